@@ -1,0 +1,27 @@
+# The two set-up commands: `make run` and `make test`. Both install what is
+# missing, configure and build first.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+
+.PHONY: deps configure build run test bench clean
+
+deps:
+	scripts/install-deps
+
+configure: deps
+	cmake -S . -B $(BUILD) -G Ninja
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	scripts/run $(BUILD)
+
+test: build
+	scripts/test $(BUILD)
+
+bench: build
+	$(BUILD)/bench/kiv_bench
+
+clean:
+	rm -rf $(BUILD)

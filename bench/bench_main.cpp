@@ -1,0 +1,20 @@
+// bench_main.cpp: kernel start-up, then the benchmarks.
+
+#include <benchmark/benchmark.h>
+
+#include "kernel/memory_internal.h"
+#include "kernel/symbols_internal.h"
+#include "kernel/systhread_internal.h"
+
+int main(int argc, char** argv)
+{
+    systhread_init();
+    mess_init();
+    utils_init();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,17 @@
+# The plug-in interface: every name in src/libkiv.exports is exported from
+# libkiv.so under the single version node KIV_1; everything else is local.
+set(KIV_EXPORTS_FILE ${CMAKE_SOURCE_DIR}/src/libkiv.exports)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${KIV_EXPORTS_FILE})
+file(STRINGS ${KIV_EXPORTS_FILE} _kiv_export_lines)
+set(_kiv_map "KIV_1 {\n  global:\n")
+foreach(_line IN LISTS _kiv_export_lines)
+    string(STRIP "${_line}" _name)
+    if(_name STREQUAL "" OR _name MATCHES "^#")
+        continue()
+    endif()
+    string(APPEND _kiv_map "    ${_name};\n")
+endforeach()
+string(APPEND _kiv_map "  local:\n    *;\n};\n")
+set(KIV_VERSION_SCRIPT ${CMAKE_BINARY_DIR}/libkiv.map)
+file(WRITE ${KIV_VERSION_SCRIPT}.tmp "${_kiv_map}")
+file(COPY_FILE ${KIV_VERSION_SCRIPT}.tmp ${KIV_VERSION_SCRIPT} ONLY_IF_DIFFERENT)

@@ -1,0 +1,33 @@
+# JUCE is built into a shared library of its own, libkivjuce.so, so that its
+# references to glibc keep their symbol versions and never bind to libkiv's
+# exported names that glibc also defines (error, clock_gettime).
+find_package(JUCE CONFIG REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(KIV_CODECS REQUIRED IMPORTED_TARGET
+    flac vorbisenc vorbisfile vorbis ogg libjpeg libpng zlib)
+
+set(KIV_JUCE_DEFINITIONS
+    JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+    JUCE_STANDALONE_APPLICATION=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_USE_CURL=0
+    JUCE_WEB_BROWSER=0
+    JUCE_MODAL_LOOPS_PERMITTED=1
+    JUCE_INCLUDE_ZLIB_CODE=0
+    JUCE_MODULE_AVAILABLE_juce_core=1
+    JUCE_MODULE_AVAILABLE_juce_cryptography=1)
+
+add_library(kivjuce SHARED)
+target_link_libraries(kivjuce PRIVATE juce::juce_core juce::juce_cryptography
+    PUBLIC PkgConfig::KIV_CODECS)
+target_compile_definitions(kivjuce PRIVATE ${KIV_JUCE_DEFINITIONS})
+set_target_properties(kivjuce PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY ${KIV_BIN_DIR}
+    CXX_VISIBILITY_PRESET default)
+
+# What code of ours needs to include JUCE headers and link the library,
+# without compiling JUCE's sources a second time.
+add_library(kivjuce_headers INTERFACE)
+target_include_directories(kivjuce_headers SYSTEM INTERFACE ${JUCE_MODULES_DIR})
+target_compile_definitions(kivjuce_headers INTERFACE ${KIV_JUCE_DEFINITIONS})
+target_link_libraries(kivjuce_headers INTERFACE kivjuce)

@@ -1,0 +1,15 @@
+/* kernel.h: the whole kernel interface for plug-ins. */
+#ifndef KIV_KERNEL_H
+#define KIV_KERNEL_H
+
+#include "kiv/base.h"
+#include "kiv/symbols.h"
+#include "kiv/atoms.h"
+#include "kiv/post.h"
+#include "kiv/memory.h"
+#include "kiv/strings.h"
+#include "kiv/systhread.h"
+#include "kiv/critical.h"
+#include "kiv/bundle.h"
+
+#endif

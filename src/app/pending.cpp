@@ -1,0 +1,17 @@
+// pending.cpp: stands in for the application object until it is built: its
+// settings keep their defaults and there are no string resources.
+
+#include "app/pending.h"
+
+std::atomic<char> g_kiv_mirrortoconsole{0};
+
+extern "C" long sysres_getstring(short resource_id, long number, char* out)
+{
+    if (out)
+        out[0] = 0;
+    return -1;
+}
+
+extern "C" long kiv_debugsetting(void) { return 0; }
+
+extern "C" long kiv_showconsoleatstartup(void) { return 0; }

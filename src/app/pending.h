@@ -1,0 +1,19 @@
+// pending.h: the application's settings and resources that the kernel reads,
+// until the application object is built.
+#pragma once
+
+#include <atomic>
+
+extern "C" {
+
+// Copies string number n of a resource's string list into out (256 bytes).
+long sysres_getstring(short resource_id, long number, char* out);
+// The application's debug setting.
+long kiv_debugsetting(void);
+// The start-up setting that shows the console at start-up.
+long kiv_showconsoleatstartup(void);
+
+}  // extern "C"
+
+// Asks posted lines to be mirrored to the system log.
+extern std::atomic<char> g_kiv_mirrortoconsole;

@@ -1,0 +1,12 @@
+// pending.h: what the kernel needs of the built-in objects before they are
+// built.
+#pragma once
+
+#include "kiv/base.h"
+
+extern "C" {
+
+// Sends an error text to every subscribed error object.
+void error_dispatch(t_object* obj, const char* text);
+
+}  // extern "C"

@@ -1,0 +1,30 @@
+// process_entry.cpp: the runtime's process entry inside libkiv. The runtime
+// executable is only a thin caller, so the whole application lives in the
+// library that plug-ins bind to. For now it brings up the kernel's base, says
+// so and returns; the application class takes over here once it exists.
+
+#include <cstdio>
+
+#include "kernel/memory_internal.h"
+#include "kernel/symbols_internal.h"
+#include "kernel/systhread_internal.h"
+#include "kiv/kernel.h"
+#include "kiv/runtime.h"
+#include "kiv_build_settings.h"
+
+extern "C" KIV_API int kiv_runtime_main(int argc, char** argv)
+{
+    cpost("startup call: %s", "threads");
+    systhread_init();
+    cpost("startup call: %s", "symbols");
+    mess_init();
+    cpost("startup call: %s", "utilities");
+    utils_init();
+
+    post("Kiv %s runtime started", KIV_VERSION_TEXT);
+    long symbols = symtab_total();
+    std::printf("Kiv %s runtime started (%ld symbols)\n", KIV_VERSION_TEXT, symbols);
+    if (argc > 1)
+        std::printf("documents are not opened yet: %s\n", argv[1]);
+    return 0;
+}

@@ -1,0 +1,34 @@
+// pending.cpp: stands in for the console until its window is built. Lines are
+// held, as the console holds them before its window opens, up to a bound so a
+// long run without a window cannot grow without limit.
+
+#include "tools/pending.h"
+
+#include <deque>
+#include <mutex>
+#include <string>
+
+namespace {
+
+constexpr size_t kHeldLines = 10000;
+
+struct held_line {
+    t_object* obj;
+    long kind;
+    std::string text;
+};
+
+std::mutex s_console_lock;
+std::deque<held_line> s_console_held;
+
+}  // namespace
+
+extern "C" void object_poststring(t_object* obj, long kind, long flags, const char* text)
+{
+    std::lock_guard<std::mutex> hold(s_console_lock);
+    if (s_console_held.size() >= kHeldLines)
+        s_console_held.pop_front();
+    s_console_held.push_back({obj, kind, text ? text : ""});
+}
+
+extern "C" void jkivwindow_show(void) {}

@@ -1,0 +1,15 @@
+// pending.h: what the kernel needs of the console before the console window
+// is built.
+#pragma once
+
+#include "kiv/base.h"
+
+extern "C" {
+
+// Adds one line to the console attributed to obj (or null). kind: 0 ordinary,
+// 1 error, 2 warning, 3 bug; the kernel always passes the flags 7.
+void object_poststring(t_object* obj, long kind, long flags, const char* text);
+// Shows the console window and brings it to the front.
+void jkivwindow_show(void);
+
+}  // extern "C"

@@ -1,0 +1,386 @@
+// memory_test.cpp: plain blocks and their footer, the page-aligned debugging
+// mode, guard-page blocks and page protection.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kernel/memory_internal.h"
+#include "kiv_build_settings.h"
+
+namespace {
+
+// Points the system log at a file of its own for the test's lifetime.
+class SyslogFile {
+public:
+    SyslogFile()
+    {
+        char name[] = "/tmp/kiv_memory_syslog_XXXXXX";
+        int fd = mkstemp(name);
+        if (fd >= 0)
+            close(fd);
+        path_ = name;
+        const char* old = std::getenv("KIV_SYSLOG");
+        had_old_ = old != nullptr;
+        old_ = old ? old : "";
+        setenv("KIV_SYSLOG", path_.c_str(), 1);
+    }
+    ~SyslogFile()
+    {
+        if (had_old_)
+            setenv("KIV_SYSLOG", old_.c_str(), 1);
+        else
+            unsetenv("KIV_SYSLOG");
+        std::remove(path_.c_str());
+    }
+    std::string text() const
+    {
+        std::ifstream in(path_);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+private:
+    std::string path_;
+    std::string old_;
+    bool had_old_ = false;
+};
+
+void fill(char* p, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        p[i] = static_cast<char>(i * 7 + 1);
+}
+
+bool filled(const char* p, size_t n)
+{
+    for (size_t i = 0; i < n; ++i) {
+        if (p[i] != static_cast<char>(i * 7 + 1))
+            return false;
+    }
+    return true;
+}
+
+bool all_zero(const char* p, size_t n)
+{
+    for (size_t i = 0; i < n; ++i) {
+        if (p[i] != 0)
+            return false;
+    }
+    return true;
+}
+
+const unsigned long kSizes[] = {1, 7, 10, 16, 24, 100, 4096, 200000};
+
+}  // namespace
+
+TEST(SysmemNewptr, ZeroSizeGivesNullAndLogsNothing)
+{
+    SyslogFile log;
+    EXPECT_EQ(sysmem_newptr(0), nullptr);
+    EXPECT_EQ(sysmem_newptrclear(0), nullptr);
+    EXPECT_EQ(getbytes(0), nullptr);
+    EXPECT_EQ(log.text(), "");
+}
+
+TEST(SysmemNewptr, ExhaustedMemoryGivesNullAndLogsTheSize)
+{
+    SyslogFile log;
+    unsigned long huge = ULONG_MAX - 8;
+    EXPECT_EQ(sysmem_newptr(huge), nullptr);
+    EXPECT_EQ(log.text(),
+              "sysmem_newptr: unable to allocate block of size " + std::to_string(huge) + "!\n");
+}
+
+TEST(SysmemPtrsize, IsTheSizeAskedForNotTheAllocatorsSize)
+{
+    for (unsigned long n : kSizes) {
+        char* p = sysmem_newptr(n);
+        ASSERT_NE(p, nullptr) << n;
+        fill(p, n);
+        EXPECT_EQ(sysmem_ptrsize(p), static_cast<long>(n)) << n;
+        EXPECT_EQ(sysmem_freeptr(p), 0);
+    }
+    EXPECT_EQ(sysmem_ptrsize(nullptr), 0);
+    EXPECT_EQ(sysmem_freeptr(nullptr), 0);
+}
+
+TEST(SysmemNewptrclear, ClearsEveryByte)
+{
+    for (unsigned long n : kSizes) {
+        char* p = sysmem_newptrclear(n);
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(all_zero(p, n)) << n;
+        sysmem_freeptr(p);
+    }
+}
+
+struct ResizeCase {
+    unsigned long from;
+    unsigned long to;
+};
+
+TEST(SysmemResizeptr, KeepsTheContentsUpToTheSmallerSize)
+{
+    const ResizeCase cases[] = {{10, 20}, {20, 10}, {16, 16}, {1, 5000}, {5000, 1}};
+    for (const auto& c : cases) {
+        char* p = sysmem_newptr(c.from);
+        fill(p, c.from);
+        char* q = sysmem_resizeptr(p, c.to);
+        ASSERT_NE(q, nullptr);
+        EXPECT_EQ(sysmem_ptrsize(q), static_cast<long>(c.to));
+        EXPECT_TRUE(filled(q, std::min(c.from, c.to))) << c.from << " -> " << c.to;
+        sysmem_freeptr(q);
+    }
+}
+
+TEST(SysmemResizeptr, OfNullIsANewBlock)
+{
+    char* p = sysmem_resizeptr(nullptr, 20);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(sysmem_ptrsize(p), 20);
+    sysmem_freeptr(p);
+
+    p = sysmem_resizeptrclear(nullptr, 20);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(all_zero(p, 20));
+    sysmem_freeptr(p);
+}
+
+TEST(SysmemResizeptr, FailureLeavesTheOldBlockAlone)
+{
+    SyslogFile log;
+    char* p = sysmem_newptr(10);
+    fill(p, 10);
+    EXPECT_EQ(sysmem_resizeptr(p, ULONG_MAX - 8), nullptr);
+    EXPECT_EQ(sysmem_resizeptr(p, 0), nullptr);
+    EXPECT_EQ(sysmem_ptrsize(p), 10);
+    EXPECT_TRUE(filled(p, 10));
+    sysmem_freeptr(p);
+}
+
+TEST(SysmemResizeptrclear, ClearsOnlyTheBytesBeyondTheOldSize)
+{
+    char* p = sysmem_newptr(10);
+    fill(p, 10);
+    p = sysmem_resizeptrclear(p, 30);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(filled(p, 10));
+    EXPECT_TRUE(all_zero(p + 10, 20));
+    sysmem_freeptr(p);
+}
+
+TEST(SysmemCopyptr, TakesTheSourceFirstAndAllowsOverlap)
+{
+    char text[] = "abcdefgh";
+    sysmem_copyptr(text, text + 2, 4);
+    EXPECT_STREQ(text, "ababcdgh");
+    sysmem_copyptr(text + 2, text, 4);
+    EXPECT_STREQ(text, "abcdcdgh");
+}
+
+TEST(Getbytes, UsesPlainBlocks)
+{
+    char* p = getbytes(40);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(sysmem_ptrsize(p), 40);
+    freebytes(p, 12345);  // the size is not used
+    EXPECT_EQ(getbytes(-1), nullptr);
+}
+
+using SysmemDeathTest = ::testing::Test;
+
+TEST(SysmemDeathTest, WritingPastTheEndStopsAtTheFree)
+{
+    const std::string expected = "sysmem_ptrsize: seems like pointer 0x[0-9a-f]+ has corrupted footer\n"
+                                 "kiv: please forward crash log to " KIV_SUPPORT_ADDRESS;
+    EXPECT_DEATH(
+        {
+            char* p = sysmem_newptr(10);
+            p[10] = 0;
+            sysmem_freeptr(p);
+        },
+        expected);
+    EXPECT_DEATH(
+        {
+            char* p = sysmem_newptr(10);
+            p[10] = 0;
+            sysmem_ptrsize(p);
+        },
+        expected);
+    EXPECT_DEATH(
+        {
+            char* p = sysmem_newptr(10);
+            p[10] = 0;
+            sysmem_resizeptr(p, 20);
+        },
+        expected);
+}
+
+TEST(SysmemDeathTest, FreeingTwiceStops)
+{
+    EXPECT_DEATH(
+        {
+            char* p = sysmem_newptr(10);
+            sysmem_freeptr(p);
+            sysmem_freeptr(p);
+        },
+        "has corrupted footer");
+}
+
+TEST(SysmemDeathTest, PointerBelow256IsABadPointer)
+{
+    EXPECT_DEATH(sysmem_freeptr(reinterpret_cast<void*>(0x10)),
+                 "sysmem_freeptr: this seems like a bad ptr 0x10\n"
+                 "kiv: please forward crash log to " KIV_SUPPORT_ADDRESS);
+}
+
+// --- page-aligned mode -------------------------------------------------------
+
+class PageAlignedMode : public ::testing::Test {
+protected:
+    void SetUp() override { sysmem_setpagealign(1); }
+    void TearDown() override { sysmem_setpagealign(0); }
+};
+
+TEST_F(PageAlignedMode, BlocksHaveTheirSizeAndKeepTheirContents)
+{
+    for (unsigned long n : kSizes) {
+        char* p = sysmem_newptr(n);
+        ASSERT_NE(p, nullptr);
+        fill(p, n);
+        EXPECT_EQ(sysmem_ptrsize(p), static_cast<long>(n));
+        p = sysmem_resizeptr(p, n + 50);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(sysmem_ptrsize(p), static_cast<long>(n + 50));
+        EXPECT_TRUE(filled(p, n));
+        sysmem_freeptr(p);
+    }
+}
+
+TEST_F(PageAlignedMode, BlocksOutliveTheModeEitherWay)
+{
+    sysmem_setpagealign(0);
+    char* plain = sysmem_newptr(30);
+    sysmem_setpagealign(1);
+    char* aligned = sysmem_newptr(30);
+    EXPECT_EQ(sysmem_ptrsize(plain), 30);
+    sysmem_freeptr(plain);
+    sysmem_setpagealign(0);
+    EXPECT_EQ(sysmem_ptrsize(aligned), 30);
+    sysmem_freeptr(aligned);
+}
+
+TEST_F(PageAlignedMode, IsSafeFromManyThreads)
+{
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([] {
+            std::vector<char*> blocks;
+            for (unsigned long i = 1; i <= 200; ++i) {
+                blocks.push_back(sysmem_newptr(i));
+                fill(blocks.back(), i);
+            }
+            for (unsigned long i = 1; i <= 200; ++i) {
+                char* p = blocks[i - 1];
+                EXPECT_EQ(sysmem_ptrsize(p), static_cast<long>(i));
+                EXPECT_TRUE(filled(p, i));
+                sysmem_freeptr(p);
+            }
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+}
+
+// --- guard-page blocks -------------------------------------------------------
+
+TEST(SysmemProtecttail, BlocksStartOnAPageAndHoldTheirSize)
+{
+    const uintptr_t page = static_cast<uintptr_t>(sysmem_getpagesize());
+    for (unsigned long n : kSizes) {
+        char* p = sysmem_newptr_protecttail(n);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % page, 0u);
+        fill(p, n);
+        EXPECT_EQ(sysmem_ptrsize_protecttail(p), static_cast<long>(n));
+        EXPECT_TRUE(filled(p, n));
+        EXPECT_EQ(sysmem_freeptr_protecttail(p), 0);
+    }
+}
+
+TEST(SysmemProtecttail, ResizeAndClearKeepContents)
+{
+    char* p = sysmem_newptrclear_protecttail(100);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(all_zero(p, 100));
+    fill(p, 100);
+    p = sysmem_resizeptrclear_protecttail(p, 300);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(sysmem_ptrsize_protecttail(p), 300);
+    EXPECT_TRUE(filled(p, 100));
+    EXPECT_TRUE(all_zero(p + 100, 200));
+    p = sysmem_resizeptr_protecttail(p, 50);
+    EXPECT_EQ(sysmem_ptrsize_protecttail(p), 50);
+    EXPECT_TRUE(filled(p, 50));
+    sysmem_freeptr_protecttail(p);
+    EXPECT_EQ(sysmem_newptr_protecttail(0), nullptr);
+}
+
+TEST(SysmemProtecttail, PlainBlocksAreTreatedAsPlain)
+{
+    char* p = sysmem_newptr(40);
+    EXPECT_EQ(sysmem_ptrsize_protecttail(p), 40);
+    EXPECT_EQ(sysmem_freeptr_protecttail(p), 0);
+    EXPECT_EQ(sysmem_ptrsize_protecttail(nullptr), 0);
+    EXPECT_EQ(sysmem_freeptr_protecttail(nullptr), 0);
+}
+
+TEST(SysmemProtecttailDeathTest, TouchingJustBeforeTheBlockFaults)
+{
+    EXPECT_DEATH(
+        {
+            char* p = sysmem_newptr_protecttail(64);
+            volatile char c = p[-1];
+            (void)c;
+        },
+        "");
+}
+
+TEST(SysmemProtectDeathTest, ReadOnlyPageRefusesWrites)
+{
+    char* p = sysmem_newptr_protecttail(64);
+    EXPECT_DEATH(
+        {
+            sysmem_protect(p + 10, 1);
+            *static_cast<volatile char*>(p) = 1;
+        },
+        "");
+    sysmem_freeptr_protecttail(p);
+}
+
+TEST(SysmemProtect, SetsThePageThatHoldsTheAddress)
+{
+    const long page = sysmem_getpagesize();
+    EXPECT_EQ(page, sysconf(_SC_PAGESIZE));
+    char* p = sysmem_newptr_protecttail(static_cast<unsigned long>(page));
+    p[0] = 5;
+    EXPECT_EQ(sysmem_protect(p + 10, 1), 0);
+    EXPECT_EQ(p[0], 5);
+    EXPECT_EQ(sysmem_protect(p + 10, 2), 0);
+    p[0] = 6;
+    EXPECT_EQ(p[0], 6);
+    EXPECT_EQ(sysmem_protect(p, 3), -1);
+    EXPECT_EQ(sysmem_protect(p, -1), -1);
+    sysmem_freeptr_protecttail(p);
+}

@@ -1,0 +1,31 @@
+// post_capture.h: collects what the posting functions hand to the console,
+// so tests assert exact texts.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "kiv/base.h"
+
+struct PostedLine {
+    t_object* obj;
+    long kind;
+    std::string text;
+};
+
+// Captures from construction to destruction; captures do not nest.
+class PostCapture {
+public:
+    PostCapture();
+    ~PostCapture();
+    PostCapture(const PostCapture&) = delete;
+    PostCapture& operator=(const PostCapture&) = delete;
+
+    const std::vector<PostedLine>& lines() const { return lines_; }
+    std::vector<std::string> texts() const;
+    void clear() { lines_.clear(); }
+
+private:
+    static void observe(void* self, t_object* obj, long kind, const char* text);
+    std::vector<PostedLine> lines_;
+};

@@ -1,0 +1,19 @@
+// test_main.cpp: runs the kernel's start-up steps once, in the order the
+// application runs them, before any test.
+
+#include <gtest/gtest.h>
+
+#include "kernel/memory_internal.h"
+#include "kernel/symbols_internal.h"
+#include "kernel/systhread_internal.h"
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    // Death tests fork; "threadsafe" re-runs the binary so the child starts clean.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    systhread_init();
+    mess_init();
+    utils_init();
+    return RUN_ALL_TESTS();
+}
