@@ -27,12 +27,14 @@ std::unordered_map<std::string, void*> map_of(const char* const (&names)[N])
     return map;
 }
 
-std::vector<std::string> numbered_names(const char* prefix)
+// The number leads: the table hashes only the first eight characters, so
+// names that share a long prefix share one bucket by design.
+std::vector<std::string> numbered_names(const char* suffix)
 {
     std::vector<std::string> names;
     names.reserve(kNewNames);
     for (int i = 0; i < kNewNames; ++i)
-        names.push_back(prefix + std::to_string(i));
+        names.push_back(std::to_string(i) + suffix);
     return names;
 }
 
@@ -84,7 +86,7 @@ void BM_MapRuntimeHitPreparedKeys(benchmark::State& state)
 
 void BM_GensymNew(benchmark::State& state)
 {
-    static auto names = numbered_names("bench_new_symbol_");
+    static auto names = numbered_names("_bench_new_symbol");
     size_t i = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(gensym(names[i++ % names.size()].c_str()));
@@ -92,7 +94,7 @@ void BM_GensymNew(benchmark::State& state)
 
 void BM_MapNew(benchmark::State& state)
 {
-    static auto names = numbered_names("bench_new_map_");
+    static auto names = numbered_names("_bench_new_map");
     std::unordered_map<std::string, void*> map;
     size_t i = 0;
     for (auto _ : state) {

@@ -6,7 +6,6 @@
 #include "kernel/systhread_internal.h"
 
 #include <atomic>
-#include <cerrno>
 #include <cfenv>
 #include <chrono>
 #include <cmath>

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -123,8 +124,18 @@ TEST(Critical, NullPointersAreIgnored)
     critical_exit(nullptr);
 }
 
+// The counters are process-wide and only ever grow, so the test reads them
+// first and expects its own counts on top.
 TEST(Critical, DebugCountersSplitTimerAndOtherThreads)
 {
+    long before[4] = {};
+    {
+        PostCapture cap;
+        critical_print();
+        ASSERT_EQ(cap.texts().size(), 2u);
+        ASSERT_EQ(std::sscanf(cap.texts()[0].c_str(), "i-ent %ld i-ex %ld", &before[0], &before[1]), 2);
+        ASSERT_EQ(std::sscanf(cap.texts()[1].c_str(), "e-ent %ld e-ex %ld", &before[2], &before[3]), 2);
+    }
     EXPECT_EQ(critical_debug_enter(), 0);
     EXPECT_EQ(critical_debug_enter(), 0);
     EXPECT_EQ(critical_debug_exit(), 0);
@@ -137,5 +148,12 @@ TEST(Critical, DebugCountersSplitTimerAndOtherThreads)
 
     PostCapture cap;
     critical_print();
-    EXPECT_EQ(cap.texts(), (std::vector<std::string>{"i-ent 1 i-ex 0", "e-ent 2 e-ex 1"}));
+    auto line = [](const char* format, long a, long b) {
+        char text[64];
+        std::snprintf(text, sizeof text, format, a, b);
+        return std::string(text);
+    };
+    EXPECT_EQ(cap.texts(), (std::vector<std::string>{
+                               line("i-ent %ld i-ex %ld", before[0] + 1, before[1]),
+                               line("e-ent %ld e-ex %ld", before[2] + 2, before[3] + 1)}));
 }
