@@ -16,45 +16,9 @@
 
 #include "kernel/memory_internal.h"
 #include "kiv_build_settings.h"
+#include "support/syslog_capture.h"
 
 namespace {
-
-// Points the system log at a file of its own for the test's lifetime.
-class SyslogFile {
-public:
-    SyslogFile()
-    {
-        char name[] = "/tmp/kiv_memory_syslog_XXXXXX";
-        int fd = mkstemp(name);
-        if (fd >= 0)
-            close(fd);
-        path_ = name;
-        const char* old = std::getenv("KIV_SYSLOG");
-        had_old_ = old != nullptr;
-        old_ = old ? old : "";
-        setenv("KIV_SYSLOG", path_.c_str(), 1);
-    }
-    ~SyslogFile()
-    {
-        if (had_old_)
-            setenv("KIV_SYSLOG", old_.c_str(), 1);
-        else
-            unsetenv("KIV_SYSLOG");
-        std::remove(path_.c_str());
-    }
-    std::string text() const
-    {
-        std::ifstream in(path_);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-
-private:
-    std::string path_;
-    std::string old_;
-    bool had_old_ = false;
-};
 
 void fill(char* p, size_t n)
 {
@@ -86,7 +50,7 @@ const unsigned long kSizes[] = {1, 7, 10, 16, 24, 100, 4096, 200000};
 
 TEST(SysmemNewptr, ZeroSizeGivesNullAndLogsNothing)
 {
-    SyslogFile log;
+    SyslogCapture log;
     EXPECT_EQ(sysmem_newptr(0), nullptr);
     EXPECT_EQ(sysmem_newptrclear(0), nullptr);
     EXPECT_EQ(getbytes(0), nullptr);
@@ -95,7 +59,7 @@ TEST(SysmemNewptr, ZeroSizeGivesNullAndLogsNothing)
 
 TEST(SysmemNewptr, ExhaustedMemoryGivesNullAndLogsTheSize)
 {
-    SyslogFile log;
+    SyslogCapture log;
     unsigned long huge = ULONG_MAX - 8;
     EXPECT_EQ(sysmem_newptr(huge), nullptr);
     EXPECT_EQ(log.text(),
@@ -159,7 +123,7 @@ TEST(SysmemResizeptr, OfNullIsANewBlock)
 
 TEST(SysmemResizeptr, FailureLeavesTheOldBlockAlone)
 {
-    SyslogFile log;
+    SyslogCapture log;
     char* p = sysmem_newptr(10);
     fill(p, 10);
     EXPECT_EQ(sysmem_resizeptr(p, ULONG_MAX - 8), nullptr);

@@ -17,37 +17,9 @@
 #include "kiv/post.h"
 #include "kiv/symbols.h"
 #include "support/post_capture.h"
+#include "support/syslog_capture.h"
 
 namespace {
-
-// Points the system log at a file of the test's own for its lifetime.
-class SyslogFile {
-public:
-    SyslogFile()
-    {
-        char name[] = "/tmp/kiv_syslog_XXXXXX";
-        int fd = mkstemp(name);
-        if (fd >= 0)
-            close(fd);
-        path_ = name;
-        setenv("KIV_SYSLOG", path_.c_str(), 1);
-    }
-    ~SyslogFile()
-    {
-        setenv("KIV_SYSLOG", "", 1);
-        std::remove(path_.c_str());
-    }
-    std::string text() const
-    {
-        std::ifstream in(path_);
-        std::stringstream all;
-        all << in.rdbuf();
-        return all.str();
-    }
-
-private:
-    std::string path_;
-};
 
 t_object* fake_object()
 {
@@ -157,7 +129,7 @@ TEST(Post, SmallHelpersPostTheirFixedTexts)
 
 TEST(Post, CpostGoesToTheSystemLogOnly)
 {
-    SyslogFile log;
+    SyslogCapture log;
     PostCapture cap;
     cpost("low level %d", 7);
     EXPECT_TRUE(cap.lines().empty());
@@ -166,7 +138,7 @@ TEST(Post, CpostGoesToTheSystemLogOnly)
 
 TEST(Post, MirrorSettingCopiesPlainPostsAndErrorsToTheSystemLog)
 {
-    SyslogFile log;
+    SyslogCapture log;
     PostCapture cap;
     post("not mirrored");
     g_kiv_mirrortoconsole = 1;

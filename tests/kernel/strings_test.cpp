@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "kernel/strings_internal.h"
+#include "support/syslog_capture.h"
 
 namespace {
 
@@ -286,52 +287,14 @@ TEST(Strings, PascalStringsCarryTheirLengthAndStopAt255)
     EXPECT_STREQ(text, "");
 }
 
-// Points the system log at a file of its own for the test's duration.
-class SyslogFile {
-public:
-    SyslogFile()
-    {
-        char name[] = "/tmp/kiv_syslog_XXXXXX";
-        int fd = mkstemp(name);
-        if (fd >= 0)
-            close(fd);
-        path_ = name;
-        if (const char* old = std::getenv("KIV_SYSLOG")) {
-            had_ = true;
-            old_ = old;
-        }
-        setenv("KIV_SYSLOG", path_.c_str(), 1);
-    }
-    ~SyslogFile()
-    {
-        if (had_)
-            setenv("KIV_SYSLOG", old_.c_str(), 1);
-        else
-            unsetenv("KIV_SYSLOG");
-        std::remove(path_.c_str());
-    }
-    std::string contents() const
-    {
-        std::ifstream in(path_);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-
-private:
-    std::string path_;
-    std::string old_;
-    bool had_ = false;
-};
-
 TEST(Strings, DebugPrintfWritesOneLineOfAtMost255Characters)
 {
-    SyslogFile log;
+    SyslogCapture log;
     debug_printf("no space for %s", "symtab");
     std::string longtext(300, 'd');
     debug_printf("%s", longtext.c_str());
     debug_printf("two\nlines\n");
-    EXPECT_EQ(log.contents(),
+    EXPECT_EQ(log.text(),
               "no space for symtab\n" + longtext.substr(0, 255) + "\n" + "two lines\n");
 }
 
