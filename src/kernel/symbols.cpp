@@ -85,13 +85,20 @@ uint64_t symbol_hash(const char* text)
     return h;
 }
 
+// Most probes meet a different name: the first character settles it without
+// a call.
+inline bool names_equal(const char* a, const char* b)
+{
+    return a[0] == b[0] && std::strcmp(a, b) == 0;
+}
+
 t_symbol* static_find(const char* text, uint64_t h)
 {
     for (unsigned long slot = h % kStaticSlots;; slot = (slot + 1) % kStaticSlots) {
         t_symbol* s = s_mess_sym_stat[slot];
         if (!s)
             return nullptr;
-        if (std::strcmp(s->name, text) == 0)
+        if (names_equal(s->name, text))
             return s;
     }
 }
@@ -99,7 +106,7 @@ t_symbol* static_find(const char* text, uint64_t h)
 t_symbol* bucket_find(const char* text, unsigned long bucket)
 {
     for (symbol_rt* r = s_mess_sym_hash[bucket].load(std::memory_order_acquire); r; r = r->next)
-        if (std::strcmp(r->sym.name, text) == 0)
+        if (names_equal(r->sym.name, text))
             return &r->sym;
     return nullptr;
 }
@@ -149,29 +156,35 @@ t_symbol* symbol_make(const char* name, unsigned long bucket)
     return &r->sym;
 }
 
-// The name a text is interned under: three leading dashes become the context
-// prefix when rewriting is on, and names are cut to what a text block holds.
-// Cutting here, before the lookup, keeps a long text to one symbol however
-// often it is interned. Returns the text itself when nothing changes.
-const char* symbol_name_for(const char* text)
+// Per thread, so rewriting and cutting never allocate.
+thread_local char t_name_buffer[kTextBlockSize];
+
+// Three leading dashes become the context prefix when rewriting is on. The
+// rewritten name always fits a text block. Returns the text itself otherwise.
+const char* symbol_rewrite(const char* text)
 {
-    thread_local char buffer[kTextBlockSize];
     bool rewrite = s_mess_context_inuse.load(std::memory_order_relaxed) && text[0] == '-' &&
                    text[1] == '-' && text[2] == '-' && text[3] != '-';
-    if (rewrite) {
-        int context = s_mess_context_sn.load(std::memory_order_relaxed);
-        buffer[0] = static_cast<char>('0' + context / 100);
-        buffer[1] = static_cast<char>('0' + context / 10 % 10);
-        buffer[2] = static_cast<char>('0' + context % 10);
-        strncpy_zero(buffer + 3, text + 3, kTextBlockSize - 3);
-        return buffer;
-    }
-    if (std::strlen(text) > kLongestName) {
-        std::memcpy(buffer, text, kLongestName);
-        buffer[kLongestName] = 0;
-        return buffer;
-    }
-    return text;
+    if (!rewrite)
+        return text;
+    int context = s_mess_context_sn.load(std::memory_order_relaxed);
+    t_name_buffer[0] = static_cast<char>('0' + context / 100);
+    t_name_buffer[1] = static_cast<char>('0' + context / 10 % 10);
+    t_name_buffer[2] = static_cast<char>('0' + context % 10);
+    strncpy_zero(t_name_buffer + 3, text + 3, kTextBlockSize - 3);
+    return t_name_buffer;
+}
+
+// A name longer than a text block holds is stored cut. Looking the cut name
+// up as well keeps a long text to one symbol however often it is interned;
+// the hash reads only the first characters, so it is the same for both.
+const char* symbol_cut(const char* name)
+{
+    if (std::strlen(name) <= kLongestName)
+        return name;
+    std::memcpy(t_name_buffer, name, kLongestName);
+    t_name_buffer[kLongestName] = 0;
+    return t_name_buffer;
 }
 
 }  // namespace
@@ -187,11 +200,17 @@ extern "C" t_symbol* lookupsym(const char* text, unsigned long* bucket)
 
 extern "C" KIV_API t_symbol* gensym(const char* text)
 {
-    const char* name = symbol_name_for(text);
+    const char* name = symbol_rewrite(text);
     uint64_t h = symbol_hash(name);
     unsigned long bucket = 0;
     if (t_symbol* s = find(name, h, &bucket))
         return s;
+    const char* cut = symbol_cut(name);
+    if (cut != name) {
+        name = cut;
+        if (t_symbol* s = find(name, h, &bucket))
+            return s;
+    }
 
     systhread_mutex_newlock(&g_symtab_critical, 0);
     // Another thread may have made it between the two lookups.

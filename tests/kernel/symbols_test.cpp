@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "kernel/symbols_internal.h"
 #include "kiv/symbols.h"
@@ -137,4 +139,25 @@ TEST(Symbols, TotalCountsStaticAndRunTimeSymbols)
     gensym("symbols_test_counted_two");
     gensym("symbols_test_counted_one");
     EXPECT_EQ(symtab_total(), before + 2);
+}
+
+TEST(Symbols, ThreadsInterningTheSameNamesGetOneSymbolEach)
+{
+    constexpr int kThreads = 8;
+    constexpr int kNames = 2000;
+    std::vector<std::vector<t_symbol*>> seen(kThreads, std::vector<t_symbol*>(kNames));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &seen] {
+            for (int i = 0; i < kNames; ++i)
+                seen[t][i] = gensym(("race_" + std::to_string(i)).c_str());
+        });
+    }
+    for (auto& th : threads)
+        th.join();
+    for (int i = 0; i < kNames; ++i) {
+        EXPECT_EQ(std::string(seen[0][i]->name), "race_" + std::to_string(i));
+        for (int t = 1; t < kThreads; ++t)
+            ASSERT_EQ(seen[t][i], seen[0][i]) << i;
+    }
 }
