@@ -4,14 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
-#include <unistd.h>
 
 #include "kernel/strings_internal.h"
 #include "support/syslog_capture.h"
