@@ -1,16 +1,19 @@
-// bench_main.cpp: kernel start-up, then the benchmarks.
+// bench_main.cpp: the start-up of the kernel and the object system, then the
+// benchmarks.
 
 #include <benchmark/benchmark.h>
 
 #include "kernel/memory_internal.h"
 #include "kernel/symbols_internal.h"
 #include "kernel/systhread_internal.h"
+#include "object/object_internal.h"
 
 int main(int argc, char** argv)
 {
     systhread_init();
     mess_init();
     utils_init();
+    obex_init();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

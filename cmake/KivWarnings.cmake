@@ -1,5 +1,8 @@
-# Warnings every target of ours builds with.
+# Warnings every target of ours builds with. Methods are stored as one generic
+# function-pointer type and cast back at the call, which is the plug-in
+# interface's idiom, so that cast is not warned about.
 add_library(kiv_warnings INTERFACE)
 target_compile_options(kiv_warnings INTERFACE
     -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers
+    -Wno-cast-function-type
     $<$<COMPILE_LANGUAGE:CXX>:-Wno-class-memaccess>)

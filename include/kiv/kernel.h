@@ -1,4 +1,4 @@
-/* kernel.h: the whole kernel interface for plug-ins. */
+/* kernel.h: the kernel and object-system interface for plug-ins. */
 #ifndef KIV_KERNEL_H
 #define KIV_KERNEL_H
 
@@ -11,5 +11,9 @@
 #include "kiv/systhread.h"
 #include "kiv/critical.h"
 #include "kiv/bundle.h"
+#include "kiv/linklist.h"
+#include "kiv/hashtab.h"
+#include "kiv/classes.h"
+#include "kiv/objects.h"
 
 #endif

@@ -15,3 +15,5 @@ extern "C" long sysres_getstring(short resource_id, long number, char* out)
 extern "C" long kiv_debugsetting(void) { return 0; }
 
 extern "C" long kiv_showconsoleatstartup(void) { return 0; }
+
+extern "C" long isnewex(void*) { return 0; }

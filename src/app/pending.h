@@ -12,6 +12,8 @@ long sysres_getstring(short resource_id, long number, char* out);
 long kiv_debugsetting(void);
 // The start-up setting that shows the console at start-up.
 long kiv_showconsoleatstartup(void);
+// Non-zero when the object is an object box of the old kind.
+long isnewex(void* x);
 
 }  // extern "C"
 

@@ -7,6 +7,8 @@
 
 extern "C" t_object* jbox_get_patcher(t_object* box) { return nullptr; }
 
+extern "C" t_object* jbox_get_object(t_object* box) { return nullptr; }
+
 extern "C" void jpatcher_error_obtrusive(t_object* patcher, t_object* obj, const char* text)
 {
     object_error(obj, "%s", text);

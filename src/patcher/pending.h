@@ -7,6 +7,8 @@ extern "C" {
 
 // The patcher of a box, or null when the object is not a box in a patcher.
 t_object* jbox_get_patcher(t_object* box);
+// The object a box holds.
+t_object* jbox_get_object(t_object* box);
 // Shows an error in the patcher's window next to the object.
 void jpatcher_error_obtrusive(t_object* patcher, t_object* obj, const char* text);
 

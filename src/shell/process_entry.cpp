@@ -1,7 +1,8 @@
 // process_entry.cpp: the runtime's process entry inside libkiv. The runtime
 // executable is only a thin caller, so the whole application lives in the
-// library that plug-ins bind to. For now it brings up the kernel's base, says
-// so and returns; the application class takes over here once it exists.
+// library that plug-ins bind to. For now it brings up the kernel's base and
+// the object system, says so and returns; the application class takes over
+// here once it exists.
 
 #include <cstdio>
 
@@ -11,6 +12,7 @@
 #include "kiv/kernel.h"
 #include "kiv/runtime.h"
 #include "kiv_build_settings.h"
+#include "object/object_internal.h"
 
 extern "C" KIV_API int kiv_runtime_main(int argc, char** argv)
 {
@@ -20,6 +22,9 @@ extern "C" KIV_API int kiv_runtime_main(int argc, char** argv)
     mess_init();
     cpost("startup call: %s", "utilities");
     utils_init();
+    cpost("startup call: %s", "object system");
+    if (obex_init() != 0)
+        return 1;
 
     post("Kiv %s runtime started", KIV_VERSION_TEXT);
     long symbols = symtab_total();

@@ -1,11 +1,12 @@
-// test_main.cpp: runs the kernel's start-up steps once, in the order the
-// application runs them, before any test.
+// test_main.cpp: runs the start-up steps of the kernel and the object system
+// once, in the order the application runs them, before any test.
 
 #include <gtest/gtest.h>
 
 #include "kernel/memory_internal.h"
 #include "kernel/symbols_internal.h"
 #include "kernel/systhread_internal.h"
+#include "object/object_internal.h"
 
 int main(int argc, char** argv)
 {
@@ -15,5 +16,6 @@ int main(int argc, char** argv)
     systhread_init();
     mess_init();
     utils_init();
+    obex_init();
     return RUN_ALL_TESTS();
 }

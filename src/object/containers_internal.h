@@ -1,0 +1,57 @@
+// containers_internal.h: what the object system's own modules use of the
+// hashtab and linklist beyond the plug-in interface.
+#pragma once
+
+#include "kiv/kernel.h"
+
+extern "C" {
+
+// Make the two classes each (once); obex_init registers them in "nobox".
+void hashtab_initclass(void);
+void linklist_initclass(void);
+extern t_class* g_hashtab_class;
+extern t_class* g_hashtab_entry_class;
+extern t_class* g_linklist_class;
+
+typedef long (*t_entrycmpfn)(t_hashtab_entry* a, t_hashtab_entry* b);
+
+void hashtab_funall_sorted(t_hashtab* x, t_entryfn fn, void* arg, t_entrycmpfn cmp);
+void hashtab_merge_funall_sorted(t_hashtab* x, t_hashtab* y, t_entryfn fn, void* arg,
+                                 t_entrycmpfn cmp);
+t_linklist* hashtab_tolinklist(t_hashtab* x, t_linklist* list);
+t_linklist* hashtab_entriestolinklist(t_hashtab* x, t_linklist* list);
+t_hashtab_entry* hashtab_entry_new(t_symbol* key, t_object* value);
+void hashtab_entry_free(t_hashtab_entry* x);
+void hashtab_free(t_hashtab* x);
+
+long linklist_issorted(t_linklist* x, t_cmpfn cmp);
+// The count after the call: unchanged when the item was already there.
+t_atom_long linklist_append_unique(t_linklist* x, void* item);
+long linklist_isiterating(t_linklist* x);
+void linklist_objptrflags(t_linklist* x, void* item, long flags);
+long linklist_getobjptrflags(t_linklist* x, void* item);
+t_atom_long linklist_makeatomarray(t_linklist* x, long capacity, t_atom* atoms);
+void linklist_deleteobjrange(t_linklist* x, void** items);
+void linklist_print(t_linklist* x);
+void linklist_free(t_linklist* x);
+void linklistelem_free(t_linklist* x, t_llelem* elem);
+t_llelem* linklist_appendnode(t_linklist* x, t_llelem* elem);
+t_llelem* linklist_insertnodeptr(t_linklist* x, t_llelem* elem, t_llelem* before);
+t_llelem* linklist_insertnodeindex(t_linklist* x, t_llelem* elem, long index);
+t_llelem* linklist_removenode(t_linklist* x, t_llelem* elem);
+t_atom_long linklist_deleteptr(t_linklist* x, t_llelem* elem);
+t_llelem* linklist_insertptr(t_linklist* x, void* item, t_llelem* before);
+t_llelem* linklist_index2ptr(t_linklist* x, long index);
+t_atom_long linklist_ptr2index(t_linklist* x, t_llelem* elem);
+t_llelem* linklist_objptr2nodeptr(t_linklist* x, void* item);
+
+// For the hashtab, which works on its slot lists' chains directly: take the
+// list's lock unless it is read-only (the answer says whether it was taken,
+// so a read-only change in between cannot unbalance the mutex), and link or
+// unlink an element while holding it.
+long linklist_lock_enter(t_linklist* x);
+void linklist_lock_exit(t_linklist* x, long locked);
+void linklist_link_tail(t_linklist* x, t_llelem* elem);
+void linklist_unlink(t_linklist* x, t_llelem* elem);
+
+}  // extern "C"

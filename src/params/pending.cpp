@@ -1,0 +1,10 @@
+// pending.cpp: stands in for the parameter system until it is built: classes
+// and objects get no parameter state.
+
+#include "params/pending.h"
+
+extern "C" void class_parameter_init(t_class*) {}
+
+extern "C" void object_parameter_alloc(t_object*) {}
+
+extern "C" void parameter_free(void) {}

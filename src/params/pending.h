@@ -1,0 +1,13 @@
+// pending.h: what the built modules need of the parameter system before it
+// is built.
+#pragma once
+
+#include "kiv/kernel.h"
+
+extern "C" {
+
+void class_parameter_init(t_class* c);
+void object_parameter_alloc(t_object* x);
+void parameter_free(void);
+
+}  // extern "C"
