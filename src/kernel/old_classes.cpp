@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "kernel/va_words.h"
 #include "kiv/kernel.h"
 #include "kernel/memory_internal.h"
 #include "kernel/old_classes_internal.h"
@@ -72,17 +73,6 @@ void install_append(const t_messlist& entry)
         r->capacity = capacity;
     }
     r->methods[r->count++] = entry;
-}
-
-// Reads type codes (promoted to int) until a 0, keeping at most max of them.
-void read_types(char* out, int max, int first, va_list ap)
-{
-    int type = first;
-    for (int i = 0; i < max && type; i++) {
-        out[i] = (char)type;
-        if (i + 1 < max)
-            type = va_arg(ap, int);
-    }
 }
 
 t_messlist entry_of(t_symbol* sel, method f, char type)
@@ -279,7 +269,7 @@ extern "C" KIV_API void setup(t_messlist** ident, method makefun, method freefun
     memset(entry->argtypes, 0, sizeof entry->argtypes);
     va_list ap;
     va_start(ap, type);
-    read_types(entry->argtypes, 6, type, ap);
+    va_type_codes(ap, type, entry->argtypes, 6);
     va_end(ap);
 
     t_messlist* newmess = (t_messlist*)sysmem_newptr(sizeof(t_messlist));
@@ -335,7 +325,7 @@ extern "C" void c_addmess(method f, t_symbol* s, short type, ...)
     t_messlist entry = entry_of(s, f, 0);
     va_list ap;
     va_start(ap, type);
-    read_types(entry.argtypes, 7, type, ap);
+    va_type_codes(ap, type, entry.argtypes, 7);
     va_end(ap);
     install_append(entry);
 }
@@ -347,7 +337,7 @@ extern "C" KIV_API void addmess(method f, const char* s, short type, ...)
     t_messlist entry = entry_of(gensym(s), f, 0);
     va_list ap;
     va_start(ap, type);
-    read_types(entry.argtypes, 7, type, ap);
+    va_type_codes(ap, type, entry.argtypes, 7);
     va_end(ap);
     install_append(entry);
 }

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "kernel/va_words.h"
 #include "kiv/kernel.h"
 #include "object/object_internal.h"
 
@@ -101,9 +102,7 @@ extern "C" KIV_API t_max_err class_addtypedwrapper(t_class* c, method m, const c
     entry->fn = m;
     va_list ap;
     va_start(ap, name);
-    long n = 0;
-    for (int code = va_arg(ap, int); code && n < kTypeCodesMax; code = va_arg(ap, int))
-        entry->argtypes[n++] = (char)code;
+    va_type_codes(ap, va_arg(ap, int), entry->argtypes, kTypeCodesMax);
     va_end(ap);
     // The table releases the entry as a memory block when it is replaced.
     if (hashtab_storeflags(table, entry->sel, (t_object*)entry, kValueMemory)) {

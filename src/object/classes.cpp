@@ -72,17 +72,6 @@ void messlist_set_kind(t_messlist* entry, t_atom_long kind)
 
 // Reads type codes up to the terminating 0 into types (room for max codes
 // and the 0). Returns 1 when more than max codes were given.
-long read_type_codes(char* types, long max, int first, va_list ap)
-{
-    long n = 0;
-    for (int code = first; code; code = va_arg(ap, int)) {
-        if (n == max)
-            return 1;
-        types[n++] = (char)code;
-    }
-    return 0;
-}
-
 t_hashtab* class_table_find(t_symbol* name_space)
 {
     if (!_class_namespace)
@@ -269,7 +258,7 @@ extern "C" KIV_API t_class* class_new(const char* name, method mnew, method mfre
     va_list ap;
     va_start(ap, type);
     // Codes past the sixth are dropped without a word: the entry has no room.
-    read_type_codes(c->c_newmess->argtypes, kConstructorCodesMax, type, ap);
+    va_type_codes(ap, type, c->c_newmess->argtypes, kConstructorCodesMax);
     va_end(ap);
 
     c->c_messlist = (t_messlist*)sysmem_newptrclear(sizeof(t_messlist) * 3);
@@ -298,7 +287,7 @@ extern "C" KIV_API t_max_err class_addmethod(t_class* c, method m, const char* n
     va_list ap;
     va_start(ap, name);
     int first = va_arg(ap, int);
-    if (read_type_codes(entry.argtypes, kTypeCodesMax, first, ap))
+    if (va_type_codes(ap, first, entry.argtypes, kTypeCodesMax))
         bug("class_addmethod: too many args!");
     va_end(ap);
 

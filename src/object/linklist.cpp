@@ -591,36 +591,37 @@ extern "C" KIV_API t_atom_long linklist_last(t_linklist* x, void** item)
     return 0;
 }
 
-extern "C" KIV_API t_atom_long linklist_next(t_linklist* x, void* item, void** next)
+namespace {
+
+// Writes the item beside the given one (null at the end or when the item is
+// absent) and caches its element, so a walk by items costs a step a call.
+t_atom_long step_from(t_linklist* x, void* item, void** out, bool forward)
 {
-    if (next)
-        *next = nullptr;
+    if (out)
+        *out = nullptr;
     if (!x)
         return -1;
     ListLock lock(x);
     t_llelem* e = item_to_elem(x, item);
-    if (e && e->next) {
-        x->cache = e->next;
-        if (next)
-            *next = e->next->thing;
+    t_llelem* beside = e ? (forward ? e->next : e->prev) : nullptr;
+    if (beside) {
+        x->cache = beside;
+        if (out)
+            *out = beside->thing;
     }
     return 0;
 }
 
+}  // namespace
+
+extern "C" KIV_API t_atom_long linklist_next(t_linklist* x, void* item, void** next)
+{
+    return step_from(x, item, next, true);
+}
+
 extern "C" KIV_API t_atom_long linklist_prev(t_linklist* x, void* item, void** prev)
 {
-    if (prev)
-        *prev = nullptr;
-    if (!x)
-        return -1;
-    ListLock lock(x);
-    t_llelem* e = item_to_elem(x, item);
-    if (e && e->prev) {
-        x->cache = e->prev;
-        if (prev)
-            *prev = e->prev->thing;
-    }
-    return 0;
+    return step_from(x, item, prev, false);
 }
 
 extern "C" KIV_API long linklist_match(void* a, void* b) { return a == b; }

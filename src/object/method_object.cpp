@@ -1,6 +1,7 @@
 // method_object.cpp: the "method_object" class, one method entry as an object
 // so that a method can carry attributes of its own.
 
+#include "kernel/va_words.h"
 #include "kiv/kernel.h"
 #include "object/object_internal.h"
 
@@ -63,9 +64,7 @@ extern "C" KIV_API t_method_object* method_object_new(method m, const char* name
     va_list ap;
     va_start(ap, name);
     // The entry holds seven codes and its terminator; further ones are dropped.
-    long n = 0;
-    for (int code = va_arg(ap, int); code && n < kTypeCodesMax; code = va_arg(ap, int))
-        entry.argtypes[n++] = (char)code;
+    va_type_codes(ap, va_arg(ap, int), entry.argtypes, kTypeCodesMax);
     va_end(ap);
     return method_object_new_messlist(&entry);
 }

@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <new>
 
+#include "kernel/va_words.h"
 #include "kiv/kernel.h"
 #include "kernel/inlets_internal.h"
 #include "kernel/pending.h"
@@ -371,12 +372,7 @@ extern "C" KIV_API t_max_err object_addmethod(void* x, method m, const char* nam
     // Seven codes and the terminator fill the entry; further codes are dropped.
     va_list ap;
     va_start(ap, name);
-    for (int i = 0; i < 7; i++) {
-        int type = va_arg(ap, int);
-        if (!type)
-            break;
-        entry.argtypes[i] = (char)type;
-    }
+    va_type_codes(ap, va_arg(ap, int), entry.argtypes, 7);
     va_end(ap);
     t_method_object* mo = method_object_new_messlist(&entry);
     if (!mo)

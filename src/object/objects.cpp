@@ -28,6 +28,19 @@ t_class* s_object_reference_class = nullptr;
 const long kHeaderBytes = (long)sizeof(t_object);
 const long kNoHeaderBytes = (long)(2 * sizeof(void*));
 
+// Symbols of the hot paths (every free, every box allocation), interned once.
+struct ObjectSymbols {
+    t_symbol* willfree = gensym("willfree");
+    t_symbol* poundP = gensym("#P");
+    t_symbol* poundB = gensym("#B");
+};
+
+const ObjectSymbols& syms()
+{
+    static const ObjectSymbols s;
+    return s;
+}
+
 bool object_isvalid(const t_object* x) { return x && x->magic == KIV_OBJECT_MAGIC; }
 
 // A class whose stated size cannot hold its own header, or whose obex word
@@ -75,7 +88,7 @@ void object_free_steps(t_object* x)
     }
     if (!object_release_canfree(x))
         return;
-    object_notify(x, gensym("willfree"), nullptr);
+    object_notify(x, syms().willfree, nullptr);
 
     t_class* c = object_class(x);
     t_critical region = freeobject_lock_enter(x);
@@ -206,8 +219,8 @@ extern "C" KIV_API void* object_alloc(t_class* c)
         object_obex_enforce(x);
     }
     if (c->c_flags & CLASS_FLAG_BOX) {
-        t_symbol* poundP = gensym("#P");
-        t_symbol* poundB = gensym("#B");
+        t_symbol* poundP = syms().poundP;
+        t_symbol* poundB = syms().poundB;
         if (poundP->thing)
             object_obex_storeflags(x, poundP, poundP->thing, 0);
         if (g_jnewobj_fresh_poundb.load() && !(c->c_flags & CLASS_FLAG_UIOBJECT) && poundB->thing)

@@ -10,21 +10,10 @@
 #include "kernel/symbols_internal.h"
 #include "kiv/kernel.h"
 #include "object/object_internal.h"
+#include "object/object_test_support.h"
 #include "support/post_capture.h"
 
 namespace {
-
-template <typename F>
-method M(F fn)
-{
-    return (method)(void (*)(void))fn;
-}
-
-std::string unique_name(const char* stem)
-{
-    static int n = 0;
-    return std::string(stem) + std::to_string(++n);
-}
 
 void* W(t_ptr_int v) { return (void*)v; }
 t_ptr_int V(void* w) { return (t_ptr_int)w; }

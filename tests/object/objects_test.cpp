@@ -11,22 +11,11 @@
 #include "kernel/symbols_internal.h"
 #include "kiv/kernel.h"
 #include "object/object_internal.h"
+#include "object/object_test_support.h"
 #include "support/post_capture.h"
 #include "support/syslog_capture.h"
 
 namespace {
-
-template <typename F>
-method M(F fn)
-{
-    return (method)(void (*)(void))fn;
-}
-
-std::string unique_name(const char* stem)
-{
-    static int n = 0;
-    return std::string(stem) + std::to_string(++n);
-}
 
 t_class* make_class(const char* stem, long size, method freefn = nullptr,
                     method newfn = nullptr)
