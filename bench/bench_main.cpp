@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "kernel/creation_internal.h"
 #include "kernel/memory_internal.h"
 #include "kernel/symbols_internal.h"
 #include "kernel/systhread_internal.h"
@@ -14,6 +15,7 @@ int main(int argc, char** argv)
     mess_init();
     utils_init();
     obex_init();
+    creator_init();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -15,5 +15,11 @@
 #include "kiv/hashtab.h"
 #include "kiv/classes.h"
 #include "kiv/objects.h"
+#include "kiv/dispatch.h"
+#include "kiv/common_symbols.h"
+#include "kiv/creation.h"
+#include "kiv/registry.h"
+#include "kiv/attributes.h"
+#include "kiv/object_attributes.h"
 
 #endif

@@ -17,3 +17,9 @@ extern "C" long kiv_debugsetting(void) { return 0; }
 extern "C" long kiv_showconsoleatstartup(void) { return 0; }
 
 extern "C" long isnewex(void*) { return 0; }
+
+// ---- Object Defaults (attribute dispatch) ----
+extern "C" void defaults_register(struct kivclass*, struct object*) {}
+
+// ---- creation table ----
+extern "C" void* vpatcher_new(long, long, long, long) { return nullptr; }

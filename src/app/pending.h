@@ -19,3 +19,15 @@ long isnewex(void* x);
 
 // Asks posted lines to be mirrored to the system log.
 extern std::atomic<char> g_kiv_mirrortoconsole;
+
+// ---- Object Defaults (attribute dispatch) ----
+extern "C" {
+// Registers a class attribute that has a "defaultname" with Object Defaults.
+void defaults_register(struct kivclass* c, struct object* attr);
+}  // extern "C"
+
+// ---- creation table ----
+extern "C" {
+// The old-format patcher of old patcher text; null while there is none.
+void* vpatcher_new(long x, long y, long width, long height);
+}  // extern "C"

@@ -4,3 +4,15 @@
 #include "builtins/pending.h"
 
 extern "C" void error_dispatch(t_object* obj, const char* text) {}
+
+// ---- creation table ----
+extern "C" void* real_new(double) { return nullptr; }
+extern "C" void* unpack_new(t_symbol*, long, t_atom*) { return nullptr; }
+extern "C" void* swap_new(t_symbol*, long, t_atom*) { return nullptr; }
+extern "C" void* fswap_new(t_symbol*, long, t_atom*) { return nullptr; }
+extern "C" void* select_new(t_symbol*, long, t_atom*) { return nullptr; }
+extern "C" void* midiseq_new(t_symbol*, long, t_atom*) { return nullptr; }
+extern "C" void* setclock_new(t_symbol*, long, t_atom*) { return nullptr; }
+extern "C" void* qpicture_new(t_symbol*, long, t_atom*) { return nullptr; }
+extern "C" void* stripnote_new(void) { return nullptr; }
+extern "C" void* opened_new(t_symbol*, t_symbol*) { return nullptr; }

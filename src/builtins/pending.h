@@ -10,3 +10,19 @@ extern "C" {
 void error_dispatch(t_object* obj, const char* text);
 
 }  // extern "C"
+
+// ---- creation table ----
+// The constructors of the built-in objects that old patcher text creates
+// through the creator object; each answers null while its object is unbuilt.
+extern "C" {
+void* real_new(double value);
+void* unpack_new(t_symbol* s, long ac, t_atom* av);
+void* swap_new(t_symbol* s, long ac, t_atom* av);
+void* fswap_new(t_symbol* s, long ac, t_atom* av);
+void* select_new(t_symbol* s, long ac, t_atom* av);
+void* midiseq_new(t_symbol* s, long ac, t_atom* av);
+void* setclock_new(t_symbol* s, long ac, t_atom* av);
+void* qpicture_new(t_symbol* s, long ac, t_atom* av);
+void* stripnote_new(void);
+void* opened_new(t_symbol* a, t_symbol* b);
+}  // extern "C"

@@ -7,14 +7,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "kernel/va_words.h"
-#include "kiv/kernel.h"
+#include "files/pending.h"
+#include "kernel/creation_internal.h"
 #include "kernel/memory_internal.h"
 #include "kernel/old_classes_internal.h"
 #include "kernel/pending.h"
 #include "kernel/post_internal.h"
 #include "kernel/symbols_internal.h"
-#include "files/pending.h"
+#include "kernel/va_words.h"
+#include "kiv/kernel.h"
 #include "object/object_internal.h"
 
 namespace {

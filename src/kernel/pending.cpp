@@ -1,16 +1,11 @@
-// pending.cpp: stands in for the scheduler, queues, outlets, typed dispatch
-// and the creation tables until they are built, doing the least the built
-// modules rely on.
+// pending.cpp: stands in for the scheduler, queues, inlets and outlets until
+// they are built, doing the least the built modules rely on.
 
 #include "kernel/pending.h"
 
 #include <chrono>
-#include <cstring>
 
 #include "kernel/inlets_internal.h"
-#include "kernel/post_internal.h"
-#include "kernel/symbols_internal.h"
-#include "object/object_internal.h"
 
 extern "C" double systimer_gettime(void)
 {
@@ -21,93 +16,6 @@ extern "C" double systimer_gettime(void)
 extern "C" long scheduler_any_threads_possible(void) { return 0; }
 
 extern "C" void outlet_thread_destroy(void) {}
-
-// ---- typed dispatch ----
-
-
-t_object g_kiv_qnewobj = {};
-
-extern "C" void* nullfn(void) { return nullptr; }
-
-extern "C" method zgetfn(t_object* x, t_symbol* s)
-{
-    if (!x || !x->messlist)
-        return nullptr;
-    t_messlist* m = class_fastmess(object_class(x), s);
-    return m ? m->fn : nullptr;
-}
-
-extern "C" method egetfn(t_object* x, t_symbol* s)
-{
-    method m = zgetfn(x, s);
-    return m ? m : (method)nullfn;
-}
-
-extern "C" t_messlist* typedmess_lookup(t_object* x, t_symbol* s, long strict)
-{
-    if (!x || !x->messlist)
-        return nullptr;
-    t_class* c = object_class(x);
-    if (t_messlist* m = class_fastmess(c, s)) {
-        if (m->argtypes[0] == A_CANT)
-            if (t_messlist* w = class_typedwrapper_get(c, s))
-                return w;
-        return m;
-    }
-    if (!strict)
-        if (t_messlist* m = class_fastmess(c, ps_anything))
-            return m;
-    object_error(x, "doesn't understand \"%s\"", s->name);
-    return nullptr;
-}
-
-extern "C" void* typedmess_fun(t_object* x, t_messlist* m, t_symbol* s, short ac, t_atom* av)
-{
-    if (!m || !m->fn)
-        return nullptr;
-    bool creator = x == &g_kiv_qnewobj;
-    typedef void* (*gimme_fn)(void*, t_symbol*, long, t_atom*);
-    typedef void* (*creator_gimme_fn)(t_symbol*, long, t_atom*);
-    if (m->argtypes[0] == A_GIMME)
-        return creator ? ((creator_gimme_fn)m->fn)(s, ac, av)
-                       : ((gimme_fn)m->fn)(x, s, ac, av);
-    void* words[8] = {};
-    int n = 0;
-    for (int i = 0; i < 7 && m->argtypes[i]; i++, n++) {
-        bool given = i < ac;
-        switch (m->argtypes[i]) {
-        case A_ARG_LONG:
-        case A_DEFLONG:
-            if (!given && m->argtypes[i] == A_ARG_LONG)
-                goto missing;
-            words[n] = given ? (void*)(t_ptr_int)atom_getlong(av + i) : nullptr;
-            break;
-        case A_ARG_SYM:
-        case A_DEFSYM:
-            if (!given && m->argtypes[i] == A_ARG_SYM)
-                goto missing;
-            words[n] = given ? (void*)atom_getsym(av + i) : (void*)ps_;
-            break;
-        case A_ARG_OBJ:
-            if (!given)
-                goto missing;
-            words[n] = atom_getobj(av + i);
-            break;
-        default:
-            object_error(x, "bad arguments for message \"%s\"", s->name);
-            return nullptr;
-        }
-    }
-    if (creator) {
-        typedef void* (*creator_fn)(void*, void*, void*, void*, void*, void*, void*, void*);
-        return ((creator_fn)m->fn)(words[0], words[1], words[2], words[3], words[4], words[5],
-                                   words[6], words[7]);
-    }
-    return object_call_words(m->fn, x, words);
-missing:
-    object_error(x, "missing arguments for message \"%s\"", s->name);
-    return nullptr;
-}
 
 // ---- schedulers and queues ----
 
@@ -134,29 +42,6 @@ extern "C" void* defer_medium(void* x, t_deferfn fn, t_symbol* s, short ac, t_at
 
 extern "C" void* outlet_anything(void*, t_symbol*, short, t_atom*) { return nullptr; }
 
-// ---- the object name table ----
-
-extern "C" long nametab_filename(char* out, t_symbol* name)
-{
-    if (!out || !name)
-        return 0;
-    strncpy_zero(out, name->name, 512);
-    return 0;
-}
-
-extern "C" long nametab_objectname(const char* filename, t_symbol** out)
-{
-    char name[512];
-    strncpy_zero(name, filename ? filename : "", sizeof name);
-    if (char* dot = strrchr(name, '.'))
-        *dot = 0;
-    if (out)
-        *out = gensym(name);
-    return 0;
-}
-
-extern "C" void nametab_makealiases(t_symbol*) {}
-
 // ---- inlets ----
 
 
@@ -180,4 +65,96 @@ extern "C" void outlet_free(t_outlet* x)
             *p = x->o_next;
             break;
         }
+}
+
+// ---- binbuf ----
+// No binbuf holds anything yet: every cursor is at the end, nothing is kept.
+
+extern "C" short binbuf_getatom(void*, long*, long*, t_atom*) { return 1; }
+
+extern "C" long binbuf_insert(void*, t_symbol*, short, t_atom*) { return -1; }
+
+// ---- message text: the text of one atom ----
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char* atom_text_of(unsigned char type, const void* value, bool evaluator)
+{
+    static thread_local char text[2][32768];
+    char* out = text[evaluator ? 1 : 0];
+    union word w;
+    if (value)
+        std::memcpy(&w, value, sizeof w);
+    else
+        w.w_long = 0;
+    switch (type) {
+    case A_NOTHING:
+        return "(end)";
+    case A_LONG:
+        std::snprintf(out, sizeof text[0], "%lld", (long long)w.w_long);
+        return out;
+    case A_FLOAT:
+        if (evaluator)
+            return "?";
+        std::snprintf(out, sizeof text[0], "%.2f", w.w_float);
+        return out;
+    case A_SYM:
+        std::snprintf(out, sizeof text[0], "%s", w.w_sym ? w.w_sym->name : "");
+        return out;
+    case A_OBJ:
+        if (!w.w_obj && !evaluator)
+            return "NULL";
+        std::snprintf(out, sizeof text[0], "%s", object_classname(w.w_obj)->name);
+        return out;
+    case A_SEMI:
+        return ";";
+    case A_COMMA:
+        return ",";
+    case A_DOLLAR:
+        std::snprintf(out, sizeof text[0], "$%lld", (long long)w.w_long);
+        return out;
+    case A_DOLLSYM:
+        std::snprintf(out, sizeof text[0], "$%s", w.w_sym ? w.w_sym->name : "");
+        return out;
+    default:
+        return "?";
+    }
+}
+
+}  // namespace
+
+extern "C" const char* atom_string(const t_atom* a)
+{
+    return a ? atom_text_of((unsigned char)a->type, &a->value, false) : "(end)";
+}
+
+extern "C" const char* attostr(unsigned char type, const void* value)
+{
+    return atom_text_of(type, value, true);
+}
+
+// ---- message text: atom arrays for callers ----
+extern "C" t_max_err atom_alloc_array(long count, long* capacity, t_atom** array, char* allocated)
+{
+    if (!capacity || !array)
+        return -1;
+    if (*capacity && *array) {
+        if (allocated)
+            *allocated = 0;
+        if (*capacity < count)
+            return -1;
+        *capacity = count;
+        return 0;
+    }
+    *capacity = 0;
+    *array = (t_atom*)sysmem_newptr((unsigned long)(count > 0 ? count : 1) * sizeof(t_atom));
+    if (!*array)
+        return -4;
+    if (allocated)
+        *allocated = 1;
+    *capacity = count;
+    return 0;
 }

@@ -1,7 +1,9 @@
 // pending.h: what the built modules need of kernel modules that land later
-// (schedulers and queues, outlets, typed dispatch, the creation tables).
-// src/kernel/pending.cpp holds them until then.
+// (schedulers and queues, outlets). src/kernel/pending.cpp holds them until
+// then.
 #pragma once
+
+#include "kiv/kernel.h"
 
 extern "C" {
 
@@ -11,27 +13,6 @@ double systimer_gettime(void);
 long scheduler_any_threads_possible(void);
 // Releases the calling thread's send record of the outlets.
 void outlet_thread_destroy(void);
-
-}  // extern "C"
-
-#include "kiv/kernel.h"
-
-extern "C" {
-
-// ---- typed dispatch ----
-// The entry to call for a selector (class entry, then anything); null when
-// none. The stand-in knows no attributes.
-t_messlist* typedmess_lookup(t_object* x, t_symbol* s, long strict);
-// Calls an entry: whole-message entries, and word-typed ones (long, symbol,
-// object) converted one by one. Floats wait for the real dispatcher.
-void* typedmess_fun(t_object* x, t_messlist* m, t_symbol* s, short ac, t_atom* av);
-method zgetfn(t_object* x, t_symbol* s);
-method egetfn(t_object* x, t_symbol* s);
-void* nullfn(void);
-
-// The creator object bound to "#N". Its message list is null until the
-// creation table exists: no creator methods.
-extern t_object g_kiv_qnewobj;
 
 // ---- schedulers and queues ----
 t_object* scheduler_fromobject(t_object* x);
@@ -46,9 +27,29 @@ void* defer_medium(void* x, t_deferfn fn, t_symbol* s, short ac, t_atom* av);
 // ---- outlets ----
 void* outlet_anything(void* outlet, t_symbol* s, short ac, t_atom* av);
 
-// ---- the object name table ----
-long nametab_filename(char* out, t_symbol* name);
-long nametab_objectname(const char* filename, t_symbol** out);
-void nametab_makealiases(t_symbol* filename);
+}  // extern "C"
 
+// ---- binbuf ----
+extern "C" {
+// Copies the atom at the cursor (type index, value offset; both start at 0)
+// and advances it: 0, or 1 at the end.
+short binbuf_getatom(void* b, long* typeoffset, long* valueoffset, t_atom* out);
+// Appends the atoms and a semicolon as one message: 0, or -1 when it cannot.
+long binbuf_insert(void* b, t_symbol* s, short ac, t_atom* av);
+}  // extern "C"
+
+// ---- message text: the text of one atom ----
+extern "C" {
+// The atom's text in a buffer that stays valid until the next call.
+const char* atom_string(const t_atom* a);
+// The text of a type code and a value word, as the message evaluator posts it.
+const char* attostr(unsigned char type, const void* value);
+}  // extern "C"
+
+// ---- message text: atom arrays for callers ----
+extern "C" {
+// The caller's array when capacity and array are given (-1 when it holds
+// fewer than count), else count new atoms (-4 when memory runs out); the
+// flag, when given, says whether the array was allocated.
+t_max_err atom_alloc_array(long count, long* capacity, t_atom** array, char* allocated);
 }  // extern "C"

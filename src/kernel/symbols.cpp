@@ -12,6 +12,7 @@
 #include <cstring>
 #include <new>
 
+#include "kernel/common_symbols_internal.h"
 #include "kernel/post_internal.h"
 #include "kiv/memory.h"
 #include "kiv/post.h"
@@ -288,6 +289,8 @@ extern "C" void mess_init(void)
             slot = (slot + 1) % kStaticSlots;
         s_mess_sym_stat[slot] = s;
     }
+
+    common_symbols_init();
 }
 
 extern "C" void mess_free(void)
@@ -373,4 +376,21 @@ extern "C" void sym_hash_stats(long small, long large, long verbose)
     cpost("total large (>%d) slots:%d\n", static_cast<int>(large), static_cast<int>(larges));
     cpost("percent: empty=%f; small=%f; medium=%f; large=%f\n", empty / slots, smalls / slots,
           mediums / slots, larges / slots);
+}
+
+extern "C" t_symbol* gensym_join(const char* head, const char* tail)
+{
+    size_t h = strlen(head), t = strlen(tail);
+    char fixed[512];
+    // Long words are joined on the heap rather than cut: a cut name could
+    // name another symbol.
+    char* text = h + t + 1 <= sizeof fixed ? fixed : sysmem_newptr((long)(h + t + 1));
+    if (!text)
+        return nullptr;
+    memcpy(text, head, h);
+    memcpy(text + h, tail, t + 1);
+    t_symbol* joined = gensym(text);
+    if (text != fixed)
+        sysmem_freeptr(text);
+    return joined;
 }

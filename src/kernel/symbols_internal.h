@@ -12,6 +12,9 @@ void symbols_init(void);
 void mess_free(void);
 long symtab_total(void);
 void sym_hash_stats(long small, long large, long verbose);
+// The symbol of two texts joined, whatever their length; null when memory
+// runs out.
+t_symbol* gensym_join(const char* head, const char* tail);
 
 extern t_symbol* ps_int;
 extern t_symbol* ps_bang;

@@ -9,3 +9,10 @@ extern "C" {
 short external_load(const char* filename, short path, t_symbol* objectname);
 
 }  // extern "C"
+
+// ---- creation table ----
+extern "C" {
+// Creates an object of the named class from an external or an abstraction on
+// the search path; null when there is none.
+void* newload(t_symbol* classname, long ac, t_atom* av);
+}  // extern "C"

@@ -7,6 +7,7 @@
 #include "app/pending.h"
 #include "docs/pending.h"
 #include "files/pending.h"
+#include "kernel/creation_internal.h"
 #include "kernel/old_classes_internal.h"
 #include "kernel/pending.h"
 #include "kernel/post_internal.h"
@@ -15,6 +16,7 @@
 #include "kernel/va_words.h"
 #include "kiv/kernel.h"
 #include "loader/pending.h"
+#include "object/attributes_internal.h"
 #include "object/object_internal.h"
 #include "object/pending.h"
 #include "params/pending.h"
@@ -306,10 +308,10 @@ extern "C" KIV_API t_max_err class_addmethod(t_class* c, method m, const char* n
     if (!mo)
         return 0;
     if (auto* sticky = (t_hashtab*)class_extra_lookup(c, syms().sticky_method))
-        object_attrhash_apply(sticky, (t_object*)mo);
+        object_attrhash_apply((t_object*)mo, sticky);
     if (old && c->c_superclass) {
         if (t_hashtab* attrs = object_attribute_table((t_object*)old))
-            object_attrhash_apply(attrs, (t_object*)mo);
+            object_attrhash_apply((t_object*)mo, attrs);
         object_addattr_parse((t_object*)mo, "overridden", "long", 0, "1");
     }
     // Replacing the old method object frees it.
@@ -526,7 +528,7 @@ extern "C" KIV_API t_max_err class_subclass(t_class* superclass, t_class* subcla
             continue;
         if (t_hashtab* attrs =
                 object_attribute_table((t_object*)class_methods_lookup(superclass, m.sel)))
-            object_attrhash_apply(attrs, (t_object*)mo);
+            object_attrhash_apply((t_object*)mo, attrs);
         object_addattr_format((t_object*)mo, "derived", "symbol", 0, "s", superclass->c_sym);
     }
 

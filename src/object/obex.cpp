@@ -378,7 +378,7 @@ extern "C" KIV_API t_max_err object_addmethod(void* x, method m, const char* nam
     if (!mo)
         return -1;
     if (t_hashtab* sticky = obex_subtable(x, keys().sticky_method, false))
-        object_attrhash_apply(sticky, (t_object*)mo);
+        object_attrhash_apply((t_object*)mo, sticky);
     if (object_sticky(x, keys().methods, entry.sel, (t_object*)mo) != 0) {
         object_free(mo);
         return -1;

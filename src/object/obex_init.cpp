@@ -6,9 +6,11 @@
 #include "kernel/strings_internal.h"
 #include "browser/pending.h"
 #include "docs/pending.h"
+#include "object/attr_internal.h"
 #include "object/containers_internal.h"
 #include "object/object_internal.h"
 #include "object/pending.h"
+#include "object/registry_internal.h"
 #include "params/pending.h"
 
 std::atomic<bool> _obex_init{false};
@@ -121,6 +123,8 @@ extern "C" t_max_err obex_init(void)
     // strings, dictionaries and the other object-system classes join this
     // sequence as they land.
     method_object_initclass();
+    attr_init();
+    reg_object_init();
     object_reference_initclass();
     obex_container_initclass();
     return 0;

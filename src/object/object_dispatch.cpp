@@ -6,10 +6,12 @@
 #include <cstring>
 
 #include "app/pending.h"
+#include "kernel/dispatch_internal.h"
 #include "kernel/pending.h"
 #include "kernel/symbols_internal.h"
 #include "kernel/va_words.h"
 #include "kiv/kernel.h"
+#include "object/attributes_internal.h"
 #include "object/object_internal.h"
 #include "object/pending.h"
 #include "patcher/pending.h"
@@ -132,7 +134,7 @@ extern "C" KIV_API void* object_method_imp(void* x, void* sym, void* p1, void* p
 
             if (s == syms().getvalueof && p1) {
                 if (p2)
-                    return object_getvalueof_default(ob, (long*)p1, (t_atom**)p2);
+                    return (void*)(t_ptr_int)object_getvalueof_default(ob, (long*)p1, (t_atom**)p2);
                 return nullptr;
             }
             return nullptr;

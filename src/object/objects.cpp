@@ -9,6 +9,8 @@
 #include <climits>
 #include <cstring>
 
+#include "kernel/creation_internal.h"
+#include "kernel/dispatch_internal.h"
 #include "kernel/inlets_internal.h"
 #include "kernel/pending.h"
 #include "kernel/symbols_internal.h"
@@ -16,6 +18,7 @@
 #include "kiv/kernel.h"
 #include "object/object_internal.h"
 #include "object/pending.h"
+#include "object/registry_internal.h"
 #include "params/pending.h"
 
 std::atomic<char> g_jnewobj_fresh_poundb{0};
@@ -402,7 +405,7 @@ extern "C" KIV_API t_object* object_clone_generic(t_object* x)
     object_obex_lookup(x, gensym("attributes"), &attributes);
     if (attributes) {
         object_obex_enforce(y);
-        object_attrhash_apply((t_hashtab*)attributes, y);
+        object_attrhash_apply(y, (t_hashtab*)attributes);
     }
     return y;
 }

@@ -8,3 +8,6 @@ extern "C" void class_parameter_init(t_class*) {}
 extern "C" void object_parameter_alloc(t_object*) {}
 
 extern "C" void parameter_free(void) {}
+
+// ---- creation table ----
+extern "C" void* vpreset_new(long) { return nullptr; }

@@ -11,3 +11,9 @@ void object_parameter_alloc(t_object* x);
 void parameter_free(void);
 
 }  // extern "C"
+
+// ---- creation table ----
+extern "C" {
+// The old-format preset object; null while there is none.
+void* vpreset_new(long count);
+}  // extern "C"

@@ -13,3 +13,6 @@ extern "C" void jpatcher_error_obtrusive(t_object* patcher, t_object* obj, const
 {
     object_error(obj, "%s", text);
 }
+
+// ---- creation table ----
+extern "C" void* comlet_new(t_symbol*, long, t_atom*) { return nullptr; }

@@ -13,3 +13,9 @@ t_object* jbox_get_object(t_object* box);
 void jpatcher_error_obtrusive(t_object* patcher, t_object* obj, const char* text);
 
 }  // extern "C"
+
+// ---- creation table ----
+extern "C" {
+// The comment box of old patchers; null while there is none.
+void* comlet_new(t_symbol* s, long ac, t_atom* av);
+}  // extern "C"

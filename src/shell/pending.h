@@ -8,3 +8,9 @@ extern "C" {
 void cocoa_utils_outputdebugstring(const char* text);
 
 }  // extern "C"
+
+// ---- alerts ----
+extern "C" {
+// Shows the text in an alert; until windows exist it goes to the system log.
+void ouchstring(const char* format, ...) __attribute__((format(printf, 1, 2)));
+}  // extern "C"

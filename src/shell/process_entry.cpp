@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "kernel/creation_internal.h"
 #include "kernel/memory_internal.h"
 #include "kernel/symbols_internal.h"
 #include "kernel/systhread_internal.h"
@@ -25,6 +26,8 @@ extern "C" KIV_API int kiv_runtime_main(int argc, char** argv)
     cpost("startup call: %s", "object system");
     if (obex_init() != 0)
         return 1;
+    cpost("startup call: %s", "creation table");
+    creator_init();
 
     post("Kiv %s runtime started", KIV_VERSION_TEXT);
     long symbols = symtab_total();

@@ -9,30 +9,10 @@
 #include "kernel/symbols_internal.h"
 #include "kiv/atoms.h"
 #include "kiv/symbols.h"
+#include "support/atom_builders.h"
 #include "support/post_capture.h"
 
 namespace {
-
-t_atom long_atom(t_atom_long v)
-{
-    t_atom a;
-    atom_setlong(&a, v);
-    return a;
-}
-
-t_atom float_atom(double v)
-{
-    t_atom a;
-    atom_setfloat(&a, v);
-    return a;
-}
-
-t_atom sym_atom(const char* text)
-{
-    t_atom a;
-    atom_setsym(&a, gensym(text));
-    return a;
-}
 
 t_atom typed_atom(short type)
 {
@@ -71,11 +51,11 @@ TEST(Atoms, GetLongConvertsEachType)
         t_atom atom;
         t_atom_long expected;
     } cases[] = {
-        {long_atom(-9000000000LL), -9000000000LL},
-        {float_atom(-2.7), -2},
-        {float_atom(2.7), 2},
-        {sym_atom("12abc"), 12},
-        {sym_atom("  -34"), -34},
+        {L(-9000000000LL), -9000000000LL},
+        {F(-2.7), -2},
+        {F(2.7), 2},
+        {S("12abc"), 12},
+        {S("  -34"), -34},
         {typed_atom(A_SEMI), 0},
         {typed_atom(A_COMMA), 0},
     };
@@ -89,7 +69,7 @@ TEST(Atoms, GetLongConvertsEachType)
 TEST(Atoms, TextThatIsNoNumberWarns)
 {
     PostCapture cap;
-    t_atom a = sym_atom("abc");
+    t_atom a = S("abc");
     EXPECT_EQ(atom_getlong(&a), 0);
     EXPECT_EQ(atom_getfloat(&a), 0.0);
     ASSERT_EQ(cap.lines().size(), 2u);
@@ -100,12 +80,12 @@ TEST(Atoms, TextThatIsNoNumberWarns)
 
 TEST(Atoms, GetFloatReadsTextAtSinglePrecision)
 {
-    t_atom a = sym_atom("0.1");
+    t_atom a = S("0.1");
     EXPECT_EQ(atom_getfloat(&a), static_cast<double>(0.1f));
     EXPECT_NE(atom_getfloat(&a), 0.1);
-    t_atom l = long_atom(3);
+    t_atom l = L(3);
     EXPECT_EQ(atom_getfloat(&l), 3.0);
-    t_atom f = float_atom(0.1);
+    t_atom f = F(0.1);
     EXPECT_EQ(atom_getfloat(&f), 0.1);
 }
 
@@ -115,9 +95,9 @@ TEST(Atoms, CharFixScalesFloatsAndClamps)
         t_atom atom;
         t_atom_long expected;
     } cases[] = {
-        {float_atom(0.5), 127}, {float_atom(1.0), 255}, {float_atom(2.0), 255},
-        {long_atom(300), 255},  {long_atom(-4), 0},     {long_atom(17), 17},
-        {sym_atom("9"), 0},
+        {F(0.5), 127}, {F(1.0), 255}, {F(2.0), 255},
+        {L(300), 255},  {L(-4), 0},     {L(17), 17},
+        {S("9"), 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(atom_getcharfix(&c.atom), c.expected);
@@ -126,18 +106,19 @@ TEST(Atoms, CharFixScalesFloatsAndClamps)
 
 TEST(Atoms, GetSymNeverReturnsNull)
 {
-    int not_an_object = 0;
+    // Big enough to be read as an object header, without the magic word.
+    t_ptr_int not_an_object[4] = {};
     t_atom o;
-    atom_setobj(&o, &not_an_object);
+    atom_setobj(&o, not_an_object);
     EXPECT_EQ(atom_getsym(&o), ps_);
-    t_atom l = long_atom(1);
+    t_atom l = L(1);
     EXPECT_EQ(atom_getsym(&l), ps_);
     EXPECT_EQ(atom_getsym(nullptr), ps_);
 }
 
 TEST(Atoms, ArgumentGettersCheckTheIndex)
 {
-    t_atom atoms[2] = {long_atom(5), float_atom(2.5)};
+    t_atom atoms[2] = {L(5), F(2.5)};
     t_atom_long l = -1;
     EXPECT_EQ(atom_arg_getlong(&l, 0, 2, atoms), 0);
     EXPECT_EQ(l, 5);
@@ -172,7 +153,7 @@ TEST(Atoms, ObjectClassTestsNeedAValidObject)
     EXPECT_EQ(atomisatomarray(&a), 0);
     atom_setobj(&a, nullptr);
     EXPECT_EQ(atomisstring(&a), 0);
-    t_atom s = sym_atom("string");
+    t_atom s = S("string");
     EXPECT_EQ(atomisstring(&s), 0);
 }
 
@@ -199,9 +180,9 @@ TEST(Atoms, PoundArgumentsAreHashAndDigit)
         long expected;
     } cases[] = {{"#1", 1}, {"#9", 1}, {"#0", 1}, {"#", 0}, {"#a", 0}, {"1", 0}, {"#B", 0}};
     for (const auto& c : cases) {
-        t_atom a = sym_atom(c.text);
+        t_atom a = S(c.text);
         EXPECT_EQ(ispound(&a), c.expected) << c.text;
     }
-    t_atom l = long_atom(1);
+    t_atom l = L(1);
     EXPECT_EQ(ispound(&l), 0);
 }

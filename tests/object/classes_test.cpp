@@ -7,7 +7,7 @@
 #include <cstring>
 #include <thread>
 
-#include "kernel/pending.h"
+#include "kernel/creation_internal.h"
 #include "kiv/kernel.h"
 #include "object/object_internal.h"
 #include "object/class_test_support.h"

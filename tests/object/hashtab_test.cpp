@@ -55,10 +55,11 @@ TEST(Hashtab, StoreAndLookupByWord)
     t_symbol* s = nullptr;
     EXPECT_EQ(hashtab_lookupsym(x, key(0), &s), 0);
     EXPECT_EQ(s, a);
-    // 0 and 59 share slot 0 and stay apart.
+    // 0 and 59 share slot 0 and stay apart; the symbol joins them there when
+    // its address happens to be a multiple of 59.
     EXPECT_EQ(hashtab_lookuplong(x, key(59), &n), 0);
     EXPECT_EQ(n, -7);
-    EXPECT_EQ(linklist_getsize(x->slots[0]), 2);
+    EXPECT_EQ(linklist_getsize(x->slots[0]), (uintptr_t)a % 59 == 0 ? 3 : 2);
     EXPECT_EQ(hashtab_getsize(x), 3);
 
     t_object* v = value(5);

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "kernel/creation_internal.h"
 #include "kernel/old_classes_internal.h"
-#include "kernel/pending.h"
 #include "kernel/symbols_internal.h"
 #include "kiv/kernel.h"
 #include "object/object_internal.h"

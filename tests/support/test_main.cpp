@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kernel/creation_internal.h"
 #include "kernel/memory_internal.h"
 #include "kernel/symbols_internal.h"
 #include "kernel/systhread_internal.h"
@@ -17,5 +18,6 @@ int main(int argc, char** argv)
     mess_init();
     utils_init();
     obex_init();
+    creator_init();
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,20 @@
+// attributes_internal.h: what the object system's own modules use of
+// attributes beyond the plug-in interface.
+#pragma once
+
+#include "kiv/kernel.h"
+
+extern "C" {
+
+// The object an attribute's getter and setter really act on: what the
+// class's attr_gettarget hook names, else the object itself.
+void* object_attr_gettarget(void* x, t_symbol* attrname);
+// The method get<name> that class_dumpout_wrap adds: sends the value of the
+// attribute <name> to the object's dumpout.
+t_max_err object_attr_dumpout(t_object* x, t_symbol* s, long argc, t_atom* argv);
+// The answer to getvalueof for an object whose class does not handle it.
+t_max_err object_getvalueof_default(void* x, long* ac, t_atom** av);
+// Registration's step for each attribute: defaults into the class prototype.
+void class_attr_prototype_register(t_class* c, t_object* attr);
+
+}  // extern "C"
