@@ -21,5 +21,12 @@
 #include "kiv/registry.h"
 #include "kiv/attributes.h"
 #include "kiv/object_attributes.h"
+#include "kiv/inlets.h"
+#include "kiv/outlets.h"
+#include "kiv/compat.h"
+#include "kiv/proxy.h"
+#include "kiv/globalsymbol.h"
+#include "kiv/categories.h"
+#include "kiv/eventcontext.h"
 
 #endif

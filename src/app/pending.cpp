@@ -23,3 +23,11 @@ extern "C" void defaults_register(struct kivclass*, struct object*) {}
 
 // ---- creation table ----
 extern "C" void* vpatcher_new(long, long, long, long) { return nullptr; }
+
+// ---- quitting and the overdrive lock (message-stack debugger) ----
+std::atomic<char> g_kiv_quitting{0};
+
+extern "C" void kiv_unlockoverdrive(void*, long) {}
+
+// ---- the application's version word (compatibility entry points) ----
+extern "C" unsigned short kiv_getversionword(void) { return 0; }

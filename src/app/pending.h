@@ -31,3 +31,17 @@ extern "C" {
 // The old-format patcher of old patcher text; null while there is none.
 void* vpatcher_new(long x, long y, long width, long height);
 }  // extern "C"
+
+// ---- quitting and the overdrive lock (message-stack debugger) ----
+extern "C" {
+// Leaves one level of the overdrive lock.
+void kiv_unlockoverdrive(void* x, long flag);
+}  // extern "C"
+// Set when the application has begun to quit.
+extern std::atomic<char> g_kiv_quitting;
+
+// ---- the application's version word (compatibility entry points) ----
+extern "C" {
+// The 16-bit version word set at start-up.
+unsigned short kiv_getversionword(void);
+}  // extern "C"

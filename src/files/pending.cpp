@@ -45,3 +45,8 @@ extern "C" short locatefile_extended(char*, short* outvol, t_fourcc*, const t_fo
         *outvol = 0;
     return 1;
 }
+
+// ---- default path and temporary resource file (compatibility entry points) ----
+extern "C" short path_getdefault(void) { return 0; }
+
+extern "C" short path_tempresfile(void) { return 0; }

@@ -21,3 +21,11 @@ short locatefile_extended(char* name, short* outvol, t_fourcc* outtype,
                           const t_fourcc* filetypelist, short numtypes);
 
 }  // extern "C"
+
+// ---- default path and temporary resource file (compatibility entry points) ----
+extern "C" {
+// The default path ID.
+short path_getdefault(void);
+// The 16-bit reference of the temporary resource file; 0 while there is none.
+short path_tempresfile(void);
+}  // extern "C"

@@ -1,10 +1,36 @@
-// inlets_internal.h: the inlet record. The object system needs its shape
-// now: an object's extended header can sit in the inlet heading its list.
+// inlets_internal.h: the inlet, outlet and connection records, and what the
+// kernel's own modules (senders, proxies, monitors, the debugger) call of
+// the inlet and outlet code without it being part of the plug-in interface.
 #pragma once
+
+#include <cstddef>
 
 #include "kiv/kernel.h"
 
 extern "C" {
+
+struct outlet;
+
+// A connection of an outlet, or an entry of an inlet's incoming list. A full
+// object so that monitors can hang in its extended header.
+typedef struct dll {
+    t_object d_ob;
+    struct dll* d_next;  // towards older connections
+    struct dll* d_prev;
+    // The receiver (object or inlet object); in an incoming-list entry the
+    // outlet's connection record.
+    void* d_receiver;
+    // For a typed outlet the receiver's method for the type, found once at
+    // connect time; null for an untyped outlet. In an incoming-list entry the
+    // source outlet.
+    method d_method;
+    long d_flags;  // DLL_FLAG_MONITORS, DLL_FLAG_BREAKPOINT
+} t_dll;
+
+enum {
+    DLL_FLAG_MONITORS = 1,
+    DLL_FLAG_BREAKPOINT = 2,
+};
 
 typedef struct inlet {
     t_messlist* i_messlist; // inlets have no inlet or outlet lists of their own
@@ -14,23 +40,58 @@ typedef struct inlet {
     t_symbol* i_sel;
     method i_fn;
     struct inlet* i_next;
-    void* i_incoming;
+    t_dll* i_incoming;  // one entry per connection leading here, newest first
     t_hashtab* i_obex; // the owner's obex when this record heads its list
 } t_inlet;
 
 typedef struct outlet {
     t_messlist* o_messlist;
     t_ptr_int o_magic;
-    void* o_connections;
+    t_dll* o_connections;  // newest first; the senders walk it from the head
     t_object* o_owner;
     t_symbol* o_type;
     t_inlet* o_chain;
     struct outlet* o_next;
 } t_outlet;
 
+// No-header shape: the fields follow the method-list pointer and the magic
+// word, so object code that reads those two words reads them here too.
+static_assert(offsetof(t_inlet, i_dest) == 16, "inlet fields follow the magic word");
+static_assert(offsetof(t_inlet, i_obex) == 64, "inlet obex word last");
+static_assert(offsetof(t_outlet, o_connections) == 16, "outlet fields follow the magic word");
+static_assert(offsetof(t_outlet, o_next) == 48, "outlet next last");
+static_assert(offsetof(t_dll, d_next) == sizeof(t_object), "connection fields follow the header");
+
+// The incoming-list entry's fields under their meaning there.
+inline t_outlet* dll_entry_outlet(const t_dll* e) { return (t_outlet*)(void*)e->d_method; }
+inline t_dll* dll_entry_connection(const t_dll* e) { return (t_dll*)e->d_receiver; }
+
 // Free methods of the inlet and outlet classes: each takes itself out of its
 // owner's list.
 void inlet_free(t_inlet* x);
 void outlet_free(t_outlet* x);
+
+// Kernel-internal makers, queries and classes.
+t_outlet* c_outlet_new(t_object* owner, t_symbol* type);
+t_inlet* c_inlet_new(t_object* owner, t_object* dest, t_symbol* accepted, t_symbol* mapped);
+void inlet_chain(t_inlet* x);
+long outlet_ordinal(t_outlet* x);
+long outlet_connected(t_outlet* x, t_object* o);
+void* outlet_get(t_outlet* x);
+t_class* inlet_getclass(void);
+// Non-zero when the pointer is a live inlet or outlet object.
+long inlet_isinlet(const void* x);
+long outlet_isoutlet(const void* x);
+// A new connection record, all links null.
+t_dll* dll_new(void);
+// The inlet's incoming list: an entry per connection from an outlet.
+long inlet_connect_incoming(t_inlet* x, t_outlet* source, t_dll* connection);
+void inlet_disconnect_incoming(t_inlet* x, t_outlet* source, t_dll* connection);
+// A float method that hands the value, truncated, to the object's int method.
+void stdfloat(t_object* x, double f);
+
+// Asks the patcher of an inlet's or outlet's owner to free the patch cords
+// of that inlet or outlet, before it goes.
+void owner_freelines(t_object* owner, void* io);
 
 }  // extern "C"

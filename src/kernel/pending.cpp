@@ -15,8 +15,6 @@ extern "C" double systimer_gettime(void)
 
 extern "C" long scheduler_any_threads_possible(void) { return 0; }
 
-extern "C" void outlet_thread_destroy(void) {}
-
 // ---- schedulers and queues ----
 
 extern "C" t_object* scheduler_fromobject(t_object*) { return nullptr; }
@@ -36,35 +34,6 @@ extern "C" void* defer_medium(void* x, t_deferfn fn, t_symbol* s, short ac, t_at
     // No queue yet: run now, which is what the main thread would see.
     fn((t_object*)x, s, ac, av);
     return nullptr;
-}
-
-// ---- outlets ----
-
-extern "C" void* outlet_anything(void*, t_symbol*, short, t_atom*) { return nullptr; }
-
-// ---- inlets ----
-
-
-extern "C" void inlet_free(t_inlet* x)
-{
-    if (!x->i_owner)
-        return;
-    for (t_inlet** p = (t_inlet**)&x->i_owner->inlets; *p; p = &(*p)->i_next)
-        if (*p == x) {
-            *p = x->i_next;
-            break;
-        }
-}
-
-extern "C" void outlet_free(t_outlet* x)
-{
-    if (!x->o_owner)
-        return;
-    for (t_outlet** p = (t_outlet**)&x->o_owner->outlets; *p; p = &(*p)->o_next)
-        if (*p == x) {
-            *p = x->o_next;
-            break;
-        }
 }
 
 // ---- binbuf ----
@@ -158,3 +127,105 @@ extern "C" t_max_err atom_alloc_array(long count, long* capacity, t_atom** array
     *capacity = count;
     return 0;
 }
+
+// ---- clocks (compatibility entry points) ----
+// No scheduler yet: time stands still at 0 and no clock ever runs.
+extern "C" void clock_getftime(double* time)
+{
+    if (time)
+        *time = 0.0;
+}
+
+extern "C" void clock_set(void*, t_atom_long) {}
+
+extern "C" void clock_unset(void*) {}
+
+extern "C" void clock_delay(void*, t_atom_long) {}
+
+// ---- queue elements and the low-priority queue service (qelems) ----
+#include <mutex>
+#include <vector>
+
+#include "kiv/memory.h"
+
+namespace {
+struct pending_qelem {
+    void* arg;
+    t_qelemfn fn;
+    bool set;
+};
+std::mutex s_qelem_mutex;
+std::vector<pending_qelem*>& qelem_queue()
+{
+    static std::vector<pending_qelem*> queue;
+    return queue;
+}
+}  // namespace
+
+extern "C" void* qelem_new(void* arg, t_qelemfn fn)
+{
+    pending_qelem* q = (pending_qelem*)sysmem_newptrclear(sizeof(pending_qelem));
+    if (q) {
+        q->arg = arg;
+        q->fn = fn;
+    }
+    return q;
+}
+
+extern "C" void qelem_set(void* x)
+{
+    pending_qelem* q = (pending_qelem*)x;
+    if (!q)
+        return;
+    std::lock_guard<std::mutex> lock(s_qelem_mutex);
+    if (!q->set) {
+        q->set = true;
+        qelem_queue().push_back(q);
+    }
+}
+
+extern "C" void qelem_free(void* x)
+{
+    pending_qelem* q = (pending_qelem*)x;
+    if (!q)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(s_qelem_mutex);
+        auto& queue = qelem_queue();
+        for (auto it = queue.begin(); it != queue.end(); ++it) {
+            if (*it == q) {
+                queue.erase(it);
+                break;
+            }
+        }
+    }
+    sysmem_freeptr(q);
+}
+
+extern "C" void sched_dequeue(void)
+{
+    // One element at a time, the mutex released while it runs: its function
+    // may set or free elements. Only those queued when the service starts.
+    size_t n;
+    {
+        std::lock_guard<std::mutex> lock(s_qelem_mutex);
+        n = qelem_queue().size();
+    }
+    while (n--) {
+        pending_qelem* q;
+        {
+            std::lock_guard<std::mutex> lock(s_qelem_mutex);
+            auto& queue = qelem_queue();
+            if (queue.empty())
+                return;
+            q = queue.front();
+            queue.erase(queue.begin());
+            q->set = false;
+        }
+        q->fn(q->arg);
+    }
+}
+
+// ---- schedulers: timer regions (connecting outlets) ----
+// Only the global scheduler exists so far, and null names its timer region.
+extern "C" t_critical scheduler_get_timer_critical(t_object*) { return nullptr; }

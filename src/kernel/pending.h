@@ -4,6 +4,8 @@
 #pragma once
 
 #include "kiv/kernel.h"
+// Callers of the senders that once stood in here find them through this.
+#include "kernel/outlet_send_internal.h"
 
 extern "C" {
 
@@ -11,8 +13,6 @@ extern "C" {
 double systimer_gettime(void);
 // Non-zero when threads other than the main one may run the scheduler.
 long scheduler_any_threads_possible(void);
-// Releases the calling thread's send record of the outlets.
-void outlet_thread_destroy(void);
 
 // ---- schedulers and queues ----
 t_object* scheduler_fromobject(t_object* x);
@@ -23,9 +23,6 @@ t_object* scheduler_getowner(t_object* sched);
 void sched_purgeqelems(t_object* owner);
 typedef void (*t_deferfn)(t_object* x, t_symbol* s, short ac, t_atom* av);
 void* defer_medium(void* x, t_deferfn fn, t_symbol* s, short ac, t_atom* av);
-
-// ---- outlets ----
-void* outlet_anything(void* outlet, t_symbol* s, short ac, t_atom* av);
 
 }  // extern "C"
 
@@ -52,4 +49,32 @@ extern "C" {
 // fewer than count), else count new atoms (-4 when memory runs out); the
 // flag, when given, says whether the array was allocated.
 t_max_err atom_alloc_array(long count, long* capacity, t_atom** array, char* allocated);
+}  // extern "C"
+
+// ---- clocks (compatibility entry points) ----
+extern "C" {
+// Stores the calling thread's current scheduler time in ms.
+void clock_getftime(double* time);
+void clock_set(void* clock, t_atom_long time);
+void clock_unset(void* clock);
+void clock_delay(void* clock, t_atom_long delay);
+}  // extern "C"
+
+// ---- queue elements and the low-priority queue service (qelems) ----
+extern "C" {
+typedef void (*t_qelemfn)(void* arg);
+// A new unset element.
+void* qelem_new(void* arg, t_qelemfn fn);
+// Marks the element and queues it for the main thread; a set element stays put.
+void qelem_set(void* q);
+// Unsets and frees the element.
+void qelem_free(void* q);
+// The main tick's service: runs the queued elements.
+void sched_dequeue(void);
+}  // extern "C"
+
+// ---- schedulers: timer regions (connecting outlets) ----
+extern "C" {
+// The timer region of the scheduler; null stands for the global scheduler's.
+t_critical scheduler_get_timer_critical(t_object* sched);
 }  // extern "C"

@@ -119,13 +119,13 @@ extern "C" t_max_err obex_init(void)
         return -1;
 
     // The classes of the object system, in the order later ones rely on.
-    // The start-ups of atom arrays, attributes, the scheduler, the registry,
-    // strings, dictionaries and the other object-system classes join this
-    // sequence as they land.
+    // The start-ups of atom arrays, the scheduler, strings, dictionaries and
+    // the other object-system classes join this sequence as they land.
     method_object_initclass();
     attr_init();
     reg_object_init();
     object_reference_initclass();
+    symobject_initclass();
     obex_container_initclass();
     return 0;
 }

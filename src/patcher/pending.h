@@ -19,3 +19,23 @@ extern "C" {
 // The comment box of old patchers; null while there is none.
 void* comlet_new(t_symbol* s, long ac, t_atom* av);
 }  // extern "C"
+
+// ---- watchpoints on patch cords (message-stack debugger) ----
+extern "C" {
+// The watchpoint's "id" attribute.
+long wiretap_get_id(t_object* wiretap);
+}  // extern "C"
+
+// ---- patcher: top patcher, outlets-disabled flag, in-patcher errors with an owner (sending through outlets) ----
+extern "C" {
+// The outermost patcher of a patcher.
+t_object* jpatcher_get_toppatcher(t_object* patcher);
+// The patcher's outlets-disabled byte, 0 by default.
+char jpatcher_get_outletsdisabled(t_object* patcher);
+void jpatcher_set_outletsdisabled(t_object* patcher, char flag);
+// Shows an in-patcher error owned by an object; without a view it posts the
+// text as an error on the object.
+void jpatcher_error_obtrusive_owner(t_object* patcher, t_object* obj, const char* text,
+                                    t_object* owner, long param, const char* linktext,
+                                    const char* hyperlink, t_symbol* dontshowid);
+}  // extern "C"

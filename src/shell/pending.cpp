@@ -20,3 +20,30 @@ extern "C" void ouchstring(const char* format, ...)
     va_end(ap);
     syslog_write(text);
 }
+
+// ---- application class: the nested event loop and the millisecond counter (message-stack debugger) ----
+#include <chrono>
+
+#include "kiv/kernel.h"
+
+namespace {
+
+void kivapplication_send(const char* selector)
+{
+    t_object* app = gensym("kivapplication")->thing;
+    if (app && app->magic == KIV_OBJECT_MAGIC)
+        object_method(app, gensym(selector));
+}
+
+}  // namespace
+
+extern "C" void kivapplication_run(void) { kivapplication_send("run"); }
+
+extern "C" void kivapplication_quit(void) { kivapplication_send("quit"); }
+
+extern "C" unsigned long systime_ms(void)
+{
+    using namespace std::chrono;
+    auto ms = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return (unsigned long)(uint32_t)ms;
+}

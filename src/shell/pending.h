@@ -14,3 +14,14 @@ extern "C" {
 // Shows the text in an alert; until windows exist it goes to the system log.
 void ouchstring(const char* format, ...) __attribute__((format(printf, 1, 2)));
 }  // extern "C"
+
+// ---- application class: the nested event loop and the millisecond counter (message-stack debugger) ----
+extern "C" {
+// Sends `run` to the object bound to "kivapplication": a nested event loop
+// that returns when that object is sent `quit`. Nothing when none is bound.
+void kivapplication_run(void);
+// Sends `quit` to the object bound to "kivapplication", ending the innermost run.
+void kivapplication_quit(void);
+// The system millisecond counter (32-bit, wraps).
+unsigned long systime_ms(void);
+}  // extern "C"

@@ -7,7 +7,10 @@
 #include <cstdio>
 
 #include "kernel/creation_internal.h"
+#include "kernel/eventcontext_internal.h"
 #include "kernel/memory_internal.h"
+#include "kernel/msg_stack_internal.h"
+#include "kernel/proxy_internal.h"
 #include "kernel/symbols_internal.h"
 #include "kernel/systhread_internal.h"
 #include "kiv/kernel.h"
@@ -28,11 +31,20 @@ extern "C" KIV_API int kiv_runtime_main(int argc, char** argv)
         return 1;
     cpost("startup call: %s", "creation table");
     creator_init();
+    proxy_initclass();
+    cpost("startup call: %s", "message stack");
+    msg_stack_init();
+    globalsymbol_initclass();
+    eventreporter_init();
+    eventcontext_startup();
+    // What start-up does from here on runs in the start-up context.
+    eventcontext_begin(class_startup, variant_none, nullptr, nullptr);
 
     post("Kiv %s runtime started", KIV_VERSION_TEXT);
     long symbols = symtab_total();
     std::printf("Kiv %s runtime started (%ld symbols)\n", KIV_VERSION_TEXT, symbols);
     if (argc > 1)
         std::printf("documents are not opened yet: %s\n", argv[1]);
+    eventcontext_end();
     return 0;
 }

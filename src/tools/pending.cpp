@@ -32,3 +32,8 @@ extern "C" void object_poststring(t_object* obj, long kind, long flags, const ch
 }
 
 extern "C" void jkivwindow_show(void) {}
+
+// ---- watchpoints and revealing objects (message-stack debugger) ----
+extern "C" void* object_reveal(t_object*, long) { return nullptr; }
+
+extern "C" void wiretap_redraw(void) {}

@@ -13,3 +13,11 @@ void object_poststring(t_object* obj, long kind, long flags, const char* text);
 void jkivwindow_show(void);
 
 }  // extern "C"
+
+// ---- watchpoints and revealing objects (message-stack debugger) ----
+extern "C" {
+// Brings a view of the patcher holding the object forward; null while there are no views.
+void* object_reveal(t_object* x, long flag);
+// Redraws the watchpoint displays and the watchpoints window.
+void wiretap_redraw(void);
+}  // extern "C"

@@ -279,9 +279,10 @@ TEST(ObexDumpout, SendsOnlyWhenADumpoutOutletIsHeld)
     t_atom a;
     atom_setlong(&a, 3);
     EXPECT_EQ(object_obex_dumpout(x, gensym("foo"), 1, &a), -1);
-    t_object* outlet = new_probe();
+    t_object* outlet = (t_object*)c_outlet_new(nullptr, nullptr);
     ASSERT_EQ(object_obex_storeflags(x, gensym("dumpout"), outlet, OBJ_FLAG_REF), 0);
-    EXPECT_EQ(object_obex_dumpout(x, gensym("foo"), 1, &a), 0);
+    // The sender's result: 1, the send went ahead (no connections).
+    EXPECT_EQ(object_obex_dumpout(x, gensym("foo"), 1, &a), 1);
     // The outlet counts in 16 bits; a count it cannot hold is refused.
     EXPECT_EQ(object_obex_dumpout(x, gensym("foo"), 70000, &a), -2);
     EXPECT_EQ(object_obex_dumpout(x, gensym("foo"), -1, &a), -2);

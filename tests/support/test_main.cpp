@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "kernel/creation_internal.h"
+#include "kernel/eventcontext_internal.h"
 #include "kernel/memory_internal.h"
+#include "kernel/msg_stack_internal.h"
+#include "kernel/proxy_internal.h"
 #include "kernel/symbols_internal.h"
 #include "kernel/systhread_internal.h"
 #include "object/object_internal.h"
@@ -19,5 +22,10 @@ int main(int argc, char** argv)
     utils_init();
     obex_init();
     creator_init();
+    proxy_initclass();
+    msg_stack_init();
+    globalsymbol_initclass();
+    eventreporter_init();
+    eventcontext_startup();
     return RUN_ALL_TESTS();
 }

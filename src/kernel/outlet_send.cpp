@@ -1,0 +1,598 @@
+// outlet_send.cpp: delivering messages through outlets, the per-thread send
+// record with its stack guard, the overflow handling that disables a
+// patcher's outlets, and the grab substitution.
+
+#include "kernel/outlet_send_internal.h"
+
+#include <pthread.h>
+
+#include <atomic>
+#include <mutex>
+
+#include "kernel/dispatch_internal.h"
+#include "kernel/inlets_internal.h"
+#include "kernel/msg_stack_internal.h"
+#include "kernel/pending.h"
+#include "kernel/systhread_internal.h"
+#include "kiv/atoms.h"
+#include "kiv/classes.h"
+#include "kiv/dispatch.h"
+#include "kiv/inlets.h"
+#include "kiv/memory.h"
+#include "kiv/objects.h"
+#include "kiv/post.h"
+#include "kiv/symbols.h"
+#include "patcher/pending.h"
+
+namespace {
+
+struct t_send_record {
+    long depth;
+    char* stacklimit;
+    t_object* overflowowner;
+    long overflowflag;
+};
+
+// 64 KB less one byte above the stack's lowest address: room for the handling
+// that runs after a refused send (posting, the debugger's pops).
+constexpr unsigned long kStackReserve = 65535;
+
+// Substituted connection lists kept per grab; outlets beyond keep their own.
+constexpr int kGrabMaxOutlets = 60;
+
+const char* const kOverflowText =
+    "stack overflow -- outlets are disabled until this message is cleared";
+
+// The selectors the senders compare against, interned once before any thread
+// sends (the key's once routine), so the hot path never interns.
+struct send_symbols {
+    t_symbol* bang;
+    t_symbol* int_;
+    t_symbol* float_;
+    t_symbol* list;
+    t_symbol* monitor;
+    t_symbol* jpatcher;
+    t_symbol* patcherkey;
+    t_symbol* nobox;
+};
+send_symbols s_syms;
+
+pthread_key_t s_record_key;
+pthread_once_t s_record_once = PTHREAD_ONCE_INIT;
+
+// The record cached where the sender reads it in one load; the key owns it
+// and frees it when the thread ends. Initial-exec: libkiv is never loaded late,
+// and the general model would cost a call per send.
+thread_local t_send_record* tl_record __attribute__((tls_model("initial-exec"))) = nullptr;
+
+// Threads unwinding from an overflow plus top patchers with their outlets
+// disabled. While 0 the senders skip every overflow test but the stack limit.
+std::atomic<int32_t> s_inside_overflow{0};
+
+void record_destroy(void* p)
+{
+    tl_record = nullptr;
+    sysmem_freeptr(p);
+}
+
+void record_key_make()
+{
+    pthread_key_create(&s_record_key, record_destroy);
+    s_syms.bang = gensym("bang");
+    s_syms.int_ = gensym("int");
+    s_syms.float_ = gensym("float");
+    s_syms.list = gensym("list");
+    s_syms.monitor = gensym("monitor");
+    s_syms.jpatcher = gensym("jpatcher");
+    s_syms.patcherkey = gensym("#P");
+    s_syms.nobox = gensym("nobox");
+}
+
+// The lowest address of the calling thread's stack, from its real bounds.
+char* stack_lowest(char* frame)
+{
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+        void* low = nullptr;
+        size_t size = 0;
+        int err = pthread_attr_getstack(&attr, &low, &size);
+        pthread_attr_destroy(&attr);
+        if (!err && low && size)
+            return (char*)low;
+    }
+    return frame - systhread_getstacksize();
+}
+
+__attribute__((noinline)) t_send_record* record_make(char* frame)
+{
+    pthread_once(&s_record_once, record_key_make);
+    t_send_record* r = (t_send_record*)pthread_getspecific(s_record_key);
+    if (!r) {
+        r = (t_send_record*)sysmem_newptrclear(sizeof(t_send_record));
+        if (!r)
+            return nullptr;
+        r->stacklimit = stack_lowest(frame) + kStackReserve;
+        pthread_setspecific(s_record_key, r);
+    }
+    tl_record = r;
+    return r;
+}
+
+inline bool overflow_pending() { return s_inside_overflow.load(std::memory_order_relaxed) != 0; }
+
+inline bool object_valid(const void* x)
+{
+    return x && ((const t_object*)x)->magic == KIV_OBJECT_MAGIC;
+}
+
+inline bool outlets_disabled_for(t_object* owner)
+{
+    if (!owner)
+        return false;
+    t_object* p = object_top_patcher_with_fallback(owner);
+    return p && jpatcher_get_outletsdisabled(p);
+}
+
+// Taken only while some overflow exists anywhere.
+__attribute__((noinline)) bool send_stopped(t_send_record* r, t_outlet* x)
+{
+    return r->overflowflag || outlets_disabled_for(x->o_owner);
+}
+
+void overflow_finish(t_send_record* r)
+{
+    t_object* owner = r->overflowowner;
+    object_patcher_disableoutlets(owner);
+    r->overflowflag = 0;
+    r->overflowowner = nullptr;
+    s_inside_overflow.fetch_sub(1, std::memory_order_relaxed);
+}
+
+__attribute__((noinline)) void* send_overflow(t_send_record* r, t_outlet* x, t_msg_stack* stack)
+{
+    if (stack)
+        msg_stack_popall(stack);
+    // A second guard hit while unwinding keeps the first owner and its count.
+    if (!r->overflowflag) {
+        r->overflowowner = x->o_owner;
+        r->overflowflag = 1;
+        s_inside_overflow.fetch_add(1, std::memory_order_relaxed);
+    }
+    if (--r->depth == 0 && r->overflowflag)
+        overflow_finish(r);
+    return nullptr;
+}
+
+// Step 4 of a send with the debugger's hooks on: false when the send is
+// refused (the depth is already taken back).
+__attribute__((noinline)) bool debug_enter(t_send_record* r, t_outlet* x, t_msg_stack* stack,
+                                           t_symbol* s, short ac, t_atom* av)
+{
+    if (msg_debug_refusing()) {
+        if (--r->depth == 0 && r->overflowflag)
+            overflow_finish(r);
+        if (g_msg_debug.abortwanted.load(std::memory_order_relaxed)) {
+            if (r->depth == 0)
+                g_msg_debug.abortwanted.store(0, std::memory_order_relaxed);
+            message_debug_abort_pop_check(stack, x);
+        }
+        return false;
+    }
+    if (t_msg_stack_node* n = msg_stack_push(stack, nullptr, s, ac, av)) {
+        n->sender = x->o_owner;
+        n->outletnum = outlet_ordinal(x);
+    }
+    return true;
+}
+
+// Step 6.2: true when an abort is wanted after the debugger saw the receiver.
+__attribute__((noinline)) bool debug_note(t_msg_stack* stack, t_outlet* x, t_dll* d)
+{
+    message_debug_outlet_target(stack, x, d);
+    return g_msg_debug.abortwanted.load(std::memory_order_relaxed) != 0;
+}
+
+__attribute__((noinline)) void monitors_tell(t_dll* d, t_symbol* s, short ac, t_atom* av)
+{
+    dll_notify(d, s_syms.monitor, s, ac, av);
+}
+
+// The receiver's own method list, first entry to terminator, by selector
+// pointer: no method table, no attributes, no anything fallback.
+inline method method_scan(void* receiver, t_symbol* s)
+{
+    for (t_messlist* m = ((t_object*)receiver)->messlist; m && m->sel; ++m) {
+        if (m->sel == s)
+            return m->fn;
+    }
+    return nullptr;
+}
+
+// The thread's record, made at its first send. Every sender takes it before
+// reading the selector symbols, which the first record's making interns.
+inline __attribute__((always_inline)) t_send_record* send_record_get()
+{
+    t_send_record* r = tl_record;
+    if (__builtin_expect(!r, 0))
+        r = record_make((char*)__builtin_frame_address(0));
+    return r;
+}
+
+// The steps every sender shares; visit delivers to one connection and says
+// whether the walk must stop (an abort). PerConnectionStop is false only for
+// the fan, which tests for overflow once, through its inner sends.
+template <bool PerConnectionStop, class Visit>
+inline __attribute__((always_inline)) void* outlet_send(t_send_record* r, t_outlet* x,
+                                                        t_symbol* s, short ac, t_atom* av,
+                                                        Visit visit)
+{
+    char* frame = (char*)__builtin_frame_address(0);
+    // The common case in one branch: no overflow anywhere, no tracing, room
+    // on the stack. The walk below then has no debugger tests at all.
+    if (__builtin_expect(!overflow_pending() && !msg_debug_tracing() && frame > r->stacklimit, 1)) {
+        ++r->depth;
+        for (t_dll* d = x->o_connections; d;) {
+            t_dll* next = d->d_next;
+            visit(d, nullptr);
+            if (PerConnectionStop && __builtin_expect(overflow_pending(), 0)
+                && send_stopped(r, x))
+                break;
+            d = next;
+        }
+        if (--r->depth == 0 && __builtin_expect(r->overflowflag != 0, 0))
+            overflow_finish(r);
+        return (void*)1;
+    }
+    if (overflow_pending() && send_stopped(r, x))
+        return nullptr;
+    ++r->depth;
+    t_msg_stack* stack = nullptr;
+    if (__builtin_expect(msg_debug_tracing(), 0) && message_debug_hooks_apply()) {
+        stack = msg_stack_current();
+        if (stack && !debug_enter(r, x, stack, s, ac, av))
+            return nullptr;
+    }
+    if (__builtin_expect(frame <= r->stacklimit, 0))
+        return send_overflow(r, x, stack);
+    for (t_dll* d = x->o_connections; d;) {
+        // Taken first: the receiver may remove the connection it is called through.
+        t_dll* next = d->d_next;
+        if (visit(d, stack))
+            break;
+        if (PerConnectionStop && __builtin_expect(overflow_pending(), 0) && send_stopped(r, x))
+            break;
+        d = next;
+    }
+    if (__builtin_expect(stack != nullptr, 0))
+        message_debug_pop_outlet(stack, x);
+    if (--r->depth == 0 && __builtin_expect(r->overflowflag != 0, 0))
+        overflow_finish(r);
+    return (void*)1;
+}
+
+void* anything_send(t_outlet* x, t_symbol* s, short ac, t_atom* av, long strict)
+{
+    t_send_record* r = x ? send_record_get() : nullptr;
+    if (!r)
+        return nullptr;
+    return outlet_send<true>(r, x, s, ac, av, [&](t_dll* d, t_msg_stack* stack) {
+        t_object* to = (t_object*)d->d_receiver;
+        // The lookup has posted "doesn't understand" for a receiver without a
+        // method: skipped before its monitors hear of it.
+        t_messlist* m = typedmess_lookup(to, s, strict);
+        if (!m)
+            return false;
+        if (d->d_flags & DLL_FLAG_MONITORS)
+            monitors_tell(d, s, ac, av);
+        if (stack && debug_note(stack, x, d))
+            return true;
+        typedmess_fun(to, m, s, ac, av);
+        return false;
+    });
+}
+
+// ---- the overflow error listener
+
+struct t_outlet_error_listener {
+    t_object ob;
+    t_object* patcher;
+    t_object* obj;
+    void* qelem;
+};
+
+t_class* s_listener_class = nullptr;
+std::once_flag s_listener_once;
+
+void listener_free(t_outlet_error_listener* x)
+{
+    if (x->patcher)
+        jpatcher_set_outletsdisabled(x->patcher, 0);
+    s_inside_overflow.fetch_sub(1, std::memory_order_relaxed);
+    if (x->qelem)
+        qelem_free(x->qelem);
+    x->qelem = nullptr;
+}
+
+void listener_errordismissed(t_outlet_error_listener* x) { object_free(x); }
+
+void listener_show(void* arg)
+{
+    t_outlet_error_listener* x = (t_outlet_error_listener*)arg;
+    jpatcher_error_obtrusive_owner(x->patcher, x->obj, kOverflowText, (t_object*)x, 0, nullptr,
+                                   nullptr, nullptr);
+}
+
+void listener_initclass()
+{
+    t_class* c = class_new("outlet_error_listener", nullptr, (method)listener_free,
+                           sizeof(t_outlet_error_listener), nullptr, 0, 0);
+    if (!c)
+        return;
+    class_addmethod(c, (method)listener_errordismissed, "errordismissed", A_CANT, 0);
+    class_register(s_syms.nobox, c);
+    s_listener_class = c;
+}
+
+t_object* top_patcher_of_receiver(void* receiver)
+{
+    if (!receiver)
+        return nullptr;
+    if (inlet_isinlet(receiver))
+        return object_top_patcher(((t_inlet*)receiver)->i_owner);
+    if (outlet_isoutlet(receiver))
+        return object_top_patcher(((t_outlet*)receiver)->o_owner);
+    return object_top_patcher((t_object*)receiver);
+}
+
+}  // namespace
+
+extern "C" {
+
+KIV_API void* outlet_bang(void* o)
+{
+    t_outlet* x = (t_outlet*)o;
+    t_send_record* r = x ? send_record_get() : nullptr;
+    if (!r)
+        return nullptr;
+    const bool typed = x->o_type == s_syms.bang;
+    return outlet_send<true>(r, x, s_syms.bang, 0, nullptr, [&](t_dll* d, t_msg_stack* stack) {
+        if (__builtin_expect(d->d_flags & DLL_FLAG_MONITORS, 0)) {
+            t_atom a;
+            atom_setsym(&a, s_syms.bang);
+            monitors_tell(d, s_syms.bang, 1, &a);
+        }
+        if (__builtin_expect(stack != nullptr, 0) && debug_note(stack, x, d))
+            return true;
+        void* to = d->d_receiver;
+        if (typed) {
+            if (d->d_method)
+                d->d_method(to);
+        } else if (method m = method_scan(to, s_syms.bang)) {
+            m(to);
+        } else {
+            nomess((t_object*)to, s_syms.bang);
+        }
+        return false;
+    });
+}
+
+}  // extern "C"
+
+namespace {
+
+// outlet_int and outlet_float: one value of a kind the receivers' methods take
+// as a plain argument.
+// The selector is named by its field: the symbols are filled with the first
+// send record.
+template <typename V>
+void* outlet_value(void* o, t_symbol* send_symbols::*selector, V n,
+                   t_max_err (*atom_set)(t_atom*, V))
+{
+    t_outlet* x = (t_outlet*)o;
+    t_send_record* r = x ? send_record_get() : nullptr;
+    if (!r)
+        return nullptr;
+    t_symbol* const sel = s_syms.*selector;
+    // The debugger records the value; the atom is built only when it looks.
+    t_atom a;
+    t_atom* av = nullptr;
+    if (__builtin_expect(msg_debug_tracing(), 0)) {
+        atom_set(&a, n);
+        av = &a;
+    }
+    const bool typed = x->o_type == sel;
+    const short ac = av ? 1 : 0;
+    return outlet_send<true>(r, x, sel, ac, av, [&](t_dll* d, t_msg_stack* stack) {
+        if (__builtin_expect(d->d_flags & DLL_FLAG_MONITORS, 0)) {
+            t_atom m;
+            atom_set(&m, n);
+            monitors_tell(d, sel, 1, &m);
+        }
+        if (__builtin_expect(stack != nullptr, 0) && debug_note(stack, x, d))
+            return true;
+        void* to = d->d_receiver;
+        if (typed) {
+            if (d->d_method)
+                d->d_method(to, n);
+        } else if (method m = method_scan(to, sel)) {
+            m(to, n);
+        } else {
+            nomess((t_object*)to, sel);
+        }
+        return false;
+    });
+}
+
+}  // namespace
+
+extern "C" {
+
+KIV_API void* outlet_int(void* o, t_atom_long n)
+{
+    return outlet_value<t_atom_long>(o, &send_symbols::int_, n, atom_setlong);
+}
+
+KIV_API void* outlet_float(void* o, double f)
+{
+    return outlet_value<double>(o, &send_symbols::float_, f, atom_setfloat);
+}
+
+KIV_API void* outlet_list(void* o, t_symbol* s, short ac, t_atom* av)
+{
+    t_outlet* x = (t_outlet*)o;
+    t_send_record* r = x ? send_record_get() : nullptr;
+    if (!r)
+        return nullptr;
+    return outlet_send<true>(r, x, s, ac, av, [&](t_dll* d, t_msg_stack* stack) {
+        if (__builtin_expect(d->d_flags & DLL_FLAG_MONITORS, 0))
+            monitors_tell(d, s_syms.list, ac, av);
+        if (__builtin_expect(stack != nullptr, 0) && debug_note(stack, x, d))
+            return true;
+        stdlist((t_object*)d->d_receiver, s_syms.list, ac, av);
+        return false;
+    });
+}
+
+KIV_API void* outlet_anything(void* o, t_symbol* s, short ac, t_atom* av)
+{
+    return anything_send((t_outlet*)o, s, ac, av, 0);
+}
+
+void* outlet_anything_exact(void* o, t_symbol* s, short ac, t_atom* av)
+{
+    return anything_send((t_outlet*)o, s, ac, av, 1);
+}
+
+void* outlet_substmess(void* o, void* donor, t_symbol* s, short ac, t_atom* av)
+{
+    t_outlet* x = (t_outlet*)o;
+    t_outlet* give = (t_outlet*)donor;
+    t_send_record* r = x ? send_record_get() : nullptr;
+    if (!r)
+        return nullptr;
+    return outlet_send<true>(r, x, s, ac, av, [&](t_dll* d, t_msg_stack* stack) {
+        if (stack && debug_note(stack, x, d))
+            return true;
+        t_object* to = (t_object*)d->d_receiver;
+        if (inlet_isinlet(to)) {
+            to = ((t_inlet*)to)->i_owner;
+            if (!object_valid(to)) {
+                error("grab: can only connect to leftmost inlet");
+                return false;
+            }
+        }
+        // The grabbed object's outlets carry the donor's connections while it
+        // handles the message, so whatever it sends goes out through them.
+        t_outlet* own[kGrabMaxOutlets];
+        t_dll* kept[kGrabMaxOutlets];
+        t_symbol* types[kGrabMaxOutlets];
+        int n = 0;
+        t_class* c = object_class(to);
+        t_outlet* mine = (c && !c->c_noheader) ? to->outlets : nullptr;
+        for (t_outlet* g = give; g && mine && g != x && mine != x && n < kGrabMaxOutlets;
+             g = g->o_next, mine = mine->o_next, ++n) {
+            own[n] = mine;
+            kept[n] = mine->o_connections;
+            types[n] = mine->o_type;
+            mine->o_connections = g->o_connections;
+            mine->o_type = g->o_type;
+        }
+        typedmess(to, s, ac, av);
+        while (n-- > 0) {
+            own[n]->o_connections = kept[n];
+            own[n]->o_type = types[n];
+        }
+        return false;
+    });
+}
+
+void* outlet_fanmess(void* o, void* donor, t_symbol* s, short ac, t_atom* av)
+{
+    t_outlet* x = (t_outlet*)o;
+    t_send_record* r = x ? send_record_get() : nullptr;
+    if (!r)
+        return nullptr;
+    return outlet_send<false>(r, x, s, ac, av, [&](t_dll* d, t_msg_stack*) {
+        if (outlet_isoutlet(d->d_receiver))
+            outlet_substmess(d->d_receiver, donor, s, ac, av);
+        return false;
+    });
+}
+
+KIV_API void nomess(t_object* x, t_symbol* s)
+{
+    if (!object_valid(x))
+        error("bad receiver");
+    else if (!s)
+        error("bad message");
+    else
+        object_error(x, "doesn't understand \"%s\"", s->name);
+}
+
+KIV_API t_object* object_top_patcher(t_object* x)
+{
+    if (!object_valid(x))
+        return nullptr;
+    pthread_once(&s_record_once, record_key_make);
+    t_object* p = nullptr;
+    if (object_obex_lookup(x, s_syms.patcherkey, &p) != 0 || !p) {
+        p = nullptr;
+        if (object_classname(x) == s_syms.jpatcher)
+            p = x;
+    }
+    return p ? jpatcher_get_toppatcher(p) : nullptr;
+}
+
+t_object* object_top_patcher_with_fallback(t_object* x)
+{
+    if (t_object* p = object_top_patcher(x))
+        return p;
+    if (!object_valid(x))
+        return nullptr;
+    t_class* c = object_class(x);
+    if (!c || c->c_noheader || !x->outlets)
+        return nullptr;
+    t_dll* d = x->outlets->o_connections;
+    return d ? top_patcher_of_receiver(d->d_receiver) : nullptr;
+}
+
+void object_patcher_disableoutlets(t_object* x)
+{
+    pthread_once(&s_record_once, record_key_make);
+    t_object* p = object_top_patcher_with_fallback(x);
+    if (!p || jpatcher_get_outletsdisabled(p))
+        return;
+    jpatcher_set_outletsdisabled(p, 1);
+    s_inside_overflow.fetch_add(1, std::memory_order_relaxed);
+    std::call_once(s_listener_once, listener_initclass);
+    t_outlet_error_listener* l =
+        s_listener_class ? (t_outlet_error_listener*)object_alloc(s_listener_class) : nullptr;
+    if (!l) {
+        // No message can be shown, so nothing could ever re-enable them.
+        jpatcher_set_outletsdisabled(p, 0);
+        s_inside_overflow.fetch_sub(1, std::memory_order_relaxed);
+        return;
+    }
+    l->patcher = p;
+    l->obj = x;
+    l->qelem = qelem_new(l, listener_show);
+    qelem_set(l->qelem);
+}
+
+void outlet_thread_destroy(void)
+{
+    tl_record = nullptr;
+    // Nothing has sent on a thread that has not made the key.
+    pthread_once(&s_record_once, record_key_make);
+    if (void* r = pthread_getspecific(s_record_key)) {
+        pthread_setspecific(s_record_key, nullptr);
+        sysmem_freeptr(r);
+    }
+}
+
+long outlet_inside_overflow_count(void)
+{
+    return s_inside_overflow.load(std::memory_order_relaxed);
+}
+
+}  // extern "C"

@@ -1,0 +1,377 @@
+// outlets.cpp: the kernel classes "outlet" and "dll": making outlets,
+// connecting them with the compatibility check, disconnecting, freeing,
+// telling owners of changed connections, and the queries on outlets.
+
+#include "kernel/inlets_internal.h"
+#include "kernel/old_classes_internal.h"
+#include "kernel/pending.h"
+#include "kernel/post_internal.h"
+#include "kernel/symbols_internal.h"
+#include "kiv/inlets.h"
+#include "kiv/kernel.h"
+#include "kiv/outlets.h"
+#include "object/object_internal.h"
+
+namespace {
+
+t_messlist* s_outlet_class = nullptr;
+t_messlist* s_dll_class = nullptr;
+
+typedef long (*t_checkin_fn)(void*, t_symbol*);
+typedef void (*t_userconnect_fn)(t_object*, t_outlet*);
+
+template <typename F>
+F as(method fn)
+{
+    return (F)(void (*)(void))fn;
+}
+
+const char* classname_of(void* x)
+{
+    if (!x || ((t_object*)x)->magic != KIV_OBJECT_MAGIC)
+        return "";
+    t_symbol* s = object_classname(x);
+    return s ? s->name : "";
+}
+
+bool has_lists(t_object* x)
+{
+    t_class* c = object_class(x);
+    return c && !c->c_noheader;
+}
+
+void outlet_setup(void)
+{
+    c_new(gensym("outlet"), (method)outlet_free, (long)sizeof(t_outlet), 1, 0);
+    c_addmess((method)outlet_bang, ps_bang, A_NOTHING);
+    c_addmess((method)outlet_int, ps_int, A_LONG, 0);
+    c_addmess((method)outlet_float, ps_float, A_FLOAT, 0);
+    c_addmess((method)outlet_list, ps_list, A_GIMME, 0);
+    c_addmess((method)outlet_anything, ps_anything, A_GIMME, 0);
+}
+
+void dll_setup(void)
+{
+    // A full header, so that monitors can live in the record's obex.
+    c_new(gensym("dll"), nullptr, (long)sizeof(t_dll), 0, 0);
+}
+
+t_messlist* define_once(t_messlist** handle, void (*setupfn)(void))
+{
+    c_setup(nullptr, nullptr, 0, nullptr);
+    setupfn();
+    c_install(handle);
+    return *handle;
+}
+
+t_messlist* outlet_class_handle(void)
+{
+    static t_messlist* const handle = define_once(&s_outlet_class, outlet_setup);
+    return handle;
+}
+
+t_messlist* dll_class_handle(void)
+{
+    static t_messlist* const handle = define_once(&s_dll_class, dll_setup);
+    return handle;
+}
+
+t_outlet* outlet_alloc(t_object* owner, t_symbol* type)
+{
+    if (!outlet_class_handle())
+        return nullptr;
+    t_outlet* x = (t_outlet*)obj_new(&s_outlet_class, (method)outlet_setup);
+    if (!x)
+        return nullptr;
+    x->o_connections = nullptr;
+    x->o_owner = owner;
+    x->o_type = type;
+    x->o_chain = nullptr;
+    x->o_next = nullptr;
+    return x;
+}
+
+t_dll* connection_to(t_outlet* x, void* receiver)
+{
+    for (t_dll* d = x->o_connections; d; d = d->d_next)
+        if (d->d_receiver == receiver)
+            return d;
+    return nullptr;
+}
+
+// The compatibility check: true when the pair may be connected.
+bool outlet_check(t_outlet* x, void* receiver, bool report)
+{
+    t_object* r = (t_object*)receiver;
+    // A freed or foreign pointer has no methods to look at.
+    if (!r || r->magic != KIV_OBJECT_MAGIC)
+        return false;
+    if (connection_to(x, receiver)) {
+        if (!report)
+            return false;
+        object_warn(r, "outlet_add: already in table");
+    }
+    t_symbol* type = x->o_type;
+    if (!type)
+        return true;
+    if (method checkin = zgetfn(r, gensym("checkin"))) {
+        if (as<t_checkin_fn>(checkin)(r, type) == 0)
+            return true;
+        if (report) {
+            void* named = inlet_isinlet(r) ? (void*)((t_inlet*)r)->i_owner : (void*)r;
+            object_error(x->o_owner, "can't connect (%s) to (%s)", classname_of(x->o_owner),
+                         classname_of(named));
+            object_error(x->o_owner, "(doesn't match \"%s\")", type->name);
+        }
+        return false;
+    }
+    if (zgetfn(r, type) || zgetfn(r, ps_anything))
+        return true;
+    if (type == ps_list || type == ps_float || type == ps_int)
+        return zgetfn(r, ps_int) || zgetfn(r, ps_float);
+    return false;
+}
+
+t_critical outlet_region(t_outlet* x)
+{
+    return scheduler_get_timer_critical(scheduler_fromobject(x->o_owner));
+}
+
+void outlet_notify_depth(t_outlet* x, int depth)
+{
+    // Chain inlets only ever lead outwards through subpatchers; the cap keeps
+    // a corrupt chain that loops from exhausting the stack.
+    if (!x || depth > 256)
+        return;
+    if (t_inlet* chain = x->o_chain) {
+        for (t_dll* e = chain->i_incoming; e; e = e->d_next)
+            outlet_notify_depth(dll_entry_outlet(e), depth + 1);
+        return;
+    }
+    t_object* owner = x->o_owner;
+    if (!owner || owner->magic != KIV_OBJECT_MAGIC)
+        return;
+    if (method fn = zgetfn(owner, gensym("userconnect")))
+        as<t_userconnect_fn>(fn)(owner, x);
+}
+
+}  // namespace
+
+// ---- the classes ----
+
+extern "C" long outlet_isoutlet(const void* x)
+{
+    const t_object* o = (const t_object*)x;
+    t_messlist* m = outlet_class_handle();
+    return o && m && o->magic == KIV_OBJECT_MAGIC && o->messlist == m + 1;
+}
+
+extern "C" t_dll* dll_new(void)
+{
+    if (!dll_class_handle())
+        return nullptr;
+    return (t_dll*)obj_new(&s_dll_class, (method)dll_setup);
+}
+
+// ---- making ----
+
+extern "C" t_outlet* c_outlet_new(t_object* owner, t_symbol* type)
+{
+    t_outlet* x = outlet_alloc(owner, type);
+    if (!x || !owner || !has_lists(owner))
+        return x;
+    x->o_next = (t_outlet*)owner->outlets;
+    owner->outlets = x;
+    return x;
+}
+
+extern "C" KIV_API t_outlet* outlet_append(t_object* owner, t_symbol*, t_symbol* type)
+{
+    t_outlet* x = outlet_alloc(owner, type);
+    if (!x || !owner || !has_lists(owner))
+        return x;
+    t_outlet** tail = (t_outlet**)&owner->outlets;
+    while (*tail)
+        tail = &(*tail)->o_next;
+    *tail = x;
+    return x;
+}
+
+// ---- connecting ----
+
+extern "C" KIV_API long outlet_add(t_outlet* x, void* receiver)
+{
+    if (!outlet_isoutlet(x)) {
+        bug("chainapply");
+        return 1;
+    }
+    t_critical region = outlet_region(x);
+    critical_enter(region);
+    if (!outlet_check(x, receiver, true)) {
+        critical_exit(region);
+        return 1;
+    }
+    t_dll* d = dll_new();
+    if (!d) {
+        critical_exit(region);
+        return 1;
+    }
+    d->d_receiver = receiver;
+    d->d_method = x->o_type ? egetfn((t_object*)receiver, x->o_type) : nullptr;
+    if (inlet_isinlet(receiver) && inlet_connect_incoming((t_inlet*)receiver, x, d) != 0) {
+        freeobject((t_object*)d);
+        critical_exit(region);
+        return 1;
+    }
+    d->d_next = x->o_connections;
+    if (x->o_connections)
+        x->o_connections->d_prev = d;
+    x->o_connections = d;
+    critical_exit(region);
+    return 0;
+}
+
+extern "C" KIV_API long outlet_canadd(t_outlet* x, void* receiver)
+{
+    if (!outlet_isoutlet(x)) {
+        bug("chainapply");
+        return 0;
+    }
+    return outlet_check(x, receiver, false) ? 1 : 0;
+}
+
+extern "C" KIV_API void outlet_rm(t_outlet* x, void* receiver)
+{
+    if (!outlet_isoutlet(x)) {
+        bug("chainapply");
+        return;
+    }
+    t_critical region = outlet_region(x);
+    critical_enter(region);
+    t_dll* d = connection_to(x, receiver);
+    if (!d) {
+        bug("outlet_rm: wasn't in table");
+        critical_exit(region);
+        return;
+    }
+    if (inlet_isinlet(receiver))
+        inlet_disconnect_incoming((t_inlet*)receiver, x, d);
+    if (d->d_prev)
+        d->d_prev->d_next = d->d_next;
+    else
+        x->o_connections = d->d_next;
+    if (d->d_next)
+        d->d_next->d_prev = d->d_prev;
+    critical_exit(region);
+    freeobject((t_object*)d);
+}
+
+extern "C" KIV_API void outlet_notify(t_outlet* x) { outlet_notify_depth(x, 0); }
+
+// ---- freeing ----
+
+extern "C" void outlet_free(t_outlet* x)
+{
+    while (t_dll* d = x->o_connections) {
+        outlet_rm(x, d->d_receiver);
+        // outlet_rm takes the first record to that receiver, which is this
+        // head; should it not, stop rather than spin.
+        if (x->o_connections == d)
+            break;
+    }
+    t_object* owner = x->o_owner;
+    if (!owner)
+        return;
+    if (has_lists(owner)) {
+        for (t_outlet** p = (t_outlet**)&owner->outlets; *p; p = &(*p)->o_next)
+            if (*p == x) {
+                *p = x->o_next;
+                return;
+            }
+    }
+    bug("outlet: %s: didn't find it", classname_of(owner));
+}
+
+extern "C" void owner_freelines(t_object* owner, void* io)
+{
+    if (!owner || owner->magic != KIV_OBJECT_MAGIC)
+        return;
+    t_object* patcher = nullptr;
+    t_object* box = nullptr;
+    object_obex_lookup(owner, gensym("#P"), &patcher);
+    object_obex_lookup(owner, gensym("#B"), &box);
+    if (patcher && box)
+        object_method(patcher, gensym("freelinesconnectedto"), box, nullptr, io);
+}
+
+extern "C" KIV_API void outlet_delete(t_outlet* x)
+{
+    if (!x)
+        return;
+    owner_freelines(x->o_owner, x);
+    freeobject((t_object*)x);
+}
+
+// ---- queries ----
+
+extern "C" KIV_API long outlet_count(t_object* x)
+{
+    if (!x || !has_lists(x))
+        return 0;
+    long n = 0;
+    for (t_outlet* o = (t_outlet*)x->outlets; o; o = o->o_next)
+        n++;
+    return n;
+}
+
+extern "C" KIV_API t_outlet* outlet_nth(t_object* x, long index)
+{
+    if (!x || index < 0 || !has_lists(x))
+        return nullptr;
+    for (t_outlet* o = (t_outlet*)x->outlets; o; o = o->o_next)
+        if (index-- == 0)
+            return o;
+    return nullptr;
+}
+
+extern "C" long outlet_ordinal(t_outlet* x)
+{
+    if (!x || !x->o_owner || !has_lists(x->o_owner))
+        return 0;
+    long n = 0;
+    for (t_outlet* o = (t_outlet*)x->o_owner->outlets; o && o != x; o = o->o_next)
+        n++;
+    return n;
+}
+
+extern "C" long outlet_connected(t_outlet* x, t_object* o)
+{
+    if (!x || !o)
+        return 0;
+    for (t_dll* d = x->o_connections; d; d = d->d_next) {
+        if (d->d_receiver == o)
+            return 1;
+        if (inlet_isinlet(d->d_receiver) && ((t_inlet*)d->d_receiver)->i_owner == o)
+            return 1;
+    }
+    return 0;
+}
+
+extern "C" void* outlet_get(t_outlet* x)
+{
+    return x && x->o_connections ? x->o_connections->d_receiver : nullptr;
+}
+
+extern "C" KIV_API void outlet_msg(t_outlet* x, t_symbol* classname, t_symbol* s, void* a1,
+                                   void* a2)
+{
+    if (!x)
+        return;
+    for (t_dll* d = x->o_connections; d; d = d->d_next) {
+        if (!inlet_isinlet(d->d_receiver))
+            continue;
+        t_object* owner = ((t_inlet*)d->d_receiver)->i_owner;
+        if (owner && owner->magic == KIV_OBJECT_MAGIC && object_classname(owner) == classname)
+            object_method(owner, s, a1, a2);
+    }
+}

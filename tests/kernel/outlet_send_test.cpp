@@ -1,0 +1,364 @@
+// outlet_send_test.cpp: delivery order and paths, the stack guard with the
+// disabling of a patcher's outlets, and the grab substitution.
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <string>
+#include <vector>
+
+#include "kernel/inlets_internal.h"
+#include "kernel/msg_stack_internal.h"
+#include "kernel/outlet_send_internal.h"
+#include "kernel/pending.h"
+#include "kiv/inlets.h"
+#include "kiv/kernel.h"
+#include "kiv/outlets.h"
+#include "kiv/proxy.h"
+#include "patcher/pending.h"
+#include "support/atom_builders.h"
+#include "support/post_capture.h"
+
+namespace {
+
+std::vector<std::string> g_events;
+
+struct node {
+    t_object ob;
+    void* obex;
+    const char* name;
+    t_outlet* out;
+    long zeros;        // nested sends that were refused
+    bool recurse;      // the int method sends on through its own outlet
+    bool unplug;       // the int method removes the connection it came through
+    t_outlet* unplugfrom;
+};
+
+void node_int(node* x, t_atom_long v)
+{
+    g_events.push_back(std::string(x->name) + " int " + std::to_string(v));
+    if (x->unplug)
+        outlet_rm(x->unplugfrom, x);
+    if (x->recurse && !outlet_int(x->out, v + 1))
+        x->zeros++;
+    else if (!x->recurse && x->out)
+        outlet_int(x->out, v * 10);
+}
+
+void node_int_other(node* x, t_atom_long v)
+{
+    g_events.push_back(std::string(x->name) + " other int " + std::to_string(v));
+}
+
+void node_bang(node* x) { g_events.push_back(std::string(x->name) + " bang"); }
+
+void node_float(node* x, double f)
+{
+    g_events.push_back(std::string(x->name) + " float " + std::to_string(f));
+}
+
+void node_anything(node* x, t_symbol* s, long ac, t_atom*)
+{
+    g_events.push_back(std::string(x->name) + " " + s->name + " " + std::to_string(ac));
+}
+
+void node_monitor(node* x, t_symbol* s, long ac, t_atom* av)
+{
+    std::string e = std::string(x->name) + " hears " + s->name;
+    for (long i = 0; i < ac; i++)
+        if (av[i].type == A_LONG)
+            e += " " + std::to_string(av[i].value.w_long);
+    g_events.push_back(e);
+}
+
+t_class* make_class(const char* name, method intfn, bool full)
+{
+    t_class* c = class_new(name, nullptr, nullptr, (long)sizeof(node), nullptr, 0);
+    class_obexoffset_set(c, (long)offsetof(node, obex));
+    class_addmethod(c, intfn, "int", A_LONG, 0);
+    if (full) {
+        class_addmethod(c, (method)node_bang, "bang", 0);
+        class_addmethod(c, (method)node_float, "float", A_FLOAT, 0);
+        class_addmethod(c, (method)node_monitor, "monitor", A_CANT, 0);
+    } else {
+        class_addmethod(c, (method)node_anything, "anything", A_GIMME, 0);
+    }
+    class_register(gensym("nobox"), c);
+    return c;
+}
+
+t_class* g_node_class = nullptr;
+t_class* g_other_class = nullptr;    // same record, another int method
+t_class* g_anything_class = nullptr; // only int and anything
+
+class OutletSend : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        msg_stack_init();
+        if (!g_node_class) {
+            g_node_class = make_class("outsendtest_node", (method)node_int, true);
+            g_other_class = make_class("outsendtest_other", (method)node_int_other, true);
+            g_anything_class = make_class("outsendtest_anything", (method)node_int, false);
+        }
+        g_events.clear();
+    }
+
+    // Senders are made before their receivers: freeing in that order takes
+    // each connection away while its receiver still exists.
+    void TearDown() override
+    {
+        for (t_object* x : made_)
+            object_free(x);
+    }
+
+    node* make(const char* name, t_class* c = nullptr, const char* outtype = nullptr)
+    {
+        node* x = (node*)object_alloc(c ? c : g_node_class);
+        x->name = name;
+        x->out = outlet_append((t_object*)x, nullptr, outtype ? gensym(outtype) : nullptr);
+        made_.push_back((t_object*)x);
+        return x;
+    }
+
+    std::vector<t_object*> made_;
+};
+
+TEST_F(OutletSend, AnOutletWithoutConnectionsSendsAndCallsNothing)
+{
+    node* a = make("a");
+    t_atom two[2] = {L(1), L(2)};
+    EXPECT_EQ(outlet_bang(a->out), (void*)1);
+    EXPECT_EQ(outlet_int(a->out, 1), (void*)1);
+    EXPECT_EQ(outlet_float(a->out, 1.5), (void*)1);
+    EXPECT_EQ(outlet_list(a->out, gensym("list"), 2, two), (void*)1);
+    EXPECT_EQ(outlet_anything(a->out, gensym("foo"), 2, two), (void*)1);
+    EXPECT_TRUE(g_events.empty());
+}
+
+TEST_F(OutletSend, TheNewerConnectionHearsFirst)
+{
+    node* src = make("src");
+    node* older = make("older");
+    node* newer = make("newer");
+    ASSERT_EQ(outlet_add(src->out, older), 0);
+    ASSERT_EQ(outlet_add(src->out, newer), 0);
+    outlet_bang(src->out);
+    outlet_int(src->out, 5);
+    EXPECT_EQ(g_events, std::vector<std::string>(
+                            {"newer bang", "older bang", "newer int 5", "older int 5"}));
+}
+
+// The typed outlet calls the method found when it was connected; an untyped
+// one reads the receiver's method list at every send.
+TEST_F(OutletSend, TypedOutletCallsTheCachedMethodUntypedScansEachTime)
+{
+    node* typed_src = make("typed", nullptr, "int");
+    node* plain_src = make("plain");
+    node* r = make("r");
+    ASSERT_EQ(outlet_add(typed_src->out, r), 0);
+    ASSERT_EQ(outlet_add(plain_src->out, r), 0);
+    t_messlist* own = r->ob.messlist;
+    r->ob.messlist = ((t_object*)make("donor", g_other_class))->messlist;
+    outlet_int(typed_src->out, 1);
+    outlet_int(plain_src->out, 2);
+    r->ob.messlist = own;
+    EXPECT_EQ(g_events, std::vector<std::string>({"r int 1", "r other int 2"}));
+}
+
+TEST_F(OutletSend, TypedIntOutletSendingBangScansAndReportsAMissingBang)
+{
+    node* src = make("src", nullptr, "int");
+    node* r = make("r", g_anything_class);
+    ASSERT_EQ(outlet_add(src->out, r), 0);
+    PostCapture posts;
+    EXPECT_EQ(outlet_bang(src->out), (void*)1);
+    ASSERT_EQ(posts.lines().size(), 1u);
+    EXPECT_EQ(posts.lines()[0].obj, (t_object*)r);
+    EXPECT_EQ(posts.lines()[0].kind, 1);
+    EXPECT_EQ(posts.lines()[0].text, "doesn't understand \"bang\"");
+    EXPECT_TRUE(g_events.empty());
+}
+
+TEST_F(OutletSend, NomessNamesBadReceiversAndMessages)
+{
+    node* r = make("r");
+    PostCapture posts;
+    nomess(nullptr, gensym("int"));
+    nomess((t_object*)r, nullptr);
+    nomess((t_object*)r, gensym("foo"));
+    EXPECT_EQ(posts.texts(), std::vector<std::string>(
+                                 {"bad receiver", "bad message", "doesn't understand \"foo\""}));
+}
+
+TEST_F(OutletSend, AnythingSkipsAReceiverWithoutAMethodBeforeItsMonitors)
+{
+    node* src = make("src");
+    node* plain = make("plain");                   // no anything method
+    node* catchall = make("all", g_anything_class); // takes anything
+    node* mon = make("mon");
+    ASSERT_EQ(outlet_add(src->out, plain), 0);
+    ASSERT_EQ(outlet_add(src->out, catchall), 0);
+    outlet_addmonitor(src->out, (t_object*)mon, (t_object*)plain, gensym("monitor"), 1);
+    t_atom two[2] = {L(1), L(2)};
+    EXPECT_EQ(outlet_anything(src->out, gensym("foo"), 2, two), (void*)1);
+    EXPECT_EQ(g_events, std::vector<std::string>({"all foo 2"}));
+}
+
+TEST_F(OutletSend, AMonitorHearsIntSevenBeforeTheReceiver)
+{
+    node* src = make("src", nullptr, "int");
+    node* r = make("r");
+    node* mon = make("mon");
+    ASSERT_EQ(outlet_add(src->out, r), 0);
+    outlet_addmonitor(src->out, (t_object*)mon, (t_object*)r, gensym("monitor"), 1);
+    outlet_int(src->out, 7);
+    EXPECT_EQ(g_events, std::vector<std::string>({"mon hears int 7", "r int 7"}));
+}
+
+TEST_F(OutletSend, AReceiverThatRemovesItsConnectionLetsTheSendGoOn)
+{
+    node* src = make("src");
+    node* older = make("older");
+    node* newer = make("newer");
+    ASSERT_EQ(outlet_add(src->out, older), 0);
+    ASSERT_EQ(outlet_add(src->out, newer), 0);
+    newer->unplug = true;
+    newer->unplugfrom = src->out;
+    EXPECT_EQ(outlet_int(src->out, 3), (void*)1);
+    EXPECT_EQ(g_events, std::vector<std::string>({"newer int 3", "older int 3"}));
+    EXPECT_EQ(outlet_connected(src->out, (t_object*)newer), 0);
+}
+
+// While a receiver of a grab handles the message, what it sends goes out
+// through the donor's connections; afterwards through its own again.
+TEST_F(OutletSend, GrabSendsTheReceiversOutputThroughTheDonor)
+{
+    node* grabber = make("grabber");
+    t_outlet* donor = grabber->out;
+    t_outlet* via = outlet_append((t_object*)grabber, nullptr, nullptr);
+    node* grabbed = make("grabbed");
+    node* collector = make("collector");
+    node* usual = make("usual");
+    collector->out = nullptr;
+    usual->out = nullptr;
+    ASSERT_EQ(outlet_add(donor, collector), 0);
+    ASSERT_EQ(outlet_add(via, grabbed), 0);
+    ASSERT_EQ(outlet_add(grabbed->out, usual), 0);
+    t_atom three = L(3);
+    EXPECT_EQ(outlet_substmess(via, donor, gensym("int"), 1, &three), (void*)1);
+    outlet_int(grabbed->out, 4);
+    EXPECT_EQ(g_events, std::vector<std::string>(
+                            {"grabbed int 3", "collector int 30", "usual int 4"}));
+}
+
+// A patcher stands in through the "#P" entry of its objects.
+struct Overflow : OutletSend {
+    void SetUp() override
+    {
+        OutletSend::SetUp();
+        // Kept alive: without a view nothing dismisses the message, so the
+        // patcher stays disabled, and a new object at its address would too.
+        patcher_ = (node*)object_alloc(g_node_class);
+        loop_ = make("loop");
+        object_obex_store(loop_, gensym("#P"), (t_object*)patcher_);
+        loop_->recurse = true;
+        ASSERT_EQ(outlet_add(loop_->out, loop_), 0);
+    }
+    node* patcher_ = nullptr;
+    node* loop_ = nullptr;
+};
+
+TEST_F(Overflow, RunawayRecursionStopsAndDisablesThePatcherOnce)
+{
+    PostCapture posts;
+    const long before = outlet_inside_overflow_count();
+    outlet_int(loop_->out, 0);
+    EXPECT_EQ(loop_->zeros, 1);  // only the send at the limit is refused
+    // The thread is normal again; the disabled patcher still counts.
+    EXPECT_EQ(outlet_inside_overflow_count(), before + 1);
+    EXPECT_GT(g_events.size(), 100u);
+    EXPECT_EQ(jpatcher_get_outletsdisabled((t_object*)patcher_), 1);
+    EXPECT_TRUE(posts.lines().empty());  // shown by the main thread's queue service
+
+    g_events.clear();
+    loop_->recurse = false;
+    EXPECT_EQ(outlet_int(loop_->out, 1), nullptr);
+    EXPECT_TRUE(g_events.empty());
+    node* outside = make("outside");
+    node* heard = make("heard");
+    ASSERT_EQ(outlet_add(outside->out, heard), 0);
+    heard->out = nullptr;
+    EXPECT_EQ(outlet_int(outside->out, 2), (void*)1);
+
+    sched_dequeue();
+    sched_dequeue();
+    ASSERT_EQ(posts.lines().size(), 1u);
+    EXPECT_EQ(posts.lines()[0].obj, (t_object*)loop_);
+    EXPECT_EQ(posts.lines()[0].kind, 1);
+    EXPECT_EQ(posts.lines()[0].text,
+              "stack overflow -- outlets are disabled until this message is cleared");
+
+    // A second disabling of the same patcher queues nothing more.
+    object_patcher_disableoutlets((t_object*)loop_);
+    sched_dequeue();
+    EXPECT_EQ(posts.lines().size(), 1u);
+    EXPECT_EQ(outlet_inside_overflow_count(), before + 1);
+}
+
+struct ThreadRun {
+    node* loop;
+    long result;
+};
+
+__attribute__((noinline)) void thread_sends(ThreadRun* run)
+{
+    outlet_int(run->loop->out, 0);
+    // Normal again once the outermost send returned: no patcher to disable.
+    run->loop->recurse = false;
+    outlet_rm(run->loop->out, run->loop);
+    run->result = (long)(t_ptr_int)outlet_int(run->loop->out, 0);
+}
+
+// The thread's first send comes deep in its stack: a limit counted down from
+// that frame by the stack's whole size would lie below the stack's end.
+void* thread_recurse(void* arg)
+{
+    volatile char pad[200 * 1024];
+    pad[0] = 0;
+    pad[sizeof(pad) - 1] = 0;
+    thread_sends((ThreadRun*)arg);
+    outlet_thread_destroy();
+    return (void*)(t_ptr_int)pad[0];
+}
+
+// The limit comes from the real bounds of the thread's own small stack:
+// measured against the main thread's, or counted from the frame of a first
+// send made deep in the stack, the recursion would run off its end.
+TEST_F(OutletSend, AnotherThreadIsStoppedAtItsOwnStack)
+{
+    node* loop = make("loop");
+    loop->recurse = true;
+    ASSERT_EQ(outlet_add(loop->out, loop), 0);
+    ThreadRun run = {loop, 0};
+    const long before = outlet_inside_overflow_count();
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 512 * 1024);
+    pthread_t t;
+    ASSERT_EQ(pthread_create(&t, &attr, thread_recurse, &run), 0);
+    pthread_join(t, nullptr);
+    pthread_attr_destroy(&attr);
+    EXPECT_EQ(loop->zeros, 1);
+    EXPECT_EQ(run.result, 1);
+    EXPECT_EQ(outlet_inside_overflow_count(), before);  // no patcher to disable
+    // The main thread's sends were never stopped.
+    node* heard = make("heard");
+    heard->out = nullptr;
+    ASSERT_EQ(outlet_add(loop->out, heard), 0);
+    g_events.clear();
+    EXPECT_EQ(outlet_int(loop->out, 9), (void*)1);
+    EXPECT_EQ(g_events, std::vector<std::string>({"heard int 9"}));
+}
+
+}  // namespace
