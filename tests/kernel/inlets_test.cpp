@@ -60,15 +60,15 @@ void p_freelines(probe* x, t_object* box, void* nothing, void* which)
                     (nothing ? "?" : "null") + " " + (which ? "that" : "-"));
 }
 
-struct method_spec {
+struct method_entry {
     method fn;
     short type1;
     short type2;
 };
 
-const std::map<std::string, method_spec>& method_table()
+const std::map<std::string, method_entry>& method_table()
 {
-    static const std::map<std::string, method_spec> table = {
+    static const std::map<std::string, method_entry> table = {
         {"bang", {(method)p_bang, A_NOTHING, A_NOTHING}},
         {"int", {(method)p_int, A_LONG, A_NOTHING}},
         {"float", {(method)p_float, A_FLOAT, A_NOTHING}},
@@ -94,8 +94,8 @@ t_class* probe_class(const std::string& name, const std::vector<std::string>& me
         return c;
     t_class* c = class_new(name.c_str(), nullptr, nullptr, (long)sizeof(probe), nullptr, 0);
     for (const auto& m : methods) {
-        const method_spec& spec = method_table().at(m);
-        class_addmethod(c, spec.fn, m.c_str(), spec.type1, spec.type2, 0);
+        const method_entry& entry = method_table().at(m);
+        class_addmethod(c, entry.fn, m.c_str(), entry.type1, entry.type2, 0);
     }
     class_register(gensym("nobox"), c);
     made[name] = c;
