@@ -16,6 +16,8 @@
 
 namespace {
 
+using namespace inlets_detail;
+
 t_messlist* s_inlet_class = nullptr;
 
 typedef void (*t_fn_none)(t_object*);
@@ -24,30 +26,10 @@ typedef void (*t_fn_double)(t_object*, double);
 typedef void (*t_fn_fixfix)(t_object*, t_atom_long, t_atom_long);
 typedef void* (*t_fn_gimme)(t_object*, t_symbol*, long, t_atom*);
 
-template <typename F>
-F as(method fn)
-{
-    return (F)(void (*)(void))fn;
-}
-
 t_symbol* sym_fixfix()
 {
     static t_symbol* const s = gensym("fixfix");
     return s;
-}
-
-const char* classname_of(void* x)
-{
-    if (!x || ((t_object*)x)->magic != KIV_OBJECT_MAGIC)
-        return "";
-    t_symbol* s = object_classname(x);
-    return s ? s->name : "";
-}
-
-bool has_lists(t_object* x)
-{
-    t_class* c = object_class(x);
-    return c && !c->c_noheader;
 }
 
 bool is_obex_container(const void* x)

@@ -95,3 +95,30 @@ void stdfloat(t_object* x, double f);
 void owner_freelines(t_object* owner, void* io);
 
 }  // extern "C"
+
+// Shared by the inlet and outlet modules.
+namespace inlets_detail {
+
+template <typename F>
+F as(method fn)
+{
+    return (F)(void (*)(void))fn;
+}
+
+// The class name of a valid object, for messages; "" for anything else.
+inline const char* classname_of(void* x)
+{
+    if (!x || ((t_object*)x)->magic != KIV_OBJECT_MAGIC)
+        return "";
+    t_symbol* s = object_classname(x);
+    return s ? s->name : "";
+}
+
+// Whether the object has inlet and outlet lists (no-header classes do not).
+inline bool has_lists(t_object* x)
+{
+    t_class* c = object_class(x);
+    return c && !c->c_noheader;
+}
+
+}  // namespace inlets_detail

@@ -14,31 +14,13 @@
 
 namespace {
 
+using namespace inlets_detail;
+
 t_messlist* s_outlet_class = nullptr;
 t_messlist* s_dll_class = nullptr;
 
 typedef long (*t_checkin_fn)(void*, t_symbol*);
 typedef void (*t_userconnect_fn)(t_object*, t_outlet*);
-
-template <typename F>
-F as(method fn)
-{
-    return (F)(void (*)(void))fn;
-}
-
-const char* classname_of(void* x)
-{
-    if (!x || ((t_object*)x)->magic != KIV_OBJECT_MAGIC)
-        return "";
-    t_symbol* s = object_classname(x);
-    return s ? s->name : "";
-}
-
-bool has_lists(t_object* x)
-{
-    t_class* c = object_class(x);
-    return c && !c->c_noheader;
-}
 
 void outlet_setup(void)
 {
