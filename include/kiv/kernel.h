@@ -28,5 +28,9 @@
 #include "kiv/globalsymbol.h"
 #include "kiv/categories.h"
 #include "kiv/eventcontext.h"
+#include "kiv/clocks.h"
+#include "kiv/sched.h"
+#include "kiv/qelem.h"
+#include "kiv/parallel.h"
 
 #endif

@@ -31,3 +31,10 @@ extern "C" void kiv_unlockoverdrive(void*, long) {}
 
 // ---- the application's version word (compatibility entry points) ----
 extern "C" unsigned short kiv_getversionword(void) { return 0; }
+
+// ---- the overdrive flag and "disableschedstop" (scheduler poll) ----
+std::atomic<char> g_kiv_overdrive{0};
+std::atomic<char> g_kiv_disableschedstop{0};
+
+// ---- the refresh interval (system queue elements) ----
+extern "C" double kiv_getrefreshinterval(void) { return 1000.0 / 30.0; }

@@ -45,3 +45,17 @@ extern "C" {
 // The 16-bit version word set at start-up.
 unsigned short kiv_getversionword(void);
 }  // extern "C"
+
+// ---- the overdrive flag and "disableschedstop" (scheduler poll) ----
+// Overdrive: the scheduler polls on the timer thread. The takeover record
+// holds its address, so it stays a byte-sized flag.
+extern std::atomic<char> g_kiv_overdrive;
+// The preference that keeps Command-period from stopping the scheduler.
+extern std::atomic<char> g_kiv_disableschedstop;
+
+// ---- the refresh interval (system queue elements) ----
+extern "C" {
+// 1000 divided by the refresh rate, in ms: the least spacing of system queue
+// services.
+double kiv_getrefreshinterval(void);
+}  // extern "C"

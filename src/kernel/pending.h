@@ -6,25 +6,10 @@
 #include "kiv/kernel.h"
 // Callers of the senders that once stood in here find them through this.
 #include "kernel/outlet_send_internal.h"
-
-extern "C" {
-
-// The scheduler's timer clock in milliseconds (monotonic).
-double systimer_gettime(void);
-// Non-zero when threads other than the main one may run the scheduler.
-long scheduler_any_threads_possible(void);
-
-// ---- schedulers and queues ----
-t_object* scheduler_fromobject(t_object* x);
-t_object* scheduler_getglobal(long which);
-void scheduler_purgeclocks(t_object* sched, t_object* owner);
-t_critical scheduler_get_clock_critical(t_object* sched);
-t_object* scheduler_getowner(t_object* sched);
-void sched_purgeqelems(t_object* owner);
-typedef void (*t_deferfn)(t_object* x, t_symbol* s, short ac, t_atom* av);
-void* defer_medium(void* x, t_deferfn fn, t_symbol* s, short ac, t_atom* av);
-
-}  // extern "C"
+// The scheduler functions that once stood in here.
+#include "kernel/scheduler_internal.h"
+// The host clock that once stood in here.
+#include "kiv/sched.h"
 
 // ---- binbuf ----
 extern "C" {
@@ -51,30 +36,8 @@ extern "C" {
 t_max_err atom_alloc_array(long count, long* capacity, t_atom** array, char* allocated);
 }  // extern "C"
 
-// ---- clocks (compatibility entry points) ----
-extern "C" {
-// Stores the calling thread's current scheduler time in ms.
-void clock_getftime(double* time);
-void clock_set(void* clock, t_atom_long time);
-void clock_unset(void* clock);
-void clock_delay(void* clock, t_atom_long delay);
-}  // extern "C"
 
-// ---- queue elements and the low-priority queue service (qelems) ----
-extern "C" {
-typedef void (*t_qelemfn)(void* arg);
-// A new unset element.
-void* qelem_new(void* arg, t_qelemfn fn);
-// Marks the element and queues it for the main thread; a set element stays put.
-void qelem_set(void* q);
-// Unsets and frees the element.
-void qelem_free(void* q);
-// The main tick's service: runs the queued elements.
-void sched_dequeue(void);
-}  // extern "C"
+// Queue elements, deferred calls and the queue services that once stood in here.
+#include "kernel/qelem_internal.h"
 
-// ---- schedulers: timer regions (connecting outlets) ----
-extern "C" {
-// The timer region of the scheduler; null stands for the global scheduler's.
-t_critical scheduler_get_timer_critical(t_object* sched);
-}  // extern "C"
+

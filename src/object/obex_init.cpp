@@ -123,6 +123,7 @@ extern "C" t_max_err obex_init(void)
     // the other object-system classes join this sequence as they land.
     method_object_initclass();
     attr_init();
+    scheduler_init();
     reg_object_init();
     object_reference_initclass();
     symobject_initclass();

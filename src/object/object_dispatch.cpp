@@ -426,13 +426,13 @@ extern "C" KIV_API void object_zero(void*) {}
 extern "C" KIV_API void post_sym(void* x, t_symbol* s)
 {
     if (s)
-        defer_medium(x, post_sym_deferred, s, 0, nullptr);
+        defer_medium((t_object*)x, post_sym_deferred, s, 0, nullptr);
 }
 
 extern "C" KIV_API void error_sym(void* x, t_symbol* s)
 {
     if (s)
-        defer_medium(x, error_sym_deferred, s, 0, nullptr);
+        defer_medium((t_object*)x, error_sym_deferred, s, 0, nullptr);
 }
 
 extern "C" KIV_API t_max_err symbolarray_sort(long ac, t_symbol** av)

@@ -47,3 +47,8 @@ extern "C" unsigned long systime_ms(void)
     auto ms = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
     return (unsigned long)(uint32_t)ms;
 }
+
+// ---- Command-period and the start-up window (scheduler poll) ----
+extern "C" short CmdPeriodDown(void) { return 0; }
+
+extern "C" void sysabout_post(const char*, ...) {}

@@ -25,3 +25,11 @@ void kivapplication_quit(void);
 // The system millisecond counter (32-bit, wraps).
 unsigned long systime_ms(void);
 }  // extern "C"
+
+// ---- Command-period and the start-up window (scheduler poll) ----
+extern "C" {
+// Non-zero when the Command and period keys are held; no keyboard yet.
+short CmdPeriodDown(void);
+// Posts to the start-up window; empty in this edition.
+void sysabout_post(const char* format, ...) __attribute__((format(printf, 1, 2)));
+}  // extern "C"

@@ -11,6 +11,8 @@
 #include "kernel/memory_internal.h"
 #include "kernel/msg_stack_internal.h"
 #include "kernel/proxy_internal.h"
+#include "kernel/qelem_internal.h"
+#include "kernel/sched_internal.h"
 #include "kernel/symbols_internal.h"
 #include "kernel/systhread_internal.h"
 #include "kiv/kernel.h"
@@ -26,12 +28,17 @@ extern "C" KIV_API int kiv_runtime_main(int argc, char** argv)
     mess_init();
     cpost("startup call: %s", "utilities");
     utils_init();
+    cpost("startup call: %s", "deferred calls");
+    defer_init();
     cpost("startup call: %s", "object system");
     if (obex_init() != 0)
         return 1;
     cpost("startup call: %s", "creation table");
     creator_init();
     proxy_initclass();
+    cpost("startup call: %s", "scheduler");
+    sched_init();
+    sched_midiinit();
     cpost("startup call: %s", "message stack");
     msg_stack_init();
     globalsymbol_initclass();

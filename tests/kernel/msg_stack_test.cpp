@@ -550,7 +550,8 @@ TEST_F(MsgStackSends, TheStopHighlightsTheCordOfTheReceiversPatcher)
     EXPECT_EQ(pulses, on_then_off);
     EXPECT_EQ(patchersym, "main");
 
-    object_obex_chuck(links_[1], gensym("#P"));
+    // "#P" lives only in the fast record, so it is cleared by storing null.
+    object_obex_storeflags(links_[1], gensym("#P"), nullptr, OBJ_FLAG_REF);
     object_free(patcher);
     object_free(cord);
 }

@@ -8,6 +8,8 @@
 #include "kernel/memory_internal.h"
 #include "kernel/msg_stack_internal.h"
 #include "kernel/proxy_internal.h"
+#include "kernel/qelem_internal.h"
+#include "kernel/sched_internal.h"
 #include "kernel/symbols_internal.h"
 #include "kernel/systhread_internal.h"
 #include "object/object_internal.h"
@@ -20,9 +22,12 @@ int main(int argc, char** argv)
     systhread_init();
     mess_init();
     utils_init();
+    defer_init();
     obex_init();
     creator_init();
     proxy_initclass();
+    sched_init();
+    sched_midiinit();
     msg_stack_init();
     globalsymbol_initclass();
     eventreporter_init();
