@@ -768,74 +768,59 @@ extern "C" KIV_API void* linklist_methodindex_imp(void* xv, void* i, void* s, vo
 
 // ---- removing ----
 
-extern "C" KIV_API t_atom_long linklist_deleteindex(t_linklist* x, long index)
+namespace {
+
+// Finds an element and unlinks it under one lock, so another thread cannot
+// move a different item there in between; then frees the element, and its
+// item too unless chucking, outside the lock, where the item's free method
+// may use this list.
+template <typename Find>
+bool remove_found(t_linklist* x, Find find, bool release_item)
 {
-    if (!x)
-        return -1;
     t_llelem* e;
     t_atom_long flags;
     {
         ListLock lock(x);
-        e = index_to_elem(x, index);
+        e = find();
         if (!e)
-            return -1;
+            return false;
         linklist_unlink(x, e);
         flags = x->flags;
     }
-    // Outside the lock: the item's free method may use this list.
-    elem_release(e, flags);
+    if (release_item)
+        elem_release(e, flags);
+    else
+        sysmem_freeptr(e);
+    return true;
+}
+
+}  // namespace
+
+extern "C" KIV_API t_atom_long linklist_deleteindex(t_linklist* x, long index)
+{
+    if (!x || !remove_found(x, [&] { return index_to_elem(x, index); }, true))
+        return -1;
     return index;
 }
 
 extern "C" KIV_API t_atom_long linklist_chuckindex(t_linklist* x, long index)
 {
-    if (!x)
+    if (!x || !remove_found(x, [&] { return index_to_elem(x, index); }, false))
         return -1;
-    t_llelem* e;
-    {
-        ListLock lock(x);
-        e = index_to_elem(x, index);
-        if (!e)
-            return -1;
-        linklist_unlink(x, e);
-    }
-    sysmem_freeptr(e);
     return index;
 }
 
 extern "C" KIV_API long linklist_deleteobject(t_linklist* x, void* item)
 {
-    if (!x)
+    if (!x || !remove_found(x, [&] { return item_to_elem(x, item); }, true))
         return -1;
-    t_llelem* e;
-    t_atom_long flags;
-    {
-        // Found and unlinked under one lock, so another thread cannot move
-        // a different item to the index in between.
-        ListLock lock(x);
-        e = item_to_elem(x, item);
-        if (!e)
-            return -1;
-        linklist_unlink(x, e);
-        flags = x->flags;
-    }
-    elem_release(e, flags);
     return 0;
 }
 
 extern "C" KIV_API long linklist_chuckobject(t_linklist* x, void* item)
 {
-    if (!x)
+    if (!x || !remove_found(x, [&] { return item_to_elem(x, item); }, false))
         return -1;
-    t_llelem* e;
-    {
-        ListLock lock(x);
-        e = item_to_elem(x, item);
-        if (!e)
-            return -1;
-        linklist_unlink(x, e);
-    }
-    sysmem_freeptr(e);
     return 0;
 }
 
