@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -52,7 +54,46 @@ std::set<std::string> exported_names(std::set<std::string>* versions)
     return names;
 }
 
+// The functions the interface headers mark KIV_API, by their symbol names (an
+// assembler label names the symbol when the C name differs).
+std::set<std::string> declared_names()
+{
+    std::set<std::string> names;
+    const std::regex declaration(R"re(KIV_API\s[^;{]*?(\w+)\s*\(([^;{]*?)\)\s*(?:__asm__\("(\w+)"\))?)re");
+    for (const auto& entry : std::filesystem::directory_iterator(KIV_INTERFACE_DIR)) {
+        if (entry.path().extension() != ".h")
+            continue;
+        // Macro definitions (the KIV_API mark itself, a bundle's entry point)
+        // declare nothing libkiv exports.
+        std::ifstream in(entry.path());
+        std::string text, line;
+        bool in_macro = false;
+        while (std::getline(in, line)) {
+            auto first = line.find_first_not_of(" \t");
+            bool directive = first != std::string::npos && line[first] == '#';
+            bool continued = !line.empty() && line.back() == '\\';
+            if (!directive && !in_macro)
+                text += line + "\n";
+            in_macro = (directive || in_macro) && continued;
+        }
+        for (std::sregex_iterator it(text.begin(), text.end(), declaration), end; it != end; ++it)
+            names.insert((*it)[3].matched ? (*it)[3].str() : (*it)[1].str());
+    }
+    return names;
+}
+
 }  // namespace
+
+// A function declared for plug-ins but missing from the list would be hidden
+// by the version script, and a plug-in using it would fail to load.
+TEST(Exports, EveryFunctionTheHeadersDeclareIsListed)
+{
+    const auto listed = listed_names();
+    const auto declared = declared_names();
+    ASSERT_GT(declared.size(), 100u);
+    for (const auto& name : declared)
+        EXPECT_TRUE(listed.count(name)) << name << " is declared KIV_API but not listed";
+}
 
 TEST(Exports, LibraryExportsExactlyTheListedInterface)
 {
