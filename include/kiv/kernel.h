@@ -5,6 +5,7 @@
 #include "kiv/base.h"
 #include "kiv/symbols.h"
 #include "kiv/atoms.h"
+#include "kiv/message_text.h"
 #include "kiv/post.h"
 #include "kiv/memory.h"
 #include "kiv/strings.h"

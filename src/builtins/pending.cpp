@@ -16,3 +16,11 @@ extern "C" void* setclock_new(t_symbol*, long, t_atom*) { return nullptr; }
 extern "C" void* qpicture_new(t_symbol*, long, t_atom*) { return nullptr; }
 extern "C" void* stripnote_new(void) { return nullptr; }
 extern "C" void* opened_new(t_symbol*, t_symbol*) { return nullptr; }
+// ---- table object (for binbuf loading) ----
+// No table object yet: the handle stays the caller's to free.
+extern "C" void* tabfromhandle(t_handle, long) { return nullptr; }
+
+// ---- load-bang queue ----
+extern "C" void loadbang_queue_clear(void) {}
+
+extern "C" void loadbang_queue_run(void) {}

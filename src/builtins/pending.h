@@ -26,3 +26,16 @@ void* qpicture_new(t_symbol* s, long ac, t_atom* av);
 void* stripnote_new(void);
 void* opened_new(t_symbol* a, t_symbol* b);
 }  // extern "C"
+// ---- table object (for binbuf loading) ----
+extern "C" {
+// A table object holding the count values of the handle, which it takes over; null while there is none.
+void* tabfromhandle(t_handle h, long count);
+}  // extern "C"
+
+// ---- load-bang queue ----
+extern "C" {
+// Forgets the objects waiting for their load bang; none are kept yet.
+void loadbang_queue_clear(void);
+// Sends each waiting object its load bang.
+void loadbang_queue_run(void);
+}  // extern "C"

@@ -3,14 +3,12 @@
 
 #include <cstddef>
 
-#include "kiv/base.h"
+#include "kiv/message_text.h"
 
 extern "C" {
 
 // Appends the atom's text and one blank to dest, a buffer of size bytes that
 // already holds a terminated text; the result is always terminated.
 void atom_appendtext(const t_atom* a, char* dest, size_t size);
-
-KIV_API void appendatom(const t_atom* a, char* dest);
 
 }  // extern "C"

@@ -235,3 +235,8 @@ extern "C" long ispound(const t_atom* a)
     const char* text = a->value.w_sym->name;
     return text[0] == '#' && std::isdigit(static_cast<unsigned char>(text[1])) ? 1 : 0;
 }
+
+extern "C" double text_todouble(const char* text, char** end)
+{
+    return strtod_l(text, end, c_locale());
+}

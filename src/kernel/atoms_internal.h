@@ -9,4 +9,7 @@ extern "C" {
 // patcher text.
 long ispound(const t_atom* a);
 
+// strtod in the C locale, whatever the user's locale.
+double text_todouble(const char* text, char** end);
+
 }  // extern "C"

@@ -16,3 +16,16 @@ extern "C" {
 // the search path; null when there is none.
 void* newload(t_symbol* classname, long ac, t_atom* av);
 }  // extern "C"
+
+// ---- loader: the no-unlock flag of patchers loaded from protected files ----
+extern "C" {
+void loader_setnounlock(short flag);
+short loader_getnounlock(void);
+}  // extern "C"
+
+// ---- loader: the state of an outermost patcher load ----
+extern "C" {
+void loader_sethide(long hide);
+long loader_loadunderway(void);
+void loader_setloadunderway(long underway);
+}  // extern "C"

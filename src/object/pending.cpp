@@ -170,22 +170,6 @@ extern "C" t_max_err dictionary_appendattribute(struct _dictionary*, t_symbol*, 
 #include "kernel/pending.h"
 #include "kernel/strings_internal.h"
 
-namespace {
-
-// Bytes of the character a lead byte starts; an invalid lead byte is one.
-long pending_utf8_length(unsigned char lead)
-{
-    if (lead >= 0xC2 && lead <= 0xDF)
-        return 2;
-    if (lead >= 0xE0 && lead <= 0xEF)
-        return 3;
-    if (lead >= 0xF0 && lead <= 0xF4)
-        return 4;
-    return 1;
-}
-
-}  // namespace
-
 // Only the single-value letters c l x d f s z o; any other letter is skipped.
 extern "C" t_max_err atom_setformat(long* ac, t_atom** av, const char* fmt, ...)
 {
@@ -286,44 +270,5 @@ extern "C" t_max_err atom_gettext(long ac, t_atom* av, long* textsize, char** te
     *textsize = (long)out.size() + 1;
     return 0;
 }
-
-extern "C" long charset_utf8_count(const char* utf8, long* bytecount)
-{
-    long chars = 0;
-    long bytes = 0;
-    if (utf8) {
-        while (utf8[bytes]) {
-            long len = pending_utf8_length((unsigned char)utf8[bytes]);
-            long step = 1;
-            while (step < len && ((unsigned char)utf8[bytes + step] & 0xC0) == 0x80)
-                step++;
-            bytes += step;
-            chars++;
-        }
-    }
-    if (bytecount)
-        *bytecount = bytes;
-    return chars;
-}
-
-extern "C" char* charset_utf8_offset(char* utf8, long n, long* byteoffset)
-{
-    if (!utf8)
-        return nullptr;
-    char* p = utf8;
-    for (; n > 0 && *p; n--) {
-        long len = pending_utf8_length((unsigned char)*p);
-        long step = 1;
-        while (step < len && ((unsigned char)p[step] & 0xC0) == 0x80)
-            step++;
-        p += step;
-    }
-    for (; n < 0 && p > utf8; n++) {
-        do
-            p--;
-        while (p > utf8 && ((unsigned char)*p & 0xC0) == 0x80);
-    }
-    if (byteoffset)
-        *byteoffset = p - utf8;
-    return p;
-}
+// string object: none can be made until the string class exists.
+extern "C" void* string_new(const char*) { return nullptr; }

@@ -54,8 +54,9 @@ t_max_err atom_setformat(long* ac, t_atom** av, const char* fmt, ...);
 // The atoms as one text, into the caller's buffer when *text and *textsize,
 // else a new one; -1 for null atoms or a negative count.
 t_max_err atom_gettext(long ac, t_atom* av, long* textsize, char** text, long flags);
-// Characters up to the NUL; the byte count (when asked) excludes the NUL.
-long charset_utf8_count(const char* utf8, long* bytecount);
-// The character n characters forward (or back), and the bytes moved.
-char* charset_utf8_offset(char* utf8, long n, long* byteoffset);
 }  // extern "C"
+
+// The UTF-8 counting and stepping functions moved to the character-set module.
+#include "kiv/charset.h"
+// ---- string object (message text): a new string object of the text, or null ----
+extern "C" void* string_new(const char* text);

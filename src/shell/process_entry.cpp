@@ -18,6 +18,7 @@
 #include "kiv/kernel.h"
 #include "kiv/runtime.h"
 #include "kiv_build_settings.h"
+#include "object/charset_internal.h"
 #include "object/object_internal.h"
 
 extern "C" KIV_API int kiv_runtime_main(int argc, char** argv)
@@ -33,6 +34,7 @@ extern "C" KIV_API int kiv_runtime_main(int argc, char** argv)
     cpost("startup call: %s", "object system");
     if (obex_init() != 0)
         return 1;
+    charset_init();
     cpost("startup call: %s", "creation table");
     creator_init();
     proxy_initclass();

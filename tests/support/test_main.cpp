@@ -12,6 +12,7 @@
 #include "kernel/sched_internal.h"
 #include "kernel/symbols_internal.h"
 #include "kernel/systhread_internal.h"
+#include "object/charset_internal.h"
 #include "object/object_internal.h"
 
 int main(int argc, char** argv)
@@ -24,6 +25,7 @@ int main(int argc, char** argv)
     utils_init();
     defer_init();
     obex_init();
+    charset_init();
     creator_init();
     proxy_initclass();
     sched_init();
