@@ -20,6 +20,32 @@
 #include "kernel/memory_internal.h"
 #include "loader/pending.h"
 
+namespace {
+
+// Reads every atom of a binary atom file held by a byte stream into b.
+short binbuf_read_atomfile(t_binbuf* b, t_toolfile* tf, const char* name)
+{
+    if (bf_openfromtoolfile(tf, 1) != 0) {
+        object_free(tf);
+        error("%s: bad magic number", name);
+        return -1;
+    }
+    short result = 0;
+    t_atom a;
+    while (bf_getatom(&a) == 0) {
+        if (binbuf_insq(b, 1, &a, 1, 1) != 0) {
+            binbuf_clear(b);
+            result = 1;
+            break;
+        }
+    }
+    bf_closeread();
+    g_binbuf_format = 2;
+    return result;
+}
+
+}  // namespace
+
 extern "C" {
 long g_binbuf_error = 0;
 long g_binbuf_format = 0;
@@ -570,23 +596,7 @@ KIV_API short binbuf_read(void* x, const char* name, short path, short binary)
             object_free(tf);
             return binbuf_oldread(b, nullptr, name);
         }
-        if (bf_openfromtoolfile(tf, 1) != 0) {
-            object_free(tf);
-            error("%s: bad magic number", name);
-            return -1;
-        }
-        short result = 0;
-        t_atom a;
-        while (bf_getatom(&a) == 0) {
-            if (binbuf_insq(b, 1, &a, 1, 1) != 0) {
-                binbuf_clear(b);
-                result = 1;
-                break;
-            }
-        }
-        bf_closeread();
-        g_binbuf_format = 2;
-        return result;
+        return binbuf_read_atomfile(b, tf, name);
     }
     char** h = nullptr;
     long size = 0;
@@ -722,23 +732,7 @@ short binbuf_newread(t_binbuf* b, const char* name, t_handle h, long length)
     t_toolfile* tf = toolfile_fromhandle(h, length);
     if (!tf)
         return 1;
-    if (bf_openfromtoolfile(tf, 1) != 0) {
-        object_free(tf);
-        error("%s: bad magic number", name);
-        return -1;
-    }
-    short result = 0;
-    t_atom a;
-    while (bf_getatom(&a) == 0) {
-        if (binbuf_insq(b, 1, &a, 1, 1) != 0) {
-            binbuf_clear(b);
-            result = 1;
-            break;
-        }
-    }
-    bf_closeread();
-    g_binbuf_format = 2;
-    return result;
+    return binbuf_read_atomfile(b, tf, name);
 }
 
 KIV_API short binbuf_gethandle(void* x, t_handle* h, long* count, t_symbol* s)
