@@ -475,3 +475,69 @@ extern "C" short atom_replacearg(t_atom* a, long argc, const t_atom* argv, char 
     }
     return 0;
 }
+
+// ---- message text of atom lists (binbuf and atombuf text) ----
+
+namespace {
+
+// A symbol's text escaped by the flags; the buffer sized for the worst case
+// lives on the heap, not on a thread's stack.
+void append_escaped(std::string& out, const char* name, long flags, bool quote)
+{
+    std::string buffer(2 * std::strlen(name) + 8, '\0');
+    if (!slash_flags(&buffer[0], name, flags))
+        std::snprintf(&buffer[0], buffer.size(), "%s", name);
+    if (quote)
+        requote(&buffer[0]);
+    out += buffer.c_str();
+}
+
+}  // namespace
+
+void message_writer_add(t_message_writer* w, const t_atom* a, long flags)
+{
+    short type = a ? a->type : (short)A_NOTHING;
+    if (!w->first && !w->aftersemi && type != A_SEMI && type != A_COMMA)
+        w->out += ' ';
+    w->first = false;
+    w->aftersemi = false;
+    char buf[64];
+    switch (type) {
+    case A_LONG:
+        std::snprintf(buf, sizeof buf, "%lld", (long long)a->value.w_long);
+        w->out += buf;
+        break;
+    case A_FLOAT:
+        float_totext(a->value.w_float, buf, sizeof buf);
+        w->out += buf;
+        break;
+    case A_SYM:
+        append_escaped(w->out, a->value.w_sym ? a->value.w_sym->name : "", flags, true);
+        break;
+    case A_OBJ: {
+        t_symbol* cn = a->value.w_obj ? object_classname(a->value.w_obj) : nullptr;
+        w->out += '(';
+        w->out += cn ? cn->name : "";
+        w->out += ')';
+        break;
+    }
+    case A_SEMI:
+        w->out += ";\r";
+        w->aftersemi = true;
+        break;
+    case A_COMMA:
+        w->out += ',';
+        break;
+    case A_DOLLAR:
+        std::snprintf(buf, sizeof buf, "$%lld", (long long)a->value.w_long);
+        w->out += buf;
+        break;
+    case A_DOLLSYM:
+        w->out += '$';
+        append_escaped(w->out, a->value.w_sym ? a->value.w_sym->name : "", flags, false);
+        break;
+    default:
+        w->out += "???";
+        break;
+    }
+}

@@ -247,57 +247,10 @@ extern "C" short atombuf_totext_flags(t_atombuf* x, char** text, long* size, lon
     };
     if (sysmem_resizehandle(text, count * 4) != 0)
         return fail();
-    thread_local char buf[READATOM_BUFSIZE * 2 + 2];
-    std::string out;
-    bool first = true;
-    bool aftersemi = false;
-    for (long i = 0; i < count; i++) {
-        const t_atom& a = x->a_argv[i];
-        if (!first && !aftersemi && a.type != A_SEMI && a.type != A_COMMA)
-            out += ' ';
-        first = false;
-        aftersemi = false;
-        switch (a.type) {
-        case A_LONG:
-            std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(a.value.w_long));
-            out += buf;
-            break;
-        case A_FLOAT:
-            float_totext(a.value.w_float, buf, sizeof buf);
-            out += buf;
-            break;
-        case A_SYM:
-            escaped(a.value.w_sym ? a.value.w_sym->name : "", flags, buf);
-            requote(buf);
-            out += buf;
-            break;
-        case A_OBJ: {
-            t_symbol* cn = a.value.w_obj ? object_classname(a.value.w_obj) : nullptr;
-            out += '(';
-            out += cn ? cn->name : "";
-            out += ')';
-            break;
-        }
-        case A_SEMI:
-            out += ";\r";
-            aftersemi = true;
-            break;
-        case A_COMMA:
-            out += ',';
-            break;
-        case A_DOLLAR:
-            std::snprintf(buf, sizeof buf, "$%lld", static_cast<long long>(a.value.w_long));
-            out += buf;
-            break;
-        case A_DOLLSYM:
-            out += '$';
-            out += escaped(a.value.w_sym ? a.value.w_sym->name : "", flags, buf);
-            break;
-        default:
-            out += "???";
-            break;
-        }
-    }
+    t_message_writer w;
+    for (long i = 0; i < count; i++)
+        message_writer_add(&w, &x->a_argv[i], flags);
+    const std::string& out = w.out;
     long length = static_cast<long>(out.size());
     if (sysmem_handlesize(text) < length && sysmem_resizehandle(text, length) != 0)
         return fail();
@@ -352,9 +305,14 @@ extern "C" KIV_API void atombuf_save(t_atombuf* x, t_atom* out, long count)
         return;
     if (count > x->a_argc)
         count = static_cast<long>(x->a_argc);
-    thread_local char buf[READATOM_BUFSIZE * 2 + 2];
     for (long i = 0; i < count; i++) {
         const t_atom& a = x->a_argv[i];
+        // Escaping at most doubles a name; the buffer lives on the heap.
+        std::string scratch(a.type == A_SYM || a.type == A_DOLLSYM
+                                ? 2 * std::strlen(a.value.w_sym ? a.value.w_sym->name : "") + 32
+                                : 32,
+                            '\0');
+        char* buf = &scratch[0];
         switch (a.type) {
         case A_LONG:
         case A_FLOAT:
@@ -372,7 +330,7 @@ extern "C" KIV_API void atombuf_save(t_atombuf* x, t_atom* out, long count)
             atom_setsym(&out[i], gensym(","));
             break;
         case A_DOLLAR:
-            std::snprintf(buf, sizeof buf, "$%lld", static_cast<long long>(a.value.w_long));
+            std::snprintf(buf, scratch.size(), "$%lld", static_cast<long long>(a.value.w_long));
             atom_setsym(&out[i], gensym(buf));
             break;
         case A_DOLLSYM: {

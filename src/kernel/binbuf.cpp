@@ -398,11 +398,9 @@ short binbuf_subset(t_binbuf* b, t_binbuf* other)
 KIV_API short binbuf_totext(void* x, t_handle dst, long* size)
 {
     t_binbuf* b = (t_binbuf*)x;
-    std::string out;
+    t_message_writer w;
     long t = 0, v = 0;
     t_atom a;
-    bool first = true, aftersemi = false;
-    char buf[READATOM_BUFSIZE * 2 + 8];
     sysmem_lockhandle(b->b_storage, 1);
     while (true) {
         const char* p = *b->b_storage;
@@ -415,63 +413,17 @@ KIV_API short binbuf_totext(void* x, t_handle dst, long* size)
             binbuf_getatom(b, &t, &v, &a);
         else
             t++;
-        if (!first && !aftersemi && type != A_SEMI && type != A_COMMA)
-            out.push_back(' ');
-        first = false;
-        aftersemi = false;
-        switch (known ? type : 0) {
-        case A_LONG:
-            snprintf(buf, sizeof buf, "%lld", (long long)a.value.w_long);
-            out += buf;
-            break;
-        case A_FLOAT:
-            float_totext(a.value.w_float, buf, sizeof buf);
-            out += buf;
-            break;
-        case A_SYM:
-            if (!slash_flags(buf, a.value.w_sym->name, 0))
-                snprintf(buf, READATOM_BUFSIZE, "%s", a.value.w_sym->name);
-            requote(buf);
-            out += buf;
-            break;
-        case A_OBJ: {
-            t_symbol* cn = a.value.w_obj ? object_classname(a.value.w_obj) : nullptr;
-            out += "(";
-            out += cn ? cn->name : "";
-            out += ")";
-            break;
-        }
-        case A_SEMI:
-            out += ";\r";
-            aftersemi = true;
-            break;
-        case A_COMMA:
-            out += ",";
-            break;
-        case A_DOLLAR:
-            snprintf(buf, sizeof buf, "$%lld", (long long)a.value.w_long);
-            out += buf;
-            break;
-        case A_DOLLSYM:
-            out += "$";
-            if (!slash_flags(buf, a.value.w_sym->name, 0))
-                snprintf(buf, READATOM_BUFSIZE, "%s", a.value.w_sym->name);
-            out += buf;
-            break;
-        default:
-            out += "???";
-            break;
-        }
+        message_writer_add(&w, known ? &a : nullptr, 0);
     }
     sysmem_lockhandle(b->b_storage, 0);
-    if (sysmem_resizehandle(dst, (long)out.size()) != 0) {
+    if (sysmem_resizehandle(dst, (long)w.out.size()) != 0) {
         sysmem_resizehandle(dst, 1);
         *size = 0;
         return 1;
     }
-    if (!out.empty())
-        std::memcpy(*dst, out.data(), out.size());
-    *size = (long)out.size();
+    if (!w.out.empty())
+        std::memcpy(*dst, w.out.data(), w.out.size());
+    *size = (long)w.out.size();
     return 0;
 }
 

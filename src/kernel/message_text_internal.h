@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "kiv/message_text.h"
 
@@ -70,3 +71,16 @@ short atom_replacearg(t_atom* a, long argc, const t_atom* argv, char lead, char 
                       char keepold);
 
 }  // extern "C"
+
+// Message text of an atom list as binbufs and atombufs write it: blanks
+// between atoms, none before ";" or "," and none after ";", which ends its
+// line with a carriage return.
+struct t_message_writer {
+    std::string out;
+    bool first = true;
+    bool aftersemi = false;
+};
+
+// Appends one atom (null for an atom of unknown type, written "???"),
+// escaping symbols by the lexer flags.
+void message_writer_add(t_message_writer* w, const t_atom* a, long flags);
