@@ -126,4 +126,11 @@ KIV_STATIC_ASSERT(offsetof(t_object, magic) == 8, "magic word second");
 KIV_STATIC_ASSERT(offsetof(t_object, inlets) == 16, "inlet list third");
 KIV_STATIC_ASSERT(offsetof(t_object, outlets) == 24, "outlet list fourth");
 
+/* Four-char codes (file types, chunk tags): the first character in the most
+   significant byte. */
+typedef uint32_t t_fourcc;
+#define KIV_FOURCC(a, b, c, d)                                                    \
+    ((t_fourcc)(((uint32_t)(a) << 24) | ((uint32_t)(b) << 16) | ((uint32_t)(c) << 8) | \
+                (uint32_t)(d)))
+
 #endif

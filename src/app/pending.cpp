@@ -38,3 +38,25 @@ std::atomic<char> g_kiv_disableschedstop{0};
 
 // ---- the refresh interval (system queue elements) ----
 extern "C" double kiv_getrefreshinterval(void) { return 1000.0 / 30.0; }
+
+// ---- object debugging and Object Defaults (dictionary) ----
+// Object debugging is off until the application object exists.
+extern "C" long kivdebug_setformat(struct symbol*, const char*, ...) { return 0; }
+
+extern "C" struct object* defaults_getinstance(void) { return nullptr; }
+
+extern "C" long defaults_getatom(struct object*, struct symbol*, struct symbol*, struct atom*)
+{
+    return -1;
+}
+
+// ---- the file layer's settings: aliases, standalone mode, preferences resource file ----
+std::atomic<char> g_kiv_resolvealias{0};
+short g_kiv_prefresfile = 0;
+static std::atomic<short> s_kiv_standalone{0};
+
+extern "C" short single_check(void) { return 0; }
+
+extern "C" void kiv_setstandalone(short flag) { s_kiv_standalone = flag; }
+
+extern "C" short kiv_getstandalone(void) { return s_kiv_standalone; }

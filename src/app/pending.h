@@ -59,3 +59,26 @@ extern "C" {
 // services.
 double kiv_getrefreshinterval(void);
 }  // extern "C"
+
+// ---- object debugging and Object Defaults (dictionary) ----
+extern "C" {
+// Records the values under the name when object debugging is on; 0.
+long kivdebug_setformat(struct symbol* name, const char* fmt, ...);
+// The global object-defaults object; null until Object Defaults exist.
+struct object* defaults_getinstance(void);
+// The defaults value for (class name, key) into out: 0, or -1 for none.
+long defaults_getatom(struct object* defaults, struct symbol* classname, struct symbol* key,
+                      struct atom* out);
+}  // extern "C"
+
+// ---- the file layer's settings: aliases, standalone mode, preferences resource file ----
+// The process-wide switch the "resolvealias" attribute sets; off by default.
+extern std::atomic<char> g_kiv_resolvealias;
+// The preferences resource-file number, whose address the file layer publishes.
+extern short g_kiv_prefresfile;
+extern "C" {
+// True when the application runs from its own collective: never, until collectives exist.
+short single_check(void);
+void kiv_setstandalone(short flag);
+short kiv_getstandalone(void);
+}  // extern "C"

@@ -4,12 +4,10 @@
 
 #include <cstdint>
 
+#include "kiv/base.h"
+#include "kiv/paths.h"
+
 extern "C" {
-
-typedef uint32_t t_fourcc;
-
-#define KIV_FOURCC(a, b, c, d) \
-    ((t_fourcc)(((uint32_t)(a) << 24) | ((uint32_t)(b) << 16) | ((uint32_t)(c) << 8) | (uint32_t)(d)))
 
 // Fills types by kind: bit 2 the external-object types, bit 1 the document
 // types, bit 4 the collective type.
@@ -30,34 +28,57 @@ short path_getdefault(void);
 short path_tempresfile(void);
 }  // extern "C"
 
-// ---- file handles (path ID 0: plain POSIX paths) ----
-#include "kiv/base.h"
+// ---- file handles, file operations and file information: built; callers
+// of the old stand-ins reach them through this file ----
+#include "kiv/sysfile.h"
+#include "kiv/fileops.h"
+#include "kiv/fileinfo.h"
+// ---- separators in names (locating files) ----
 extern "C" {
-typedef struct _filestruct* t_filehandle;
-enum { READ_PERM = 1, WRITE_PERM = 2, READWRITE_PERM = 3 };
-enum { SYSFILE_ATMARK = 0, SYSFILE_FROMSTART = 1, SYSFILE_FROMLEOF = 2, SYSFILE_FROMMARK = 3 };
-// Opens the named file of the folder: 0, or a non-zero error with *fh unset.
-short path_opensysfile(const char* name, short path, t_filehandle* fh, short perm);
-// Creates (replacing) and opens for writing: 0, or an error (-5000 read-only).
-short path_createsysfile(const char* name, short path, t_fourcc type, t_filehandle* fh);
-short path_deletefile(const char* name, short path);
 // 1 when the name holds a folder separator.
 short path_namehasseparators(const char* name, char* sep);
-// Notes the file that the next creation overwrites; null or "" clears it.
-void path_setexistingfile(const char* name, short path);
-// The full POSIX path of a name in a folder: 0, or -43 when it has none.
-short path_topathname(short path, const char* name, char* out);
-t_max_err sysfile_read(t_filehandle fh, long* count, void* buf);
-t_max_err sysfile_write(t_filehandle fh, long* count, const void* data);
-t_max_err sysfile_close(t_filehandle fh);
-t_max_err sysfile_geteof(t_filehandle fh, long* length);
-t_max_err sysfile_seteof(t_filehandle fh, long length);
-t_max_err sysfile_getpos(t_filehandle fh, long* pos);
-t_max_err sysfile_setpos(t_filehandle fh, long mode, long pos);
-// Reads the whole file from its start into a new handle.
-t_max_err sysfile_readtohandle(t_filehandle fh, char*** h);
-// Reads the text into the handle (maxlen 0: all), dropping a UTF-8 byte-order mark.
-t_max_err sysfile_readtextfile(t_filehandle fh, t_handle h, long maxlen, long flags);
-// Writes the text with every line break turned into a line feed, then sets the end.
-t_max_err sysfile_writetextfile(t_filehandle fh, t_handle h, long flags);
+}  // extern "C"
+
+// ---- path lists, special folders and remote path sync (path table start-up) ----
+extern "C" {
+struct pathlink;
+// The list heads whose addresses path_init publishes; empty until the lists exist.
+extern struct pathlink* g_pathlist_search;
+extern struct pathlink* g_pathlist_startup;
+extern struct pathlink* g_pathlist_help;
+extern struct pathlink* g_pathlist_default;
+// The path ID at the head of the default list: 0 while the list is empty.
+short path_defaultlist_head(void);
+void path_setdefault(short path, short recursive);
+void path_build(struct pathlink** list, short path, short recursive);
+void path_enableskiplist(short flag);
+void path_addtoskiplist(t_symbol* name);
+long path_getsearchpath_forcontext(long* count, short** paths);
+long locatefile_extended_flags(char* name, short* outvol, t_fourcc* outtype,
+                               const t_fourcc* filetypelist, short numtypes, long flags);
+void remotekivpathsync_initclass(void);
+// Special folders: the home folder from $HOME; no Desktop or temporary folder yet (0).
+short path_userfolder(void);
+short path_desktopfolder(void);
+short path_tempfolder(void);
+}  // extern "C"
+
+// ---- file types by suffix (file information and folder listing) ----
+extern "C" {
+// Decides a file's type from its suffix (the registered table's first entry);
+// the package and folder checks and sniffing come with the format registry.
+// 1 when a type was written, else 0.
+short fileformat_filetype_foldertest(const char* name, short path, t_fourcc* type,
+                                     const t_fourcc* typelist, short count, short sniff,
+                                     short foldertest);
+// 1 with the type when the name's suffix maps to a listed type, else 0.
+short fileformat_match(const char* name, const t_fourcc* typelist, short count, char* base,
+                       t_fourcc* type);
+// 1 with the suffix's type (0 when unknown) for a name with a suffix; 0 without one.
+short fileformat_type(const char* name, t_fourcc* type);
+}  // extern "C"
+
+// ---- the support list (standalone start-up) ----
+extern "C" {
+extern struct pathlink* g_pathlist_support;
 }  // extern "C"

@@ -18,6 +18,7 @@
 #include "kiv/objects.h"
 #include "kiv/symbols.h"
 #include "object/pending.h"
+#include "kiv/string_object.h"
 
 namespace {
 
@@ -437,7 +438,8 @@ extern "C" short atom_replacearg(t_atom* a, long argc, const t_atom* argv, char 
         return 0;
     bool is_string = atomisstring(a) != 0;
     if (a->type == A_SYM || is_string) {
-        const char* text = is_string ? string_getptr(a->value.w_obj) : symbol_name(a->value.w_sym);
+        const char* text = is_string ? string_getptr((t_string*)a->value.w_obj)
+                                     : symbol_name(a->value.w_sym);
         if (!text || text[0] != lead || text[1] < '0' || text[1] > '9')
             return 0;
         long n = text[1] - '0';

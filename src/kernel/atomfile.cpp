@@ -871,7 +871,9 @@ extern "C" short bf_opentowrite(const char* name, short path, short binary)
     char full[2048];
     std::string temp;
     errno = ENOENT;
-    if (path_topathname(path, name, full) || !bf_maketemp(full, &temp)) {
+    char pathname[2048];
+    if (path_topotentialname(path, name, pathname, 0) || path_nameconform(pathname, full, 1, 5) ||
+        !bf_maketemp(full, &temp)) {
         g_kiv_file_error = (short)(errno == EACCES || errno == EROFS || errno == EPERM ? -5000
                                    : errno == ENOENT || errno == ENOTDIR     ? -43
                                                                             : -36);
@@ -884,7 +886,11 @@ extern "C" short bf_opentowrite(const char* name, short path, short binary)
     s_binbuf_iswriting = true;
     path_setexistingfile(name, path);
     t_filehandle fh = nullptr;
-    short err = path_opensysfile(temp.c_str(), 0, &fh, WRITE_PERM);
+    // The temporary file exists now: open it by its folder and plain name.
+    short temppath = 0;
+    char tempname[2048];
+    short err = path_frompathname(temp.c_str(), &temppath, tempname) ? (short)-43
+                                                                      : path_opensysfile(tempname, temppath, &fh, WRITE_PERM);
     path_setexistingfile(nullptr, path);
     t_toolfile* t = nullptr;
     if (!err && (t = toolfile_alloc()) != nullptr) {

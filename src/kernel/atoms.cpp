@@ -14,6 +14,7 @@
 #include "kiv/memory.h"
 #include "kiv/symbols.h"
 #include "object/pending.h"
+#include "kiv/string_object.h"
 
 namespace {
 
@@ -136,7 +137,8 @@ extern "C" KIV_API t_symbol* atom_getsym(const t_atom* a)
         return a->value.w_sym ? a->value.w_sym : ps_;
     static t_symbol* s_string = gensym("string");
     if (atom_isobjectofclass(a, s_string))
-        return gensym(string_getptr(a->value.w_obj));
+        if (const char* text = string_getptr((t_string*)a->value.w_obj))
+            return gensym(text);
     return ps_;
 }
 

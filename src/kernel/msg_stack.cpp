@@ -11,6 +11,7 @@
 
 #include "app/pending.h"
 #include "kernel/pending.h"
+#include "object/attr_attrs_internal.h"
 #include "object/pending.h"
 #include "patcher/pending.h"
 #include "shell/pending.h"

@@ -7,8 +7,10 @@
 
 #include "app/pending.h"
 #include "kernel/symbols_internal.h"
+#include "kiv/atom_format.h"
 #include "kiv/kernel.h"
 #include "object/attributes_internal.h"
+#include "object/dictionary_internal.h"
 #include "object/pending.h"
 #include "patcher/pending.h"
 

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 
+#include "kiv/atom_format.h"
 #include "kiv/kernel.h"
 #include "kernel/pending.h"
 #include "object/attr_internal.h"

@@ -18,6 +18,7 @@
 #include "loader/pending.h"
 #include "object/attributes_internal.h"
 #include "object/object_internal.h"
+#include "object/attr_attrs_internal.h"
 #include "object/pending.h"
 #include "params/pending.h"
 

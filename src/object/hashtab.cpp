@@ -54,11 +54,10 @@ t_linklist* slot_get_or_make(t_hashtab* x, long i)
     t_linklist* list = slot_get(x, i);
     if (list)
         return list;
-    list = linklist_new();
+    // Made read-only before anyone can see it, so it never needs a mutex.
+    list = x->readonly ? linklist_new_readonly() : linklist_new();
     if (!list)
         return nullptr;
-    if (x->readonly)
-        linklist_readonly(list, 1);
     t_linklist* expected = nullptr;
     if (__atomic_compare_exchange_n(&x->slots[i], &expected, list, false, __ATOMIC_ACQ_REL,
                                     __ATOMIC_ACQUIRE))

@@ -31,17 +31,18 @@ struct ListLock {
     ListLock& operator=(const ListLock&) = delete;
 };
 
-// The lock the flag functions take even on a read-only list.
+// The lock the flag functions take even on a read-only list. Whether it was
+// taken is decided once, as for ListLock.
 struct ForcedLock {
     t_linklist* list;
-    explicit ForcedLock(t_linklist* x) : list(x)
+    bool locked;
+    explicit ForcedLock(t_linklist* x)
+        : list(x), locked(systhread_mutex_newlock(&x->lock, SYSTHREAD_MUTEX_NORMAL) == 0)
     {
-        if (list->lock)
-            systhread_mutex_lock(list->lock);
     }
     ~ForcedLock()
     {
-        if (list->lock)
+        if (locked)
             systhread_mutex_unlock(list->lock);
     }
     ForcedLock(const ForcedLock&) = delete;
@@ -275,12 +276,14 @@ void elem_swap_items(t_llelem* a, t_llelem* b)
 
 // ---- locking and linking shared with the hashtab ----
 
+// The mutex is made on first use: most lists (every hashtab slot, every
+// dictionary the JSON reader builds) are read-only or never shared, and
+// making and destroying a mutex for each cost more than all their other work.
 extern "C" long linklist_lock_enter(t_linklist* x)
 {
-    if (!x || x->readonly || !x->lock)
+    if (!x || x->readonly)
         return 0;
-    systhread_mutex_lock(x->lock);
-    return 1;
+    return systhread_mutex_newlock(&x->lock, SYSTHREAD_MUTEX_NORMAL) == 0 ? 1 : 0;
 }
 
 extern "C" void linklist_lock_exit(t_linklist* x, long locked)
@@ -384,11 +387,15 @@ extern "C" KIV_API t_linklist* linklist_new(void)
     x->cache = nullptr;
     x->flags = 0;
     x->current = nullptr;
-    if (systhread_mutex_new(&x->lock, SYSTHREAD_MUTEX_NORMAL) != 0) {
-        x->lock = nullptr;
-        object_free(x);
-        return nullptr;
-    }
+    return x;
+}
+
+extern "C" t_linklist* linklist_new_readonly(void)
+{
+    t_linklist* x = linklist_new();
+    // Nobody else holds the list yet, so the word needs no lock.
+    if (x)
+        x->readonly = 1;
     return x;
 }
 

@@ -6,11 +6,14 @@
 #include "kernel/strings_internal.h"
 #include "browser/pending.h"
 #include "docs/pending.h"
+#include "object/atomarray_internal.h"
 #include "object/attr_internal.h"
 #include "object/containers_internal.h"
+#include "object/dictionary_internal.h"
 #include "object/object_internal.h"
 #include "object/pending.h"
 #include "object/registry_internal.h"
+#include "object/string_object_internal.h"
 #include "params/pending.h"
 
 std::atomic<bool> _obex_init{false};
@@ -122,10 +125,13 @@ extern "C" t_max_err obex_init(void)
     // The start-ups of atom arrays, the scheduler, strings, dictionaries and
     // the other object-system classes join this sequence as they land.
     method_object_initclass();
+    atomarray_init();
     attr_init();
     scheduler_init();
     reg_object_init();
     object_reference_initclass();
+    string_initclass();
+    dictionary_initclass();
     symobject_initclass();
     obex_container_initclass();
     return 0;

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstring>
+#include <mutex>
 
 #include "app/pending.h"
 #include "kernel/dispatch_internal.h"
@@ -11,8 +12,10 @@
 #include "kernel/symbols_internal.h"
 #include "kernel/va_words.h"
 #include "kiv/kernel.h"
+#include "object/attr_internal.h"
 #include "object/attributes_internal.h"
 #include "object/object_internal.h"
+#include "object/attr_attrs_internal.h"
 #include "object/pending.h"
 #include "patcher/pending.h"
 
@@ -304,6 +307,23 @@ extern "C" KIV_API t_max_err object_method_typedfun(void* x, t_messlist* m, t_sy
 
 extern "C" void object_class_stack_set(t_object* x, t_class* c)
 {
+    // Threads run their own chains of super calls on one object, so the
+    // attribute keeps one value per thread. The lock keeps two first calls
+    // from adding it twice, which would free the one the other is using;
+    // later calls find it without taking the lock.
+    static std::mutex adding;
+    if (!object_attr_get(x, syms().class_stack)) {
+        std::lock_guard<std::mutex> hold(adding);
+        if (!object_attr_get(x, syms().class_stack)) {
+            t_object* attr = attribute_threadspecific_new("class_stack", gensym("long"), 0,
+                                                          nullptr, nullptr);
+            if (!attr || object_addattr(x, attr)) {
+                if (attr)
+                    object_free(attr);
+                return;
+            }
+        }
+    }
     object_attr_setlong(x, syms().class_stack, (t_atom_long)(t_ptr_int)c);
 }
 

@@ -16,7 +16,9 @@
 #include "kernel/symbols_internal.h"
 #include "kernel/va_words.h"
 #include "kiv/kernel.h"
+#include "object/dictionary_internal.h"
 #include "object/object_internal.h"
+#include "object/attr_attrs_internal.h"
 #include "object/pending.h"
 #include "object/registry_internal.h"
 #include "params/pending.h"
@@ -89,20 +91,30 @@ void object_free_steps(t_object* x)
         post("freeobject: %lx: bad object", (unsigned long)(uintptr_t)x);
         return;
     }
-    if (!object_release_canfree(x))
-        return;
-    object_notify(x, syms().willfree, nullptr);
-
     t_class* c = object_class(x);
-    t_critical region = freeobject_lock_enter(x);
-    t_object* sched = scheduler_fromobject(x);
+    // Without an extended header an object has no extra references, no
+    // clients, no registration and no scheduler of its own, and only box
+    // classes take a critical region: those steps would all find nothing.
+    // Containers free millions of such objects (entries, elements, strings),
+    // so they skip the lookups.
+    bool bare = !object_obex_get(x) && !(c->c_flags & CLASS_FLAG_BOX);
+    if (!bare) {
+        if (!object_release_canfree(x))
+            return;
+        object_notify(x, syms().willfree, nullptr);
+    }
+
+    t_critical region = bare ? nullptr : freeobject_lock_enter(x);
+    t_object* sched = bare ? scheduler_getglobal(0) : scheduler_fromobject(x);
     s_freeobject_entercount.fetch_add(1);
 
-    object_unregister(x);
-    if (object_obex_registered_get(x)) {
-        s_freeobject_entercount.fetch_sub(1);
-        freeobject_lock_exit(region);
-        return;
+    if (!bare) {
+        object_unregister(x);
+        if (object_obex_registered_get(x)) {
+            s_freeobject_entercount.fetch_sub(1);
+            freeobject_lock_exit(region);
+            return;
+        }
     }
 
     // class_subclass hands a subclass without a free method its superclass's,
@@ -326,8 +338,7 @@ extern "C" KIV_API struct _dictionary* object_dictionary_fromnewargs(t_object* p
     struct _dictionary* d = object_dictionaryarg(argc, argv);
     bool mine = false;
     if (d) {
-        dictionary_copyunique_defaults(
-            d, (struct _dictionary*)class_extra_lookup(c, gensym("prototype")));
+        dictionary_copyunique_defaults(d, c);
         argc--;
         argv++;
     } else {

@@ -18,6 +18,7 @@
 #include "kiv/kernel.h"
 #include "kiv/runtime.h"
 #include "kiv_build_settings.h"
+#include "files/paths_internal.h"
 #include "object/charset_internal.h"
 #include "object/object_internal.h"
 
@@ -35,6 +36,8 @@ extern "C" KIV_API int kiv_runtime_main(int argc, char** argv)
     if (obex_init() != 0)
         return 1;
     charset_init();
+    path_getappfileref();
+    path_init();
     cpost("startup call: %s", "creation table");
     creator_init();
     proxy_initclass();

@@ -15,6 +15,7 @@
 #include "kernel/atomfile_internal.h"
 #include "loader/pending.h"
 #include "kiv/atoms.h"
+#include "kiv/paths.h"
 #include "kiv/memory.h"
 #include "kiv/objects.h"
 #include "kiv/symbols.h"
@@ -31,6 +32,9 @@ protected:
         char tmpl[] = "/tmp/atomfile_testXXXXXX";
         ASSERT_TRUE(mkdtemp(tmpl));
         dir_ = tmpl;
+        char rest[2048];
+        ASSERT_EQ(path_frompathname(dir_.c_str(), &id_, rest), 0);
+        ASSERT_STREQ(rest, "");
     }
     void TearDown() override
     {
@@ -39,6 +43,8 @@ protected:
         rmdir(dir_.c_str());
     }
     std::string path(const char* name) const { return dir_ + "/" + name; }
+    // The name within the temporary folder, which files are opened by.
+    const char* leaf(const std::string& p) const { return p.c_str() + dir_.size() + 1; }
     std::vector<std::string> names() const
     {
         std::vector<std::string> out;
@@ -64,7 +70,7 @@ protected:
     Bytes write_atoms(const std::vector<t_atom>& atoms)
     {
         std::string p = path("out.kvb");
-        EXPECT_EQ(bf_opentowrite(p.c_str(), 0, 1), 0);
+        EXPECT_EQ(bf_opentowrite(leaf(p), id_, 1), 0);
         for (const auto& a : atoms)
             bf_putatom(&a, 0, 0);
         EXPECT_EQ(bf_closewrite(), 0);
@@ -76,7 +82,7 @@ protected:
         std::string p = path("in.kvb");
         write_bytes(p, file);
         std::vector<t_atom> out;
-        EXPECT_EQ(bf_opentoread(p.c_str(), 0, 1), 0);
+        EXPECT_EQ(bf_opentoread(leaf(p), id_, 1), 0);
         t_atom a;
         while (bf_getatom(&a) == 0 && a.type != A_NOTHING)
             out.push_back(a);
@@ -84,6 +90,7 @@ protected:
         return out;
     }
     std::string dir_;
+    short id_ = 0;
 };
 
 t_atom long_atom(t_atom_long v)
@@ -257,7 +264,7 @@ TEST_F(AtomFile, OnlyHeadersTwoAndThreeOpen)
         Bytes file = c.header;
         file.push_back(0x55);
         write_bytes(p, file);
-        EXPECT_EQ(bf_opentoread(p.c_str(), 0, 1), c.refused) << int(c.header[0]);
+        EXPECT_EQ(bf_opentoread(leaf(p), id_, 1), c.refused) << int(c.header[0]);
         if (!c.refused) {
             EXPECT_EQ(loader_getnounlock(), c.nounlock);
             bf_closeread();
@@ -271,12 +278,12 @@ TEST_F(AtomFile, TheOldBigEndianFormIsRecognised)
     std::string p = path("old.kvb");
     write_bytes(p, {0, 0, 0, 1, 0x55});
     short current = -1;
-    EXPECT_EQ(bf_newformat(p.c_str(), 0, &current), 0);
+    EXPECT_EQ(bf_newformat(leaf(p), id_, &current), 0);
     EXPECT_EQ(current, 0);
     write_bytes(p, {2, 0, 0, 0});
-    EXPECT_EQ(bf_newformat(p.c_str(), 0, &current), 0);
+    EXPECT_EQ(bf_newformat(leaf(p), id_, &current), 0);
     EXPECT_EQ(current, 1);
-    t_toolfile* t = bf_chktype(p.c_str(), 0, &current);
+    t_toolfile* t = bf_chktype(leaf(p), id_, &current);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(current, 1);
     EXPECT_EQ(toolfile_tell(t), 0);
@@ -300,7 +307,7 @@ TEST_F(AtomFile, WritingReplacesTheFileWholeAndLeavesNoTemporaryBehind)
         write_bytes(target + std::to_string(n), {7});
     symlink("/tmp/atomfile-should-not-exist", (target + ".tmp").c_str());
     EXPECT_EQ(write_atoms({long_atom(1)}), with_header({0x51}));
-    ASSERT_EQ(bf_opentowrite(target.c_str(), 0, 1), 0);
+    ASSERT_EQ(bf_opentowrite(leaf(target), id_, 1), 0);
     t_atom a = long_atom(2);
     bf_putatom(&a, 0, 0);
     ASSERT_EQ(bf_closewrite(), 0);
@@ -316,9 +323,9 @@ TEST_F(AtomFile, AnUncreatableFileIsReported)
 {
     PostCapture cap;
     std::string p = path("missing/x.kvb");
-    EXPECT_EQ(bf_opentowrite(p.c_str(), 0, 1), 1);
+    EXPECT_EQ(bf_opentowrite(leaf(p), id_, 1), 1);
     ASSERT_EQ(cap.texts().size(), 1u);
-    EXPECT_EQ(cap.texts()[0], p + ": error -43 creating file");
+    EXPECT_EQ(cap.texts()[0], std::string(leaf(p)) + ": error -43 creating file");
 }
 
 TEST_F(AtomFile, AFileImageInMemoryReadsLikeAFile)
@@ -347,7 +354,7 @@ TEST_F(AtomFile, AFileImageInMemoryReadsLikeAFile)
 TEST_F(AtomFile, StreamsBufferAcrossTheirBlockSize)
 {
     std::string p = path("stream.bin");
-    t_toolfile* w = toolfile_new(p.c_str(), 0, 0x54455854);
+    t_toolfile* w = toolfile_new(leaf(p), id_, 0x54455854);
     ASSERT_NE(w, nullptr);
     Bytes data(1300);
     for (size_t i = 0; i < data.size(); i++)
@@ -357,7 +364,7 @@ TEST_F(AtomFile, StreamsBufferAcrossTheirBlockSize)
     object_free(w);
     EXPECT_EQ(read_bytes(p), data);
 
-    t_toolfile* r = toolfile_new(p.c_str(), 0, 0);
+    t_toolfile* r = toolfile_new(leaf(p), id_, 0);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(toolfile_length(r), 1300);
     Bytes back(1300);
@@ -430,7 +437,7 @@ TEST_F(AtomFile, LoadingEvaluatesTheMessagesAndReturnsTheLastResult)
     Bytes file = with_header({0x70, 'a', 'f', '_', 'r', 'e', 'c', 'v', 0, 0x12, 0x39, 0x05, 0xA0});
     std::string p = path("load.kvb");
     write_bytes(p, file);
-    EXPECT_EQ(bf_fastload(p.c_str(), 0, 1, 0, nullptr), x);
+    EXPECT_EQ(bf_fastload(leaf(p), id_, 1, 0, nullptr), x);
     EXPECT_EQ(x->got, 1337);
 
     x->got = 0;
@@ -450,12 +457,12 @@ TEST_F(AtomFile, LoadingAFileWithABadHeaderIsReported)
     std::string p = path("bad.kvb");
     write_bytes(p, {0, 0, 0, 1, 0x51});
     PostCapture cap;
-    EXPECT_EQ(bf_fastload(p.c_str(), 0, 1, 0, nullptr), nullptr);
-    EXPECT_EQ(cap.texts(), std::vector<std::string>{p + ": can't open, bad header."});
+    EXPECT_EQ(bf_fastload(leaf(p), id_, 1, 0, nullptr), nullptr);
+    EXPECT_EQ(cap.texts(), std::vector<std::string>{std::string(leaf(p)) + ": can't open, bad header."});
     cap.clear();
     std::string missing = path("none.kvb");
-    EXPECT_EQ(bf_fastload(missing.c_str(), 0, 1, 0, nullptr), nullptr);
-    EXPECT_EQ(cap.texts(), std::vector<std::string>{missing + ": can't open, error -43"});
+    EXPECT_EQ(bf_fastload(leaf(missing), id_, 1, 0, nullptr), nullptr);
+    EXPECT_EQ(cap.texts(), std::vector<std::string>{std::string(leaf(missing)) + ": can't open, error -43"});
 }
 
 TEST_F(AtomFile, OlderFilesNamesInMacRomanLoadAsUtf8)
@@ -467,7 +474,7 @@ TEST_F(AtomFile, OlderFilesNamesInMacRomanLoadAsUtf8)
     Bytes file = with_header({0x70, 'a', 'f', '_', 'r', 'e', 'c', 'v', 0, 0x71, 0xD2, 'x', 0xD3, 0, 0xA0});
     std::string p = path("roman.kvb");
     write_bytes(p, file);
-    EXPECT_EQ(bf_fastload(p.c_str(), 0, 1, 0, nullptr), x);
+    EXPECT_EQ(bf_fastload(leaf(p), id_, 1, 0, nullptr), x);
     ASSERT_NE(x->word, nullptr);
     EXPECT_STREQ(x->word->name, "\xE2\x80\x9Cx\xE2\x80\x9D");
     gensym("af_recv")->thing = nullptr;

@@ -12,6 +12,7 @@
 #include "loader/pending.h"
 #include "kiv/kernel.h"
 #include "kiv/memory.h"
+#include "kiv/paths.h"
 #include "object/object_test_support.h"
 #include "support/post_capture.h"
 
@@ -256,10 +257,13 @@ TEST_F(Binbuf, TextFileRoundTrip)
     char dir[] = "/tmp/binbufXXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     std::string path = std::string(dir) + "/msgs.txt";
+    short folder = 0;
+    char rest[2048];
+    ASSERT_EQ(path_frompathname(dir, &folder, rest), 0);
     fromtext(b, "a 1.5 2; b foo, c;");
-    ASSERT_EQ(binbuf_write(b, path.c_str(), 0, 0), 0);
+    ASSERT_EQ(binbuf_write(b, "msgs.txt", folder, 0), 0);
     void* back = binbuf_new();
-    ASSERT_EQ(binbuf_read(back, path.c_str(), 0, 0), 0);
+    ASSERT_EQ(binbuf_read(back, "msgs.txt", folder, 0), 0);
     EXPECT_EQ(g_binbuf_format, 0);
     EXPECT_EQ(describe(contents(back)), "Sa F1.5 L2 ; Sb Sfoo , Sc ;");
     freeobject((t_object*)back);
@@ -360,6 +364,9 @@ struct ScratchFile {
     {
         EXPECT_NE(mkdtemp(dir), nullptr);
         path = std::string(dir) + "/" + leaf;
+        name = leaf;
+        char rest[2048];
+        EXPECT_EQ(path_frompathname(dir, &folder, rest), 0);
     }
     ~ScratchFile()
     {
@@ -375,6 +382,9 @@ struct ScratchFile {
     }
     char dir[32] = "/tmp/binbufXXXXXX";
     std::string path;
+    // Files are opened by their folder's path ID and their plain name.
+    std::string name;
+    short folder = 0;
 };
 }  // namespace
 
@@ -389,9 +399,9 @@ TEST_F(Binbuf, BinaryFileRoundTrip)
 {
     ScratchFile f("msgs.kivb");
     fromtext(b, "a 1.5 2; b foo, c 70000 -3;");
-    ASSERT_EQ(binbuf_write(b, f.path.c_str(), 0, 1), 0);
+    ASSERT_EQ(binbuf_write(b, f.name.c_str(), f.folder, 1), 0);
     void* back = binbuf_new();
-    ASSERT_EQ(binbuf_read(back, f.path.c_str(), 0, 1), 0);
+    ASSERT_EQ(binbuf_read(back, f.name.c_str(), f.folder, 1), 0);
     EXPECT_EQ(g_binbuf_format, 2);
     EXPECT_EQ(describe(contents(back)), "Sa F1.5 L2 ; Sb Sfoo , Sc L70000 L-3 ;");
     freeobject((t_object*)back);
@@ -402,18 +412,18 @@ TEST_F(Binbuf, OldBinaryFormIsRefused)
     ScratchFile f("old.kivb");
     f.write(std::string("kiv\x01\0\0\0\0", 8));
     PostCapture cap;
-    EXPECT_EQ(binbuf_read(b, f.path.c_str(), 0, 1), 1);
+    EXPECT_EQ(binbuf_read(b, f.name.c_str(), f.folder, 1), 1);
     EXPECT_EQ(g_binbuf_format, 1);
-    EXPECT_EQ(cap.texts(), std::vector<std::string>{f.path + ": can't read old format files"});
+    EXPECT_EQ(cap.texts(), std::vector<std::string>{f.name + ": can't read old format files"});
 }
 
 TEST_F(Binbuf, MissingTextFileIsReported)
 {
     ScratchFile f("absent.txt");
     PostCapture cap;
-    EXPECT_EQ(binbuf_read(b, f.path.c_str(), 0, 0), -1);
+    EXPECT_EQ(binbuf_read(b, f.name.c_str(), f.folder, 0), -1);
     ASSERT_EQ(cap.texts().size(), 1u);
-    EXPECT_EQ(cap.texts()[0].rfind(f.path + ": can't load, error ", 0), 0u);
+    EXPECT_EQ(cap.texts()[0].rfind(f.name + ": can't load, error ", 0), 0u);
 }
 
 TEST_F(BinbufEval, LoadevalReturnsOnlyANewlyMadeObject)

@@ -371,7 +371,7 @@ void* dict_new(void*)
     return nullptr;
 }
 
-TEST(ObjectNewTyped, ADictionaryConstructorWithoutADictionaryFailsCleanly)
+TEST(ObjectNewTyped, ADictionaryConstructorWithoutADictionaryGetsAFreshOwnedOne)
 {
     std::string name = unique_name("dictctor");
     t_class* c = class_new(name.c_str(), M(dict_new), nullptr, sizeof(Thing), nullptr, A_OBJ, 0);
@@ -382,10 +382,12 @@ TEST(ObjectNewTyped, ADictionaryConstructorWithoutADictionaryFailsCleanly)
     g_dict_ctor_calls = 0;
     EXPECT_EQ(object_new_typed(nullptr, gensym(name.c_str()), 0, nullptr), nullptr);
     EXPECT_EQ(object_new_typed(nullptr, gensym(name.c_str()), 1, &a), nullptr);
-    EXPECT_EQ(g_dict_ctor_calls, 0);
+    EXPECT_EQ(g_dict_ctor_calls, 2);
     char owned = 7;
-    EXPECT_EQ(object_dictionary_fromnewargs(nullptr, c, 1, &a, 0, &owned), nullptr);
-    EXPECT_EQ(owned, 0);
+    struct _dictionary* d = object_dictionary_fromnewargs(nullptr, c, 1, &a, 0, &owned);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(owned, 1);
+    object_free(d);
 }
 
 TEST(ObjectDictionaryArg, OnlyADictionaryInTheFirstAtomCounts)

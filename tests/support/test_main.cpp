@@ -12,6 +12,7 @@
 #include "kernel/sched_internal.h"
 #include "kernel/symbols_internal.h"
 #include "kernel/systhread_internal.h"
+#include "files/paths_internal.h"
 #include "object/charset_internal.h"
 #include "object/object_internal.h"
 
@@ -26,6 +27,8 @@ int main(int argc, char** argv)
     defer_init();
     obex_init();
     charset_init();
+    path_getappfileref();
+    path_init();
     creator_init();
     proxy_initclass();
     sched_init();

@@ -1,0 +1,194 @@
+// json_bench.cpp: reading and writing a patcher-sized JSON text, beside
+// RapidJSON doing the same with the same text.
+
+#include <benchmark/benchmark.h>
+
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <cstdio>
+#include <string>
+
+#include "kiv/atomarray.h"
+#include "kiv/dictionary.h"
+#include "kiv/kernel.h"
+#include "object/json_internal.h"
+
+namespace {
+
+t_dictionary* make_box(long id, long depth);
+
+t_dictionary* make_patcher(long boxes, long depth)
+{
+    t_dictionary* p = dictionary_new();
+    dictionary_appendlong(p, gensym("fileversion"), 1);
+    t_atom rect[4];
+    atom_setfloat(&rect[0], 34.0);
+    atom_setfloat(&rect[1], 87.0);
+    atom_setfloat(&rect[2], 1212.5);
+    atom_setfloat(&rect[3], 779.25);
+    dictionary_appendatoms(p, gensym("rect"), 4, rect);
+    dictionary_appendsym(p, gensym("classnamespace"), gensym("box"));
+    dictionary_appendfloat(p, gensym("default_fontsize"), 12.0);
+    dictionary_appendstring(p, gensym("description"), "a \"patcher\" for timing");
+    t_atomarray* list = atomarray_new(0, nullptr);
+    atomarray_flags(list, ATOMARRAY_FLAG_FREECHILDREN);
+    for (long i = 0; i < boxes; i++) {
+        t_atom a;
+        atom_setobj(&a, make_box(i + 1, depth));
+        atomarray_appendatom(list, &a);
+    }
+    dictionary_appendatomarray(p, gensym("boxes"), reinterpret_cast<t_object*>(list));
+    t_atomarray* lines = atomarray_new(0, nullptr);
+    atomarray_flags(lines, ATOMARRAY_FLAG_FREECHILDREN);
+    char id[32];
+    for (long i = 1; i < boxes; i++) {
+        t_dictionary* line = dictionary_new();
+        t_atom ends[2];
+        snprintf(id, sizeof id, "obj-%ld", i);
+        atom_setsym(&ends[0], gensym(id));
+        atom_setlong(&ends[1], 0);
+        dictionary_appendatoms(line, gensym("source"), 2, ends);
+        snprintf(id, sizeof id, "obj-%ld", i + 1);
+        atom_setsym(&ends[0], gensym(id));
+        atom_setlong(&ends[1], i % 2);
+        dictionary_appendatoms(line, gensym("destination"), 2, ends);
+        t_dictionary* holder = dictionary_new();
+        dictionary_appenddictionary(holder, gensym("patchline"), reinterpret_cast<t_object*>(line));
+        t_atom a;
+        atom_setobj(&a, holder);
+        atomarray_appendatom(lines, &a);
+    }
+    dictionary_appendatomarray(p, gensym("lines"), reinterpret_cast<t_object*>(lines));
+    return p;
+}
+
+t_dictionary* make_box(long n, long depth)
+{
+    t_dictionary* box = dictionary_new();
+    char id[32];
+    snprintf(id, sizeof id, "obj-%ld", n);
+    dictionary_appendsym(box, gensym("id"), gensym(id));
+    dictionary_appendsym(box, gensym("maxclass"), gensym(n % 3 ? "newobject" : "message"));
+    dictionary_appendlong(box, gensym("numinlets"), 2);
+    dictionary_appendlong(box, gensym("numoutlets"), 1 + n % 3);
+    t_atom types[2];
+    atom_setsym(&types[0], gensym(""));
+    atom_setsym(&types[1], gensym("bang"));
+    dictionary_appendatoms(box, gensym("outlettype"), 2, types);
+    t_atom rect[4];
+    atom_setfloat(&rect[0], 100.0 + (double)(n % 40) * 15.5);
+    atom_setfloat(&rect[1], 120.0 + (double)(n / 40) * 22.25);
+    atom_setfloat(&rect[2], 117.0);
+    atom_setfloat(&rect[3], 22.0);
+    dictionary_appendatoms(box, gensym("patching_rect"), 4, rect);
+    char text[96];
+    snprintf(text, sizeof text, "metro %ld @active 1 @interval %ld.5 \\ \"q\" \xC3\xA9", n, n % 97);
+    dictionary_appendstring(box, gensym("text"), text);
+    dictionary_appendfloat(box, gensym("fontsize"), 12.0);
+    if (depth > 0 && n % 40 == 0)
+        dictionary_appenddictionary(box, gensym("patcher"),
+                                    reinterpret_cast<t_object*>(make_patcher(30, depth - 1)));
+    t_dictionary* holder = dictionary_new();
+    dictionary_appenddictionary(holder, gensym("box"), reinterpret_cast<t_object*>(box));
+    return holder;
+}
+
+// The text, and the dictionary a patcher load makes of it: the one the
+// writer meets when a loaded patcher is saved.
+struct Fixture {
+    t_dictionary* dictionary = nullptr;
+    std::string text;
+
+    Fixture()
+    {
+        t_dictionary* patcher = make_patcher(6500, 2);
+        t_dictionary* built = dictionary_new();
+        dictionary_appenddictionary(built, gensym("patcher"), reinterpret_cast<t_object*>(patcher));
+        t_jsonwriter* w = jsonwriter_new();
+        jsonwriter_writedictionary(w, reinterpret_cast<t_object*>(built));
+        t_handle h = nullptr;
+        jsonwriter_getoutput(w, &h);
+        text.assign(*h, static_cast<size_t>(w->length));
+        object_free(w);
+        object_free(built);
+        t_jsonreader* r = jsonreader_new();
+        t_atom a;
+        if (jsonreader_parse(r, text.c_str(), &a) == 0)
+            dictionary = reinterpret_cast<t_dictionary*>(a.value.w_obj);
+        object_free(r);
+    }
+};
+
+Fixture& fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+void BM_json_read(benchmark::State& state)
+{
+    const std::string& text = fixture().text;
+    t_jsonreader* r = jsonreader_new();
+    for (auto _ : state) {
+        t_atom a;
+        if (jsonreader_parse_len(r, text.data(), static_cast<t_atom_long>(text.size()), &a)) {
+            state.SkipWithError("parse failed");
+            break;
+        }
+        object_free(a.value.w_obj);
+    }
+    object_free(r);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_json_read)->Unit(benchmark::kMillisecond);
+
+void BM_json_write(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    size_t bytes = 0;
+    for (auto _ : state) {
+        t_jsonwriter* w = jsonwriter_new();
+        jsonwriter_writedictionary(w, reinterpret_cast<t_object*>(f.dictionary));
+        bytes = static_cast<size_t>(w->length);
+        object_free(w);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_json_write)->Unit(benchmark::kMillisecond);
+
+void BM_rapidjson_parse_dom(benchmark::State& state)
+{
+    const std::string& text = fixture().text;
+    for (auto _ : state) {
+        rapidjson::Document doc;
+        doc.Parse(text.data(), text.size());
+        if (doc.HasParseError()) {
+            state.SkipWithError("parse failed");
+            break;
+        }
+        benchmark::DoNotOptimize(doc);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_rapidjson_parse_dom)->Unit(benchmark::kMillisecond);
+
+void BM_rapidjson_write(benchmark::State& state)
+{
+    const std::string& text = fixture().text;
+    rapidjson::Document doc;
+    doc.Parse(text.data(), text.size());
+    size_t bytes = 0;
+    for (auto _ : state) {
+        rapidjson::StringBuffer out;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(out);
+        doc.Accept(writer);
+        bytes = out.GetSize();
+        benchmark::DoNotOptimize(out.GetString());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_rapidjson_write)->Unit(benchmark::kMillisecond);
+
+}  // namespace

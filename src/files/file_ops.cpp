@@ -1,0 +1,1053 @@
+// file_ops.cpp: opening and creating files by folder and name, copying,
+// moving, renaming and deleting items, folders, listing a folder and the
+// parts of a bundle. Anything that replaces an item is first written beside
+// it under a temporary name and renamed over it, so a failure leaves the old
+// item as it was and a planted link is replaced, never followed.
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "app/pending.h"
+#include "files/file_platform.h"
+#include "files/fileref_internal.h"
+#include "files/pending.h"
+#include "files/sysfile_internal.h"
+#include "kiv/fileops.h"
+#include "kiv/memory.h"
+#include "kiv/post.h"
+#include "kiv/strings.h"
+#include "kiv/symbols.h"
+#include "loader/pending.h"
+#include "platform/fsref.h"
+
+namespace {
+
+const t_fourcc k_type_folder = KIV_FOURCC('f', 'o', 'l', 'd');
+const t_fourcc k_type_external = KIV_FOURCC('i', 'L', 'a', 'X');
+// Item names the listing never returns.
+const char* const k_hidden_names[] = {".", "..", ".DS_Store"};
+
+std::mutex s_existing_lock;
+std::string s_existing_name;
+short s_existing_path;
+
+bool resolving_aliases() { return g_kiv_resolvealias.load() != 0; }
+
+short errcode() { return file_platform_errcode(errno); }
+
+std::string join(const std::string& folder, const std::string& name)
+{
+    if (!folder.empty() && folder.back() == '/')
+        return folder + name;
+    return folder + "/" + name;
+}
+
+std::string folder_of(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string leaf_of(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A hidden name beside the item it will replace: the same folder, hence the
+// same disk, so the final rename is atomic.
+std::string temp_beside(const std::string& folder, const std::string& name)
+{
+    static std::atomic<unsigned long> counter{0};
+    char tail[64];
+    snprintf(tail, sizeof tail, ".kivtmp.%ld.%lu", (long)getpid(), counter++);
+    return join(folder, "." + name.substr(0, 180) + tail);
+}
+
+bool is_plain_name(const char* name) { return name && *name && !strchr(name, '/'); }
+
+bool exists_exact(const std::string& path, struct stat* st)
+{
+    return lstat(path.c_str(), st) == 0;
+}
+
+// The item a new one of that name replaces: the exact name, else one that
+// matches ignoring case, else the exact name (which is then new).
+std::string target_in(const t_pathobject* dest, const char* name)
+{
+    std::string exact = join(fsref_path(&dest->p_ref), name);
+    struct stat st;
+    if (exists_exact(exact, &st))
+        return exact;
+    t_fsref found;
+    if (fsref_child(&dest->p_ref, name, &found, 0) == 0)
+        return fsref_path(&found);
+    return exact;
+}
+
+short copy_data(int in, int out)
+{
+    std::vector<char> buf(1 << 16);
+    for (;;) {
+        ssize_t n = read(in, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errcode();
+        if (n == 0)
+            return 0;
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = write(out, buf.data() + done, n - done);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w < 0)
+                return errcode();
+            done += w;
+        }
+    }
+}
+
+short remove_tree(const std::string& path)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0)
+        return errno == ENOENT ? 0 : errcode();
+    // A link is removed itself: what it points to is not ours to delete.
+    if (!S_ISDIR(st.st_mode))
+        return unlink(path.c_str()) == 0 ? 0 : errcode();
+    DIR* d = opendir(path.c_str());
+    if (!d)
+        return errcode();
+    short err = 0;
+    std::vector<std::string> names;
+    while (struct dirent* e = readdir(d))
+        if (strcmp(e->d_name, ".") && strcmp(e->d_name, ".."))
+            names.push_back(e->d_name);
+    closedir(d);
+    for (const auto& n : names)
+        if (short e = remove_tree(join(path, n)))
+            err = err ? err : e;
+    if (rmdir(path.c_str()) != 0 && !err)
+        err = errcode();
+    return err;
+}
+
+short copy_file_data(const std::string& from, const std::string& to, const struct stat& st)
+{
+    int in = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (in < 0)
+        return errcode();
+    int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 0777);
+    if (out < 0) {
+        short err = errcode();
+        close(in);
+        return err;
+    }
+    short err = copy_data(in, out);
+    if (!err) {
+        // A copy keeps the original's dates, as a copy in a file browser does.
+        struct timespec times[2] = {st.st_atim, st.st_mtim};
+        futimens(out, times);
+    }
+    if (close(out) != 0 && !err)
+        err = errcode();
+    close(in);
+    if (err)
+        unlink(to.c_str());
+    return err;
+}
+
+// Copies an item to a path that does not exist yet. Links are copied as
+// links, so a copy never reaches out of the tree it copies.
+short copy_tree(const std::string& from, const std::string& to)
+{
+    struct stat st;
+    if (lstat(from.c_str(), &st) != 0)
+        return errcode();
+    if (S_ISLNK(st.st_mode)) {
+        std::vector<char> target(PATH_MAX + 1);
+        ssize_t n = readlink(from.c_str(), target.data(), PATH_MAX);
+        if (n < 0)
+            return errcode();
+        target[n] = 0;
+        return symlink(target.data(), to.c_str()) == 0 ? 0 : errcode();
+    }
+    if (S_ISREG(st.st_mode))
+        return copy_file_data(from, to, st);
+    if (!S_ISDIR(st.st_mode))
+        return FILE_ERR_NOTAFILE;
+    if (mkdir(to.c_str(), 0700) != 0)
+        return errcode();
+    DIR* d = opendir(from.c_str());
+    if (!d) {
+        short err = errcode();
+        rmdir(to.c_str());
+        return err;
+    }
+    std::vector<std::string> names;
+    while (struct dirent* e = readdir(d))
+        if (strcmp(e->d_name, ".") && strcmp(e->d_name, ".."))
+            names.push_back(e->d_name);
+    closedir(d);
+    short err = 0;
+    for (const auto& n : names) {
+        struct stat cs;
+        if (lstat(join(from, n).c_str(), &cs) != 0)
+            continue;   // gone meanwhile
+        // Devices, pipes and sockets are no content to copy.
+        if (!S_ISDIR(cs.st_mode) && !S_ISREG(cs.st_mode) && !S_ISLNK(cs.st_mode))
+            continue;
+        if ((err = copy_tree(join(from, n), join(to, n))) != 0)
+            break;
+    }
+    if (err) {
+        remove_tree(to);
+        return err;
+    }
+    chmod(to.c_str(), st.st_mode & 07777);
+    return 0;
+}
+
+// Puts the finished item in place of the target, whatever kind the target is.
+short replace_with(const std::string& temp, const std::string& target)
+{
+    if (rename(temp.c_str(), target.c_str()) == 0)
+        return 0;
+    if (errno != EISDIR && errno != ENOTDIR && errno != ENOTEMPTY && errno != EEXIST)
+        return errcode();
+    std::string aside = temp_beside(folder_of(target), leaf_of(target));
+    if (rename(target.c_str(), aside.c_str()) != 0)
+        return errcode();
+    if (rename(temp.c_str(), target.c_str()) != 0) {
+        short err = errcode();
+        rename(aside.c_str(), target.c_str());
+        return err;
+    }
+    remove_tree(aside);
+    return 0;
+}
+
+bool inside(const std::string& path, const std::string& folder)
+{
+    if (folder == "/")
+        return true;
+    return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+                              path[folder.size()] == '/');
+}
+
+short open_ref(const t_fsref* ref, short perm, t_filehandle* fh)
+{
+    int flags = perm == WRITE_PERM ? O_WRONLY : perm == READWRITE_PERM ? O_RDWR : O_RDONLY;
+    int fd = open(fsref_path(ref), flags | O_CLOEXEC);
+    if (fd < 0)
+        return errcode();
+    struct stat st;
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        close(fd);
+        return FILE_ERR_NOTAFILE;
+    }
+    if (short err = sysfile_openfd(fd, fh)) {
+        close(fd);
+        return err;
+    }
+    return 0;
+}
+
+// The remembered existing file's dates go to the new file; later writes
+// still move its modification date on.
+void take_existing_dates(int fd)
+{
+    std::string name;
+    short path;
+    {
+        std::lock_guard<std::mutex> lock(s_existing_lock);
+        name = s_existing_name;
+        path = s_existing_path;
+    }
+    t_pathobject* p = name.empty() ? nullptr : path_indexlookup(path);
+    t_fsref ref;
+    struct stat st;
+    if (!p || fsref_child(&p->p_ref, name.c_str(), &ref, 1) || stat(fsref_path(&ref), &st) != 0)
+        return;
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    futimens(fd, times);
+}
+
+}  // namespace
+
+// ---- opening and creating ----
+
+extern "C" short pathobject_openfile(const t_pathobject* p, const char* name, t_filehandle* fh, short perm)
+{
+    if (fh)
+        *fh = nullptr;
+    t_fsref ref;
+    if (!p || !fh || !name || !*name)
+        return -1;
+    if (short err = fsref_child(&p->p_ref, name, &ref, resolving_aliases() ? 1 : 0))
+        return err;
+    return open_ref(&ref, perm, fh);
+}
+
+extern "C" KIV_API short path_opensysfile(const char* name, short path, t_filehandle* fh, short perm)
+{
+    if (fh)
+        *fh = nullptr;
+    if (!fh)
+        return -1;
+    if (path > 0) {
+        auto* h = (struct filehandle*)sysmem_newptrclear(sizeof(struct filehandle));
+        if (!h)
+            return -1;
+        if (xpcoll_openfile(name, path, h, perm)) {
+            sysmem_freeptr(h);
+            return -1;
+        }
+        *fh = h;
+        return 0;
+    }
+    t_pathobject* p = path_indexlookup(path);
+    if (!p)
+        return -1;
+    return pathobject_openfile(p, name, fh, perm);
+}
+
+extern "C" short pathobject_createfile_mac(const t_pathobject* p, const char* name, t_fourcc, t_filehandle* fh,
+                                           long resfork)
+{
+    if (fh)
+        *fh = nullptr;
+    if (!p || !fh || !name || !*name)
+        return -1;
+    // No resource forks on this disk.
+    if (resfork)
+        return -1;
+    t_fsref ref;
+    short err = fsref_child(&p->p_ref, name, &ref, 1);
+    if (err == 0)
+        return open_ref(&ref, READWRITE_PERM, fh);
+    if (err != FILE_ERR_NOTFOUND)
+        return err;
+    char composed[PATH_NAME_SIZE];
+    if (file_platform_composed(name, composed, sizeof composed))
+        return FILE_ERR_BADNAME;
+    std::string path = join(fsref_path(&p->p_ref), composed);
+    // O_EXCL with O_NOFOLLOW: a dangling link planted under the name is not
+    // followed to create a file elsewhere.
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return errcode();
+    take_existing_dates(fd);
+    if ((err = sysfile_openfd(fd, fh)) != 0) {
+        close(fd);
+        return err;
+    }
+    return 0;
+}
+
+extern "C" short pathobject_createfile_imp(const t_pathobject* p, const char* name, t_fourcc type,
+                                           t_filehandle* fh)
+{
+    return pathobject_createfile_mac(p, name, type, fh, 0);
+}
+
+extern "C" short pathobject_createresfile_imp(const t_pathobject* p, const char* name, t_fourcc type,
+                                              t_filehandle* fh)
+{
+    return pathobject_createfile_mac(p, name, type, fh, 1);
+}
+
+extern "C" short pathobject_createfile(const t_pathobject* p, const char* name, t_fourcc type, t_filehandle* fh)
+{
+    return pathobject_createfile_imp(p, name, type, fh);
+}
+
+extern "C" short pathobject_createresfile(const t_pathobject* p, const char* name, t_fourcc type,
+                                          t_filehandle* fh)
+{
+    return pathobject_createresfile_imp(p, name, type, fh);
+}
+
+extern "C" short pathobject_openresfile(const t_pathobject* p, const char* name, t_filehandle* fh, short)
+{
+    if (fh)
+        *fh = nullptr;
+    t_fsref ref;
+    if (!p || !name || !*name)
+        return -1;
+    if (short err = fsref_child(&p->p_ref, name, &ref, 1))
+        return err;
+    return -1;
+}
+
+extern "C" KIV_API short path_createsysfile(const char* name, short path, t_fourcc type, t_filehandle* fh)
+{
+    if (fh)
+        *fh = nullptr;
+    if (!name || !fh)
+        return -1;
+    char leaf[PATH_NAME_SIZE];
+    short head = path_defaultlist_head();
+    if ((path == 0 || (head && path == head)) && path_namehasseparators(name, nullptr)) {
+        short resolved = 0;
+        if (path_frompotentialpathname(name, &resolved, leaf) == 0) {
+            path = resolved;
+            if (leaf[0])
+                name = leaf;
+        } else {
+            // Only the folder part failed: the last component goes to the
+            // default folder.
+            path_lastname(name, leaf);
+            name = leaf;
+        }
+    }
+    t_pathobject* p = path > 0 ? nullptr : path_indexlookup(path);
+    if (!p)
+        return -1;
+    return pathobject_createfile(p, name, type, fh);
+}
+
+extern "C" KIV_API short path_openressysfile(const char* name, short path, t_filehandle* fh, short perm)
+{
+    if (fh)
+        *fh = nullptr;
+    // Resource-based collectives are not read here, so no volume has one.
+    t_pathobject* p = path > 0 ? nullptr : path_indexlookup(path);
+    return p ? pathobject_openresfile(p, name, fh, perm) : -1;
+}
+
+extern "C" KIV_API short path_createressysfile(const char* name, short path, t_fourcc type, t_filehandle* fh)
+{
+    if (fh)
+        *fh = nullptr;
+    t_pathobject* p = path > 0 ? nullptr : path_indexlookup(path);
+    return p ? pathobject_createresfile(p, name, type, fh) : -1;
+}
+
+extern "C" KIV_API short path_openresfile(const char* name, short path, t_filehandle, short perm)
+{
+    t_filehandle unused = nullptr;
+    t_pathobject* p = path > 0 ? nullptr : path_indexlookup(path);
+    return p ? pathobject_openresfile(p, name, &unused, perm) : -1;
+}
+
+extern "C" KIV_API short path_opendataforkresfile(short, const char*, short* refnum)
+{
+    // No resource maps are read from data forks here.
+    if (refnum)
+        *refnum = 0;
+    return -1;
+}
+
+extern "C" KIV_API void path_setexistingfile(const char* name, short path)
+{
+    std::lock_guard<std::mutex> lock(s_existing_lock);
+    s_existing_name = name ? name : "";
+    s_existing_path = s_existing_name.empty() ? 0 : path;
+}
+
+// ---- file operations ----
+
+extern "C" short pathobject_copyfile(const t_pathobject* p, const char* name, const t_pathobject* dest,
+                                     const char* destname)
+{
+    t_fsref src;
+    if (!p || !dest || !name || !*name || !is_plain_name(destname))
+        return -1;
+    if (short err = fsref_child(&p->p_ref, name, &src, 0))
+        return err;
+    std::string from = fsref_path(&src);
+    std::string folder = fsref_path(&dest->p_ref);
+    std::string target = target_in(dest, destname);
+    if (target == from)
+        return 0;
+    // A folder copied into itself would never end.
+    if (fsref_isfolder(&src) && inside(folder, from))
+        return -1;
+    std::string temp = temp_beside(folder, destname);
+    if (short err = copy_tree(from, temp))
+        return err;
+    if (short err = replace_with(temp, target)) {
+        remove_tree(temp);
+        return err;
+    }
+    return 0;
+}
+
+extern "C" short pathobject_movefile(const t_pathobject* p, const char* name, const t_pathobject* dest,
+                                     const char* destname)
+{
+    t_fsref src;
+    if (!p || !dest || !name || !*name || !is_plain_name(destname))
+        return -1;
+    if (short err = fsref_child(&p->p_ref, name, &src, 0))
+        return err;
+    std::string from = fsref_path(&src);
+    std::string folder = fsref_path(&dest->p_ref);
+    std::string target = target_in(dest, destname);
+    if (target == from) {
+        // The same item under another spelling: only the name changes.
+        std::string exact = join(folder, destname);
+        if (exact == from)
+            return 0;
+        return rename(from.c_str(), exact.c_str()) == 0 ? 0 : errcode();
+    }
+    short err = replace_with(from, target);
+    if (err != FILE_ERR_DIFFVOLUME)
+        return err;
+    // Another disk: copy beside the target, then remove the original.
+    std::string temp = temp_beside(folder, destname);
+    if ((err = copy_tree(from, temp)) != 0)
+        return err;
+    if ((err = replace_with(temp, target)) != 0) {
+        remove_tree(temp);
+        return err;
+    }
+    return remove_tree(from);
+}
+
+extern "C" short pathobject_renamefile(const t_pathobject* p, const char* name, const char* newname)
+{
+    t_fsref src;
+    char composed[PATH_NAME_SIZE];
+    if (!p || !name || !*name || !is_plain_name(newname))
+        return -1;
+    if (file_platform_composed(newname, composed, sizeof composed))
+        return FILE_ERR_BADNAME;
+    if (short err = fsref_child(&p->p_ref, name, &src, 0))
+        return err;
+    std::string from = fsref_path(&src);
+    std::string to = join(folder_of(from), composed);
+    if (to == from)
+        return 0;
+    // Renaming never replaces another item: that would lose it.
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errcode();
+    struct stat st;
+    if (exists_exact(to, &st))
+        return FILE_ERR_EXISTS;
+    return rename(from.c_str(), to.c_str()) == 0 ? 0 : errcode();
+}
+
+extern "C" short pathobject_deletefile(const t_pathobject* p, const char* name)
+{
+    t_fsref ref;
+    if (!p || !name || !*name)
+        return -1;
+    // Never resolved: deleting an alias removes the alias, not its target.
+    if (short err = fsref_child(&p->p_ref, name, &ref, 0))
+        return err;
+    if (fsref_isroot(&ref))
+        return -1;
+    const char* path = fsref_path(&ref);
+    int r = fsref_isfolder(&ref) ? rmdir(path) : unlink(path);
+    return r == 0 ? 0 : errcode();
+}
+
+extern "C" KIV_API short path_copyfile(short path, const char* name, short destpath, const char* destname)
+{
+    t_pathobject* p = path > 0 ? nullptr : path_indexlookup(path);
+    t_pathobject* d = destpath > 0 ? nullptr : path_indexlookup(destpath);
+    return p && d ? pathobject_copyfile(p, name, d, destname) : -1;
+}
+
+extern "C" KIV_API short path_movefile(short path, const char* name, short destpath, const char* destname)
+{
+    t_pathobject* p = path > 0 ? nullptr : path_indexlookup(path);
+    t_pathobject* d = destpath > 0 ? nullptr : path_indexlookup(destpath);
+    return p && d ? pathobject_movefile(p, name, d, destname) : -1;
+}
+
+extern "C" KIV_API short path_renamefile(const char* name, short path, const char* newname)
+{
+    t_pathobject* p = path > 0 ? nullptr : path_indexlookup(path);
+    return p ? pathobject_renamefile(p, name, newname) : -1;
+}
+
+extern "C" KIV_API short path_deletefile(const char* name, short path)
+{
+    t_pathobject* p = path > 0 ? nullptr : path_indexlookup(path);
+    return p ? pathobject_deletefile(p, name) : -1;
+}
+
+extern "C" KIV_API short path_overwritefile(const char* source, short path, const char* target, t_fourcc type)
+{
+    if (!source || !target)
+        return -1;
+    if (strcmp(source, target) == 0)
+        return 0;
+    t_pathobject* p = path > 0 ? nullptr : path_indexlookup(path);
+    t_fsref src;
+    short err = p ? fsref_child(&p->p_ref, source, &src, resolving_aliases() ? 1 : 0) : -1;
+    int in = err ? -1 : open(fsref_path(&src), O_RDONLY | O_CLOEXEC);
+    if (!err && in < 0)
+        err = errcode();
+    if (err) {
+        error("%s: error %d renaming file", source, (int)err);
+        return err;
+    }
+    // The file a link names is the one whose content is replaced.
+    std::string to = join(fsref_path(&p->p_ref), target);
+    t_fsref existing;
+    bool replacing = false;
+    mode_t mode = 0;
+    if (fsref_child(&p->p_ref, target, &existing, 1) == 0) {
+        replacing = true;
+        to = fsref_path(&existing);
+        struct stat st;
+        int probe = open(to.c_str(), O_WRONLY | O_CLOEXEC);
+        if (probe < 0)
+            err = errcode();
+        else if (fstat(probe, &st) == 0)
+            mode = st.st_mode & 07777;
+        if (probe >= 0)
+            close(probe);
+    }
+    std::string temp = temp_beside(folder_of(to), leaf_of(to));
+    int out = -1;
+    if (!err) {
+        // A new target gets the usual mode through the umask; a replaced one
+        // keeps its own.
+        out = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, replacing ? 0600 : 0666);
+        if (out < 0)
+            err = errcode();
+    }
+    if (err) {
+        if (err == FILE_ERR_READONLY)
+            error("%s: file is read-only", target);
+        else
+            error("%s: error %d creating file", target, (int)err);
+        close(in);
+        return err;
+    }
+    err = copy_data(in, out);
+    if (replacing)
+        fchmod(out, mode);
+    if (close(out) != 0 && !err)
+        err = errcode();
+    close(in);
+    if (err) {
+        // Reported as a failure: the target keeps its old content.
+        error("%s: error %d renaming file", source, -1);
+        unlink(temp.c_str());
+        return -1;
+    }
+    if (rename(temp.c_str(), to.c_str()) != 0) {
+        err = errcode();
+        error("%s: error %d creating file", target, (int)err);
+        unlink(temp.c_str());
+        return err;
+    }
+    t_fileinfo info;
+    short result = path_fileinfo(target, path, &info);
+    if (result == 0) {
+        info.type = type;
+        path_setfileinfo(target, path, &info);
+    }
+    return result;
+}
+
+extern "C" KIV_API short path_setpermissions(short path, const char* name, long mode)
+{
+    t_pathobject* p = path > 0 ? nullptr : path_indexlookup(path);
+    t_fsref ref;
+    if (!p || !name)
+        return -1;
+    if (short err = fsref_child(&p->p_ref, name, &ref, 1))
+        return err;
+    return chmod(fsref_path(&ref), (mode_t)(mode & 07777)) == 0 ? 0 : errcode();
+}
+
+// ---- folders ----
+
+extern "C" short pathobject_createfolder(const t_pathobject* p, const char* name, short* out, long replace)
+{
+    if (!p || !is_plain_name(name))
+        return -1;
+    t_fsref ref;
+    if (fsref_child(&p->p_ref, name, &ref, resolving_aliases() ? 1 : 0) == 0 && fsref_isfolder(&ref)) {
+        if (!replace) {
+            t_pathobject folder;
+            short id = pathobject_fromfsref(&folder, &ref) ? 0 : pathobject_genpath(&folder);
+            if (out)
+                *out = id;
+            return id ? 0 : -1;
+        }
+        if (!p->p_id || path_deletefolder(p->p_id, name))
+            return -1;
+    }
+    char composed[PATH_NAME_SIZE];
+    if (file_platform_composed(name, composed, sizeof composed))
+        return FILE_ERR_BADNAME;
+    std::string path = join(fsref_path(&p->p_ref), composed);
+    if (mkdir(path.c_str(), 0777) != 0)
+        return errcode();
+    t_pathobject folder;
+    short id = 0;
+    if (fsref_frompath(path.c_str(), &ref, 0) == 0 && pathobject_fromfsref(&folder, &ref) == 0)
+        id = pathobject_genpath(&folder);
+    if (out)
+        *out = id;
+    return id ? 0 : -1;
+}
+
+extern "C" short path_docreatefolder(short path, const char* name, short* out, long replace)
+{
+    t_pathobject* p = path > 0 ? nullptr : path_indexlookup(path);
+    return p ? pathobject_createfolder(p, name, out, replace) : -1;
+}
+
+extern "C" KIV_API short path_createfolder(short path, const char* name, short* out)
+{
+    return path_docreatefolder(path, name, out, 0);
+}
+
+extern "C" KIV_API short path_createnewfolder(short path, const char* name, short* out)
+{
+    return path_docreatefolder(path, name, out, 1);
+}
+
+extern "C" KIV_API short path_deletefolder(short path, const char* subname)
+{
+    t_pathobject* p = path > 0 ? nullptr : path_indexlookup(path);
+    if (!p)
+        return -1;
+    std::string folder = fsref_path(&p->p_ref);
+    if (subname && *subname) {
+        t_fsref ref;
+        short err = fsref_child(&p->p_ref, subname, &ref, 0);
+        if (err == FILE_ERR_NOTFOUND)
+            return 0;
+        if (err)
+            return err;
+        folder = fsref_path(&ref);
+    }
+    if (folder.empty() || folder == "/")
+        return -1;
+    return remove_tree(folder);
+}
+
+extern "C" short path_do_copyfolder(short source, short destparent, const char* destname, short recursive,
+                                    short* out, long merge)
+{
+    t_pathobject* src = source > 0 ? nullptr : path_indexlookup(source);
+    t_pathobject* parent = destparent > 0 ? nullptr : path_indexlookup(destparent);
+    if (!src || !parent || !is_plain_name(destname))
+        return -1;
+    // Replacing the source or a folder that holds it would delete what is
+    // being copied.
+    std::string from = fsref_path(&src->p_ref);
+    t_fsref existing;
+    if (fsref_child(&parent->p_ref, destname, &existing, resolving_aliases() ? 1 : 0) == 0 &&
+        inside(from, fsref_path(&existing)))
+        return -1;
+    short dest = 0;
+    if (short err = path_docreatefolder(destparent, destname, &dest, !merge))
+        return err;
+    t_pathobject* d = path_indexlookup(dest);
+    t_folderstate* s = path_openfolder(source);
+    if (!d || !s)
+        return -1;
+    short result = 0;
+    char name[PATH_NAME_SIZE];
+    while (path_foldernextfile(s, nullptr, name, PATH_REPORTPACKAGEASFOLDER | PATH_NOALIASRESOLUTION)) {
+        // A destination inside the source is listed too; it is not copied into itself.
+        if (fsref_equal(&s->s_ref.f_ref, &d->p_ref))
+            continue;
+        short err;
+        if (recursive && (s->s_ref.f_flags & FILEREF_FOLDER)) {
+            t_pathobject sub;
+            short subid = pathobject_fromfsref(&sub, &s->s_ref.f_ref) ? 0 : pathobject_genpath(&sub);
+            short unused = 0;
+            err = subid ? path_do_copyfolder(subid, dest, name, recursive, &unused, merge) : -1;
+        } else {
+            err = pathobject_copyfile(src, name, d, name);
+        }
+        // One item that fails does not stop the others; the result tells.
+        if (err && !result)
+            result = err;
+    }
+    path_closefolder(s);
+    if (out)
+        *out = dest;
+    return result;
+}
+
+extern "C" KIV_API short path_copyfolder(short source, short destparent, const char* destname, short recursive,
+                                         short* out)
+{
+    return path_do_copyfolder(source, destparent, destname, recursive, out, 0);
+}
+
+extern "C" KIV_API short path_mergefolder(short source, short destparent, const char* destname, short recursive,
+                                          short* out)
+{
+    return path_do_copyfolder(source, destparent, destname, recursive, out, 1);
+}
+
+// ---- folder listing ----
+
+namespace {
+
+struct FolderIterator {
+    std::vector<std::string> names;
+    size_t next = 0;
+};
+
+}  // namespace
+
+extern "C" KIV_API t_folderstate* path_openfolder(short path)
+{
+    t_pathobject* p = path > 0 ? nullptr : path_indexlookup(path);
+    if (!p)
+        return nullptr;
+    auto* s = (t_folderstate*)sysmem_newptrclear(sizeof(t_folderstate));
+    if (!s)
+        return nullptr;
+    s->s_folder = *p;
+    s->s_index = 1;
+    return s;
+}
+
+extern "C" short folderstate_getfileref_next(t_folderstate* s, long flags)
+{
+    auto* it = s ? (FolderIterator*)s->s_iterator : nullptr;
+    if (!it)
+        return -1;
+    std::string folder = fsref_path(&s->s_folder.p_ref);
+    while (it->next < it->names.size()) {
+        const std::string& name = it->names[it->next++];
+        t_fsref ref;
+        t_fileref_catinfo cat;
+        if (fsref_frompath(join(folder, name).c_str(), &ref, 0) || fileref_readcatinfo(&ref, &cat))
+            continue;   // gone since the folder was read
+        long resolve = !(flags & PATH_NOALIASRESOLUTION);
+        // A broken alias is still listed, as itself.
+        if (fileref_fromfsref_catinfo_doit(&s->s_ref, &ref, &cat, name.c_str(), &s->s_folder, resolve) &&
+            fileref_fromfsref_catinfo_doit(&s->s_ref, &ref, &cat, name.c_str(), &s->s_folder, 0))
+            continue;
+        return 0;
+    }
+    return -1;
+}
+
+extern "C" short folderstate_getfileref_first(t_folderstate* s, long flags)
+{
+    if (!s)
+        return -1;
+    DIR* d = opendir(fsref_path(&s->s_folder.p_ref));
+    if (!d)
+        return -1;
+    auto* it = new FolderIterator;
+    while (struct dirent* e = readdir(d))
+        it->names.push_back(e->d_name);
+    closedir(d);
+    // Name order, so that listings repeat whatever order the disk keeps.
+    std::sort(it->names.begin(), it->names.end());
+    s->s_iterator = it;
+    return folderstate_getfileref_next(s, flags);
+}
+
+extern "C" void folderstate_getfileref_close(t_folderstate* s)
+{
+    if (!s)
+        return;
+    delete (FolderIterator*)s->s_iterator;
+    s->s_iterator = nullptr;
+}
+
+extern "C" short path_foldernextfile_imp(t_folderstate* s, t_fourcc* type, char* name, long flags)
+{
+    for (;;) {
+        short err = s->s_iterator ? folderstate_getfileref_next(s, flags) : folderstate_getfileref_first(s, flags);
+        if (err)
+            return 0;
+        const char* item = fileref_getname(&s->s_ref);
+        if (std::any_of(std::begin(k_hidden_names), std::end(k_hidden_names),
+                        [&](const char* h) { return strcmp(item, h) == 0; }))
+            continue;
+        bool folder = (s->s_ref.f_flags & FILEREF_FOLDER) != 0;
+        bool package = folder && fileref_ispackage(&s->s_ref);
+        if (folder) {
+            if ((flags & PATH_REPORTPACKAGEASFOLDER) || !package)
+                s->s_subfolders++;
+            else
+                fileref_forcepackage(&s->s_ref, 1);
+        }
+        if (type) {
+            t_fourcc t = fileref_getfiletype(&s->s_ref, (flags & PATH_FOLDER_SNIFF) ? 1 : 0);
+            *type = (package && (flags & PATH_REPORTPACKAGEASFOLDER)) ? k_type_folder : t;
+        }
+        if (name)
+            strncpy_zero(name, item, NAME_MAX + 1);
+        s->s_index++;
+        return 1;
+    }
+}
+
+extern "C" KIV_API short path_foldernextfile(t_folderstate* state, t_fourcc* type, char* name, long flags)
+{
+    if (!state)
+        return 0;
+    return path_foldernextfile_imp(state, type, name, flags);
+}
+
+extern "C" KIV_API void path_closefolder(t_folderstate* state)
+{
+    if (!state)
+        return;
+    folderstate_getfileref_close(state);
+    sysmem_freeptr(state);
+}
+
+// ---- bundle contents ----
+
+namespace {
+
+// The bundle's folder, found by path ID and name (path 0: a path name).
+bool bundle_folder(const char* name, short path, std::string* folder)
+{
+    t_fileref f;
+    if (!name || fileref_frompath(&f, path, name))
+        return false;
+    long isfolder = 0, wasalias = 0;
+    if (fileref_resolvealias(&f, 1, &isfolder, &wasalias) || !(f.f_flags & FILEREF_FOLDER))
+        return false;
+    *folder = fsref_path(&f.f_ref);
+    return true;
+}
+
+std::string bundle_base(const std::string& folder)
+{
+    char base[PATH_NAME_SIZE];
+    strncpy_zero(base, leaf_of(folder).c_str(), sizeof base);
+    fileformat_stripsuffix(base, &k_type_external, 1);
+    return base;
+}
+
+// The value of the property list's CFBundleExecutable key, or "".
+std::string plist_executable(const std::string& plist)
+{
+    FILE* f = fopen(plist.c_str(), "rb");
+    if (!f)
+        return {};
+    std::string text;
+    char buf[4096];
+    size_t n;
+    while (text.size() < (1 << 20) && (n = fread(buf, 1, sizeof buf, f)) > 0)
+        text.append(buf, n);
+    fclose(f);
+    size_t key = text.find("<key>CFBundleExecutable</key>");
+    if (key == std::string::npos)
+        return {};
+    size_t open = text.find("<string>", key);
+    size_t close = open == std::string::npos ? open : text.find("</string>", open);
+    if (close == std::string::npos)
+        return {};
+    std::string value = text.substr(open + 8, close - open - 8);
+    return value.find('/') == std::string::npos ? value : std::string();
+}
+
+// Splits an existing file's path into its registered folder and its name.
+short file_location(const std::string& path, char* outname, short* outpath)
+{
+    t_fsref ref, up;
+    t_pathobject folder;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode) || fsref_frompath(path.c_str(), &ref, 0) ||
+        fsref_parent(&ref, &up) || pathobject_fromfsref(&folder, &up))
+        return -1;
+    short id = pathobject_genpath(&folder);
+    if (!id)
+        return -1;
+    if (outname && fsref_getname(&ref, outname, PATH_NAME_SIZE))
+        return -1;
+    if (outpath)
+        *outpath = id;
+    return 0;
+}
+
+}  // namespace
+
+extern "C" short path_getbundleexecutable(const char* name, short path, char* outname, short* outpath)
+{
+    std::string folder;
+    if (!bundle_folder(name, path, &folder))
+        return -1;
+    std::string exe = plist_executable(join(folder, "Contents/Info.plist"));
+    if (exe.empty())
+        exe = bundle_base(folder);
+    std::string linux_folder = join(folder, "Contents/Linux");
+    for (const std::string& candidate : {exe + ".so", exe})
+        if (file_location(join(linux_folder, candidate), outname, outpath) == 0)
+            return 0;
+    return -1;
+}
+
+extern "C" short path_getbundleresfile(const char* name, short path, char* outname, short* outpath)
+{
+    std::string folder;
+    if (!bundle_folder(name, path, &folder))
+        return -1;
+    return file_location(join(folder, "Contents/Resources/" + bundle_base(folder) + ".rsrc"), outname, outpath);
+}
+
+extern "C" short path_getbundleplist(const char* name, short path, char* outname, short* outpath)
+{
+    std::string folder;
+    if (!bundle_folder(name, path, &folder))
+        return -1;
+    return file_location(join(folder, "Contents/Info.plist"), outname, outpath);
+}
+
+extern "C" short path_getbundlenamedresfiles(const char* name, short path, t_symbol*** names, long* count,
+                                                     short* respath)
+{
+    if (names)
+        *names = nullptr;
+    if (count)
+        *count = 0;
+    std::string folder;
+    if (!bundle_folder(name, path, &folder))
+        return -1;
+    char pathname[PATH_NAME_SIZE];
+    short resources = 0;
+    pathname[0] = 0;
+    short err = path_frompathname(join(folder, "Contents/Resources").c_str(), &resources, pathname);
+    if (err || pathname[0])
+        return err ? err : -1;
+    std::vector<t_symbol*> found;
+    if (t_folderstate* s = path_openfolder(resources)) {
+        char item[PATH_NAME_SIZE];
+        while (path_foldernextfile(s, nullptr, item, 0))
+            if (!fileref_isfolder(&s->s_ref))
+                found.push_back(gensym(item));
+        path_closefolder(s);
+    }
+    if (respath)
+        *respath = resources;
+    if (!found.empty() && names) {
+        *names = (t_symbol**)sysmem_newptr(found.size() * sizeof(t_symbol*));
+        if (!*names)
+            return FILE_ERR_MEMORY;
+        std::copy(found.begin(), found.end(), *names);
+    }
+    if (count)
+        *count = (long)found.size();
+    return 0;
+}

@@ -1,0 +1,184 @@
+// file_platform.cpp: the system's errors as the file layer's codes, dates
+// since 1904, and matching names on disk ignoring case so that patchers made
+// on a case-insensitive disk still find their files.
+
+#include "files/file_platform.h"
+
+#include <cerrno>
+#include <cstring>
+#include <climits>
+#include <dirent.h>
+#include <string>
+
+#include <unicode/unorm2.h>
+#include <unicode/ustring.h>
+
+#include "kiv/memory.h"
+#include "object/charset_internal.h"
+
+namespace {
+
+bool is_ascii(const char* s)
+{
+    for (; *s; s++)
+        if ((unsigned char)*s >= 0x80)
+            return false;
+    return true;
+}
+
+// Composed UTF-16 units of a UTF-8 text; empty when the text is not UTF-8,
+// so such a name only ever matches byte for byte.
+std::u16string composed_units(const char* text)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t n = 0;
+    u_strFromUTF8(nullptr, 0, &n, text, -1, &status);
+    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status))
+        return {};
+    std::u16string units((size_t)n, u'\0');
+    status = U_ZERO_ERROR;
+    u_strFromUTF8((UChar*)units.data(), n, nullptr, text, -1, &status);
+    if (U_FAILURE(status))
+        return {};
+    const UNormalizer2* nfc = unorm2_getNFCInstance(&status);
+    if (U_FAILURE(status))
+        return units;
+    int32_t m = unorm2_normalize(nfc, (const UChar*)units.data(), n, nullptr, 0, &status);
+    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status))
+        return units;
+    std::u16string out((size_t)m, u'\0');
+    status = U_ZERO_ERROR;
+    unorm2_normalize(nfc, (const UChar*)units.data(), n, (UChar*)out.data(), m, &status);
+    return U_FAILURE(status) ? units : out;
+}
+
+}  // namespace
+
+extern "C" short file_platform_errcode(int err)
+{
+    switch (err) {
+    case 0: return 0;
+    case ENOENT:
+    case ENOTDIR:
+    case ELOOP: return FILE_ERR_NOTFOUND;
+    case EACCES:
+    case EPERM:
+    case EROFS: return FILE_ERR_READONLY;
+    case EEXIST: return FILE_ERR_EXISTS;
+    case EBUSY:
+    case ETXTBSY:
+    case ENOTEMPTY: return FILE_ERR_BUSY;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return FILE_ERR_DISKFULL;
+    case EMFILE:
+    case ENFILE: return FILE_ERR_TOOMANYOPEN;
+    case ENAMETOOLONG: return FILE_ERR_BADNAME;
+    case EINVAL: return FILE_ERR_PARAM;
+    case EBADF: return FILE_ERR_BADREF;
+    case ENOMEM: return FILE_ERR_MEMORY;
+    case EISDIR: return FILE_ERR_NOTAFILE;
+    case EXDEV: return FILE_ERR_DIFFVOLUME;
+    case ESPIPE:
+    case EOVERFLOW: return FILE_ERR_POSITION;
+    default: return FILE_ERR_IO;
+    }
+}
+
+extern "C" int64_t file_platform_datefromunix(int64_t unixseconds)
+{
+    return unixseconds + FILE_PLATFORM_EPOCH_OFFSET;
+}
+
+extern "C" int64_t file_platform_unixfromdate(int64_t date)
+{
+    return date - FILE_PLATFORM_EPOCH_OFFSET;
+}
+
+extern "C" int64_t file_platform_datefromtimespec(const struct timespec* ts)
+{
+    return ts ? file_platform_datefromunix((int64_t)ts->tv_sec) : 0;
+}
+
+extern "C" long file_platform_namecompare(const char* a, const char* b)
+{
+    if (!a || !b)
+        return -1;
+    if (strcmp(a, b) == 0)
+        return 0;
+    if (is_ascii(a) && is_ascii(b))
+        return strcasecmp(a, b) == 0 ? 1 : -1;
+    std::u16string ua = composed_units(a), ub = composed_units(b);
+    if (ua.empty() || ub.empty())
+        return -1;
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t r = u_strCaseCompare((const UChar*)ua.data(), (int32_t)ua.size(), (const UChar*)ub.data(),
+                                 (int32_t)ub.size(), U_FOLD_CASE_DEFAULT, &status);
+    return U_SUCCESS(status) && r == 0 ? 1 : -1;
+}
+
+// Composition goes through the character-set module, so names compare the
+// same here as everywhere else in the system.
+extern "C" short file_platform_composed(const char* text, char* out, long size)
+{
+    if (!text || !out || size <= 0)
+        return -1;
+    out[0] = 0;
+    char* composed = nullptr;
+    long composed_size = 0;
+    // Not UTF-8, or plain ASCII: passed on as the disk spells it.
+    bool made = kivstring_conform(text, (long)strlen(text), &composed, &composed_size) && composed;
+    const char* result = made ? composed : text;
+    size_t n = strlen(result);
+    short err = (long)n < size ? 0 : -1;
+    if (!err)
+        memcpy(out, result, n + 1);
+    if (made)
+        sysmem_freeptr(composed);
+    return err;
+}
+
+extern "C" short file_platform_findname(const char* folderpath, const char* name, char* found,
+                                        long size)
+{
+    if (!folderpath || !name || !*name || !found || size <= 0)
+        return FILE_ERR_PARAM;
+    found[0] = 0;
+    DIR* dir = opendir(*folderpath ? folderpath : "/");
+    if (!dir)
+        return file_platform_errcode(errno);
+    // Equal in composed form counts as exact: the disk may hold the
+    // decomposed spelling of a name typed composed.
+    std::string want(PATH_MAX, '\0'), disk(PATH_MAX, '\0');
+    bool want_ok = file_platform_composed(name, want.data(), PATH_MAX) == 0;
+    std::string exact, caseless;
+    bool have_exact = false, have_caseless = false;
+    while (struct dirent* e = readdir(dir)) {
+        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0)
+            continue;
+        long c = file_platform_namecompare(name, e->d_name);
+        if (c < 0)
+            continue;
+        if (c == 0) {
+            exact = e->d_name;
+            have_exact = true;
+            break;
+        }
+        if (!have_exact && want_ok && file_platform_composed(e->d_name, disk.data(), PATH_MAX) == 0 &&
+            strcmp(want.c_str(), disk.c_str()) == 0) {
+            exact = e->d_name;
+            have_exact = true;
+        } else if (!have_caseless || strcmp(e->d_name, caseless.c_str()) < 0) {
+            caseless = e->d_name;
+            have_caseless = true;
+        }
+    }
+    closedir(dir);
+    if (!have_exact && !have_caseless)
+        return FILE_ERR_NOTFOUND;
+    const std::string& pick = have_exact ? exact : caseless;
+    if ((long)pick.size() >= size)
+        return FILE_ERR_BADNAME;
+    memcpy(found, pick.c_str(), pick.size() + 1);
+    return 0;
+}

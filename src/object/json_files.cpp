@@ -1,0 +1,178 @@
+// json_files.cpp: dictionaries to and from JSON files. A file is written
+// beside its old self and renamed over it, so a failed write never leaves
+// half a patcher behind.
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "files/pending.h"
+#include "kiv/dictionary.h"
+#include "kiv/json.h"
+#include "kiv/kernel.h"
+#include "kiv/paths.h"
+#include "object/dictionary_internal.h"
+#include "object/json_internal.h"
+
+namespace {
+
+constexpr t_fourcc kJsonType = KIV_FOURCC('J', 'S', 'O', 'N');
+constexpr long kNativeLineBreaks = 1;
+
+// A name next to the file's own, unique to this process and call.
+std::string temporary_name(const char* filename)
+{
+    static std::atomic<unsigned long> counter{0};
+    char suffix[64];
+    snprintf_zero(suffix, sizeof suffix, ".%ld.%lu.tmp", (long)getpid(), counter++);
+    return std::string(filename) + suffix;
+}
+
+short write_text(const char* name, short path, t_handle text)
+{
+    t_filehandle fh;
+    if (short err = path_createsysfile(name, path, kJsonType, &fh))
+        return err;
+    t_max_err err = sysfile_writetextfile(fh, text, kNativeLineBreaks);
+    t_max_err closed = sysfile_close(fh);
+    return static_cast<short>(err ? err : closed);
+}
+
+// A name with folders in it under path ID 0 stands for its own folder; the
+// temporary file and the rename need that folder's ID.
+struct Place {
+    short path;
+    const char* name;
+    char leaf[2048];
+};
+
+void place_resolve(Place* w, const char* filename, short path)
+{
+    w->path = path;
+    w->name = filename;
+    short resolved = 0;
+    if (path == 0 && path_namehasseparators(filename, nullptr) &&
+        path_frompotentialpathname(filename, &resolved, w->leaf) == 0 && w->leaf[0]) {
+        w->path = resolved;
+        w->name = w->leaf;
+    }
+}
+
+const char* leaf_of(const char* name)
+{
+    const char* leaf = name;
+    for (const char* p = name; *p; p++)
+        if (*p == '/' || *p == ':')
+            leaf = p + 1;
+    return leaf;
+}
+
+// Writes the text beside the file and renames it over the file, so the old
+// content stays whole until the new one is. Where the folder's real path is
+// unknown, the file is written in place.
+long replace_file(const char* filename, const char* temp, short path, t_handle text)
+{
+    if (long err = write_text(temp, path, text)) {
+        path_deletefile(temp, path);
+        return err;
+    }
+    t_fsref ref;
+    if (path_tofsref(path, temp, &ref) != 0 || !ref.r_path) {
+        path_deletefile(temp, path);
+        return write_text(filename, path, text);
+    }
+    std::string from = ref.r_path;
+    std::string to = from.substr(0, from.rfind('/') + 1) + leaf_of(filename);
+    long err = 0;
+    if (access(to.c_str(), F_OK) == 0 && access(to.c_str(), W_OK) != 0)
+        err = -5000;  // a rename would replace a file its owner made read-only
+    else if (std::rename(from.c_str(), to.c_str()) != 0)
+        err = -36;
+    if (err)
+        path_deletefile(temp, path);
+    return err;
+}
+
+}  // namespace
+
+extern "C" KIV_API long dictionary_write(struct _dictionary* d, const char* filename, short path)
+{
+    if (!d || !filename || !*filename)
+        return -1;
+    jsonwriter_initclass();
+    auto* w = static_cast<t_jsonwriter*>(object_new(gensym("nobox"), gensym("jsonwriter")));
+    if (!w)
+        return -1;
+    jsonwriter_writedictionary(w, reinterpret_cast<t_object*>(d));
+    t_handle text = nullptr;
+    jsonwriter_getoutput(w, &text);
+
+    Place where;
+    place_resolve(&where, filename, path);
+    std::string temp = temporary_name(where.name);
+    long err = replace_file(where.name, temp.c_str(), where.path, text);
+    if (err) {
+        object_error(nullptr, "error %ld writing %s", err, filename);
+    }
+    object_free(w);
+    return err;
+}
+
+extern "C" KIV_API long dictionary_read(const char* filename, short path, struct _dictionary** d)
+{
+    if (!d)
+        return -1;
+    *d = nullptr;
+    if (!filename)
+        return -1;
+    Place where;
+    place_resolve(&where, filename, path);
+    t_filehandle fh;
+    if (short err = path_opensysfile(where.name, where.path, &fh, READ_PERM))
+        return err;
+    t_handle text = sysmem_newhandle(0);
+    if (!text) {
+        sysfile_close(fh);
+        return -1;
+    }
+    t_max_err err = sysfile_readtextfile(fh, text, 0, 0);
+    sysfile_close(fh);
+    if (err) {
+        object_error(nullptr, "dictionary_read: error %ld reading %s", (long)err, filename);
+        sysmem_freehandle(text);
+        return err;
+    }
+    jsonreader_initclass();
+    auto* reader = static_cast<t_jsonreader*>(object_new(gensym("nobox"), gensym("jsonreader")));
+    if (!reader) {
+        sysmem_freehandle(text);
+        return -1;
+    }
+    t_atom result;
+    long rc = jsonreader_parse_len(reader, *text, sysmem_handlesize(text), &result);
+    if (rc) {
+        char state[512];
+        jsonreader_statestring(reader, state, sizeof state);
+        // The system log names the place but never shows the file's content.
+        cpost("dictionary_read error in %s:\n", filename);
+        cpost("%s: line=%ld, char=%ld", state, (long)reader->line, (long)reader->column);
+        cpost("\n");
+        object_error(nullptr, "dictionary_read: error in %s: %s: line=%ld, char=%ld", filename,
+                     state, (long)reader->line, (long)reader->column);
+    } else if (result.type == A_OBJ && result.value.w_obj &&
+               object_class(result.value.w_obj) == g_dictionary_class) {
+        *d = reinterpret_cast<t_dictionary*>(result.value.w_obj);
+    } else {
+        // An array holds no dictionary to hand back: success would leave the
+        // caller with a null one.
+        if (result.type == A_OBJ && result.value.w_obj)
+            object_free(result.value.w_obj);
+        object_error(nullptr, "dictionary_read: %s holds no dictionary", filename);
+        rc = -1;
+    }
+    object_free(reader);
+    sysmem_freehandle(text);
+    return rc;
+}

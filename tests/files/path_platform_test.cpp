@@ -1,0 +1,70 @@
+// path_platform_test.cpp: the system's errors as the file layer's codes, the
+// 1904 epoch, and matching names on disk ignoring case.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <climits>
+
+#include "files/file_platform.h"
+#include "files/temp_tree.h"
+
+namespace {
+
+TEST(FilePlatform, ErrorsKeepTheCodesCallersTest)
+{
+    const struct { int err; short code; } cases[] = {
+        {0, 0}, {ENOENT, -43}, {ENOTDIR, -43}, {EACCES, -5000}, {EROFS, -5000}, {EPERM, -5000},
+        {EEXIST, -48}, {ENOTEMPTY, -47}, {ENOSPC, -34}, {EMFILE, -42}, {ENAMETOOLONG, -37},
+        {EINVAL, -50}, {ENOMEM, -108}, {EISDIR, -1302}, {EIO, -36}, {EPROTO, -36},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(file_platform_errcode(c.err), c.code) << c.err;
+}
+
+TEST(FilePlatform, DatesCountFrom1904)
+{
+    EXPECT_EQ(file_platform_datefromunix(0), 2082844800LL);
+    EXPECT_EQ(file_platform_unixfromdate(2082844800LL), 0);
+    EXPECT_EQ(file_platform_unixfromdate(0), -2082844800LL);
+    struct timespec ts = {1700000000, 999999999};
+    EXPECT_EQ(file_platform_datefromtimespec(&ts), 1700000000LL + 2082844800LL);
+}
+
+TEST(FilePlatform, NamesCompareExactlyThenIgnoringCaseInComposedForm)
+{
+    const struct { const char* a; const char* b; long result; } cases[] = {
+        {"Patch.kvp", "Patch.kvp", 0},
+        {"Patch.kvp", "patch.KVP", 1},
+        {"Caf\xC3\xA9", "CAF\xC3\x89", 1},
+        {"Caf\xC3\xA9", "Cafe\xCC\x81", 1},
+        {"Patch", "Patches", -1},
+        {"a", "\xFF", -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(file_platform_namecompare(c.a, c.b), c.result) << c.a << " " << c.b;
+}
+
+TEST(FilePlatform, FindingANameOnDisk)
+{
+    TempTree tree;
+    tree.file("Song.TXT");
+    tree.file("song.txt");
+    tree.file("Only.kvp");
+    tree.file("Cafe\xCC\x81");
+    char found[NAME_MAX + 1];
+    const struct { const char* want; const char* disk; } cases[] = {
+        {"song.txt", "song.txt"}, {"Song.TXT", "Song.TXT"}, {"SONG.txt", "Song.TXT"},
+        {"only.KVP", "Only.kvp"}, {"Caf\xC3\xA9", "Cafe\xCC\x81"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(file_platform_findname(tree.root().c_str(), c.want, found, sizeof found), 0) << c.want;
+        EXPECT_STREQ(found, c.disk) << c.want;
+    }
+    EXPECT_EQ(file_platform_findname(tree.root().c_str(), "absent", found, sizeof found), -43);
+    EXPECT_EQ(file_platform_findname(tree.path("absent").c_str(), "x", found, sizeof found), -43);
+    char tiny[4];
+    EXPECT_EQ(file_platform_findname(tree.root().c_str(), "only.kvp", tiny, sizeof tiny), -37);
+}
+
+}  // namespace

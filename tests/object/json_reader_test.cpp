@@ -1,0 +1,286 @@
+// json_reader_test.cpp: what the JSON reader makes of texts, and how it
+// describes the texts it refuses.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "object/json_test_support.h"
+#include "support/post_capture.h"
+
+namespace {
+
+struct ReadCase {
+    const char* text;
+    const char* value;
+};
+
+TEST(JsonReader, ValuesBecomeAtomsOfTheSystemsOwnKinds)
+{
+    const ReadCase cases[] = {
+        {"{}", "{}"},
+        {"[]", "[]"},
+        {R"({"a":[1,2.0,"x"]})", R"({a:[L1 F2 "x"]})"},
+        {R"({"a":true,"b":null})", "{a:nothing, b:nothing}"},
+        {"[true,1]", "[L1]"},
+        {"[false, null, true]", "[]"},
+        {R"(["$1","$1x","$12",";","\u003b"])", R"([$1 $S1x "$12" ; ";"])"},
+        {R"([",", "$0", "$", "$9z"])", R"([, "$0" "$" $S9z])"},
+        {R"(["\u00241"])", R"(["$1"])"},
+        {"[1., 1.e3, -0, -12, 1e5, 1.5E-3, 0.25]", "[F1 F1000 L0 L-12 F100000 F0.0015 F0.25]"},
+        {"[9223372036854775807, 99999999999999999999, -99999999999999999999]",
+         "[L9223372036854775807 L9223372036854775807 L-9223372036854775808]"},
+        {R"({"b":1,"a":2,"b":3})", "{b:L3, a:L2}"},
+        {R"({";":1, "$1":2, ",":3})", "{;:L1, $1:L2, ,:L3}"},
+        {R"({"a":{"b":{"c":[[], {}]}}})", "{a:{b:{c:[[] {}]}}}"},
+        {" \t\r\n{ \"a\" : [ 1 , 2 ] } \n", "{a:[L1 L2]}"},
+    };
+    JsonReader r;
+    for (const auto& c : cases) {
+        std::string out;
+        EXPECT_EQ(r.parse(c.text, &out), 0) << c.text << ": " << out;
+        EXPECT_EQ(out, c.value) << c.text;
+    }
+}
+
+TEST(JsonReader, EscapesInStrings)
+{
+    const ReadCase cases[] = {
+        {R"(["\"\\\/"])", "[\"\"\\/\"]"},
+        {R"(["a\tb\nc\rd\be\ff"])", "[\"a\tb\nc\rd\be\ff\"]"},
+        {R"(["\u0041\u00e9\u20ac"])", "[\"A\xC3\xA9\xE2\x82\xAC\"]"},
+        // A surrogate pair is one character; a half alone is not a character.
+        {R"(["\ud83d\ude00"])", "[\"\xF0\x9F\x98\x80\"]"},
+        {R"(["\uD83D\uDE00!"])", "[\"\xF0\x9F\x98\x80!\"]"},
+        {R"(["\ud83d"])", "[\"\xEF\xBF\xBD\"]"},
+        {R"(["\ude00x"])", "[\"\xEF\xBF\xBDx\"]"},
+        {R"(["\ud83dx"])", "[\"\xEF\xBF\xBDx\"]"},
+        {R"(["\ud83d\u0041"])", "[\"\xEF\xBF\xBD" "A\"]"},
+        {R"(["\ud83d\ud83d\ude00"])", "[\"\xEF\xBF\xBD\xF0\x9F\x98\x80\"]"},
+        {R"({"\ud83d\ude00":1})", "{\xF0\x9F\x98\x80:L1}"},
+        // Control bytes escaped by the writer come back.
+        {R"(["\u0001\u001f"])", "[\"\x01\x1f\"]"},
+        // Raw, they are dropped.
+        {"[\"a\x01" "b\x1f" "c\"]", "[\"abc\"]"},
+        {"[\x01" "1]", "[L1]"},
+    };
+    JsonReader r;
+    for (const auto& c : cases) {
+        std::string out;
+        EXPECT_EQ(r.parse(c.text, &out), 0) << c.text << ": " << out;
+        EXPECT_EQ(out, c.value) << c.text;
+    }
+}
+
+TEST(JsonReader, NoBreakSpaceIsTextOnlyInsideUtf8)
+{
+    JsonReader r;
+    std::string out;
+    // Continuing a two-byte and a three-byte sequence: text.
+    EXPECT_EQ(r.parse("[\"\xC2\xA0\"]", &out), 0);
+    EXPECT_EQ(out, "[\"\xC2\xA0\"]");
+    EXPECT_EQ(r.parse("[\"\xE2\x80\xA0\"]", &out), 0);
+    EXPECT_EQ(out, "[\"\xE2\x80\xA0\"]");
+    EXPECT_EQ(r.parse("[\"\xF0\x9F\x82\xA0\"]", &out), 0);
+    EXPECT_EQ(out, "[\"\xF0\x9F\x82\xA0\"]");
+    // Alone it is white space: fine between values, an error inside a string.
+    EXPECT_EQ(r.parse("[\xA0" "1]", &out), 0);
+    EXPECT_EQ(out, "[L1]");
+    EXPECT_EQ(r.parse("[\"a\xA0\"]", &out), -1);
+}
+
+TEST(JsonReader, AZeroByteEndsTheText)
+{
+    JsonReader r;
+    std::string out;
+    EXPECT_EQ(r.parse(std::string("{}\0garbage", 10), &out, true), 0);
+    EXPECT_EQ(out, "{}");
+    EXPECT_EQ(r.parse(std::string("[1]\0", 4), &out, true), 0);
+    EXPECT_EQ(out, "[L1]");
+    EXPECT_EQ(r.parse(std::string("\0", 1), &out, true), -1);
+}
+
+TEST(JsonReader, BadArgumentsAndEmptyTextFail)
+{
+    t_jsonreader* r = jsonreader_new();
+    t_atom a;
+    atom_setlong(&a, 77);
+    EXPECT_EQ(jsonreader_parse(nullptr, "{}", &a), -1);
+    EXPECT_EQ(jsonreader_parse(r, nullptr, &a), -1);
+    EXPECT_EQ(jsonreader_parse(r, "{}", nullptr), -1);
+    EXPECT_EQ(jsonreader_parse(r, "", &a), -1);
+    EXPECT_EQ(jsonreader_parse_len(r, "{}", 0, &a), -1);
+    // A failed parse leaves the out atom alone.
+    EXPECT_EQ(jsonreader_parse(r, "[1,", &a), -1);
+    EXPECT_EQ(a.type, A_LONG);
+    EXPECT_EQ(a.value.w_long, 77);
+    object_free(r);
+}
+
+struct ErrorCase {
+    const char* text;
+    const char* description;
+};
+
+TEST(JsonReader, ErrorsAreDescribedWithLineCharacterAndExcerpt)
+{
+    const ErrorCase cases[] = {
+        {"", "parsing object, possible missing initial '{' character: line=1, char=1, text='...'"},
+        {"5", "parsing object, possible missing initial '{' character: line=1, char=2, text='...5'"},
+        {"{\nx", "parsing object: line=2, char=2, text='...{ x'"},
+        {"{\r\n\r\n  x", "parsing object: line=3, char=4, text='...{ x'"},
+        {"{,}", "parsing object: line=1, char=3, text='...{,'"},
+        {"[,]", "parsing array: line=1, char=3, text='...[,'"},
+        {"[", "parsing array: line=1, char=2, text='...['"},
+        {"[1,]",
+         "value expected in array, possible extra comma or missing ']': line=1, char=5, "
+         "text='...[1,]'"},
+        {R"({"a":})", R"(value expected for key 'a': line=1, char=7, text='...{"a":}')"},
+        {R"({"a" 1})", R"(':' character expected after key: line=1, char=7, text='...{"a" 1')"},
+        {R"({"a")", R"(':' character expected after key: line=1, char=5, text='...{"a"')"},
+        {R"({"a":1 "b"})",
+         R"(',' or '}' character expected after value for key 'a': line=1, char=9, )"
+         R"(text='...{"a":1 "')"},
+        {"[1 2]", "',' or ']' character expected in array: line=1, char=5, text='...[1 2'"},
+        {R"(["a"})", R"(',' or ']' character expected in array: line=1, char=6, text='...["a"}')"},
+        {"{}x", "',' or ']' or '}' character expected: line=1, char=4, text='...{}x'"},
+        {"{} {}", "',' or ']' or '}' character expected: line=1, char=5, text='...{} {'"},
+        {"[01]", "syntax error in array: line=1, char=4, text='...[01'"},
+        {"[0e1]", "syntax error in array: line=1, char=4, text='...[0e'"},
+        {"[-]", "syntax error in array: line=1, char=4, text='...[-]'"},
+        {"[1e]", "syntax error in array: line=1, char=5, text='...[1e]'"},
+        {R"({"a":01})", R"(syntax error in value for key 'a': line=1, char=8, text='...{"a":01')"},
+        {"[1", "parsing number: line=1, char=3, text='...[1'"},
+        {"[1}", "'}' character unexpected: line=1, char=4, text='...[1}'"},
+        {R"({"a":1])", R"(']' character unexpected: line=1, char=8, text='...{"a":1]')"},
+        {"[tru]", "parsing boolean: line=1, char=6, text='...[tru]'"},
+        {"[fals", "parsing boolean: line=1, char=6, text='...[fals'"},
+        {"[nul]", "parsing null: line=1, char=6, text='...[nul]'"},
+        {"[\"a\tb\"]", "parsing string, possible missing quote: line=1, char=5, text='...[\"a '"},
+        {"{\"a\tb\":1}", "parsing key, possible missing quote: line=1, char=5, text='...{\"a '"},
+        {R"(["\x"])", R"(parsing string, possible missing quote: line=1, char=5, text='...["\x')"},
+        {R"(["\u12g4"])", R"(parsing unicode escape: line=1, char=8, text='...["\u12g')"},
+        {R"({"a":1,})", R"(key expected, possible extra comma or missing '}': line=1, char=9, )"
+                        R"(text='...{"a":1,}')"},
+    };
+    JsonReader r;
+    for (const auto& c : cases) {
+        std::string out;
+        EXPECT_EQ(r.parse(c.text, &out), -1) << c.text;
+        EXPECT_EQ(out, c.description) << c.text;
+    }
+}
+
+TEST(JsonReader, TheExcerptEndsAtTheErrorAndHoldsAtMost65Bytes)
+{
+    std::string text = "[" + std::string(100, '1') + "x]";
+    JsonReader r;
+    std::string out;
+    EXPECT_EQ(r.parse(text, &out), -1);
+    EXPECT_EQ(out, "syntax error in array: line=1, char=103, text='..." + std::string(64, '1') +
+                       "x'");
+}
+
+TEST(JsonReader, ASuccessfulParseDescribesNoError)
+{
+    JsonReader r;
+    std::string out;
+    ASSERT_EQ(r.parse("[1", &out), -1);
+    ASSERT_EQ(r.parse("[1]", &out), 0);
+    char err[JSON_ERRORSTRING_SIZE];
+    jsonreader_errorstring(r.reader, "[1]", err);
+    EXPECT_STREQ(err, "error: none");
+    EXPECT_EQ(jsonreader_gettopmode(r.reader), -1);
+}
+
+TEST(JsonReader, FinalModeNamesTheInnermostOpenValue)
+{
+    const struct {
+        const char* text;
+        const char* mode;
+    } cases[] = {{"[1,", "array"}, {"{\"a\":", "dictvalue"}, {"{\"a", "key"}, {"{}x", "done"}};
+    JsonReader r;
+    for (const auto& c : cases) {
+        std::string out;
+        r.parse(c.text, &out);
+        EXPECT_STREQ(jsonreader_modestring(r.reader), c.mode) << c.text;
+    }
+}
+
+TEST(JsonReader, NestingIsBounded)
+{
+    JsonReader r;
+    std::string out;
+    std::string ok = std::string(4000, '[') + std::string(4000, ']');
+    EXPECT_EQ(r.parse(ok, &out), 0);
+    std::string objects;
+    for (int i = 0; i < 4000; i++)
+        objects += "{\"a\":";
+    objects += "1" + std::string(4000, '}');
+    EXPECT_EQ(r.parse(objects, &out), 0);
+
+    std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    EXPECT_EQ(r.parse(deep, &out), -1);
+    EXPECT_EQ(out.substr(0, out.find(':')), "nesting deeper than 4096 levels");
+}
+
+TEST(JsonReader, HugeStringsAndNumbersFitTheirBuffer)
+{
+    JsonReader r;
+    std::string out;
+    std::string big(3 * 1000 * 1000, 'x');
+    EXPECT_EQ(r.parse("[\"" + big + "\"]", &out), 0);
+    EXPECT_EQ(out, "[\"" + big + "\"]");
+
+    // Escapes that grow one byte into three or four across buffer doublings.
+    std::string escapes;
+    for (int i = 0; i < 5000; i++)
+        escapes += "\\u20ac\\ud83d\\ude00";
+    EXPECT_EQ(r.parse("[\"" + escapes + "\"]", &out), 0);
+    EXPECT_EQ(out.size(), 4u + 5000u * 7u);
+
+    EXPECT_EQ(r.parse("[" + std::string(200000, '7') + "]", &out), 0);
+    EXPECT_EQ(out, "[L9223372036854775807]");
+    EXPECT_EQ(r.parse("[0." + std::string(200000, '5') + "]", &out), 0);
+    EXPECT_EQ(out, "[F0.555556]");
+}
+
+TEST(JsonReader, MadeByNameInNobox)
+{
+    void* r = object_new(gensym("nobox"), gensym("jsonreader"));
+    ASSERT_NE(r, nullptr);
+    t_atom a;
+    EXPECT_EQ((long)(intptr_t)object_method(r, gensym("parse"), (void*)"[1]", &a), 0);
+    EXPECT_EQ(json_describe(a), "[L1]");
+    object_free(a.value.w_obj);
+    object_free(r);
+    EXPECT_NE(class_findbyname(gensym("nobox"), gensym("jsonreader_stack_entry")), nullptr);
+}
+
+TEST(JsonSkip, SkipsToTheMatchingCloseOutsideStrings)
+{
+    const struct {
+        const char* text;
+        long skipped;  // bytes skipped, -1 for null
+    } objects[] = {
+        {"{}", 2},
+        {"{\"a\":{\"b\":{}}} {}", 14},
+        {"{\"a\":\"}\"}x", 9},
+        {R"({"a":"\"}"}x)", 11},
+        {"{\"a\":{}", -1},
+        {" {}", -1},
+        {"[]", -1},
+        {"", -1},
+    };
+    for (const auto& c : objects) {
+        const char* end = json_skipobject(c.text);
+        EXPECT_EQ(end ? end - c.text : -1, c.skipped) << c.text;
+    }
+    const char* arr = "[[1,[2]],\"]\"] [3]";
+    EXPECT_EQ(json_skiparray(arr) - arr, 13);
+    EXPECT_EQ(json_skiparray("{}"), nullptr);
+    EXPECT_EQ(json_skiparray("[[]"), nullptr);
+    EXPECT_EQ(json_skipobject(nullptr), nullptr);
+}
+
+}  // namespace
