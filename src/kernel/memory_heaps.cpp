@@ -3,6 +3,8 @@
 // is made ahead of time on the main-thread tick, so threads seldom wait on
 // the system allocator.
 
+#include <malloc.h>
+
 #include <atomic>
 #include <climits>
 #include <cstdint>
@@ -250,6 +252,14 @@ extern "C" void freebytes16(void* ptr, long size)
 
 extern "C" void utils_init(void)
 {
+    // The system allocator keeps small freed chunks unmerged ("fast bins")
+    // and merges them all later, in one pass that touches each again when it
+    // is long out of the cache. Freeing a loaded patcher's hundreds of
+    // thousands of small blocks made that pass half of what reading a patcher
+    // cost; merged at once, while they are still in the cache, they cost a
+    // fraction. The per-thread cache of recent chunks still serves the
+    // short-lived ones.
+    mallopt(M_MXFAST, 0);
     if (!s_util_heap_kiv_mem)
         s_util_heap_kiv_mem = memoryheap_new(262144, 8, 2048, 3);
     if (!s_util_heap_kiv_16mem)

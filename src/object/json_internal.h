@@ -53,6 +53,10 @@ struct t_jsonreader_stack_entry {
     t_atom* argv;
     t_atom_long capacity;
     t_jsonreader_stack_entry* nextfree;  // past the published fields: the reuse list
+    // The stack element it rides in, kept with it for reuse; the stack list
+    // owns it (and frees it) only while it is linked.
+    t_llelem* node;
+    t_atom_long nodelinked;
 };
 
 struct t_jsonwriter {

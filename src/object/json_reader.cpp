@@ -27,7 +27,7 @@ std::once_flag g_reader_once;
 
 // Deep enough for any patcher, shallow enough that the recursive frees and
 // writers of what was read stay far from the end of a thread's stack.
-constexpr int64_t kMaxDepth = 4096;
+constexpr int64_t kMaxDepth = 1024;
 constexpr int64_t kBufferStart = 8192;
 
 // ---- character classes ----
@@ -253,6 +253,8 @@ t_jsonreader_stack_entry* entry_new(t_jsonreader* x, int mode)
     e->mode = mode;
     e->argc = 0;
     e->nextfree = nullptr;
+    e->node = nullptr;
+    e->nodelinked = 0;
     e->capacity = 4;
     e->argv = reinterpret_cast<t_atom*>(sysmem_newptr(4 * sizeof(t_atom)));
     if (!e->argv) {
@@ -274,6 +276,9 @@ void stack_entry_free(t_jsonreader_stack_entry* e)
         sysmem_freeptr(e->argv);
     e->argv = nullptr;
     e->argc = 0;
+    if (e->node && !e->nodelinked)
+        sysmem_freeptr(e->node);
+    e->node = nullptr;
 }
 
 bool entry_append(t_jsonreader_stack_entry* e, const t_atom* a)
@@ -291,14 +296,19 @@ bool entry_append(t_jsonreader_stack_entry* e, const t_atom* a)
     return true;
 }
 
+// The stack is read-only and the reader's own, so its chain is read
+// directly: the top is looked at for every value and every byte that ends a
+// number.
 inline t_jsonreader_stack_entry* stack_top(t_jsonreader* x)
 {
-    return static_cast<t_jsonreader_stack_entry*>(linklist_getindex(x->stack, 0));
+    t_llelem* e = x->stack ? x->stack->head : nullptr;
+    return e ? static_cast<t_jsonreader_stack_entry*>(e->thing) : nullptr;
 }
 
 inline t_jsonreader_stack_entry* stack_below(t_jsonreader* x)
 {
-    return static_cast<t_jsonreader_stack_entry*>(linklist_getindex(x->stack, 1));
+    t_llelem* e = x->stack && x->stack->head ? x->stack->head->next : nullptr;
+    return e ? static_cast<t_jsonreader_stack_entry*>(e->thing) : nullptr;
 }
 
 // Entries come and go once per object member; reusing them keeps the
@@ -316,10 +326,19 @@ bool push(t_jsonreader* x, int mode)
     }
     if (!e)
         return false;
-    if (linklist_insertindex(x->stack, e, 0) < 0) {
-        object_free(e);
-        return false;
+    // Each entry keeps its element, so pushing and popping allocate nothing
+    // once the stack has been as deep before.
+    if (!e->node) {
+        e->node = reinterpret_cast<t_llelem*>(sysmem_newptr(sizeof(t_llelem)));
+        if (!e->node) {
+            object_free(e);
+            return false;
+        }
     }
+    e->node->thing = e;
+    e->node->flags = 0;
+    linklist_insertnodeindex(x->stack, e->node, 0);
+    e->nodelinked = 1;
     return true;
 }
 
@@ -327,7 +346,8 @@ bool push(t_jsonreader* x, int mode)
 void drop_top(t_jsonreader* x, t_jsonreader_stack_entry* e)
 {
     e->argc = 0;
-    linklist_chuckindex(x->stack, 0);
+    linklist_removenode(x->stack, e->node);
+    e->nodelinked = 0;
     e->nextfree = x->freeentries;
     x->freeentries = e;
 }

@@ -283,8 +283,18 @@ extern "C" long jsonwriter_writedictionary(t_jsonwriter* x, t_object* d)
     x->level++;
     t_atom_long saved = x->entrywritten;
     x->entrywritten = 0;
-    if (d && x->level < kMaxLevel)
-        dictionary_funall(reinterpret_cast<t_dictionary*>(d), (method)write_entry, x);
+    if (d && x->level < kMaxLevel) {
+        auto* dict = reinterpret_cast<t_dictionary*>(d);
+        // A read-only order list (every dictionary the reader made) takes no
+        // lock, and nothing the writer calls changes it, so its chain is read
+        // directly; others are walked with their locks.
+        if (dict->d_order && dict->d_order->readonly) {
+            for (t_llelem* el = dict->d_order->head; el; el = el->next)
+                write_entry(static_cast<t_dictionary_entry*>(el->thing), x);
+        } else {
+            dictionary_funall(dict, (method)write_entry, x);
+        }
+    }
     x->entrywritten = saved;
     x->level--;
     put_char(x, '\n');

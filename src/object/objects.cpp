@@ -127,7 +127,9 @@ void object_free_steps(t_object* x)
         last = k->c_freefun;
     }
 
-    t_atom_long oflags = object_obex_flags_get(x);
+    // A free method may have made an extended header after all.
+    bool has_obex = !bare || object_obex_get(x);
+    t_atom_long oflags = has_obex ? object_obex_flags_get(x) : 0;
     if (oflags & OBEX_FLAG_NEEDSCHEDPURGE) {
         if (sched)
             scheduler_purgeclocks(sched, x);
@@ -142,7 +144,7 @@ void object_free_steps(t_object* x)
 
     // A no-header class can still keep an obex at a positive offset, made at
     // allocation; it is released like any other so that it does not leak.
-    if (!c->c_noheader || c->c_obexoffset > 0)
+    if (has_obex && (!c->c_noheader || c->c_obexoffset > 0))
         object_obex_free_internal(x);
 
     s_freeobject_entercount.fetch_sub(1);

@@ -778,6 +778,69 @@ TEST(DictionaryJson, AParsedDictionaryIsReadOnlyUntilCleared)
     EXPECT_EQ(dictionary_fromjson("{ \"a\" : "), nullptr);
 }
 
+// The key list of dictionary_getkeys, in the table's walk order.
+std::vector<std::string> table_keys(t_dictionary* d)
+{
+    long n = 0;
+    t_symbol** keys = nullptr;
+    if (dictionary_getkeys(d, &n, &keys))
+        return {"error"};
+    std::vector<std::string> out;
+    for (long i = 0; i < n; i++)
+        out.push_back(keys[i]->name);
+    dictionary_freekeys(d, n, keys);
+    return out;
+}
+
+// A parsed dictionary finds its keys without a key table while it is small;
+// on either side of that size it must answer exactly as one built by the
+// setters, walk order of the key list included, also after removals and
+// once it is made writable and grows.
+TEST(DictionaryJson, AParsedDictionaryAnswersLikeOneBuiltByTheSetters)
+{
+    for (int count : {1, 15, 16, 17, 40}) {
+        std::string text = "{";
+        t_dictionary* built = dictionary_new();
+        for (int i = 0; i < count; i++) {
+            std::string key = "k" + std::to_string(i * 7);
+            text += (i ? ", \"" : " \"") + key + "\" : " + std::to_string(i);
+            dictionary_appendlong(built, K(key.c_str()), i);
+        }
+        text += " }";
+        t_dictionary* parsed = dictionary_fromjson(text.c_str());
+        ASSERT_NE(parsed, nullptr) << count;
+
+        EXPECT_EQ(table_keys(parsed), table_keys(built)) << count;
+        EXPECT_EQ(ordered_keys(parsed), ordered_keys(built)) << count;
+        for (int i = 0; i < count; i++) {
+            t_atom_long v = -1;
+            std::string key = "k" + std::to_string(i * 7);
+            EXPECT_EQ(dictionary_getlong(parsed, K(key.c_str()), &v), 0) << key;
+            EXPECT_EQ(v, i) << key;
+        }
+        EXPECT_EQ(dictionary_hasentry(parsed, K("k1")), 0) << count;
+
+        EXPECT_EQ(dictionary_deleteentry(parsed, K("k0")), 0);
+        dictionary_deleteentry(built, K("k0"));
+        EXPECT_EQ(dictionary_hasentry(parsed, K("k0")), 0) << count;
+        EXPECT_EQ(table_keys(parsed), table_keys(built)) << count;
+
+        dictionary_readonly(parsed, 0);
+        for (int i = 0; i < 20; i++) {
+            std::string key = "more" + std::to_string(i);
+            dictionary_appendlong(parsed, K(key.c_str()), i);
+            dictionary_appendlong(built, K(key.c_str()), i);
+        }
+        EXPECT_EQ(table_keys(parsed), table_keys(built)) << count;
+        EXPECT_EQ(ordered_keys(parsed), ordered_keys(built)) << count;
+        t_atom_long v = -1;
+        EXPECT_EQ(dictionary_getlong(parsed, K("more19"), &v), 0);
+        EXPECT_EQ(v, 19);
+        object_free(parsed);
+        object_free(built);
+    }
+}
+
 TEST(DictionaryJson, ABlobRoundTripsThroughAFreshDictionary)
 {
     t_dictionary* d = dictionary_new();

@@ -211,17 +211,17 @@ TEST(JsonReader, NestingIsBounded)
 {
     JsonReader r;
     std::string out;
-    std::string ok = std::string(4000, '[') + std::string(4000, ']');
+    std::string ok = std::string(1000, '[') + std::string(1000, ']');
     EXPECT_EQ(r.parse(ok, &out), 0);
     std::string objects;
-    for (int i = 0; i < 4000; i++)
+    for (int i = 0; i < 1000; i++)
         objects += "{\"a\":";
-    objects += "1" + std::string(4000, '}');
+    objects += "1" + std::string(1000, '}');
     EXPECT_EQ(r.parse(objects, &out), 0);
 
     std::string deep = std::string(100000, '[') + std::string(100000, ']');
     EXPECT_EQ(r.parse(deep, &out), -1);
-    EXPECT_EQ(out.substr(0, out.find(':')), "nesting deeper than 4096 levels");
+    EXPECT_EQ(out.substr(0, out.find(':')), "nesting deeper than 1024 levels");
 }
 
 TEST(JsonReader, HugeStringsAndNumbersFitTheirBuffer)
