@@ -263,6 +263,19 @@ bool is_package(const t_fsref* ref)
     return fileref_fromfsref_no_alias_resolution(&f, ref) == 0 && fileref_ispackage(&f);
 }
 
+// Registers the folder and hands out its ID and the name within it.
+short publish_folder(t_pathobject* p, const char* leaf, short* path, char* name)
+{
+    short id = pathobject_genpath(p);
+    if (!id)
+        return -1;
+    if (path)
+        *path = id;
+    if (name)
+        strncpy_zero(name, leaf, PATH_NAME_SIZE);
+    return 0;
+}
+
 // Splits a reference into its registered folder and its name: a folder that
 // is not a package is its own folder with an empty name.
 short split_fsref(const t_fsref* ref, short* path, char* name)
@@ -280,14 +293,7 @@ short split_fsref(const t_fsref* ref, short* path, char* name)
         if (fsref_parent(ref, &up) || pathobject_fromfsref(&p, &up))
             return -1;
     }
-    short id = pathobject_genpath(&p);
-    if (!id)
-        return -1;
-    if (path)
-        *path = id;
-    if (name)
-        strncpy_zero(name, leaf, PATH_NAME_SIZE);
-    return 0;
+    return publish_folder(&p, leaf, path, name);
 }
 
 short frompathname(const char* pathname, short* path, char* name, bool potential)
@@ -309,14 +315,7 @@ short frompathname(const char* pathname, short* path, char* name, bool potential
     t_pathobject p;
     if (fsref_frompath(folder, &ref, 1) || pathobject_fromfsref(&p, &ref))
         return -1;
-    short id = pathobject_genpath(&p);
-    if (!id)
-        return -1;
-    if (path)
-        *path = id;
-    if (name)
-        strncpy_zero(name, leaf, PATH_NAME_SIZE);
-    return 0;
+    return publish_folder(&p, leaf, path, name);
 }
 
 }  // namespace

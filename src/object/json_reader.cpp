@@ -477,18 +477,18 @@ bool pop_push(t_jsonreader* x, int mode, int newmode)
 
 // ---- the buffer ----
 
-bool buffer_reserve(t_jsonreader* x)
+bool buffer_reserve(t_jsonreader* x, int64_t extra = 0)
 {
-    if (x->bufferlength < x->buffercapacity - 8)
-        return true;
-    if (x->buffercapacity > INT64_MAX / 2)
-        return false;
-    int64_t cap = x->buffercapacity * 2;
-    char* grown = sysmem_resizeptr(x->buffer, static_cast<unsigned long>(cap));
-    if (!grown)
-        return false;
-    x->buffer = grown;
-    x->buffercapacity = cap;
+    while (x->bufferlength + extra >= x->buffercapacity - 8) {
+        if (x->buffercapacity > INT64_MAX / 2)
+            return false;
+        int64_t cap = x->buffercapacity * 2;
+        char* grown = sysmem_resizeptr(x->buffer, static_cast<unsigned long>(cap));
+        if (!grown)
+            return false;
+        x->buffer = grown;
+        x->buffercapacity = cap;
+    }
     return true;
 }
 
@@ -623,16 +623,8 @@ bool buffer_append_run(t_jsonreader* x, const unsigned char* bytes, int64_t n)
             return false;
         flush_surrogate(x);
     }
-    while (x->bufferlength + n >= x->buffercapacity - 8) {
-        if (x->buffercapacity > INT64_MAX / 2)
-            return false;
-        int64_t cap = x->buffercapacity * 2;
-        char* grown = sysmem_resizeptr(x->buffer, static_cast<unsigned long>(cap));
-        if (!grown)
-            return false;
-        x->buffer = grown;
-        x->buffercapacity = cap;
-    }
+    if (!buffer_reserve(x, n))
+        return false;
     memcpy(x->buffer + x->bufferlength, bytes, static_cast<size_t>(n));
     x->bufferlength += n;
     return true;
