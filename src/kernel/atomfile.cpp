@@ -13,6 +13,7 @@
 #include "kiv/symbols.h"
 #include "kernel/dispatch_internal.h"
 #include "kernel/post_internal.h"
+#include "files/file_platform.h"
 #include "files/pending.h"
 #include "object/charset_internal.h"
 #include "loader/pending.h"
@@ -874,9 +875,7 @@ extern "C" short bf_opentowrite(const char* name, short path, short binary)
     char pathname[2048];
     if (path_topotentialname(path, name, pathname, 0) || path_nameconform(pathname, full, 1, 5) ||
         !bf_maketemp(full, &temp)) {
-        g_kiv_file_error = (short)(errno == EACCES || errno == EROFS || errno == EPERM ? -5000
-                                   : errno == ENOENT || errno == ENOTDIR     ? -43
-                                                                            : -36);
+        g_kiv_file_error = file_platform_errcode(errno);
         error("%s: error %d creating file", name, (int)g_kiv_file_error);
         return 1;
     }
