@@ -20,6 +20,7 @@
 #include "kiv_build_settings.h"
 #include "files/paths_internal.h"
 #include "object/charset_internal.h"
+#include "object/json_internal.h"
 #include "object/object_internal.h"
 
 extern "C" KIV_API int kiv_runtime_main(int argc, char** argv)
@@ -36,6 +37,8 @@ extern "C" KIV_API int kiv_runtime_main(int argc, char** argv)
     if (obex_init() != 0)
         return 1;
     charset_init();
+    jsonreader_initclass();
+    jsonwriter_initclass();
     path_getappfileref();
     path_init();
     cpost("startup call: %s", "creation table");

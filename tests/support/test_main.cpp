@@ -14,6 +14,7 @@
 #include "kernel/systhread_internal.h"
 #include "files/paths_internal.h"
 #include "object/charset_internal.h"
+#include "object/json_internal.h"
 #include "object/object_internal.h"
 
 int main(int argc, char** argv)
@@ -27,6 +28,8 @@ int main(int argc, char** argv)
     defer_init();
     obex_init();
     charset_init();
+    jsonreader_initclass();
+    jsonwriter_initclass();
     path_getappfileref();
     path_init();
     creator_init();
