@@ -29,5 +29,8 @@ set_target_properties(kivjuce PROPERTIES
 # without compiling JUCE's sources a second time.
 add_library(kivjuce_headers INTERFACE)
 target_include_directories(kivjuce_headers SYSTEM INTERFACE ${JUCE_MODULES_DIR})
-target_compile_definitions(kivjuce_headers INTERFACE ${KIV_JUCE_DEFINITIONS})
+# JUCE's own targets define DEBUG in debug builds; code that includes its
+# headers must agree, or its debug/release link check fails.
+target_compile_definitions(kivjuce_headers INTERFACE ${KIV_JUCE_DEFINITIONS}
+    $<$<CONFIG:Debug>:DEBUG=1> $<$<CONFIG:Debug>:_DEBUG=1>)
 target_link_libraries(kivjuce_headers INTERFACE kivjuce)

@@ -50,5 +50,12 @@
 #include "kiv/paths.h"
 #include "kiv/fileinfo.h"
 #include "kiv/fileops.h"
+#include "kiv/fileformats.h"
+#include "kiv/filekinds.h"
+#include "kiv/pathlists.h"
+#include "kiv/special_folders.h"
+#include "kiv/locate.h"
+#include "kiv/filewatcher.h"
+#include "kiv/collectives.h"
 
 #endif

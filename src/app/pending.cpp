@@ -60,3 +60,55 @@ extern "C" short single_check(void) { return 0; }
 extern "C" void kiv_setstandalone(short flag) { s_kiv_standalone = flag; }
 
 extern "C" short kiv_getstandalone(void) { return s_kiv_standalone; }
+
+// ---- the preferences folder and the path cache setting (path lists, special folders) ----
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+
+#include "kiv/paths.h"
+
+namespace {
+
+bool pending_makefolder(const std::string& folder, bool create, mode_t mode)
+{
+    struct stat st;
+    if (stat(folder.c_str(), &st) == 0)
+        return S_ISDIR(st.st_mode);
+    return create && mkdir(folder.c_str(), mode) == 0;
+}
+
+}  // namespace
+
+extern "C" short preferences_path(const char* name, short create, short* path)
+{
+    const char* config = getenv("XDG_CONFIG_HOME");
+    const char* home = getenv("HOME");
+    std::string base;
+    if (config && config[0] == '/')
+        base = config;
+    else if (home && *home)
+        base = std::string(home) + "/.config";
+    else
+        return -1;
+    std::string folder = base + "/Kiv";
+    // The settings folder holds the user's private files: nobody else reads it.
+    if (!pending_makefolder(base, create, 0700) || !pending_makefolder(folder, create, 0700))
+        return -1;
+    if (name && *name) {
+        folder += "/";
+        folder += name;
+        if (!pending_makefolder(folder, create, 0700))
+            return -1;
+    }
+    char leaf[PATH_NAME_SIZE];
+    short id = 0;
+    if (path_frompathname(folder.c_str(), &id, leaf) || leaf[0] || !id)
+        return -1;
+    if (path)
+        *path = id;
+    return 0;
+}
+
+extern "C" long kiv_getenablepathcache(void) { return 1; }

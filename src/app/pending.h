@@ -82,3 +82,12 @@ short single_check(void);
 void kiv_setstandalone(short flag);
 short kiv_getstandalone(void);
 }  // extern "C"
+
+// ---- the preferences folder and the path cache setting (path lists, special folders) ----
+extern "C" {
+// The preferences folder ($XDG_CONFIG_HOME/Kiv, mode 0700), or its named
+// subfolder, into *path; made when create is set: 0, or -1.
+short preferences_path(const char* name, short create, short* path);
+// The "enablepathcache" setting: on by default.
+long kiv_getenablepathcache(void);
+}  // extern "C"

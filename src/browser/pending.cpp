@@ -3,3 +3,13 @@
 #include "browser/pending.h"
 
 extern "C" void project_shutdown(void) {}
+
+// ---- the current project (locating files) ----
+extern "C" short project_object_locatefile(t_object*, char*, short*, t_fourcc*, const t_fourcc*, short,
+                                           long)
+{
+    return 1;
+}
+
+// ---- the current project (search path of the event context) ----
+extern "C" struct object* event_getproject(void) { return nullptr; }

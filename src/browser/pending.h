@@ -6,3 +6,17 @@ extern "C" {
 void project_shutdown(void);
 
 }  // extern "C"
+
+// ---- the current project (locating files) ----
+#include "kiv/base.h"
+extern "C" {
+// The project's own lookup: 0 when it found the file, non-zero otherwise.
+short project_object_locatefile(t_object* project, char* name, short* outpath, t_fourcc* outtype,
+                                const t_fourcc* typelist, short numtypes, long flags);
+}  // extern "C"
+
+// ---- the current project (search path of the event context) ----
+extern "C" {
+// The project of the current event; null while projects do not exist.
+struct object* event_getproject(void);
+}  // extern "C"

@@ -30,6 +30,7 @@
 #include "kiv/symbols.h"
 #include "loader/pending.h"
 #include "platform/fsref.h"
+#include "platform/plist.h"
 
 namespace {
 
@@ -408,10 +409,9 @@ extern "C" KIV_API short path_createsysfile(const char* name, short path, t_four
             if (leaf[0])
                 name = leaf;
         } else {
-            // Only the folder part failed: the last component goes to the
-            // default folder.
-            path_lastname(name, leaf);
-            name = leaf;
+            // A folder that does not exist is an error: quietly creating the
+            // file somewhere else would lose it for the user.
+            return -43;
         }
     }
     t_pathobject* p = path > 0 ? nullptr : path_indexlookup(path);
@@ -940,26 +940,10 @@ std::string bundle_base(const std::string& folder)
     return base;
 }
 
-// The value of the property list's CFBundleExecutable key, or "".
+// The property list's CFBundleExecutable, or "" when it names no plain file.
 std::string plist_executable(const std::string& plist)
 {
-    FILE* f = fopen(plist.c_str(), "rb");
-    if (!f)
-        return {};
-    std::string text;
-    char buf[4096];
-    size_t n;
-    while (text.size() < (1 << 20) && (n = fread(buf, 1, sizeof buf, f)) > 0)
-        text.append(buf, n);
-    fclose(f);
-    size_t key = text.find("<key>CFBundleExecutable</key>");
-    if (key == std::string::npos)
-        return {};
-    size_t open = text.find("<string>", key);
-    size_t close = open == std::string::npos ? open : text.find("</string>", open);
-    if (close == std::string::npos)
-        return {};
-    std::string value = text.substr(open + 8, close - open - 8);
+    std::string value = plist_string(plist, "CFBundleExecutable");
     return value.find('/') == std::string::npos ? value : std::string();
 }
 

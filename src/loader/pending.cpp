@@ -29,15 +29,7 @@ extern "C" long loader_loadunderway(void) { return s_loader_underway; }
 
 extern "C" void loader_setloadunderway(long underway) { s_loader_underway = underway; }
 
-// ---- collectives: where an open collective's file lies (path names) ----
-extern "C" short xpcoll_filelocation(short, short*, char*) { return -1; }
+// ---- collectives: loading a collective's contents and copying its assets ----
+extern "C" void xpcoll_load(t_xpcoll*, short, t_atom*) {}
 
-// ---- collectives: entries opened and typed by volume number (file operations) ----
-extern "C" short xpcoll_openfile(const char*, short, t_filehandle, short) { return -1; }
-
-extern "C" short xpcoll_filesearch(const char*, short, short*, t_fourcc*, const t_fourcc*, short, char*)
-{
-    return -1;
-}
-
-extern "C" short xpcoll_fileisresource(short) { return 0; }
+extern "C" void xpcoll_copyassets(t_xpcoll*) {}

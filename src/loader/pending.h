@@ -30,22 +30,14 @@ long loader_loadunderway(void);
 void loader_setloadunderway(long underway);
 }  // extern "C"
 
-// ---- collectives: where an open collective's file lies (path names) ----
-extern "C" {
-// The folder path ID and file name of the collective with that volume number:
-// 0, or -1 when none is open (none are, until collectives exist).
-short xpcoll_filelocation(short volume, short* path, char* name);
-}  // extern "C"
+// ---- collectives: open collectives and their hooks of the file layer ----
+#include "loader/xpcoll_internal.h"
 
-// ---- collectives: entries opened and typed by volume number (file operations) ----
-#include "kiv/sysfile.h"
+// ---- collectives: loading a collective's contents and copying its assets ----
 extern "C" {
-// Opens the named entry of the collective with that volume into the zeroed
-// handle: 0, or -1 (no collectives are open yet).
-short xpcoll_openfile(const char* name, short volume, t_filehandle fh, short perm);
-// Finds the named entry with a type in the list: 0 with the type, else -1.
-short xpcoll_filesearch(const char* name, short volume, short* outvolume, t_fourcc* type,
-                        const t_fourcc* typelist, short numtypes, char* lowpriority);
-// Whether the collective with that volume is an old resource-based one: 0.
-short xpcoll_fileisresource(short volume);
+// Runs the start-up texts and opens the patchers of the collective: nothing
+// is loaded until the loader is built.
+void xpcoll_load(t_xpcoll* x, short argc, t_atom* argv);
+// Copies resources and "java" files out of the collective: none here yet.
+void xpcoll_copyassets(t_xpcoll* x);
 }  // extern "C"

@@ -58,3 +58,14 @@ extern "C" void jpatcher_error_obtrusive_owner(t_object*, t_object* obj, const c
 {
     object_error(obj, "%s", text);
 }
+
+// ---- the patcher's file formats (start-up) ----
+// The application object that would pass the "fileformat" message on is not
+// built yet, so the format goes to the registry directly.
+#include "kiv/fileformats.h"
+#include "kiv/symbols.h"
+
+extern "C" void jpatcher_registerfileformats(void)
+{
+    fileformat_add(gensym(".json"), gensym("JSON"), 0, nullptr, gensym(""));
+}

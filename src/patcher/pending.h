@@ -39,3 +39,9 @@ void jpatcher_error_obtrusive_owner(t_object* patcher, t_object* obj, const char
                                     t_object* owner, long param, const char* linktext,
                                     const char* hyperlink, t_symbol* dontshowid);
 }  // extern "C"
+
+// ---- the patcher's file formats (start-up) ----
+extern "C" {
+// Registers ".json" as 'JSON' (no description, no kind).
+void jpatcher_registerfileformats(void);
+}  // extern "C"

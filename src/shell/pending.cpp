@@ -52,3 +52,20 @@ extern "C" unsigned long systime_ms(void)
 extern "C" short CmdPeriodDown(void) { return 0; }
 
 extern "C" void sysabout_post(const char*, ...) {}
+
+// ---- the calendar behind printed dates (fast path cache dump) ----
+#include <ctime>
+#include "files/file_platform.h"
+extern "C" void systime_secondstodate(unsigned long seconds, t_datetime* date)
+{
+    time_t t = (time_t)file_platform_unixfromdate((int64_t)seconds);
+    struct tm tm {};
+    localtime_r(&t, &tm);
+    date->year = tm.tm_year + 1900;
+    date->month = tm.tm_mon + 1;
+    date->day = tm.tm_mday;
+    date->hour = tm.tm_hour;
+    date->minute = tm.tm_min;
+    date->second = tm.tm_sec;
+    date->dayofweek = tm.tm_wday + 1;
+}

@@ -33,3 +33,13 @@ short CmdPeriodDown(void);
 // Posts to the start-up window; empty in this edition.
 void sysabout_post(const char* format, ...) __attribute__((format(printf, 1, 2)));
 }  // extern "C"
+
+// ---- the calendar behind printed dates (fast path cache dump) ----
+extern "C" {
+// A date and time of the local calendar.
+typedef struct datetime {
+    long year, month, day, hour, minute, second, dayofweek;
+} t_datetime;
+// Seconds since 1 January 1904 to the local calendar.
+void systime_secondstodate(unsigned long seconds, t_datetime* date);
+}  // extern "C"

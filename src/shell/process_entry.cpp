@@ -18,10 +18,13 @@
 #include "kiv/kernel.h"
 #include "kiv/runtime.h"
 #include "kiv_build_settings.h"
+#include "files/fileformats_internal.h"
 #include "files/paths_internal.h"
+#include "loader/xpcoll_internal.h"
 #include "object/charset_internal.h"
 #include "object/json_internal.h"
 #include "object/object_internal.h"
+#include "patcher/pending.h"
 
 extern "C" KIV_API int kiv_runtime_main(int argc, char** argv)
 {
@@ -39,8 +42,13 @@ extern "C" KIV_API int kiv_runtime_main(int argc, char** argv)
     charset_init();
     jsonreader_initclass();
     jsonwriter_initclass();
+    fileformat_init();
+    jpatcher_registerfileformats();
     path_getappfileref();
     path_init();
+    path_initprefs();
+    path_buildcache();
+    xpcoll_init();
     cpost("startup call: %s", "creation table");
     creator_init();
     proxy_initclass();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "files/temp_tree.h"
+
 #include <csignal>
 #include <functional>
 #include <sys/wait.h>
@@ -22,6 +24,7 @@
 #include "files/paths_internal.h"
 #include "kiv/fileinfo.h"
 #include "kiv/fileops.h"
+#include "kiv/pathlists.h"
 #include "kiv/memory.h"
 #include "kiv/paths.h"
 #include "kiv/sysfile.h"
@@ -41,7 +44,7 @@ public:
         char tmpl[] = "/tmp/kiv-fileops-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         root_ = tmpl;
-        folder_ = idof(root_);
+        folder_ = posix_folder_id(root_);
         ASSERT_LT(folder_, 0);
     }
     void TearDown() override
@@ -49,14 +52,6 @@ public:
         system(("chmod -R u+rwx '" + root_ + "' 2>/dev/null; rm -rf '" + root_ + "'").c_str());
     }
 
-    static short idof(const std::string& path)
-    {
-        short id = 0;
-        char name[PATH_NAME_SIZE];
-        if (path_frompathname(path.c_str(), &id, name) || name[0])
-            return 0;
-        return id;
-    }
     std::string at(const std::string& name) const { return root_ + "/" + name; }
     void write(const std::string& name, const std::string& text) const
     {
@@ -86,7 +81,7 @@ public:
     short mkfolder(const std::string& name) const
     {
         EXPECT_EQ(mkdir(at(name).c_str(), 0755), 0) << name;
-        return idof(at(name));
+        return posix_folder_id(at(name));
     }
     void link(const std::string& target, const std::string& name) const
     {
@@ -185,13 +180,19 @@ TEST_F(FileOpsTest, CreatingAtPathZeroTakesAPathName)
     sysfile_close(fh);
     EXPECT_TRUE(exists("docs/colon.txt"));
 
-    // A bare name goes to the default folder, and the default list is empty.
+    // A bare name goes to the default folder.
+    short old_default = path_getdefault();
+    path_setdefault(folder_, 0);
+    ASSERT_EQ(path_createsysfile("bare.txt", 0, kText, &fh), 0);
+    sysfile_close(fh);
+    EXPECT_TRUE(exists("bare.txt"));
+    // A name whose folder is missing is refused, never created elsewhere.
     fh = reinterpret_cast<t_filehandle>(1);
-    EXPECT_EQ(path_createsysfile("bare.txt", 0, kText, &fh), -1);
+    EXPECT_EQ(path_createsysfile(at("nowhere/lost.txt").c_str(), 0, kText, &fh), -43);
     EXPECT_EQ(fh, nullptr);
-    // So does the last component of a name whose folder is missing.
-    EXPECT_EQ(path_createsysfile(at("nowhere/lost.txt").c_str(), 0, kText, &fh), -1);
     EXPECT_FALSE(exists("nowhere"));
+    EXPECT_FALSE(exists("lost.txt"));
+    path_setdefault(old_default, 0);
 }
 
 TEST_F(FileOpsTest, CreatingNeverFollowsAPlantedLink)
@@ -220,7 +221,7 @@ TEST_F(FileOpsTest, FailuresGiveTheCodesCallersTest)
              t_filehandle fh;
              return path_opensysfile("missing.txt", f, &fh, READ_PERM);
          }},
-        {"open at path 0 by bare name", -1,
+        {"open at path 0 of a name the default folder lacks", -43,
          [](FileOpsTest*, short) {
              t_filehandle fh;
              return path_opensysfile("here.txt", 0, &fh, READ_PERM);
@@ -363,7 +364,7 @@ TEST_F(FileOpsTest, AnUnreadableSourceKeepsTheTarget)
     chmod(at("secret.txt").c_str(), 0);
     write("dest/secret.txt", "precious");
     chmod(at("dest/secret.txt").c_str(), 0666);
-    short dest = idof(at("dest"));
+    short dest = posix_folder_id(at("dest"));
     EXPECT_EQ(unprivileged([&] { return path_copyfile(folder_, "secret.txt", dest, "secret.txt") != -5000; }), 0);
     EXPECT_EQ(read("dest/secret.txt"), "precious");
     EXPECT_EQ(names_in("dest"), (std::set<std::string>{"secret.txt"}));
@@ -532,7 +533,7 @@ TEST_F(FileOpsTest, RecursiveCopyCopiesNestedFilesAndLinksAsLinks)
     link(at("outside"), "src/out");
     short dest = 0;
     ASSERT_EQ(path_copyfolder(src, folder_, "copy", 1, &dest), 0);
-    EXPECT_EQ(dest, idof(at("copy")));
+    EXPECT_EQ(dest, posix_folder_id(at("copy")));
     EXPECT_EQ(read("copy/nested/n.txt"), "n");
     EXPECT_EQ(read("copy/top.txt"), "t");
     struct stat st;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "files/temp_tree.h"
+
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
@@ -32,19 +34,11 @@ protected:
         char tmpl[] = "/tmp/kiv-fileref-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         root_ = tmpl;
-        folder_ = idof(root_);
+        folder_ = posix_folder_id(root_);
         ASSERT_LT(folder_, 0);
     }
     void TearDown() override { system(("rm -rf '" + root_ + "'").c_str()); }
 
-    static short idof(const std::string& path)
-    {
-        short id = 0;
-        char name[PATH_NAME_SIZE];
-        if (path_frompathname(path.c_str(), &id, name) || name[0])
-            return 0;
-        return id;
-    }
     std::string at(const std::string& name) const { return root_ + "/" + name; }
     void write(const std::string& name, const std::string& text) const
     {
@@ -175,7 +169,7 @@ TEST_F(FileRefTest, ResolvingGivesTheTargetsFolderAndName)
     folder("synth.kvo");
     link(at("real/target.txt"), "shortcut");
     link(at("real"), "folderlink");
-    short real = idof(at("real"));
+    short real = posix_folder_id(at("real"));
 
     char name[PATH_NAME_SIZE] = "shortcut";
     short out = 0;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "kiv/special_folders.h"
+
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -96,8 +98,6 @@ TEST_F(PathNames, WorkedConversionsOnTheRootVolume)
         {":a:b", 3, 0, "./a/b"},
         {".\\a", 2, 0, ":a"},
         {"Data:/a", 1, 5, "/Volumes/Data/a"},
-        {"Desktop:/a", 3, 1, ""},   // no Desktop folder here
-        {"Tempfolder:/a", 3, 3, ""},
         {"Desktop:/a", 3, 6, "Desktop:/a"},
         {"Desktop:/a", 3, 7, ""},
         {"./a", 3, 4, ""},
@@ -106,6 +106,17 @@ TEST_F(PathNames, WorkedConversionsOnTheRootVolume)
         {"foo", 3, 9, "foo:/"},
     };
     check(cases, sizeof cases / sizeof *cases);
+}
+
+TEST_F(PathNames, SpecialFolderPrefixesNameTheFoldersOfThisRun)
+{
+    // What the prefixes name depends on the machine: a Desktop may be
+    // missing, the temporary folder is made per process.
+    short temp = path_tempfolder();
+    ASSERT_NE(temp, 0);
+    EXPECT_EQ(conform("Tempfolder:/a", 3, 3), pathname_of(temp).substr(5) + "/a");
+    short desktop = path_desktopfolder();
+    EXPECT_EQ(conform("Desktop:/a", 3, 1), desktop ? pathname_of(desktop) + "/a" : "");
 }
 
 TEST_F(PathNames, ConversionsAgainstTheApplicationAndMakerFolders)
@@ -273,7 +284,7 @@ TEST_F(PathNames, PotentialNamesNeedOnlyTheFolder)
     EXPECT_EQ(pathname_of(folder, "a\\b:c"), "root:" + tree.path("Here/a/b/c"));
     EXPECT_EQ(pathname_of(folder), "root:" + tree.path("Here"));
     EXPECT_EQ(pathname_of(folder, ""), "root:" + tree.path("Here"));
-    const short nofolder[] = {0, 10, -32000};
+    const short nofolder[] = {10, -32000};
     for (short id : nofolder)
         EXPECT_EQ(pathname_of(id), "<fails>") << id;
 }

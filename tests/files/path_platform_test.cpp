@@ -7,6 +7,7 @@
 #include <climits>
 
 #include "files/file_platform.h"
+#include "platform/plist.h"
 #include "files/temp_tree.h"
 
 namespace {
@@ -68,3 +69,30 @@ TEST(FilePlatform, FindingANameOnDisk)
 }
 
 }  // namespace
+
+TEST(Plist, StringValuesOfTheTopDictionary)
+{
+    TempTree tree;
+    const std::string plist = tree.file("Info.plist",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<plist version=\"1.0\"><dict>\n"
+        "<key>CFBundleExecutable</key><string>foo</string>\n"
+        "<key>Nested</key><dict><key>Inner</key><string>deep</string></dict>\n"
+        "<key>Count</key><integer>3</integer>\n"
+        "<key>CFBundleIdentifier</key><string>org.kiv.a&amp;b</string>\n"
+        "</dict></plist>\n");
+    struct Case {
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"CFBundleExecutable", "foo"},
+        {"CFBundleIdentifier", "org.kiv.a&b"},
+        {"Inner", ""},   // only the top dictionary counts
+        {"Count", ""},   // not a string
+        {"Missing", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(plist_string(plist, c.key), c.value) << c.key;
+    EXPECT_EQ(plist_string(tree.file("bad.plist", "<plist><dict><key>A</key><string>x"), "A"), "");
+    EXPECT_EQ(plist_string(tree.path("none.plist"), "A"), "");
+}

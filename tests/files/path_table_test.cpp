@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/pending.h"
+#include "kiv/pathlists.h"
 #include "files/fileref_internal.h"
 #include "files/paths_internal.h"
 #include "files/pending.h"
@@ -158,9 +159,8 @@ TEST_F(PathTable, RootFolderIsRoot)
 
 TEST_F(PathTable, IdsWithoutAFolderFail)
 {
-    // 0 is the head of the default list, which is empty until the search
-    // path exists; positive IDs are collectives.
-    const short ids[] = {0, 1, 10, 32767, -32767};
+    // Positive IDs are collectives, and no collective is open here.
+    const short ids[] = {1, 10, 32767, -32767};
     for (short id : ids) {
         t_fsref ref;
         char name[PATH_NAME_SIZE];
@@ -171,6 +171,13 @@ TEST_F(PathTable, IdsWithoutAFolderFail)
         EXPECT_EQ(path_getpath(id, "x", &out), -1) << id;
         EXPECT_EQ(path_isroot(id), 0) << id;
     }
+}
+
+TEST_F(PathTable, ZeroNamesTheHeadOfTheDefaultList)
+{
+    short head = path_getdefault();
+    ASSERT_LT(head, 0);
+    EXPECT_EQ(path_indexlookup(0), path_indexlookup(head));
 }
 
 TEST_F(PathTable, EmptySlotInsideTheTableIsLogged)

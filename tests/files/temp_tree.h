@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "kiv/paths.h"
+
 class TempTree {
 public:
     TempTree()
@@ -49,3 +51,14 @@ private:
     static int remove_one(const char* p, const struct stat*, int, struct FTW*) { return remove(p); }
     std::string root_;
 };
+
+// The path ID of an existing folder given by its POSIX path; 0 when it is
+// not a folder.
+inline short posix_folder_id(const std::string& folder)
+{
+    short id = 0;
+    char name[PATH_NAME_SIZE];
+    if (path_frompathname(folder.c_str(), &id, name) || name[0])
+        return 0;
+    return id;
+}

@@ -12,10 +12,14 @@
 #include "kernel/sched_internal.h"
 #include "kernel/symbols_internal.h"
 #include "kernel/systhread_internal.h"
+#include "files/fileformats_internal.h"
 #include "files/paths_internal.h"
+#include "loader/xpcoll_internal.h"
+#include "kiv/pathlists.h"
 #include "object/charset_internal.h"
 #include "object/json_internal.h"
 #include "object/object_internal.h"
+#include "patcher/pending.h"
 
 int main(int argc, char** argv)
 {
@@ -30,8 +34,13 @@ int main(int argc, char** argv)
     charset_init();
     jsonreader_initclass();
     jsonwriter_initclass();
+    fileformat_init();
+    jpatcher_registerfileformats();
     path_getappfileref();
     path_init();
+    path_initprefs();
+    path_buildcache();
+    xpcoll_init();
     creator_init();
     proxy_initclass();
     sched_init();

@@ -1,0 +1,299 @@
+// kivzlib.cpp: the outside class "kivzlib". "zip" packs a folder into an
+// archive under the folder's own name; "unzip" restores it inside another
+// folder. Both answer null on success. Archives may come from anywhere, so
+// every member name is checked before anything is written: no absolute
+// names, no "." or "..", nothing that could land outside the destination,
+// and no links.
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+#include <zip.h>
+
+#include "kiv/bundle.h"
+#include "kiv/classes.h"
+#include "kiv/objects.h"
+#include "kiv/post.h"
+#include "kiv/symbols.h"
+
+namespace {
+
+struct t_kivzlib {
+    t_object z_ob;
+};
+
+t_class* s_kivzlib_class = nullptr;
+
+void* const k_failed = (void*)(intptr_t)-1;
+
+void* kivzlib_new(void) { return object_alloc(s_kivzlib_class); }
+
+// ---- packing ----
+
+bool pack_folder(t_kivzlib* x, zip_t* za, const std::string& folder, const std::string& member)
+{
+    if (zip_dir_add(za, member.c_str(), ZIP_FL_ENC_UTF_8) < 0) {
+        object_error(&x->z_ob, "zip: can't add %s: %s", member.c_str(), zip_strerror(za));
+        return false;
+    }
+    DIR* d = opendir(folder.c_str());
+    if (!d) {
+        object_error(&x->z_ob, "zip: can't read %s: %s", folder.c_str(), strerror(errno));
+        return false;
+    }
+    std::vector<std::string> names;
+    while (dirent* ent = readdir(d))
+        if (strcmp(ent->d_name, ".") && strcmp(ent->d_name, ".."))
+            names.push_back(ent->d_name);
+    closedir(d);
+    // Sorted, so the same folder always packs to the same archive.
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        std::string path = folder + "/" + name;
+        std::string inner = member + "/" + name;
+        struct stat st;
+        if (lstat(path.c_str(), &st)) {
+            object_error(&x->z_ob, "zip: can't read %s: %s", path.c_str(), strerror(errno));
+            return false;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            if (!pack_folder(x, za, path, inner))
+                return false;
+            continue;
+        }
+        // A link would unpack as a way out of the destination folder.
+        if (!S_ISREG(st.st_mode)) {
+            object_error(&x->z_ob, "zip: %s is not a plain file", path.c_str());
+            return false;
+        }
+        zip_source_t* src = zip_source_file(za, path.c_str(), 0, -1);
+        zip_int64_t index = src ? zip_file_add(za, inner.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
+        if (index < 0) {
+            if (src)
+                zip_source_free(src);
+            object_error(&x->z_ob, "zip: can't add %s: %s", path.c_str(), zip_strerror(za));
+            return false;
+        }
+        // The mode travels with the file: the executable of a bundle stays one.
+        zip_file_set_external_attributes(za, (zip_uint64_t)index, 0, ZIP_OPSYS_UNIX,
+                                         ((zip_uint32_t)(st.st_mode & 07777) | S_IFREG) << 16);
+    }
+    return true;
+}
+
+void* kivzlib_zip(t_kivzlib* x, const char* folder, const char* archive)
+{
+    if (!folder || !archive || !*folder || !*archive)
+        return k_failed;
+    std::string source(folder);
+    while (source.size() > 1 && source.back() == '/')
+        source.pop_back();
+    size_t slash = source.rfind('/');
+    std::string top = slash == std::string::npos ? source : source.substr(slash + 1);
+    struct stat st;
+    if (top.empty() || top == "." || top == ".." || lstat(source.c_str(), &st) || !S_ISDIR(st.st_mode)) {
+        object_error(&x->z_ob, "zip: %s is not a folder", folder);
+        return k_failed;
+    }
+    int err = 0;
+    zip_t* za = zip_open(archive, ZIP_CREATE | ZIP_TRUNCATE, &err);
+    if (!za) {
+        zip_error_t ze;
+        zip_error_init_with_code(&ze, err);
+        object_error(&x->z_ob, "zip: can't create %s: %s", archive, zip_error_strerror(&ze));
+        zip_error_fini(&ze);
+        return k_failed;
+    }
+    if (!pack_folder(x, za, source, top)) {
+        zip_discard(za);
+        unlink(archive);
+        return k_failed;
+    }
+    // The archive is written only here; a failure leaves none behind.
+    if (zip_close(za) < 0) {
+        object_error(&x->z_ob, "zip: can't write %s: %s", archive, zip_strerror(za));
+        zip_discard(za);
+        unlink(archive);
+        return k_failed;
+    }
+    return nullptr;
+}
+
+// ---- unpacking ----
+
+// Splits a member name into plain names; false for any name that is not a
+// relative path made of plain names.
+bool member_parts(const char* name, std::vector<std::string>* parts, bool* isfolder)
+{
+    parts->clear();
+    if (!name || !*name || name[0] == '/' || strchr(name, '\\'))
+        return false;
+    std::string text(name);
+    *isfolder = text.back() == '/';
+    if (*isfolder)
+        text.pop_back();
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('/', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string part = text.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..")
+            return false;
+        parts->push_back(part);
+        start = end + 1;
+    }
+    return !parts->empty();
+}
+
+bool member_islink(zip_t* za, zip_uint64_t i)
+{
+    zip_uint8_t opsys = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(za, i, 0, &opsys, &attributes) < 0)
+        return false;
+    return opsys == ZIP_OPSYS_UNIX && S_ISLNK((mode_t)(attributes >> 16));
+}
+
+mode_t member_mode(zip_t* za, zip_uint64_t i)
+{
+    zip_uint8_t opsys = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(za, i, 0, &opsys, &attributes) == 0 &&
+        opsys == ZIP_OPSYS_UNIX && (attributes >> 16))
+        return (mode_t)((attributes >> 16) & 0755);
+    return 0644;
+}
+
+// Opens (making when missing) the folder of one plain name inside a folder,
+// never following a link.
+int enter_folder(int parent, const std::string& name)
+{
+    if (mkdirat(parent, name.c_str(), 0755) && errno != EEXIST)
+        return -1;
+    return openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+bool write_all(int fd, const char* data, zip_int64_t n)
+{
+    while (n > 0) {
+        ssize_t w = write(fd, data, (size_t)n);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            return false;
+        data += w;
+        n -= w;
+    }
+    return true;
+}
+
+bool unpack_member(t_kivzlib* x, zip_t* za, zip_uint64_t i, int root,
+                   const std::vector<std::string>& parts, bool isfolder)
+{
+    int dir = dup(root);
+    size_t folders = isfolder ? parts.size() : parts.size() - 1;
+    for (size_t k = 0; dir >= 0 && k < folders; k++) {
+        int next = enter_folder(dir, parts[k]);
+        close(dir);
+        dir = next;
+    }
+    if (dir < 0) {
+        object_error(&x->z_ob, "unzip: can't make the folder of %s: %s", zip_get_name(za, i, 0),
+                     strerror(errno));
+        return false;
+    }
+    if (isfolder) {
+        close(dir);
+        return true;
+    }
+    bool ok = false;
+    int fd = openat(dir, parts.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+                    member_mode(za, i));
+    close(dir);
+    zip_file_t* zf = fd >= 0 ? zip_fopen_index(za, i, 0) : nullptr;
+    if (zf) {
+        char buf[16384];
+        zip_int64_t n;
+        ok = true;
+        while (ok && (n = zip_fread(zf, buf, sizeof buf)) > 0)
+            ok = write_all(fd, buf, n);
+        if (n < 0)
+            ok = false;
+        zip_fclose(zf);
+    }
+    if (fd >= 0 && close(fd))
+        ok = false;
+    if (!ok)
+        object_error(&x->z_ob, "unzip: can't write %s", zip_get_name(za, i, 0));
+    return ok;
+}
+
+void* kivzlib_unzip(t_kivzlib* x, const char* archive, const char* folder)
+{
+    if (!archive || !folder || !*archive || !*folder)
+        return k_failed;
+    int err = 0;
+    zip_t* za = zip_open(archive, ZIP_RDONLY, &err);
+    if (!za) {
+        object_error(&x->z_ob, "unzip: can't open %s", archive);
+        return k_failed;
+    }
+    zip_int64_t count = zip_get_num_entries(za, 0);
+    std::vector<std::vector<std::string>> members((size_t)(count > 0 ? count : 0));
+    std::vector<char> folders(members.size(), 0);
+    // Every name is checked before anything is written, so a hostile
+    // archive leaves the destination as it was.
+    for (zip_int64_t i = 0; i < count; i++) {
+        const char* name = zip_get_name(za, (zip_uint64_t)i, 0);
+        bool isfolder = false;
+        if (!member_parts(name, &members[(size_t)i], &isfolder)) {
+            object_error(&x->z_ob, "unzip: %s: refused member name %s", archive, name ? name : "(none)");
+            zip_discard(za);
+            return k_failed;
+        }
+        if (member_islink(za, (zip_uint64_t)i)) {
+            object_error(&x->z_ob, "unzip: %s: refused link %s", archive, name);
+            zip_discard(za);
+            return k_failed;
+        }
+        folders[(size_t)i] = isfolder;
+    }
+    int root = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (root < 0) {
+        object_error(&x->z_ob, "unzip: can't open folder %s", folder);
+        zip_discard(za);
+        return k_failed;
+    }
+    bool ok = true;
+    for (zip_int64_t i = 0; ok && i < count; i++)
+        ok = unpack_member(x, za, (zip_uint64_t)i, root, members[(size_t)i], folders[(size_t)i] != 0);
+    close(root);
+    zip_discard(za);
+    return ok ? nullptr : k_failed;
+}
+
+}  // namespace
+
+KIV_BUNDLE_MAIN(bundle)
+{
+    (void)bundle;
+    // Loaded again after a fresh search, the one class stays.
+    if (s_kivzlib_class)
+        return 0;
+    t_class* c = class_new("kivzlib", (method)kivzlib_new, nullptr, (long)sizeof(t_kivzlib), nullptr, 0, 0);
+    if (!c)
+        return -1;
+    class_addmethod(c, (method)kivzlib_zip, "zip", A_CANT, 0);
+    class_addmethod(c, (method)kivzlib_unzip, "unzip", A_CANT, 0);
+    if (class_register(gensym("nobox"), c))
+        return -1;
+    s_kivzlib_class = c;
+    return 0;
+}

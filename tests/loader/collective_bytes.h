@@ -1,0 +1,66 @@
+// collective_bytes.h: builds collective bytes by hand and reads files back,
+// for the format and writer tests.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "kiv/paths.h"
+
+namespace collective_bytes {
+
+inline std::string be32(uint32_t v)
+{
+    std::string s(4, '\0');
+    for (int i = 0; i < 4; i++)
+        s[(size_t)i] = (char)(v >> (24 - 8 * i));
+    return s;
+}
+
+inline uint32_t read32(const std::string& s, size_t at)
+{
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; i++)
+        v = (v << 8) | (unsigned char)s.at(at + i);
+    return v;
+}
+
+inline std::string chunk(const std::string& tag, const std::string& payload)
+{
+    return tag + be32((uint32_t)(8 + payload.size())) + payload;
+}
+
+inline std::string num(const std::string& tag, uint32_t v) { return chunk(tag, be32(v)); }
+
+inline std::string text(const std::string& tag, const std::string& s)
+{
+    std::string payload = s + '\0';
+    while (payload.size() % 4)
+        payload += '\0';
+    return chunk(tag, payload);
+}
+
+// A whole file: header, the data, then the directory made of these chunks.
+inline std::string collective(const std::string& data, const std::string& directory_payload)
+{
+    uint64_t at = 16 + data.size();
+    std::string header = "kv@c" + be32(16) + be32((uint32_t)(at >> 32)) + be32((uint32_t)at);
+    return header + data + chunk("dlst", directory_payload);
+}
+
+inline std::string slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+inline void spit(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+}  // namespace collective_bytes
