@@ -94,6 +94,15 @@ KIV_API short xpcoll_getvol(t_xpcoll* x);
 /* fh is a zeroed handle record that the entry's window is opened into. */
 KIV_API short xpcoll_openfile(const char* name, short volume, struct filehandle* fh, short perm);
 
+/* ==== loading collective contents ==== */
+
+/* Copies the assets out, then loads the start-up texts ("init*") and every
+   patcher marked to load on open, in directory order. */
+KIV_API void xpcoll_load(t_xpcoll* x, short argc, t_atom* argv);
+/* Every object the collective loads goes to callback(client, collective,
+   object) instead of being shown; its result is the load's result. */
+KIV_API void xpcoll_setclientcallback(t_xpcoll* x, t_object* client, method callback);
+
 KIV_EXTERN_C_END
 
 #endif

@@ -57,5 +57,6 @@
 #include "kiv/locate.h"
 #include "kiv/filewatcher.h"
 #include "kiv/collectives.h"
+#include "kiv/loader.h"
 
 #endif

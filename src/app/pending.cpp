@@ -112,3 +112,10 @@ extern "C" short preferences_path(const char* name, short create, short* path)
 }
 
 extern "C" long kiv_getenablepathcache(void) { return 1; }
+
+// ---- translation and the code-fragment setting (loader) ----
+extern "C" const char* str_tr(const char* text) { return text; }
+std::atomic<char> g_kiv_disablecfmobjects{1};
+
+// ---- the "cantclosetoplevelpatchers" option (collectives) ----
+extern "C" long kiv_getcantclosetoplevelpatchers(void) { return 0; }

@@ -91,3 +91,19 @@ short preferences_path(const char* name, short create, short* path);
 // The "enablepathcache" setting: on by default.
 long kiv_getenablepathcache(void);
 }  // extern "C"
+
+// ---- translation and the code-fragment setting (loader) ----
+extern "C" {
+// The translation of the text while a translation is active: none yet, so
+// the text itself.
+const char* str_tr(const char* text);
+}  // extern "C"
+// The "disablecfmobjects" setting: 1 at start-up.
+extern std::atomic<char> g_kiv_disablecfmobjects;
+
+// ---- the "cantclosetoplevelpatchers" option (collectives) ----
+extern "C" {
+// The option set by the `;kiv` option message: off until the application
+// object reads options.
+long kiv_getcantclosetoplevelpatchers(void);
+}  // extern "C"

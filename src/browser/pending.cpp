@@ -13,3 +13,8 @@ extern "C" short project_object_locatefile(t_object*, char*, short*, t_fourcc*, 
 
 // ---- the current project (search path of the event context) ----
 extern "C" struct object* event_getproject(void) { return nullptr; }
+
+// ---- opening and unpacking projects (opening documents) ----
+extern "C" void project_load(const char*, short) {}
+
+extern "C" void project_unpack(const char*, short) {}

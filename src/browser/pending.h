@@ -20,3 +20,10 @@ extern "C" {
 // The project of the current event; null while projects do not exist.
 struct object* event_getproject(void);
 }  // extern "C"
+// ---- opening and unpacking projects (opening documents) ----
+extern "C" {
+// Opens a project file; nothing while projects do not exist.
+void project_load(const char* filename, short path);
+// Unpacks a zipped project; nothing while projects do not exist.
+void project_unpack(const char* filename, short path);
+}  // extern "C"

@@ -24,3 +24,8 @@ extern "C" void* tabfromhandle(t_handle, long) { return nullptr; }
 extern "C" void loadbang_queue_clear(void) {}
 
 extern "C" void loadbang_queue_run(void) {}
+
+// ---- load bangs of a loaded patcher and the `opened` objects (patcher file loading, opening documents) ----
+extern "C" void loadbang_patcher(t_object*) {}
+
+extern "C" short opened_load(const char*, short, t_fourcc) { return 0; }

@@ -39,3 +39,10 @@ void loadbang_queue_clear(void);
 // Sends each waiting object its load bang.
 void loadbang_queue_run(void);
 }  // extern "C"
+// ---- load bangs of a loaded patcher and the `opened` objects (patcher file loading, opening documents) ----
+extern "C" {
+// Sends load bangs through the patcher and its subpatchers; no objects answer yet.
+void loadbang_patcher(t_object* patcher);
+// Offers the file to the `opened` objects: 1 when one took it; there are none yet.
+short opened_load(const char* filename, short path, t_fourcc type);
+}  // extern "C"

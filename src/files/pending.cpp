@@ -29,3 +29,10 @@ extern "C" void path_setprefstring(long, long, t_symbol*, long, t_symbol*, long)
 extern "C" long pathcache_gettypekey(const char*, const char*, const char*) { return 0; }
 
 extern "C" long pathcache_role_define(t_symbol*, long) { return 0; }
+
+// ---- recent files and the open dialog (opening documents) ----
+extern "C" void recent_add(const char*, short, t_fourcc, long) {}
+
+extern "C" void dialog_setkey(t_fourcc) {}
+
+extern "C" short open_dialog(char*, short*, t_fourcc*, const t_fourcc*, short) { return 1; }

@@ -54,3 +54,13 @@ long pathcache_gettypekey(const char* type, const char* suffix, const char* desc
 // Defines a role (a file kind) and whether its object names keep the suffix: 0.
 long pathcache_role_define(t_symbol* role, long showsuffix);
 }  // extern "C"
+// ---- recent files and the open dialog (opening documents) ----
+extern "C" {
+// Adds a file to the recent-files list, which stores nothing in this edition.
+void recent_add(const char* filename, short path, t_fourcc type, long flags);
+// Picks the remembered folder of the key for the next dialog.
+void dialog_setkey(t_fourcc key);
+// The open dialog: 0 with the chosen file, or 1 when cancelled (always, until
+// dialogs exist).
+short open_dialog(char* name, short* path, t_fourcc* type, const t_fourcc* typelist, short numtypes);
+}  // extern "C"

@@ -116,3 +116,55 @@ short kivzlib_load(void);
 void kivzlib_setextensionsfolder(const char* folder);
 
 }  // extern "C"
+
+// ==== loading collective contents and externals ====
+extern "C" {
+
+void xpcoll_loadpatchers(t_xpcoll* x, short argc, t_atom* argv);
+// The two passes of a load, one entry each: start-up texts, then the
+// entries marked to load on open.
+long xpcoll_initload(t_xpcentry* e, t_xpcoll* x);
+long xpcoll_findload(t_xpcentry* e, t_xpcoll* x);
+// The loaded object (or what the client callback answered), null on failure.
+void* xpcoll_loadentry(t_xpcoll* x, t_xpcentry* e);
+
+// Resources and "java" files copied out before anything loads.
+void xpcoll_copyassets(t_xpcoll* x);
+void xpcoll_copyresources(t_xpcoll* x);
+void xpcoll_copyjavastuff(t_xpcoll* x);
+long xpcoll_findrsrc(t_xpcentry* e, t_xpcoll* x);
+long xpcoll_findjava(t_xpcentry* e, t_xpcoll* x);
+void xpcoll_copyrsrcentry(t_xpcoll* x, t_xpcentry* e);
+
+// An external stored in the collective of that volume, rebuilt in the shared
+// temporary folder and loaded: the loader's result, or -1 when the
+// collective holds no such external or it cannot be rebuilt.
+short xpcoll_extload(const char* name, t_symbol* classname, short path);
+short xpcoll_machoload(t_xpcoll* x, t_xpcentry* e, const char* lowername, const char* name,
+                       t_symbol* classname);
+short xpcoll_external_load(const char* filename, short path, t_symbol* classname);
+// Rebuilds the bundle named filename in the folder, from its zip or else
+// from its pieces: 0, -1 without an executable, or the status of opening
+// the entry. Names that are not one plain file name are refused (-1).
+short xpcoll_writemachoextern(t_xpcoll* x, t_xpcentry* e, const char* entryname,
+                              const char* filename, short folder, short setdate);
+// 1 when the stored zip was unpacked into the folder, else 0.
+short xpcoll_unzipmachoextern(t_xpcoll* x, const char* filename, short folder);
+
+// Entries whose lookup name contains the text, in list order, in an array
+// the caller frees with sysmem_freeptr (none allocated when there are none).
+void xpcoll_getmatchingentries(t_xpcoll* x, t_symbol* text, t_xpcentry*** out, long* count);
+long xpcoll_countmatchingentries(t_xpcoll* x, t_symbol* text);
+long xpcoll_copymatchingentries(t_xpcoll* x, t_symbol* text, t_xpcentry** out, long room);
+
+// Old code-fragment externals: none can load here, so 0.
+short xpcoll_resextload(t_xpcoll* x, long ignored, t_symbol* classname);
+
+}  // extern "C"
+
+// ---- shared by writing and loading externals ----
+#include <string>
+// The bundle name without its external suffix.
+std::string xpcoll_external_base(const char* bundlename);
+// The real folder of a path ID; false when it has none.
+bool xpcoll_folder_path(short path, std::string* out);

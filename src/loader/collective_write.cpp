@@ -89,24 +89,6 @@ bool state_take(t_xpcoll* x, write_state* out)
 
 const t_fourcc k_external_types[] = {XPC_TYPE_EXTERNAL};
 
-// The bundle name without its external suffix.
-std::string external_base(const char* bundlename)
-{
-    char base[PATH_NAME_SIZE];
-    strncpy_zero(base, bundlename, sizeof base);
-    fileformat_stripsuffix(base, k_external_types, 1);
-    return base;
-}
-
-// The real folder of a path ID, for the calls the file layer has no form of.
-bool folder_path(short path, std::string* out)
-{
-    t_fsref ref;
-    if (path_tofsref(path, "", &ref) || !fsref_isvalid(&ref) || !fsref_path(&ref))
-        return false;
-    *out = fsref_path(&ref);
-    return !out->empty();
-}
 
 // A name beside the target that no other write picks: hidden, and cut so
 // that it stays within the file system's limit on names.
@@ -159,6 +141,26 @@ short data_start(t_xpcoll* x, long size, long* at, const char* name)
 }
 
 }  // namespace
+
+// The bundle name without its external suffix.
+std::string xpcoll_external_base(const char* bundlename)
+{
+    char base[PATH_NAME_SIZE];
+    strncpy_zero(base, bundlename, sizeof base);
+    fileformat_stripsuffix(base, k_external_types, 1);
+    return base;
+}
+
+// The real folder of a path ID, for the calls the file layer has no form of
+// (the zip class works on system paths).
+bool xpcoll_folder_path(short path, std::string* out)
+{
+    t_fsref ref;
+    if (path_tofsref(path, "", &ref) || !fsref_isvalid(&ref) || !fsref_path(&ref))
+        return false;
+    *out = fsref_path(&ref);
+    return !out->empty();
+}
 
 // ---- beginning and ending ----
 
@@ -242,7 +244,7 @@ extern "C" short xpcoll_endwrite(t_xpcoll* x)
         return err;
     }
     std::string folder;
-    if (!err && !folder_path(w.folder, &folder))
+    if (!err && !xpcoll_folder_path(w.folder, &folder))
         err = -1;
     if (!err) {
         // Replaces the target itself, never what a link there points at.
@@ -357,7 +359,7 @@ extern "C" short xpcoll_addfile(t_xpcoll* x, const char* filename, const char* e
         return xpcoll_addresfile(x, filename, path, 0, moddate);
     if (type == XPC_TYPE_EXTERNAL) {
         xpcoll_addmachoextern(x, filename, path, moddate, flags);
-        std::string base = external_base(filename);
+        std::string base = xpcoll_external_base(filename);
         xpcoll_addwinextern(x, base.c_str(), flags, XPC_TYPE_WIN32);
         xpcoll_addwinextern(x, base.c_str(), flags, XPC_TYPE_WIN64);
         return 0;
@@ -391,10 +393,10 @@ extern "C" short xpcoll_zipmachoextern(t_xpcoll* x, const char* bundlename, shor
     std::string archive = std::string(bundlename) + ".zip";
     std::string folder, target;
     // The class works on system paths; the archive does not exist yet.
-    if (temp && folder_path(path, &folder) && folder_path(temp, &target) &&
+    if (temp && xpcoll_folder_path(path, &folder) && xpcoll_folder_path(temp, &target) &&
         !object_method(zip, gensym("zip"), (folder + "/" + bundlename).c_str(),
                        (target + "/" + archive).c_str())) {
-        std::string entry = external_base(bundlename) + "/zipfile";
+        std::string entry = xpcoll_external_base(bundlename) + "/zipfile";
         if (xpcoll_addfile(x, archive.c_str(), entry.c_str(), temp, 0, moddate, flags) == 0)
             result = 1;
     }
@@ -425,7 +427,7 @@ extern "C" short xpcoll_addmachoextern(t_xpcoll* x, const char* bundlename, shor
 {
     if (!x || !bundlename)
         return 0;
-    std::string base = external_base(bundlename);
+    std::string base = xpcoll_external_base(bundlename);
     // The entry stands for the bundle; its bytes are never read back.
     if (t_handle h = sysmem_newhandleclear(4)) {
         xpcoll_addhandle(x, h, bundlename, XPC_TYPE_EXTERNAL, 0, 0, flags, moddate);

@@ -26,3 +26,6 @@
 
 
 
+
+// ---- the version check of factory externals (loader) ----
+extern "C" short classfilename_verify_version(const char*, short, const char*, long) { return 0; }

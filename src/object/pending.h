@@ -24,3 +24,12 @@ extern "C" {
 // The UTF-8 counting and stepping functions moved to the character-set module.
 #include "kiv/charset.h"
 #include "kiv/string_object.h"
+
+// ---- the version check of factory externals (loader) ----
+extern "C" {
+// 0 when the file is no factory external or its version is the
+// application's; 1 newer, -1 older (posting when post is set). No file is
+// marked as a factory external yet, so always 0.
+short classfilename_verify_version(const char* filename, short path, const char* classname,
+                                   long post);
+}  // extern "C"

@@ -45,3 +45,12 @@ extern "C" {
 // Registers ".json" as 'JSON' (no description, no kind).
 void jpatcher_registerfileformats(void);
 }  // extern "C"
+// ---- the patcher class made from a patcher dictionary (patcher file loading) ----
+extern "C" {
+// Registers the "nobox" class `jpatcher`, whose constructor takes one object
+// atom, a patcher dictionary, and makes its boxes from their "text" entries
+// through the object creator; idempotent.
+void jpatcher_initclass(void);
+// Binds `##nextobexprototype##` to the object, the prototype of the next patcher made.
+void jpatcher_setobexprototype(t_object* prototype);
+}  // extern "C"

@@ -42,6 +42,7 @@ extern "C" KIV_API int kiv_runtime_main(int argc, char** argv)
     charset_init();
     jsonreader_initclass();
     jsonwriter_initclass();
+    jpatcher_initclass();
     fileformat_init();
     jpatcher_registerfileformats();
     path_getappfileref();

@@ -37,3 +37,8 @@ extern "C" void jkivwindow_show(void) {}
 extern "C" void* object_reveal(t_object*, long) { return nullptr; }
 
 extern "C" void wiretap_redraw(void) {}
+
+// ---- the text editor (patcher file loading) ----
+extern "C" void jed_binbuf(void*) {}
+
+extern "C" void jed_openfile(const char*, short) {}

@@ -21,3 +21,9 @@ void* object_reveal(t_object* x, long flag);
 // Redraws the watchpoint displays and the watchpoints window.
 void wiretap_redraw(void);
 }  // extern "C"
+// ---- the text editor (patcher file loading) ----
+extern "C" {
+// Opens the binbuf's text, or the file as text, in an editor window; no windows yet.
+void jed_binbuf(void* binbuf);
+void jed_openfile(const char* filename, short path);
+}  // extern "C"

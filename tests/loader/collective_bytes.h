@@ -8,6 +8,8 @@
 #include <string>
 
 #include "kiv/paths.h"
+#include "loader/collective_internal.h"
+#include "support/bundle_host.h"
 
 namespace collective_bytes {
 
@@ -64,3 +66,15 @@ inline void spit(const std::string& path, const std::string& bytes)
 }
 
 }  // namespace collective_bytes
+
+// Tests of zipped externals need the "kivzlib" bundle, which this binary
+// must be able to host.
+#define REQUIRE_ZIP_CLASS()                                                               \
+    do {                                                                                  \
+        if (kivzlib_load() != 0) {                                                        \
+            if (!binary_serves_as_libkiv())                                               \
+                GTEST_SKIP() << "this test binary cannot host the kivzlib bundle (it "    \
+                                "does not export the plug-in interface for libkiv.so)";   \
+            FAIL() << "the kivzlib class did not load";                                  \
+        }                                                                                 \
+    } while (0)

@@ -60,16 +60,6 @@ std::vector<std::string> folder_names(const std::string& folder)
     return names;
 }
 
-#define REQUIRE_ZIP_CLASS()                                                               \
-    do {                                                                                  \
-        if (kivzlib_load() != 0) {                                                        \
-            if (!binary_serves_as_libkiv())                                               \
-                GTEST_SKIP() << "this test binary cannot host the kivzlib bundle (it "    \
-                                "does not export the plug-in interface for libkiv.so)";   \
-            FAIL() << "the kivzlib class did not load";                                  \
-        }                                                                                 \
-    } while (0)
-
 class CollectiveWrite : public ::testing::Test {
 protected:
     void SetUp() override

@@ -34,6 +34,7 @@ int main(int argc, char** argv)
     charset_init();
     jsonreader_initclass();
     jsonwriter_initclass();
+    jpatcher_initclass();
     fileformat_init();
     jpatcher_registerfileformats();
     path_getappfileref();

@@ -1,0 +1,621 @@
+// patcher_load.cpp: turning a patcher file into a running patcher. JSON files
+// go through a dictionary to the patcher constructor, old text and binary
+// files through a binbuf; every outermost load holds back load bangs until the
+// whole tree of patchers exists, refuses files that would contain themselves
+// and parses each JSON file it meets once.
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kiv/atoms.h"
+#include "kiv/attr_access.h"
+#include "kiv/classes.h"
+#include "kiv/binbuf.h"
+#include "kiv/atomfile.h"
+#include "kiv/dictionary.h"
+#include "kiv/dispatch.h"
+#include "kiv/eventcontext.h"
+#include "kiv/fileformats.h"
+#include "kiv/fileinfo.h"
+#include "kiv/fileops.h"
+#include "kiv/hashtab.h"
+#include "kiv/linklist.h"
+#include "kiv/loader.h"
+#include "kiv/memory.h"
+#include "kiv/objects.h"
+#include "kiv/pathlists.h"
+#include "kiv/paths.h"
+#include "kiv/post.h"
+#include "kiv/strings.h"
+#include "kiv/symbols.h"
+#include "kiv/sysfile.h"
+#include "app/pending.h"
+#include "builtins/pending.h"
+#include "kernel/atomfile_internal.h"
+#include "kernel/binbuf_internal.h"
+#include "kernel/memory_internal.h"
+#include "kernel/message_text_internal.h"
+#include "loader/loader_internal.h"
+#include "object/json_internal.h"
+#include "object/object_internal.h"
+#include "patcher/pending.h"
+#include "tools/pending.h"
+
+unsigned long g_jpatcher_loaddepth = 0;
+
+namespace {
+
+constexpr t_fourcc kTypeJSON = KIV_FOURCC('J', 'S', 'O', 'N');
+constexpr t_fourcc kTypeTEXT = KIV_FOURCC('T', 'E', 'X', 'T');
+constexpr t_fourcc kTypeVogX = KIV_FOURCC('V', 'o', 'g', 'X');
+constexpr t_fourcc kTypeKivb = KIV_FOURCC('k', 'i', 'v', 'b');
+
+// Main thread only, like every load; the binary reader of the kernel shares
+// the two flags through their accessors.
+char g_loader_inlowload = 0;
+char g_kiv_no_unlock = 0;
+long s_loader_suspendcount = 0;
+t_linklist* s_loader_recurselist = nullptr;
+long s_loader_disablesetoldreadatom = 0;
+t_hashtab* s_loader_jsoncache = nullptr;
+t_atom s_loader_placeholders[LOADER_ARGPAD_COUNT];
+bool s_loader_placeholders_made = false;
+
+t_atom* loader_placeholders()
+{
+    if (!s_loader_placeholders_made) {
+        crosshatch(s_loader_placeholders);
+        s_loader_placeholders_made = true;
+    }
+    return s_loader_placeholders;
+}
+
+t_symbol* loader_cachekey(const char* filename, short path)
+{
+    std::string key = filename;
+    key += '+';
+    key += std::to_string((int)path);
+    return gensym(key.c_str());
+}
+
+// Accepts the file and pushes its name, or refuses one whose load is already
+// in progress further up.
+bool loader_recursecheck(const char* filename)
+{
+    t_symbol* name = gensym(filename);
+    if (s_loader_recurselist && linklist_objptr2index(s_loader_recurselist, name) >= 0)
+        return false;
+    if (!s_loader_recurselist) {
+        s_loader_recurselist = linklist_new();
+        linklist_flags(s_loader_recurselist, 2);   // symbols are never freed
+    }
+    linklist_append(s_loader_recurselist, name);
+    return true;
+}
+
+void loader_recursedone()
+{
+    t_atom_long size = linklist_getsize(s_loader_recurselist);
+    if (size > 0)
+        linklist_chuckindex(s_loader_recurselist, (long)(size - 1));
+}
+
+// True when this load is nested inside another.
+bool loader_preload(short path)
+{
+    bool nested = g_loader_inlowload != 0;
+    if (!nested) {
+        if (!s_loader_suspendcount)
+            loadbang_queue_clear();
+        g_loader_inlowload = 1;
+    }
+    g_kiv_no_unlock = path > 0;
+    return nested;
+}
+
+void loader_postload(void* result, bool nested)
+{
+    g_kiv_no_unlock = 0;
+    if (nested)
+        return;
+    g_loader_inlowload = 0;
+    if (s_loader_suspendcount)
+        return;
+    eventcontext_begin(8, 0x401, result, nullptr);
+    loadbang_patcher(static_cast<t_object*>(result));
+    eventcontext_end();
+    loadbang_queue_clear();
+}
+
+void loader_callfilename(void* result, const char* filename, short path, long kind)
+{
+    if (result && zgetfn(static_cast<t_object*>(result), gensym("filename")))
+        object_method(result, gensym("filename"), filename, (void*)(t_atom_long)path,
+                      (void*)(t_atom_long)kind);
+}
+
+void loader_showdoc(const char* filename, short path)
+{
+    t_object* app = gensym("kiv")->thing;
+    if (!app)
+        return;
+    char full[PATH_NAME_SIZE];
+    if (path_topathname(path, filename, full))
+        return;
+    t_atom a;
+    atom_setsym(&a, gensym(full));
+    typedmess(app, gensym("showdoc"), 1, &a);
+}
+
+// The message-text route: old text and binary patchers evaluated from a binbuf.
+void* loader_loadmessagetext(const char* filename, short path, t_fourcc type, short ac, t_atom* av,
+                             short editor, bool xml, long* kind)
+{
+    bool binary = type == kTypeKivb;
+    *kind = binary ? 1 : 0;
+    if (binary) {
+        short newer = 0;
+        if (bf_newformat(filename, path, &newer))
+            return nullptr;
+        if (newer) {
+            *kind = 2;
+            return bf_fastload(filename, path, 1, ac, av);
+        }
+    }
+    auto* b = static_cast<t_binbuf*>(binbuf_new());
+    if (!b)
+        return nullptr;
+    long oldmode = 0;
+    if (!s_loader_disablesetoldreadatom)
+        oldmode = cmdlex_setoldreadatom(1);
+    short err = binbuf_read(b, filename, path, binary ? 1 : 0);
+    if (!s_loader_disablesetoldreadatom)
+        cmdlex_setoldreadatom(oldmode);
+    void* result = nullptr;
+    if (!err) {
+        if (!binbuf_chkload(b)) {
+            if (editor && binary)
+                jed_binbuf(b);
+            else if (editor && !xml)
+                jed_openfile(filename, path);
+        } else {
+            g_kiv_memislow = false;
+            result = binbuf_loadeval(b, ac, av, nullptr);
+        }
+    }
+    freeobject(reinterpret_cast<t_object*>(b));
+    return result;
+}
+
+}  // namespace
+
+extern "C" void loader_setnounlock(short flag) { g_kiv_no_unlock = flag ? 1 : 0; }
+
+extern "C" short loader_getnounlock(void) { return g_kiv_no_unlock; }
+
+extern "C" long loader_loadunderway(void) { return g_loader_inlowload; }
+
+extern "C" void loader_setloadunderway(long underway) { g_loader_inlowload = underway ? 1 : 0; }
+
+extern "C" void* lowload_type(const char* filename, short path, t_fourcc type, short ac, t_atom* av,
+                              short editor)
+{
+    if (!filename)
+        return nullptr;
+    std::vector<char> suffix(strlen(filename) + 1, '\0');
+    fileformat_suffix(filename, suffix.data());
+    bool json = false;
+    bool xml = false;
+    if (type == kTypeJSON) {
+        json = true;
+    } else if (type == kTypeTEXT) {
+        if (suffix[0] && fileformat_suffixtotype(gensym(suffix.data())) == kTypeJSON)
+            json = true;
+        else if (!strncmp(suffix.data(), ".xml", 4))
+            xml = true;
+    } else if (type != kTypeVogX && type != kTypeKivb) {
+        return nullptr;
+    }
+    if (!loader_recursecheck(filename)) {
+        error("patcher attempting to load itself: %s", filename);
+        error("perhaps you have mistakenly named a patcher file the same name as an object it "
+              "contains. this is not permitted.");
+        return nullptr;
+    }
+    bool nested = loader_preload(path);
+    void* result = nullptr;
+    long kind = 0;
+    if (json) {
+        result = jpatcher_load_namespace(filename, path, ac, av, gensym("box"));
+    } else {
+        if (xml)
+            loader_showdoc(filename, path);
+        result = loader_loadmessagetext(filename, path, type, ac, av, xml ? 0 : editor, xml, &kind);
+    }
+    if (g_kiv_memislow && result) {
+        error("%s: can't load, out of memory", filename);
+        freeobject(static_cast<t_object*>(result));
+        result = nullptr;
+    } else {
+        loader_callfilename(result, filename, path, kind);
+    }
+    loader_recursedone();
+    loader_postload(result, nested);
+    return result;
+}
+
+extern "C" KIV_API t_object* jpatcher_load(const char* filename, short path, short ac, t_atom* av)
+{
+    return jpatcher_load_namespace(filename, path, ac, av, gensym("box"));
+}
+
+extern "C" KIV_API t_object* jpatcher_load_namespace(const char* filename, short path, short ac,
+                                                     t_atom* av, t_symbol* name_space)
+{
+    if (!filename)
+        return nullptr;
+    g_jpatcher_loaddepth++;
+    t_object* result = nullptr;
+    bool owncache = false;
+    t_dictionary* cached = nullptr;
+    if (s_loader_jsoncache) {
+        t_object* found = nullptr;
+        if (!hashtab_lookup(s_loader_jsoncache, loader_cachekey(filename, path), &found))
+            cached = reinterpret_cast<t_dictionary*>(found);
+    } else {
+        s_loader_jsoncache = hashtab_new(0);
+        owncache = s_loader_jsoncache != nullptr;
+    }
+    if (cached) {
+        result = jpatcher_load_fromdictionary_namespace(filename, path, cached, ac, av, name_space);
+    } else {
+        t_filehandle fh = nullptr;
+        if (short err = path_opensysfile(filename, path, &fh, READ_PERM)) {
+            error(str_tr("can't load patcher: error %d opening %s"), (int)err, filename);
+        } else {
+            t_handle text = sysmem_newhandle(0);
+            t_max_err rerr = text ? sysfile_readtextfile(fh, text, 0, 0) : -1;
+            sysfile_close(fh);
+            if (text && !rerr) {
+                long size = sysmem_handlesize(text);
+                sysmem_nullterminatehandle(text);
+                if (size < 0)
+                    error("jpatcher_load_namespace: patcher [%s] is too big!", filename);
+                else
+                    result = jpatcher_load_frombuffer_namespace(filename, path, *text, size, ac,
+                                                                av, name_space);
+            } else {
+                // A read that fails leaves no text to parse: say so rather
+                // than parse whatever half arrived.
+                error(str_tr("can't load patcher: error %d opening %s"), (int)(rerr ? rerr : -1),
+                      filename);
+            }
+            if (text)
+                sysmem_freehandle(text);
+        }
+    }
+    if (owncache) {
+        object_free(s_loader_jsoncache);
+        s_loader_jsoncache = nullptr;
+    }
+    g_jpatcher_loaddepth--;
+    return result;
+}
+
+extern "C" KIV_API t_object* jpatcher_load_frombuffer(const char* filename, short path,
+                                                      const char* text, long length, short ac,
+                                                      t_atom* av)
+{
+    return jpatcher_load_frombuffer_namespace(filename, path, text, length, ac, av, gensym("box"));
+}
+
+extern "C" KIV_API t_object* jpatcher_load_frombuffer_namespace(const char* filename, short path,
+                                                                const char* text, long length,
+                                                                short ac, t_atom* av,
+                                                                t_symbol* name_space)
+{
+    if (!text || length <= 0)
+        return static_cast<t_object*>(
+            object_new_typed(gensym("nobox"), gensym("jpatcher"), 0, nullptr));
+    auto* reader =
+        static_cast<t_jsonreader*>(object_new(gensym("nobox"), gensym("jsonreader")));
+    if (!reader)
+        return nullptr;
+    t_atom parsed;
+    atom_setobj(&parsed, nullptr);
+    t_object* result = nullptr;
+    if (jsonreader_parse_len(reader, text, length, &parsed)) {
+        char why[1024] = "";
+        jsonreader_errorstring(reader, text, why);
+        error(str_tr("error parsing patcher file %s"), filename ? filename : "");
+        error("%s", why);
+    } else {
+        auto* d = static_cast<t_dictionary*>(atom_getobj(&parsed));
+        if (d && object_classname(d) == gensym("dictionary")) {
+            result = jpatcher_load_fromdictionary_namespace(filename, path, d, ac, av, name_space);
+            if (s_loader_jsoncache && filename)
+                hashtab_store(s_loader_jsoncache, loader_cachekey(filename, path),
+                              reinterpret_cast<t_object*>(d));
+            else
+                object_free(d);
+        } else {
+            // A top-level array holds no patcher; it is reported as one
+            // without a "patcher" entry instead of being taken for a dictionary.
+            if (d)
+                object_free(d);
+            error("patcher file %s missing patcher!", filename ? filename : "");
+        }
+    }
+    object_free(reader);
+    return result;
+}
+
+extern "C" KIV_API t_object* jpatcher_load_fromdictionary(const char* filename, short path,
+                                                          struct _dictionary* d, short ac,
+                                                          t_atom* av)
+{
+    return jpatcher_load_fromdictionary_namespace(filename, path, d, ac, av, gensym("box"));
+}
+
+extern "C" KIV_API t_object* jpatcher_load_fromdictionary_namespace(const char* filename,
+                                                                    short path,
+                                                                    struct _dictionary* d,
+                                                                    short ac, t_atom* av,
+                                                                    t_symbol* name_space)
+{
+    if (!d)
+        return nullptr;
+    t_object* found = nullptr;
+    if (dictionary_getdictionary(d, gensym("patcher"), &found) || !found) {
+        error("patcher file %s missing patcher!", filename ? filename : "");
+        return nullptr;
+    }
+    auto* patcher = reinterpret_cast<t_dictionary*>(found);
+    dictionary_deleteentry(patcher, gensym("arguments"));
+    if (ac > 0 && av)
+        dictionary_appendatoms(patcher, gensym("arguments"), ac, av);
+    if (filename && path) {
+        dictionary_deleteentry(patcher, gensym("filename"));
+        dictionary_deleteentry(patcher, gensym("vol"));
+        dictionary_appendsym(patcher, gensym("filename"), gensym(filename));
+        dictionary_appendlong(patcher, gensym("vol"), path);
+    }
+    if (!name_space || name_space == gensym(""))
+        name_space = gensym("box");
+    dictionary_deleteentry(patcher, gensym("classnamespace"));
+    dictionary_appendsym(patcher, gensym("classnamespace"), name_space);
+    t_atom a;
+    atom_setobj(&a, patcher);
+    return static_cast<t_object*>(object_new_typed(gensym("nobox"), gensym("jpatcher"), 1, &a));
+}
+
+extern "C" KIV_API t_object* lowload_jpatcher_frombuffer(const char* text, long length)
+{
+    bool nested = loader_preload(1);
+    t_object* result = jpatcher_load_frombuffer(nullptr, 0, text, length, 0, nullptr);
+    loader_postload(result, nested);
+    return result;
+}
+
+extern "C" KIV_API t_object* lowload_jpatcher_frombuffer_withobexprototype(const char* text,
+                                                                           long length,
+                                                                           t_object* prototype)
+{
+    jpatcher_setobexprototype(prototype);
+    return lowload_jpatcher_frombuffer(text, length);
+}
+
+extern "C" KIV_API long loadbang_suspend(void)
+{
+    if (!s_loader_suspendcount)
+        loadbang_queue_clear();
+    return ++s_loader_suspendcount;
+}
+
+extern "C" KIV_API void loadbang_resume(void)
+{
+    long before = s_loader_suspendcount--;
+    if (before == 1 && !g_loader_inlowload)
+        loadbang_queue_run();
+}
+
+extern "C" long loader_setdisablesetoldreadatom(long value)
+{
+    long previous = s_loader_disablesetoldreadatom;
+    s_loader_disablesetoldreadatom = value;
+    return previous;
+}
+
+extern "C" void loader_startrecursecheck(void)
+{
+    if (s_loader_recurselist) {
+        linklist_chuck(s_loader_recurselist);
+        s_loader_recurselist = nullptr;
+    } else {
+        s_loader_recurselist = linklist_new();
+        linklist_flags(s_loader_recurselist, 2);
+    }
+}
+
+extern "C" void* memload_type(t_handle text, long size, const char* name, t_fourcc type, short ac,
+                              t_atom* av)
+{
+    if (!text || size <= 0)
+        return nullptr;
+    void* result = nullptr;
+    if (type == kTypeTEXT) {
+        auto* b = static_cast<t_binbuf*>(binbuf_new());
+        if (!b)
+            return nullptr;
+        binbuf_text(b, text, size);
+        result = binbuf_binload(b, name, ac, av);
+    } else if (type == kTypeKivb) {
+        result = bf_singlefast(text, size, ac, av);
+    } else {
+        return nullptr;
+    }
+    loader_callfilename(result, name, 0, 1);
+    return result;
+}
+
+extern "C" void* memload(t_handle image, long size, short ac, t_atom* av)
+{
+    if (!image || size <= 0)
+        return nullptr;
+    if (g_loader_inlowload)
+        return bf_singlefast(image, size, ac, av);
+    loadbang_queue_clear();
+    g_loader_inlowload = 1;
+    void* result = bf_singlefast(image, size, ac, av);
+    g_loader_inlowload = 0;
+    loadbang_queue_run();
+    return result;
+}
+
+extern "C" void newobject_reset(void) {}
+
+extern "C" KIV_API void* fileload(const char* filename, short path)
+{
+    return fileload_unique(filename, path, 0, 0);
+}
+
+extern "C" KIV_API void* fileload_type(const char* filename, short path, t_fourcc type)
+{
+    return fileload_unique(filename, path, type, 0);
+}
+
+extern "C" void* fileload_unique(const char* filename, short path, t_fourcc type, short reuse)
+{
+    if (reuse) {
+        if (t_object* open = loader_findtoplevelwindow(filename, path))
+            return open;
+    }
+    long out = 0;
+    return fileload_extended(filename, path, type, LOADER_ARGPAD_COUNT, loader_placeholders(), &out);
+}
+
+extern "C" KIV_API void* fileload_extended(const char* filename, short path, t_fourcc type,
+                                           short ac, t_atom* av, long* out)
+{
+    if (out)
+        *out = 0;
+    if (!filename)
+        return nullptr;
+    char name[512];
+    strncpy_zero(name, filename, sizeof name);
+    path_setdefault(path, 0);
+    g_kiv_no_unlock = path > 0;
+    if (!type && path_getkivfiletype(name, path, &type))
+        type = 0;   // no type: the loader takes nothing and says nothing
+    loader_startrecursecheck();
+    void* result = lowload_type(name, path, type, ac, av, 1);
+    g_kiv_no_unlock = 0;
+    return result;
+}
+
+extern "C" void* stringload_path_unique(const char* filename, short path, short reuse)
+{
+    void* result = fileload_unique(filename, path, 0, reuse);
+    if (result)
+        object_method(result, gensym("vis"));
+    return result;
+}
+
+extern "C" void* primload(const char* filename, short path)
+{
+    t_fourcc type = 0;
+    if (path_getkivfiletype(filename, path, &type))
+        return nullptr;
+    return primload_type(filename, path, type);
+}
+
+extern "C" void* primload_type(const char* filename, short path, t_fourcc type)
+{
+    path_setdefault(path, 0);
+    g_kiv_no_unlock = path > 0;
+    void* result = lowload_type(filename, path, type, LOADER_ARGPAD_COUNT, loader_placeholders(), 0);
+    g_kiv_no_unlock = 0;
+    return result;
+}
+
+extern "C" void* lowload(const char* filename, short path, short ac, t_atom* av, short editor)
+{
+    t_fourcc type = 0;
+    if (getfiletype(filename, path, &type))
+        return nullptr;
+    return lowload_type(filename, path, type, ac, av, editor);
+}
+
+extern "C" KIV_API void* intload(const char* filename, short path, long, short ac, t_atom* av,
+                                 short editor)
+{
+    if (g_kiv_memislow)
+        return nullptr;
+    t_atom padded[LOADER_ARGPAD_COUNT];
+    short count = 0;
+    argpad(ac, av, &count, padded);
+    static const t_fourcc documents[] = {
+        KIV_FOURCC('J', 'S', 'O', 'N'), KIV_FOURCC('k', 'i', 'v', 'b'),
+        KIV_FOURCC('T', 'E', 'X', 'T'), KIV_FOURCC('V', 'o', 'g', 'X'),
+        KIV_FOURCC('g', 'D', 'S', 'P'), KIV_FOURCC('g', 'B', 'R', 'X'),
+        KIV_FOURCC('m', 'P', 'r', 'j'), KIV_FOURCC('m', 'Z', 'i', 'p'),
+    };
+    t_fileinfo info;
+    if (path_extendedfileinfo(filename, path, &info, documents,
+                              (short)(sizeof documents / sizeof documents[0]), 1))
+        return nullptr;
+    return lowload_type(filename, path, info.type, count, padded, editor);
+}
+
+extern "C" KIV_API void crosshatch(t_atom* av)
+{
+    if (!av)
+        return;
+    for (int i = 0; i < LOADER_ARGPAD_COUNT; i++) {
+        char text[3] = {'#', (char)('0' + i), '\0'};
+        atom_setsym(av + i, gensym(text));
+    }
+}
+
+namespace {
+
+struct WindowSearch {
+    t_symbol* target;
+    t_object* patcher;
+};
+
+long loader_matchwindow(t_object* wind, void* data)
+{
+    auto* search = static_cast<WindowSearch*>(data);
+    if (object_attr_getsym(wind, gensym("filepath")) != search->target)
+        return 0;
+    search->patcher = object_attr_getobj(wind, gensym("patcher"));
+    return 1;
+}
+
+}  // namespace
+
+extern "C" t_object* loader_findtoplevelwindow(const char* filename, short path)
+{
+    if (!filename)
+        return nullptr;
+    char target[PATH_NAME_SIZE];
+    if (path < 0) {
+        if (path_topathname(path, filename, target))
+            return nullptr;
+    } else {
+        strncpy_zero(target, filename, sizeof target);
+    }
+    // Windows exist only once the shell has registered its window class;
+    // without it no file is open.
+    t_class* c = class_getifloaded(gensym("nobox"), gensym("jwind"));
+    if (!c)
+        return nullptr;
+    method iterate = class_method(c, gensym("iterate"));
+    if (!iterate)
+        return nullptr;
+    WindowSearch search = {gensym(target), nullptr};
+    iterate(nullptr, (method)loader_matchwindow, &search);
+    return search.patcher;
+}

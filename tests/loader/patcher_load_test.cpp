@@ -1,0 +1,206 @@
+// patcher_load_test.cpp: patcher files turned into patchers: the routes by
+// type, patchers that would load themselves, abstractions parsed once per
+// outermost load, the arguments a patcher receives and the load flags.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kiv/dictionary.h"
+#include "kiv/loader.h"
+#include "kiv/objects.h"
+#include "loader/loader_internal.h"
+#include "loader/patcher_probe.h"
+#include "support/post_capture.h"
+
+namespace {
+
+constexpr t_fourcc kJSON = KIV_FOURCC('J', 'S', 'O', 'N');
+constexpr t_fourcc kTEXT = KIV_FOURCC('T', 'E', 'X', 'T');
+
+using PatcherLoad = PatcherFolder;
+
+TEST_F(PatcherLoad, PatcherThatContainsItselfIsRefusedAndTheOuterStillLoads)
+{
+    fixture("selfload.kivpat");
+    PostCapture posts;
+    void* p = keep(fileload("selfload.kivpat", path_));
+    ASSERT_NE(p, nullptr);
+    const std::vector<std::string> expected = {
+        "patcher attempting to load itself: selfload.kivpat",
+        "perhaps you have mistakenly named a patcher file the same name as an object it "
+        "contains. this is not permitted.",
+    };
+    const std::vector<std::string> texts = posts.texts();
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + 2), expected);
+    EXPECT_EQ(posts.lines()[0].kind, 1);
+    ASSERT_EQ(probes_made().size(), 1u);   // the box after the refused one is still made
+    EXPECT_EQ(probes_made()[0].args, std::vector<std::string>{"after"});
+    EXPECT_EQ(loader_loadunderway(), 0);
+}
+
+TEST_F(PatcherLoad, AbstractionUsedManyTimesIsParsedOncePerOutermostLoad)
+{
+    // The scribble box spoils sub.kivpat after its first use: the other 49
+    // boxes load only when the parsed file is reused.
+    write("sub.kivpat", patcher_text({"kivprobe"}));
+    std::vector<std::string> boxes = {"sub", "kivscribble"};
+    boxes.insert(boxes.end(), 49, "sub");
+    write("outer.kivpat", patcher_text(boxes));
+    scribble_target() = tree_.path("sub.kivpat");
+    {
+        PostCapture posts;
+        ASSERT_NE(keep(fileload("outer.kivpat", path_)), nullptr);
+        EXPECT_TRUE(posts.texts().empty());
+        EXPECT_EQ(probes_made().size(), 50u);
+    }
+    // A later load reads the file again and meets the spoilt text.
+    write("sub.kivpat", "{ \"patcher\" : ");
+    PostCapture posts;
+    ASSERT_NE(keep(fileload("outer.kivpat", path_)), nullptr);
+    ASSERT_FALSE(posts.texts().empty());
+    EXPECT_EQ(posts.texts()[0], "error parsing patcher file sub.kivpat");
+    EXPECT_EQ(probes_made().size(), 50u);
+}
+
+TEST_F(PatcherLoad, TopLevelPatcherKeepsPlaceholdersAndAnAbstractionGetsItsArguments)
+{
+    fixture("probeargs.kivpat");
+    fixture("usesprobeargs.kivpat");
+    ASSERT_NE(keep(fileload("probeargs.kivpat", path_)), nullptr);
+    ASSERT_NE(keep(fileload("usesprobeargs.kivpat", path_)), nullptr);
+    ASSERT_EQ(probes_made().size(), 2u);
+    EXPECT_EQ(probes_made()[0].args, (std::vector<std::string>{"#0", "#1"}));
+    EXPECT_EQ(probes_made()[1].args[1], "5");
+    EXPECT_GE(std::stol(probes_made()[1].args[0]), 1000);
+}
+
+TEST_F(PatcherLoad, FailuresPostTheirErrorAndGiveNull)
+{
+    struct Case {
+        const char* name;
+        const char* text;   // null: no such file
+        std::vector<std::string> first_lines;
+    };
+    const Case cases[] = {
+        {"missing.kivpat", nullptr, {"can't load patcher: error -43 opening missing.kivpat"}},
+        {"array.kivpat", "[ 1, 2 ]", {"patcher file array.kivpat missing patcher!"}},
+        {"nopatcher.kivpat", "{ \"boxes\" : [ ] }", {"patcher file nopatcher.kivpat missing patcher!"}},
+        {"broken.kivpat", "{ \"patcher\" : ", {"error parsing patcher file broken.kivpat"}},
+    };
+    for (const auto& c : cases) {
+        if (c.text)
+            write(c.name, c.text);
+        PostCapture posts;
+        EXPECT_EQ(jpatcher_load(c.name, path_, 0, nullptr), nullptr) << c.name;
+        ASSERT_GE(posts.texts().size(), c.first_lines.size()) << c.name;
+        EXPECT_EQ(posts.texts()[0], c.first_lines[0]) << c.name;
+    }
+}
+
+TEST_F(PatcherLoad, TypeDecidesTheRoute)
+{
+    write("notes.txt", "hello there;\n");
+    write("help.kivhelp", patcher_text({"kivprobe"}));
+    write("page.xml", "<page>text</page>\n");
+    AppBinding app;
+    PostCapture posts;
+    // Message text that is no patcher gives nothing, with or without the editor.
+    EXPECT_EQ(lowload_type("notes.txt", path_, kTEXT, 0, nullptr, 1), nullptr);
+    EXPECT_EQ(lowload_type("notes.txt", path_, kTEXT, 0, nullptr, 0), nullptr);
+    // A 'TEXT' file whose suffix is registered as JSON is read as JSON.
+    EXPECT_NE(keep(lowload_type("help.kivhelp", path_, kTEXT, 0, nullptr, 0)), nullptr);
+    EXPECT_EQ(probes_made().size(), 1u);
+    // An ".xml" page is shown as a reference page with its full path.
+    EXPECT_EQ(lowload_type("page.xml", path_, kTEXT, 0, nullptr, 1), nullptr);
+    EXPECT_EQ(AppBinding::shown(), std::vector<std::string>{"root:" + tree_.path("page.xml")});
+    // A binary patcher that cannot be opened is reported by the binary reader.
+    EXPECT_EQ(lowload_type("absent.kivpat", path_, KIV_FOURCC('k', 'i', 'v', 'b'), 0, nullptr, 1),
+              nullptr);
+    EXPECT_EQ(posts.texts(), std::vector<std::string>{"absent.kivpat: error -43 opening file"});
+    posts.clear();
+    // A type no route takes gives null and says nothing.
+    EXPECT_EQ(lowload_type("help.kivhelp", path_, KIV_FOURCC('g', 'D', 'S', 'P'), 0, nullptr, 1),
+              nullptr);
+    EXPECT_TRUE(posts.texts().empty());
+    EXPECT_EQ(loader_loadunderway(), 0);
+    EXPECT_EQ(loader_getnounlock(), 0);
+}
+
+TEST_F(PatcherLoad, FromBufferWithoutTextGivesAnEmptyPatcher)
+{
+    EXPECT_NE(keep(jpatcher_load_frombuffer(nullptr, 0, nullptr, 0, 0, nullptr)), nullptr);
+    EXPECT_NE(keep(jpatcher_load_frombuffer("x.kivpat", path_, "{}", 0, 0, nullptr)), nullptr);
+}
+
+TEST_F(PatcherLoad, DictionaryLoadReplacesArgumentsFileNameAndNameSpace)
+{
+    t_dictionary* file = dictionary_new();
+    t_dictionary* patcher = dictionary_new();
+    t_atom stale[2];
+    atom_setsym(stale, gensym("old"));
+    atom_setsym(stale + 1, gensym("older"));
+    dictionary_appendatoms(patcher, gensym("arguments"), 2, stale);
+    dictionary_appenddictionary(file, gensym("patcher"), (t_object*)patcher);
+
+    ASSERT_NE(keep(jpatcher_load_fromdictionary(nullptr, 0, file, 0, nullptr)), nullptr);
+    EXPECT_FALSE(dictionary_hasentry(patcher, gensym("arguments")));
+    EXPECT_FALSE(dictionary_hasentry(patcher, gensym("filename")));
+    t_symbol* ns = nullptr;
+    dictionary_getsym(patcher, gensym("classnamespace"), &ns);
+    EXPECT_EQ(ns, gensym("box"));
+
+    t_atom given[1];
+    atom_setlong(given, 5);
+    ASSERT_NE(keep(jpatcher_load_fromdictionary_namespace("mine.kivpat", path_, file, 1, given,
+                                                          gensym("other"))),
+              nullptr);
+    long count = 0;
+    t_atom* args = nullptr;
+    ASSERT_EQ(dictionary_getatoms(patcher, gensym("arguments"), &count, &args), 0);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(atom_getlong(args), 5);
+    t_symbol* name = nullptr;
+    dictionary_getsym(patcher, gensym("filename"), &name);
+    EXPECT_EQ(name, gensym("mine.kivpat"));
+    t_atom_long vol = 0;
+    dictionary_getlong(patcher, gensym("vol"), &vol);
+    EXPECT_EQ(vol, path_);
+    dictionary_getsym(patcher, gensym("classnamespace"), &ns);
+    EXPECT_EQ(ns, gensym("other"));
+    object_free(file);
+}
+
+TEST_F(PatcherLoad, LoadFromACollectiveRunsProtectedAndLeavesTheFlagClear)
+{
+    const std::string text = patcher_text({"kivprobe"});
+    ASSERT_NE(keep(lowload_jpatcher_frombuffer(text.c_str(), (long)text.size())), nullptr);
+    ASSERT_EQ(probes_made().size(), 1u);
+    EXPECT_EQ(probes_made()[0].nounlock, 1);
+    EXPECT_EQ(loader_getnounlock(), 0);
+    EXPECT_EQ(loader_loadunderway(), 0);
+}
+
+TEST(LoadBangHold, CountsHoldsWithoutALowerBound)
+{
+    EXPECT_EQ(loadbang_suspend(), 1);
+    EXPECT_EQ(loadbang_suspend(), 2);
+    loadbang_resume();
+    loadbang_resume();
+    loadbang_resume();   // below zero: the next hold only brings it back
+    EXPECT_EQ(loadbang_suspend(), 0);
+    EXPECT_EQ(loadbang_suspend(), 1);
+    loadbang_resume();
+}
+
+TEST(Placeholders, CrosshatchFillsHashDigits)
+{
+    t_atom v[LOADER_ARGPAD_COUNT];
+    crosshatch(v);
+    for (int i = 0; i < LOADER_ARGPAD_COUNT; i++)
+        EXPECT_EQ(atom_getsym(v + i), gensym(("#" + std::to_string(i)).c_str()));
+}
+
+}  // namespace
