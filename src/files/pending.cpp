@@ -1,5 +1,6 @@
-// pending.cpp: stands in for the file-type registry and the search path until
-// they are built. Only the bundle suffix is known, and nothing is ever found.
+// pending.cpp: stands in for the parts of the files layer that land later
+// (the file database, packages, preference rows, remote path sync, recent
+// files and the open dialog): they keep nothing and find nothing.
 
 #include "files/pending.h"
 

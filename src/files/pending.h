@@ -1,5 +1,5 @@
-// pending.h: what the built modules need of files and the search path before
-// they are built: file types by kind, suffix removal and locating a file.
+// pending.h: what the built modules need of the parts of the files layer that
+// land later; it also gathers the built files headers for older callers.
 #pragma once
 
 #include <cstdint>

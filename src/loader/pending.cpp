@@ -1,4 +1,4 @@
-// pending.cpp: stands in for the loader until it is built: nothing loads.
+// pending.cpp: stands in for the parts of the loader that land later.
 
 #include "loader/pending.h"
 

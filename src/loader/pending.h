@@ -1,4 +1,5 @@
-// pending.h: what the built modules need of the loader before it is built.
+// pending.h: what the built modules need of the parts of the loader that land
+// later; it also gathers the built loader headers for older callers.
 #pragma once
 
 #include "kiv/base.h"
