@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "builtins/builtin_classes.h"
 #include "kernel/creation_internal.h"
 #include "kernel/memory_internal.h"
 #include "kernel/symbols_internal.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
     utils_init();
     obex_init();
     creator_init();
+    builtins_initclasses();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "builtins/builtin_classes.h"
 #include "kernel/creation_internal.h"
 #include "kernel/eventcontext_internal.h"
 #include "kernel/memory_internal.h"
@@ -53,6 +54,7 @@ extern "C" KIV_API int kiv_runtime_main(int argc, char** argv)
     cpost("startup call: %s", "creation table");
     creator_init();
     proxy_initclass();
+    builtins_initclasses();
     cpost("startup call: %s", "scheduler");
     sched_init();
     sched_midiinit();

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "kernel/post_internal.h"
+#include "kiv/objects.h"
 
 namespace {
 std::mutex s_capture_lock;
@@ -25,5 +26,6 @@ std::vector<std::string> PostCapture::texts() const
 void PostCapture::observe(void* self, t_object* obj, long kind, const char* text)
 {
     std::lock_guard<std::mutex> hold(s_capture_lock);
-    static_cast<PostCapture*>(self)->lines_.push_back({obj, kind, text});
+    t_symbol* name = obj ? object_classname(obj) : nullptr;
+    static_cast<PostCapture*>(self)->lines_.push_back({obj, kind, text, name ? name->name : ""});
 }

@@ -11,6 +11,9 @@ struct PostedLine {
     t_object* obj;
     long kind;
     std::string text;
+    // The posting object's class name when it posted ("" without one): the
+    // object may be gone by the time a test looks.
+    std::string classname;
 };
 
 // Captures from construction to destruction; captures do not nest.

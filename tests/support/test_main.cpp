@@ -20,6 +20,7 @@
 #include "object/json_internal.h"
 #include "object/object_internal.h"
 #include "patcher/pending.h"
+#include "builtins/builtin_classes.h"
 
 int main(int argc, char** argv)
 {
@@ -44,6 +45,7 @@ int main(int argc, char** argv)
     xpcoll_init();
     creator_init();
     proxy_initclass();
+    builtins_initclasses();
     sched_init();
     sched_midiinit();
     msg_stack_init();
