@@ -58,5 +58,12 @@
 #include "kiv/filewatcher.h"
 #include "kiv/collectives.h"
 #include "kiv/loader.h"
+#include "kiv/tables.h"
+#include "kiv/tasks.h"
+#include "kiv/expr.h"
+#include "kiv/error_stream.h"
+#include "kiv/jpatcher.h"
+#include "kiv/jbox.h"
+#include "kiv/textfield.h"
 
 #endif

@@ -119,3 +119,37 @@ std::atomic<char> g_kiv_disablecfmobjects{1};
 
 // ---- the "cantclosetoplevelpatchers" option (collectives) ----
 extern "C" long kiv_getcantclosetoplevelpatchers(void) { return 0; }
+
+// ---- object defaults and number preferences (box base) ----
+#include <cstring>
+
+extern "C" long defaults_comparevalue(struct object* x, struct symbol* attrname)
+{
+    (void)x;
+    (void)attrname;
+    return 0;
+}
+
+extern "C" double preferences_getfloat(const char* name)
+{
+    if (!name)
+        return 0;
+    if (!strcmp(name, "fixwidthratio"))
+        return 1.0;
+    if (!strcmp(name, "default_fontsize"))
+        return 12.0;
+    return 0;
+}
+
+// ---- symbol preferences (patcher defaults) ----
+#include "kiv/symbols.h"
+
+extern "C" struct symbol* preferences_getsym(const char* name)
+{
+    if (name && (!strcmp(name, "default_fontname") || !strcmp(name, "system_fontname")))
+        return gensym("Arial");
+    return gensym("");
+}
+
+// ---- the main-tick serial number (patcher load bangs) ----
+extern "C" long serialno(void) { return 0; }

@@ -107,3 +107,25 @@ extern "C" {
 // object reads options.
 long kiv_getcantclosetoplevelpatchers(void);
 }  // extern "C"
+
+// ---- object defaults and number preferences (box base) ----
+extern "C" {
+// 1 when the object's attribute equals its Object Defaults value; no
+// defaults are defined yet, so 0.
+long defaults_comparevalue(struct object* x, struct symbol* attrname);
+// A number preference; the defaults the patcher model reads ("fixwidthratio"
+// 1.0, "default_fontsize" 12) until preferences exist, else 0.
+double preferences_getfloat(const char* name);
+}  // extern "C"
+// ---- symbol preferences (patcher defaults) ----
+extern "C" {
+// A symbol preference: "default_fontname" and "system_fontname" give "Arial"
+// until preferences exist; any other name the empty symbol.
+struct symbol* preferences_getsym(const char* name);
+}  // extern "C"
+// ---- the main-tick serial number (patcher load bangs) ----
+extern "C" {
+// The serial number of the current main tick; 0 (unknown) until the
+// application's main tick counts, which lets every load bang through.
+long serialno(void);
+}  // extern "C"

@@ -4,43 +4,31 @@
 
 #include "builtins/builtin_classes.h"
 
-// Classes still being written are weak until they land.
-#define KIV_BUILTIN(name) extern "C" void name(void) __attribute__((weak));
-KIV_BUILTIN(obj2_init)
-KIV_BUILTIN(expr_initclass)
-KIV_BUILTIN(ifthen_initclass)
-KIV_BUILTIN(absval_initclass)
-KIV_BUILTIN(accum_initclass)
-KIV_BUILTIN(bag_initclass)
-KIV_BUILTIN(bangbang_initclass)
-KIV_BUILTIN(change_initclass)
-KIV_BUILTIN(gate_initclass)
-KIV_BUILTIN(integer_initclass)
-KIV_BUILTIN(pack_initclass)
-KIV_BUILTIN(random_initclass)
-KIV_BUILTIN(switch_initclass)
-KIV_BUILTIN(unpack_initclass)
-KIV_BUILTIN(send_initclass)
-KIV_BUILTIN(receive_initclass)
-KIV_BUILTIN(value_initclass)
-KIV_BUILTIN(print_initclass)
-KIV_BUILTIN(through_initclass)
-KIV_BUILTIN(error_initclass)
-KIV_BUILTIN(trigger_initclass)
-KIV_BUILTIN(route_initclass)
-// -- further classes of the number-storage, gating and list helper (h3):
-// -- further classes of the trigger, route and print helper (h4):
-// -- further classes of the named-channel helper (h5):
-// -- further classes of the expression helpers (h1, h2):
-#undef KIV_BUILTIN
-
-namespace {
-void call(void (*init)(void))
-{
-    if (init)
-        init();
+extern "C" {
+void obj2_init(void);
+void expr_initclass(void);
+void ifthen_initclass(void);
+void absval_initclass(void);
+void accum_initclass(void);
+void bag_initclass(void);
+void bangbang_initclass(void);
+void change_initclass(void);
+void gate_initclass(void);
+void integer_initclass(void);
+void pack_initclass(void);
+void random_initclass(void);
+void switch_initclass(void);
+void unpack_initclass(void);
+void send_initclass(void);
+void receive_initclass(void);
+void value_initclass(void);
+void print_initclass(void);
+void through_initclass(void);
+void error_initclass(void);
+void trigger_initclass(void);
+void route_initclass(void);
+void messfilt_initclass(void);
 }
-}  // namespace
 
 extern "C" void builtins_initclasses(void)
 {
@@ -48,30 +36,27 @@ extern "C" void builtins_initclasses(void)
     if (done)
         return;
     done = true;
-    call(obj2_init);
-    call(expr_initclass);
-    call(ifthen_initclass);
-    call(absval_initclass);
-    call(accum_initclass);
-    call(bag_initclass);
-    call(bangbang_initclass);
-    call(change_initclass);
-    call(gate_initclass);
-    call(integer_initclass);
-    call(pack_initclass);
-    call(random_initclass);
-    call(switch_initclass);
-    call(unpack_initclass);
-    call(send_initclass);
-    call(receive_initclass);
-    call(value_initclass);
-    call(print_initclass);
-    call(through_initclass);
-    call(error_initclass);
-    call(trigger_initclass);
-    call(route_initclass);
-    // -- calls of the number-storage, gating and list helper (h3):
-    // -- calls of the trigger, route and print helper (h4):
-    // -- calls of the named-channel helper (h5):
-    // -- calls of the expression helpers (h1, h2):
+    obj2_init();
+    expr_initclass();
+    ifthen_initclass();
+    absval_initclass();
+    accum_initclass();
+    bag_initclass();
+    bangbang_initclass();
+    change_initclass();
+    gate_initclass();
+    integer_initclass();
+    pack_initclass();
+    random_initclass();
+    switch_initclass();
+    unpack_initclass();
+    send_initclass();
+    receive_initclass();
+    value_initclass();
+    print_initclass();
+    through_initclass();
+    error_initclass();
+    trigger_initclass();
+    route_initclass();
+    messfilt_initclass();
 }

@@ -15,21 +15,10 @@ void error_dispatch(t_object* obj, const char* text);
 // The constructors of the built-in objects that old patcher text creates
 // through the creator object; each answers null while its object is unbuilt.
 extern "C" {
-void* real_new(double value);
-void* unpack_new(t_symbol* s, long ac, t_atom* av);
-void* swap_new(t_symbol* s, long ac, t_atom* av);
-void* fswap_new(t_symbol* s, long ac, t_atom* av);
-void* select_new(t_symbol* s, long ac, t_atom* av);
 void* midiseq_new(t_symbol* s, long ac, t_atom* av);
 void* setclock_new(t_symbol* s, long ac, t_atom* av);
-void* qpicture_new(t_symbol* s, long ac, t_atom* av);
 void* stripnote_new(void);
 void* opened_new(t_symbol* a, t_symbol* b);
-}  // extern "C"
-// ---- table object (for binbuf loading) ----
-extern "C" {
-// A table object holding the count values of the handle, which it takes over; null while there is none.
-void* tabfromhandle(t_handle h, long count);
 }  // extern "C"
 
 // ---- load-bang queue ----
@@ -45,4 +34,12 @@ extern "C" {
 void loadbang_patcher(t_object* patcher);
 // Offers the file to the `opened` objects: 1 when one took it; there are none yet.
 short opened_load(const char* filename, short path, t_fourcc type);
+}  // extern "C"
+// ---- the load-bang queue's patcher entries (patcher construction and teardown) ----
+extern "C" {
+// Puts a patcher on the load-bang queue; the loader sends a loaded patcher its
+// load bangs itself meanwhile, so nothing is kept.
+void loadbang_queueobject(t_object* patcher);
+// Takes a patcher off the queue; nothing is kept.
+void loadbang_dequeue(t_object* patcher);
 }  // extern "C"

@@ -37,3 +37,8 @@ extern "C" void recent_add(const char*, short, t_fourcc, long) {}
 extern "C" void dialog_setkey(t_fourcc) {}
 
 extern "C" short open_dialog(char*, short*, t_fourcc*, const t_fourcc*, short) { return 1; }
+
+// ---- typed-usage counts and user history (object box retyping) ----
+extern "C" void pathcache_object_typed(void*, t_symbol*) {}
+
+extern "C" void userhistory_add(t_symbol*, const char*, t_symbol*, const char*) {}

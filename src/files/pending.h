@@ -64,3 +64,12 @@ void dialog_setkey(t_fourcc key);
 // dialogs exist).
 short open_dialog(char* name, short* path, t_fourcc* type, const t_fourcc* typelist, short numtypes);
 }  // extern "C"
+
+// ---- typed-usage counts and user history (object box retyping) ----
+extern "C" {
+// Adds one to the typed-usage count of the objects of that name in the file
+// database (nothing meanwhile: there is no file database yet).
+void pathcache_object_typed(void* unused, t_symbol* name);
+// Moves the entry to the front of the named history list (nothing meanwhile).
+void userhistory_add(t_symbol* listname, const char* text, t_symbol* kind, const char* other);
+}  // extern "C"

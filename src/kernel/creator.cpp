@@ -7,6 +7,9 @@
 
 #include "app/pending.h"
 #include "builtins/pending.h"
+#include "builtins/legacy_entries.h"
+#include "builtins/route_select.h"
+#include "builtins/storage_constructors.h"
 #include "kernel/old_classes_internal.h"
 #include "loader/pending.h"
 #include "object/object_internal.h"

@@ -39,6 +39,7 @@
 #include "loader/loader_internal.h"
 #include "object/json_internal.h"
 #include "object/object_internal.h"
+#include "patcher/patcher_internal.h"
 #include "patcher/pending.h"
 #include "tools/pending.h"
 

@@ -5,10 +5,6 @@
 
 extern "C" {
 
-// The patcher of a box, or null when the object is not a box in a patcher.
-t_object* jbox_get_patcher(t_object* box);
-// The object a box holds.
-t_object* jbox_get_object(t_object* box);
 // Shows an error in the patcher's window next to the object.
 void jpatcher_error_obtrusive(t_object* patcher, t_object* obj, const char* text);
 
@@ -28,11 +24,6 @@ long wiretap_get_id(t_object* wiretap);
 
 // ---- patcher: top patcher, outlets-disabled flag, in-patcher errors with an owner (sending through outlets) ----
 extern "C" {
-// The outermost patcher of a patcher.
-t_object* jpatcher_get_toppatcher(t_object* patcher);
-// The patcher's outlets-disabled byte, 0 by default.
-char jpatcher_get_outletsdisabled(t_object* patcher);
-void jpatcher_set_outletsdisabled(t_object* patcher, char flag);
 // Shows an in-patcher error owned by an object; without a view it posts the
 // text as an error on the object.
 void jpatcher_error_obtrusive_owner(t_object* patcher, t_object* obj, const char* text,
@@ -45,12 +36,12 @@ extern "C" {
 // Registers ".json" as 'JSON' (no description, no kind).
 void jpatcher_registerfileformats(void);
 }  // extern "C"
-// ---- the patcher class made from a patcher dictionary (patcher file loading) ----
+
+// ---- opening help, reference and query of an object (box messages) ----
 extern "C" {
-// Registers the "nobox" class `jpatcher`, whose constructor takes one object
-// atom, a patcher dictionary, and makes its boxes from their "text" entries
-// through the object creator; idempotent.
-void jpatcher_initclass(void);
-// Binds `##nextobexprototype##` to the object, the prototype of the next patcher made.
-void jpatcher_setobexprototype(t_object* prototype);
+// Help patchers, reference pages and file queries cannot be shown before the
+// documentation windows exist: these do nothing meanwhile.
+void object_openhelp(t_object* x);
+void object_openrefpage(t_object* x);
+void object_openquery(t_object* x);
 }  // extern "C"

@@ -69,3 +69,21 @@ extern "C" void systime_secondstodate(unsigned long seconds, t_datetime* date)
     date->second = tm.tm_sec;
     date->dayofweek = tm.tm_wday + 1;
 }
+
+// ---- the tick count (random seeding) (builtins: random) ----
+#include <atomic>
+
+extern "C" long UniqueTickCount(void)
+{
+    static std::atomic<long> last{0};
+    using namespace std::chrono;
+    long now = (long)(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count() *
+                      60 / 1000000);
+    // Two calls within one tick still get distinct counts.
+    long seen = last.load(std::memory_order_relaxed);
+    long next;
+    do {
+        next = now > seen ? now : seen + 1;
+    } while (!last.compare_exchange_weak(seen, next, std::memory_order_relaxed));
+    return next;
+}

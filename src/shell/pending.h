@@ -43,3 +43,10 @@ typedef struct datetime {
 // Seconds since 1 January 1904 to the local calendar.
 void systime_secondstodate(unsigned long seconds, t_datetime* date);
 }  // extern "C"
+
+// ---- the tick count (random seeding) (builtins: random) ----
+extern "C" {
+// The system tick count in sixtieths of a second, strictly increasing
+// between calls; counted from the monotonic clock until the shell has one.
+long UniqueTickCount(void);
+}  // extern "C"

@@ -97,6 +97,11 @@ Patch::Patch() { fixture_classes(); }
 
 Patch::~Patch()
 {
+    // A connection to an object itself is not undone when the object goes,
+    // so the wires come down before anything is freed.
+    for (const Wire& w : wires_)
+        outlet_rm(outlet_nth(w.from, w.outlet), w.receiver);
+    wires_.clear();
     for (auto it = objects_.rbegin(); it != objects_.rend(); ++it)
         object_free(*it);
 }
@@ -131,8 +136,21 @@ t_object* Patch::adopt(t_object* obj)
     return obj;
 }
 
+void Patch::unwire(t_object* obj)
+{
+    for (auto it = wires_.begin(); it != wires_.end();) {
+        if (it->from == obj || it->to == obj) {
+            outlet_rm(outlet_nth(it->from, it->outlet), it->receiver);
+            it = wires_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 void Patch::free(t_object* obj)
 {
+    unwire(obj);
     auto it = std::find(objects_.begin(), objects_.end(), obj);
     if (it != objects_.end())
         objects_.erase(it);
@@ -149,6 +167,29 @@ t_object* Patch::probe(const char* name)
     return &x->ob;
 }
 
+t_object* Patch::make_probed(const char* text, const char* prefix)
+{
+    t_object* x = make(text);
+    if (x)
+        probe_outlets(x, prefix);
+    return x;
+}
+
+void Patch::probe_outlets(t_object* x, const char* prefix)
+{
+    long n = outlet_count(x);
+    for (long i = 0; i < n; i++)
+        connect(x, i, probe((prefix + std::to_string(i)).c_str()));
+}
+
+std::string Patch::assist(t_object* x, long kind, long index)
+{
+    char text[512] = "";
+    object_method(x, gensym("assist"), nullptr, (void*)(t_ptr_int)kind, (void*)(t_ptr_int)index,
+                  text);
+    return text;
+}
+
 void Patch::connect(t_object* from, long outlet, t_object* to, long inlet)
 {
     struct outlet* o = outlet_nth(from, outlet);
@@ -156,6 +197,7 @@ void Patch::connect(t_object* from, long outlet, t_object* to, long inlet)
     ASSERT_TRUE(o) << "no outlet " << outlet;
     ASSERT_TRUE(in) << "no inlet " << inlet;
     EXPECT_EQ(outlet_add(o, in), 0) << "outlet " << outlet << " to inlet " << inlet;
+    wires_.push_back({from, outlet, to, in});
 }
 
 void Patch::send(t_object* to, const char* message, long inlet)

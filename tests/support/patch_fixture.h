@@ -13,7 +13,7 @@
 class Patch {
 public:
     Patch();
-    // Frees every object made here, newest first.
+    // Takes every wire down, then frees every object made here, newest first.
     ~Patch();
     Patch(const Patch&) = delete;
     Patch& operator=(const Patch&) = delete;
@@ -25,13 +25,18 @@ public:
     t_object* make(const char* text);
     // Takes over an object made elsewhere, to free it with the patch.
     t_object* adopt(t_object* obj);
-    // Frees an object before the patch ends (to test what happens to others).
+    // Frees an object before the patch ends (to test what happens to others),
+    // taking its wires down first as a patcher does with its cords.
     void free(t_object* obj);
 
     // A receiver that logs "name: selector atoms" for everything it gets:
     // "out: int 5", "out: float 2.5", "out: bang", "out: list 1 2",
     // "out: foo 1 bar".
     t_object* probe(const char* name);
+    // Makes an object and wires a probe "<prefix><i>" to each outlet i
+    // (0 the leftmost); null when the class refuses.
+    t_object* make_probed(const char* text, const char* prefix = "out");
+    void probe_outlets(t_object* x, const char* prefix = "out");
     // Connects outlet `outlet` of `from` to inlet `inlet` of `to` (0 is the
     // object itself); fails the test when the kernel refuses.
     void connect(t_object* from, long outlet, t_object* to, long inlet = 0);
@@ -52,11 +57,23 @@ public:
     std::vector<std::string> console() const;
     void clear_console() { capture_.clear(); }
 
+    // The object's help text for an inlet (kind 1) or an outlet (kind 2).
+    static std::string assist(t_object* x, long kind, long index);
+
     // The text of atoms as the probes write them.
     static std::string atoms_text(long ac, const t_atom* av);
 
 private:
+    struct Wire {
+        t_object* from;
+        long outlet;
+        t_object* to;
+        void* receiver;
+    };
+    void unwire(t_object* obj);
+
     PostCapture capture_;
     std::vector<t_object*> objects_;
+    std::vector<Wire> wires_;
     std::vector<std::string> log_;
 };

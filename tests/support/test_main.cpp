@@ -19,7 +19,11 @@
 #include "object/charset_internal.h"
 #include "object/json_internal.h"
 #include "object/object_internal.h"
+#include "patcher/patcher_internal.h"
 #include "patcher/pending.h"
+#include "patcher/objectbox_internal.h"
+#include "patcher/textfield_internal.h"
+#include "patcher/box_internal.h"
 #include "builtins/builtin_classes.h"
 
 int main(int argc, char** argv)
@@ -36,6 +40,9 @@ int main(int argc, char** argv)
     jsonreader_initclass();
     jsonwriter_initclass();
     jpatcher_initclass();
+    textfield_initclass();
+    jnewobj_initclass();
+    jbogus_initclass();
     fileformat_init();
     jpatcher_registerfileformats();
     path_getappfileref();

@@ -1,0 +1,260 @@
+// patcher_internal.h: the patcher record and the patcher's functions used
+// inside the library (box base, object box, loader, views). The plug-in
+// interface part is in kiv/jpatcher.h.
+#pragma once
+
+
+#include <cstdint>
+
+#include "kiv/kernel.h"
+#include "kiv/hashtab.h"
+#include "kiv/linklist.h"
+#include "kiv/jbox.h"
+#include "kiv/jpatcher.h"
+
+extern "C" {
+
+// The old-format default font of a patcher.
+typedef struct _jpatcher_oldfont {
+    t_symbol* fontname;
+    uint16_t fontnum;  // 0xFFFF: none
+    double fontsize;
+} t_jpatcher_oldfont;
+
+typedef struct _jpatcher {
+    t_object ob;
+    void* obex;
+    t_linklist* boxlist;
+    t_linklist* linelist;
+    t_linklist* viewlist;
+    t_object* box;
+    long loadbangserial;
+    t_object* nextloadbang;
+    t_rect defrect;
+    t_symbol* title;
+    t_symbol* name;
+    t_symbol* filename;
+    long path;
+    long nextboxid;
+    t_jrgba bgcolor;
+    t_object* controller;
+    void* redrawqelem;
+    t_hashtab* namedboxes;
+    t_dictionary* namechanges;
+    t_linklist* newobjects;
+    t_object* enclosingpatcher;
+    t_object* enclosingbox;
+    t_object* lastbox;
+    t_jpatcher_oldfont* oldfont;
+    t_object* lastline;
+    long hidenew;
+    long oldlinecount;
+    double pasteoffset[2];
+    t_object* vismessages;
+    char freeing;
+    char locked;
+    char noedit;
+    char abstraction;
+    char cansave;
+    char bglocked;
+    char compiled;
+    char freed;
+    t_object* assoc;
+    double gridsize[2];
+    double scale;
+    double fontscale;
+    double inlettargetwidth;
+    double inletscaleratio;
+    double iodrawparam;  // read by the patcher view
+    t_jrgba locked_iocolor;
+    t_jrgba unlocked_iocolor;
+    double boxdrawdefaults[7];  // the box drawing parameters' numbers start from these
+    t_jrgba boxbordercolor;
+    t_jrgba boxfillcolor;
+    int32_t boxanimatetime;
+    char presentation;
+    char freebangdone;
+    char windowexec[2];
+    char enablehscroll;
+    char enablevscroll;
+    char openinpresentation;
+    char toolbarvisible;
+    t_symbol* toolbarid;
+    t_symbol* default_fontname;
+    double default_fontsize;
+    int32_t default_fontface;
+    t_symbol* globalpatchername;
+    t_symbol* patcherid;
+    t_object* collective;
+    t_linklist* pvars;
+    t_symbol* defaultfocusbox;
+    t_jrgba editing_bgcolor;
+    t_jrgba default_plcolor;
+    char allowmod;
+    char dragging;
+    char gridonopen;
+    char gridsnaponopen;
+    char imprint;
+    char importing;
+    char oldformat;
+    char savingdefault;
+    char visited;
+    char save_frozen_text;
+    char linesuspended;
+    double inletinset;
+    t_jrgba default_sigplcolor;
+    t_jrgba default_matrixplcolor;
+    t_symbol* importedfilename;
+    t_linklist* obtrusiveerrors;
+    t_object* savingview;
+    t_jrgba edit_framecolor;
+    t_rect openrect;
+    t_linklist* boxlisteners;
+    long fileversion;
+    long tempmark;
+    t_object* dspchain;
+    t_linklist* dependencies;
+    t_object* dependencylist;
+    double zoomfactor;
+    double devicewidth;
+    double deviceheight;
+    t_object* filewatcher;
+    t_symbol* classnamespace;
+    t_linklist* tabs;
+    char showrootpatcherontab;
+    t_object* tab;
+    void* mixerqelem;
+    char lockededit;
+    char statusbarvisible;
+    char cordoutline;
+    long viewparam;          // read by the patcher view
+    double viewparams[7];    // read by the patcher view
+    double cordcontrast;
+    double cordpathparam;
+    double cordoutlinewidth;
+    double cordstrokewidth;
+    t_object* project;
+    char embeddedproject;
+    char showcpuusage;
+    t_symbol* savetoolbarid;
+    t_symbol* readonlytoolbarid;
+    t_symbol* description;
+    t_symbol* digest;
+    t_symbol* tags;
+    t_object* saver;
+    short relativepath;
+    char ishelpfile;
+    char loading;
+    // Beyond the record as the documents give it:
+    t_hashtab* boxids;        // box id to box, so that lookups by id during a load stay linear
+    char outletsdisabled;     // read from the scheduler thread: atomic access only
+    long patchercount_serial; // reserved
+} t_jpatcher;
+
+// Bits of `loading`.
+enum { JPATCHER_LOADING = 1, JPATCHER_LOADING_TLP = 16, JPATCHER_LOADING_TLP_KNOWN = 32 };
+
+// ---- the class (patcher.cpp) ----
+// Registers the "nobox" class `jpatcher` and what the patcher code needs at
+// start-up (its symbols, the factory class); idempotent.
+void jpatcher_initclass(void);
+t_class* jpatcher_class(void);
+// True when x is a patcher (an instance of `jpatcher`).
+long jpatcher_is_patcher(t_object* x);
+// Binds "##nextobexprototype##" to the object, the prototype of the next patcher made.
+void jpatcher_setobexprototype(t_object* prototype);
+// The global default grid.
+void jpatcher_getdefaultgridsize(double* x, double* y);
+void jpatcher_setdefaultgridsize(double x, double y);
+// "#P" → patcher, "#B" → null, for the next construction; returns the patcher's old
+// bindings restored by jpatcher_pop (the dictionary and empty forms do it themselves).
+void jpatcher_pop(t_jpatcher* x, long show);
+
+// ---- the dictionary (patcher_dictionary.cpp) ----
+t_max_err jpatcher_appendobjtoatomarray(t_object* obj, t_atom* array, long* count, long capacity,
+                                        t_symbol* key);
+// The outermost patcher of the save in progress, or null.
+t_object* jpatcher_saving(void);
+
+// ---- minimal cords (patcher_lines.cpp) ----
+// A cord: the kernel connection from an outlet of one box's object to an inlet
+// of another's, kept so that the patcher can write and free it.
+typedef struct _jpatchline {
+    t_object ob;
+    t_object* patcher;
+    t_object* box1;
+    long outletnum;
+    t_object* box2;
+    long inletnum;
+    char hidden;
+    char disabled;
+    char tempmark;
+    t_jrgba color;
+    char hascolor;
+    long nummidpoints;
+    double* midpoints;  // x, y pairs
+    void* outlet;       // the kernel connection, null when none was made
+    void* receiver;
+} t_jpatchline;
+
+// Registers the "nobox" class "jpatchline"; idempotent.
+void jpatchline_initclass(void);
+// The constructor's form: (patcher, line dictionary) as two object atoms.
+void* jpatchline_new(t_symbol* s, long argc, t_atom* argv);
+void jpatchline_appendtodictionary(t_jpatchline* l, t_dictionary* d);
+// Frees every cord of the patcher that starts or ends at the box.
+void jpatcher_freelinesofbox(t_jpatcher* x, t_object* box);
+
+// ---- messages and notifications (patcher_messages.cpp) ----
+void jpatcher_doboxnotify(t_jpatcher* x, t_symbol* s, long argc, t_atom* argv);
+void jpatcher_addmethods(t_class* c);
+void jpatcher_loadbang(t_jpatcher* x);
+
+// ---- naming (patcher_naming.cpp) ----
+// Keeps the id-to-box index current. jpatcher_linkbox indexes a box under the
+// id it has then and jpatcher_unlinkbox drops it; a box whose id changes
+// after linking is registered again under the new one.
+void jpatcher_registerboxid(t_object* p, t_object* box, t_symbol* id);
+void jpatcher_unregisterboxid(t_object* p, t_object* box, t_symbol* id);
+void jpatcher_naming_init(void);
+void jpatcher_quittask(void);
+t_max_err jpatcher_attrsetglobalpatchername(t_jpatcher* x, void* attr, long argc, t_atom* argv);
+extern t_hashtab* s_patcherid_to_patcher;
+extern t_hashtab* g_globalpatchernames;
+
+// ---- symbol set and utilities (patcher_syms.cpp) ----
+void jpatcher_syms_init(void);
+void atom_copy(long count, t_atom* src, t_atom* dst);
+method my_object_getmethod(void* obj, t_symbol* s);
+t_object* atom_getobjclass(t_atom* a, t_class* c);
+t_max_err atom_arg_getobjclass(t_object** x, long idx, long argc, t_atom* argv, t_class* c);
+void postdictionary(t_object* d);
+void postargs(long argc, t_atom* argv);
+
+// ---- class factories and domain records (classfactory.cpp) ----
+typedef t_object* (*t_jpatcher_creator)(t_symbol* name_space, t_symbol* classname, long argc,
+                                        t_atom* argv, t_symbol* name_space2);
+typedef struct _jpatcher_classfactory {
+    t_object ob;
+    t_symbol* name_space;
+    t_jpatcher_creator creator;
+} t_jpatcher_classfactory;
+
+typedef struct _patcherdomain_info {
+    t_object ob;
+    void* data;
+    t_symbol* name;
+    t_symbol* extension;
+    t_fourcc filetype;
+} t_patcherdomain_info;
+
+void jpatcher_classfactory_initclass(void);
+t_object* jpatcher_classfactory_new(t_symbol* name_space, t_jpatcher_creator creator);
+t_object* jpatcher_classfactory_anything(t_jpatcher_classfactory* x, t_symbol* s, long argc,
+                                         t_atom* argv);
+void patcherdomain_info_initclass(void);
+t_object* patcherdomain_info_new(t_symbol* name, t_symbol* type, void* data);
+t_object* patcherdomain_info_lookup(t_symbol* name);
+
+}  // extern "C"
+

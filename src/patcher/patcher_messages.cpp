@@ -1,0 +1,779 @@
+// patcher_messages.cpp: the patcher's messages: notifications from the model
+// to the views, box messages, visibility, load bangs, the file name and type,
+// and saving, which in this edition writes no patcher text.
+
+#include <cstring>
+
+#include "kiv/kernel.h"
+#include "kiv/atomarray.h"
+#include "kiv/atoms.h"
+#include "kiv/attr_access.h"
+#include "kiv/classes.h"
+#include "kiv/dictionary.h"
+#include "kiv/fileformats.h"
+#include "kiv/hashtab.h"
+#include "kiv/linklist.h"
+#include "kiv/memory.h"
+#include "kiv/object_attributes.h"
+#include "kiv/objects.h"
+#include "kiv/post.h"
+#include "kiv/qelem.h"
+#include "kiv/registry.h"
+#include "kiv/strings.h"
+#include "kiv/symbols.h"
+#include "kiv/attr_attrs.h"
+#include "app/pending.h"
+#include "patcher/box_internal.h"
+#include "patcher/patcher_internal.h"
+#include "patcher/patcher_syms.h"
+
+namespace {
+
+t_jpatcher* as_patcher(t_object* p)
+{
+    return jpatcher_is_patcher(p) ? reinterpret_cast<t_jpatcher*>(p) : nullptr;
+}
+
+bool is_empty(t_symbol* s) { return !s || !s->name[0]; }
+
+t_jbox* box_at(t_jpatcher* x, t_atom_long i)
+{
+    return static_cast<t_jbox*>(linklist_getindex(x->boxlist, (long)i));
+}
+
+// ---- deferred work that must not outlive the patcher or the box ----
+
+// The low-priority calls name the patcher by its id and the box by its
+// scripting name, so a patcher or box freed meanwhile is simply not found.
+void deferred_varname_set(t_object*, t_symbol* patcherid, short ac, t_atom* av)
+{
+    t_object* p = jpatcher_frompatcherid(patcherid);
+    t_jpatcher* x = as_patcher(p);
+    if (!x || ac < 1)
+        return;
+    t_object* box = jpatcher_getnamedbox(p, atom_getsym(av));
+    if (!box)
+        return;
+    for (t_atom_long i = 0, n = linklist_getsize(x->pvars); i < n; i++)
+        object_method(linklist_getindex(x->pvars, (long)i), gensym("connectsym"), atom_getsym(av));
+    jpatcher_boxnotify_varname_set(p, box);
+}
+
+void deferred_varname_unset(t_object*, t_symbol* patcherid, short ac, t_atom* av)
+{
+    t_jpatcher* x = as_patcher(jpatcher_frompatcherid(patcherid));
+    if (!x || ac < 1)
+        return;
+    for (t_atom_long i = 0, n = linklist_getsize(x->pvars); i < n; i++)
+        object_method(linklist_getindex(x->pvars, (long)i), gensym("disconnectsym"),
+                      atom_getsym(av));
+}
+
+void deferred_boxnotify(t_object* p, t_symbol*, short ac, t_atom* av)
+{
+    jpatcher_doboxnotify(reinterpret_cast<t_jpatcher*>(p), nullptr, ac, av);
+}
+
+void deferred_patchernotify(t_object* p, t_symbol* msg, short, t_atom*)
+{
+    t_jpatcher* x = reinterpret_cast<t_jpatcher*>(p);
+    if (!x->viewlist)
+        return;
+    for (t_atom_long i = 0, n = linklist_getsize(x->viewlist); i < n; i++)
+        object_method(linklist_getindex(x->viewlist, (long)i), ps_patchernotify, msg, x);
+}
+
+// ---- the patcher's message methods ----
+
+void patcher_noedit_deep(t_jpatcher* x, char flag)
+{
+    x->noedit = flag;
+    for (t_atom_long i = 0, n = linklist_getsize(x->boxlist); i < n; i++) {
+        t_jbox* b = box_at(x, i);
+        if (t_jpatcher* sub = as_patcher(b ? jbox_getobject(b) : nullptr))
+            patcher_noedit_deep(sub, flag);
+    }
+}
+
+void patcher_noedit(t_jpatcher* x) { patcher_noedit_deep(x, 1); }
+
+void patcher_allowedit(t_jpatcher* x, t_symbol* please)
+{
+    if (please == gensym("please"))
+        patcher_noedit_deep(x, 0);
+}
+
+void patcher_assist(t_jpatcher*, void*, long, long, char* text)
+{
+    if (text)
+        text[0] = 0;
+}
+
+void patcher_imbed(t_jpatcher* x, t_object* box)
+{
+    if (x->box && !x->allowmod) {
+        object_error(&x->ob, "patcher: already in a box");
+        return;
+    }
+    x->box = box;
+    for (t_atom_long i = 0, n = linklist_getsize(x->boxlist); i < n; i++)
+        object_method(box_at(x, i), gensym("patcherimbed"), box);
+    for (t_atom_long i = 0, n = linklist_getsize(x->viewlist); i < n; i++)
+        object_method(linklist_getindex(x->viewlist, (long)i), ps_imbed, box);
+    object_notify(x, ps_imbed, box);
+    if (t_jpatcher* holder = as_patcher(box ? reinterpret_cast<t_jbox*>(box)->patcher : nullptr)) {
+        if (!x->noedit)
+            x->noedit = holder->noedit;
+        if (!x->abstraction)
+            x->abstraction = holder->abstraction;
+        if (!x->allowmod)
+            x->allowmod = holder->allowmod;
+    }
+}
+
+void patcher_dirty(t_jpatcher* x)
+{
+    t_atom a;
+    atom_setlong(&a, 1);
+    object_attr_setvalueof(x, ps_dirty, 1, &a);
+}
+
+void patcher_clean(t_jpatcher* x)
+{
+    t_atom a;
+    atom_setlong(&a, 0);
+    object_attr_setvalueof(x, ps_dirty, 1, &a);
+}
+
+void patcher_nothing(t_jpatcher*) {}
+
+long patcher_producesnothing(t_jpatcher*) { return 0; }
+
+void patcher_setname_msg(t_jpatcher* x, t_symbol*, long ac, t_atom* av)
+{
+    char text[512];
+    text[0] = 0;
+    long size = 0;
+    char* joined = nullptr;
+    if (ac > 0 && av && !atom_gettext(ac, av, &size, &joined, 0) && joined) {
+        strncpy_zero(text, joined, sizeof(text));
+        sysmem_freeptr(joined);
+    }
+    jpatcher_setname(&x->ob, gensym(text));
+}
+
+t_object* patcher_getnextloadbang(t_jpatcher* x) { return x->nextloadbang; }
+
+void patcher_setnextloadbang(t_jpatcher* x, t_object* next) { x->nextloadbang = next; }
+
+void patcher_closebang(t_jpatcher* x)
+{
+    for (t_atom_long i = 0, n = linklist_getsize(x->boxlist); i < n; i++) {
+        t_object* obj = jbox_getobject(box_at(x, i));
+        if (obj && my_object_getmethod(obj, gensym("closebang")))
+            object_method(obj, gensym("closebang"), gensym("bang"));
+    }
+}
+
+void patcher_brgba(t_jpatcher* x, t_symbol*, long ac, t_atom* av)
+{
+    t_jrgba c = {0, 0, 0, 1};
+    double* v[4] = {&c.red, &c.green, &c.blue, &c.alpha};
+    for (long i = 0; i < ac && i < 4; i++)
+        *v[i] = atom_getfloat(av + i);
+    jpatcher_setbgcolor(&x->ob, &c);
+}
+
+void patcher_brgb(t_jpatcher* x, t_symbol*, long ac, t_atom* av)
+{
+    t_atom scaled[4];
+    for (long i = 0; i < 3; i++)
+        atom_setfloat(scaled + i, i < ac ? atom_getlong(av + i) / 255.0 : 0.0);
+    atom_setfloat(scaled + 3, 1.0);
+    patcher_brgba(x, gensym("brgba"), 4, scaled);
+}
+
+t_max_err patcher_newobject_msg(t_jpatcher* x, t_symbol* s, long ac, t_atom* av, t_atom* rv)
+{
+    return jpatcher_newobject(&x->ob, s, ac, av, rv);
+}
+
+void announce_and_free(t_jpatcher* x, t_object* box)
+{
+    jpatcher_boxnotify(&x->ob, box, ps_free);
+    object_free(box);
+}
+
+t_max_err patcher_remove(t_jpatcher* x, t_symbol*, long ac, t_atom* av)
+{
+    if (ac < 1 || !av)
+        return -1;
+    for (long i = 0; i < ac; i++) {
+        t_object* box = jpatcher_boxfromatom(&x->ob, av + i);
+        if (box && linklist_objptr2index(x->boxlist, box) >= 0)
+            announce_and_free(x, box);
+    }
+    return 0;
+}
+
+void patcher_deleteobj(t_jpatcher* x, t_object* box)
+{
+    if (box && linklist_objptr2index(x->boxlist, box) >= 0)
+        announce_and_free(x, box);
+}
+
+t_max_err patcher_grabfocus(t_jpatcher* x, t_symbol*, long ac, t_atom* av)
+{
+    if (ac < 1 || !av)
+        return -1;
+    if (auto* box = static_cast<t_object*>(atom_getobj(av)))
+        jpatcher_boxnotify(&x->ob, box, ps_grabfocus);
+    return 0;
+}
+
+void offset_rect(t_jpatcher* x, t_symbol* which, t_object* box, double d1, double d2, bool move)
+{
+    t_rect r;
+    jbox_getrect(reinterpret_cast<t_jbox*>(box), which, &r);
+    if (move) {
+        r.x += d1;
+        r.y += d2;
+    } else {
+        r.width += d1;
+        r.height += d2;
+    }
+    jbox_setrect(reinterpret_cast<t_jbox*>(box), which, r.x, r.y, r.width, r.height);
+    (void)x;
+}
+
+t_max_err patcher_moveorsize(t_jpatcher* x, long ac, t_atom* av, bool move)
+{
+    if (ac < 4 || !av)
+        return -1;
+    t_symbol* which = atom_getsym(av);
+    double d1 = atom_getfloat(av + 1);
+    double d2 = atom_getfloat(av + 2);
+    for (long i = 3; i < ac; i++) {
+        t_object* box = jpatcher_boxfromatom(&x->ob, av + i);
+        if (!box)
+            continue;
+        offset_rect(x, which, box, d1, d2, move);
+        if (!move || which != ps_patching_rect || !x->linelist)
+            continue;
+        for (t_atom_long k = 0, n = linklist_getsize(x->linelist); k < n; k++) {
+            auto* l = static_cast<t_jpatchline*>(linklist_getindex(x->linelist, (long)k));
+            if (!l || l->box1 != box || !l->nummidpoints)
+                continue;
+            for (long j = 3; j < ac; j++)
+                if (jpatcher_boxfromatom(&x->ob, av + j) == l->box2) {
+                    for (long m = 0; m < l->nummidpoints; m++) {
+                        l->midpoints[2 * m] += d1;
+                        l->midpoints[2 * m + 1] += d2;
+                    }
+                    break;
+                }
+        }
+    }
+    return 0;
+}
+
+t_max_err patcher_moveboxes(t_jpatcher* x, t_symbol*, long ac, t_atom* av)
+{
+    return patcher_moveorsize(x, ac, av, true);
+}
+
+t_max_err patcher_sizeboxes(t_jpatcher* x, t_symbol*, long ac, t_atom* av)
+{
+    return patcher_moveorsize(x, ac, av, false);
+}
+
+void patcher_vis(t_jpatcher* x) { jpatcher_vis_imp(&x->ob, 1); }
+
+void deferred_front(t_object* p, t_symbol*, short, t_atom*) { jpatcher_vis_imp(p, 1); }
+
+void deferred_frontnocheck(t_object* p, t_symbol*, short, t_atom*) { jpatcher_vis_imp(p, 0); }
+
+void patcher_front(t_jpatcher* x) { defer_low(&x->ob, deferred_front, nullptr, 0, nullptr); }
+
+void patcher_frontnocheck(t_jpatcher* x)
+{
+    defer_low(&x->ob, deferred_frontnocheck, nullptr, 0, nullptr);
+}
+
+t_object* patcher_makeview(t_jpatcher* x, t_object* owner)
+{
+    // No view class exists until the patcher view is built; callers cope with none.
+    if (!class_findbyname(gensym("nobox"), ps_patcherview))
+        return nullptr;
+    t_atom a[2];
+    atom_setobj(a, x);
+    atom_setobj(a + 1, owner);
+    auto* view = static_cast<t_object*>(
+        object_new_typed(gensym("nobox"), ps_patcherview, owner ? 2 : 1, a));
+    return view;
+}
+
+void patcher_wclose(t_jpatcher* x)
+{
+    t_linklist* copy = linklist_new();
+    linklist_flags(copy, OBJ_FLAG_REF);
+    for (t_atom_long i = 0, n = linklist_getsize(x->viewlist); i < n; i++)
+        linklist_append(copy, linklist_getindex(x->viewlist, (long)i));
+    linklist_methodall(copy, gensym("wclose"));
+    object_free(copy);
+}
+
+t_max_err patcher_appendtodictionary_msg(t_jpatcher* x, t_dictionary* d)
+{
+    return jpatcher_appendtodictionary(&x->ob, d);
+}
+
+void patcher_setclassnamespace(t_jpatcher* x, t_symbol* s)
+{
+    x->classnamespace = is_empty(s) ? gensym("box") : s;
+}
+
+long patcher_getfreed(t_jpatcher* x) { return x->freed; }
+
+long patcher_getlocked(t_jpatcher* x) { return x->locked; }
+
+t_object* patcher_getassoc(t_jpatcher* x) { return x->assoc; }
+
+void patcher_setassoc(t_jpatcher* x, t_object* assoc) { x->assoc = assoc; }
+
+t_symbol* patcher_getname(t_jpatcher* x) { return x->name; }
+
+void patcher_setname(t_jpatcher* x, t_symbol* s) { jpatcher_setname(&x->ob, s); }
+
+void patcher_settitle(t_jpatcher* x, t_symbol* s) { jpatcher_settitle(&x->ob, s); }
+
+long patcher_getcompiledflag(t_jpatcher* x) { return x->compiled; }
+
+void patcher_setcompiledflag(t_jpatcher* x, long flag) { x->compiled = (char)flag; }
+
+t_object* patcher_getdspchain(t_jpatcher* x) { return x->dspchain; }
+
+void patcher_setdspchain(t_jpatcher* x, t_object* chain) { x->dspchain = chain; }
+
+long patcher_getlinecount(t_jpatcher* x) { return x->oldlinecount; }
+
+t_object* patcher_getparent(t_jpatcher* x) { return jpatcher_get_parentpatcher(&x->ob); }
+
+t_object* patcher_subpatcher(t_jpatcher* x, long, long flag) { return flag ? nullptr : &x->ob; }
+
+void patcher_extension(t_jpatcher*, char* buffer, long size)
+{
+    if (!buffer || size <= 0)
+        return;
+    if ((long)std::strlen(".kivpat") < size)
+        std::strcpy(buffer, ".kivpat");
+    else
+        buffer[0] = 0;
+}
+
+void patcher_setclass(t_jpatcher* x) { jpatcher_setabstraction(&x->ob, 1); }
+
+void patcher_clearclass(t_jpatcher* x) { jpatcher_setabstraction(&x->ob, 0); }
+
+void patcher_dumpboxes(t_jpatcher* x) { linklist_methodall(x->boxlist, gensym("dump")); }
+
+void patcher_snaptogrid_notify(t_jpatcher* x) { jpatcher_patchernotify(&x->ob, ps_snaptogrid); }
+
+void patcher_selectbox(t_jpatcher* x, t_symbol*, long ac, t_atom* av)
+{
+    if (ac < 1 || !av)
+        return;
+    // Replayed from the queue, the box comes as its moniker.
+    auto* box = jpatcher_objectformoniker(&x->ob, static_cast<t_object*>(atom_getobj(av)));
+    if (!box)
+        return;
+    if (t_object* view = static_cast<t_object*>(linklist_getindex(x->viewlist, 0))) {
+        object_method(view, gensym("begineditbox"), box);
+        object_method(view, gensym("seteditboxhighlightedregion"), (void*)0, (void*)-1);
+        return;
+    }
+    t_dictionary* moniker = jpatcher_monikerforobject(&x->ob, box);
+    if (!moniker)
+        return;
+    t_atom a;
+    atom_setobj(&a, moniker);
+    jpatcher_appendvismessage(&x->ob, gensym("selectbox"), 1, &a);
+    // The queued command owns the moniker.
+    void* last = nullptr;
+    linklist_last(reinterpret_cast<t_linklist*>(x->vismessages), &last);
+    if (last)
+        atomarray_flags(static_cast<t_atomarray*>(last), ATOMARRAY_FLAG_FREECHILDREN);
+}
+
+void patcher_filename_msg(t_jpatcher* x, const char* name, long path)
+{
+    jpatcher_filename(&x->ob, name, (short)path);
+}
+
+void* patcher_notify(t_jpatcher* x, t_symbol*, t_symbol* msg, void* sender, void* data)
+{
+    if (sender == x && msg == gensym("attr_modified") && data) {
+        t_symbol* name = object_attr_getsym(data, gensym("name"));
+        long ac = 0;
+        t_atom* av = nullptr;
+        if (name && !object_attr_attr_getvalueof(&x->ob, name, gensym("paint"), &ac, &av) &&
+            ac > 0 && atom_getlong(av))
+            jpatcher_patchernotify(&x->ob, ps_redraw);
+        sysmem_freeptr(av);
+        return nullptr;
+    }
+    if (msg == ps_free && sender == x->project) {
+        object_detach_byptr(x, x->project);
+        x->project = nullptr;
+        return nullptr;
+    }
+    if (msg == gensym("startdrag") && linklist_objptr2index(x->viewlist, sender) >= 0)
+        x->dragging = 1;
+    else if (msg == gensym("enddrag") && linklist_objptr2index(x->viewlist, sender) >= 0)
+        x->dragging = 0;
+    return nullptr;
+}
+
+void patcher_patchernotify_msg(t_jpatcher* x, t_symbol* msg) { jpatcher_patchernotify(&x->ob, msg); }
+
+void patcher_loadbang_msg(t_jpatcher* x) { jpatcher_loadbang(x); }
+
+void patcher_dispose_deferred(t_object* p, t_symbol*, short, t_atom*)
+{
+    t_jpatcher* x = reinterpret_cast<t_jpatcher*>(p);
+    object_free(x->box ? x->box : p);
+}
+
+void patcher_dispose(t_jpatcher* x)
+{
+    defer_low(&x->ob, patcher_dispose_deferred, nullptr, 0, nullptr);
+}
+
+}  // namespace
+
+extern "C" void jpatcher_addmethods(t_class* c)
+{
+    struct entry {
+        const char* name;
+        method fn;
+        int type;  // 0: none, 1: list, 2: list with result, 3: internal, 4: symbol, 5: long
+    };
+    const entry methods[] = {
+        {"noedit", (method)patcher_noedit, 0},
+        {"allowedit", (method)patcher_allowedit, 4},
+        {"assist", (method)patcher_assist, 3},
+        {"imbed", (method)patcher_imbed, 3},
+        {"moveboxes", (method)patcher_moveboxes, 1},
+        {"sizeboxes", (method)patcher_sizeboxes, 1},
+        {"snaptogrid_notify", (method)patcher_snaptogrid_notify, 3},
+        {"dirty", (method)patcher_dirty, 0},
+        {"clean", (method)patcher_clean, 0},
+        {"write", (method)patcher_nothing, 0},
+        {"writeas", (method)patcher_nothing, 0},
+        {"dispose", (method)patcher_dispose, 0},
+        {"patcher", (method)patcher_setname_msg, 1},
+        {"p", (method)patcher_setname_msg, 1},
+        {"wclose", (method)patcher_wclose, 0},
+        {"getnextloadbang", (method)patcher_getnextloadbang, 3},
+        {"setnextloadbang", (method)patcher_setnextloadbang, 3},
+        {"loadbang", (method)patcher_loadbang_msg, 0},
+        {"closebang", (method)patcher_closebang, 0},
+        {"filename", (method)patcher_filename_msg, 3},
+        {"brgb", (method)patcher_brgb, 1},
+        {"brgba", (method)patcher_brgba, 1},
+        {"newobject", (method)patcher_newobject_msg, 2},
+        {"remove", (method)patcher_remove, 1},
+        {"deleteobj", (method)patcher_deleteobj, 3},
+        {"grabfocus", (method)patcher_grabfocus, 1},
+        {"setclassnamespace", (method)patcher_setclassnamespace, 4},
+        {"appendtodictionary", (method)patcher_appendtodictionary_msg, 3},
+        {"vis", (method)patcher_vis, 0},
+        {"front", (method)patcher_front, 0},
+        {"frontnocheck", (method)patcher_frontnocheck, 0},
+        {"getparent", (method)patcher_getparent, 3},
+        {"getname", (method)patcher_getname, 3},
+        {"setname", (method)patcher_setname, 3},
+        {"settitle", (method)patcher_settitle, 3},
+        {"getcompiledflag", (method)patcher_getcompiledflag, 3},
+        {"setcompiledflag", (method)patcher_setcompiledflag, 3},
+        {"getdspchain", (method)patcher_getdspchain, 3},
+        {"setdspchain", (method)patcher_setdspchain, 3},
+        {"getfreed", (method)patcher_getfreed, 3},
+        {"getlocked", (method)patcher_getlocked, 3},
+        {"getassoc", (method)patcher_getassoc, 3},
+        {"setassoc", (method)patcher_setassoc, 3},
+        {"subpatcher", (method)patcher_subpatcher, 3},
+        {"extension", (method)patcher_extension, 3},
+        {"notify", (method)patcher_notify, 3},
+        {"patchernotify", (method)patcher_patchernotify_msg, 3},
+        {"setclass", (method)patcher_setclass, 0},
+        {"clearclass", (method)patcher_clearclass, 0},
+        {"makeview", (method)patcher_makeview, 3},
+        {"getlinecount", (method)patcher_getlinecount, 0},
+        {"dumpboxes", (method)patcher_dumpboxes, 0},
+        {"selectbox", (method)patcher_selectbox, 1},
+        {"savetohandle", (method)patcher_producesnothing, 3},
+        {"buildtohandle", (method)patcher_producesnothing, 3},
+    };
+    for (const auto& m : methods) {
+        switch (m.type) {
+        case 0: class_addmethod(c, m.fn, m.name, 0); break;
+        case 1: class_addmethod(c, m.fn, m.name, A_GIMME, 0); break;
+        case 2: class_addmethod(c, m.fn, m.name, A_GIMMEBACK, 0); break;
+        case 4: class_addmethod(c, m.fn, m.name, A_DEFSYM, 0); break;
+        default: class_addmethod(c, m.fn, m.name, A_CANT, 0); break;
+        }
+    }
+}
+
+// ---- notifications ----
+
+extern "C" KIV_API void jpatcher_boxnotify(t_object* p, t_object* box, t_symbol* msg)
+{
+    if (!as_patcher(p) || !box || !msg)
+        return;
+    t_atom a[2];
+    atom_setsym(a, msg);
+    atom_setobj(a + 1, box);
+    defer(p, deferred_boxnotify, nullptr, 2, a);
+}
+
+extern "C" void jpatcher_doboxnotify(t_jpatcher* x, t_symbol*, long argc, t_atom* argv)
+{
+    if (argc < 2 || !argv)
+        return;
+    t_symbol* msg = atom_getsym(argv);
+    auto* box = static_cast<t_object*>(atom_getobj(argv + 1));
+    auto* b = reinterpret_cast<t_jbox*>(box);
+    if (!box)
+        return;
+    if (msg == ps_free && x->newobjects)
+        linklist_chuckobject(x->newobjects, box);
+    if ((msg == ps_free || msg == ps_varname_unset) && !is_empty(b->varname)) {
+        object_notify(x, ps_varname_unset, b->varname);
+        t_object* named = nullptr;
+        if (x->namedboxes && !hashtab_lookup(x->namedboxes, b->varname, &named) && named == box)
+            hashtab_chuckkey(x->namedboxes, b->varname);
+        if (linklist_getsize(x->pvars)) {
+            t_atom a;
+            atom_setsym(&a, b->varname);
+            defer_low(nullptr, deferred_varname_unset, x->patcherid, 1, &a);
+        }
+    }
+    if (msg == ps_varname_set && !is_empty(b->varname)) {
+        if (x->namedboxes)
+            hashtab_store(x->namedboxes, b->varname, box);
+        if (!jpatcher_is_tlp_loading(&x->ob)) {
+            t_atom a;
+            atom_setsym(&a, b->varname);
+            defer_low(nullptr, deferred_varname_set, x->patcherid, 1, &a);
+        }
+    }
+    for (t_atom_long i = 0, n = linklist_getsize(x->viewlist); i < n; i++)
+        object_method(linklist_getindex(x->viewlist, (long)i), ps_boxnotify, msg, box);
+    if (x->linelist && linklist_getsize(x->linelist)) {
+        if (msg == ps_free) {
+            jpatcher_freelinesofbox(x, box);
+        } else if (msg == ps_patching_rect) {
+            if (x->linesuspended)
+                b->tempmarks |= (uint64_t)x->tempmark;
+            else
+                for (t_atom_long i = 0, n = linklist_getsize(x->linelist); i < n; i++) {
+                    auto* l = static_cast<t_jpatchline*>(linklist_getindex(x->linelist, (long)i));
+                    if (l && (l->box1 == box || l->box2 == box))
+                        object_method(l, gensym("updatepath"));
+                }
+        }
+    }
+}
+
+extern "C" KIV_API void jpatcher_patchernotify(t_object* p, t_symbol* msg)
+{
+    if (!as_patcher(p) || !msg)
+        return;
+    defer(p, deferred_patchernotify, msg, 0, nullptr);
+}
+
+extern "C" KIV_API void jpatcher_updatedirty(t_object* p)
+{
+    for (t_jpatcher* x = as_patcher(p); x; x = as_patcher(jpatcher_get_parentpatcher(&x->ob))) {
+        jpatcher_patchernotify(&x->ob, ps_dirty);
+        if (x != as_patcher(p) && x->path && !is_empty(x->filename))
+            break;
+    }
+}
+
+// ---- visibility ----
+
+extern "C" KIV_API void jpatcher_appendvismessage(t_object* p, t_symbol* s, long argc,
+                                                  t_atom* argv)
+{
+    t_jpatcher* x = as_patcher(p);
+    if (!x || !s)
+        return;
+    if (!x->vismessages)
+        x->vismessages = reinterpret_cast<t_object*>(linklist_new());
+    // One command: the selector, then its atoms.
+    t_atomarray* command = atomarray_new(0, nullptr);
+    t_atom a;
+    atom_setsym(&a, s);
+    atomarray_appendatom(command, &a);
+    atomarray_appendatoms(command, argc, argv);
+    linklist_append(reinterpret_cast<t_linklist*>(x->vismessages), command);
+}
+
+extern "C" KIV_API t_object* jpatcher_vis_imp(t_object* p, long moveintodisplay)
+{
+    t_jpatcher* x = as_patcher(p);
+    if (!x)
+        return nullptr;
+    bool owned = false;
+    for (t_atom_long i = 0, n = linklist_getsize(x->viewlist); i < n; i++)
+        if (object_attr_getlong(linklist_getindex(x->viewlist, (long)i), gensym("viewownswindow")))
+            owned = true;
+    if (!owned)
+        patcher_makeview(x, nullptr);
+    if (x->vismessages) {
+        auto* queued = reinterpret_cast<t_linklist*>(x->vismessages);
+        x->vismessages = nullptr;
+        for (t_atom_long i = 0, n = linklist_getsize(queued); i < n; i++) {
+            auto* command = static_cast<t_atomarray*>(linklist_getindex(queued, (long)i));
+            long ac = 0;
+            t_atom* av = nullptr;
+            if (!atomarray_getatoms(command, &ac, &av) && ac > 0)
+                typedmess(&x->ob, atom_getsym(av), (short)(ac - 1), av + 1);
+        }
+        object_free(queued);
+    }
+    if (moveintodisplay)
+        linklist_methodall(x->viewlist, gensym("moveifoffdisplay"));
+    jpatcher_patchernotify(p, ps_vis);
+    return static_cast<t_object*>(linklist_getindex(x->viewlist, 0));
+}
+
+// ---- load bangs ----
+
+extern "C" void jpatcher_loadbang(t_jpatcher* x)
+{
+    // Once per main tick; a serial of 0 means no tick is counted yet.
+    long serial = serialno();
+    if (serial && serial == x->loadbangserial)
+        return;
+    x->loadbangserial = serial;
+    object_notify(x, gensym("loadbang_start"), nullptr);
+    object_notify(x, gensym("loadbang_parameter"), nullptr);
+    const char* passes[] = {"loadbang_pattr", "loadbang_internal", "loadbang_loadbang"};
+    t_symbol* late[] = {gensym("loadbang"), gensym("loadmess"), gensym("patcherargs")};
+    for (int pass = 0; pass < 3; pass++) {
+        object_notify(x, gensym(passes[pass]), nullptr);
+        for (t_atom_long i = 0, n = linklist_getsize(x->boxlist); i < n; i++) {
+            t_jbox* b = box_at(x, i);
+            t_object* obj = b ? jbox_getobject(b) : nullptr;
+            t_symbol* cls = obj ? object_classname(obj) : nullptr;
+            bool preset = cls == gensym("preset");
+            bool islate = cls == late[0] || cls == late[1] || cls == late[2];
+            int wanted = preset ? 0 : islate ? 2 : 1;
+            if (wanted != pass)
+                continue;
+            if (my_object_getmethod(b, gensym("loadbang")))
+                object_method(b, gensym("loadbang"));
+            else if (obj && my_object_getmethod(obj, gensym("loadbang")))
+                object_method(obj, gensym("loadbang"));
+        }
+    }
+    object_notify(x, gensym("loadbang_end"), nullptr);
+}
+
+// ---- files ----
+
+extern "C" KIV_API t_symbol* jpatcher_getfiletype(t_object* p)
+{
+    t_jpatcher* x = as_patcher(p);
+    t_symbol* ns = x ? x->classnamespace : nullptr;
+    if (is_empty(ns) || ns == gensym("box"))
+        return gensym("JSON");
+    // The fifth character of the name space, then its first three, upper case.
+    const char* n = ns->name;
+    size_t len = std::strlen(n);
+    char type[5] = {0, 0, 0, 0, 0};
+    type[0] = len > 4 ? n[4] : ' ';
+    for (int i = 0; i < 3; i++)
+        type[i + 1] = (size_t)i < len ? n[i] : ' ';
+    for (char& ch : type)
+        if (ch >= 'a' && ch <= 'z')
+            ch = (char)(ch - 'a' + 'A');
+    return gensym(type);
+}
+
+extern "C" KIV_API t_fourcc jpatcher_filetype(t_object* p)
+{
+    const char* t = jpatcher_getfiletype(p)->name;
+    return KIV_FOURCC(t[0], t[1], t[2], t[3]);
+}
+
+extern "C" KIV_API void jpatcher_filename(t_object* p, const char* name, short path)
+{
+    t_jpatcher* x = as_patcher(p);
+    if (!x || !name)
+        return;
+    char stripped[PATH_NAME_SIZE];
+    strncpy_zero(stripped, name, sizeof(stripped));
+    if (x->oldformat) {
+        // Any document suffix goes.
+        char* dot = std::strrchr(stripped, '.');
+        if (dot && dot != stripped)
+            *dot = 0;
+    } else {
+        t_fourcc type = jpatcher_filetype(p);
+        fileformat_stripsuffix(stripped, &type, 1);
+    }
+    x->path = path;
+    if (x->oldformat) {
+        x->name = gensym(stripped);
+        x->importedfilename = gensym(name);
+    } else {
+        x->name = gensym(stripped);
+        x->filename = gensym(name);
+    }
+    jpatcher_patchernotify(p, ps_filepath);
+    jpatcher_patchernotify(p, ps_title);
+}
+
+// Saving writes no patcher text in this edition, and an existing file must
+// never be emptied by an attempt: the save is refused before any file is
+// touched, and the patcher keeps its name, path and dirty state.
+extern "C" KIV_API t_max_err jpatcher_saveto(t_object* p, t_object* view, const char* name,
+                                             short path, long flags)
+{
+    t_jpatcher* x = as_patcher(p);
+    if (!x || !name)
+        return -1;
+    x->savingview = nullptr;
+    if ((flags & 1) && !x->path) {
+        bool climbed = false;
+        t_jpatcher* top = x;
+        while (top->box && !top->path) {
+            t_jpatcher* up = as_patcher(jpatcher_get_parentpatcher(&top->ob));
+            if (!up)
+                break;
+            top = up;
+            climbed = true;
+        }
+        if (!climbed)
+            x->savingview = view;
+    } else {
+        x->savingview = view;
+    }
+    if (x->saver) {
+        t_atom rv;
+        atom_setlong(&rv, 0);
+        object_method(x->saver, gensym("goandsave"), x, &rv);
+        if (atom_getlong(&rv))
+            return 0;
+    }
+    x->relativepath = 0;
+    const t_max_err err = -1;
+    object_error(&x->ob, "jpatcher_saveto: error %d writing %s", (int)err, name);
+    x->savingview = nullptr;
+    return err;
+}

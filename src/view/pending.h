@@ -1,0 +1,32 @@
+// pending.h: what the built modules need of the patcher view before it is built.
+#pragma once
+
+#include "kiv/base.h"
+
+// ---- graphics context of a painting view (text field) ----
+extern "C" {
+struct _jgraphics;
+// The context a view paints its boxes in; null while no view paints.
+struct _jgraphics* patcherview_get_jgraphics(t_object* view);
+}  // extern "C"
+// ---- pop-up bubbles at boxes (print) ----
+extern "C" {
+// A bubble to show texts next to a box; null while there are no views.
+t_object* popup_new(void);
+// Shows the text in the bubble next to the box in the view.
+void popup_show(t_object* bubble, t_object* box, t_object* view, const char* text);
+void popup_free(t_object* bubble);
+}  // extern "C"
+
+// ---- drag items (object box) ----
+extern "C" {
+// The name of a drag item, in double quotes when asked and it holds white
+// space; empty meanwhile, as no drag exists yet.
+const char* jdrag_getitemstring(t_object* drag, long index, long quoted);
+}  // extern "C"
+
+// ---- visibility of a view (box redraw requests) ----
+extern "C" {
+// Whether the view shows on screen: its "visible" attribute meanwhile.
+long patcherview_isvisible(t_object* view);
+}  // extern "C"
