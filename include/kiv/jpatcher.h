@@ -99,6 +99,29 @@ KIV_API t_object* jpatcher_getjboxfromobj(t_object* p, t_object* obj);
 KIV_API t_dictionary* jpatcher_monikerforobject(t_object* p, t_object* thing);
 KIV_API t_object* jpatcher_objectformoniker(t_object* p, t_object* thing);
 KIV_API t_object* jpatcher_subpatcherfrombox(t_object* box);
+/* Name paths ("a::b", ":global::x", "voices.3::y") and box-id paths. */
+KIV_API t_object* jpatcher_resolvebox(t_object* p, t_symbol* path, t_symbol** attr);
+KIV_API t_object* jpatcher_resolvebox_ex(t_object* p, t_symbol* path, t_symbol** attr,
+                                         t_object** patcher);
+KIV_API t_object* jpatcher_resolveobj(t_object* p, t_symbol* path, t_symbol** attr);
+KIV_API t_object* jpatcher_resolvebox_symarray(t_object* p, t_symbol** names, t_symbol** attr);
+KIV_API t_object* jpatcher_resolvebox_symarray_ex(t_object* p, t_symbol** names, t_symbol** attr,
+                                                  t_object** patcher);
+KIV_API t_object* jpatcher_resolvepatcher(t_object* p, t_symbol* path);
+KIV_API t_object* jpatcher_resolvebox_boxpath(t_object* p, t_symbol* path);
+KIV_API t_object* jpatcher_resolveobj_boxpath(t_object* p, t_symbol* path);
+KIV_API t_object* jpatcher_resolvebox_boxpath_symarray(t_object* p, t_symbol** ids);
+KIV_API t_object* jpatcher_getnamedbox_ex(t_object* p, t_symbol* name, t_object** subpatcher);
+KIV_API t_object* jpatcher_getboxfromid_ex(t_object* p, t_symbol* id, t_object** subpatcher);
+KIV_API void jpatcher_namepath_symarray_free(t_symbol** names);
+KIV_API t_object* jpatcher_findnamedsubpatcher(t_object* p, t_symbol* name, long flags);
+/* Matching tests for list searches: 1 on a match. */
+KIV_API long jpatcher_findbox(t_object* box, t_object* obj);
+KIV_API long jpatcher_findnamedpatcher(t_object* patcher, t_symbol* name);
+KIV_API long jpatcher_findnamedextern(t_object* obj, t_symbol* classname);
+/* Names the most recently readied box (old patcher text's "objectname"). */
+KIV_API void jpatcher_objectname(t_object* p, t_symbol* name);
+KIV_API void jpatcher_deferredboxnamecrap(t_object* p, t_object* box);
 
 /* ---- class factories (classfactory.cpp) ---- */
 KIV_API t_object* jpatcher_getclassfactory(t_object* p);

@@ -62,7 +62,10 @@
 #include "kiv/tasks.h"
 #include "kiv/expr.h"
 #include "kiv/error_stream.h"
+#include "kiv/loadbang.h"
 #include "kiv/jpatcher.h"
+#include "kiv/jpatchline.h"
+#include "kiv/jpatcher_traverse.h"
 #include "kiv/jbox.h"
 #include "kiv/textfield.h"
 

@@ -152,4 +152,12 @@ extern "C" struct symbol* preferences_getsym(const char* name)
 }
 
 // ---- the main-tick serial number (patcher load bangs) ----
-extern "C" long serialno(void) { return 0; }
+#include "kiv/compat.h"
+
+// Until the application counts its ticks, each service of the low-priority
+// queue is a main tick: the kernel counts those as events. Never 0, so two
+// load bangs within one tick are told apart from an unknown tick.
+extern "C" long serialno(void) { return (long)evnum_get() + 1; }
+
+// ---- the "noloadbangdisable" option (loadbang objects) ----
+extern "C" long kiv_getnoloadbangdisable(void) { return 0; }

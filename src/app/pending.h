@@ -129,3 +129,9 @@ extern "C" {
 // application's main tick counts, which lets every load bang through.
 long serialno(void);
 }  // extern "C"
+// ---- the "noloadbangdisable" option (loadbang objects) ----
+extern "C" {
+// The option set by the `;kiv` option message: off until the application
+// object reads options.
+long kiv_getnoloadbangdisable(void);
+}  // extern "C"

@@ -179,3 +179,13 @@ extern "C" void jgraphics_stroke(t_jgraphics*) {}
 extern "C" void jgraphics_diagonal_line_fill(t_jgraphics*, double, double, double, double, double)
 {
 }
+
+// ---- drawing state and filled shapes (inlet and outlet boxes) ----
+extern "C" void jgraphics_save(t_jgraphics*) {}
+extern "C" void jgraphics_restore(t_jgraphics*) {}
+extern "C" void jgraphics_scale(t_jgraphics*, double, double) {}
+extern "C" void jgraphics_rectangle_rounded(t_jgraphics*, double, double, double, double, double,
+                                            double)
+{
+}
+extern "C" void jgraphics_fill(t_jgraphics*) {}

@@ -55,3 +55,14 @@ void jgraphics_stroke(t_jgraphics* g);
 void jgraphics_diagonal_line_fill(t_jgraphics* g, double spacing, double x, double y,
                                   double width, double height);
 }  // extern "C"
+
+// ---- drawing state and filled shapes (inlet and outlet boxes) ----
+extern "C" {
+// Nothing is drawn before graphics exist; no view hands out a context yet.
+void jgraphics_save(t_jgraphics* g);
+void jgraphics_restore(t_jgraphics* g);
+void jgraphics_scale(t_jgraphics* g, double sx, double sy);
+void jgraphics_rectangle_rounded(t_jgraphics* g, double x, double y, double width,
+                                 double height, double ovalwidth, double ovalheight);
+void jgraphics_fill(t_jgraphics* g);
+}  // extern "C"

@@ -17,6 +17,7 @@
 #include "old_classes_internal.h"
 #include "../files/pending.h"
 #include "builtins/pending.h"
+#include "builtins/loadbang_internal.h"
 #include "kernel/memory_internal.h"
 #include "loader/pending.h"
 
@@ -747,7 +748,7 @@ void* binbuf_binload(t_binbuf* b, const char* filename, short argc, t_atom* argv
     g_kiv_memislow = false;
     bool outermost = !loader_loadunderway();
     if (outermost) {
-        loadbang_queue_clear();
+        loadbang_clearqueue();
         loader_setloadunderway(1);
     }
     g_kiv_newest = nullptr;
@@ -763,9 +764,9 @@ void* binbuf_binload(t_binbuf* b, const char* filename, short argc, t_atom* argv
     if (outermost) {
         loader_setloadunderway(0);
         if (memory_ran_low)
-            loadbang_queue_clear();
+            loadbang_clearqueue();
         else
-            loadbang_queue_run();
+            loadbang_dequeue();
     }
     return made;
 }

@@ -7,6 +7,7 @@
 
 #include "app/pending.h"
 #include "builtins/pending.h"
+#include "builtins/patcher_control.h"
 #include "builtins/legacy_entries.h"
 #include "builtins/route_select.h"
 #include "builtins/storage_constructors.h"
@@ -14,6 +15,7 @@
 #include "loader/pending.h"
 #include "object/object_internal.h"
 #include "params/pending.h"
+#include "patcher/messagebox_internal.h"
 #include "patcher/pending.h"
 
 // A static header, not an allocated object, so that dispatch can tell the

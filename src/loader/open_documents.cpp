@@ -19,6 +19,7 @@
 #include "kiv/symbols.h"
 #include "browser/pending.h"
 #include "builtins/pending.h"
+#include "builtins/patcher_control.h"
 #include "files/pending.h"
 #include "kernel/creation_internal.h"
 #include "loader/loader_internal.h"

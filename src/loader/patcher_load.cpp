@@ -32,6 +32,7 @@
 #include "kiv/sysfile.h"
 #include "app/pending.h"
 #include "builtins/pending.h"
+#include "builtins/loadbang_internal.h"
 #include "kernel/atomfile_internal.h"
 #include "kernel/binbuf_internal.h"
 #include "kernel/memory_internal.h"
@@ -108,7 +109,7 @@ bool loader_preload(short path)
     bool nested = g_loader_inlowload != 0;
     if (!nested) {
         if (!s_loader_suspendcount)
-            loadbang_queue_clear();
+            loadbang_clearqueue();
         g_loader_inlowload = 1;
     }
     g_kiv_no_unlock = path > 0;
@@ -126,7 +127,7 @@ void loader_postload(void* result, bool nested)
     eventcontext_begin(8, 0x401, result, nullptr);
     loadbang_patcher(static_cast<t_object*>(result));
     eventcontext_end();
-    loadbang_queue_clear();
+    loadbang_clearqueue();
 }
 
 void loader_callfilename(void* result, const char* filename, short path, long kind)
@@ -410,7 +411,7 @@ extern "C" KIV_API t_object* lowload_jpatcher_frombuffer_withobexprototype(const
 extern "C" KIV_API long loadbang_suspend(void)
 {
     if (!s_loader_suspendcount)
-        loadbang_queue_clear();
+        loadbang_clearqueue();
     return ++s_loader_suspendcount;
 }
 
@@ -418,7 +419,7 @@ extern "C" KIV_API void loadbang_resume(void)
 {
     long before = s_loader_suspendcount--;
     if (before == 1 && !g_loader_inlowload)
-        loadbang_queue_run();
+        loadbang_dequeue();
 }
 
 extern "C" long loader_setdisablesetoldreadatom(long value)
@@ -466,11 +467,11 @@ extern "C" void* memload(t_handle image, long size, short ac, t_atom* av)
         return nullptr;
     if (g_loader_inlowload)
         return bf_singlefast(image, size, ac, av);
-    loadbang_queue_clear();
+    loadbang_clearqueue();
     g_loader_inlowload = 1;
     void* result = bf_singlefast(image, size, ac, av);
     g_loader_inlowload = 0;
-    loadbang_queue_run();
+    loadbang_dequeue();
     return result;
 }
 

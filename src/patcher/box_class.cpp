@@ -404,7 +404,10 @@ t_max_err outlettype_get(t_jbox* b, t_object*, long* ac, t_atom** av)
     if (t_max_err err = out(n, ac, av))
         return err;
     for (long i = 0; i < n; i++)
-        atom_setsym(*av + i, outlet_gets2(jbox_getoutlet(b, i)));
+        if (t_symbol* type = outlet_gets2(jbox_getoutlet(b, i)))
+            atom_setsym(*av + i, type);
+        else
+            atom_setsym(*av + i, gensym(""));
     return 0;
 }
 

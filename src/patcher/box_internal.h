@@ -5,6 +5,7 @@
 
 #include "kiv/kernel.h"
 #include "kiv/jbox.h"
+#include "kiv/jpatchline.h"
 
 struct inlet;
 struct outlet;
@@ -113,8 +114,7 @@ long jbox_inletcanconnect(t_jbox* dst, t_jbox* src, long inletnum);
 void jbox_sort_outlet(t_jbox* b, void* outlet);
 void jbox_inlet_loc(void* dest, double* x, double* y);
 long jbox_compare_inlets(void* a, void* b);
-// The message type an outlet was made with, or the empty symbol.
-t_symbol* outlet_gets2(void* outlet);
+// outlet_gets2 (the message type of an outlet): kiv/jpatchline.h
 
 // ---- saving and restoring attributes (box_save.cpp) ----
 void jbox_appendtodictionary(t_jbox* b, t_dictionary* d);

@@ -297,12 +297,6 @@ extern "C" t_max_err joutlet_get_outlet(t_jbox* b, void** outlet)
     return single_object_attr(b, sym_outlet(), outlet);
 }
 
-extern "C" t_symbol* outlet_gets2(void* outlet)
-{
-    t_outlet* o = (t_outlet*)outlet;
-    return o && o->o_type ? o->o_type : gensym("");
-}
-
 // ---- reordering a subpatcher box's inlets and outlets ----
 
 extern "C" void jbox_moveinlet(t_jbox* b, void* inlet)

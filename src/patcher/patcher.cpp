@@ -18,6 +18,7 @@
 #include "kiv/classes.h"
 #include "kiv/eventcontext.h"
 #include "kiv/hashtab.h"
+#include "kiv/jpatcher_traverse.h"
 #include "kiv/linklist.h"
 #include "kiv/memory.h"
 #include "kiv/object_attributes.h"
@@ -30,6 +31,7 @@
 #include "kiv/symbols.h"
 #include "app/pending.h"
 #include "builtins/pending.h"
+#include "builtins/loadbang_internal.h"
 #include "patcher/box_internal.h"
 #include "patcher/patcher_internal.h"
 #include "patcher/patcher_syms.h"
@@ -177,16 +179,8 @@ void take_prototype(t_jpatcher* x, long plugcontext)
 
 void jpatcher_redraw_task(t_jpatcher* x)
 {
-    // Boxes whose redraw was spooled repaint now in every view; the mode
-    // each box keeps says how much of it to repaint.
-    for (t_atom_long i = 0, n = linklist_getsize(x->boxlist); i < n; i++) {
-        auto* b = static_cast<t_jbox*>(linklist_getindex(x->boxlist, (long)i));
-        if (!b || !b->redrawmode)
-            continue;
-        for (t_atom_long v = 0, views = linklist_getsize(x->viewlist); v < views; v++)
-            object_method(linklist_getindex(x->viewlist, (long)v), gensym("redrawbox"), b,
-                          (void*)(t_ptr_int)b->redrawmode);
-    }
+    // Boxes whose redraw was spooled are announced once each, then cleared.
+    jpatcher_redrawqfn(x);
 }
 
 // ---- attribute accessors ----
@@ -1218,7 +1212,9 @@ extern "C" void jpatcher_pop(t_jpatcher* x, long show)
 extern "C" KIV_API void jpatcher_free(t_object* p)
 {
     t_jpatcher* x = reinterpret_cast<t_jpatcher*>(p);
-    loadbang_dequeue(p);
+    loadbang_deleteobject(p);
+    // Free bangs go out while every box is still there.
+    jpatcher_freebang(p);
     x->freed = 1;
     if (x->assoc && my_object_getmethod(x->assoc, gensym("pclose")))
         object_method(x->assoc, gensym("pclose"), x);

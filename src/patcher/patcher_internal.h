@@ -147,6 +147,7 @@ typedef struct _jpatcher {
     char loading;
     // Beyond the record as the documents give it:
     t_hashtab* boxids;        // box id to box, so that lookups by id during a load stay linear
+    long boxidstores;         // ids stored since the table was last sized
     char outletsdisabled;     // read from the scheduler thread: atomic access only
     long patchercount_serial; // reserved
 } t_jpatcher;
@@ -176,34 +177,74 @@ t_max_err jpatcher_appendobjtoatomarray(t_object* obj, t_atom* array, long* coun
 // The outermost patcher of the save in progress, or null.
 t_object* jpatcher_saving(void);
 
-// ---- minimal cords (patcher_lines.cpp) ----
-// A cord: the kernel connection from an outlet of one box's object to an inlet
-// of another's, kept so that the patcher can write and free it.
+// ---- patch cords (patcher_lines.cpp, patchline_*.cpp, patcher_notify.cpp) ----
+// The cord record. While it is plugged in, the kernel connection from the
+// source object's outlet to the destination's inlet exists.
 typedef struct _jpatchline {
     t_object ob;
     t_object* patcher;
-    t_object* box1;
+    t_object* box1;      // source box; null until known
     long outletnum;
-    t_object* box2;
+    t_object* box2;      // destination box; null for a pending cord
     long inletnum;
-    char hidden;
-    char disabled;
-    char tempmark;
-    t_jrgba color;
-    char hascolor;
+    void* outlet;        // kernel outlet while plugged in
+    union {
+        void* inlet;     // kernel inlet (or the object itself) while plugged in
+        void* receiver;  // the same field under the name older callers use
+    };
+    long wiretapflags;   // remembered so that a re-plugged cord watches again
+    long wiretapid;
+    t_object* wiretap;
+    // The midpoints (the record's trail): x, y pairs in patcher coordinates.
     long nummidpoints;
-    double* midpoints;  // x, y pairs
-    void* outlet;       // the kernel connection, null when none was made
-    void* receiver;
+    long midpointcapacity;
+    double* midpoints;
+    void* path;
+    double pathcurvature;
+    long pathcurved;
+    double bounds[4];
+    void* paintmethod;
+    long tempmark;
+    void* routestate;
+    t_jrgba color;
+    char disabled;
+    char connected;
+    char straightstart;
+    char straightend;
+    char hidden;
+    char pulsate;
+    char owncolor;
+    char probing;
+    char editactive;
+    double straightthresh;
+    t_symbol* defpaintmethod;
 } t_jpatchline;
 
-// Registers the "nobox" class "jpatchline"; idempotent.
+// Registers the "nobox" class "jpatchline" and the patcher's cord messages; idempotent.
 void jpatchline_initclass(void);
-// The constructor's form: (patcher, line dictionary) as two object atoms.
+// (patcher, line dictionary) as two object atoms, or (patcher, box, outlet, box, inlet).
 void* jpatchline_new(t_symbol* s, long argc, t_atom* argv);
+void jpatchline_free(t_jpatchline* l);
 void jpatchline_appendtodictionary(t_jpatchline* l, t_dictionary* d);
+long jpatchline_completeconnection(t_jpatchline* l, t_object* box, long number);
 // Frees every cord of the patcher that starts or ends at the box.
 void jpatcher_freelinesofbox(t_jpatcher* x, t_object* box);
+// Adds the patcher's cord messages ("disconnect", "newpatchline", "restorelines",
+// "linefromobjects", "freelinesconnectedto") to its class.
+void jpatcher_addlinemethods(t_class* c);
+// The per-cord update after a box moved or changed its inlets and outlets.
+void jpatchline_updateifconnected_func(t_jpatchline* l, t_object* changedbox);
+long jpatcher_findline(t_jpatchline* l, t_atom* ends);
+long jpatcher_findpatchline(t_jpatchline* l, t_object* box1, long outletnum, t_object* box2,
+                            long inletnum);
+void jpatcher_freelineifattached(t_jpatchline* l, t_symbol* s, long argc, t_atom* argv);
+void jpatcher_dolinenotify(t_jpatcher* x, t_symbol* s, long argc, t_atom* argv);
+void jpatcher_dopatchernotify(t_jpatcher* x, t_symbol* s, long argc, t_atom* argv);
+void jpatcher_doredraw(t_jpatcher* x, t_symbol* s, long argc, t_atom* argv);
+void jpatcher_notifyview_fun(t_object* view, t_symbol* msg);
+void jpatcher_redrawqfn(t_jpatcher* x);
+t_max_err jpatcher_newpatchline(t_jpatcher* x, t_symbol* s, long argc, t_atom* argv, t_atom* rv);
+t_max_err jpatcher_restorelines(t_jpatcher* x, long argc, t_atom* argv);
 
 // ---- messages and notifications (patcher_messages.cpp) ----
 void jpatcher_doboxnotify(t_jpatcher* x, t_symbol* s, long argc, t_atom* argv);

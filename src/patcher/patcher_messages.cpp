@@ -41,6 +41,40 @@ t_jbox* box_at(t_jpatcher* x, t_atom_long i)
     return static_cast<t_jbox*>(linklist_getindex(x->boxlist, (long)i));
 }
 
+// Walks the box list one box a step. Stepping by item costs one step while
+// the list stays as it is (an index walk costs the whole prefix every time);
+// when a box's method has freed that box, the walk goes on from the place
+// the box had, without reading it. Boxes added during the walk are not
+// reached: it takes as many steps as the list had boxes.
+struct BoxWalk {
+    t_jpatcher* x;
+    t_jbox* box;
+    long index = 0;
+    long steps;
+
+    explicit BoxWalk(t_jpatcher* p)
+        : x(p), box(box_at(p, 0)), steps((long)linklist_getsize(p->boxlist))
+    {
+    }
+
+    void next()
+    {
+        if (--steps <= 0) {
+            box = nullptr;
+            return;
+        }
+        void* after = nullptr;
+        linklist_next(x->boxlist, box, &after);
+        t_llelem* tail = x->boxlist->tail;
+        if (!after && !(tail && tail->thing == box)) {
+            box = box_at(x, index);  // the box is gone: its successor took its place
+            return;
+        }
+        index++;
+        box = static_cast<t_jbox*>(after);
+    }
+};
+
 // ---- deferred work that must not outlive the patcher or the box ----
 
 // The low-priority calls name the patcher by its id and the box by its
@@ -88,11 +122,9 @@ void deferred_patchernotify(t_object* p, t_symbol* msg, short, t_atom*)
 void patcher_noedit_deep(t_jpatcher* x, char flag)
 {
     x->noedit = flag;
-    for (t_atom_long i = 0, n = linklist_getsize(x->boxlist); i < n; i++) {
-        t_jbox* b = box_at(x, i);
-        if (t_jpatcher* sub = as_patcher(b ? jbox_getobject(b) : nullptr))
+    for (BoxWalk w(x); w.box; w.next())
+        if (t_jpatcher* sub = as_patcher(jbox_getobject(w.box)))
             patcher_noedit_deep(sub, flag);
-    }
 }
 
 void patcher_noedit(t_jpatcher* x) { patcher_noedit_deep(x, 1); }
@@ -116,8 +148,9 @@ void patcher_imbed(t_jpatcher* x, t_object* box)
         return;
     }
     x->box = box;
-    for (t_atom_long i = 0, n = linklist_getsize(x->boxlist); i < n; i++)
-        object_method(box_at(x, i), gensym("patcherimbed"), box);
+    for (BoxWalk w(x); w.box; w.next())
+        if (zgetfn((t_object*)w.box, ps_imbed))
+            object_method(w.box, ps_imbed, box);
     for (t_atom_long i = 0, n = linklist_getsize(x->viewlist); i < n; i++)
         object_method(linklist_getindex(x->viewlist, (long)i), ps_imbed, box);
     object_notify(x, ps_imbed, box);
@@ -168,8 +201,8 @@ void patcher_setnextloadbang(t_jpatcher* x, t_object* next) { x->nextloadbang = 
 
 void patcher_closebang(t_jpatcher* x)
 {
-    for (t_atom_long i = 0, n = linklist_getsize(x->boxlist); i < n; i++) {
-        t_object* obj = jbox_getobject(box_at(x, i));
+    for (BoxWalk w(x); w.box; w.next()) {
+        t_object* obj = jbox_getobject(w.box);
         if (obj && my_object_getmethod(obj, gensym("closebang")))
             object_method(obj, gensym("closebang"), gensym("bang"));
     }
@@ -449,6 +482,155 @@ void patcher_dispose(t_jpatcher* x)
     defer_low(&x->ob, patcher_dispose_deferred, nullptr, 0, nullptr);
 }
 
+// ---- window control, views and files ----
+
+t_object* first_view(t_jpatcher* x)
+{
+    return x->viewlist ? static_cast<t_object*>(linklist_getindex(x->viewlist, 0)) : nullptr;
+}
+
+// "fullscreen", "topmost" and "savewindow" are the view's to carry out.
+void patcher_fullscreen(t_jpatcher* x, long flag)
+{
+    if (t_object* view = first_view(x))
+        object_method(view, gensym("fullscreen"), (void*)(t_ptr_int)flag);
+}
+
+void patcher_topmost(t_jpatcher* x, long flag)
+{
+    if (t_object* view = first_view(x))
+        object_method(view, gensym("topmost"), (void*)(t_ptr_int)flag);
+}
+
+void patcher_savewindow(t_jpatcher* x, void* b, t_symbol* receiver)
+{
+    if (t_object* view = first_view(x))
+        object_method(view, gensym("savewindow"), b, receiver);
+}
+
+// The outlet a running `thispatcher` message publishes, through the
+// symbol's object slot, which holds the global's address.
+void* thispatcher_reply_outlet(const char* which)
+{
+    auto* slot = reinterpret_cast<void**>(gensym(which)->thing);
+    return slot ? *slot : nullptr;
+}
+
+void patcher_window(t_jpatcher* x, t_symbol*, long ac, t_atom* av)
+{
+    if (ac < 1 || !av || atom_gettype(av) != A_SYM)
+        return;
+    t_symbol* word = atom_getsym(av);
+    if (word == gensym("linecount")) {
+        if (ac > 1 && atom_gettype(av + 1) == A_LONG)
+            x->oldlinecount = (long)atom_getlong(av + 1);
+        return;
+    }
+    if (t_object* view = first_view(x)) {
+        char saved[2] = {x->windowexec[0], x->windowexec[1]};
+        if (word == gensym("exec") && object_attr_getlong(view, gensym("visible")))
+            x->windowexec[0] = x->windowexec[1] = 1;
+        object_method(view, gensym("window"), x, (void*)(t_ptr_int)ac, av);
+        x->windowexec[0] = saved[0];
+        x->windowexec[1] = saved[1];
+        return;
+    }
+    if (word == gensym("getsize")) {
+        void* out = thispatcher_reply_outlet("g_thispatcher_out");
+        if (!out)
+            return;
+        t_atom a[5];
+        atom_setsym(a, gensym("size"));
+        atom_setlong(a + 1, (t_atom_long)x->defrect.x);
+        atom_setlong(a + 2, (t_atom_long)x->defrect.y);
+        atom_setlong(a + 3, (t_atom_long)(x->defrect.x + x->defrect.width));
+        atom_setlong(a + 4, (t_atom_long)(x->defrect.y + x->defrect.height));
+        outlet_anything(out, gensym("window"), 5, a);
+        return;
+    }
+    if (x->oldformat)
+        for (long i = 0; i < ac; i++)
+            if (atom_gettype(av + i) == A_SYM && atom_getsym(av + i) == gensym("nogrow")) {
+                x->statusbarvisible = 0;
+                x->toolbarvisible = 0;
+            }
+    jpatcher_appendvismessage(&x->ob, gensym("window"), ac, av);
+}
+
+void patcher_path(t_jpatcher* x)
+{
+    void* out = thispatcher_reply_outlet("g_thispatcher_out2");
+    if (!out || is_empty(x->filename))
+        return;
+    char full[PATH_NAME_SIZE];
+    if (path_topathname(x->path, "", full) != 0)
+        return;
+    size_t len = std::strlen(full);
+    if (len + 1 < sizeof(full) && (len == 0 || full[len - 1] != '/')) {
+        full[len] = '/';
+        full[len + 1] = 0;
+    }
+    outlet_anything(out, gensym(full), 0, nullptr);
+}
+
+void patcher_editobject(t_jpatcher* x)
+{
+    if (x->box && my_object_getmethod(x->box, gensym("editobject")))
+        object_method(x->box, gensym("editobject"));
+    else
+        jpatcher_vis_imp(&x->ob, 1);
+}
+
+void patcher_ownervis(t_jpatcher* x, t_object* owner)
+{
+    if (t_object* view = first_view(x)) {
+        t_atom a;
+        atom_setobj(&a, owner);
+        object_attr_setvalueof(view, gensym("owner"), 1, &a);
+    } else {
+        patcher_makeview(x, owner);
+    }
+    jpatcher_vis_imp(&x->ob, 1);
+}
+
+void patcher_openparent(t_jpatcher* x)
+{
+    if (t_object* parent = jpatcher_get_parentpatcher(&x->ob))
+        typedmess(parent, ps_vis, 0, nullptr);
+}
+
+void patcher_opentoppatcher(t_jpatcher* x)
+{
+    if (t_object* top = jpatcher_get_toppatcher(&x->ob))
+        typedmess(top, ps_vis, 0, nullptr);
+}
+
+void patcher_embedproject(t_jpatcher* x, t_object* project)
+{
+    x->project = project;
+    x->embeddedproject = project ? 1 : 0;
+}
+
+void patcher_showproject(t_jpatcher* x)
+{
+    if (x->project)
+        typedmess(x->project, ps_vis, 0, nullptr);
+}
+
+// ---- pvar list ----
+
+void patcher_addpvar(t_jpatcher* x, t_object* pvar)
+{
+    if (x->pvars && pvar && linklist_objptr2index(x->pvars, pvar) < 0)
+        linklist_append(x->pvars, pvar);
+}
+
+void patcher_deletepvar(t_jpatcher* x, t_object* pvar)
+{
+    if (x->pvars && pvar)
+        linklist_chuckobject(x->pvars, pvar);
+}
+
 }  // namespace
 
 extern "C" void jpatcher_addmethods(t_class* c)
@@ -514,6 +696,21 @@ extern "C" void jpatcher_addmethods(t_class* c)
         {"selectbox", (method)patcher_selectbox, 1},
         {"savetohandle", (method)patcher_producesnothing, 3},
         {"buildtohandle", (method)patcher_producesnothing, 3},
+        {"path", (method)patcher_path, 0},
+        {"fullscreen", (method)patcher_fullscreen, 5},
+        {"topmost", (method)patcher_topmost, 5},
+        {"savewindow", (method)patcher_savewindow, 3},
+        {"mousedoubleclick", (method)patcher_vis, 0},
+        {"dblclick", (method)patcher_vis, 0},
+        {"editobject", (method)patcher_editobject, 0},
+        {"ownervis", (method)patcher_ownervis, 3},
+        {"window", (method)patcher_window, 1},
+        {"addpvar", (method)patcher_addpvar, 3},
+        {"deletepvar", (method)patcher_deletepvar, 3},
+        {"openparent", (method)patcher_openparent, 0},
+        {"opentoppatcher", (method)patcher_opentoppatcher, 0},
+        {"embedproject", (method)patcher_embedproject, 3},
+        {"showproject", (method)patcher_showproject, 0},
     };
     for (const auto& m : methods) {
         switch (m.type) {
@@ -521,6 +718,7 @@ extern "C" void jpatcher_addmethods(t_class* c)
         case 1: class_addmethod(c, m.fn, m.name, A_GIMME, 0); break;
         case 2: class_addmethod(c, m.fn, m.name, A_GIMMEBACK, 0); break;
         case 4: class_addmethod(c, m.fn, m.name, A_DEFSYM, 0); break;
+        case 5: class_addmethod(c, m.fn, m.name, A_LONG, 0); break;
         default: class_addmethod(c, m.fn, m.name, A_CANT, 0); break;
         }
     }
@@ -578,11 +776,7 @@ extern "C" void jpatcher_doboxnotify(t_jpatcher* x, t_symbol*, long argc, t_atom
             if (x->linesuspended)
                 b->tempmarks |= (uint64_t)x->tempmark;
             else
-                for (t_atom_long i = 0, n = linklist_getsize(x->linelist); i < n; i++) {
-                    auto* l = static_cast<t_jpatchline*>(linklist_getindex(x->linelist, (long)i));
-                    if (l && (l->box1 == box || l->box2 == box))
-                        object_method(l, gensym("updatepath"));
-                }
+                jpatcher_updateconnectedlines(&x->ob, box);
         }
     }
 }
@@ -666,9 +860,9 @@ extern "C" void jpatcher_loadbang(t_jpatcher* x)
     t_symbol* late[] = {gensym("loadbang"), gensym("loadmess"), gensym("patcherargs")};
     for (int pass = 0; pass < 3; pass++) {
         object_notify(x, gensym(passes[pass]), nullptr);
-        for (t_atom_long i = 0, n = linklist_getsize(x->boxlist); i < n; i++) {
-            t_jbox* b = box_at(x, i);
-            t_object* obj = b ? jbox_getobject(b) : nullptr;
+        for (BoxWalk w(x); w.box; w.next()) {
+            t_jbox* b = w.box;
+            t_object* obj = jbox_getobject(b);
             t_symbol* cls = obj ? object_classname(obj) : nullptr;
             bool preset = cls == gensym("preset");
             bool islate = cls == late[0] || cls == late[1] || cls == late[2];

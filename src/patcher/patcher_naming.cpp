@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "kiv/kernel.h"
 #include "kiv/attr_access.h"
@@ -18,9 +20,12 @@
 #include "kiv/registry.h"
 #include "kiv/strings.h"
 #include "kiv/symbols.h"
+#include "kiv/jpatcher_traverse.h"
+#include "kiv/jpatchline.h"
 #include "patcher/box_internal.h"
 #include "patcher/patcher_internal.h"
 #include "patcher/patcher_syms.h"
+#include "patcher/patcher_traverse_internal.h"
 
 t_hashtab* s_patcherid_to_patcher = nullptr;
 t_hashtab* g_globalpatchernames = nullptr;
@@ -71,6 +76,31 @@ extern "C" void jpatcher_registerboxid(t_object* p, t_object* box, t_symbol* id)
     if (!x || !x->boxids || !box || is_empty(id))
         return;
     hashtab_store(x->boxids, id, box);
+    // The table's slots are fixed, so it is remade larger as the patcher
+    // grows: lookups during a load stay short however many boxes it has.
+    // Counting the entries walks every slot, so they are counted only once
+    // as many ids as the table has slots have been stored since.
+    t_hashtab* old = x->boxids;
+    if (++x->boxidstores <= old->slotcount)
+        return;
+    x->boxidstores = 0;
+    if (hashtab_getsize(old) <= 2 * old->slotcount)
+        return;
+    t_hashtab* grown = hashtab_new((long)(old->slotcount * 4 + 1));
+    if (!grown)
+        return;
+    hashtab_flags(grown, OBJ_FLAG_REF);
+    long count = 0;
+    t_symbol** keys = nullptr;
+    hashtab_getkeys(old, &count, &keys);
+    for (long i = 0; i < count; i++) {
+        t_object* value = nullptr;
+        if (!hashtab_lookup(old, keys[i], &value))
+            hashtab_store(grown, keys[i], value);
+    }
+    sysmem_freeptr(keys);
+    x->boxids = grown;
+    object_free(old);
 }
 
 extern "C" void jpatcher_unregisterboxid(t_object* p, t_object* box, t_symbol* id)
@@ -396,4 +426,349 @@ extern "C" KIV_API t_object* jpatcher_subpatcherfrombox(t_object* box)
     if (object_classname(obj) == gensym("poly~"))
         return static_cast<t_object*>(object_method(obj, ps_subpatcher, (void*)0, (void*)0));
     return nullptr;
+}
+
+// ---- instance suffixes, name paths and box-id paths ----
+
+namespace {
+
+t_object* held(t_object* box) { return box ? reinterpret_cast<t_jbox*>(box)->firstin : nullptr; }
+
+bool is_poly(t_object* box)
+{
+    t_object* obj = held(box);
+    return obj && object_classname(obj) == gensym("poly~");
+}
+
+// Instance n (from 1) of the "poly~" in the box, or null.
+t_object* poly_instance(t_object* box, long n)
+{
+    long index = n - 1;
+    return n > 0 ? jpatcher_nextsubpatcher(held(box), &index, nullptr) : nullptr;
+}
+
+// The '.' from the end that is followed by a number above 0, or -1.
+long instance_suffix(const char* name, long* n)
+{
+    for (long i = (long)strlen(name) - 1; i >= 1; i--) {
+        if (name[i] != '.')
+            continue;
+        long v = atol(name + i + 1);
+        if (v > 0) {
+            *n = v;
+            return i;
+        }
+    }
+    return -1;
+}
+
+// Looks the name up as it is, then without an instance suffix; the id form
+// gives none for a "poly~" instance that does not exist.
+t_object* lookup_with_suffix(t_object* p, t_symbol* name, t_object** sub, bool byid)
+{
+    if (sub)
+        *sub = nullptr;
+    if (is_empty(name))
+        return nullptr;
+    auto lookup = [&](t_symbol* s) {
+        return byid ? jpatcher_getboxfromid(p, s) : jpatcher_getnamedbox(p, s);
+    };
+    if (t_object* box = lookup(name))
+        return box;
+    long n = 0;
+    long dot = instance_suffix(name->name, &n);
+    if (dot < 0)
+        return nullptr;
+    std::string base(name->name, (size_t)dot);
+    t_object* box = lookup(gensym(base.c_str()));
+    if (!box || !is_poly(box))
+        return box;
+    t_object* instance = poly_instance(box, n);
+    if (sub)
+        *sub = instance;
+    return instance || !byid ? box : nullptr;
+}
+
+// The names of a path (runs of ':' separate them, a leading ':' starts with
+// "global"), split by the patcher's one splitter.
+std::vector<t_symbol*> split_path(t_symbol* path)
+{
+    std::vector<t_symbol*> names;
+    t_symbol** array = nullptr;
+    long n = jpatcher_namepath_symarray_new(path, &array);
+    if (array) {
+        names.assign(array, array + (n > 0 ? n : 0));
+        jpatcher_namepath_symarray_free(array);
+    }
+    return names;
+}
+
+size_t count_names(t_symbol** names)
+{
+    size_t n = 0;
+    while (names && names[n])
+        n++;
+    return n;
+}
+
+struct Resolved {
+    t_object* box = nullptr;
+    t_object* patcher = nullptr;   // the patcher that holds the box, or where the path ended
+    t_object* instance = nullptr;  // the "poly~" instance the last name chose
+    t_symbol* attr = nullptr;
+};
+
+Resolved resolve_names(t_object* p, t_symbol* const* names, size_t n)
+{
+    Resolved r;
+    t_object* cur = p;
+    if (!as_patcher(cur) || n == 0)
+        return r;
+    for (size_t i = 0; i + 1 < n; i++) {
+        t_symbol* e = names[i];
+        if (e == gensym("parent")) {
+            cur = jpatcher_get_parentpatcher(cur);
+            if (!cur)
+                return r;
+            continue;
+        }
+        if (e == gensym("global") && i == 0) {
+            t_object* g = nullptr;
+            if (!g_globalpatchernames || hashtab_lookup(g_globalpatchernames, names[1], &g) || !g)
+                return r;
+            if (i + 2 == n) {
+                r.patcher = g;
+                return r;
+            }
+            cur = g;
+            i++;
+            continue;
+        }
+        t_object* sub = nullptr;
+        t_object* box = jpatcher_getnamedbox_ex(cur, e, &sub);
+        if (!box)
+            return r;
+        t_object* next = sub ? sub : jpatcher_subpatcherfrombox(box);
+        if (!next) {
+            t_object* obj = jbox_getobject(reinterpret_cast<t_jbox*>(box));
+            if (i + 2 == n && obj && object_attr_get(obj, names[n - 1])) {
+                r.attr = names[n - 1];
+                r.patcher = cur;
+                r.box = box;
+            }
+            return r;
+        }
+        cur = next;
+    }
+    t_symbol* last = names[n - 1];
+    t_object* sub = nullptr;
+    if (t_object* box = jpatcher_getnamedbox_ex(cur, last, &sub)) {
+        r.box = box;
+        r.instance = sub;
+        r.patcher = sub ? sub : cur;
+        return r;
+    }
+    if (last == gensym("parent"))
+        r.patcher = jpatcher_get_parentpatcher(cur);
+    return r;
+}
+
+Resolved resolve_path(t_object* p, t_symbol* path)
+{
+    Resolved r;
+    if (!as_patcher(p) || is_empty(path))
+        return r;
+    if (t_object* box = jpatcher_getnamedbox(p, path)) {
+        r.box = box;
+        r.patcher = p;
+        return r;
+    }
+    std::vector<t_symbol*> names = split_path(path);
+    return resolve_names(p, names.data(), names.size());
+}
+
+void give(t_symbol** attr, t_object** patcher, const Resolved& r)
+{
+    if (attr)
+        *attr = r.attr;
+    if (patcher)
+        *patcher = r.patcher;
+}
+
+t_object* resolve_ids(t_object* p, t_symbol* const* ids, size_t n)
+{
+    t_object* cur = p;
+    for (size_t i = 0; i < n && cur; i++) {
+        t_object* sub = nullptr;
+        t_object* box = jpatcher_getboxfromid_ex(cur, ids[i], &sub);
+        if (!box || i + 1 == n)
+            return box;
+        cur = sub ? sub : jpatcher_subpatcherfrombox(box);
+    }
+    return nullptr;
+}
+
+struct NamedSubpatcher {
+    t_symbol* name;
+    t_object* found;
+};
+
+long match_filename(void* data, t_object* obj)
+{
+    auto* w = static_cast<NamedSubpatcher*>(data);
+    t_jpatcher* x = as_patcher(obj);
+    if (x && x->filename == w->name) {
+        w->found = obj;
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+extern "C" KIV_API t_object* jpatcher_getnamedbox_ex(t_object* p, t_symbol* name,
+                                                     t_object** subpatcher)
+{
+    return lookup_with_suffix(p, name, subpatcher, false);
+}
+
+extern "C" KIV_API t_object* jpatcher_getboxfromid_ex(t_object* p, t_symbol* id,
+                                                      t_object** subpatcher)
+{
+    return lookup_with_suffix(p, id, subpatcher, true);
+}
+
+extern "C" KIV_API t_object* jpatcher_resolvebox(t_object* p, t_symbol* path, t_symbol** attr)
+{
+    Resolved r = resolve_path(p, path);
+    give(attr, nullptr, r);
+    return r.box;
+}
+
+extern "C" KIV_API t_object* jpatcher_resolvebox_ex(t_object* p, t_symbol* path, t_symbol** attr,
+                                                    t_object** patcher)
+{
+    Resolved r = resolve_path(p, path);
+    give(attr, patcher, r);
+    return r.box;
+}
+
+extern "C" KIV_API t_object* jpatcher_resolveobj(t_object* p, t_symbol* path, t_symbol** attr)
+{
+    t_object* box = jpatcher_resolvebox(p, path, attr);
+    return box ? jbox_getobject(reinterpret_cast<t_jbox*>(box)) : nullptr;
+}
+
+extern "C" KIV_API t_object* jpatcher_resolvebox_symarray(t_object* p, t_symbol** names,
+                                                          t_symbol** attr)
+{
+    Resolved r = resolve_names(p, names, count_names(names));
+    give(attr, nullptr, r);
+    return r.box;
+}
+
+extern "C" KIV_API t_object* jpatcher_resolvebox_symarray_ex(t_object* p, t_symbol** names,
+                                                             t_symbol** attr, t_object** patcher)
+{
+    Resolved r = resolve_names(p, names, count_names(names));
+    give(attr, patcher, r);
+    return r.box;
+}
+
+extern "C" KIV_API t_object* jpatcher_resolvepatcher(t_object* p, t_symbol* path)
+{
+    if (!as_patcher(p) || is_empty(path))
+        return nullptr;
+    t_object* sub = nullptr;
+    if (t_object* box = jpatcher_getnamedbox_ex(p, path, &sub))
+        return sub ? sub : jpatcher_subpatcherfrombox(box);
+    std::vector<t_symbol*> names = split_path(path);
+    Resolved r = resolve_names(p, names.data(), names.size());
+    if (r.box)
+        return r.instance ? r.instance : jpatcher_subpatcherfrombox(r.box);
+    return r.patcher;
+}
+
+extern "C" KIV_API t_object* jpatcher_resolvebox_boxpath(t_object* p, t_symbol* path)
+{
+    if (!as_patcher(p) || is_empty(path))
+        return nullptr;
+    if (t_object* box = jpatcher_getboxfromid(p, path))
+        return box;
+    std::vector<t_symbol*> ids = split_path(path);
+    return resolve_ids(p, ids.data(), ids.size());
+}
+
+extern "C" KIV_API t_object* jpatcher_resolveobj_boxpath(t_object* p, t_symbol* path)
+{
+    t_object* box = jpatcher_resolvebox_boxpath(p, path);
+    return box ? jbox_getobject(reinterpret_cast<t_jbox*>(box)) : nullptr;
+}
+
+extern "C" KIV_API t_object* jpatcher_resolvebox_boxpath_symarray(t_object* p, t_symbol** ids)
+{
+    return as_patcher(p) ? resolve_ids(p, ids, count_names(ids)) : nullptr;
+}
+
+extern "C" KIV_API void jpatcher_namepath_symarray_free(t_symbol** names)
+{
+    if (names)
+        sysmem_freeptr(names);
+}
+
+extern "C" KIV_API t_object* jpatcher_findnamedsubpatcher(t_object* p, t_symbol* name, long)
+{
+    NamedSubpatcher w = {name, nullptr};
+    if (!as_patcher(p) || is_empty(name))
+        return nullptr;
+    t_object* stop = nullptr;
+    jpatcher_iterate(p, match_filename, &w, JPATCHER_ITERATE_DESCEND | JPATCHER_ITERATE_SKIPEMPTY,
+                     &stop);
+    return w.found;
+}
+
+extern "C" KIV_API long jpatcher_findbox(t_object* box, t_object* obj)
+{
+    return box && obj && reinterpret_cast<t_jbox*>(box)->firstin == obj;
+}
+
+extern "C" KIV_API long jpatcher_findnamedpatcher(t_object* patcher, t_symbol* name)
+{
+    t_jpatcher* x = as_patcher(patcher);
+    return x && name && x->name == name;
+}
+
+extern "C" KIV_API long jpatcher_findnamedextern(t_object* obj, t_symbol* classname)
+{
+    return obj && classname && object_classname(obj) == classname;
+}
+
+// ---- scripting names given from old patcher text and by pvars ----
+
+extern "C" KIV_API void jpatcher_objectname(t_object*, t_symbol* name)
+{
+    t_object* box = gensym("g_kiv_newest_box")->thing;
+    if (box && !is_empty(name))
+        object_attr_setsym(box, ps_varname, name);
+}
+
+// The pvar objects are in the built-in classes, which a program may leave
+// out: call them only when they are there.
+extern "C" __attribute__((weak)) void pvar_connectsym(t_object* x, t_symbol* name);
+
+extern "C" KIV_API void jpatcher_deferredboxnamecrap(t_object* p, t_object* box)
+{
+    t_jpatcher* x = as_patcher(p);
+    if (!x || !box)
+        return;
+    t_symbol* name = reinterpret_cast<t_jbox*>(box)->varname;
+    if (x->pvars && pvar_connectsym && !is_empty(name)) {
+        t_atom_long n = linklist_getsize(x->pvars);
+        std::vector<t_object*> pvars((size_t)(n > 0 ? n : 0));
+        if (n > 0)
+            pvars.resize((size_t)linklist_makearray(x->pvars, (void**)pvars.data(), (long)n));
+        for (t_object* pv : pvars)
+            pvar_connectsym(pv, name);
+    }
+    jpatcher_boxnotify_varname_set(p, box);
 }

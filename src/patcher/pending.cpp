@@ -10,9 +10,6 @@ extern "C" void jpatcher_error_obtrusive(t_object* patcher, t_object* obj, const
     object_error(obj, "%s", text);
 }
 
-// ---- creation table ----
-extern "C" void* comlet_new(t_symbol*, long, t_atom*) { return nullptr; }
-
 // ---- watchpoints on patch cords (message-stack debugger) ----
 extern "C" long wiretap_get_id(t_object*) { return 0; }
 
@@ -39,3 +36,6 @@ extern "C" void jpatcher_registerfileformats(void)
 extern "C" void object_openhelp(t_object*) {}
 extern "C" void object_openrefpage(t_object*) {}
 extern "C" void object_openquery(t_object*) {}
+
+// ---- opening a class's help patcher (pcontrol) ----
+extern "C" void classname_openhelp(struct symbol*) {}

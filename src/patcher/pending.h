@@ -10,12 +10,6 @@ void jpatcher_error_obtrusive(t_object* patcher, t_object* obj, const char* text
 
 }  // extern "C"
 
-// ---- creation table ----
-extern "C" {
-// The comment box of old patchers; null while there is none.
-void* comlet_new(t_symbol* s, long ac, t_atom* av);
-}  // extern "C"
-
 // ---- watchpoints on patch cords (message-stack debugger) ----
 extern "C" {
 // The watchpoint's "id" attribute.
@@ -44,4 +38,10 @@ extern "C" {
 void object_openhelp(t_object* x);
 void object_openrefpage(t_object* x);
 void object_openquery(t_object* x);
+}  // extern "C"
+// ---- opening a class's help patcher (pcontrol) ----
+extern "C" {
+// Opens the help patcher of a class name; help patchers cannot be opened yet,
+// so nothing happens.
+void classname_openhelp(struct symbol* classname);
 }  // extern "C"

@@ -87,3 +87,6 @@ extern "C" long UniqueTickCount(void)
     } while (!last.compare_exchange_weak(seen, next, std::memory_order_relaxed));
     return next;
 }
+
+// ---- the modifier keys held now (loadbang objects) ----
+extern "C" long jkeyboard_getcurrentmodifiers(void) { return 0; }

@@ -50,3 +50,8 @@ extern "C" {
 // between calls; counted from the monotonic clock until the shell has one.
 long UniqueTickCount(void);
 }  // extern "C"
+// ---- the modifier keys held now (loadbang objects) ----
+extern "C" {
+// The modifier bits held now (1 Command, 2 Shift); no keyboard yet, so none.
+long jkeyboard_getcurrentmodifiers(void);
+}  // extern "C"

@@ -42,3 +42,13 @@ extern "C" void wiretap_redraw(void) {}
 extern "C" void jed_binbuf(void*) {}
 
 extern "C" void jed_openfile(const char*, short) {}
+
+// ---- watchpoint objects (patch cords) ----
+extern "C" t_object* wiretap_new(void*, t_object*, t_object*, void*, t_object*, t_object*, long,
+                                 long)
+{
+    return nullptr;
+}
+extern "C" void wiretap_set_flags(t_object*, long) {}
+extern "C" long wiretap_get_flags(t_object*) { return 0; }
+extern "C" void wiretap_remove(t_object*) {}

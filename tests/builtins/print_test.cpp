@@ -31,9 +31,9 @@ TEST(Print, WritesEveryMessageInItsConsoleForm)
         {"print", "foo", "post print: foo "},
         {"print", "foo bar 1 2.5", "post print: foo bar 1 2.5"},
         {"print", "symbol foo", "post print: symbol foo"},
-        {"print 3", "foo bar", "post print: foo bar"},
-        {"print here", "0.25", "post print: 0.250000"},
-        {"print here", "list", "post print: "},
+        {"print 3", "foo bar", "post 3: foo bar"},
+        {"print here", "0.25", "post here: 0.250000"},
+        {"print here", "list", "post here: "},
     };
     for (const auto& c : cases) {
         Patch p;

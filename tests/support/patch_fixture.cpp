@@ -148,6 +148,12 @@ void Patch::unwire(t_object* obj)
     }
 }
 
+void Patch::forget(t_object* obj)
+{
+    for (auto it = wires_.begin(); it != wires_.end();)
+        it = it->from == obj ? wires_.erase(it) : it + 1;
+}
+
 void Patch::free(t_object* obj)
 {
     unwire(obj);
@@ -239,7 +245,7 @@ std::vector<std::string> Patch::console() const
 {
     std::vector<std::string> out;
     for (const auto& line : capture_.lines()) {
-        out.push_back(std::string(kind_name(line.kind)) + " " + line.classname + ": " + line.text);
+        out.push_back(std::string(kind_name(line.kind)) + " " + line.consolename + ": " + line.text);
     }
     return out;
 }

@@ -29,6 +29,10 @@ public:
     // taking its wires down first as a patcher does with its cords.
     void free(t_object* obj);
 
+    // Forgets the wires from an object freed elsewhere (its outlets, and the
+    // connections they held, went with it).
+    void forget(t_object* obj);
+
     // A receiver that logs "name: selector atoms" for everything it gets:
     // "out: int 5", "out: float 2.5", "out: bang", "out: list 1 2",
     // "out: foo 1 bar".
@@ -53,7 +57,8 @@ public:
     std::vector<std::string> take();
 
     // Console lines as "kind name: text", kind being post, error, warning or
-    // bug and name the class name of the posting object ("" without one).
+    // bug and name the one the console shows for the posting object (its
+    // "postname", else its class name; "" without one).
     std::vector<std::string> console() const;
     void clear_console() { capture_.clear(); }
 

@@ -14,6 +14,9 @@ struct PostedLine {
     // The posting object's class name when it posted ("" without one): the
     // object may be gone by the time a test looks.
     std::string classname;
+    // The name the console shows for it: its "postname" when it gives one,
+    // else its class name.
+    std::string consolename;
 };
 
 // Captures from construction to destruction; captures do not nest.

@@ -22,8 +22,10 @@
 #include "patcher/patcher_internal.h"
 #include "patcher/pending.h"
 #include "patcher/objectbox_internal.h"
+#include "patcher/messagebox_internal.h"
 #include "patcher/textfield_internal.h"
 #include "patcher/box_internal.h"
+#include "patcher/jinlet_internal.h"
 #include "builtins/builtin_classes.h"
 
 int main(int argc, char** argv)
@@ -43,6 +45,10 @@ int main(int argc, char** argv)
     textfield_initclass();
     jnewobj_initclass();
     jbogus_initclass();
+    jmessage_initclass();
+    jcomment_initclass();
+    jinlet_initclass();
+    joutlet_initclass();
     fileformat_init();
     jpatcher_registerfileformats();
     path_getappfileref();

@@ -1,0 +1,196 @@
+// patcher_load_bench.cpp: a generated patcher of 10,000 object boxes and
+// 10,000 cords read from its JSON text, as a patcher file is loaded; beside
+// it the same objects and connections made directly through the C interface,
+// which is the floor that the boxes, cords and dictionary reading add to.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "kernel/qelem_internal.h"
+#include "kernel/msg_stack_internal.h"
+#include "kernel/proxy_internal.h"
+#include "kiv/atoms.h"
+#include "kiv/compat.h"
+#include "kiv/inlets.h"
+#include "kiv/kernel.h"
+#include "kiv/linklist.h"
+#include "kiv/loader.h"
+#include "kiv/objects.h"
+#include "kiv/symbols.h"
+#include "object/charset_internal.h"
+#include "object/json_internal.h"
+#include "patcher/box_internal.h"
+#include "patcher/objectbox_internal.h"
+#include "patcher/patcher_internal.h"
+#include "patcher/textfield_internal.h"
+
+namespace {
+
+constexpr long kBoxes = 10000;
+constexpr long kCords = 10000;
+
+// The box classes of the generated patcher: two inlets and one outlet each,
+// so every box can take any cord.
+struct Kind {
+    const char* cls;
+    long arg;   // -1: no argument
+};
+const Kind kKinds[] = {{"+", 1}, {"*", 2}, {"-", 3}, {"i", -1}};
+constexpr long kKindCount = sizeof kKinds / sizeof kKinds[0];
+
+// A chain from box 0 to the last box, one cord into each box's left inlet,
+// plus cords from the start of the chain into right inlets further on,
+// until there are kCords.
+struct Cord {
+    long from, to, inlet;
+};
+std::vector<Cord> cords()
+{
+    std::vector<Cord> out;
+    for (long i = 1; i < kBoxes; i++)
+        out.push_back({i - 1, i, 0});
+    for (long i = 0; (long)out.size() < kCords; i++)
+        out.push_back({i, (i + kBoxes / 2) % kBoxes, 1});
+    return out;
+}
+
+std::string box_text(long i)
+{
+    const Kind& k = kKinds[i % kKindCount];
+    return k.arg < 0 ? k.cls : std::string(k.cls) + " " + std::to_string(k.arg);
+}
+
+// The patcher file text in the writer's key order, boxes laid out on a grid.
+const std::string& patcher_json()
+{
+    static const std::string text = [] {
+        std::string s;
+        s.reserve((size_t)kBoxes * 220);
+        s += "{\n\t\"patcher\" : {\n\t\t\"fileversion\" : 1,\n\t\t\"classnamespace\" : \"box\",\n"
+             "\t\t\"rect\" : [ 40.0, 80.0, 1200.0, 800.0 ],\n\t\t\"boxes\" : [\n";
+        char line[256];
+        for (long i = 0; i < kBoxes; i++) {
+            snprintf(line, sizeof line,
+                     "%s\t\t\t{ \"box\" : { \"id\" : \"obj-%ld\", \"kivclass\" : \"newobj\", "
+                     "\"numinlets\" : 2, \"numoutlets\" : 1, \"patching_rect\" : [ %ld.0, %ld.0, "
+                     "40.0, 22.0 ], \"text\" : \"%s\" } }",
+                     i ? ",\n" : "", i + 1, 20 + (i % 100) * 60, 20 + (i / 100) * 40,
+                     box_text(i).c_str());
+            s += line;
+        }
+        s += "\n\t\t],\n\t\t\"lines\" : [\n";
+        bool first = true;
+        for (const Cord& c : cords()) {
+            snprintf(line, sizeof line,
+                     "%s\t\t\t{ \"patchline\" : { \"destination\" : [ \"obj-%ld\", %ld ], "
+                     "\"disabled\" : 0, \"hidden\" : 0, \"midpoints\" : [  ], "
+                     "\"source\" : [ \"obj-%ld\", 0 ] } }",
+                     first ? "" : ",\n", c.to + 1, c.inlet, c.from + 1);
+            s += line;
+            first = false;
+        }
+        s += "\n\t\t]\n\t}\n}\n";
+        return s;
+    }();
+    return text;
+}
+
+// The benchmark start-up knows the kernel and the built-in objects only;
+// the patcher's own classes are made here, each once.
+void patcher_classes()
+{
+    defer_init();
+    charset_init();
+    proxy_initclass();
+    msg_stack_init();
+    jsonreader_initclass();
+    jsonwriter_initclass();
+    jpatcher_initclass();
+    textfield_initclass();
+    jnewobj_initclass();
+    jbogus_initclass();
+}
+
+long count_of(t_linklist* list) { return list ? (long)linklist_getsize(list) : 0; }
+
+// Argument 1: as an outermost load, which ends with the load-bang pass over
+// every box; 0: the patcher read from the text alone.
+void BM_PatcherLoadFromJSON(benchmark::State& state)
+{
+    patcher_classes();
+    const std::string& text = patcher_json();
+    const bool outermost = state.range(0) != 0;
+    bool checked = false;
+    for (auto _ : state) {
+        t_object* p = outermost ? lowload_jpatcher_frombuffer(text.c_str(), (long)text.size())
+                                : jpatcher_load_frombuffer(nullptr, 0, text.c_str(),
+                                                           (long)text.size(), 0, nullptr);
+        state.PauseTiming();
+        if (!p) {
+            state.SkipWithError("the patcher was not made");
+            state.ResumeTiming();
+            break;
+        }
+        if (!checked) {
+            auto* x = reinterpret_cast<t_jpatcher*>(p);
+            if (count_of(x->boxlist) != kBoxes || count_of(x->linelist) != kCords) {
+                state.SkipWithError("the patcher lacks boxes or cords");
+                object_free(p);
+                state.ResumeTiming();
+                break;
+            }
+            checked = true;
+        }
+        object_free(p);
+        state.ResumeTiming();
+    }
+    state.counters["boxes"] = (double)kBoxes;
+    state.counters["cords"] = (double)kCords;
+    state.counters["json_bytes"] = (double)text.size();
+}
+BENCHMARK(BM_PatcherLoadFromJSON)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ObjectsMadeDirectly(benchmark::State& state)
+{
+    patcher_classes();
+    const std::vector<Cord> wiring = cords();
+    std::vector<t_object*> objects((size_t)kBoxes, nullptr);
+    for (auto _ : state) {
+        long made = 0, connected = 0;
+        for (long i = 0; i < kBoxes; i++) {
+            const Kind& k = kKinds[i % kKindCount];
+            t_atom a;
+            atom_setlong(&a, k.arg);
+            objects[(size_t)i] =
+                static_cast<t_object*>(newinstance(gensym(k.cls), k.arg < 0 ? 0 : 1, &a));
+            made += objects[(size_t)i] != nullptr;
+        }
+        for (const Cord& c : wiring) {
+            t_object* from = objects[(size_t)c.from];
+            t_object* to = objects[(size_t)c.to];
+            if (!from || !to)
+                continue;
+            struct outlet* o = outlet_nth(from, 0);
+            void* in = c.inlet ? inlet_nth(to, c.inlet) : to;
+            connected += o && in && outlet_add(o, in) == 0;
+        }
+        state.PauseTiming();
+        if (made != kBoxes || connected != kCords)
+            state.SkipWithError("objects or connections were refused");
+        // Sources first: an object goes only after everything feeding it.
+        for (t_object*& x : objects) {
+            if (x)
+                object_free(x);
+            x = nullptr;
+        }
+        state.ResumeTiming();
+    }
+    state.counters["objects"] = (double)kBoxes;
+    state.counters["connections"] = (double)kCords;
+}
+BENCHMARK(BM_ObjectsMadeDirectly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

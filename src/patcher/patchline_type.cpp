@@ -1,0 +1,77 @@
+// patchline_type.cpp: the message type a cord carries. An outlet fed through
+// a subpatcher's inlet box carries what the outside feeds that inlet, so the
+// type is looked for along the chain of feeding outlets.
+
+#include "kiv/kernel.h"
+#include "kiv/jpatchline.h"
+#include "kernel/inlets_internal.h"
+#include "patcher/patcher_internal.h"
+
+namespace {
+
+// Chains lead outwards through nested subpatchers; the cap stops a corrupt
+// chain that loops.
+constexpr int kMaxDepth = 256;
+
+// The n-th outlet at the end of the chains that feed this one, depth first;
+// *n counts down as outlets are passed.
+t_outlet* nth_source(t_outlet* o, long* n, int depth)
+{
+    if (!o || depth > kMaxDepth)
+        return nullptr;
+    if (t_inlet* chain = o->o_chain) {
+        for (t_dll* e = chain->i_incoming; e; e = e->d_next)
+            if (t_outlet* found = nth_source(dll_entry_outlet(e), n, depth + 1))
+                return found;
+        return nullptr;
+    }
+    return (*n)-- == 0 ? o : nullptr;
+}
+
+t_symbol* type_of(t_outlet* o)
+{
+    return o && o->o_type && o->o_type->name[0] ? o->o_type : nullptr;
+}
+
+}  // namespace
+
+extern "C" KIV_API t_symbol* outlet_gets2_nth(void* outlet, long n)
+{
+    if (!outlet || n < 0)
+        return nullptr;
+    return type_of(nth_source(static_cast<t_outlet*>(outlet), &n, 0));
+}
+
+extern "C" KIV_API t_symbol* outlet_gets2(void* outlet)
+{
+    return outlet_gets2_nth(outlet, 0);
+}
+
+extern "C" KIV_API t_symbol* jpatchline_gettype(t_jpatchline* l)
+{
+    if (!l)
+        return nullptr;
+    if (l->outlet)
+        return outlet_gets2(l->outlet);
+    if (l->inlet && inlet_isinlet(l->inlet)) {
+        t_symbol* sel = static_cast<t_inlet*>(l->inlet)->i_sel;
+        return sel && sel->name[0] ? sel : nullptr;
+    }
+    return nullptr;
+}
+
+extern "C" KIV_API long jpatchline_istype(t_jpatchline* l, t_symbol* type)
+{
+    if (!l || !type)
+        return 0;
+    if (!l->outlet)
+        return jpatchline_gettype(l) == type ? 1 : 0;
+    for (long i = 0;; i++) {
+        long n = i;
+        t_outlet* o = nth_source(static_cast<t_outlet*>(l->outlet), &n, 0);
+        if (!o)
+            return 0;
+        if (type_of(o) == type)
+            return 1;
+    }
+}
