@@ -9,9 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "kernel/qelem_internal.h"
-#include "kernel/msg_stack_internal.h"
-#include "kernel/proxy_internal.h"
 #include "kiv/atoms.h"
 #include "kiv/compat.h"
 #include "kiv/inlets.h"
@@ -20,8 +17,6 @@
 #include "kiv/loader.h"
 #include "kiv/objects.h"
 #include "kiv/symbols.h"
-#include "object/charset_internal.h"
-#include "object/json_internal.h"
 #include "patcher/box_internal.h"
 #include "patcher/objectbox_internal.h"
 #include "patcher/patcher_internal.h"
@@ -98,29 +93,12 @@ const std::string& patcher_json()
     return text;
 }
 
-// The benchmark start-up knows the kernel and the built-in objects only;
-// the patcher's own classes are made here, each once.
-void patcher_classes()
-{
-    defer_init();
-    charset_init();
-    proxy_initclass();
-    msg_stack_init();
-    jsonreader_initclass();
-    jsonwriter_initclass();
-    jpatcher_initclass();
-    textfield_initclass();
-    jnewobj_initclass();
-    jbogus_initclass();
-}
-
 long count_of(t_linklist* list) { return list ? (long)linklist_getsize(list) : 0; }
 
 // Argument 1: as an outermost load, which ends with the load-bang pass over
 // every box; 0: the patcher read from the text alone.
 void BM_PatcherLoadFromJSON(benchmark::State& state)
 {
-    patcher_classes();
     const std::string& text = patcher_json();
     const bool outermost = state.range(0) != 0;
     bool checked = false;
@@ -155,7 +133,6 @@ BENCHMARK(BM_PatcherLoadFromJSON)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)
 
 void BM_ObjectsMadeDirectly(benchmark::State& state)
 {
-    patcher_classes();
     const std::vector<Cord> wiring = cords();
     std::vector<t_object*> objects((size_t)kBoxes, nullptr);
     for (auto _ : state) {

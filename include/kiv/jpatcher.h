@@ -123,6 +123,25 @@ KIV_API long jpatcher_findnamedextern(t_object* obj, t_symbol* classname);
 KIV_API void jpatcher_objectname(t_object* p, t_symbol* name);
 KIV_API void jpatcher_deferredboxnamecrap(t_object* p, t_object* box);
 
+/* ---- messages: boxes, class updates, prototypes, files (patcher_messages.cpp) ---- */
+/* Offsets the x, y (movebox) or the width, height (sizebox) of the named rect of the box. */
+KIV_API void jpatcher_movebox(t_object* ignored, t_object* box, t_symbol* rectname, double dx,
+                              double dy);
+KIV_API void jpatcher_sizebox(t_object* ignored, t_object* box, t_symbol* rectname, double dw,
+                              double dh);
+/* Runs the class update with the argument on every patcher. */
+KIV_API void jpatcher_dopupdate(t_symbol* argument);
+/* The prototype the patcher's "defaults" object overrides for the class, cached; or null. */
+KIV_API t_dictionary* jpatcher_getoverriddenprototype(t_object* p, t_symbol* classname);
+/* A new untitled, unlocked patcher, shown; or null. */
+KIV_API t_object* jpatcher_newdefault(void);
+/* Looks the patcher's file up on the search path: 1 when it is found in a
+   folder other than oldpath (the patcher is then told "filechanged"), else 0. */
+KIV_API long jpatcher_resolvepath(t_object* p, short oldpath);
+/* Writes "<name>.kivproto" in the folder holding the box: the file error or 0. */
+KIV_API long jpatcher_writeprototype(t_object* p, t_object* box, t_object* image, const char* name,
+                                     short path);
+
 /* ---- class factories (classfactory.cpp) ---- */
 KIV_API t_object* jpatcher_getclassfactory(t_object* p);
 

@@ -11,3 +11,7 @@ extern "C" void parameter_free(void) {}
 
 // ---- creation table ----
 extern "C" void* vpreset_new(long) { return nullptr; }
+
+// ---- the parameter hub of a patcher (patcher "gethub") ----
+// No parameter system: no hub, made or not.
+extern "C" t_object* parameter_gethub(t_object*, long) { return nullptr; }

@@ -17,3 +17,9 @@ extern "C" {
 // The old-format preset object; null while there is none.
 void* vpreset_new(long count);
 }  // extern "C"
+
+// ---- the parameter hub of a patcher (patcher "gethub") ----
+extern "C" {
+// The patcher's parameter hub, made when create is set; null: no hubs yet.
+t_object* parameter_gethub(t_object* patcher, long create);
+}  // extern "C"

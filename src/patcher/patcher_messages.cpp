@@ -3,6 +3,7 @@
 // and saving, which in this edition writes no patcher text.
 
 #include <cstring>
+#include <string>
 
 #include "kiv/kernel.h"
 #include "kiv/atomarray.h"
@@ -23,6 +24,14 @@
 #include "kiv/symbols.h"
 #include "kiv/attr_attrs.h"
 #include "app/pending.h"
+#include "kernel/strings_internal.h"
+#include "kiv/jpatcher_traverse.h"
+#include "kiv/loader.h"
+#include "kiv/locate.h"
+#include "kiv/json.h"
+#include "params/pending.h"
+#include "tools/pending.h"
+#include "view/pending.h"
 #include "patcher/box_internal.h"
 #include "patcher/patcher_internal.h"
 #include "patcher/patcher_syms.h"
@@ -633,12 +642,408 @@ void patcher_deletepvar(t_jpatcher* x, t_object* pvar)
 
 }  // namespace
 
+// ---- window control, abstractions, help and class updates ----
+
+namespace {
+
+bool has_filepath(t_jpatcher* x) { return x->path && !is_empty(x->filename); }
+
+void allowmod_nested(t_jpatcher* x)
+{
+    for (BoxWalk w(x); w.box; w.next())
+        if (t_jpatcher* sub = as_patcher(jbox_getobject(w.box)))
+            if (!has_filepath(sub)) {
+                sub->allowmod = 1;
+                allowmod_nested(sub);
+            }
+}
+
+void patcher_allowmod(t_jpatcher* x)
+{
+    t_jpatcher* owner = x;
+    while (owner && !has_filepath(owner))
+        owner = as_patcher(jpatcher_get_parentpatcher(&owner->ob));
+    if (!owner)
+        return;
+    owner->allowmod = 1;
+    allowmod_nested(owner);
+    owner->toolbarid = owner->savetoolbarid;
+    // An old-format owner would show the "allowmodwarning" clue as an
+    // in-patcher error; neither in-patcher errors nor clues exist yet.
+}
+
+void patcher_frontcoll(t_jpatcher* x, t_object* collective, long flag)
+{
+    x->collective = collective;
+    if (flag) {
+        t_atom a[2];
+        atom_setsym(a, gensym("flags"));
+        atom_setsym(a + 1, gensym("noclose"));
+        typedmess(&x->ob, gensym("window"), 2, a);
+        atom_setsym(a, gensym("exec"));
+        typedmess(&x->ob, gensym("window"), 1, a);
+    }
+    typedmess(&x->ob, ps_vis, 0, nullptr);
+    x->noedit = 1;
+}
+
+void deferred_select(t_object*, t_symbol* patcherid, short, t_atom*)
+{
+    t_object* p = jpatcher_frompatcherid(patcherid);
+    if (!p)
+        return;
+    t_object* view = window_activetopview();
+    if (view && object_attr_getobj(view, gensym("patcher")) == p)
+        object_method(view, gensym("select"));
+}
+
+void patcher_select(t_jpatcher* x) { defer_low(nullptr, deferred_select, x->patcherid, 0, nullptr); }
+
+double clip_factor(double f) { return f < 1 ? 1 : f > 10 ? 10 : f; }
+
+// Called from code with a double, so not through typed dispatch.
+void patcher_scale(t_jpatcher* x, double factor)
+{
+    factor = clip_factor(factor);
+    double ratio = factor / (x->scale > 0 ? x->scale : 1);
+    for (BoxWalk w(x); w.box; w.next()) {
+        t_rect r;
+        jbox_getrect(w.box, ps_patching_rect, &r);
+        jbox_setrect(w.box, ps_patching_rect, r.x * ratio, r.y * ratio, r.width * ratio,
+                     r.height * ratio);
+    }
+    x->scale = factor;
+}
+
+void patcher_scalefonts(t_jpatcher* x, double factor)
+{
+    factor = clip_factor(factor);
+    double ratio = factor / (x->fontscale > 0 ? x->fontscale : 1);
+    for (BoxWalk w(x); w.box; w.next()) {
+        t_atom a;
+        atom_setfloat(&a, w.box->fontsize * ratio);
+        object_attr_setvalueof(w.box, gensym("fontsize"), 1, &a);
+    }
+    x->fontscale = factor;
+}
+
+long patcher_openoriginal(t_jpatcher* x)
+{
+    t_symbol* file = !is_empty(x->filename) ? x->filename : x->importedfilename;
+    if (is_empty(file))
+        return -1;
+    if (auto* loaded = static_cast<t_object*>(fileload(file->name, (short)x->path)))
+        typedmess(loaded, ps_vis, 0, nullptr);
+    return 0;
+}
+
+// The result is a symbol rather than a text buffer: no size travels with the call.
+void patcher_contextmenu(t_jpatcher* x, long* flag, t_symbol** result)
+{
+    if (!flag)
+        return;
+    if (*flag) {
+        patcher_openoriginal(x);
+        return;
+    }
+    if (!x->box || !x->abstraction || x->allowmod)
+        return;
+    char name[PATH_NAME_SIZE];
+    strncpy_zero(name, x->name ? x->name->name : "", sizeof(name));
+    debracket(name);
+    char text[PATH_NAME_SIZE + 32];
+    snprintf_zero(text, sizeof(text), "Open Original \"%s\"", name);
+    if (result)
+        *result = gensym(text);
+    *flag = 1;
+}
+
+void strip_document_suffix(char* name)
+{
+    char* dot = std::strrchr(name, '.');
+    if (dot && dot != name)
+        *dot = 0;
+}
+
+bool help_found(const char* format, const char* name)
+{
+    char file[PATH_NAME_SIZE];
+    snprintf_zero(file, sizeof(file), format, name);
+    short path = 0;
+    t_fourcc type = 0;
+    return locatefile_extended(file, &path, &type, nullptr, 0) == 0;
+}
+
+// The buffer holds a path name: at most PATH_NAME_SIZE bytes are written.
+void patcher_helpname(t_jpatcher* x, char* buffer)
+{
+    if (!buffer)
+        return;
+    char name[PATH_NAME_SIZE];
+    if (!is_empty(x->name)) {
+        strncpy_zero(name, x->name->name, sizeof(name));
+        strip_document_suffix(name);
+    } else if (!is_empty(x->title)) {
+        strncpy_zero(name, x->title->name, sizeof(name));
+    } else {
+        strncpy_zero(name, "patcher", sizeof(name));
+    }
+    if (x->box && !help_found("%s.kivhelp", name) && !help_found("%s.help", name)) {
+        t_symbol* cls = object_classname(x->box);
+        strncpy_zero(name, cls == gensym("newobj") || !cls ? "patcher" : cls->name, sizeof(name));
+    }
+    strncpy_zero(buffer, name, PATH_NAME_SIZE);
+}
+
+void collect_files(t_jpatcher* x, std::string& text)
+{
+    if (!is_empty(x->filename)) {
+        text += x->filename->name;
+        text += '\n';
+    }
+    for (BoxWalk w(x); w.box; w.next())
+        if (t_jpatcher* sub = as_patcher(jbox_getobject(w.box)))
+            collect_files(sub, text);
+}
+
+void patcher_listfiles(t_jpatcher* x)
+{
+    std::string text;
+    collect_files(x, text);
+    char title[PATH_NAME_SIZE + 16];
+    snprintf_zero(title, sizeof(title), "File List (%s)", x->name ? x->name->name : "");
+    textwindow_show(title, text.c_str());
+}
+
+t_object* patcher_gethub(t_jpatcher* x, long create) { return parameter_gethub(&x->ob, create); }
+
+void patcher_releaseresources(t_jpatcher* x)
+{
+    if (x->filewatcher) {
+        object_free(x->filewatcher);
+        x->filewatcher = nullptr;
+    }
+}
+
+void mixer_owner_qfn(void* arg)
+{
+    auto* x = static_cast<t_jpatcher*>(arg);
+    auto* engine = static_cast<t_object*>(gensym("##mixerengineinstance##")->thing);
+    if (!engine)
+        return;
+    t_object* top = jpatcher_get_toppatcher(&x->ob);
+    if (!top)
+        return;
+    t_object* existing = nullptr;
+    if (!object_obex_lookup(top, gensym("##mixerpatcherowner##"), &existing) && existing)
+        return;
+    t_atom a[2];
+    atom_setobj(a, engine);
+    atom_setobj(a + 1, top);
+    object_new_typed(gensym("nobox"), gensym("mixerpatcherowner"), 2, a);
+}
+
+void patcher_makemixerpatcherowner(t_jpatcher* x)
+{
+    if (!x->mixerqelem)
+        x->mixerqelem = qelem_new(x, mixer_owner_qfn);
+    qelem_set(x->mixerqelem);
+}
+
+void patcher_classupdate_msg(t_jpatcher* x, t_symbol* filename)
+{
+    jpatcher_classupdate(&x->ob, filename);
+}
+
+void patcher_pupdate(t_jpatcher*, t_symbol* argument) { jpatcher_dopupdate(argument); }
+
+t_dictionary* patcher_getoverriddenprototype_msg(t_jpatcher* x, t_symbol* classname)
+{
+    return jpatcher_getoverriddenprototype(&x->ob, classname);
+}
+
+// Thin adapters for the messages whose work lives in the traversal and naming code.
+t_object* patcher_iterate(t_jpatcher* x, t_jpatcher_iterate_fn fn, void* data, long flags,
+                          t_object** result)
+{
+    return jpatcher_iterate(&x->ob, fn, data, flags, result);
+}
+
+long patcher_traverse(t_jpatcher* x, t_jpatcher_traverse_fn fn, void* data, long* result)
+{
+    return jpatcher_traverse(&x->ob, fn, data, result);
+}
+
+long patcher_traverseunique(t_jpatcher* x, t_jpatcher_traverse_fn fn, void* data,
+                            t_hashtab* visited, long* result)
+{
+    return jpatcher_traverseunique(&x->ob, fn, data, visited, result);
+}
+
+void patcher_traverseclear(t_jpatcher* x) { jpatcher_traverseclear(&x->ob); }
+
+void patcher_updatepathids(t_jpatcher* x) { jpatcher_updatepathids(&x->ob); }
+
+void patcher_notifypreview(t_jpatcher* x, long value) { jpatcher_notifypreview(&x->ob, value); }
+
+void patcher_setrock(t_jpatcher* x, void* unused, t_atom* argv)
+{
+    jpatcher_setrock(&x->ob, unused, argv);
+}
+
+void patcher_objectname(t_jpatcher* x, t_symbol*, long ac, t_atom* av)
+{
+    if (ac > 0 && av && atom_gettype(av) == A_SYM)
+        jpatcher_objectname(&x->ob, atom_getsym(av));
+}
+
+t_object* patcher_getnamedbox(t_jpatcher* x, t_symbol* name)
+{
+    return jpatcher_getnamedbox(&x->ob, name);
+}
+
+t_max_err patcher_getboxnames(t_jpatcher* x, long* count, t_symbol*** names)
+{
+    return jpatcher_getboxnames(&x->ob, count, names);
+}
+
+void deferred_filechanged(t_object*, t_symbol* patcherid, short, t_atom*)
+{
+    if (t_object* p = jpatcher_frompatcherid(patcherid))
+        object_method(p, gensym("filechanged"));
+}
+
+}  // namespace
+
+extern "C" KIV_API void jpatcher_movebox(t_object*, t_object* box, t_symbol* rectname, double dx,
+                                         double dy)
+{
+    if (box && rectname)
+        offset_rect(nullptr, rectname, box, dx, dy, true);
+}
+
+extern "C" KIV_API void jpatcher_sizebox(t_object*, t_object* box, t_symbol* rectname, double dw,
+                                         double dh)
+{
+    if (box && rectname)
+        offset_rect(nullptr, rectname, box, dw, dh, false);
+}
+
+extern "C" KIV_API void jpatcher_dopupdate(t_symbol* argument)
+{
+    // Every patcher there is: the id table holds them all. The ids are
+    // re-resolved one by one, since an update may free patchers.
+    if (!s_patcherid_to_patcher)
+        return;
+    long count = 0;
+    t_symbol** ids = nullptr;
+    if (hashtab_getkeys(s_patcherid_to_patcher, &count, &ids) || !ids)
+        return;
+    for (long i = 0; i < count; i++)
+        if (t_object* p = jpatcher_frompatcherid(ids[i]))
+            jpatcher_classupdate(p, argument);
+    sysmem_freeptr(ids);
+}
+
+extern "C" KIV_API t_dictionary* jpatcher_getoverriddenprototype(t_object* p, t_symbol* classname)
+{
+    t_object* defaults = nullptr;
+    if (!as_patcher(p) || !classname || object_obex_lookup(p, gensym("defaults"), &defaults) ||
+        !defaults)
+        return nullptr;
+    t_object* cache = nullptr;
+    if (object_obex_lookup(p, gensym("overriddenprototypes"), &cache) || !cache) {
+        t_hashtab* table = hashtab_new(0);
+        if (!table)
+            return nullptr;
+        hashtab_readonly(table, 1);
+        cache = reinterpret_cast<t_object*>(table);
+        object_obex_store(p, gensym("overriddenprototypes"), cache);
+    }
+    auto* table = reinterpret_cast<t_hashtab*>(cache);
+    t_object* cached = nullptr;
+    if (!hashtab_lookup(table, classname, &cached) && cached)
+        return reinterpret_cast<t_dictionary*>(cached);
+    auto* made = static_cast<t_dictionary*>(
+        object_method(defaults, gensym("createoverridenprototype"), classname));
+    if (!made)
+        return nullptr;
+    // The patcher is referred to, not owned, by the dictionary.
+    dictionary_appendobject_flags(made, gensym("#P"), p, OBJ_FLAG_REF);
+    hashtab_store(table, classname, reinterpret_cast<t_object*>(made));
+    return made;
+}
+
+extern "C" KIV_API t_object* jpatcher_newdefault(void)
+{
+    auto* p = static_cast<t_object*>(object_new_typed(gensym("nobox"), gensym("jpatcher"), 0, nullptr));
+    if (!p)
+        return nullptr;
+    jpatcher_setname(p, wind_nextuntitledname());
+    // The "locked" attribute is read-only: the views lock and unlock.
+    as_patcher(p)->locked = 0;
+    typedmess(p, ps_vis, 0, nullptr);
+    if (preferences_getfloat("newpatchershowsdrawer") != 0)
+        if (t_object* view = first_view(as_patcher(p)))
+            object_method(view, gensym("patcherdrawer"));
+    return p;
+}
+
+extern "C" KIV_API long jpatcher_resolvepath(t_object* p, short oldpath)
+{
+    t_jpatcher* x = as_patcher(p);
+    if (!x || is_empty(x->filename))
+        return 0;
+    char name[PATH_NAME_SIZE];
+    strncpy_zero(name, x->filename->name, sizeof(name));
+    short path = 0;
+    t_fourcc type = 0;
+    if (locatefile_extended(name, &path, &type, nullptr, 0))
+        return 0;
+    // The name may be changed by the call: keep the one located.
+    char found[PATH_NAME_SIZE];
+    strncpy_zero(found, x->filename->name, sizeof(found));
+    jpatcher_filename(p, found, path);
+    if (path == oldpath)
+        return 0;
+    defer_low(nullptr, deferred_filechanged, x->patcherid, 0, nullptr);
+    return 1;
+}
+
+extern "C" KIV_API long jpatcher_writeprototype(t_object* p, t_object* box, t_object* image,
+                                                const char* name, short path)
+{
+    if (!as_patcher(p) || !box || !name)
+        return -1;
+    // Preview images need PNG encoding, which the graphics layer does not offer yet.
+    (void)image;
+    t_dictionary* d = dictionary_new();
+    if (!d)
+        return -1;
+    t_atomarray* boxes = atomarray_new(0, nullptr);
+    atomarray_flags(boxes, ATOMARRAY_FLAG_FREECHILDREN);
+    dictionary_appendatomarray(d, gensym("boxes"), reinterpret_cast<t_object*>(boxes));
+    t_dictionary* entry = dictionary_new();
+    t_dictionary* inner = dictionary_new();
+    object_method(box, gensym("appendtodictionary"), inner);
+    dictionary_appenddictionary(entry, ps_box, reinterpret_cast<t_object*>(inner));
+    t_atom a;
+    atom_setobj(&a, entry);
+    atomarray_appendatom(boxes, &a);
+    char file[PATH_NAME_SIZE];
+    snprintf_zero(file, sizeof(file), "%s.kivproto", name);
+    long err = dictionary_write(d, file, path);
+    object_free(d);
+    return err;
+}
+
 extern "C" void jpatcher_addmethods(t_class* c)
 {
     struct entry {
         const char* name;
         method fn;
-        int type;  // 0: none, 1: list, 2: list with result, 3: internal, 4: symbol, 5: long
+        int type;  // 0: none, 1: list, 2: list with result, 3: internal, 4: symbol, 5: long,
+                   // 6: float
     };
     const entry methods[] = {
         {"noedit", (method)patcher_noedit, 0},
@@ -711,6 +1116,31 @@ extern "C" void jpatcher_addmethods(t_class* c)
         {"opentoppatcher", (method)patcher_opentoppatcher, 0},
         {"embedproject", (method)patcher_embedproject, 3},
         {"showproject", (method)patcher_showproject, 0},
+        {"allowmod", (method)patcher_allowmod, 3},
+        {"frontcoll", (method)patcher_frontcoll, 3},
+        {"select", (method)patcher_select, 0},
+        {"scale", (method)patcher_scale, 3},
+        {"scalefonts", (method)patcher_scalefonts, 6},
+        {"objectname", (method)patcher_objectname, 1},
+        {"iterate", (method)patcher_iterate, 3},
+        {"traverse", (method)patcher_traverse, 3},
+        {"traverseunique", (method)patcher_traverseunique, 3},
+        {"traverseclear", (method)patcher_traverseclear, 3},
+        {"getboxnames", (method)patcher_getboxnames, 3},
+        {"getnamedbox", (method)patcher_getnamedbox, 3},
+        {"pupdate", (method)patcher_pupdate, 3},
+        {"contextmenu", (method)patcher_contextmenu, 3},
+        {"setrock", (method)patcher_setrock, 3},
+        {"openoriginal", (method)patcher_openoriginal, 3},
+        {"listfiles", (method)patcher_listfiles, 0},
+        {"helpname", (method)patcher_helpname, 3},
+        {"classupdate", (method)patcher_classupdate_msg, 3},
+        {"notifypreview", (method)patcher_notifypreview, 3},
+        {"gethub", (method)patcher_gethub, 3},
+        {"updatepathids", (method)patcher_updatepathids, 3},
+        {"makemixerpatcherowner", (method)patcher_makemixerpatcherowner, 3},
+        {"getoverriddenprototype", (method)patcher_getoverriddenprototype_msg, 3},
+        {"releaseresources", (method)patcher_releaseresources, 3},
     };
     for (const auto& m : methods) {
         switch (m.type) {
@@ -719,6 +1149,7 @@ extern "C" void jpatcher_addmethods(t_class* c)
         case 2: class_addmethod(c, m.fn, m.name, A_GIMMEBACK, 0); break;
         case 4: class_addmethod(c, m.fn, m.name, A_DEFSYM, 0); break;
         case 5: class_addmethod(c, m.fn, m.name, A_LONG, 0); break;
+        case 6: class_addmethod(c, m.fn, m.name, A_FLOAT, 0); break;
         default: class_addmethod(c, m.fn, m.name, A_CANT, 0); break;
         }
     }

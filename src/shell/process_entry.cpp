@@ -25,13 +25,9 @@
 #include "object/charset_internal.h"
 #include "object/json_internal.h"
 #include "object/object_internal.h"
+#include "patcher/patcher_classes.h"
 #include "patcher/patcher_internal.h"
 #include "patcher/pending.h"
-#include "patcher/objectbox_internal.h"
-#include "patcher/messagebox_internal.h"
-#include "patcher/textfield_internal.h"
-#include "patcher/box_internal.h"
-#include "patcher/jinlet_internal.h"
 
 extern "C" KIV_API int kiv_runtime_main(int argc, char** argv)
 {
@@ -49,14 +45,7 @@ extern "C" KIV_API int kiv_runtime_main(int argc, char** argv)
     charset_init();
     jsonreader_initclass();
     jsonwriter_initclass();
-    jpatcher_initclass();
-    textfield_initclass();
-    jnewobj_initclass();
-    jbogus_initclass();
-    jmessage_initclass();
-    jcomment_initclass();
-    jinlet_initclass();
-    joutlet_initclass();
+    jpatcher_initclasses();
     fileformat_init();
     jpatcher_registerfileformats();
     path_getappfileref();

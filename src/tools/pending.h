@@ -38,3 +38,9 @@ long wiretap_get_flags(t_object* wiretap);
 // Removes the watchpoint's monitor from its outlet.
 void wiretap_remove(t_object* wiretap);
 }  // extern "C"
+
+// ---- text windows (patcher "listfiles") ----
+extern "C" {
+// Opens a read-only text window with the title and text; nothing meanwhile.
+void textwindow_show(const char* title, const char* text);
+}  // extern "C"

@@ -20,3 +20,19 @@ extern "C" long patcherview_isvisible(t_object* view)
 {
     return view ? (long)object_attr_getlong(view, gensym("visible")) : 0;
 }
+
+// ---- the active top window and untitled names (patcher "select", new patchers) ----
+#include <atomic>
+
+#include "kiv/strings.h"
+
+// No windows yet: none is active.
+extern "C" t_object* window_activetopview(void) { return nullptr; }
+// Counts on from 1 for the process; windows will number their own later.
+extern "C" t_symbol* wind_nextuntitledname(void)
+{
+    static std::atomic<long> next{0};
+    char name[32];
+    snprintf_zero(name, sizeof(name), "Untitled%ld", ++next);
+    return gensym(name);
+}

@@ -30,3 +30,11 @@ extern "C" {
 // Whether the view shows on screen: its "visible" attribute meanwhile.
 long patcherview_isvisible(t_object* view);
 }  // extern "C"
+
+// ---- the active top window and untitled names (patcher "select", new patchers) ----
+extern "C" {
+// The view of the top window when that window is active; null.
+t_object* window_activetopview(void);
+// The next untitled window name: "Untitled1", "Untitled2", ...
+t_symbol* wind_nextuntitledname(void);
+}  // extern "C"

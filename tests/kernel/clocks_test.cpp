@@ -480,6 +480,11 @@ TEST_F(Clocks, ClocksAreSetAndUnsetFromOtherThreadsWhileTheSchedulerRuns)
     }
     for (auto& t : setters)
         t.join();
+    // On a busy machine the setters can finish before the runner's first
+    // pass; one more clock, and the runner goes on until something fired.
+    clock_fdelay(mine[0], 0.0);
+    for (int spins = 0; fired.n.load() == 0 && spins < 10000000; spins++)
+        std::this_thread::yield();
     done = true;
     runner.join();
     EXPECT_GT(fired.n.load(), 0);

@@ -28,32 +28,16 @@
 #include "kernel/dispatch_internal.h"
 #include "object/json_internal.h"
 #include "patcher/box_internal.h"
+#include "patcher/test_patcher.h"
 #include "patcher/patcher_internal.h"
 #include "patcher/patcher_syms.h"
 #include "support/patch_fixture.h"
 #include "support/post_capture.h"
 
+using Patcher = TestPatcher;
+
 namespace {
 
-// A patcher made for one test and freed with it.
-struct Patcher {
-    explicit Patcher(t_dictionary* d = nullptr)
-    {
-        t_atom a;
-        atom_setobj(&a, d);
-        obj = static_cast<t_object*>(
-            object_new_typed(gensym("nobox"), gensym("jpatcher"), d ? 1 : 0, &a));
-    }
-    ~Patcher()
-    {
-        if (obj)
-            object_free(obj);
-    }
-    Patcher(const Patcher&) = delete;
-    Patcher& operator=(const Patcher&) = delete;
-    t_jpatcher* operator->() const { return reinterpret_cast<t_jpatcher*>(obj); }
-    t_object* obj = nullptr;
-};
 
 std::string read_file(const std::string& name)
 {
@@ -107,20 +91,6 @@ std::vector<double> doubles(t_object* x, const char* attr)
     return v;
 }
 
-// A box made from an entry, the way a paste makes it.
-t_object* make_box(t_object* p, const char* id, const char* text)
-{
-    t_dictionary* d = dictionary_new();
-    dictionary_appendsym(d, ps_kivclass, gensym("newobj"));
-    dictionary_appendsym(d, ps_id, gensym(id));
-    dictionary_appendstring(d, gensym("text"), text);
-    t_atom a, rv;
-    atom_setobj(&a, d);
-    atom_setobj(&rv, nullptr);
-    jpatcher_newobject(p, ps_newobject, 1, &a, &rv);
-    object_free(d);
-    return static_cast<t_object*>(atom_getobj(&rv));
-}
 
 }  // namespace
 

@@ -21,6 +21,7 @@
 #include "kiv/object_attributes.h"
 #include "kiv/objects.h"
 #include "kiv/symbols.h"
+#include "patcher/test_patcher.h"
 #include "patcher/box_internal.h"
 #include "patcher/patcher_internal.h"
 #include "patcher/patcher_syms.h"
@@ -120,41 +121,7 @@ void register_updprobe()
 
 // ---- a patcher with boxes ----
 
-struct Patcher {
-    Patcher()
-    {
-        obj = static_cast<t_object*>(object_new_typed(gensym("nobox"), gensym("jpatcher"), 0,
-                                                      nullptr));
-    }
-    ~Patcher()
-    {
-        if (obj)
-            object_free(obj);
-    }
-    Patcher(const Patcher&) = delete;
-    Patcher& operator=(const Patcher&) = delete;
-    t_jpatcher* operator->() const { return reinterpret_cast<t_jpatcher*>(obj); }
-
-    t_object* box(const char* id, const char* text, double x = 0, double y = 0)
-    {
-        t_dictionary* d = dictionary_new();
-        dictionary_appendsym(d, ps_kivclass, gensym("newobj"));
-        dictionary_appendsym(d, ps_id, gensym(id));
-        dictionary_appendstring(d, gensym("text"), text);
-        t_atom r[4];
-        atom_setfloat(r, x);
-        atom_setfloat(r + 1, y);
-        atom_setfloat(r + 2, 60);
-        atom_setfloat(r + 3, 22);
-        dictionary_appendatoms(d, ps_patching_rect, 4, r);
-        t_atom a, rv;
-        atom_setobj(&a, d);
-        atom_setobj(&rv, nullptr);
-        jpatcher_newobject(obj, ps_newobject, 1, &a, &rv);
-        object_free(d);
-        return static_cast<t_object*>(atom_getobj(&rv));
-    }
-
+struct Patcher : TestPatcher {
     // A cord from a line entry, as the patcher reads it from a file.
     t_jpatchline* line(const char* src, long outlet, const char* dst, long inlet,
                        void (*extra)(t_dictionary*) = nullptr)
@@ -180,7 +147,6 @@ struct Patcher {
 
     long lines() const { return (long)linklist_getsize((*this)->linelist); }
 
-    t_object* obj = nullptr;
 };
 
 t_object* held(t_object* box) { return jbox_getobject(reinterpret_cast<t_jbox*>(box)); }
