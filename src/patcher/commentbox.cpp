@@ -27,7 +27,7 @@ t_symbol* sym(const char* s) { return gensym(s); }
 
 // Old patcher text: x, y, width, font, then the comment; the old "user com"
 // form puts "twobytecomment" in front.
-t_max_err jcomment_stdargs(t_dictionary* d, t_symbol*, long argc, t_atom* argv)
+t_max_err jcomment_stdargs(t_dictionary* d, t_symbol* s, long argc, t_atom* argv)
 {
     if (!d)
         return -1;
@@ -35,21 +35,7 @@ t_max_err jcomment_stdargs(t_dictionary* d, t_symbol*, long argc, t_atom* argv)
         argc--;
         argv++;
     }
-    t_atom rect[4];
-    for (int i = 0; i < 3; i++)
-        atom_setfloat(rect + i, (float)(argc > i ? atom_getfloat(argv + i) : 0.));
-    atom_setfloat(rect + 3, 0.);
-    dictionary_appendatoms(d, sym("patching_rect"), 4, rect);
-    if (argc > 4) {
-        long size = 0;
-        char* text = nullptr;
-        if (atom_gettext(argc - 4, argv + 4, &size, &text, 0) == 0 && text) {
-            if (*text)
-                dictionary_appendstring(d, sym("text"), text);
-            sysmem_freeptr(text);
-        }
-    }
-    return 0;
+    return jmessage_stdargs(d, s, argc, argv);
 }
 
 // The binbuf that holds an old comment until an inlet or outlet box takes it.

@@ -216,8 +216,12 @@ void jmessage_assist(t_jmessage*, void*, long io, long, char* text)
     strncpy_zero(text, io == 1 ? "Bang Outputs Message, Set Changes Message" : "Message", 512);
 }
 
-// Old patcher text: x, y, width, font, then the message text.
-t_max_err jmessage_stdargs(t_dictionary* d, t_symbol*, long argc, t_atom* argv)
+
+}  // namespace
+
+// Old patcher text: x, y, width, font, then the text; the comment box reads
+// its old form the same way.
+extern "C" t_max_err jmessage_stdargs(t_dictionary* d, t_symbol*, long argc, t_atom* argv)
 {
     if (!d)
         return -1;
@@ -237,8 +241,6 @@ t_max_err jmessage_stdargs(t_dictionary* d, t_symbol*, long argc, t_atom* argv)
     }
     return 0;
 }
-
-}  // namespace
 
 extern "C" void jmessage_initclass(void)
 {
