@@ -11,6 +11,7 @@
 #include "builtins/loadbang_internal.h"
 #include "kernel/qelem_internal.h"
 #include "kiv/kernel.h"
+#include "patcher/test_patcher.h"
 #include "support/patch_fixture.h"
 
 namespace {
@@ -72,23 +73,7 @@ protected:
     // An object box of the patcher holding the text's object.
     static t_object* box(t_object* patcher, const char* text)
     {
-        t_dictionary* d = dictionary_new();
-        dictionary_appendsym(d, S("kivclass"), S("newobj"));
-        dictionary_appendstring(d, S("text"), text);
-        t_atom rect[4];
-        for (int i = 0; i < 4; i++)
-            atom_setfloat(rect + i, 10. * (i + 1));
-        dictionary_appendatoms(d, S("patching_rect"), 4, rect);
-        dictionary_appendobject_flags(d, S("#P"), patcher, OBJ_FLAG_REF);
-        t_atom a;
-        atom_setobj(&a, d);
-        // "#P" names the patcher being built, as while a patcher file is read.
-        t_object* outer = gensym("#P")->thing;
-        gensym("#P")->thing = patcher;
-        auto* b = static_cast<t_object*>(object_new_typed(S("box"), S("newobj"), 1, &a));
-        gensym("#P")->thing = outer;
-        object_free(d);
-        return b;
+        return newobj_box(patcher, text);
     }
 
     // A patcher holding a loadbang whose bang reaches a probe of that name

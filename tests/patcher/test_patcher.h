@@ -56,3 +56,25 @@ struct TestPatcher {
 
     t_object* obj = nullptr;
 };
+
+// An object box of the patcher holding the text's object, made by the box
+// class itself while "#P" names the patcher, as while a patcher file is read.
+inline t_object* newobj_box(t_object* patcher, const char* text)
+{
+    t_dictionary* d = dictionary_new();
+    dictionary_appendsym(d, gensym("kivclass"), gensym("newobj"));
+    dictionary_appendstring(d, gensym("text"), text);
+    t_atom rect[4];
+    for (int i = 0; i < 4; i++)
+        atom_setfloat(rect + i, 10. * (i + 1));
+    dictionary_appendatoms(d, gensym("patching_rect"), 4, rect);
+    dictionary_appendobject_flags(d, gensym("#P"), patcher, OBJ_FLAG_REF);
+    t_atom a;
+    atom_setobj(&a, d);
+    t_object* outer = gensym("#P")->thing;
+    gensym("#P")->thing = patcher;
+    auto* b = static_cast<t_object*>(object_new_typed(gensym("box"), gensym("newobj"), 1, &a));
+    gensym("#P")->thing = outer;
+    object_free(d);
+    return b;
+}
