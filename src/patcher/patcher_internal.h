@@ -299,3 +299,55 @@ t_object* patcherdomain_info_lookup(t_symbol* name);
 
 }  // extern "C"
 
+// Walks a box or cord list an item a step, for callers that send messages
+// to the items: stepping by item costs one step while the list stays as it is
+// (an index walk costs the whole prefix every time), and a method that frees
+// items, its own or others, never leaves the walk holding a freed one: when
+// the current item is gone, the walk goes on from the place it had. Items
+// added during the walk are not reached: it takes as many steps as the list
+// had items.
+class ListWalk {
+public:
+    explicit ListWalk(t_linklist* list)
+        : list_(list),
+          item_(list ? linklist_getindex(list, 0) : nullptr),
+          steps_(list ? (long)linklist_getsize(list) : 0)
+    {
+    }
+
+    struct iterator {
+        ListWalk* walk;
+        t_object* operator*() const { return static_cast<t_object*>(walk->item_); }
+        iterator& operator++()
+        {
+            walk->next();
+            return *this;
+        }
+        bool operator!=(const iterator&) const { return walk->item_ != nullptr; }
+    };
+    iterator begin() { return {this}; }
+    iterator end() { return {this}; }
+
+    void next()
+    {
+        if (--steps_ <= 0) {
+            item_ = nullptr;
+            return;
+        }
+        void* after = nullptr;
+        linklist_next(list_, item_, &after);
+        t_llelem* tail = list_->tail;
+        if (!after && !(tail && tail->thing == item_)) {
+            item_ = linklist_getindex(list_, index_);  // its successor took its place
+            return;
+        }
+        index_++;
+        item_ = after;
+    }
+
+private:
+    t_linklist* list_;
+    void* item_;
+    long steps_;
+    long index_ = 0;
+};

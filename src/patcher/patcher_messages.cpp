@@ -45,43 +45,18 @@ t_jpatcher* as_patcher(t_object* p)
 
 bool is_empty(t_symbol* s) { return !s || !s->name[0]; }
 
-t_jbox* box_at(t_jpatcher* x, t_atom_long i)
-{
-    return static_cast<t_jbox*>(linklist_getindex(x->boxlist, (long)i));
-}
-
-// Walks the box list one box a step. Stepping by item costs one step while
-// the list stays as it is (an index walk costs the whole prefix every time);
-// when a box's method has freed that box, the walk goes on from the place
-// the box had, without reading it. Boxes added during the walk are not
-// reached: it takes as many steps as the list had boxes.
+// The box list walked safely a box at a time (ListWalk), as a box record.
 struct BoxWalk {
-    t_jpatcher* x;
+    ListWalk walk;
     t_jbox* box;
-    long index = 0;
-    long steps;
 
-    explicit BoxWalk(t_jpatcher* p)
-        : x(p), box(box_at(p, 0)), steps((long)linklist_getsize(p->boxlist))
-    {
-    }
-
+    explicit BoxWalk(t_jpatcher* p) : walk(p->boxlist), box(current()) {}
     void next()
     {
-        if (--steps <= 0) {
-            box = nullptr;
-            return;
-        }
-        void* after = nullptr;
-        linklist_next(x->boxlist, box, &after);
-        t_llelem* tail = x->boxlist->tail;
-        if (!after && !(tail && tail->thing == box)) {
-            box = box_at(x, index);  // the box is gone: its successor took its place
-            return;
-        }
-        index++;
-        box = static_cast<t_jbox*>(after);
+        walk.next();
+        box = current();
     }
+    t_jbox* current() { return reinterpret_cast<t_jbox*>(*walk.begin()); }
 };
 
 // ---- deferred work that must not outlive the patcher or the box ----
@@ -128,21 +103,9 @@ void deferred_patchernotify(t_object* p, t_symbol* msg, short, t_atom*)
 
 // ---- the patcher's message methods ----
 
-void patcher_noedit_deep(t_jpatcher* x, char flag)
-{
-    x->noedit = flag;
-    for (BoxWalk w(x); w.box; w.next())
-        if (t_jpatcher* sub = as_patcher(jbox_getobject(w.box)))
-            patcher_noedit_deep(sub, flag);
-}
+void patcher_noedit(t_jpatcher* x) { jpatcher_noedit(&x->ob); }
 
-void patcher_noedit(t_jpatcher* x) { patcher_noedit_deep(x, 1); }
-
-void patcher_allowedit(t_jpatcher* x, t_symbol* please)
-{
-    if (please == gensym("please"))
-        patcher_noedit_deep(x, 0);
-}
+void patcher_allowedit(t_jpatcher* x, t_symbol* please) { jpatcher_allowedit(&x->ob, please); }
 
 void patcher_assist(t_jpatcher*, void*, long, long, char* text)
 {
@@ -208,14 +171,7 @@ t_object* patcher_getnextloadbang(t_jpatcher* x) { return x->nextloadbang; }
 
 void patcher_setnextloadbang(t_jpatcher* x, t_object* next) { x->nextloadbang = next; }
 
-void patcher_closebang(t_jpatcher* x)
-{
-    for (BoxWalk w(x); w.box; w.next()) {
-        t_object* obj = jbox_getobject(w.box);
-        if (obj && my_object_getmethod(obj, gensym("closebang")))
-            object_method(obj, gensym("closebang"), gensym("bang"));
-    }
-}
+void patcher_closebang(t_jpatcher* x) { jpatcher_closebang(&x->ob); }
 
 void patcher_brgba(t_jpatcher* x, t_symbol*, long ac, t_atom* av)
 {

@@ -50,7 +50,8 @@ std::vector<t_object*> snapshot(t_linklist* list)
     return items;
 }
 
-std::vector<t_object*> boxes_of(t_jpatcher* x) { return snapshot(x ? x->boxlist : nullptr); }
+// The boxes, walked safely against boxes freed by the messages sent to them.
+ListWalk boxes_of(t_jpatcher* x) { return ListWalk(x ? x->boxlist : nullptr); }
 
 t_jbox* as_box(t_object* o) { return reinterpret_cast<t_jbox*>(o); }
 
@@ -372,7 +373,7 @@ extern "C" KIV_API long jpatcher_applytolines(t_object* p, method fn, void* a, v
     if (!x || !x->linelist)
         return 0;
     t_jpatcher_applyrecord r = {fn, a, b, c};
-    for (t_object* line : snapshot(x->linelist))
+    for (t_object* line : ListWalk(x->linelist))
         jpatcher_applyfunc(line, &r);
     return 1;
 }
@@ -462,7 +463,7 @@ extern "C" KIV_API void jpatcher_freebang(t_object* p)
         return;
     // Set first: a free bang that frees this patcher again must not recurse.
     x->freebangdone = 1;
-    std::vector<t_object*> boxes = boxes_of(x);
+    std::vector<t_object*> boxes = snapshot(x->boxlist);
     for (t_object* box : boxes)
         if (t_object* obj = held_object(box))
             each_subpatcher(obj, nullptr, [&](t_object* sub) {

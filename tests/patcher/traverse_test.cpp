@@ -13,6 +13,7 @@
 #include "kiv/jpatcher_traverse.h"
 #include "patcher/box_internal.h"
 #include "patcher/patcher_internal.h"
+#include "patcher/test_patcher.h"
 #include "support/patch_fixture.h"
 
 namespace {
@@ -395,3 +396,33 @@ TEST_F(Walks, ObjectNameNamesTheNewestBox)
 }
 
 }  // namespace
+
+// A function called on one box may free others, not only its own: the walk
+// never reaches a freed box and still visits every box that remains.
+TEST(PatcherIteration, AFunctionThatFreesTheNextBoxDoesNotLeaveItBehind)
+{
+    TestPatcher p;
+    t_object* first = p.box("obj-1", "t b");
+    t_object* second = p.box("obj-2", "t b");
+    t_object* third = p.box("obj-3", "t b");
+    ASSERT_TRUE(first && second && third);
+    struct Visit {
+        t_object* doomed;
+        std::vector<t_object*> seen;
+    } visit{second, {}};
+    t_object* result = nullptr;
+    jpatcher_iterate(
+        p.obj,
+        [](void* data, t_object* box) -> long {
+            auto* v = static_cast<Visit*>(data);
+            v->seen.push_back(box);
+            if (v->doomed) {
+                object_free(v->doomed);
+                v->doomed = nullptr;
+            }
+            return 0;
+        },
+        &visit, JPATCHER_ITERATE_BOXES, &result);
+    // The list runs newest first, so the box freed is the one after the first visited.
+    EXPECT_EQ(visit.seen, (std::vector<t_object*>{third, first}));
+}
