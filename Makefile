@@ -20,8 +20,10 @@ run: build
 test: build
 	scripts/test $(BUILD)
 
+# The start-up benchmark runs the application, which needs a display.
 bench: build
-	$(BUILD)/bench/kiv_bench
+	if [ -z "$${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then \
+		xvfb-run -a $(BUILD)/bench/kiv_bench; else $(BUILD)/bench/kiv_bench; fi
 
 clean:
 	rm -rf $(BUILD)

@@ -1,3 +1,26 @@
+# kiv_bundle_module(NAME CONTENTS BUNDLE_NAME IDENTIFIER PACKAGE_TYPE SOURCES...):
+#   the part bundles and frameworks share: a module CONTENTS/Linux/NAME.so
+#   with hidden symbols and nothing left undefined, CONTENTS/Info.plist and an
+#   empty CONTENTS/Resources.
+function(kiv_bundle_module name contents bundle_name identifier package_type)
+    add_library(${name} MODULE ${ARGN})
+    target_link_libraries(${name} PRIVATE kiv_warnings)
+    set_target_properties(${name} PROPERTIES
+        PREFIX ""
+        OUTPUT_NAME ${name}
+        SUFFIX ".so"
+        LIBRARY_OUTPUT_DIRECTORY ${contents}/Linux
+        C_VISIBILITY_PRESET hidden
+        CXX_VISIBILITY_PRESET hidden)
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+    set(KIV_BUNDLE_NAME ${bundle_name})
+    set(KIV_BUNDLE_IDENTIFIER ${identifier})
+    set(KIV_BUNDLE_EXECUTABLE ${name})
+    set(KIV_BUNDLE_PACKAGE_TYPE ${package_type})
+    configure_file(${CMAKE_SOURCE_DIR}/cmake/Info.plist.in ${contents}/Info.plist @ONLY)
+    file(MAKE_DIRECTORY ${contents}/Resources)
+endfunction()
+
 # kiv_add_bundle(NAME OUTPUT_DIR dir SOURCES ...): builds a plug-in bundle
 #   dir/NAME.kvo/Contents/Linux/NAME.so with Contents/Info.plist and an empty
 #   Contents/Resources. The bundle links against libkiv only, so its interface
@@ -10,22 +33,30 @@ function(kiv_add_bundle name)
     if(NOT ARG_IDENTIFIER)
         set(ARG_IDENTIFIER "org.kiv.${name}")
     endif()
-    set(contents ${ARG_OUTPUT_DIR}/${name}.kvo/Contents)
-    add_library(${name} MODULE ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE kiv kiv_warnings)
+    kiv_bundle_module(${name} ${ARG_OUTPUT_DIR}/${name}.kvo/Contents ${name} ${ARG_IDENTIFIER}
+        iLaX ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE kiv)
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/include)
-    set_target_properties(${name} PROPERTIES
-        PREFIX ""
-        OUTPUT_NAME ${name}
-        SUFFIX ".so"
-        LIBRARY_OUTPUT_DIRECTORY ${contents}/Linux
-        C_VISIBILITY_PRESET hidden
-        CXX_VISIBILITY_PRESET hidden)
-    target_link_options(${name} PRIVATE -Wl,--no-undefined)
-    set(KIV_BUNDLE_NAME ${name})
-    set(KIV_BUNDLE_IDENTIFIER ${ARG_IDENTIFIER})
-    set(KIV_BUNDLE_EXECUTABLE ${name})
-    set(KIV_BUNDLE_PACKAGE_TYPE iLaX)
-    configure_file(${CMAKE_SOURCE_DIR}/cmake/Info.plist.in ${contents}/Info.plist @ONLY)
-    file(MAKE_DIRECTORY ${contents}/Resources)
+endfunction()
+
+# kiv_add_framework(NAME [OUTPUT_DIR dir] [BUNDLE_NAME folder] [IDENTIFIER id]
+#   SOURCES ...): builds an outside framework dir/NAME.framework/Contents/
+#   Linux/NAME.so with Contents/Info.plist, by default among the
+#   application's private frameworks. BUNDLE_NAME names the folder when it
+#   differs from the target (the executable keeps the target's name, as the
+#   property list says). Frameworks stand for components outside the system,
+#   so they link against nothing of ours.
+function(kiv_add_framework name)
+    cmake_parse_arguments(ARG "" "OUTPUT_DIR;BUNDLE_NAME;IDENTIFIER" "SOURCES" ${ARGN})
+    if(NOT ARG_OUTPUT_DIR)
+        set(ARG_OUTPUT_DIR ${KIV_BUNDLE_DIR}/Contents/Frameworks)
+    endif()
+    if(NOT ARG_BUNDLE_NAME)
+        set(ARG_BUNDLE_NAME ${name})
+    endif()
+    if(NOT ARG_IDENTIFIER)
+        set(ARG_IDENTIFIER "org.kiv.${name}")
+    endif()
+    kiv_bundle_module(${name} ${ARG_OUTPUT_DIR}/${ARG_BUNDLE_NAME}.framework/Contents
+        ${ARG_BUNDLE_NAME} ${ARG_IDENTIFIER} FMWK ${ARG_SOURCES})
 endfunction()

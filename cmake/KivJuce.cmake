@@ -15,10 +15,18 @@ set(KIV_JUCE_DEFINITIONS
     JUCE_MODAL_LOOPS_PERMITTED=1
     JUCE_INCLUDE_ZLIB_CODE=0
     JUCE_MODULE_AVAILABLE_juce_core=1
-    JUCE_MODULE_AVAILABLE_juce_cryptography=1)
+    JUCE_MODULE_AVAILABLE_juce_cryptography=1
+    JUCE_MODULE_AVAILABLE_juce_events=1
+    JUCE_MODULE_AVAILABLE_juce_data_structures=1
+    JUCE_MODULE_AVAILABLE_juce_graphics=1
+    JUCE_MODULE_AVAILABLE_juce_gui_basics=1)
 
 add_library(kivjuce SHARED)
+# The GUI modules bring the message loop, windows, menus and alerts; X11 and
+# the other display libraries are opened by JUCE at run time.
 target_link_libraries(kivjuce PRIVATE juce::juce_core juce::juce_cryptography
+    juce::juce_events juce::juce_data_structures juce::juce_graphics
+    juce::juce_gui_basics
     PUBLIC PkgConfig::KIV_CODECS)
 target_compile_definitions(kivjuce PRIVATE ${KIV_JUCE_DEFINITIONS})
 set_target_properties(kivjuce PROPERTIES

@@ -68,5 +68,6 @@
 #include "kiv/jpatcher_traverse.h"
 #include "kiv/jbox.h"
 #include "kiv/textfield.h"
+#include "kiv/application.h"
 
 #endif

@@ -27,6 +27,9 @@ KIV_API t_symbol* auxtable_checksym(t_symbol* name);
 
 /* Old entry point: posts that it is no longer supported; 0. */
 KIV_API long force_install(void);
+/* Hands the interface's functions to the outside API framework
+   "KivAPI.framework" when one is installed; start-up calls it once. */
+KIV_API void machoglue_init(void);
 
 /* ---- patcher file loading ---- */
 

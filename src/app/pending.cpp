@@ -3,8 +3,6 @@
 
 #include "app/pending.h"
 
-std::atomic<char> g_kiv_mirrortoconsole{0};
-
 extern "C" long sysres_getstring(short resource_id, long number, char* out)
 {
     if (out)
@@ -27,17 +25,12 @@ extern "C" void* vpatcher_new(long, long, long, long) { return nullptr; }
 // ---- quitting and the overdrive lock (message-stack debugger) ----
 std::atomic<char> g_kiv_quitting{0};
 
-extern "C" void kiv_unlockoverdrive(void*, long) {}
-
 // ---- the application's version word (compatibility entry points) ----
 extern "C" unsigned short kiv_getversionword(void) { return 0; }
 
 // ---- the overdrive flag and "disableschedstop" (scheduler poll) ----
 std::atomic<char> g_kiv_overdrive{0};
 std::atomic<char> g_kiv_disableschedstop{0};
-
-// ---- the refresh interval (system queue elements) ----
-extern "C" double kiv_getrefreshinterval(void) { return 1000.0 / 30.0; }
 
 // ---- object debugging and Object Defaults (dictionary) ----
 // Object debugging is off until the application object exists.
@@ -51,7 +44,6 @@ extern "C" long defaults_getatom(struct object*, struct symbol*, struct symbol*,
 }
 
 // ---- the file layer's settings: aliases, standalone mode, preferences resource file ----
-std::atomic<char> g_kiv_resolvealias{0};
 short g_kiv_prefresfile = 0;
 static std::atomic<short> s_kiv_standalone{0};
 
@@ -111,11 +103,8 @@ extern "C" short preferences_path(const char* name, short create, short* path)
     return 0;
 }
 
-extern "C" long kiv_getenablepathcache(void) { return 1; }
-
 // ---- translation and the code-fragment setting (loader) ----
 extern "C" const char* str_tr(const char* text) { return text; }
-std::atomic<char> g_kiv_disablecfmobjects{1};
 
 // ---- the "cantclosetoplevelpatchers" option (collectives) ----
 extern "C" long kiv_getcantclosetoplevelpatchers(void) { return 0; }
@@ -135,7 +124,7 @@ extern "C" double preferences_getfloat(const char* name)
     if (!name)
         return 0;
     if (!strcmp(name, "fixwidthratio"))
-        return 1.0;
+        return g_kiv_fixwidthratio;
     if (!strcmp(name, "default_fontsize"))
         return 12.0;
     return 0;
@@ -151,13 +140,46 @@ extern "C" struct symbol* preferences_getsym(const char* name)
     return gensym("");
 }
 
-// ---- the main-tick serial number (patcher load bangs) ----
-#include "kiv/compat.h"
-
-// Until the application counts its ticks, each service of the low-priority
-// queue is a main tick: the kernel counts those as events. Never 0, so two
-// load bangs within one tick are told apart from an unknown tick.
-extern "C" long serialno(void) { return (long)evnum_get() + 1; }
-
 // ---- the "noloadbangdisable" option (loadbang objects) ----
 extern "C" long kiv_getnoloadbangdisable(void) { return 0; }
+
+// ---- start-up and shutdown steps (start-up sequence) ----
+extern "C" void translation_init(void) {}
+extern "C" void translation_initpaths(void) {}
+extern "C" void translation_getpreferredlanguage(struct symbol** code, struct symbol** name)
+{
+    if (code)
+        *code = gensym("en");
+    if (name)
+        *name = gensym("English");
+}
+extern "C" void preferences_preload(void) {}
+extern "C" void preferences_startup(void) {}
+extern "C" void preferences_shutdown(void) {}
+extern "C" void simpleprefs_init(void) {}
+extern "C" void defaults_startup(void) {}
+extern "C" void defaults_shutdown(void) {}
+extern "C" void get_kivversion(void) {}
+extern "C" void onecopy_init(void) {}
+extern "C" void startup_load(const char*) {}
+extern "C" void startup_load_from_packages(const char*) {}
+extern "C" void prototype_init5(void) {}
+extern "C" void kivupdatechecker_init(void) {}
+extern "C" void single_open(void) {}
+extern "C" long single_checkappforfiles(void) { return 0; }
+
+// ---- application preferences (application object class) ----
+extern "C" void preferences_kivclass(struct kivclass*) {}
+extern "C" void preferences_defaults(void) {}
+
+// ---- formatted translation (application class menu texts) ----
+#include <cstdarg>
+#include <cstdio>
+extern "C" int sprintf_tr(char* buffer, const char* format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    int n = std::vsprintf(buffer, format, ap);
+    va_end(ap);
+    return n;
+}

@@ -17,8 +17,8 @@ long isnewex(void* x);
 
 }  // extern "C"
 
-// Asks posted lines to be mirrored to the system log.
-extern std::atomic<char> g_kiv_mirrortoconsole;
+// ---- the application object and its settings: built ----
+#include "app/kiv_internal.h"
 
 // ---- Object Defaults (attribute dispatch) ----
 extern "C" {
@@ -33,10 +33,6 @@ void* vpatcher_new(long x, long y, long width, long height);
 }  // extern "C"
 
 // ---- quitting and the overdrive lock (message-stack debugger) ----
-extern "C" {
-// Leaves one level of the overdrive lock.
-void kiv_unlockoverdrive(void* x, long flag);
-}  // extern "C"
 // Set when the application has begun to quit.
 extern std::atomic<char> g_kiv_quitting;
 
@@ -53,13 +49,6 @@ extern std::atomic<char> g_kiv_overdrive;
 // The preference that keeps Command-period from stopping the scheduler.
 extern std::atomic<char> g_kiv_disableschedstop;
 
-// ---- the refresh interval (system queue elements) ----
-extern "C" {
-// 1000 divided by the refresh rate, in ms: the least spacing of system queue
-// services.
-double kiv_getrefreshinterval(void);
-}  // extern "C"
-
 // ---- object debugging and Object Defaults (dictionary) ----
 extern "C" {
 // Records the values under the name when object debugging is on; 0.
@@ -72,8 +61,6 @@ long defaults_getatom(struct object* defaults, struct symbol* classname, struct 
 }  // extern "C"
 
 // ---- the file layer's settings: aliases, standalone mode, preferences resource file ----
-// The process-wide switch the "resolvealias" attribute sets; off by default.
-extern std::atomic<char> g_kiv_resolvealias;
 // The preferences resource-file number, whose address the file layer publishes.
 extern short g_kiv_prefresfile;
 extern "C" {
@@ -88,8 +75,6 @@ extern "C" {
 // The preferences folder ($XDG_CONFIG_HOME/Kiv, mode 0700), or its named
 // subfolder, into *path; made when create is set: 0, or -1.
 short preferences_path(const char* name, short create, short* path);
-// The "enablepathcache" setting: on by default.
-long kiv_getenablepathcache(void);
 }  // extern "C"
 
 // ---- translation and the code-fragment setting (loader) ----
@@ -98,8 +83,6 @@ extern "C" {
 // the text itself.
 const char* str_tr(const char* text);
 }  // extern "C"
-// The "disablecfmobjects" setting: 1 at start-up.
-extern std::atomic<char> g_kiv_disablecfmobjects;
 
 // ---- the "cantclosetoplevelpatchers" option (collectives) ----
 extern "C" {
@@ -113,8 +96,8 @@ extern "C" {
 // 1 when the object's attribute equals its Object Defaults value; no
 // defaults are defined yet, so 0.
 long defaults_comparevalue(struct object* x, struct symbol* attrname);
-// A number preference; the defaults the patcher model reads ("fixwidthratio"
-// 1.0, "default_fontsize" 12) until preferences exist, else 0.
+// A number preference; what the patcher model reads ("fixwidthratio", the
+// `kiv` setting, "default_fontsize" 12) until preferences exist, else 0.
 double preferences_getfloat(const char* name);
 }  // extern "C"
 // ---- symbol preferences (patcher defaults) ----
@@ -123,15 +106,54 @@ extern "C" {
 // until preferences exist; any other name the empty symbol.
 struct symbol* preferences_getsym(const char* name);
 }  // extern "C"
-// ---- the main-tick serial number (patcher load bangs) ----
-extern "C" {
-// The serial number of the current main tick; 0 (unknown) until the
-// application's main tick counts, which lets every load bang through.
-long serialno(void);
-}  // extern "C"
 // ---- the "noloadbangdisable" option (loadbang objects) ----
 extern "C" {
 // The option set by the `;kiv` option message: off until the application
 // object reads options.
 long kiv_getnoloadbangdisable(void);
+}  // extern "C"
+// ---- start-up and shutdown steps (start-up sequence) ----
+struct symbol;
+extern "C" {
+// Translation: nothing to load yet.
+void translation_init(void);
+void translation_initpaths(void);
+// The preferred language: "en", "English" until translation exists.
+void translation_getpreferredlanguage(struct symbol** code, struct symbol** name);
+// Preferences, simple preferences and Object Defaults: none are kept yet.
+void preferences_preload(void);
+void preferences_startup(void);
+void preferences_shutdown(void);
+void simpleprefs_init(void);
+void defaults_startup(void);
+void defaults_shutdown(void);
+// The version word stays as the compatibility entry points give it.
+void get_kivversion(void);
+// The `onecopy` class is not registered yet.
+void onecopy_init(void);
+// Start-up folders are not loaded yet.
+void startup_load(const char* foldername);
+void startup_load_from_packages(const char* foldername);
+// Prototypes: none yet.
+void prototype_init5(void);
+// The update checker never checks anything.
+void kivupdatechecker_init(void);
+// Standalone collectives: none open yet.
+void single_open(void);
+long single_checkappforfiles(void);
+}  // extern "C"
+// ---- application preferences (application object class) ----
+extern "C" {
+// Adds the application's preference attributes to the class of `kiv`: none
+// until the preferences are built.
+void preferences_kivclass(struct kivclass* c);
+// Gives the preference attributes their defaults: none to give yet.
+void preferences_defaults(void);
+}  // extern "C"
+// ---- formatted translation (application class menu texts) ----
+extern "C" {
+// Formats into the caller's buffer, which must hold the result, with the
+// translation of the format: none is active yet, so the format itself. The
+// count of characters written.
+int sprintf_tr(char* buffer, const char* format, ...) __attribute__((format(printf, 2, 3)));
 }  // extern "C"

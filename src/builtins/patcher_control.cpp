@@ -432,6 +432,13 @@ extern "C" void key_sendshared(long up, long character, long keycode, long modif
     outlet_int(shared[0], character);
 }
 
+extern "C" void* key_sharedoutlet(long up, long index)
+{
+    if (index < 0 || index >= kKeyOutlets)
+        return nullptr;
+    return s_shared[up ? 1 : 0][index];
+}
+
 extern "C" void thispatcher_initclass(void)
 {
     t_class* c = class_new("thispatcher", (method)thispatcher_new, (method)thispatcher_free,

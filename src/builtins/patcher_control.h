@@ -30,6 +30,9 @@ extern void* g_thispatcher_out2;
 // The application's key handlers: the key's four values through the shared
 // key-down (up 0) or key-up (up 1) outlets, when any `key` or `keyup` made them.
 void key_sendshared(long up, long character, long keycode, long modifiers, long independent);
+// One shared outlet of `key` (up 0) or `keyup` (up 1): 0 character, 1 key
+// code, 2 modifiers, 3 system key code; null until such an object made them.
+void* key_sharedoutlet(long up, long index);
 
 // Offers a file the application was asked to open to the `opened` objects:
 // 1 when one took it.

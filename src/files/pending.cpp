@@ -42,3 +42,11 @@ extern "C" short open_dialog(char*, short*, t_fourcc*, const t_fourcc*, short) {
 extern "C" void pathcache_object_typed(void*, t_symbol*) {}
 
 extern "C" void userhistory_add(t_symbol*, const char*, t_symbol*, const char*) {}
+
+// ---- start-up and shutdown steps (start-up sequence) ----
+extern "C" void fileutils_init(void) {}
+extern "C" void fileutils_saveprefs(void) {}
+extern "C" void path_saveprefpaths(void) {}
+extern "C" void recent_save(void) {}
+extern "C" void userhistory_save(void) {}
+extern "C" void pathcache_new(void) {}

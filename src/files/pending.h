@@ -73,3 +73,14 @@ void pathcache_object_typed(void* unused, t_symbol* name);
 // Moves the entry to the front of the named history list (nothing meanwhile).
 void userhistory_add(t_symbol* listname, const char* text, t_symbol* kind, const char* other);
 }  // extern "C"
+// ---- start-up and shutdown steps (start-up sequence) ----
+extern "C" {
+// Remembered dialog folders, saved search paths, recent files, user history
+// and the file database: nothing is kept or written yet.
+void fileutils_init(void);
+void fileutils_saveprefs(void);
+void path_saveprefpaths(void);
+void recent_save(void);
+void userhistory_save(void);
+void pathcache_new(void);
+}  // extern "C"

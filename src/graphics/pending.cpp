@@ -189,3 +189,39 @@ extern "C" void jgraphics_rectangle_rounded(t_jgraphics*, double, double, double
 {
 }
 extern "C" void jgraphics_fill(t_jgraphics*) {}
+
+// ---- start-up and shutdown steps (start-up sequence) ----
+extern "C" void fontinfo_init(void) {}
+extern "C" void fontmap_init(void) {}
+extern "C" void boxcolor_init(void) {}
+extern "C" void bitwrap_init(void) {}
+extern "C" void bitwrap_quit(void) {}
+extern "C" void swatches_shutdown(void) {}
+extern "C" void fontpanel_shutdown(void) {}
+extern "C" void fontpanel_refresh(void) {}
+
+// ---- colour attributes (application object) ----
+#include "kiv/atoms.h"
+#include "kiv/objects.h"
+#include "kiv/symbols.h"
+
+extern "C" long jgraphics_attr_setrgba(t_object* x, t_object* attr, long argc, t_atom* argv)
+{
+    if (!x || !attr)
+        return 0;
+    const long offset = (long)(t_ptr_int)object_method(attr, gensym("getoffset"));
+    if (!offset)
+        return 0;
+    double* rgba = (double*)((char*)x + offset);
+    for (long i = 0; i < 4; i++)
+        rgba[i] = i < argc && argv ? atom_getfloat(argv + i) : (i == 3 ? 1. : 0.);
+    return 0;
+}
+
+// ---- toolkit colours (application class colour drags) ----
+#include <juce_graphics/juce_graphics.h>
+t_jrgba jrgba_from_juce_color(const juce::Colour& colour)
+{
+    return t_jrgba{colour.getRed() / 255.0, colour.getGreen() / 255.0, colour.getBlue() / 255.0,
+                   colour.getAlpha() / 255.0};
+}

@@ -66,3 +66,30 @@ void jgraphics_rectangle_rounded(t_jgraphics* g, double x, double y, double widt
                                  double height, double ovalwidth, double ovalheight);
 void jgraphics_fill(t_jgraphics* g);
 }  // extern "C"
+// ---- start-up and shutdown steps (start-up sequence) ----
+extern "C" {
+// Font tables, the box colour palette, the resampling tables, swatches and
+// the font panel: nothing to set up or take down yet.
+void fontinfo_init(void);
+void fontmap_init(void);
+void boxcolor_init(void);
+void bitwrap_init(void);
+void bitwrap_quit(void);
+void swatches_shutdown(void);
+void fontpanel_shutdown(void);
+// Refreshes the font panel from its targets: there is no panel yet.
+void fontpanel_refresh(void);
+}  // extern "C"
+// ---- colour attributes (application object) ----
+extern "C" {
+// The setter of colour attributes: r, g, b, a from the atoms as floats at the
+// attribute's offset, missing r, g, b 0 and missing alpha 1; 0.
+long jgraphics_attr_setrgba(t_object* x, t_object* attr, long argc, t_atom* argv);
+}  // extern "C"
+// ---- toolkit colours (application class colour drags) ----
+#include "kiv/jbox.h"
+namespace juce {
+class Colour;
+}
+// The colour's four 8-bit channels, each divided by 255.
+t_jrgba jrgba_from_juce_color(const juce::Colour& colour);

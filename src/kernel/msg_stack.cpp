@@ -14,6 +14,7 @@
 #include "object/attr_attrs_internal.h"
 #include "object/pending.h"
 #include "patcher/pending.h"
+#include "shell/kiv_application_state.h"
 #include "shell/pending.h"
 #include "tools/pending.h"
 
@@ -503,7 +504,7 @@ extern "C" void msg_stack_traceloop(t_msg_stack* x)
         line = msg_stack_node_hilite(top);
     if (g_msg_debug.autostep)
         s_next_autostep = (uint64_t)(uint32_t)systime_ms() + kAutoStepInterval;
-    kivapplication_run();
+    kivapplication_sendrun();
     if (g_kiv_quitting) {
         // Quitting while stopped drops the chain, as an abort does.
         g_msg_debug.stepping = 0;
@@ -549,7 +550,7 @@ extern "C" void message_debug_abort_pop_check(t_msg_stack* x, t_outlet* o)
 extern "C" void msg_debug_step(void)
 {
     if (g_msg_debug.intraceloop)
-        kivapplication_quit();
+        kivapplication_sendquit();
 }
 
 extern "C" void msg_debug_continue(void)

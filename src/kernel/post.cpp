@@ -41,12 +41,6 @@ void post_deliver(t_object* obj, long kind, const char* text)
     }
 }
 
-void post_mirror(const char* text)
-{
-    if (g_kiv_mirrortoconsole.load(std::memory_order_relaxed))
-        syslog_write(text);
-}
-
 void object_error_text(t_object* obj, const char* text)
 {
     post_deliver(obj, POST_KIND_ERROR, text);
@@ -77,7 +71,6 @@ extern "C" KIV_API void post(const char* format, ...)
 {
     POST_FORMAT(text, format);
     post_deliver(nullptr, POST_KIND_NORMAL, text);
-    post_mirror(text);
 }
 
 extern "C" KIV_API void object_post(t_object* obj, const char* format, ...)
@@ -90,7 +83,6 @@ extern "C" KIV_API void error(const char* format, ...)
 {
     POST_FORMAT(text, format);
     object_error_text(nullptr, text);
-    post_mirror(text);
 }
 
 extern "C" KIV_API void object_error(t_object* obj, const char* format, ...)

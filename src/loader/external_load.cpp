@@ -162,21 +162,6 @@ void capture_post()
     s_install_filepath[0] = 0;
 }
 
-// The executable inside NAME.kvo: CFBundleExecutable of its Info.plist, else
-// the bundle's base name.
-std::string bundle_executable(const std::string& bundle)
-{
-    std::string name = plist_string(bundle + "/Contents/Info.plist", "CFBundleExecutable");
-    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") {
-        size_t slash = bundle.rfind('/');
-        name = slash == std::string::npos ? bundle : bundle.substr(slash + 1);
-        size_t dot = name.rfind('.');
-        if (dot != std::string::npos && dot > 0)
-            name.erase(dot);
-    }
-    return bundle + "/Contents/Linux/" + name + ".so";
-}
-
 // main must come from the bundle itself: a lookup through the handle also
 // searches its dependencies, which would answer with the host's own main.
 bool lies_in(void* fn, const std::string& executable)
@@ -248,7 +233,7 @@ extern "C" short external_bundleload(void* image, const char* filename, const ch
         loadfail_record(path, filename);
         return -1;
     }
-    std::string executable = bundle_executable(bundle);
+    std::string executable = plist_bundleexecutable(bundle);
 
     capture_begin();
     void* handle = dlopen(executable.c_str(), RTLD_NOW | RTLD_LOCAL);

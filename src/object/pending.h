@@ -12,3 +12,8 @@ extern "C" {
 short classfilename_verify_version(const char* filename, short path, const char* classname,
                                    long post);
 }  // extern "C"
+// ---- the regular-expression class (start-up sequence) ----
+extern "C" {
+// Registers the regular-expression class: not built yet.
+void kivpcre_init(void);
+}  // extern "C"

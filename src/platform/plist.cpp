@@ -91,3 +91,16 @@ std::string plist_string(const std::string& path, const char* key)
     fclose(f);
     return ok && scan.found ? scan.value : std::string();
 }
+
+std::string plist_bundleexecutable(const std::string& folder)
+{
+    std::string name = plist_string(folder + "/Contents/Info.plist", "CFBundleExecutable");
+    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") {
+        size_t slash = folder.rfind('/');
+        name = slash == std::string::npos ? folder : folder.substr(slash + 1);
+        size_t dot = name.rfind('.');
+        if (dot != std::string::npos && dot > 0)
+            name.erase(dot);
+    }
+    return folder + "/Contents/Linux/" + name + ".so";
+}

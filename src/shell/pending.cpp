@@ -21,25 +21,10 @@ extern "C" void ouchstring(const char* format, ...)
     syslog_write(text);
 }
 
-// ---- application class: the nested event loop and the millisecond counter (message-stack debugger) ----
+// ---- application class: the millisecond counter (message-stack debugger) ----
 #include <chrono>
 
 #include "kiv/kernel.h"
-
-namespace {
-
-void kivapplication_send(const char* selector)
-{
-    t_object* app = gensym("kivapplication")->thing;
-    if (app && app->magic == KIV_OBJECT_MAGIC)
-        object_method(app, gensym(selector));
-}
-
-}  // namespace
-
-extern "C" void kivapplication_run(void) { kivapplication_send("run"); }
-
-extern "C" void kivapplication_quit(void) { kivapplication_send("quit"); }
 
 extern "C" unsigned long systime_ms(void)
 {
@@ -90,3 +75,45 @@ extern "C" long UniqueTickCount(void)
 
 // ---- the modifier keys held now (loadbang objects) ----
 extern "C" long jkeyboard_getcurrentmodifiers(void) { return 0; }
+
+// ---- start-up steps and the first tick's menu bar (start-up sequence, main-thread tick) ----
+#include <atomic>
+extern "C" void sysmenu_init(void) {}
+extern "C" void interface_init(void) {}
+extern "C" void jwind_close_temporaries(void) {}
+static std::atomic<long> s_jmenu_startup_count{0};
+extern "C" void jmenu_startup(void) { s_jmenu_startup_count++; }
+extern "C" long jmenu_startup_count(void) { return s_jmenu_startup_count; }
+extern "C" long cocoa_utils_fontpanel_isvisible(void) { return 0; }
+
+// ---- the name-and-password dialog and the version text (application object) ----
+#include <cstdio>
+
+#include "kiv_build_settings.h"
+
+extern "C" long jdialog_getnameandpassword(char*, char*) { return 0; }
+
+extern "C" const char* sysabout_getversion(char* text)
+{
+    if (text)
+        snprintf(text, 256, "Version %s", KIV_VERSION_TEXT);
+    return text;
+}
+
+// ---- window activation, the welcome screen and explained alerts (application class, quitting) ----
+static std::atomic<long> s_processactive_reports[2];
+extern "C" void jwind_notifyprocessactive(long flag) { s_processactive_reports[flag ? 1 : 0]++; }
+extern "C" long jwind_processactive_reports(long flag) { return s_processactive_reports[flag ? 1 : 0]; }
+static std::atomic<long> s_cancelwelcome_count{0};
+extern "C" void kiv_cancelwelcome(void) { s_cancelwelcome_count++; }
+extern "C" long kiv_cancelwelcome_count(void) { return s_cancelwelcome_count; }
+extern "C" short advise_explain(const char* message, const char* explanation, const char*,
+                                const char*, const char*)
+{
+    if (!message)
+        return 0;
+    syslog_write(message);
+    if (explanation && *explanation)
+        syslog_write(explanation);
+    return 1;
+}

@@ -15,13 +15,8 @@ extern "C" {
 void ouchstring(const char* format, ...) __attribute__((format(printf, 1, 2)));
 }  // extern "C"
 
-// ---- application class: the nested event loop and the millisecond counter (message-stack debugger) ----
+// ---- application class: the millisecond counter (message-stack debugger) ----
 extern "C" {
-// Sends `run` to the object bound to "kivapplication": a nested event loop
-// that returns when that object is sent `quit`. Nothing when none is bound.
-void kivapplication_run(void);
-// Sends `quit` to the object bound to "kivapplication", ending the innermost run.
-void kivapplication_quit(void);
 // The system millisecond counter (32-bit, wraps).
 unsigned long systime_ms(void);
 }  // extern "C"
@@ -54,4 +49,43 @@ long UniqueTickCount(void);
 extern "C" {
 // The modifier bits held now (1 Command, 2 Shift); no keyboard yet, so none.
 long jkeyboard_getcurrentmodifiers(void);
+}  // extern "C"
+// ---- start-up steps and the first tick's menu bar (start-up sequence, main-thread tick) ----
+extern "C" {
+// The legacy menu hook and the interface definition file: nothing yet.
+void sysmenu_init(void);
+void interface_init(void);
+// Temporary windows: none exist yet.
+void jwind_close_temporaries(void);
+// Installs the menu-bar model: there is none yet, so it only counts its
+// calls (jmenu_startup_count), which shows the tick installs it once.
+void jmenu_startup(void);
+long jmenu_startup_count(void);
+// The system font panel: never visible yet.
+long cocoa_utils_fontpanel_isvisible(void);
+}  // extern "C"
+// ---- the name-and-password dialog and the version text (application object) ----
+extern "C" {
+// Asks for a name and a password: no dialogs yet, so always cancelled (0).
+long jdialog_getnameandpassword(char* name, char* password);
+// Writes the version text ("Version" and the build's version, at most 256
+// bytes) into text and returns it.
+const char* sysabout_getversion(char* text);
+}  // extern "C"
+// ---- window activation, the welcome screen and explained alerts (application class, quitting) ----
+extern "C" {
+// Tells every window's owner that the process became active (1) or
+// inactive (0); no windows yet, so it only counts the reports of each kind
+// (jwind_processactive_reports).
+void jwind_notifyprocessactive(long flag);
+long jwind_processactive_reports(long flag);
+// Cancels the pending welcome screen; none is shown yet, so it only counts
+// (kiv_cancelwelcome_count).
+void kiv_cancelwelcome(void);
+long kiv_cancelwelcome_count(void);
+// An alert with an explanation and up to three buttons; until windows exist
+// the message and the explanation go to the system log and the first button
+// answers (1). 0 without a message.
+short advise_explain(const char* message, const char* explanation, const char* first,
+                     const char* second, const char* third);
 }  // extern "C"

@@ -4,6 +4,9 @@
 
 #include "tools/pending.h"
 
+#include "app/kiv_internal.h"
+#include "platform/syslog.h"
+
 #include <deque>
 #include <mutex>
 #include <string>
@@ -29,6 +32,10 @@ extern "C" void object_poststring(t_object* obj, long kind, long flags, const ch
     if (s_console_held.size() >= kHeldLines)
         s_console_held.pop_front();
     s_console_held.push_back({obj, kind, text ? text : ""});
+    // With the mirror on, every console line also reaches the system log,
+    // so a runtime started from a terminal shows what patchers print.
+    if (g_kiv_mirrortoconsole.load(std::memory_order_relaxed))
+        syslog_write(text ? text : "");
 }
 
 extern "C" void jkivwindow_show(void) {}
@@ -56,3 +63,7 @@ extern "C" void wiretap_remove(t_object*) {}
 // ---- text windows (patcher "listfiles") ----
 // No text windows yet: the text is not shown.
 extern "C" void textwindow_show(const char*, const char*) {}
+
+// ---- File Preferences and the clue window at start-up (start-up sequence) ----
+extern "C" void filepreferences_initclass(void) {}
+std::atomic<char> g_clue_startupwind{0};

@@ -44,3 +44,11 @@ extern "C" {
 // Opens a read-only text window with the title and text; nothing meanwhile.
 void textwindow_show(const char* title, const char* text);
 }  // extern "C"
+// ---- File Preferences and the clue window at start-up (start-up sequence) ----
+#include <atomic>
+extern "C" {
+// The File Preferences window classes: none yet.
+void filepreferences_initclass(void);
+}  // extern "C"
+// Show the clue window at start-up: off while there is no clue window.
+extern std::atomic<char> g_clue_startupwind;

@@ -36,3 +36,11 @@ extern "C" t_symbol* wind_nextuntitledname(void)
     snprintf_zero(name, sizeof(name), "Untitled%ld", ++next);
     return gensym(name);
 }
+
+// ---- colour drags (application class) ----
+extern "C" t_symbol* jdrag_color_tostring(double red, double green, double blue, double alpha)
+{
+    char text[128];
+    snprintf_zero(text, sizeof(text), "%g %g %g %g", red, green, blue, alpha);
+    return gensym(text);
+}

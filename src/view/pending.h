@@ -38,3 +38,9 @@ t_object* window_activetopview(void);
 // The next untitled window name: "Untitled1", "Untitled2", ...
 t_symbol* wind_nextuntitledname(void);
 }  // extern "C"
+// ---- colour drags (application class) ----
+extern "C" {
+// The description of a drag carrying one colour: its four components as
+// "red green blue alpha" until drags exist.
+t_symbol* jdrag_color_tostring(double red, double green, double blue, double alpha);
+}  // extern "C"

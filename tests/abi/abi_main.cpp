@@ -8,8 +8,7 @@
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    char name[] = "abi_tests";
-    char* args[] = {name, nullptr};
-    kiv_runtime_main(1, args);
+    // The runtime's own entry runs the toolkit loop until quit.
+    kiv_runtime_startup();
     return RUN_ALL_TESTS();
 }

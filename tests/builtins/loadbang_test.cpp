@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/startup.h"
 #include "builtins/loadbang_internal.h"
 #include "kernel/qelem_internal.h"
 #include "kiv/kernel.h"
@@ -214,7 +215,7 @@ TEST_F(LoadbangTest, TwoLoadbangsWithinOneTickSendOnce)
     typedmess(p, S("loadbang"), 0, nullptr);
     typedmess(p, S("loadbang"), 0, nullptr);
     EXPECT_EQ(patch.take(), (std::vector<std::string>{"A: bang"}));
-    sched_dequeue();
+    kiv_tick();
     typedmess(p, S("loadbang"), 0, nullptr);
     EXPECT_EQ(patch.take(), (std::vector<std::string>{"A: bang"}));
 }

@@ -131,7 +131,9 @@ TEST(Post, CpostGoesToTheSystemLogOnly)
     EXPECT_EQ(log.text(), "low level 7\n");
 }
 
-TEST(Post, MirrorSettingCopiesPlainPostsAndErrorsToTheSystemLog)
+// Every console line passes through the console's entry, which mirrors it
+// once: a plain post is not written twice.
+TEST(Post, MirrorSettingCopiesEveryConsoleLineToTheSystemLogOnce)
 {
     SyslogCapture log;
     PostCapture cap;
@@ -139,9 +141,9 @@ TEST(Post, MirrorSettingCopiesPlainPostsAndErrorsToTheSystemLog)
     g_kiv_mirrortoconsole = 1;
     post("mirrored post");
     error("mirrored error");
-    object_post(fake_object(), "object lines stay in the console");
+    object_post(fake_object(), "mirrored object line");
     g_kiv_mirrortoconsole = 0;
-    EXPECT_EQ(log.text(), "mirrored post\nmirrored error\n");
+    EXPECT_EQ(log.text(), "mirrored post\nmirrored error\nmirrored object line\n");
     EXPECT_EQ(cap.lines().size(), 4u);
 }
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/startup.h"
 #include "files/temp_tree.h"
 #include "kernel/compat_internal.h"
 #include "kiv/classes.h"
@@ -155,7 +156,7 @@ TEST_F(PatcherFileRun, LoadBangRunsTheChainOnceAtTheEndOfTheLoad)
     // is a new load bang.
     object_method(p, gensym("loadbang"));
     EXPECT_EQ(posts(), std::vector<std::string>{"out: 43"});
-    evnum_incr();
+    kiv_tick();
     object_method(p, gensym("loadbang"));
     EXPECT_EQ(posts(), (std::vector<std::string>{"out: 43", "out: 43"}));
 }

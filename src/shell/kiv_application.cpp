@@ -1,0 +1,216 @@
+// kiv_application.cpp: the toolkit application class. It runs the start-up
+// sequence, hands the tick to the `kivapplication` object's timer, opens the
+// documents named on the command line and answers the system's quit request,
+// second launches and focus changes of the whole process.
+
+#include "shell/kiv_application.h"
+
+#include <cstring>
+
+#include "app/pending.h"
+#include "app/startup.h"
+#include "app/sysinfo.h"
+#include "graphics/pending.h"
+#include "kiv/kernel.h"
+#include "kiv_build_settings.h"
+#include "loader/loader_internal.h"
+#include "shell/pending.h"
+#include "view/pending.h"
+
+extern "C" {
+bool g_kivapp_nocmdline = false;
+char* g_kivapp_commandline = nullptr;
+}
+
+namespace {
+
+bool toolkit_isforeground() { return juce::Process::isForegroundProcess(); }
+
+// A UTF-8 copy of the text in a block of its own, for the C interfaces.
+char* utf8_block(const juce::String& text)
+{
+    const char* utf8 = text.toRawUTF8();
+    size_t length = std::strlen(utf8);
+    char* block = (char*)sysmem_newptr((unsigned long)length + 1);
+    if (block)
+        std::memcpy(block, utf8, length + 1);
+    return block;
+}
+
+// "Quit %s" and the like, filled with the application's name.
+juce::String named_item(const char* format, const juce::String& name)
+{
+    char text[1024];
+    // The name is at most 255 bytes (the system information keeps it so),
+    // which leaves the buffer room for any translation of the format.
+    sprintf_tr(text, format, name.toRawUTF8());
+    return juce::String::fromUTF8(text);
+}
+
+}  // namespace
+
+bool (*KivApplication::foregroundQuery)() = toolkit_isforeground;
+
+void KivApplication::initialise(const juce::String&)
+{
+    // The toolkit's own string joins the arguments with quoting of its own;
+    // the arguments one by one are what the command line is made of.
+    juce::StringArray args = getCommandLineParameterArray();
+
+    // The old-system test concerns macOS 10.4 and older only: Linux always
+    // hands the command line over.
+    g_kivapp_nocmdline = false;
+    juce::Desktop::getInstance().addFocusChangeListener(this);
+    if (!g_kivapp_nocmdline)
+        storeCommandLine(args);
+    started = true;
+    if (kiv_startup() != 0) {
+        quit();
+        return;
+    }
+    kivapplication_init(this);
+    processCommandLine(args);
+}
+
+void KivApplication::shutdown()
+{
+    juce::Desktop::getInstance().removeFocusChangeListener(this);
+    // The loop has ended, so the tick has no more work; the timer goes before
+    // the toolkit takes its timer thread down.
+    if (t_kivapplication* x = kivapplication_get()) {
+        delete x->timer;
+        x->timer = nullptr;
+    }
+    if (started)
+        kiv_shutdown();
+}
+
+const juce::String KivApplication::getApplicationName()
+{
+    return juce::String::fromUTF8(g_kiv_appname[0] ? g_kiv_appname : "Kiv");
+}
+
+const juce::String KivApplication::getApplicationVersion()
+{
+    // Major and minor of the project's version: "7.0.1" gives "7.0".
+    juce::StringArray parts;
+    parts.addTokens(KIV_VERSION_TEXT, ".", "");
+    while (parts.size() < 2)
+        parts.add("0");
+    return parts[0] + "." + parts[1];
+}
+
+bool KivApplication::moreThanOneInstanceAllowed() { return true; }
+
+void KivApplication::anotherInstanceStarted(const juce::String& commandLine)
+{
+    // The toolkit hands a second launch's arguments over as one text.
+    juce::StringArray args;
+    args.addTokens(commandLine, true);
+    args.removeEmptyStrings(true);
+    processCommandLine(args);
+}
+
+void KivApplication::systemRequestedQuit()
+{
+    // The application object decides whether and when to quit.
+    t_object* kiv = gensym("kiv")->thing;
+    if (kiv)
+        object_method(kiv, gensym("quit"));
+}
+
+juce::String KivApplication::translateColourIntoDragDescription(const juce::Colour& colour)
+{
+    t_jrgba c = jrgba_from_juce_color(colour);
+    t_symbol* text = jdrag_color_tostring(c.red, c.green, c.blue, c.alpha);
+    return juce::String::fromUTF8(text ? text->name : "");
+}
+
+juce::String KivApplication::getServicesMenuItem()
+{
+    return juce::String::fromUTF8(str_tr("Services"));
+}
+
+juce::String KivApplication::getHideApplicationMenuItem()
+{
+    return named_item("Hide %s", getApplicationName());
+}
+
+juce::String KivApplication::getHideOthersMenuItem()
+{
+    return juce::String::fromUTF8(str_tr("Hide Others"));
+}
+
+juce::String KivApplication::getShowAllMenuItem()
+{
+    return juce::String::fromUTF8(str_tr("Show All"));
+}
+
+juce::String KivApplication::getQuitApplicationMenuItem()
+{
+    return named_item("Quit %s", getApplicationName());
+}
+
+void KivApplication::globalFocusChanged(juce::Component*)
+{
+    // Focus moves often inside the process; only a change of foreground is
+    // reported, once each way.
+    bool foreground = foregroundQuery();
+    if (foreground && inBackground) {
+        inBackground = false;
+        jwind_notifyprocessactive(1);
+    } else if (!foreground && !inBackground) {
+        inBackground = true;
+        juce::PopupMenu::dismissAllActiveMenus();
+        jwind_notifyprocessactive(0);
+    }
+}
+
+void KivApplication::storeCommandLine(const juce::StringArray& args)
+{
+    juce::String joined = args.joinIntoString(" ");
+    if (joined.isEmpty())
+        return;
+    // Kept for the life of the process: the remote-object server reads it
+    // whenever it first starts.
+    if (char* block = utf8_block(joined))
+        g_kivapp_commandline = block;
+}
+
+void KivApplication::processCommandLine(const juce::StringArray& args)
+{
+    for (int i = 0; i < args.size(); i++) {
+        char* text = utf8_block(args[i].trim().unquoted());
+        if (!text)
+            continue;
+        if (std::strcmp(text, "/sms") == 0) {
+            // The remote-object server reads the word after it itself.
+            sysmem_freeptr(text);
+            break;
+        }
+        // Hyphen arguments are options and the system's process serial
+        // number ("-psn_0_12345"), never documents.
+        if (text[0] != '-') {
+            // A relative name typed in a terminal means the shell's folder;
+            // path names ("root:/...") and absolute paths stay as they are.
+            if (text[0] != '/' && !std::strchr(text, ':')) {
+                juce::String absolute =
+                    juce::File::getCurrentWorkingDirectory().getChildFile(text).getFullPathName();
+                if (char* full = utf8_block(absolute)) {
+                    sysmem_freeptr(text);
+                    text = full;
+                }
+            }
+            short path = 0;
+            char name[PATH_NAME_SIZE];
+            name[0] = 0;
+            if (path_frompathname(text, &path, name) != 0)
+                cpost("Kiv: unable to open %s\n", text);
+            else if (dropload(name, path))
+                kiv_cancelwelcome();
+        }
+        sysmem_freeptr(text);
+    }
+}
+
+void KivApplicationTimer::timerCallback() { kiv_tick(); }

@@ -1,0 +1,91 @@
+// kiv_application.h: the toolkit application class, the timer that drives
+// the main-thread tick and the `kivapplication` object that owns it.
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "kiv/kernel.h"
+#include "shell/kiv_application_state.h"
+
+class KivApplication;
+
+// Calls the main-thread tick on the toolkit's message thread.
+class KivApplicationTimer : public juce::Timer {
+public:
+    void timerCallback() override;
+};
+
+class KivApplication : public juce::JUCEApplication, public juce::FocusChangeListener {
+public:
+    KivApplication() = default;
+    ~KivApplication() override = default;
+
+    void initialise(const juce::String& commandLineParameters) override;
+    void shutdown() override;
+    const juce::String getApplicationName() override;
+    const juce::String getApplicationVersion() override;
+    bool moreThanOneInstanceAllowed() override;
+    void anotherInstanceStarted(const juce::String& commandLine) override;
+    void systemRequestedQuit() override;
+
+    // Additions of ours: the toolkit's own class has no such hooks.
+    juce::String translateColourIntoDragDescription(const juce::Colour& colour);
+    juce::String getServicesMenuItem();
+    juce::String getHideApplicationMenuItem();
+    juce::String getHideOthersMenuItem();
+    juce::String getShowAllMenuItem();
+    juce::String getQuitApplicationMenuItem();
+
+    void globalFocusChanged(juce::Component* focusedComponent) override;
+
+    // Opens the documents the arguments name.
+    void processCommandLine(const juce::StringArray& args);
+
+    // Keeps the arguments joined by blanks in g_kivapp_commandline.
+    static void storeCommandLine(const juce::StringArray& args);
+
+    // Whether this process is the foreground process. The toolkit's query,
+    // replaceable so the focus report can be shown without a window manager.
+    static bool (*foregroundQuery)();
+
+    bool isInBackground() const { return inBackground; }
+    bool hasStarted() const { return started; }
+
+private:
+    bool inBackground = false;
+    bool started = false;
+};
+
+extern "C" {
+
+// The one instance, bound to "kivapplication". Its fields follow the header
+// in this order; the timer is made on first use and kept.
+typedef struct _kivapplication {
+    t_object a_ob;
+    int64_t runlevel;
+    KivApplicationTimer* timer;
+    KivApplication* app;
+} t_kivapplication;
+
+// Registers the class in "nobox"; once.
+void kivapplication_initclass(void);
+// The class, null before kivapplication_initclass.
+t_class* kivapplication_getclass(void);
+// Registers the class, makes the instance for the application and starts
+// its timer.
+void kivapplication_init(KivApplication* app);
+// The instance made by kivapplication_init, or null.
+t_kivapplication* kivapplication_get(void);
+void* kivapplication_new(void);
+void kivapplication_free(t_kivapplication* x);
+// (Re)starts the tick timer with the "eventinterval" of "kiv".
+void kivapplication_setupeventtimer(t_kivapplication* x);
+t_max_err kivapplication_notify(t_kivapplication* x, t_symbol* s, t_symbol* msg, void* sender,
+                                void* data);
+// A nested message loop that ends when `quit` lowers the run level again.
+long kivapplication_run(t_kivapplication* x);
+// Ends the innermost run loop, or the application when none runs and
+// `really` is set.
+long kivapplication_quit(t_kivapplication* x, short really);
+
+}  // extern "C"

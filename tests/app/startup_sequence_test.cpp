@@ -1,0 +1,148 @@
+// startup_sequence_test.cpp: the start-up sequence as a process runs it,
+// from a bundle of its own: every step announced in order, the language
+// line, the application's name from the bundle and the audio engine's
+// absence on the console.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
+    return out;
+}
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A bundle Order.app whose executable is the start-up program, with an
+// empty Frameworks folder: no audio engine to load.
+class StartupSequence : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char made[] = "/tmp/kiv-startup-XXXXXX";
+        ASSERT_NE(mkdtemp(made), nullptr);
+        root_ = made;
+        std::string contents = root_ + "/Order.app/Contents";
+        for (const std::string& d : {root_ + "/Order.app", contents, contents + "/Linux",
+                                     contents + "/Frameworks", contents + "/Resources"})
+            ASSERT_EQ(mkdir(d.c_str(), 0755), 0) << d;
+        std::ofstream(contents + "/Info.plist")
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>\n"
+               "<key>CFBundleExecutable</key><string>Orderly</string>\n</dict></plist>\n";
+        exe_ = contents + "/Linux/runtime";
+        std::ifstream src(KIV_STARTUP_RUN, std::ios::binary);
+        std::ofstream dst(exe_, std::ios::binary);
+        dst << src.rdbuf();
+        dst.close();
+        ASSERT_EQ(chmod(exe_.c_str(), 0755), 0);
+        syslog_ = root_ + "/syslog.txt";
+    }
+    void TearDown() override
+    {
+        std::string cmd = "rm -rf '" + root_ + "'";
+        EXPECT_EQ(std::system(cmd.c_str()), 0);
+    }
+    // Runs the program; its standard output, and its exit status in *status.
+    std::string run(int* status)
+    {
+        std::string cmd = "KIV_SYSLOG='" + syslog_ + "' '" + exe_ + "' 2>/dev/null";
+        FILE* p = popen(cmd.c_str(), "r");
+        std::string out;
+        if (!p)
+            return out;
+        char buf[4096];
+        for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;)
+            out.append(buf, n);
+        *status = pclose(p);
+        return out;
+    }
+    std::string root_, exe_, syslog_;
+};
+
+TEST_F(StartupSequence, AnnouncesEveryStepInOrderAndFinishes)
+{
+    int status = -1;
+    std::vector<std::string> out = lines_of(run(&status));
+    EXPECT_EQ(status, 0);
+
+    // Standalone mode is off and the clue window is not asked for, so
+    // single_open and showclue are not announced; path_init names its own.
+    const std::vector<std::string> steps = {
+        "path_getappfileref", "machoglue_init", "sysinfo_acquire", "systhread_init",
+        "mess_init", "utils_init", "defer_init", "obex_init", "charset_init",
+        "filepreferences_initclass", "jsonreader_initclass", "jsonwriter_initclass",
+        "msg_stack_init", "obj2_init", "sysinfo_getappname", "fileformat_init", "path_init",
+        "path_getplugpaths", "path_getapppaths", "translation_init", "m_obj_init",
+        "preferences_preload", "path_initprefs", "translation_initpaths", "simpleprefs_init",
+        "get_kivversion", "xpcoll_init", "fontinfo_init", "fontmap_init", "kivpcre_init",
+        "eventcontext_startup", "eventcontext_begin", "sched_init", "fileutils_init",
+        "boxcolor_init", "jpatcher_api_init", "preferences_startup", "onecopy_init",
+        "key_initclass", "keyup_initclass", "itm_initclass", "startup_load(init)",
+        "sched_midiinit", "ad_load", "path_buildcache", "startup_load(extensions)",
+        "defaults_startup", "sched_start", "sysmenu_init", "interface_init", "prototype_init5",
+        "post_init", "bitwrap_init", "internals_initclass", "globalsymbol_initclass",
+        "path_setdefault", "kernel_init", "pathcache_new", "kivupdatechecker_init",
+        "translation_getpreferredlanguage", "eventreporter_init", "eventcontext_end",
+    };
+    std::vector<std::string> log = lines_of(read_file(syslog_));
+    std::vector<std::string> announced;
+    const std::string prefix = "startup call: ";
+    for (size_t i = 0; i < log.size(); i++) {
+        if (log[i].compare(0, prefix.size(), prefix) != 0)
+            continue;
+        announced.push_back(log[i].substr(prefix.size()));
+        if (announced.back() == "translation_getpreferredlanguage") {
+            ASSERT_LT(i + 1, log.size());
+            EXPECT_EQ(log[i + 1], "code: en, name English");
+        }
+    }
+    EXPECT_EQ(announced, steps);
+
+    auto has = [&](const std::string& line) {
+        for (const auto& l : out)
+            if (l == line)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(has("appname: Orderly"));
+    EXPECT_TRUE(has("console: unable to create bundle for audio lib!"));
+    EXPECT_TRUE(has("startup: 0"));
+}
+
+TEST_F(StartupSequence, LoadsTheAudioEngineFromThePrivateFrameworks)
+{
+    std::string framework = root_ + "/Order.app/Contents/Frameworks/KivAudioAPI.framework";
+    ASSERT_EQ(symlink(KIV_AUDIO_FRAMEWORK, framework.c_str()), 0);
+    int status = -1;
+    std::vector<std::string> out = lines_of(run(&status));
+    EXPECT_EQ(status, 0);
+    // The engine's z_sysinit does nothing visible: found and called, start-up
+    // posts none of its four complaints.
+    for (const auto& line : out)
+        EXPECT_EQ(line.find("audio lib"), std::string::npos) << line;
+    EXPECT_NE(std::find(out.begin(), out.end(), "startup: 0"), out.end());
+}
+
+}  // namespace
