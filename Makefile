@@ -2,8 +2,11 @@
 # missing, configure and build first.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# The fuzz targets build with clang in a folder of their own.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 
-.PHONY: deps configure build run test bench clean
+.PHONY: deps configure build run test bench clean fuzz
 
 deps:
 	scripts/install-deps
@@ -27,3 +30,11 @@ bench: build
 
 clean:
 	rm -rf $(BUILD)
+
+# Every fuzz target for FUZZ_SECONDS each, all at once; a failing input is
+# kept under $(FUZZ_BUILD)/fuzz-runs/<target>/ and printed.
+fuzz: deps
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_C_COMPILER=clang-14 \
+		-DCMAKE_CXX_COMPILER=clang++-14 -DKIV_FUZZ=ON -DBUILD_TESTING=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+	fuzz/run $(FUZZ_BUILD) $(FUZZ_SECONDS)

@@ -7,6 +7,7 @@
 #include "app/kiv_internal.h"
 #include "app/pending.h"
 #include "app/sysinfo.h"
+#include "builtins/builtin_classes.h"
 #include "builtins/patcher_control.h"
 #include "files/fileformats_internal.h"
 #include "files/paths_internal.h"
@@ -353,4 +354,37 @@ extern "C" void kernel_init(void)
     if (!kiv_getstandalone())
         return;
     defer_low(nullptr, startup_checkappforfiles, nullptr, 0, nullptr);
+}
+
+extern "C" void kiv_startup_headless(void)
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    systhread_init();
+    mess_init();
+    utils_init();
+    defer_init();
+    obex_init();
+    charset_init();
+    jsonreader_initclass();
+    jsonwriter_initclass();
+    jpatcher_initclasses();
+    fileformat_init();
+    jpatcher_registerfileformats();
+    path_getappfileref();
+    path_init();
+    path_initprefs();
+    path_buildcache();
+    xpcoll_init();
+    creator_init();
+    proxy_initclass();
+    builtins_initclasses();
+    sched_init();
+    sched_midiinit();
+    msg_stack_init();
+    globalsymbol_initclass();
+    eventreporter_init();
+    eventcontext_startup();
 }

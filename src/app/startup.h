@@ -10,6 +10,11 @@ extern "C" {
 
 // Brings the whole system up in its fixed order: 0 after the last step.
 short kiv_startup(void);
+// The start-up without the application: the kernel, the object system, the
+// patcher model, files, collectives, the built-in classes and the scheduler's
+// hooks, for programs that drive ticks and polls themselves (tests,
+// benchmarks, fuzz targets). No system timer, no application object.
+void kiv_startup_headless(void);
 // Takes the system down in its fixed order; only after kiv_startup was entered.
 void kiv_shutdown(void);
 // One main-thread tick: the queues, the heaps, the main-thread clocks and,

@@ -42,7 +42,9 @@ struct Registry {
 // trusting the registry to stay still.
 std::shared_mutex s_lock;
 Registry* s_registry = nullptr;
-std::vector<t_fileformat_snifferentry> s_sniffers;  // kept until the process ends
+// Kept until the process ends, and never destroyed: torn down at exit the
+// templates it holds would be unreachable while the last exit handlers run.
+auto& s_sniffers = *new std::vector<t_fileformat_snifferentry>;
 
 t_symbol* empty_symbol() { return gensym(""); }
 

@@ -41,9 +41,12 @@ std::once_flag s_class_once;
 // the kinds' fields are read and changed under one lock. Nothing that could
 // ask for a kind (typing files, posting, loading icons) runs while it is held.
 std::recursive_mutex s_kinds_lock;
-std::unordered_map<t_symbol*, t_filekind*> s_filekind_symbolmap;
-std::unordered_map<t_symbol*, t_filekind*> s_filekind_typemap;
-std::vector<t_symbol*> s_filekind_typeorder;  // pair keys in the order they were entered
+// Kinds live as long as the process, so the tables that hold them are never
+// destroyed either: torn down at exit, they would leave every kind
+// unreachable while the last exit handlers (and a leak checker) still run.
+auto& s_filekind_symbolmap = *new std::unordered_map<t_symbol*, t_filekind*>;
+auto& s_filekind_typemap = *new std::unordered_map<t_symbol*, t_filekind*>;
+auto& s_filekind_typeorder = *new std::vector<t_symbol*>;  // pair keys in the order they were entered
 short s_filekind_iconpath = 0;
 
 t_symbol* empty_symbol() { return gensym(""); }

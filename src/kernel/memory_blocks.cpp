@@ -19,6 +19,10 @@
 #include "kiv_build_settings.h"
 #include "platform/syslog.h"
 
+#if KIV_SANITIZE_BLOCKS
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
 
 constexpr uint64_t kFooterMagic = 0x474F4F44;  // "GOOD"
@@ -30,12 +34,36 @@ constexpr size_t kGuardHeaderBytes = 32;
 constexpr uintptr_t kLowestPointer = 256;
 constexpr unsigned long kTableSlots = 1023;
 
-// The system allocator behind every block. A sanitizer build takes its
-// blocks from here without the footer, so this is the one place it changes.
+// The system allocator behind every block.
 void* raw_alloc(size_t bytes) { return std::malloc(bytes); }
 void raw_free(void* p) { std::free(p); }
 size_t raw_usable(void* p) { return malloc_usable_size(p); }
 
+#if KIV_SANITIZE_BLOCKS
+// Under AddressSanitizer the footer is poisoned once written, so the first
+// byte written past a block is reported where it happens, as any overrun of
+// the allocator's own blocks is; the footer checks still run at size and
+// free. The footer words are read and written beside the poison, never by
+// unpoisoning it, so two threads asking a block's size cannot race on the
+// shadow.
+__attribute__((no_sanitize("address"))) uint64_t word_read(const char* at)
+{
+    uint64_t w = 0;
+    const volatile unsigned char* b = reinterpret_cast<const volatile unsigned char*>(at);
+    for (int i = 7; i >= 0; --i)
+        w = (w << 8) | b[i];
+    return w;
+}
+
+__attribute__((no_sanitize("address"))) void word_write(char* at, uint64_t w)
+{
+    volatile unsigned char* b = reinterpret_cast<volatile unsigned char*>(at);
+    for (int i = 0; i < 8; ++i, w >>= 8)
+        b[i] = static_cast<unsigned char>(w);
+}
+
+void footer_poison(char* from, size_t bytes) { ASAN_POISON_MEMORY_REGION(from, bytes); }
+#else
 // Footers sit right after the caller's bytes, so they are seldom aligned.
 uint64_t word_read(const char* at)
 {
@@ -45,6 +73,9 @@ uint64_t word_read(const char* at)
 }
 
 void word_write(char* at, uint64_t w) { std::memcpy(at, &w, sizeof w); }
+
+void footer_poison(char*, size_t) {}
+#endif
 
 // The heap may be damaged by now: write the lines and stop before anything
 // else touches it.
@@ -170,6 +201,7 @@ char* plain_new(size_t n)
     word_write(p + n + 8, n);
     word_write(p + u - 16, kFooterMagic);
     word_write(p + u - 8, n);
+    footer_poison(p + n, u - n);
     return p;
 }
 

@@ -126,21 +126,22 @@ void connection_remove(t_connection* c, void* client)
 {
     if (!c->next)
         return;
-    void** own = nullptr;
-    void* successor = c->next(client, &own);
+    // Only members of the chain are asked for their link: the object may be
+    // no client at all (a server that already left), and the chain's
+    // function would read it as one.
     void** previous = nullptr;
     for (void* k = c->first; k;) {
         void** link = nullptr;
         void* following = c->next(k, &link);
         if (k == client) {
             if (previous)
-                *previous = successor;
+                *previous = following;
             else
-                c->first = successor;
+                c->first = following;
             // A stale link would drag the old successors back in when the
             // client joins again.
-            if (own)
-                *own = nullptr;
+            if (link)
+                *link = nullptr;
             return;
         }
         previous = link;

@@ -39,6 +39,10 @@ TEST(NameClash, CodeLinkedAgainstLibkivGetsItsError)
 
 TEST(NameClash, GlibcClockGettimeAnswersTheRealTime)
 {
+#if KIV_SANITIZE
+    GTEST_SKIP() << "AddressSanitizer intercepts clock_gettime and finds the real one by plain "
+                    "name, which in a process that needs libkiv.so before the C library is ours";
+#endif
     using namespace std::chrono;
     long long before = duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
     long long probe = glibcprobe_monotonic_ns();

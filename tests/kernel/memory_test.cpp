@@ -162,6 +162,9 @@ using SysmemDeathTest = ::testing::Test;
 
 TEST(SysmemDeathTest, WritingPastTheEndStopsAtTheFree)
 {
+#if KIV_SANITIZE_BLOCKS
+    GTEST_SKIP() << "under AddressSanitizer the write itself is reported, before any footer check";
+#endif
     const std::string expected = "sysmem_ptrsize: seems like pointer 0x[0-9a-f]+ has corrupted footer\n"
                                  "kiv: please forward crash log to " KIV_SUPPORT_ADDRESS;
     EXPECT_DEATH(
@@ -189,14 +192,42 @@ TEST(SysmemDeathTest, WritingPastTheEndStopsAtTheFree)
 
 TEST(SysmemDeathTest, FreeingTwiceStops)
 {
+#if KIV_SANITIZE_BLOCKS
+    // The allocator's own bookkeeping is asked first and knows the block is gone.
+    const char* expected = "AddressSanitizer";
+#else
+    const char* expected = "has corrupted footer";
+#endif
     EXPECT_DEATH(
         {
             char* p = sysmem_newptr(10);
             sysmem_freeptr(p);
             sysmem_freeptr(p);
         },
-        "has corrupted footer");
+        expected);
 }
+
+#if KIV_SANITIZE_BLOCKS
+// The footer is poisoned, so the first byte past the block is reported where
+// it is written, and so is one well past it.
+TEST(SysmemDeathTest, UnderAddressSanitizerAnOverrunIsReportedAtTheWrite)
+{
+    EXPECT_DEATH(
+        {
+            char* p = sysmem_newptr(10);
+            p[10] = 0;
+            sysmem_freeptr(p);
+        },
+        "AddressSanitizer: use-after-poison");
+    EXPECT_DEATH(
+        {
+            char* p = sysmem_newptr(10);
+            p[60] = 0;
+            sysmem_freeptr(p);
+        },
+        "AddressSanitizer: heap-buffer-overflow");
+}
+#endif
 
 TEST(SysmemDeathTest, PointerBelow256IsABadPointer)
 {

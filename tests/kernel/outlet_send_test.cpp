@@ -18,6 +18,7 @@
 #include "patcher/pending.h"
 #include "support/atom_builders.h"
 #include "support/post_capture.h"
+#include "support/kept_classes.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ void node_monitor(node* x, t_symbol* s, long ac, t_atom* av)
 
 t_class* make_class(const char* name, method intfn, bool full)
 {
-    t_class* c = class_new(name, nullptr, nullptr, (long)sizeof(node), nullptr, 0);
+    t_class* c = test_keepclass(class_new(name, nullptr, nullptr, (long)sizeof(node), nullptr, 0));
     class_obexoffset_set(c, (long)offsetof(node, obex));
     class_addmethod(c, intfn, "int", A_LONG, 0);
     if (full) {
@@ -260,6 +261,8 @@ struct Overflow : OutletSend {
         // Kept alive: without a view nothing dismisses the message, so the
         // patcher stays disabled, and a new object at its address would too.
         patcher_ = (node*)object_alloc(g_node_class);
+        static auto& kept = *new std::vector<node*>;
+        kept.push_back(patcher_);
         loop_ = make("loop");
         object_obex_store(loop_, gensym("#P"), (t_object*)patcher_);
         loop_->recurse = true;

@@ -255,6 +255,10 @@ TEST(SysthreadStack, LimitLiesWithinTheCallersOwnStack)
 // stack is stopped before it runs off the end.
 TEST(SysthreadStack, GuardStopsDeepRecursionOnASmallStack)
 {
+#if KIV_SANITIZE
+    GTEST_SKIP() << "AddressSanitizer lays out the frames itself, so the depth reached says "
+                    "nothing about the guard";
+#endif
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     pthread_attr_setstacksize(&attr, 256 * 1024);

@@ -20,6 +20,7 @@
 #include "object/object_test_support.h"
 #include "support/atom_builders.h"
 #include "support/post_capture.h"
+#include "support/kept_classes.h"
 
 namespace {
 
@@ -83,7 +84,8 @@ struct Typed : ::testing::Test {
     template <typename Build>
     t_object* instance(Build build, long size = sizeof(t_object))
     {
-        t_class* c = class_new(unique_name("typed").c_str(), nullptr, nullptr, size, nullptr, 0);
+        t_class* c = test_keepclass(class_new(unique_name("typed").c_str(), nullptr, nullptr, size,
+                                              nullptr, 0));
         build(c);
         class_register(gensym("nobox"), c);
         t_object* x = (t_object*)object_alloc(c);
@@ -723,8 +725,8 @@ void* make_free_gimme(t_symbol* s, long ac, t_atom*)
 
 TEST_F(Typed, CreatorMethodsAreCalledWithoutReceiverAndRecordTheNewest)
 {
-    t_class* c = class_new(unique_name("typed_creator").c_str(), nullptr, nullptr,
-                           sizeof(t_object), nullptr, 0);
+    t_class* c = test_keepclass(class_new(unique_name("typed_creator").c_str(), nullptr, nullptr,
+                                          sizeof(t_object), nullptr, 0));
     class_addmethod(c, M(make_free_gimme), "anything", A_GIMME, 0);
     class_addmethod(c, M(record_free<t_atom_long, double>), "made", A_LONG, A_DEFFLOAT, 0);
     CreatorStandIn creator(c);

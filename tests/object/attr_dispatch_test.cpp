@@ -14,6 +14,7 @@
 #include "object/object_test_support.h"
 #include "support/atom_builders.h"
 #include "support/post_capture.h"
+#include "support/kept_classes.h"
 
 namespace {
 
@@ -141,7 +142,8 @@ enum class with { plain, value_protocol, value_protocol_ext };
 t_class* make_thing_class(with kind = with::plain)
 {
     std::string name = unique_name("attr_dispatch_thing");
-    t_class* c = class_new(name.c_str(), nullptr, nullptr, sizeof(Thing), nullptr, 0);
+    t_class* c = test_keepclass(class_new(name.c_str(), nullptr, nullptr, sizeof(Thing), nullptr,
+                                          0));
     class_obexoffset_set(c, offsetof(Thing, obex));
     class_addmethod(c, M(thing_dumpout), "dumpout", A_CANT, 0);
     class_addmethod(c, M(thing_notify), "notify", A_CANT, 0);
@@ -466,8 +468,8 @@ TEST_F(AttrDispatch, ALocalAttributeIsReachedByMessage)
 
 TEST_F(AttrDispatch, NamesListClassAttributesThenLocalOnesNotAlreadyListed)
 {
-    t_class* c = class_new(unique_name("attr_dispatch_names").c_str(), nullptr, nullptr,
-                           sizeof(Thing), nullptr, 0);
+    t_class* c = test_keepclass(class_new(unique_name("attr_dispatch_names").c_str(), nullptr,
+                                          nullptr, sizeof(Thing), nullptr, 0));
     class_obexoffset_set(c, offsetof(Thing, obex));
     class_addattr(c, offset_attr("a", "long", 0, offsetof(Thing, count)));
     class_addattr(c, offset_attr("b", "long", 0, offsetof(Thing, secret)));
@@ -493,8 +495,8 @@ TEST_F(AttrDispatch, NamesListClassAttributesThenLocalOnesNotAlreadyListed)
 
 TEST_F(AttrDispatch, NamesOfAClassWithoutAttributeDispatchAreNone)
 {
-    t_class* c = class_new(unique_name("attr_dispatch_noattrs").c_str(), nullptr, nullptr,
-                           sizeof(Thing), nullptr, 0);
+    t_class* c = test_keepclass(class_new(unique_name("attr_dispatch_noattrs").c_str(), nullptr,
+                                          nullptr, sizeof(Thing), nullptr, 0));
     class_addattr(c, offset_attr("a", "long", 0, offsetof(Thing, count)));
     c->c_flags |= CLASS_FLAG_NOATTRIBUTES;
     class_register(gensym("nobox"), c);
@@ -548,8 +550,8 @@ TEST_F(AttrDispatch, LocalTableCallsGiveTheirCodes)
     object_free(nameless);
 
     // An object that cannot carry an extended header has no room for a table.
-    t_class* c = class_new(unique_name("attr_dispatch_noobex").c_str(), nullptr, nullptr,
-                           sizeof(Thing), nullptr, 0);
+    t_class* c = test_keepclass(class_new(unique_name("attr_dispatch_noobex").c_str(), nullptr,
+                                          nullptr, sizeof(Thing), nullptr, 0));
     c->c_noheader = 1;
     class_register(gensym("nobox"), c);
     void* bare = object_alloc(c);
@@ -582,8 +584,8 @@ TEST_F(AttrDispatch, ApplyingATableAddsACloneOfEachAttribute)
 
 TEST(AttrSticky, ClassAttributesAddedWhileAStickyIsSetGetItsClone)
 {
-    t_class* c = class_new(unique_name("attr_dispatch_sticky").c_str(), nullptr, nullptr,
-                           sizeof(Thing), nullptr, 0);
+    t_class* c = test_keepclass(class_new(unique_name("attr_dispatch_sticky").c_str(), nullptr,
+                                          nullptr, sizeof(Thing), nullptr, 0));
     t_object* label = (t_object*)attribute_new("category", gensym("symbol"), 0, nullptr, nullptr);
     t_atom v = S("Behavior");
     hold_value(label, v);
@@ -639,8 +641,8 @@ void hooked_notify(Hooked* x, t_symbol*, t_symbol* msg, void*, void* data)
 t_class* hooked_class()
 {
     static t_class* c = [] {
-        t_class* k = class_new("attr_dispatch_hooked", nullptr, nullptr, sizeof(Hooked),
-                               nullptr, 0);
+        t_class* k = test_keepclass(class_new("attr_dispatch_hooked", nullptr, nullptr,
+                                              sizeof(Hooked), nullptr, 0));
         class_obexoffset_set(k, offsetof(Hooked, obex));
         class_addmethod(k, M(hooked_attr_get), "attr_get", A_CANT, 0);
         class_addmethod(k, M(hooked_attr_gettarget), "attr_gettarget", A_CANT, 0);
@@ -745,16 +747,16 @@ TEST(AttrDumpout, WrappingAddsAGetMethodForEachReadableAttribute)
     EXPECT_EQ(object_attr_dumpout((t_object*)x, gensym("getnosuch"), 0, nullptr), -1);
     object_free(x);
 
-    t_class* bare = class_new(unique_name("attr_dispatch_bare").c_str(), nullptr, nullptr,
-                              sizeof(Thing), nullptr, 0);
+    t_class* bare = test_keepclass(class_new(unique_name("attr_dispatch_bare").c_str(), nullptr,
+                                             nullptr, sizeof(Thing), nullptr, 0));
     EXPECT_EQ(class_dumpout_wrap(bare), -1);
     EXPECT_EQ(class_dumpout_wrap(nullptr), -2);
 }
 
 TEST(AttrDumpout, WithoutADumpoutMethodAGetAnswersNothing)
 {
-    t_class* c = class_new(unique_name("attr_dispatch_mute").c_str(), nullptr, nullptr,
-                           sizeof(Thing), nullptr, 0);
+    t_class* c = test_keepclass(class_new(unique_name("attr_dispatch_mute").c_str(), nullptr,
+                                          nullptr, sizeof(Thing), nullptr, 0));
     class_addattr(c, offset_attr("count", "long", 0, offsetof(Thing, count)));
     class_register(gensym("nobox"), c);
     void* y = object_alloc(c);
@@ -813,8 +815,8 @@ TEST_F(AttrDispatch, ATypedfunSetterWithoutAMethodObjectSaysSo)
 
 TEST(AttrPrototype, BuildingVisitsEveryAttribute)
 {
-    t_class* c = class_new(unique_name("attr_dispatch_proto").c_str(), nullptr, nullptr,
-                           sizeof(Thing), nullptr, 0);
+    t_class* c = test_keepclass(class_new(unique_name("attr_dispatch_proto").c_str(), nullptr,
+                                          nullptr, sizeof(Thing), nullptr, 0));
     t_object* attr = offset_attr("count", "long", 0, offsetof(Thing, count));
     object_addattr(attr, (t_object*)attribute_new("default", gensym("long"), 0, nullptr, nullptr));
     class_addattr(c, attr);

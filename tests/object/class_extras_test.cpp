@@ -6,12 +6,14 @@
 #include "kiv/kernel.h"
 #include "object/class_test_support.h"
 #include "object/object_internal.h"
+#include "support/kept_classes.h"
 
 namespace {
 
 t_class* plain_class(const char* base)
 {
-    return class_new(unique_name(base), nullptr, nullptr, sizeof(t_object), nullptr, 0);
+    return test_keepclass(class_new(unique_name(base), nullptr, nullptr, sizeof(t_object), nullptr,
+                                    0));
 }
 
 // Any object will do as a stored value; a small table is the cheapest.
@@ -116,8 +118,8 @@ void* wrapper_new(t_symbol* s, long ac, t_atom* av)
 
 TEST(ClassTypedwrapper, TypedCreationUsesTheNewWrapper)
 {
-    s_wrapped_class = class_new(unique_name("typedmade"), (method)unreachable_new, nullptr,
-                                sizeof(t_object), nullptr, A_CANT, 0);
+    s_wrapped_class = test_keepclass(class_new(unique_name("typedmade"), (method)unreachable_new,
+                                               nullptr, sizeof(t_object), nullptr, A_CANT, 0));
     class_addtypedwrapper(s_wrapped_class, (method)wrapper_new, "new", A_GIMME, 0);
     class_register(nullptr, s_wrapped_class);
     t_atom arg;

@@ -12,6 +12,7 @@
 #include "object/object_internal.h"
 #include "object/class_test_support.h"
 #include "support/post_capture.h"
+#include "support/kept_classes.h"
 
 namespace {
 
@@ -22,8 +23,8 @@ void some_free(void*) {}
 
 t_class* plain_class(const char* base, long size = sizeof(t_object))
 {
-    return class_new(unique_name(base), (method)some_new, (method)some_free, size, nullptr,
-                     A_CANT, 0);
+    return test_keepclass(class_new(unique_name(base), (method)some_new, (method)some_free, size,
+                                    nullptr, A_CANT, 0));
 }
 
 t_atom_long kind_of(const t_messlist* entry1) { return messlist_kind(entry1); }
@@ -79,9 +80,9 @@ TEST(ClassNew, FreshClassHasHiddenEntryClassnameAndTerminator)
 
 TEST(ClassNew, ConstructorEntryKeepsAtMostSixTypeCodes)
 {
-    t_class* c = class_new(unique_name("ctor"), (method)some_new, nullptr, sizeof(t_object),
-                           nullptr, A_LONG, A_SYM, A_FLOAT, A_DEFLONG, A_DEFSYM, A_OBJ, A_LONG,
-                           0);
+    t_class* c = test_keepclass(class_new(unique_name("ctor"), (method)some_new, nullptr,
+                                          sizeof(t_object), nullptr, A_LONG, A_SYM, A_FLOAT,
+                                          A_DEFLONG, A_DEFSYM, A_OBJ, A_LONG, 0));
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->c_newmess->sel, c->c_sym);
     EXPECT_EQ(c->c_newmess->fn, (method)some_new);
@@ -420,7 +421,7 @@ TEST(ClassSubclass, CopiesFlagsHooksAndEntries)
     super->c_obexoffset = -1;
     class_addmethod(super, (method)first_method, "foo", A_LONG, 0);
     class_addmethod(super, (method)second_method, "bar", A_SYM, A_DEFLONG, 0);
-    t_class* sub = class_new(unique_name("sub"), nullptr, nullptr, 80, nullptr, 0);
+    t_class* sub = test_keepclass(class_new(unique_name("sub"), nullptr, nullptr, 80, nullptr, 0));
 
     ASSERT_EQ(class_subclass(super, sub), 0);
     EXPECT_EQ(sub->c_superclass, super);
@@ -470,9 +471,12 @@ void* chain_c_new(void) { return class_super_construct(s_chain_c); }
 
 TEST(ClassSuperConstruct, AllocatesTheMostDerivedClass)
 {
-    s_chain_a = class_new(unique_name("chain_a"), (method)chain_a_new, nullptr, 40, nullptr, 0);
-    s_chain_b = class_new(unique_name("chain_b"), (method)chain_b_new, nullptr, 48, nullptr, 0);
-    s_chain_c = class_new(unique_name("chain_c"), (method)chain_c_new, nullptr, 56, nullptr, 0);
+    s_chain_a = test_keepclass(class_new(unique_name("chain_a"), (method)chain_a_new, nullptr, 40,
+                                         nullptr, 0));
+    s_chain_b = test_keepclass(class_new(unique_name("chain_b"), (method)chain_b_new, nullptr, 48,
+                                         nullptr, 0));
+    s_chain_c = test_keepclass(class_new(unique_name("chain_c"), (method)chain_c_new, nullptr, 56,
+                                         nullptr, 0));
     class_subclass(s_chain_a, s_chain_b);
     class_subclass(s_chain_b, s_chain_c);
     for (t_class* c : {s_chain_a, s_chain_b, s_chain_c})

@@ -12,6 +12,7 @@
 #include "object/object_internal.h"
 #include "object/object_test_support.h"
 #include "support/post_capture.h"
+#include "support/kept_classes.h"
 
 namespace {
 
@@ -37,7 +38,8 @@ void* calc_eight(Calc*, t_ptr_int a, t_ptr_int b, t_ptr_int c, t_ptr_int d, t_pt
 t_class* make_calc_class(bool old_style = false)
 {
     std::string name = unique_name("calc");
-    t_class* c = class_new(name.c_str(), nullptr, M(calc_free), sizeof(Calc), nullptr, 0);
+    t_class* c = test_keepclass(class_new(name.c_str(), nullptr, M(calc_free), sizeof(Calc),
+                                          nullptr, 0));
     class_addmethod(c, M(calc_zero), "zero", A_CANT, 0);
     class_addmethod(c, M(calc_one), "one", A_CANT, 0);
     class_addmethod(c, M(calc_three), "three", A_CANT, 0);
@@ -202,7 +204,8 @@ void typed_cant(Typed* x) { x->count = 1000; }
 t_class* make_typed_class()
 {
     std::string name = unique_name("typed");
-    t_class* c = class_new(name.c_str(), nullptr, nullptr, sizeof(Typed), nullptr, 0);
+    t_class* c = test_keepclass(class_new(name.c_str(), nullptr, nullptr, sizeof(Typed), nullptr,
+                                          0));
     class_addmethod(c, M(typed_gimme), "gimme", A_GIMME, 0);
     class_addmethod(c, M(typed_gimme), "list", A_GIMME, 0);
     class_addmethod(c, M(typed_long), "setlong", A_LONG, 0);
@@ -301,8 +304,8 @@ struct Boxed {
 
 TEST_F(TypedDispatch, SendboxPassesTheMessageOnToTheBox)
 {
-    t_class* c = class_new(unique_name("boxed").c_str(), nullptr, nullptr, sizeof(Boxed),
-                           nullptr, 0);
+    t_class* c = test_keepclass(class_new(unique_name("boxed").c_str(), nullptr, nullptr,
+                                          sizeof(Boxed), nullptr, 0));
     class_obexoffset_set(c, offsetof(Boxed, obex));
     Boxed* inside = (Boxed*)object_alloc(c);
 
@@ -336,11 +339,11 @@ struct ClassStack : ::testing::Test {
     t_class* sub = nullptr;
     void SetUp() override
     {
-        base = class_new(unique_name("stack_base").c_str(), nullptr, nullptr, sizeof(Calc),
-                         nullptr, 0);
+        base = test_keepclass(class_new(unique_name("stack_base").c_str(), nullptr, nullptr,
+                                        sizeof(Calc), nullptr, 0));
         class_addmethod(base, M(base_m), "m", A_CANT, 0);
-        sub = class_new(unique_name("stack_sub").c_str(), nullptr, nullptr, sizeof(Calc), nullptr,
-                        0);
+        sub = test_keepclass(class_new(unique_name("stack_sub").c_str(), nullptr, nullptr,
+                                       sizeof(Calc), nullptr, 0));
         class_subclass(base, sub);
         class_addmethod(sub, M(sub_m), "m", A_CANT, 0);
         class_register(gensym("nobox"), base);
@@ -364,13 +367,13 @@ t_ptr_int leaf_m(t_object* x) { return 1000 + (t_ptr_int)object_super_method(x, 
 // middle class's own super call goes one more class up instead of back to it.
 TEST_F(ClassStack, NestedSuperCallsClimbOneClassEach)
 {
-    t_class* middle = class_new(unique_name("stack_middle").c_str(), nullptr, nullptr,
-                                sizeof(Calc), nullptr, 0);
+    t_class* middle = test_keepclass(class_new(unique_name("stack_middle").c_str(), nullptr,
+                                               nullptr, sizeof(Calc), nullptr, 0));
     class_subclass(base, middle);
     class_addmethod(middle, M(middle_m), "m", A_CANT, 0);
     class_register(gensym("nobox"), middle);
-    t_class* leaf = class_new(unique_name("stack_leaf").c_str(), nullptr, nullptr, sizeof(Calc),
-                              nullptr, 0);
+    t_class* leaf = test_keepclass(class_new(unique_name("stack_leaf").c_str(), nullptr, nullptr,
+                                             sizeof(Calc), nullptr, 0));
     class_subclass(middle, leaf);
     class_addmethod(leaf, M(leaf_m), "m", A_CANT, 0);
     class_register(gensym("nobox"), leaf);
@@ -418,8 +421,8 @@ TEST(ObjectClass, NamesAndNameSpaces)
     EXPECT_EQ(object_namespace((t_object*)x), gensym("nobox"));
     object_free(x);
 
-    t_class* unregistered = class_new(unique_name("loose").c_str(), nullptr, nullptr,
-                                      sizeof(Calc), nullptr, 0);
+    t_class* unregistered = test_keepclass(class_new(unique_name("loose").c_str(), nullptr,
+                                                     nullptr, sizeof(Calc), nullptr, 0));
     x = object_alloc(unregistered);
     EXPECT_EQ(object_namespace((t_object*)x), gensym(""));
     object_free(x);

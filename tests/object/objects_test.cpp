@@ -14,6 +14,7 @@
 #include "object/object_test_support.h"
 #include "support/post_capture.h"
 #include "support/syslog_capture.h"
+#include "support/kept_classes.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ t_class* make_class(const char* stem, long size, method freefn = nullptr,
                     method newfn = nullptr)
 {
     std::string name = unique_name(stem);
-    return class_new(name.c_str(), newfn, freefn, size, nullptr, A_CANT, 0);
+    return test_keepclass(class_new(name.c_str(), newfn, freefn, size, nullptr, A_CANT, 0));
 }
 
 struct Thing {
@@ -267,8 +268,8 @@ void* thing_new(t_atom_long a, t_symbol* s)
 t_symbol* register_thing_class(short type1, short type2)
 {
     std::string name = unique_name("thing");
-    s_thing_class = class_new(name.c_str(), M(thing_new), nullptr, sizeof(Thing), nullptr, type1,
-                              type2, 0);
+    s_thing_class = test_keepclass(class_new(name.c_str(), M(thing_new), nullptr, sizeof(Thing),
+                                             nullptr, type1, type2, 0));
     class_register(nullptr, s_thing_class);
     return gensym(name.c_str());
 }
@@ -297,7 +298,8 @@ TEST(ObjectNew, UnknownClassOrMissingConstructorGivesNull)
               nullptr);
 
     std::string name = unique_name("no_ctor");
-    t_class* c = class_new(name.c_str(), nullptr, nullptr, sizeof(Thing), nullptr, 0);
+    t_class* c = test_keepclass(class_new(name.c_str(), nullptr, nullptr, sizeof(Thing), nullptr,
+                                          0));
     class_register(nullptr, c);
     EXPECT_EQ(object_new(nullptr, gensym(name.c_str())), nullptr);
     EXPECT_EQ(object_new_typed(nullptr, gensym(name.c_str()), 0, nullptr), nullptr);
@@ -333,7 +335,8 @@ TEST(ObjectNewTyped, AWholeMessageConstructorGetsEveryAtom)
 {
     std::string name = unique_name("gimme");
     s_thing_class =
-        class_new(name.c_str(), M(gimme_new), nullptr, sizeof(Thing), nullptr, A_GIMME, 0);
+        test_keepclass(class_new(name.c_str(), M(gimme_new), nullptr, sizeof(Thing), nullptr,
+                                 A_GIMME, 0));
     class_register(nullptr, s_thing_class);
     t_atom av[3];
     atom_setlong(av, 5);
@@ -351,7 +354,8 @@ TEST(ObjectNewTyped, ANotCallableConstructorUsesItsNewWrapper)
 {
     std::string name = unique_name("wrapped");
     s_thing_class =
-        class_new(name.c_str(), M(thing_new), nullptr, sizeof(Thing), nullptr, A_CANT, 0);
+        test_keepclass(class_new(name.c_str(), M(thing_new), nullptr, sizeof(Thing), nullptr,
+                                 A_CANT, 0));
     class_addtypedwrapper(s_thing_class, M(gimme_new), "new", A_GIMME, 0);
     class_register(nullptr, s_thing_class);
     t_atom a;
@@ -374,7 +378,8 @@ void* dict_new(void*)
 TEST(ObjectNewTyped, ADictionaryConstructorWithoutADictionaryGetsAFreshOwnedOne)
 {
     std::string name = unique_name("dictctor");
-    t_class* c = class_new(name.c_str(), M(dict_new), nullptr, sizeof(Thing), nullptr, A_OBJ, 0);
+    t_class* c = test_keepclass(class_new(name.c_str(), M(dict_new), nullptr, sizeof(Thing),
+                                          nullptr, A_OBJ, 0));
     c->c_flags |= CLASS_FLAG_NEWDICTIONARY;
     class_register(nullptr, c);
     t_atom a;
@@ -411,7 +416,8 @@ struct Cloneable {
 TEST(ObjectClone, TheGenericCloneCopiesFieldsButNotTheObexOrLists)
 {
     std::string name = unique_name("cloneable");
-    t_class* c = class_new(name.c_str(), nullptr, nullptr, sizeof(Cloneable), nullptr, 0);
+    t_class* c = test_keepclass(class_new(name.c_str(), nullptr, nullptr, sizeof(Cloneable),
+                                          nullptr, 0));
     class_obexoffset_set(c, offsetof(Cloneable, obex));
     class_addmethod(c, M(object_clone_generic), "object_clone", A_CANT, 0);
     class_register(nullptr, c);

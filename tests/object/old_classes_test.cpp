@@ -13,6 +13,7 @@
 #include "kiv/kernel.h"
 #include "object/object_internal.h"
 #include "support/post_capture.h"
+#include "support/kept_classes.h"
 
 namespace {
 
@@ -159,8 +160,8 @@ TEST(OldClasses, AModernBundlesClassGetsTheFilesNameFolderAndAliases)
 {
     t_messlist loader_entry = {gensym("old_test_modern"), nullptr, {}};
     c_setup(&loader_entry, gensym("old_test_modern"), 9, gensym("old_test_modern.kvo"));
-    t_class* c = class_new("old_test_modern", (method)bundle_new, nullptr,
-                           (long)sizeof(t_object), nullptr, 0);
+    t_class* c = test_keepclass(class_new("old_test_modern", (method)bundle_new, nullptr,
+                                          (long)sizeof(t_object), nullptr, 0));
     alias("old_test_modern_alias");
     ASSERT_EQ(class_register(box_ns(), c), 0);
     EXPECT_EQ(c->c_filename, gensym("old_test_modern"));
@@ -320,6 +321,10 @@ TEST(OldClasses, InletMethodsOutOfRangeUseInletOne)
         t_messlist* var = nullptr;
         c_install(&var);
         ASSERT_NE(var, nullptr) << k.n;
+        // An old external keeps its class in a static variable for the
+        // whole run; these are kept so too.
+        static auto& installed = *new std::vector<t_messlist*>;
+        installed.push_back(var);
         EXPECT_EQ(var[1].sel, gensym(k.sel)) << k.n;
         EXPECT_EQ(var[1].argtypes[0], k.ft ? A_FLOAT : A_LONG) << k.n;
         if (k.complains) {

@@ -15,6 +15,7 @@
 #include "object/registry_internal.h"
 #include "support/post_capture.h"
 #include "support/syslog_capture.h"
+#include "support/kept_classes.h"
 
 namespace {
 
@@ -51,7 +52,8 @@ void* probe_newcopy(Probe* x)
 t_class* probe_class(const char* stem, long flags = 0)
 {
     std::string name = unique_name(stem);
-    t_class* c = class_new(name.c_str(), nullptr, M(probe_free), sizeof(Probe), nullptr, A_CANT, 0);
+    t_class* c = test_keepclass(class_new(name.c_str(), nullptr, M(probe_free), sizeof(Probe),
+                                          nullptr, A_CANT, 0));
     class_addmethod(c, M(probe_notify), "notify", A_CANT, 0);
     class_addmethod(c, M(probe_newcopy), "newcopy", A_CANT, 0);
     c->c_flags |= flags;
@@ -199,8 +201,8 @@ TEST_F(Registry, AnotherNameSpaceIsRefused)
 
 TEST_F(Registry, AnObjectWithoutAnObexIsLoggedAndStillRegistered)
 {
-    t_class* bare = class_new(unique_name("bare").c_str(), nullptr, nullptr, sizeof(t_object),
-                              nullptr, A_CANT, 0);
+    t_class* bare = test_keepclass(class_new(unique_name("bare").c_str(), nullptr, nullptr,
+                                             sizeof(t_object), nullptr, A_CANT, 0));
     bare->c_noheader = 1;
     t_object* x = (t_object*)object_alloc(bare);
     t_symbol* name = fresh("bare_name");
@@ -703,8 +705,8 @@ void detacher_notify(Detacher* x, t_symbol*, t_symbol* msg, void*, void*)
 
 TEST_F(Registry, ClientsMayDetachOthersWhileTheyAreTold)
 {
-    t_class* detachers = class_new(unique_name("detacher").c_str(), nullptr, nullptr,
-                                   sizeof(Detacher), nullptr, A_CANT, 0);
+    t_class* detachers = test_keepclass(class_new(unique_name("detacher").c_str(), nullptr,
+                                                  nullptr, sizeof(Detacher), nullptr, A_CANT, 0));
     class_addmethod(detachers, M(detacher_notify), "notify", A_CANT, 0);
     Probe* x = probe_new(things, "x");
     Detacher* a = (Detacher*)object_alloc(detachers);
@@ -751,8 +753,8 @@ TEST_F(Registry, ARetainedObjectSurvivesOneFree)
 
 TEST_F(Registry, ObjectsWithoutAnObexCannotBeRetained)
 {
-    t_class* bare = class_new(unique_name("bare_retain").c_str(), nullptr, nullptr,
-                              sizeof(t_object), nullptr, A_CANT, 0);
+    t_class* bare = test_keepclass(class_new(unique_name("bare_retain").c_str(), nullptr, nullptr,
+                                             sizeof(t_object), nullptr, A_CANT, 0));
     bare->c_noheader = 1;
     t_object* x = (t_object*)object_alloc(bare);
     EXPECT_EQ(object_retain(x), -1);

@@ -1,0 +1,99 @@
+# Sanitizer and fuzzing builds, each in a build folder of its own.
+#
+# KIV_SANITIZE: every target of the tree (library, JUCE's library, bundles,
+#   frameworks, tests) builds with AddressSanitizer and UndefinedBehavior-
+#   Sanitizer under clang. The memory blocks switch to a form ASan can watch
+#   (KIV_SANITIZE_BLOCKS, memory_blocks.cpp).
+# KIV_FUZZ: the same instrumentation plus libFuzzer's coverage, and the fuzz
+#   targets under fuzz/.
+option(KIV_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer (clang)" OFF)
+option(KIV_FUZZ "Build the libFuzzer targets under fuzz/ (clang; implies the sanitizers)" OFF)
+
+if(NOT KIV_SANITIZE AND NOT KIV_FUZZ)
+    return()
+endif()
+
+if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "KIV_SANITIZE and KIV_FUZZ need clang "
+        "(configure with -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14)")
+endif()
+
+# Findings stop the test that made them, so the suite fails instead of
+# scrolling a report past. "function" is left out: methods travel as one
+# generic function-pointer type and are called through it with the words the
+# dispatcher holds (docs/ARCHITECTURE.md), which that check reports by design.
+set(KIV_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize=function
+    -fno-sanitize-recover=all -fno-omit-frame-pointer)
+if(KIV_FUZZ)
+    list(APPEND KIV_SANITIZE_FLAGS -fsanitize=fuzzer-no-link)
+endif()
+add_compile_options(${KIV_SANITIZE_FLAGS})
+# The shared warning set is written for g++; clang need not list the
+# options it does not know on every file.
+add_compile_options(-Wno-unknown-warning-option)
+add_compile_definitions(KIV_SANITIZE=1 KIV_SANITIZE_BLOCKS=1)
+
+# One shared runtime for the process, which every executable needs first and
+# finds through its run path.
+add_link_options(-fsanitize=address,undefined -shared-libsan)
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libclang_rt.asan-x86_64.so
+    OUTPUT_VARIABLE KIV_SANITIZE_RUNTIME OUTPUT_STRIP_TRAILING_WHITESPACE)
+get_filename_component(_kiv_asan_rt_dir "${KIV_SANITIZE_RUNTIME}" DIRECTORY)
+add_link_options(-Wl,-rpath,${_kiv_asan_rt_dir})
+
+# Shared libraries and bundles do not link the runtime. The driver puts it
+# ahead of the C library, and its unversioned clock_gettime would then take
+# the library's references: JUCE's would reach libkiv's clock_gettime, the
+# name clash the version script exists to prevent (docs/ARCHITECTURE.md).
+# Left out, references keep glibc's or libkiv's version, and the runtime's
+# symbols come from the executable's copy at load time, so --no-undefined
+# is relaxed for these alone.
+function(kiv_sanitize_collect dir out)
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(sub ${subdirs})
+        kiv_sanitize_collect(${sub} more)
+        list(APPEND targets ${more})
+    endforeach()
+    set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+function(kiv_sanitize_shared_libraries)
+    kiv_sanitize_collect(${CMAKE_SOURCE_DIR} targets)
+    foreach(target ${targets})
+        get_target_property(type ${target} TYPE)
+        if(type STREQUAL "SHARED_LIBRARY" OR type STREQUAL "MODULE_LIBRARY")
+            get_target_property(options ${target} LINK_OPTIONS)
+            if(options)
+                list(REMOVE_ITEM options -shared-libsan)
+            else()
+                set(options)
+            endif()
+            list(APPEND options -Wl,-z,undefs)
+            set_property(TARGET ${target} PROPERTY LINK_OPTIONS ${options})
+        endif()
+    endforeach()
+    # The runtime's interceptors find the C library's functions by plain
+    # name, taking the first library loaded after the runtime that defines
+    # them. In an executable that needs libkiv.so ahead of the C library,
+    # libkiv's clock_gettime would be the "real" one behind every interposed
+    # call, JUCE's included. The runtime executable refers to no such name
+    # itself, so it needs the C library first.
+    foreach(target runtime)
+        if(TARGET ${target})
+            target_link_options(${target} PRIVATE
+                LINKER:--push-state,--no-as-needed -lc LINKER:--pop-state)
+        endif()
+    endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL kiv_sanitize_shared_libraries)
+
+# Benchmarks measure the normal build; instrumented figures mean nothing and
+# building them only slows the sanitizer run.
+set(CMAKE_DISABLE_FIND_PACKAGE_benchmark TRUE)
+
+if(KIV_FUZZ)
+    # Read before the library's folder; the targets it links are resolved
+    # when the build is generated.
+    add_subdirectory(${CMAKE_SOURCE_DIR}/fuzz ${CMAKE_BINARY_DIR}/fuzz)
+endif()
