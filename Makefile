@@ -20,7 +20,8 @@ build: configure
 run: build
 	scripts/run $(BUILD)
 
-test: build
+# scripts/test builds both trees itself, going on past a failed step.
+test: configure
 	scripts/test $(BUILD)
 
 # The start-up benchmark runs the application, which needs a display.

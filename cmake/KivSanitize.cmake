@@ -41,13 +41,7 @@ execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libclang_rt.asan-
 get_filename_component(_kiv_asan_rt_dir "${KIV_SANITIZE_RUNTIME}" DIRECTORY)
 add_link_options(-Wl,-rpath,${_kiv_asan_rt_dir})
 
-# Shared libraries and bundles do not link the runtime. The driver puts it
-# ahead of the C library, and its unversioned clock_gettime would then take
-# the library's references: JUCE's would reach libkiv's clock_gettime, the
-# name clash the version script exists to prevent (docs/ARCHITECTURE.md).
-# Left out, references keep glibc's or libkiv's version, and the runtime's
-# symbols come from the executable's copy at load time, so --no-undefined
-# is relaxed for these alone.
+# Every target of the tree, subfolders included.
 function(kiv_sanitize_collect dir out)
     get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
     get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
@@ -58,6 +52,32 @@ function(kiv_sanitize_collect dir out)
     set(${out} ${targets} PARENT_SCOPE)
 endfunction()
 
+# Every link step goes through kiv-needed-order, which loads the C library
+# right after the sanitizer runtime in every executable, whatever it links
+# and in what order (cmake/needed_order.cpp says why). It is built here, at
+# configure time and without the sanitizers, because every link of the tree
+# needs it first.
+set(KIV_NEEDED_ORDER ${CMAKE_BINARY_DIR}/tools/kiv-needed-order)
+set(_kiv_needed_order_source ${CMAKE_SOURCE_DIR}/cmake/needed_order.cpp)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_kiv_needed_order_source})
+if(NOT EXISTS ${KIV_NEEDED_ORDER} OR "${_kiv_needed_order_source}" IS_NEWER_THAN ${KIV_NEEDED_ORDER})
+    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -std=c++17 -O2 -Wall -Werror
+        -o ${KIV_NEEDED_ORDER} ${_kiv_needed_order_source} RESULT_VARIABLE _kiv_rc)
+    if(NOT _kiv_rc EQUAL 0)
+        message(FATAL_ERROR "cannot build ${KIV_NEEDED_ORDER}")
+    endif()
+endif()
+set(CMAKE_C_LINKER_LAUNCHER ${KIV_NEEDED_ORDER})
+set(CMAKE_CXX_LINKER_LAUNCHER ${KIV_NEEDED_ORDER})
+
+# Shared libraries and bundles do not link the runtime. The driver puts it
+# ahead of the C library, and its unversioned clock_gettime would then take
+# the library's references: JUCE's would reach libkiv's clock_gettime, the
+# name clash the version script exists to prevent (docs/ARCHITECTURE.md).
+# Left out, references keep glibc's or libkiv's version, and the runtime's
+# symbols come from the executable's copy at load time, so --no-undefined
+# is relaxed for these alone.
 function(kiv_sanitize_shared_libraries)
     kiv_sanitize_collect(${CMAKE_SOURCE_DIR} targets)
     foreach(target ${targets})
@@ -71,18 +91,6 @@ function(kiv_sanitize_shared_libraries)
             endif()
             list(APPEND options -Wl,-z,undefs)
             set_property(TARGET ${target} PROPERTY LINK_OPTIONS ${options})
-        endif()
-    endforeach()
-    # The runtime's interceptors find the C library's functions by plain
-    # name, taking the first library loaded after the runtime that defines
-    # them. In an executable that needs libkiv.so ahead of the C library,
-    # libkiv's clock_gettime would be the "real" one behind every interposed
-    # call, JUCE's included. The runtime executable refers to no such name
-    # itself, so it needs the C library first.
-    foreach(target runtime)
-        if(TARGET ${target})
-            target_link_options(${target} PRIVATE
-                LINKER:--push-state,--no-as-needed -lc LINKER:--pop-state)
         endif()
     endforeach()
 endfunction()

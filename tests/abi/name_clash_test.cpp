@@ -9,6 +9,8 @@
 #include <string>
 
 #include "abi/glibc_probe.h"
+#include "kiv/atoms.h"
+#include "kiv/clocks.h"
 #include "kiv/post.h"
 
 TEST(NameClash, GlibcErrorStaysGlibcsForCodeBoundToIt)
@@ -39,14 +41,32 @@ TEST(NameClash, CodeLinkedAgainstLibkivGetsItsError)
 
 TEST(NameClash, GlibcClockGettimeAnswersTheRealTime)
 {
-#if KIV_SANITIZE
-    GTEST_SKIP() << "AddressSanitizer intercepts clock_gettime and finds the real one by plain "
-                    "name, which in a process that needs libkiv.so before the C library is ours";
-#endif
     using namespace std::chrono;
     long long before = duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
     long long probe = glibcprobe_monotonic_ns();
     long long after = duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
     EXPECT_GE(probe, before);
     EXPECT_LE(probe, after);
+}
+
+// clock_getftime reads the scheduler's time through the library's own
+// clock_gettime; that call must never leave the library for another
+// definition of the name, such as a preloaded time tool's or a sanitizer's
+// stand-in for glibc's.
+TEST(NameClash, LibkivsOwnCallsReachItsClock)
+{
+    t_object* sched = scheduler_get();
+    double saved = 0.0;
+    scheduler_gettime(sched, &saved);
+    scheduler_settime(sched, 1234.5);
+    // A call gone astray returns whatever the float register last held;
+    // make that another value than the one looked for.
+    t_atom other;
+    atom_setfloat(&other, 7.0);
+    volatile double decoy = atom_getfloat(&other);
+    double now = -1.0;
+    clock_getftime(&now);
+    scheduler_settime(sched, saved);
+    EXPECT_EQ(decoy, 7.0);
+    EXPECT_EQ(now, 1234.5);
 }

@@ -12,6 +12,10 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     // Death tests fork; "threadsafe" re-runs the binary so the child starts clean.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Listing the tests, as the build does, needs no system: it would only
+    // write the start-up to the log and make folders in the real home.
+    if (GTEST_FLAG_GET(list_tests))
+        return RUN_ALL_TESTS();
     kiv_startup_headless();
     return RUN_ALL_TESTS();
 }
