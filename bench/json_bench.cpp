@@ -70,7 +70,7 @@ t_dictionary* make_box(long n, long depth)
     char id[32];
     snprintf(id, sizeof id, "obj-%ld", n);
     dictionary_appendsym(box, gensym("id"), gensym(id));
-    dictionary_appendsym(box, gensym("maxclass"), gensym(n % 3 ? "newobject" : "message"));
+    dictionary_appendsym(box, gensym("kivclass"), gensym(n % 3 ? "newobject" : "message"));
     dictionary_appendlong(box, gensym("numinlets"), 2);
     dictionary_appendlong(box, gensym("numoutlets"), 1 + n % 3);
     t_atom types[2];

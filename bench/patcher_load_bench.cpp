@@ -1,7 +1,9 @@
 // patcher_load_bench.cpp: a generated patcher of 10,000 object boxes and
 // 10,000 cords read from its JSON text, as a patcher file is loaded; beside
 // it the same objects and connections made directly through the C interface,
-// which is the floor that the boxes, cords and dictionary reading add to.
+// which is the floor that the boxes, cords and dictionary reading add to,
+// and the patcher written back to a dictionary, as copy, undo and the
+// clipboard write it.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +13,7 @@
 
 #include "kiv/atoms.h"
 #include "kiv/compat.h"
+#include "kiv/dictionary.h"
 #include "kiv/inlets.h"
 #include "kiv/kernel.h"
 #include "kiv/linklist.h"
@@ -38,17 +41,17 @@ constexpr long kKindCount = sizeof kKinds / sizeof kKinds[0];
 
 // A chain from box 0 to the last box, one cord into each box's left inlet,
 // plus cords from the start of the chain into right inlets further on,
-// until there are kCords.
+// until there are `count`.
 struct Cord {
     long from, to, inlet;
 };
-std::vector<Cord> cords()
+std::vector<Cord> cords(long boxes = kBoxes, long count = kCords)
 {
     std::vector<Cord> out;
-    for (long i = 1; i < kBoxes; i++)
+    for (long i = 1; i < boxes; i++)
         out.push_back({i - 1, i, 0});
-    for (long i = 0; (long)out.size() < kCords; i++)
-        out.push_back({i, (i + kBoxes / 2) % kBoxes, 1});
+    for (long i = 0; (long)out.size() < count; i++)
+        out.push_back({i, (i + boxes / 2) % boxes, 1});
     return out;
 }
 
@@ -58,38 +61,42 @@ std::string box_text(long i)
     return k.arg < 0 ? k.cls : std::string(k.cls) + " " + std::to_string(k.arg);
 }
 
-// The patcher file text in the writer's key order, boxes laid out on a grid.
+// The patcher file text in the writer's key order, boxes laid out on a grid,
+// with as many cords as boxes.
+std::string patcher_json(long boxes)
+{
+    std::string s;
+    s.reserve((size_t)boxes * 220);
+    s += "{\n\t\"patcher\" : {\n\t\t\"fileversion\" : 1,\n\t\t\"classnamespace\" : \"box\",\n"
+         "\t\t\"rect\" : [ 40.0, 80.0, 1200.0, 800.0 ],\n\t\t\"boxes\" : [\n";
+    char line[256];
+    for (long i = 0; i < boxes; i++) {
+        snprintf(line, sizeof line,
+                 "%s\t\t\t{ \"box\" : { \"id\" : \"obj-%ld\", \"kivclass\" : \"newobj\", "
+                 "\"numinlets\" : 2, \"numoutlets\" : 1, \"patching_rect\" : [ %ld.0, %ld.0, "
+                 "40.0, 22.0 ], \"text\" : \"%s\" } }",
+                 i ? ",\n" : "", i + 1, 20 + (i % 100) * 60, 20 + (i / 100) * 40,
+                 box_text(i).c_str());
+        s += line;
+    }
+    s += "\n\t\t],\n\t\t\"lines\" : [\n";
+    bool first = true;
+    for (const Cord& c : cords(boxes, boxes)) {
+        snprintf(line, sizeof line,
+                 "%s\t\t\t{ \"patchline\" : { \"destination\" : [ \"obj-%ld\", %ld ], "
+                 "\"disabled\" : 0, \"hidden\" : 0, \"midpoints\" : [  ], "
+                 "\"source\" : [ \"obj-%ld\", 0 ] } }",
+                 first ? "" : ",\n", c.to + 1, c.inlet, c.from + 1);
+        s += line;
+        first = false;
+    }
+    s += "\n\t\t]\n\t}\n}\n";
+    return s;
+}
+
 const std::string& patcher_json()
 {
-    static const std::string text = [] {
-        std::string s;
-        s.reserve((size_t)kBoxes * 220);
-        s += "{\n\t\"patcher\" : {\n\t\t\"fileversion\" : 1,\n\t\t\"classnamespace\" : \"box\",\n"
-             "\t\t\"rect\" : [ 40.0, 80.0, 1200.0, 800.0 ],\n\t\t\"boxes\" : [\n";
-        char line[256];
-        for (long i = 0; i < kBoxes; i++) {
-            snprintf(line, sizeof line,
-                     "%s\t\t\t{ \"box\" : { \"id\" : \"obj-%ld\", \"kivclass\" : \"newobj\", "
-                     "\"numinlets\" : 2, \"numoutlets\" : 1, \"patching_rect\" : [ %ld.0, %ld.0, "
-                     "40.0, 22.0 ], \"text\" : \"%s\" } }",
-                     i ? ",\n" : "", i + 1, 20 + (i % 100) * 60, 20 + (i / 100) * 40,
-                     box_text(i).c_str());
-            s += line;
-        }
-        s += "\n\t\t],\n\t\t\"lines\" : [\n";
-        bool first = true;
-        for (const Cord& c : cords()) {
-            snprintf(line, sizeof line,
-                     "%s\t\t\t{ \"patchline\" : { \"destination\" : [ \"obj-%ld\", %ld ], "
-                     "\"disabled\" : 0, \"hidden\" : 0, \"midpoints\" : [  ], "
-                     "\"source\" : [ \"obj-%ld\", 0 ] } }",
-                     first ? "" : ",\n", c.to + 1, c.inlet, c.from + 1);
-            s += line;
-            first = false;
-        }
-        s += "\n\t\t]\n\t}\n}\n";
-        return s;
-    }();
+    static const std::string text = patcher_json(kBoxes);
     return text;
 }
 
@@ -130,6 +137,38 @@ void BM_PatcherLoadFromJSON(benchmark::State& state)
     state.counters["json_bytes"] = (double)text.size();
 }
 BENCHMARK(BM_PatcherLoadFromJSON)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The patcher of the argument's number of boxes and as many cords, read once,
+// written whole to a dictionary at every turn, as a save or a copy of
+// everything writes it. Two sizes show how the time grows with the count.
+void BM_PatcherWriteToDictionary(benchmark::State& state)
+{
+    const long boxes = (long)state.range(0);
+    const std::string text = patcher_json(boxes);
+    t_object* p = jpatcher_load_frombuffer(nullptr, 0, text.c_str(), (long)text.size(), 0, nullptr);
+    auto* x = reinterpret_cast<t_jpatcher*>(p);
+    if (!p || count_of(x->boxlist) != boxes || count_of(x->linelist) != boxes) {
+        state.SkipWithError("the patcher lacks boxes or cords");
+        if (p)
+            object_free(p);
+        return;
+    }
+    for (auto _ : state) {
+        t_dictionary* d = dictionary_new();
+        jpatcher_appendtodictionary(p, d);
+        state.PauseTiming();
+        object_free(d);
+        state.ResumeTiming();
+    }
+    object_free(p);
+    state.counters["boxes"] = (double)boxes;
+    state.counters["cords"] = (double)boxes;
+}
+BENCHMARK(BM_PatcherWriteToDictionary)
+    ->Arg(kBoxes / 4)
+    ->Arg(kBoxes)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_ObjectsMadeDirectly(benchmark::State& state)
 {

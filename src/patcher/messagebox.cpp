@@ -196,10 +196,15 @@ void jmessage_float(t_jmessage* x, double f)
 
 void jmessage_list(t_jmessage* x, t_symbol*, long argc, t_atom* argv) { jmessage_send(x, argc, argv); }
 
-// Any other message counts its selector as its first atom, so "$1" of a
-// message box fed "foo 2" is foo.
+// The typed selectors name the type of their atoms, so "$1" of "symbol abc"
+// is abc. Any other message counts its selector as its first atom, so "$1" of
+// a message box fed "foo 2" is foo.
 void jmessage_anything(t_jmessage* x, t_symbol* s, long argc, t_atom* argv)
 {
+    if (s == sym("symbol") || s == sym("int") || s == sym("float") || s == sym("list")) {
+        jmessage_send(x, argc, argv);
+        return;
+    }
     constexpr long kMax = 255;
     t_atom atoms[kMax + 1];
     long n = argc < kMax ? argc : kMax;

@@ -77,6 +77,32 @@ void append_entry(t_atomarray* array, t_object* obj, t_symbol* key)
     atomarray_appendatom(array, &a);
 }
 
+// Calls fn with each item of the list, head to tail or tail to head. Each
+// step goes from the item before it, which the list keeps at hand, so a
+// walk costs one step an item; indexing walks from the head every time and
+// made writing a patcher quadratic in its boxes. Writing an item leaves the
+// list as it is, so the item is still there to step from.
+template <typename Fn>
+void each_item(t_linklist* list, bool fromtail, Fn fn)
+{
+    void* item = nullptr;
+    if (!list)
+        return;
+    if (fromtail)
+        linklist_last(list, &item);
+    else
+        item = linklist_getindex(list, 0);
+    while (item) {
+        fn(item);
+        void* step = nullptr;
+        if (fromtail)
+            linklist_prev(list, item, &step);
+        else
+            linklist_next(list, item, &step);
+        item = step;
+    }
+}
+
 bool equal_colour(const t_jrgba& a, const double v[4])
 {
     return a.red == v[0] && a.green == v[1] && a.blue == v[2] && a.alpha == v[3];
@@ -86,26 +112,25 @@ bool equal_colour(const t_jrgba& a, const double v[4])
 
 void collect_externals(t_jpatcher* x, std::vector<t_symbol*>& names)
 {
-    for (t_atom_long i = 0, n = linklist_getsize(x->boxlist); i < n; i++) {
-        auto* b = static_cast<t_jbox*>(linklist_getindex(x->boxlist, (long)i));
-        t_object* obj = b ? jbox_getobject(b) : nullptr;
+    each_item(x->boxlist, false, [&](void* item) {
+        t_object* obj = jbox_getobject(static_cast<t_jbox*>(item));
         if (!obj)
-            continue;
+            return;
         if (t_jpatcher* sub = as_patcher(obj)) {
             if (sub->classnamespace == gensym("box"))
                 collect_externals(sub, names);
-            continue;
+            return;
         }
         t_class* c = object_class(obj);
         if (!c || !class_getpath(c))
-            continue;
+            return;
         t_symbol* name = class_nameget(c);
         bool seen = false;
         for (t_symbol* s : names)
             seen = seen || s == name;
         if (!seen)
             names.push_back(name);
-    }
+    });
 }
 
 void append_dependency_cache(t_jpatcher* x, t_dictionary* d)
@@ -346,12 +371,11 @@ extern "C" KIV_API t_max_err jpatcher_doappendboxestodictionary(t_object* p, t_d
     if (!boxes)
         return -1;
     // Tail to head: the order of creation, which reading gives back.
-    for (t_atom_long i = linklist_getsize(x->boxlist) - 1; i >= 0; i--) {
-        auto* b = static_cast<t_jbox*>(linklist_getindex(x->boxlist, (long)i));
-        if (!b || (markedonly && !(b->tempmarks & (uint64_t)x->tempmark)))
-            continue;
-        append_entry(boxes, &b->b_ob, ps_box);
-    }
+    each_item(x->boxlist, true, [&](void* item) {
+        auto* b = static_cast<t_jbox*>(item);
+        if (!markedonly || (b->tempmarks & (uint64_t)x->tempmark))
+            append_entry(boxes, &b->b_ob, ps_box);
+    });
     return 0;
 }
 
@@ -364,16 +388,13 @@ extern "C" KIV_API t_max_err jpatcher_appendboxestodictionary(t_object* p, t_dic
     long saved = x->tempmark;
     x->tempmark = saved ? saved * 2 : 1;
     uint64_t bit = (uint64_t)x->tempmark;
-    for (t_atom_long i = 0, n = linklist_getsize(x->boxlist); i < n; i++)
-        if (auto* b = static_cast<t_jbox*>(linklist_getindex(x->boxlist, (long)i)))
-            b->tempmarks &= ~bit;
+    auto unmark = [bit](void* item) { static_cast<t_jbox*>(item)->tempmarks &= ~bit; };
+    each_item(x->boxlist, false, unmark);
     for (long i = 0; i < argc; i++)
         if (auto* b = reinterpret_cast<t_jbox*>(jpatcher_boxfromatom(p, argv + i)))
             b->tempmarks |= bit;
     t_max_err err = jpatcher_doappendboxestodictionary(p, d, 1);
-    for (t_atom_long i = 0, n = linklist_getsize(x->boxlist); i < n; i++)
-        if (auto* b = static_cast<t_jbox*>(linklist_getindex(x->boxlist, (long)i)))
-            b->tempmarks &= ~bit;
+    each_item(x->boxlist, false, unmark);
     x->tempmark = saved;
     return err;
 }
@@ -387,12 +408,11 @@ extern "C" KIV_API t_max_err jpatcher_doappendlinestodictionary(t_object* p, t_d
     t_atomarray* lines = append_array(d, gensym("lines"));
     if (!lines)
         return -1;
-    for (t_atom_long i = 0, n = linklist_getsize(x->linelist); i < n; i++) {
-        auto* l = static_cast<t_jpatchline*>(linklist_getindex(x->linelist, (long)i));
-        if (!l || (markedonly && !l->tempmark))
-            continue;
-        append_entry(lines, &l->ob, gensym("patchline"));
-    }
+    each_item(x->linelist, false, [&](void* item) {
+        auto* l = static_cast<t_jpatchline*>(item);
+        if (!markedonly || l->tempmark)
+            append_entry(lines, &l->ob, gensym("patchline"));
+    });
     return 0;
 }
 
@@ -402,9 +422,8 @@ extern "C" KIV_API t_max_err jpatcher_appendlinestodictionary(t_object* p, t_dic
     t_jpatcher* x = as_patcher(p);
     if (!x || !d)
         return -1;
-    for (t_atom_long i = 0, n = linklist_getsize(x->linelist); i < n; i++)
-        if (auto* l = static_cast<t_jpatchline*>(linklist_getindex(x->linelist, (long)i)))
-            l->tempmark = 0;
+    auto unmark = [](void* item) { static_cast<t_jpatchline*>(item)->tempmark = 0; };
+    each_item(x->linelist, false, unmark);
     for (long i = 0; i < argc; i++) {
         t_object* o = atom_gettype(argv + i) == A_OBJ
                           ? jpatcher_objectformoniker(p, static_cast<t_object*>(atom_getobj(argv + i)))
@@ -413,9 +432,7 @@ extern "C" KIV_API t_max_err jpatcher_appendlinestodictionary(t_object* p, t_dic
             reinterpret_cast<t_jpatchline*>(o)->tempmark = 1;
     }
     t_max_err err = jpatcher_doappendlinestodictionary(p, d, 1);
-    for (t_atom_long i = 0, n = linklist_getsize(x->linelist); i < n; i++)
-        if (auto* l = static_cast<t_jpatchline*>(linklist_getindex(x->linelist, (long)i)))
-            l->tempmark = 0;
+    each_item(x->linelist, false, unmark);
     return err;
 }
 
@@ -776,9 +793,6 @@ extern "C" KIV_API t_max_err jpatcher_newobject(t_object* p, t_symbol*, long arg
             d = reinterpret_cast<t_dictionary*>(inner);
         t_symbol* classname = nullptr;
         err = dictionary_getsym(d, ps_kivclass, &classname);
-        // Files that the loader's own reader knows name the class "maxclass".
-        if (err)
-            err = dictionary_getsym(d, gensym("maxclass"), &classname);
         if (!err && classname) {
             t_class* c = class_findbyname_casefree(x->classnamespace, classname);
             if (c && (c->c_flags & CLASS_FLAG_NEWDICTIONARY)) {

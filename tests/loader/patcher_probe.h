@@ -82,7 +82,7 @@ inline std::string patcher_text(const std::vector<std::string>& boxes)
            "\t\t\"rect\" : [ 40.0, 80.0, 640.0, 480.0 ],\n\t\t\"boxes\" : [ ";
     for (size_t i = 0; i < boxes.size(); i++) {
         out << (i ? ", " : "") << "\t\t\t{\n\t\t\t\t\"box\" : \t\t\t\t{\n\t\t\t\t\t\"id\" : \"obj-"
-            << i + 1 << "\",\n\t\t\t\t\t\"maxclass\" : \"newobj\",\n\t\t\t\t\t\"text\" : \""
+            << i + 1 << "\",\n\t\t\t\t\t\"kivclass\" : \"newobj\",\n\t\t\t\t\t\"text\" : \""
             << boxes[i] << "\"\n\t\t\t\t}\n\n\t\t\t}\n";
     }
     out << " ],\n\t\t\"lines\" : [  ]\n\t}\n\n}\n";

@@ -68,7 +68,7 @@ std::string patcher_json(int boxes)
         if (i)
             json += ", ";
         json += "{\n\t\t\t\t\"box\" : {\n\t\t\t\t\t\"id\" : \"obj-" + std::to_string(i) +
-                "\",\n\t\t\t\t\t\"maxclass\" : \"newobj\",\n\t\t\t\t\t\"text\" : \"metro " +
+                "\",\n\t\t\t\t\t\"kivclass\" : \"newobj\",\n\t\t\t\t\t\"text\" : \"metro " +
                 std::to_string(100 + i * 7) + "\",\n\t\t\t\t\t\"patching_rect\" : [ " +
                 std::to_string(i * 13 % 400) + ".0, " + std::to_string(i * 29 % 300) +
                 ".0, 58.0, 22.0 ]\n\t\t\t\t}\n\t\t\t}";

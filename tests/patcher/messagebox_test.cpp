@@ -66,6 +66,23 @@ protected:
         return result;
     }
 
+    // What a message box of the text sends when it gets the input.
+    std::vector<std::string> sent(const char* text, const char* input)
+    {
+        t_jbox* b = make("message", text);
+        if (!b)
+            return {"(no box)"};
+        std::vector<std::string> out;
+        {
+            Patch p;
+            p.connect((t_object*)b, 0, p.probe("out"));
+            p.send((t_object*)b, input);
+            out = p.take();
+        }
+        object_free(b);
+        return out;
+    }
+
     t_object* patcher_ = nullptr;
 };
 
@@ -83,21 +100,23 @@ TEST_F(TextBoxes, AMessageBoxSendsItsTextWithTheArgumentsOfWhatItGets)
         {"$1", "7", {"out: int 7"}},
         {"foo $1", "2.5", {"out: foo 2.5"}},
         {"bang", "bang", {"out: bang"}},
-        // Any other message counts its selector as $1.
-        {"$1 $2 x", "baz 1", {"out: baz 1 x"}},
         {"a, b 1, 2.5", "9", {"out: a", "out: b 1", "out: float 2.5"}},
     };
-    for (const auto& c : cases) {
-        t_jbox* b = make("message", c.text);
-        ASSERT_NE(b, nullptr) << c.text;
-        {
-            Patch p;
-            p.connect((t_object*)b, 0, p.probe("out"));
-            p.send((t_object*)b, c.input);
-            EXPECT_EQ(p.take(), c.out) << c.text << " <- " << c.input;
-        }
-        object_free(b);
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(sent(c.text, c.input), c.out) << c.text << " <- " << c.input;
+}
+
+TEST_F(TextBoxes, ATypedSelectorIsTheMessagesTypeAndAnyOtherSelectorIsItsFirstAtom)
+{
+    const Sent cases[] = {
+        {"got $1", "symbol abc", {"out: got abc"}},
+        {"got $1", "int 3", {"out: got 3"}},
+        {"got $1", "float 2.5", {"out: got 2.5"}},
+        {"got $1 $2", "list 1 2", {"out: got 1 2"}},
+        {"$1 $2 x", "foo 2", {"out: foo 2 x"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sent(c.text, c.input), c.out) << c.text << " <- " << c.input;
 }
 
 TEST_F(TextBoxes, ALineAfterASemicolonGoesToTheObjectBoundToItsFirstWord)

@@ -497,6 +497,131 @@ TEST(PatcherDictionary, BoxEntriesGetTheirKeysInOrder)
     object_free(d);
 }
 
+namespace {
+
+// The box id and the outlet or inlet at one end of a written cord.
+std::string cord_end(t_dictionary* line, const char* key)
+{
+    long ac = 0;
+    t_atom* av = nullptr;
+    if (dictionary_getatoms(line, gensym(key), &ac, &av) || ac != 2)
+        return "none";
+    return std::string(atom_getsym(av)->name) + ":" + std::to_string(atom_getlong(av + 1));
+}
+
+// The inner entries of a written "boxes" or "lines" array.
+std::vector<t_dictionary*> entries(t_dictionary* d, const char* key, const char* inner)
+{
+    long ac = 0;
+    t_atom* av = nullptr;
+    std::vector<t_dictionary*> out;
+    if (!dictionary_getatoms(d, gensym(key), &ac, &av))
+        for (long i = 0; i < ac; i++)
+            out.push_back(subdictionary(static_cast<t_dictionary*>(atom_getobj(av + i)), inner));
+    return out;
+}
+
+}  // namespace
+
+// Copy, the clipboard and undo write large selections: every box and cord of
+// a big patcher, or a part of them, comes out once, in the list orders.
+TEST(PatcherDictionary, ATenThousandBoxPatcherIsWrittenWholeAndInPart)
+{
+    constexpr long kBoxes = 10000;
+    std::string text = "{ \"boxes\" : [ ";
+    for (long i = 1; i <= kBoxes; i++)
+        text += std::string(i > 1 ? ", " : "") + "{ \"box\" : { \"kivclass\" : \"message\", " +
+                "\"id\" : \"obj-" + std::to_string(i) + "\", \"text\" : \"" +
+                std::to_string(i) + "\" } }";
+    // A chain, obj-1 into obj-2 and so on.
+    text += " ], \"lines\" : [ ";
+    for (long i = 1; i < kBoxes; i++)
+        text += std::string(i > 1 ? ", " : "") + "{ \"patchline\" : { \"source\" : [ \"obj-" +
+                std::to_string(i) + "\", 0 ], \"destination\" : [ \"obj-" +
+                std::to_string(i + 1) + "\", 0 ] } }";
+    text += " ] }";
+    t_dictionary* file = parse(text);
+    ASSERT_NE(file, nullptr);
+    Patcher p(file);
+    object_free(file);
+    ASSERT_NE(p.obj, nullptr);
+    ASSERT_EQ(linklist_getsize(p->boxlist), kBoxes);
+    ASSERT_EQ(linklist_getsize(p->linelist), kBoxes - 1);
+
+    t_dictionary* top = dictionary_new();
+    ASSERT_EQ(jpatcher_appendtodictionary(p.obj, top), 0);
+    t_dictionary* pd = subdictionary(top, "patcher");
+    ASSERT_NE(pd, nullptr);
+    // Boxes in the order they were made; each cord made goes to the head of
+    // the cord list, so the cords come out last made first.
+    std::vector<t_dictionary*> boxes = entries(pd, "boxes", "box");
+    ASSERT_EQ((long)boxes.size(), kBoxes);
+    for (long i = 0; i < kBoxes; i++) {
+        const std::string id = "obj-" + std::to_string(i + 1);
+        t_symbol* written = nullptr;
+        dictionary_getsym(boxes[(size_t)i], ps_id, &written);
+        const char* t = nullptr;
+        dictionary_getstring(boxes[(size_t)i], gensym("text"), &t);
+        ASSERT_EQ(written ? written->name : "none", id);
+        ASSERT_STREQ(t, std::to_string(i + 1).c_str()) << id;
+    }
+    std::vector<t_dictionary*> lines = entries(pd, "lines", "patchline");
+    ASSERT_EQ((long)lines.size(), kBoxes - 1);
+    for (long k = 0; k < kBoxes - 1; k++) {
+        const long from = kBoxes - 1 - k;
+        ASSERT_EQ(cord_end(lines[(size_t)k], "source"), "obj-" + std::to_string(from) + ":0");
+        ASSERT_EQ(cord_end(lines[(size_t)k], "destination"),
+                  "obj-" + std::to_string(from + 1) + ":0");
+    }
+    object_free(top);
+
+    // Every third box, named last first, and every third cord: they come out
+    // in the list orders all the same, and the marks are gone afterwards.
+    std::vector<t_atom> chosen, cords;
+    for (long i = kBoxes; i >= 1; i -= 3) {
+        t_atom a;
+        atom_setsym(&a, gensym(("obj-" + std::to_string(i)).c_str()));
+        chosen.push_back(a);
+    }
+    void* item = linklist_getindex(p->linelist, 0);
+    for (long k = 0; item; k++) {
+        if (k % 3 == 0) {
+            t_atom a;
+            atom_setobj(&a, item);
+            cords.push_back(a);
+        }
+        void* next = nullptr;
+        linklist_next(p->linelist, item, &next);
+        item = next;
+    }
+    t_dictionary* part = dictionary_new();
+    ASSERT_EQ(jpatcher_appendboxestodictionary(p.obj, part, (long)chosen.size(), chosen.data()), 0);
+    ASSERT_EQ(jpatcher_appendlinestodictionary(p.obj, part, (long)cords.size(), cords.data()), 0);
+    boxes = entries(part, "boxes", "box");
+    ASSERT_EQ(boxes.size(), chosen.size());
+    for (size_t j = 0; j < boxes.size(); j++) {
+        t_symbol* written = nullptr;
+        dictionary_getsym(boxes[j], ps_id, &written);
+        ASSERT_EQ(written, atom_getsym(&chosen[chosen.size() - 1 - j])) << j;
+    }
+    lines = entries(part, "lines", "patchline");
+    ASSERT_EQ(lines.size(), cords.size());
+    for (size_t j = 0; j < lines.size(); j++) {
+        const long from = kBoxes - 1 - 3 * (long)j;
+        ASSERT_EQ(cord_end(lines[j], "source"), "obj-" + std::to_string(from) + ":0");
+    }
+    object_free(part);
+    for (t_object* b = static_cast<t_object*>(linklist_getindex(p->boxlist, 0)); b;) {
+        ASSERT_EQ(reinterpret_cast<t_jbox*>(b)->tempmarks, 0u);
+        void* next = nullptr;
+        linklist_next(p->boxlist, b, &next);
+        b = static_cast<t_object*>(next);
+    }
+    EXPECT_EQ(p->tempmark, 0);
+    for (const t_atom& a : cords)
+        EXPECT_EQ(static_cast<t_jpatchline*>(atom_getobj(&a))->tempmark, 0);
+}
+
 // ---- a patcher read from a file ----
 
 class ModelPatcher : public ::testing::Test {

@@ -15,6 +15,7 @@
 #include "files/temp_tree.h"
 #include "kernel/compat_internal.h"
 #include "kiv/classes.h"
+#include "kiv/dictionary.h"
 #include "kiv/dispatch.h"
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
@@ -24,6 +25,7 @@
 #include "kiv/pathlists.h"
 #include "kiv/paths.h"
 #include "kiv/symbols.h"
+#include "object/json_internal.h"
 #include "patcher/box_internal.h"
 #include "patcher/patcher_internal.h"
 #include "support/post_capture.h"
@@ -299,6 +301,66 @@ TEST_F(PatcherFileRun, SubpatcherLoadBangsComeBeforeTheParents)
     // The top [loadbang] is made before the subpatcher, and still fires after it.
     ASSERT_NE(load("run_subpatcher_loadbang.kivpat"), nullptr);
     EXPECT_EQ(posts(), (std::vector<std::string>{"inner: bang", "top: bang"}));
+}
+
+// The ids of the box entries that name no class under "kivclass", in the
+// patcher dictionary and the patchers nested in its boxes.
+void classless_boxes(t_dictionary* patcher, std::vector<std::string>& out)
+{
+    long ac = 0;
+    t_atom* av = nullptr;
+    if (!patcher || dictionary_getatoms(patcher, gensym("boxes"), &ac, &av))
+        return;
+    for (long i = 0; i < ac; i++) {
+        auto* element = static_cast<t_object*>(atom_getobj(av + i));
+        t_object* box = nullptr;
+        if (!element || dictionary_getdictionary((t_dictionary*)element, gensym("box"), &box) ||
+            !box)
+            continue;
+        t_symbol* cls = nullptr;
+        if (dictionary_getsym((t_dictionary*)box, gensym("kivclass"), &cls) || !cls) {
+            t_symbol* id = nullptr;
+            dictionary_getsym((t_dictionary*)box, gensym("id"), &id);
+            out.push_back(id ? id->name : "(no id)");
+        }
+        t_object* inner = nullptr;
+        if (!dictionary_getdictionary((t_dictionary*)box, gensym("patcher"), &inner))
+            classless_boxes((t_dictionary*)inner, out);
+    }
+}
+
+// "kivclass" is the one key that names a box's class: a box entry without
+// it makes nothing, so every patcher the tests, fuzzing and `make run` read
+// must name each class there.
+TEST(PatcherFiles, EveryBoxOfTheStoredPatchersNamesItsClassUnderKivclass)
+{
+    namespace fs = std::filesystem;
+    const fs::path fixtures(KIV_FIXTURES_DIR);
+    std::vector<fs::path> files;
+    for (const fs::path& dir : {fixtures / "patchers", fixtures / "runtime", fixtures / "json",
+                                fixtures.parent_path().parent_path() / "examples"})
+        for (const auto& entry : fs::directory_iterator(dir))
+            if (entry.path().extension() == ".kivpat" || entry.path().extension() == ".json")
+                files.push_back(entry.path());
+    ASSERT_GT(files.size(), 10u);
+    for (const fs::path& file : files) {
+        std::ifstream in(file);
+        const std::string text((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        t_jsonreader* reader = jsonreader_new();
+        t_atom parsed;
+        atom_setobj(&parsed, nullptr);
+        jsonreader_parse(reader, text.c_str(), &parsed);
+        object_free(reader);
+        auto* d = static_cast<t_dictionary*>(atom_getobj(&parsed));
+        ASSERT_NE(d, nullptr) << file;
+        t_object* patcher = nullptr;
+        EXPECT_EQ(dictionary_getdictionary(d, gensym("patcher"), &patcher), 0) << file;
+        std::vector<std::string> classless;
+        classless_boxes((t_dictionary*)patcher, classless);
+        EXPECT_EQ(classless, std::vector<std::string>{}) << file;
+        object_free(d);
+    }
 }
 
 }  // namespace
