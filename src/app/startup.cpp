@@ -103,6 +103,10 @@ namespace {
 
 void startup_log(const char* step) { cpost("startup call: %s\n", step); }
 
+// Shutdown names its steps the same way: a shutdown that stops can be
+// placed, and one that ran shows in the log.
+void shutdown_log(const char* step) { cpost("shutdown call: %s\n", step); }
+
 // Registers the application's signature as its own Gestalt selector and
 // notes the resource file. Neither exists on Linux; the resource number
 // stays 0, which is what callers read as "the application's own".
@@ -327,23 +331,41 @@ extern "C" short kiv_startup(void)
 
 extern "C" void kiv_shutdown(void)
 {
+    shutdown_log("obex_shutdown");
     obex_shutdown();
+    shutdown_log("preferences_shutdown");
     preferences_shutdown();
+    shutdown_log("defaults_shutdown");
     defaults_shutdown();
+    shutdown_log("swatches_shutdown");
     swatches_shutdown();
+    shutdown_log("fontpanel_shutdown");
     fontpanel_shutdown();
+    shutdown_log("fileutils_saveprefs");
     fileutils_saveprefs();
+    shutdown_log("path_saveprefpaths");
     path_saveprefpaths();
+    shutdown_log("recent_save");
     recent_save();
+    shutdown_log("userhistory_save");
     userhistory_save();
+    shutdown_log("sched_close");
     sched_close();
+    shutdown_log("jwind_close_temporaries");
     jwind_close_temporaries();
+    shutdown_log("path_deletetempfiles");
     path_deletetempfiles();
+    shutdown_log("quittask_exec");
     quittask_exec();
+    shutdown_log("xpcoll_close");
     xpcoll_close();
+    shutdown_log("bitwrap_quit");
     bitwrap_quit();
+    shutdown_log("fileformat_shutdown");
     fileformat_shutdown();
+    shutdown_log("ad_unload");
     ad_unload();
+    shutdown_log("machoglue_close");
     machoglue_close();
 }
 

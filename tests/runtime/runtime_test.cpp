@@ -1,11 +1,19 @@
 // runtime_test.cpp: the application from the outside. Each case starts the
 // real runtime from the application folder on a patcher, lets it run its
-// toolkit loop until the patcher quits it, and reads its system log.
+// toolkit loop until the patcher or a signal quits it, and reads its system
+// log.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runtime/runtime_process.h"
@@ -30,10 +38,25 @@ const std::vector<std::string> kStartupSteps = {
     "translation_getpreferredlanguage", "eventreporter_init", "eventcontext_end",
 };
 
+// The steps shutdown announces, in the order it runs them.
+const std::vector<std::string> kShutdownSteps = {
+    "obex_shutdown", "preferences_shutdown", "defaults_shutdown", "swatches_shutdown",
+    "fontpanel_shutdown", "fileutils_saveprefs", "path_saveprefpaths", "recent_save",
+    "userhistory_save", "sched_close", "jwind_close_temporaries", "path_deletetempfiles",
+    "quittask_exec", "xpcoll_close", "bitwrap_quit", "fileformat_shutdown", "ad_unload",
+    "machoglue_close",
+};
+
+// What the runaway loop of runaway.kivpat logs, mirrored from the console:
+// from then on its `;kiv quit` cannot get out.
+const std::string kOverflowLine =
+    "stack overflow -- outlets are disabled until this message is cleared";
+
 // Announced only in standalone mode, or when the clue window asks to be shown.
 bool is_conditional(const std::string& step) { return step == "single_open" || step == "showclue"; }
 
 const std::string kStepPrefix = "startup call: ";
+const std::string kShutdownPrefix = "shutdown call: ";
 
 std::string fixture(const char* name) { return std::string(KIV_RUNTIME_FIXTURES) + "/" + name; }
 
@@ -122,6 +145,145 @@ TEST(Runtime, AnArgumentThatDoesNotResolveIsLoggedAndTheNextStillOpens)
     expect_clean_exit(run);
     EXPECT_GE(find_line(runtime_lines(run.syslog), "Kiv: unable to open " + missing), 0)
         << describe(run);
+}
+
+// The shutdown steps the lines announce after line `from`, in order.
+std::vector<std::string> shutdown_steps(const std::vector<std::string>& lines, long from)
+{
+    std::vector<std::string> steps;
+    for (long i = from + 1; i < (long)lines.size(); i++)
+        if (lines[i].rfind(kShutdownPrefix, 0) == 0)
+            steps.push_back(lines[i].substr(kShutdownPrefix.size()));
+    return steps;
+}
+
+unsigned long long signal_bit(int sig) { return 1ull << (sig - 1); }
+
+// Starts the runtime on the runaway loop and waits until its outlets are
+// disabled, so nothing but a signal can end it.
+pid_t start_stuck(RuntimeProcess& process, const RuntimeOptions& options = {})
+{
+    process = runtime_start({fixture("runaway.kivpat")}, options);
+    if (process.pid < 0 || !runtime_wait_for_line(process, kOverflowLine))
+        return -1;
+    return runtime_pid(process);
+}
+
+// Sends the signal and waits for the runtime to end; it must quit cleanly,
+// having run its whole shutdown after the loop ran away.
+void expect_quit_by(int sig, RuntimeProcess& process, pid_t pid)
+{
+    ASSERT_EQ(kill(pid, sig), 0) << strsignal(sig);
+    RuntimeRun run = runtime_finish(process);
+    expect_clean_exit(run);
+    const auto lines = runtime_lines(run.syslog);
+    long overflow = find_line(lines, kOverflowLine);
+    ASSERT_GE(overflow, 0) << describe(run);
+    EXPECT_EQ(shutdown_steps(lines, overflow), kShutdownSteps)
+        << strsignal(sig) << "\n" << describe(run);
+}
+
+TEST(RuntimeSignals, AQuitSignalRunsTheWholeShutdownThoughTheOutletsAreDisabled)
+{
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        RuntimeProcess process;
+        pid_t pid = start_stuck(process);
+        if (pid < 0) {
+            ADD_FAILURE() << describe(runtime_finish(process));
+            continue;
+        }
+        expect_quit_by(sig, process, pid);
+    }
+}
+
+TEST(RuntimeSignals, AHangupIgnoredByTheLauncherStaysIgnored)
+{
+    // nohup leaves SIGHUP ignored for the session's end; the other two are
+    // still the runtime's quit requests.
+    RuntimeOptions options;
+    options.launcher = {"nohup"};
+    RuntimeProcess process;
+    pid_t pid = start_stuck(process, options);
+    ASSERT_GT(pid, 0) << describe(runtime_finish(process));
+    unsigned long long ignored = runtime_signal_mask(pid, "SigIgn");
+    unsigned long long caught = runtime_signal_mask(pid, "SigCgt");
+    EXPECT_TRUE(ignored & signal_bit(SIGHUP));
+    EXPECT_TRUE(caught & signal_bit(SIGTERM));
+    EXPECT_TRUE(caught & signal_bit(SIGINT));
+    expect_quit_by(SIGTERM, process, pid);
+}
+
+// Fills the pipe up, so the next write to it blocks until someone reads.
+// Through an opening of its own: the runtime shares the flags of the
+// descriptor it was given, and must keep blocking writes.
+void fill_pipe(int fd)
+{
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    int own = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(own, 0) << std::strerror(errno);
+    const std::string block(4096, 'x');
+    while (write(own, block.data(), block.size()) > 0) {
+    }
+    // What a large write left over, one byte at a time.
+    while (write(own, "x", 1) > 0) {
+    }
+    close(own);
+}
+
+struct SignalPair {
+    int first;
+    int second;
+};
+
+TEST(RuntimeSignals, ASecondSignalEndsAShutdownThatHangs)
+{
+    // The system log goes to a pipe that the test stops reading once the
+    // loop has run away and then fills: the shutdown's first line blocks, as
+    // it would on a terminal whose output is paused.
+    const SignalPair cases[] = {{SIGTERM, SIGTERM}, {SIGINT, SIGINT}, {SIGHUP, SIGTERM}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(strsignal(c.first)) + " then " + strsignal(c.second));
+        int log[2];
+        ASSERT_EQ(pipe2(log, O_CLOEXEC), 0);
+        RuntimeOptions options;
+        options.stderr_fd = log[1];
+        RuntimeProcess process = runtime_start({fixture("runaway.kivpat")}, options);
+        std::string seen;
+        bool stuck = process.pid > 0 && runtime_read_until(log[0], kOverflowLine, &seen);
+        pid_t pid = stuck ? runtime_pid(process) : -1;
+        if (pid > 0) {
+            fill_pipe(log[1]);
+            EXPECT_EQ(kill(pid, c.first), 0);
+            // The first signal's handler puts the usual actions back: once it
+            // has run, the second is a second and not merged into the first.
+            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while ((runtime_signal_mask(pid, "SigCgt") & signal_bit(c.first)) &&
+                   std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            EXPECT_EQ(kill(pid, c.second), 0);
+        }
+        RuntimeRun run = runtime_finish(process, 60, log[0]);
+        close(log[0]);
+        close(log[1]);
+        ASSERT_GT(pid, 0) << "the loop did not run away\n" << seen << describe(run);
+        EXPECT_FALSE(run.timed_out) << describe(run);
+        EXPECT_EQ(run.signal, c.second) << seen << describe(run);
+    }
+}
+
+TEST(RuntimeSignals, AStandardErrorWhoseReaderHasGoneDoesNotEndTheRuntime)
+{
+    // Every line of the system log then fails with EPIPE; the patcher still
+    // quits the runtime.
+    int log[2];
+    ASSERT_EQ(pipe2(log, O_CLOEXEC), 0);
+    close(log[0]);
+    RuntimeOptions options;
+    options.stderr_fd = log[1];
+    RuntimeProcess process = runtime_start({fixture("quit.kivpat")}, options);
+    close(log[1]);
+    expect_clean_exit(runtime_finish(process));
 }
 
 }  // namespace
