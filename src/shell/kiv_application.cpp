@@ -15,6 +15,7 @@
 #include "kiv_build_settings.h"
 #include "loader/loader_internal.h"
 #include "shell/pending.h"
+#include "shell/quit_signals.h"
 #include "view/pending.h"
 
 extern "C" {
@@ -47,6 +48,13 @@ juce::String named_item(const char* format, const juce::String& name)
     return juce::String::fromUTF8(text);
 }
 
+// A quit signal, heard on the message thread: the system's quit request.
+void signal_requestedquit()
+{
+    if (auto* app = juce::JUCEApplicationBase::getInstance())
+        app->systemRequestedQuit();
+}
+
 }  // namespace
 
 bool (*KivApplication::foregroundQuery)() = toolkit_isforeground;
@@ -56,6 +64,12 @@ void KivApplication::initialise(const juce::String&)
     // The toolkit's own string joins the arguments with quoting of its own;
     // the arguments one by one are what the command line is made of.
     juce::StringArray args = getCommandLineParameterArray();
+
+    // Before start-up, so a signal during it is heard once the loop runs and
+    // a second one ends a start-up that hangs. The toolkit's message manager
+    // already exists and has put in its own SIGINT handler, which quits
+    // without asking the application object; this replaces it.
+    quitsignals_install(signal_requestedquit);
 
     // The old-system test concerns macOS 10.4 and older only: Linux always
     // hands the command line over.
@@ -75,6 +89,7 @@ void KivApplication::initialise(const juce::String&)
 void KivApplication::shutdown()
 {
     juce::Desktop::getInstance().removeFocusChangeListener(this);
+    quitsignals_stop();
     // The loop has ended, so the tick has no more work; the timer goes before
     // the toolkit takes its timer thread down.
     if (t_kivapplication* x = kivapplication_get()) {

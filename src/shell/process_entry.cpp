@@ -6,6 +6,7 @@
 #include "app/startup.h"
 #include "kiv/runtime.h"
 #include "shell/kiv_application.h"
+#include "shell/quit_signals.h"
 
 namespace {
 
@@ -15,6 +16,9 @@ juce::JUCEApplicationBase* kivapplication_create() { return new KivApplication()
 
 extern "C" KIV_API int kiv_runtime_main(int argc, char** argv)
 {
+    // What the launcher left ignored is read before the toolkit puts in a
+    // handler of its own.
+    quitsignals_note();
     juce::JUCEApplicationBase::createInstance = &kivapplication_create;
     return juce::JUCEApplicationBase::main(argc, (const char**)argv);
 }

@@ -7,6 +7,7 @@
 #include "kiv/attr_access.h"
 #include "kernel/msg_stack_internal.h"
 #include "shell/pending.h"
+#include "shell/quit_signals.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ extern "C" void wind_quit(void)
         advise_explain("Quitting is not possible now",
                        "Before you can quit, you need to finish debugging", "OK", nullptr,
                        nullptr);
+        quitsignals_rearm();
         return;
     }
     s_quit_underway = true;
@@ -55,6 +57,8 @@ extern "C" void wind_quit(void)
         refused = (long)(intptr_t)((void* (*)(void))closeall)();
     if (refused) {
         set_quitting(0);
+        // A signal's request was answered no: the next signal asks again.
+        quitsignals_rearm();
     } else {
         g_kiv_quitting = 1;
         if (t_object* app = gensym("kivapplication")->thing)

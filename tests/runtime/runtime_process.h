@@ -2,6 +2,8 @@
 // of its own, and hands back what it logged.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -14,8 +16,45 @@ struct RuntimeRun {
     std::string output;      // standard output and standard error, for diagnosis
 };
 
-// Runs `runtime ARGS...` in a fresh temporary home, under xvfb-run when no
-// display is set, and waits for it at most `limit_seconds` before killing it.
+struct RuntimeOptions {
+    // Standard error goes to this descriptor (a pipe of the test's) instead
+    // of the output file, and the system log with it: KIV_SYSLOG is unset.
+    int stderr_fd = -1;
+    // Words put before the runtime's path, such as {"nohup"}.
+    std::vector<std::string> launcher;
+};
+
+// A runtime started and not yet waited for.
+struct RuntimeProcess {
+    pid_t pid = -1;        // what was spawned: the runtime, or xvfb-run around it
+    bool wrapped = false;  // under xvfb-run
+    std::string root;      // the temporary home, system log and output file
+};
+
+// Starts `runtime ARGS...` in a fresh temporary home, under xvfb-run when no
+// display is set. The three quit signals and SIGPIPE start with their usual
+// actions, whatever the test runner has set, unless the launcher changes them.
+RuntimeProcess runtime_start(const std::vector<std::string>& args,
+                             const RuntimeOptions& options = {});
+
+// The runtime's own process id (under xvfb-run, its child), or -1 when it
+// cannot be found within the limit.
+pid_t runtime_pid(const RuntimeProcess& process, int limit_seconds = 60);
+
+// Waits until the system log file holds the line; false when the limit
+// passes first or the process has ended.
+bool runtime_wait_for_line(const RuntimeProcess& process, const std::string& line,
+                           int limit_seconds = 60);
+
+// The signal mask that /proc gives for the field ("SigCgt", "SigIgn") of the
+// process, bit N-1 for signal N; 0 when the process is gone.
+unsigned long long runtime_signal_mask(pid_t pid, const char* field);
+
+// Waits for the process at most `limit_seconds` before killing it, reads what
+// it logged and removes its home.
+RuntimeRun runtime_finish(RuntimeProcess& process, int limit_seconds = 60);
+
+// Starts the runtime and finishes it: runtime_start, then runtime_finish.
 RuntimeRun runtime_run(const std::vector<std::string>& args, int limit_seconds = 60);
 
 // The lines of a text, without their newlines.

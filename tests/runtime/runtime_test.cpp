@@ -1,10 +1,15 @@
 // runtime_test.cpp: the application from the outside. Each case starts the
 // real runtime from the application folder on a patcher, lets it run its
-// toolkit loop until the patcher quits it, and reads its system log.
+// toolkit loop until the patcher or a signal quits it, and reads its system
+// log.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -29,6 +34,18 @@ const std::vector<std::string> kStartupSteps = {
     "kernel_init", "showclue", "pathcache_new", "kivupdatechecker_init",
     "translation_getpreferredlanguage", "eventreporter_init", "eventcontext_end",
 };
+
+// What the runaway loop of runaway.kivpat logs, mirrored from the console:
+// from then on its `;kiv quit` cannot get out.
+const std::string kOverflowLine =
+    "stack overflow -- outlets are disabled until this message is cleared";
+
+// What the quitprobe box of the patchers beside it posts from the shutdown's
+// quit tasks (tests/runtime/bundles/quitprobe_bundle.cpp).
+const std::string kQuitTasksLine = "quitprobe: the quit tasks ran";
+const std::string kHangLine = "quitprobe: the shutdown hangs";
+
+std::string probe_patcher(const char* name) { return std::string(KIV_RUNTIME_PROBE_DIR) + "/" + name; }
 
 // Announced only in standalone mode, or when the clue window asks to be shown.
 bool is_conditional(const std::string& step) { return step == "single_open" || step == "showclue"; }
@@ -122,6 +139,106 @@ TEST(Runtime, AnArgumentThatDoesNotResolveIsLoggedAndTheNextStillOpens)
     expect_clean_exit(run);
     EXPECT_GE(find_line(runtime_lines(run.syslog), "Kiv: unable to open " + missing), 0)
         << describe(run);
+}
+
+unsigned long long signal_bit(int sig) { return 1ull << (sig - 1); }
+
+// Starts the runtime on a runaway loop and waits until its outlets are
+// disabled, so nothing but a signal can end it.
+pid_t start_stuck(RuntimeProcess& process, const char* patcher = "runaway.kivpat",
+                  const RuntimeOptions& options = {})
+{
+    process = runtime_start({probe_patcher(patcher)}, options);
+    if (process.pid < 0 || !runtime_wait_for_line(process, kOverflowLine))
+        return -1;
+    return runtime_pid(process);
+}
+
+// Sends the signal and waits for the runtime to end; it must quit cleanly,
+// through its shutdown, after the loop ran away.
+void expect_quit_by(int sig, RuntimeProcess& process, pid_t pid)
+{
+    ASSERT_EQ(kill(pid, sig), 0) << strsignal(sig);
+    RuntimeRun run = runtime_finish(process);
+    expect_clean_exit(run);
+    const auto lines = runtime_lines(run.syslog);
+    long overflow = find_line(lines, kOverflowLine);
+    ASSERT_GE(overflow, 0) << describe(run);
+    EXPECT_GT(find_line(lines, kQuitTasksLine, overflow), overflow)
+        << strsignal(sig) << "\n" << describe(run);
+}
+
+TEST(RuntimeSignals, AQuitSignalRunsTheShutdownThoughTheOutletsAreDisabled)
+{
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        RuntimeProcess process;
+        pid_t pid = start_stuck(process);
+        if (pid < 0) {
+            ADD_FAILURE() << describe(runtime_finish(process));
+            continue;
+        }
+        expect_quit_by(sig, process, pid);
+    }
+}
+
+TEST(RuntimeSignals, AHangupIgnoredByTheLauncherStaysIgnored)
+{
+    // nohup leaves SIGHUP ignored for the session's end; the other two are
+    // still the runtime's quit requests.
+    RuntimeOptions options;
+    options.launcher = {"nohup"};
+    RuntimeProcess process;
+    pid_t pid = start_stuck(process, "runaway.kivpat", options);
+    ASSERT_GT(pid, 0) << describe(runtime_finish(process));
+    unsigned long long ignored = runtime_signal_mask(pid, "SigIgn");
+    unsigned long long caught = runtime_signal_mask(pid, "SigCgt");
+    EXPECT_TRUE(ignored & signal_bit(SIGHUP));
+    EXPECT_TRUE(caught & signal_bit(SIGTERM));
+    EXPECT_TRUE(caught & signal_bit(SIGINT));
+    expect_quit_by(SIGTERM, process, pid);
+}
+
+struct SignalPair {
+    int first;
+    int second;
+};
+
+TEST(RuntimeSignals, ASecondSignalEndsAShutdownThatHangs)
+{
+    // The quitprobe of runaway_hang.kivpat makes the shutdown's quit tasks
+    // hang; once it says so, the first signal has been taken.
+    const SignalPair cases[] = {{SIGTERM, SIGTERM}, {SIGINT, SIGINT}, {SIGHUP, SIGTERM}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(strsignal(c.first)) + " then " + strsignal(c.second));
+        RuntimeProcess process;
+        pid_t pid = start_stuck(process, "runaway_hang.kivpat");
+        bool hangs = false;
+        if (pid > 0) {
+            EXPECT_EQ(kill(pid, c.first), 0);
+            hangs = runtime_wait_for_line(process, kHangLine);
+            EXPECT_EQ(kill(pid, c.second), 0);
+        }
+        RuntimeRun run = runtime_finish(process);
+        ASSERT_GT(pid, 0) << "the loop did not run away\n" << describe(run);
+        EXPECT_TRUE(hangs) << describe(run);
+        EXPECT_FALSE(run.timed_out) << describe(run);
+        EXPECT_EQ(run.signal, c.second) << describe(run);
+    }
+}
+
+TEST(RuntimeSignals, AStandardErrorWhoseReaderHasGoneDoesNotEndTheRuntime)
+{
+    // Every line of the system log then fails with EPIPE; the patcher still
+    // quits the runtime.
+    int log[2];
+    ASSERT_EQ(pipe2(log, O_CLOEXEC), 0);
+    close(log[0]);
+    RuntimeOptions options;
+    options.stderr_fd = log[1];
+    RuntimeProcess process = runtime_start({fixture("quit.kivpat")}, options);
+    close(log[1]);
+    expect_clean_exit(runtime_finish(process));
 }
 
 }  // namespace
