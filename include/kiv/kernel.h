@@ -56,6 +56,8 @@
 #include "kiv/special_folders.h"
 #include "kiv/locate.h"
 #include "kiv/filewatcher.h"
+#include "kiv/recent.h"
+#include "kiv/systime.h"
 #include "kiv/collectives.h"
 #include "kiv/loader.h"
 #include "kiv/tables.h"

@@ -288,11 +288,13 @@ short kiv_argtype(char word)
 
 method kiv_message_function(const char* name)
 {
-    long count = 0;
-    const t_kiv_message* built = kiv_settings_messages(&count);
-    for (long i = 0; i < count; i++)
-        if (!std::strcmp(built[i].name, name))
-            return built[i].fn;
+    for (auto messages : {kiv_settings_messages, kiv_recent_messages}) {
+        long count = 0;
+        const t_kiv_message* built = messages(&count);
+        for (long i = 0; i < count; i++)
+            if (!std::strcmp(built[i].name, name))
+                return built[i].fn;
+    }
     return (method)kiv_pending_message;
 }
 

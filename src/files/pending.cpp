@@ -1,6 +1,6 @@
 // pending.cpp: stands in for the parts of the files layer that land later
-// (the file database, packages, preference rows, remote path sync, recent
-// files and the open dialog): they keep nothing and find nothing.
+// (the file database, packages, preference rows, remote path sync and the
+// open dialog): they keep nothing and find nothing.
 
 #include "files/pending.h"
 
@@ -31,22 +31,16 @@ extern "C" long pathcache_gettypekey(const char*, const char*, const char*) { re
 
 extern "C" long pathcache_role_define(t_symbol*, long) { return 0; }
 
-// ---- recent files and the open dialog (opening documents) ----
-extern "C" void recent_add(const char*, short, t_fourcc, long) {}
-
+// ---- the open dialog (opening documents) ----
 extern "C" void dialog_setkey(t_fourcc) {}
 
 extern "C" short open_dialog(char*, short*, t_fourcc*, const t_fourcc*, short) { return 1; }
 
-// ---- typed-usage counts and user history (object box retyping) ----
+// ---- typed-usage counts (object box retyping) ----
 extern "C" void pathcache_object_typed(void*, t_symbol*) {}
-
-extern "C" void userhistory_add(t_symbol*, const char*, t_symbol*, const char*) {}
 
 // ---- start-up and shutdown steps (start-up sequence) ----
 extern "C" void fileutils_init(void) {}
 extern "C" void fileutils_saveprefs(void) {}
 extern "C" void path_saveprefpaths(void) {}
-extern "C" void recent_save(void) {}
-extern "C" void userhistory_save(void) {}
 extern "C" void pathcache_new(void) {}

@@ -54,10 +54,13 @@ long pathcache_gettypekey(const char* type, const char* suffix, const char* desc
 // Defines a role (a file kind) and whether its object names keep the suffix: 0.
 long pathcache_role_define(t_symbol* role, long showsuffix);
 }  // extern "C"
-// ---- recent files and the open dialog (opening documents) ----
+// ---- recent files and user history: built ----
+#include "kiv/recent.h"
+#include "files/recent_internal.h"
+#include "files/userhistory_internal.h"
+
+// ---- the open dialog (opening documents) ----
 extern "C" {
-// Adds a file to the recent-files list, which stores nothing in this edition.
-void recent_add(const char* filename, short path, t_fourcc type, long flags);
 // Picks the remembered folder of the key for the next dialog.
 void dialog_setkey(t_fourcc key);
 // The open dialog: 0 with the chosen file, or 1 when cancelled (always, until
@@ -65,22 +68,18 @@ void dialog_setkey(t_fourcc key);
 short open_dialog(char* name, short* path, t_fourcc* type, const t_fourcc* typelist, short numtypes);
 }  // extern "C"
 
-// ---- typed-usage counts and user history (object box retyping) ----
+// ---- typed-usage counts (object box retyping) ----
 extern "C" {
 // Adds one to the typed-usage count of the objects of that name in the file
 // database (nothing meanwhile: there is no file database yet).
 void pathcache_object_typed(void* unused, t_symbol* name);
-// Moves the entry to the front of the named history list (nothing meanwhile).
-void userhistory_add(t_symbol* listname, const char* text, t_symbol* kind, const char* other);
 }  // extern "C"
 // ---- start-up and shutdown steps (start-up sequence) ----
 extern "C" {
-// Remembered dialog folders, saved search paths, recent files, user history
-// and the file database: nothing is kept or written yet.
+// Remembered dialog folders, saved search paths and the file database:
+// nothing is kept or written yet.
 void fileutils_init(void);
 void fileutils_saveprefs(void);
 void path_saveprefpaths(void);
-void recent_save(void);
-void userhistory_save(void);
 void pathcache_new(void);
 }  // extern "C"

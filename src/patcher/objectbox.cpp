@@ -609,7 +609,7 @@ void jnewobj_enter(t_newobj* x)
     std::string word = first_word(newtext.c_str(), " \t\r\n");
     t_symbol* wordsym = gensym(word.c_str());
     pathcache_object_typed(nullptr, wordsym);
-    userhistory_add(sym("newobj"), word.c_str(), sym("object"), nullptr);
+    userhistory_add(sym("newobj"), wordsym, sym("object"), sym(""));
 
     if (held) {
         t_class* c = object_class(held);

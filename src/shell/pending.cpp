@@ -117,3 +117,14 @@ extern "C" short advise_explain(const char* message, const char* explanation, co
         syslog_write(explanation);
     return 1;
 }
+
+// ---- enumerated menu items (recent files and projects) ----
+extern "C" void jmenu_clearenums(struct object*, struct object*) {}
+static std::atomic<long> s_jmenu_addenum_count{0};
+static std::atomic<long long> s_jmenu_lastitem{0};
+extern "C" long long jmenu_addenum(struct object*, struct object*, const char*)
+{
+    s_jmenu_addenum_count++;
+    return ++s_jmenu_lastitem;
+}
+extern "C" long jmenu_addenum_count(void) { return s_jmenu_addenum_count; }

@@ -89,3 +89,14 @@ long kiv_cancelwelcome_count(void);
 short advise_explain(const char* message, const char* explanation, const char* first,
                      const char* second, const char* third);
 }  // extern "C"
+// ---- enumerated menu items (recent files and projects) ----
+extern "C" {
+// Removes a command's enumerated items from the menu (from every menu when
+// menu is null): no menus exist yet, so there is nothing to remove.
+void jmenu_clearenums(struct object* menu, struct object* command);
+// Appends an enumerated item of the command to the menu and answers its new
+// item ID. No menus exist yet: it only counts the items it was given
+// (jmenu_addenum_count) and answers a fresh ID each time.
+long long jmenu_addenum(struct object* menu, struct object* command, const char* text);
+long jmenu_addenum_count(void);
+}  // extern "C"

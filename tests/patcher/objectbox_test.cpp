@@ -12,6 +12,7 @@
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
 #include "kiv/string_object.h"
+#include "files/userhistory_internal.h"
 #include "patcher/box_internal.h"
 #include "patcher/objectbox_internal.h"
 #include "patcher/textfield_internal.h"
@@ -401,6 +402,25 @@ TEST_F(ObjectBox, RetypingASubpatcherKeepsItAndRenamesIt)
     EXPECT_EQ(b->firstin, sub);
     EXPECT_EQ(object_attr_getsym(sub, sym("name")), sym("second"));
     EXPECT_EQ(boxtext(b), "patcher second");
+}
+
+TEST_F(ObjectBox, EnteredClassNamesComeFirstInTheHistory)
+{
+    t_object* p = make_patcher();
+    t_jbox* b = make(p, "p first");
+    ASSERT_NE(b, nullptr);
+    textfield_settext((t_textfield*)b->textfield, "patcher second");
+    jnewobj_enter((t_newobj*)b);
+
+    long count = 0;
+    t_symbol** texts = nullptr;
+    t_symbol** kinds = nullptr;
+    userhistory_search(sym("newobj"), "patch", &count, &texts, &kinds);
+    ASSERT_GE(count, 1);
+    EXPECT_EQ(texts[0], sym("patcher"));
+    EXPECT_EQ(kinds[0], sym("object"));
+    sysmem_freeptr(texts);
+    sysmem_freeptr(kinds);
 }
 
 TEST_F(ObjectBox, RetypingWithoutTextOrFieldChangesNothing)

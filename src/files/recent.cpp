@@ -1,0 +1,357 @@
+// recent.cpp: the lists of recently used files and projects. This edition
+// keeps no recent items: adding stores nothing and saving writes nothing, so
+// the menus are built empty and "recentitems.txt" is read but never written.
+
+#include "files/recent_internal.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "app/pending.h"
+#include "kernel/message_text_internal.h"
+#include "kiv/atoms.h"
+#include "kiv/binbuf.h"
+#include "kiv/fileformats.h"
+#include "kiv/linklist.h"
+#include "kiv/memory.h"
+#include "kiv/objects.h"
+#include "kiv/paths.h"
+#include "kiv/post.h"
+#include "kiv/symbols.h"
+#include "kiv/sysfile.h"
+#include "kiv/systime.h"
+#include "shell/pending.h"
+
+namespace {
+
+const char* const k_recentfile = "recentitems.txt";
+// A recent-items file holds a line per item; anything this large is not one,
+// and reading it would only cost memory.
+constexpr long k_recent_maxfile = 1L << 20;
+
+t_linklist* s_recent_patcher_list = nullptr;
+t_linklist* s_recent_project_list = nullptr;
+bool s_recent_inited = false;
+t_recententry* s_recent_patcher_oldest = nullptr;
+t_recententry* s_recent_project_oldest = nullptr;
+
+// Which list an operation works on.
+enum RecentKind { RECENT_FILES, RECENT_PROJECTS };
+
+t_linklist* recent_list(RecentKind kind)
+{
+    return kind == RECENT_FILES ? s_recent_patcher_list : s_recent_project_list;
+}
+
+t_recententry*& recent_oldest(RecentKind kind)
+{
+    return kind == RECENT_FILES ? s_recent_patcher_oldest : s_recent_project_oldest;
+}
+
+t_linklist* recent_newlist()
+{
+    t_linklist* list = linklist_new();
+    // Entries are plain memory blocks, freed with the list.
+    if (list)
+        linklist_flags(list, OBJ_FLAG_MEMORY);
+    return list;
+}
+
+// Every entry in list order; an absent list has none.
+std::vector<t_recententry*> recent_entries(RecentKind kind)
+{
+    std::vector<t_recententry*> out;
+    t_linklist* list = recent_list(kind);
+    if (!list)
+        return out;
+    for (long i = 0, n = (long)linklist_getsize(list); i < n; i++)
+        if (auto* e = (t_recententry*)linklist_getindex(list, i))
+            out.push_back(e);
+    return out;
+}
+
+t_symbol* recent_pathname(t_recententry* e)
+{
+    if (!e->pathname) {
+        char text[PATH_NAME_SIZE];
+        if (path_topathname(e->folder, e->name->name, text) == 0)
+            e->pathname = gensym(text);
+    }
+    return e->pathname;
+}
+
+void recent_enumerate_kind(RecentKind kind, struct object* menu, struct object* command)
+{
+    if (!s_recent_inited)
+        recent_init();
+    jmenu_clearenums(menu, command);
+    for (t_recententry* e : recent_entries(kind))
+        e->item = jmenu_addenum(menu, command, e->name->name);
+}
+
+t_recententry* recent_fromcmd_kind(RecentKind kind, t_atom_long item)
+{
+    for (t_recententry* e : recent_entries(kind))
+        if (e->item == item)
+            return e;
+    return nullptr;
+}
+
+t_recententry* recent_fromname_kind(RecentKind kind, t_symbol* pathname)
+{
+    for (t_recententry* e : recent_entries(kind))
+        if (recent_pathname(e) == pathname)
+            return e;
+    return nullptr;
+}
+
+void recent_getlist_kind(RecentKind kind, long* count, t_atom** list)
+{
+    std::vector<t_recententry*> entries = recent_entries(kind);
+    if (count)
+        *count = (long)entries.size();
+    if (entries.empty() || !list)
+        return;
+    auto* atoms = (t_atom*)sysmem_newptr((unsigned long)(entries.size() * sizeof(t_atom)));
+    if (!atoms) {
+        if (count)
+            *count = 0;
+        return;
+    }
+    for (size_t i = 0; i < entries.size(); i++) {
+        t_symbol* name = recent_pathname(entries[i]);
+        atom_setsym(atoms + i, name ? name : entries[i]->name);
+    }
+    *list = atoms;
+}
+
+void recent_pruneoldest_kind(RecentKind kind)
+{
+    t_recententry* oldest = nullptr;
+    for (t_recententry* e : recent_entries(kind))
+        if (!oldest || e->time < oldest->time)
+            oldest = e;
+    recent_oldest(kind) = oldest;
+    if (!oldest)
+        return;
+    linklist_deleteobject(recent_list(kind), oldest);
+    // The entry is gone: keeping its address would leave a dangling record.
+    recent_oldest(kind) = nullptr;
+}
+
+bool is_sym(const t_atom& a, const char* name = nullptr)
+{
+    return atom_gettype(&a) == A_SYM && (!name || !std::strcmp(atom_getsym(&a)->name, name));
+}
+
+// One message of the file, its closing semicolon left out: taken when it is
+// exactly "kiv recentfile|recentproject type pathname [time]".
+bool recent_readline(const std::vector<t_atom>& m)
+{
+    if (m.size() < 4 || m.size() > 5 || !is_sym(m[0], "kiv") ||
+        !(is_sym(m[1], "recentfile") || is_sym(m[1], "recentproject")) || !is_sym(m[2]) ||
+        !is_sym(m[3]))
+        return false;
+    if (m.size() == 5 && atom_gettype(&m[4]) != A_LONG)
+        return false;
+    recent_recentfile(atom_getsym(&m[2]), atom_getsym(&m[3]),
+                      m.size() == 5 ? atom_getlong(&m[4]) : 0);
+    return true;
+}
+
+}  // namespace
+
+// ---- both forms of each list operation ----
+
+extern "C" void recent_enumerate(struct object* menu, struct object* command)
+{
+    recent_enumerate_kind(RECENT_FILES, menu, command);
+}
+
+extern "C" void recent_project_enumerate(struct object* menu, struct object* command)
+{
+    recent_enumerate_kind(RECENT_PROJECTS, menu, command);
+}
+
+extern "C" t_recententry* recent_fromcmd(t_atom_long item)
+{
+    return recent_fromcmd_kind(RECENT_FILES, item);
+}
+
+extern "C" t_recententry* recent_project_fromcmd(t_atom_long item)
+{
+    return recent_fromcmd_kind(RECENT_PROJECTS, item);
+}
+
+extern "C" t_recententry* recent_fromname(t_symbol* pathname)
+{
+    return recent_fromname_kind(RECENT_FILES, pathname);
+}
+
+extern "C" t_recententry* recent_project_fromname(t_symbol* pathname)
+{
+    return recent_fromname_kind(RECENT_PROJECTS, pathname);
+}
+
+extern "C" void recent_getlist(long* count, t_atom** list)
+{
+    recent_getlist_kind(RECENT_FILES, count, list);
+}
+
+extern "C" void recent_project_getlist(long* count, t_atom** list)
+{
+    recent_getlist_kind(RECENT_PROJECTS, count, list);
+}
+
+extern "C" void recent_pruneoldest(void) { recent_pruneoldest_kind(RECENT_FILES); }
+
+extern "C" void recent_project_pruneoldest(void) { recent_pruneoldest_kind(RECENT_PROJECTS); }
+
+// ---- adding, the messages and the file ----
+
+// Both read the time an entry would be stamped with; this edition stores none.
+extern "C" KIV_API short recent_add(const char*, short, t_fourcc, long)
+{
+    (void)systime_seconds();
+    return 0;
+}
+
+extern "C" long recent_recentfile(t_symbol* type, t_symbol* pathname, t_atom_long)
+{
+    t_fourcc filetype = 0;
+    if (type)
+        fileformat_symtofiletype(type, &filetype);
+    if (!pathname || !*pathname->name)
+        return 0;
+    short path = 0;
+    char name[PATH_NAME_SIZE];
+    if (path_frompathname(pathname->name, &path, name) == 0)
+        (void)systime_seconds();
+    return 0;
+}
+
+extern "C" void recent_save(void) {}
+
+extern "C" void recent_exec(void) {}
+
+extern "C" void recent_init(void)
+{
+    if (!s_recent_patcher_list)
+        s_recent_patcher_list = recent_newlist();
+    if (!s_recent_project_list)
+        s_recent_project_list = recent_newlist();
+    s_recent_inited = true;
+    recent_open();
+}
+
+extern "C" void recent_open(void)
+{
+    short path = 0;
+    if (recent_getpath(&path) == 0)
+        recent_readitems(k_recentfile, path);
+}
+
+extern "C" long recent_readitems(const char* filename, short path)
+{
+    t_filehandle fh = nullptr;
+    // A missing file is the usual case and no error.
+    if (!filename || path_opensysfile(filename, path, &fh, READ_PERM))
+        return 0;
+    long size = 0;
+    if (short err = (short)sysfile_geteof(fh, &size)) {
+        sysfile_close(fh);
+        error("%s: can't read, error %d", filename, err);
+        return 0;
+    }
+    if (size > k_recent_maxfile) {
+        sysfile_close(fh);
+        error("%s: too large for a recent-items file, not read", filename);
+        return 0;
+    }
+    t_handle text = sysmem_newhandle(0);
+    t_max_err err = text ? sysfile_readtextfile(fh, text, 0, SYSFILE_TEXT_NATIVE) : -108;
+    sysfile_close(fh);
+    void* b = err ? nullptr : binbuf_new();
+    if (b)
+        err = binbuf_text(b, text, sysmem_handlesize(text));
+    if (text)
+        sysmem_freehandle(text);
+    if (err || !b) {
+        if (b)
+            object_free(b);
+        error("%s: can't read, error %ld", filename, (long)(err ? err : -108));
+        return 0;
+    }
+
+    // The file is never evaluated as message text: any line of it would
+    // reach the application object, "kiv quit;" as well as a recent item.
+    long taken = 0, refused = 0;
+    std::vector<t_atom> message;
+    long typeoffset = 0, valueoffset = 0;
+    t_atom a;
+    bool more = true;
+    while (more) {
+        more = binbuf_getatom(b, &typeoffset, &valueoffset, &a) == 0;
+        if (more && atom_gettype(&a) != A_SEMI) {
+            message.push_back(a);
+            continue;
+        }
+        if (!message.empty()) {
+            if (recent_readline(message))
+                taken++;
+            else
+                refused++;
+        }
+        message.clear();
+    }
+    object_free(b);
+    if (refused)
+        error("%s: lines that are not recent items were not run (%ld)", filename, refused);
+    return taken;
+}
+
+extern "C" short recent_savefile(t_recententry* entry, t_handle h)
+{
+    if (!entry || !h)
+        return -1;
+    // Room for the quotes requote may add.
+    char pathname[PATH_NAME_SIZE + 2];
+    if (short err = path_topathname(entry->folder, entry->name->name, pathname))
+        return err;
+    requote(pathname);
+    t_symbol* type = fileformat_filetypetosym(entry->type, nullptr);
+    std::vector<char> line(std::strlen(pathname) + std::strlen(type->name) + 64);
+    int n = std::snprintf(line.data(), line.size(), "kiv recentfile %s %s %d;\n", type->name,
+                          pathname, (int)(int32_t)entry->time);
+    if (n > 0)
+        sysmem_ptrandhand(line.data(), h, n);
+    return 0;
+}
+
+extern "C" short recent_getpath(short* path) { return preferences_path("", 1, path); }
+
+extern "C" long recent_checkinsert(const t_recententry* a, const t_recententry* b)
+{
+    return a && b && a->time > b->time;
+}
+
+extern "C" long recent_find(const t_recententry* a, const t_recententry* b)
+{
+    return a && b && a->name == b->name && a->folder == b->folder && a->type == b->type;
+}
+
+extern "C" long recent_addinternal(void) { return 0; }
+
+extern "C" long recent_inited(void) { return s_recent_inited; }
+
+extern "C" void recent_forget(void)
+{
+    for (t_linklist** list : {&s_recent_patcher_list, &s_recent_project_list}) {
+        if (*list)
+            object_free(*list);
+        *list = nullptr;
+    }
+    s_recent_patcher_oldest = s_recent_project_oldest = nullptr;
+    s_recent_inited = false;
+}
