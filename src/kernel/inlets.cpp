@@ -351,11 +351,16 @@ extern "C" void inlet_free(t_inlet* x)
         x->i_obex = nullptr;
         obex_free(obex);
     }
-    // Obex containers share this free method but keep no incoming list.
+    // Obex containers share this free method but keep no incoming list. The
+    // connections that still lead here go with the inlet, as the patcher
+    // takes its cords away first: an outlet must never call a freed inlet.
     if (!is_obex_container(x)) {
         while (t_dll* e = x->i_incoming) {
+            t_outlet* source = dll_entry_outlet(e);
+            t_dll* connection = dll_entry_connection(e);
             entry_unlink(x, e);
             freeobject((t_object*)e);
+            outlet_drop_connection(source, connection);
         }
     }
     t_object* owner = x->i_owner;

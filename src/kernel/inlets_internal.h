@@ -24,12 +24,15 @@ typedef struct dll {
     // connect time; null for an untyped outlet. In an incoming-list entry the
     // source outlet.
     method d_method;
-    long d_flags;  // DLL_FLAG_MONITORS, DLL_FLAG_BREAKPOINT
+    long d_flags;  // DLL_FLAG_MONITORS, DLL_FLAG_BREAKPOINT, DLL_FLAG_GONE
 } t_dll;
 
 enum {
     DLL_FLAG_MONITORS = 1,
     DLL_FLAG_BREAKPOINT = 2,
+    // Taken out of its outlet while a send was in progress: no longer in any
+    // list, kept only until the send is over (its next link stays valid).
+    DLL_FLAG_GONE = 4,
 };
 
 typedef struct inlet {
@@ -87,6 +90,22 @@ t_dll* dll_new(void);
 // The inlet's incoming list: an entry per connection from an outlet.
 long inlet_connect_incoming(t_inlet* x, t_outlet* source, t_dll* connection);
 void inlet_disconnect_incoming(t_inlet* x, t_outlet* source, t_dll* connection);
+// A connection taken out of its outlet during a send on this thread is kept,
+// marked gone, until the outermost send returns, since the walk may hold it as
+// its next record; 1 when kept so, 0 when the caller frees it now.
+long outlet_connection_retire(t_dll* d);
+// Brackets a walk of an outlet's connections that is not a send (it counts as
+// one, so records taken out meanwhile stay readable until it ends). The end
+// takes what the beginning returned.
+long outlet_walk_begin(void);
+void outlet_walk_end(long counted);
+// Takes every connection that leads to a receiver other than an inlet (an
+// object's leftmost inlet, an outlet) out of its outlet: freeing does this,
+// with the receiver's class.
+void outlet_disconnect_receiver(void* receiver, t_class* c);
+// Takes one connection out of its outlet, for an inlet that goes away and has
+// dropped its own entry for it.
+void outlet_drop_connection(t_outlet* source, t_dll* connection);
 // A float method that hands the value, truncated, to the object's int method.
 void stdfloat(t_object* x, double f);
 

@@ -31,6 +31,9 @@ struct t_send_record {
     char* stacklimit;
     t_object* overflowowner;
     long overflowflag;
+    // Connections taken out of their outlets while a send was in progress
+    // here, linked through d_prev; freed when the outermost send returns.
+    t_dll* retired;
 };
 
 // 64 KB less one byte above the stack's lowest address: room for the handling
@@ -148,6 +151,24 @@ void overflow_finish(t_send_record* r)
     s_inside_overflow.fetch_sub(1, std::memory_order_relaxed);
 }
 
+// What waits for the outermost send to return: the end of an overflow, and
+// the connections taken out meanwhile, which no walk can hold any more.
+__attribute__((noinline)) void send_settle(t_send_record* r)
+{
+    if (r->overflowflag)
+        overflow_finish(r);
+    while (t_dll* d = r->retired) {
+        r->retired = d->d_prev;
+        freeobject((t_object*)d);
+    }
+}
+
+inline __attribute__((always_inline)) void send_leave(t_send_record* r)
+{
+    if (--r->depth == 0 && __builtin_expect((r->overflowflag != 0) | (r->retired != nullptr), 0))
+        send_settle(r);
+}
+
 __attribute__((noinline)) void* send_overflow(t_send_record* r, t_outlet* x, t_msg_stack* stack)
 {
     if (stack)
@@ -158,8 +179,7 @@ __attribute__((noinline)) void* send_overflow(t_send_record* r, t_outlet* x, t_m
         r->overflowflag = 1;
         s_inside_overflow.fetch_add(1, std::memory_order_relaxed);
     }
-    if (--r->depth == 0 && r->overflowflag)
-        overflow_finish(r);
+    send_leave(r);
     return nullptr;
 }
 
@@ -169,8 +189,7 @@ __attribute__((noinline)) bool debug_enter(t_send_record* r, t_outlet* x, t_msg_
                                            t_symbol* s, short ac, t_atom* av)
 {
     if (msg_debug_refusing()) {
-        if (--r->depth == 0 && r->overflowflag)
-            overflow_finish(r);
+        send_leave(r);
         if (g_msg_debug.abortwanted.load(std::memory_order_relaxed)) {
             if (r->depth == 0)
                 g_msg_debug.abortwanted.store(0, std::memory_order_relaxed);
@@ -221,6 +240,13 @@ inline __attribute__((always_inline)) t_send_record* send_record_get()
 // The steps every sender shares; visit delivers to one connection and says
 // whether the walk must stop (an abort). PerConnectionStop is false only for
 // the fan, which tests for overflow once, through its inner sends.
+// The next connection is taken before each delivery. A receiver may free or
+// disconnect any receiver of this outlet meanwhile: a record taken out during
+// a send is only marked gone and kept, its next link intact, until the
+// outermost send returns, so the walk steps over it and goes on. A connection
+// made meanwhile goes to the head, where this walk never looks again. Each
+// visit steps over a gone record itself, in the test of the flags it makes
+// for monitors anyway, so the walk costs nothing more.
 template <bool PerConnectionStop, class Visit>
 inline __attribute__((always_inline)) void* outlet_send(t_send_record* r, t_outlet* x,
                                                         t_symbol* s, short ac, t_atom* av,
@@ -239,8 +265,7 @@ inline __attribute__((always_inline)) void* outlet_send(t_send_record* r, t_outl
                 break;
             d = next;
         }
-        if (--r->depth == 0 && __builtin_expect(r->overflowflag != 0, 0))
-            overflow_finish(r);
+        send_leave(r);
         return (void*)1;
     }
     if (overflow_pending() && send_stopped(r, x))
@@ -265,8 +290,7 @@ inline __attribute__((always_inline)) void* outlet_send(t_send_record* r, t_outl
     }
     if (__builtin_expect(stack != nullptr, 0))
         message_debug_pop_outlet(stack, x);
-    if (--r->depth == 0 && __builtin_expect(r->overflowflag != 0, 0))
-        overflow_finish(r);
+    send_leave(r);
     return (void*)1;
 }
 
@@ -276,6 +300,8 @@ void* anything_send(t_outlet* x, t_symbol* s, short ac, t_atom* av, long strict)
     if (!r)
         return nullptr;
     return outlet_send<true>(r, x, s, ac, av, [&](t_dll* d, t_msg_stack* stack) {
+        if (d->d_flags & DLL_FLAG_GONE)
+            return false;
         t_object* to = (t_object*)d->d_receiver;
         // The lookup has posted "doesn't understand" for a receiver without a
         // method: skipped before its monitors hear of it.
@@ -356,10 +382,14 @@ KIV_API void* outlet_bang(void* o)
         return nullptr;
     const bool typed = x->o_type == s_syms.bang;
     return outlet_send<true>(r, x, s_syms.bang, 0, nullptr, [&](t_dll* d, t_msg_stack* stack) {
-        if (__builtin_expect(d->d_flags & DLL_FLAG_MONITORS, 0)) {
-            t_atom a;
-            atom_setsym(&a, s_syms.bang);
-            monitors_tell(d, s_syms.bang, 1, &a);
+        if (__builtin_expect(d->d_flags != 0, 0)) {
+            if (d->d_flags & DLL_FLAG_GONE)
+                return false;
+            if (d->d_flags & DLL_FLAG_MONITORS) {
+                t_atom a;
+                atom_setsym(&a, s_syms.bang);
+                monitors_tell(d, s_syms.bang, 1, &a);
+            }
         }
         if (__builtin_expect(stack != nullptr, 0) && debug_note(stack, x, d))
             return true;
@@ -403,10 +433,14 @@ void* outlet_value(void* o, t_symbol* send_symbols::*selector, V n,
     const bool typed = x->o_type == sel;
     const short ac = av ? 1 : 0;
     return outlet_send<true>(r, x, sel, ac, av, [&](t_dll* d, t_msg_stack* stack) {
-        if (__builtin_expect(d->d_flags & DLL_FLAG_MONITORS, 0)) {
-            t_atom m;
-            atom_set(&m, n);
-            monitors_tell(d, sel, 1, &m);
+        if (__builtin_expect(d->d_flags != 0, 0)) {
+            if (d->d_flags & DLL_FLAG_GONE)
+                return false;
+            if (d->d_flags & DLL_FLAG_MONITORS) {
+                t_atom m;
+                atom_set(&m, n);
+                monitors_tell(d, sel, 1, &m);
+            }
         }
         if (__builtin_expect(stack != nullptr, 0) && debug_note(stack, x, d))
             return true;
@@ -444,8 +478,12 @@ KIV_API void* outlet_list(void* o, t_symbol* s, short ac, t_atom* av)
     if (!r)
         return nullptr;
     return outlet_send<true>(r, x, s, ac, av, [&](t_dll* d, t_msg_stack* stack) {
-        if (__builtin_expect(d->d_flags & DLL_FLAG_MONITORS, 0))
-            monitors_tell(d, s_syms.list, ac, av);
+        if (__builtin_expect(d->d_flags != 0, 0)) {
+            if (d->d_flags & DLL_FLAG_GONE)
+                return false;
+            if (d->d_flags & DLL_FLAG_MONITORS)
+                monitors_tell(d, s_syms.list, ac, av);
+        }
         if (__builtin_expect(stack != nullptr, 0) && debug_note(stack, x, d))
             return true;
         stdlist((t_object*)d->d_receiver, s_syms.list, ac, av);
@@ -471,6 +509,8 @@ void* outlet_substmess(void* o, void* donor, t_symbol* s, short ac, t_atom* av)
     if (!r)
         return nullptr;
     return outlet_send<true>(r, x, s, ac, av, [&](t_dll* d, t_msg_stack* stack) {
+        if (d->d_flags & DLL_FLAG_GONE)
+            return false;
         if (stack && debug_note(stack, x, d))
             return true;
         t_object* to = (t_object*)d->d_receiver;
@@ -513,7 +553,7 @@ void* outlet_fanmess(void* o, void* donor, t_symbol* s, short ac, t_atom* av)
     if (!r)
         return nullptr;
     return outlet_send<false>(r, x, s, ac, av, [&](t_dll* d, t_msg_stack*) {
-        if (outlet_isoutlet(d->d_receiver))
+        if (!(d->d_flags & DLL_FLAG_GONE) && outlet_isoutlet(d->d_receiver))
             outlet_substmess(d->d_receiver, donor, s, ac, av);
         return false;
     });
@@ -577,6 +617,32 @@ void object_patcher_disableoutlets(t_object* x)
     l->obj = x;
     l->qelem = qelem_new(l, listener_show);
     qelem_set(l->qelem);
+}
+
+long outlet_connection_retire(t_dll* d)
+{
+    t_send_record* r = tl_record;
+    if (!r || r->depth <= 0 || !d)
+        return 0;
+    d->d_flags |= DLL_FLAG_GONE;
+    d->d_prev = r->retired;
+    r->retired = d;
+    return 1;
+}
+
+long outlet_walk_begin(void)
+{
+    t_send_record* r = send_record_get();
+    if (!r)
+        return 0;
+    ++r->depth;
+    return 1;
+}
+
+void outlet_walk_end(long counted)
+{
+    if (t_send_record* r = tl_record; r && counted)
+        send_leave(r);
 }
 
 void outlet_thread_destroy(void)

@@ -1,6 +1,16 @@
 // outlets.cpp: the kernel classes "outlet" and "dll": making outlets,
 // connecting them with the compatibility check, disconnecting, freeing,
-// telling owners of changed connections, and the queries on outlets.
+// telling owners of changed connections, and the queries on outlets. It also
+// keeps, for receivers that are not inlets, the connections that lead to
+// them, so that freeing a receiver takes them all away.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <unordered_map>
 
 #include "kernel/inlets_internal.h"
 #include "kernel/old_classes_internal.h"
@@ -119,6 +129,253 @@ t_critical outlet_region(t_outlet* x)
     return scheduler_get_timer_critical(scheduler_fromobject(x->o_owner));
 }
 
+// ---- connections into receivers that are not inlets
+//
+// An inlet object lists the connections that lead to it; an object reached
+// by its leftmost inlet, or an outlet reached by another outlet, has nowhere
+// to keep such a list, so the kernel keeps it for them here.
+
+struct incoming_link {
+    t_outlet* outlet;
+    t_dll* connection;
+};
+
+// The map's nodes come from blocks of their own, handed out and taken back
+// under the map's lock: made one by one from the heap, they would land
+// between the objects and connection records that a send walks, and spread
+// them over more cache lines.
+template <size_t Size>
+struct node_pool {
+    union slot {
+        slot* next;
+        alignas(std::max_align_t) unsigned char bytes[Size];
+    };
+    static constexpr size_t kPerBlock = 256;
+    static slot*& free_list()
+    {
+        static slot* head = nullptr;
+        return head;
+    }
+    static void* take()
+    {
+        slot*& head = free_list();
+        if (!head) {
+            // Blocks stay for the life of the process; their slots are reused.
+            slot* block = static_cast<slot*>(::operator new(sizeof(slot) * kPerBlock));
+            for (size_t i = 0; i < kPerBlock; i++) {
+                block[i].next = head;
+                head = &block[i];
+            }
+        }
+        slot* s = head;
+        head = s->next;
+        return s;
+    }
+    static void give(void* p)
+    {
+        slot* s = static_cast<slot*>(p);
+        s->next = free_list();
+        free_list() = s;
+    }
+};
+
+template <typename T>
+struct pooled {
+    using value_type = T;
+    pooled() = default;
+    template <typename U>
+    pooled(const pooled<U>&)
+    {
+    }
+    T* allocate(size_t n)
+    {
+        if (n != 1)
+            return std::allocator<T>().allocate(n);
+        return static_cast<T*>(node_pool<sizeof(T)>::take());
+    }
+    void deallocate(T* p, size_t n)
+    {
+        if (n != 1)
+            std::allocator<T>().deallocate(p, n);
+        else
+            node_pool<sizeof(T)>::give(p);
+    }
+    template <typename U>
+    bool operator==(const pooled<U>&) const
+    {
+        return true;
+    }
+    template <typename U>
+    bool operator!=(const pooled<U>&) const
+    {
+        return false;
+    }
+};
+
+typedef std::unordered_multimap<const void*, incoming_link, std::hash<const void*>,
+                                std::equal_to<const void*>,
+                                pooled<std::pair<const void* const, incoming_link>>>
+    t_incoming_map;
+
+// Connections change under the region of the outlet owner's scheduler, and
+// owners on different schedulers take different regions: the map has a lock
+// of its own.
+std::mutex s_incoming_lock;
+
+t_incoming_map& incoming_map()
+{
+    // Never destroyed: objects are still freed by quit tasks and static
+    // destructors after this file's statics would be gone.
+    static t_incoming_map* const map = [] {
+        auto* m = new t_incoming_map();
+        m->reserve(1024);
+        return m;
+    }();
+    return *map;
+}
+
+// Every freed object asks whether something leads to it, so the answer "no"
+// must cost next to nothing; two tables read without the lock give it.
+//
+// The classes that ever had an instance listed here, never taken out: most
+// objects freed (containers' entries, strings, dictionaries, connection
+// records) are of other classes and are told no by a probe or two.
+constexpr int kClassBits = 10;
+constexpr size_t kClassSlots = (size_t)1 << kClassBits;
+std::atomic<t_class*> s_receiver_classes[kClassSlots];
+size_t s_receiver_class_count = 0; // under the lock
+// Past three quarters full, probing gets long: every class counts as one.
+std::atomic<bool> s_receiver_classes_full{false};
+
+// How many listed receivers fall in each slot: the instances of those
+// classes that were never receivers are told no here.
+constexpr int kFilterBits = 14;
+std::atomic<uint32_t> s_incoming_filter[1 << kFilterBits];
+
+uint64_t pointer_hash(const void* p) { return ((uint64_t)(uintptr_t)p >> 4) * 0x9E3779B97F4A7C15ull; }
+
+std::atomic<uint32_t>& filter_slot(const void* receiver)
+{
+    return s_incoming_filter[pointer_hash(receiver) >> (64 - kFilterBits)];
+}
+
+bool class_may_receive(const t_class* c)
+{
+    if (s_receiver_classes_full.load(std::memory_order_relaxed))
+        return true;
+    size_t i = pointer_hash(c) >> (64 - kClassBits);
+    for (size_t n = 0; n < kClassSlots; n++, i = (i + 1) & (kClassSlots - 1)) {
+        t_class* e = s_receiver_classes[i].load(std::memory_order_acquire);
+        if (e == c)
+            return true;
+        if (!e)
+            return false;
+    }
+    return true;
+}
+
+// Under the lock.
+void class_note_receiver(t_class* c)
+{
+    if (s_receiver_classes_full.load(std::memory_order_relaxed))
+        return;
+    size_t i = pointer_hash(c) >> (64 - kClassBits);
+    for (;; i = (i + 1) & (kClassSlots - 1)) {
+        t_class* e = s_receiver_classes[i].load(std::memory_order_relaxed);
+        if (e == c)
+            return;
+        if (!e)
+            break;
+    }
+    if (++s_receiver_class_count > kClassSlots / 4 * 3) {
+        s_receiver_classes_full.store(true, std::memory_order_relaxed);
+        return;
+    }
+    s_receiver_classes[i].store(c, std::memory_order_release);
+}
+
+bool incoming_add(void* receiver, t_outlet* x, t_dll* d)
+{
+    std::lock_guard<std::mutex> lock(s_incoming_lock);
+    try {
+        incoming_map().emplace(receiver, incoming_link{x, d});
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    class_note_receiver(object_class(receiver));
+    filter_slot(receiver).fetch_add(1, std::memory_order_relaxed);
+    return true;
+}
+
+void incoming_remove(void* receiver, t_dll* d)
+{
+    std::lock_guard<std::mutex> lock(s_incoming_lock);
+    auto range = incoming_map().equal_range(receiver);
+    for (auto it = range.first; it != range.second; ++it) {
+        if (it->second.connection != d)
+            continue;
+        incoming_map().erase(it);
+        filter_slot(receiver).fetch_sub(1, std::memory_order_relaxed);
+        return;
+    }
+}
+
+// Takes one link to the receiver out of the map; false when none is left.
+bool incoming_take(const void* receiver, incoming_link* out)
+{
+    std::lock_guard<std::mutex> lock(s_incoming_lock);
+    auto it = incoming_map().find(receiver);
+    if (it == incoming_map().end())
+        return false;
+    *out = it->second;
+    incoming_map().erase(it);
+    filter_slot(receiver).fetch_sub(1, std::memory_order_relaxed);
+    return true;
+}
+
+// Joins the record's neighbours; the caller holds the outlet's region.
+void connection_unlink(t_outlet* x, t_dll* d)
+{
+    if (d->d_prev)
+        d->d_prev->d_next = d->d_next;
+    else
+        x->o_connections = d->d_next;
+    if (d->d_next)
+        d->d_next->d_prev = d->d_prev;
+}
+
+// A send in progress on this thread may still hold the record as the next
+// one to visit; it then goes when that send is over.
+void connection_release(t_dll* d)
+{
+    if (!outlet_connection_retire(d))
+        freeobject((t_object*)d);
+}
+
+bool connection_listed(t_outlet* x, t_dll* d)
+{
+    for (t_dll* e = x->o_connections; e; e = e->d_next)
+        if (e == d)
+            return true;
+    return false;
+}
+
+// Takes a connection whose receiver is going away out of its outlet. Its
+// mirror (the map's link or the inlet's entry) is gone already.
+void connection_drop(t_outlet* x, t_dll* d)
+{
+    if (!outlet_isoutlet(x) || !d)
+        return;
+    t_critical region = outlet_region(x);
+    critical_enter(region);
+    bool listed = connection_listed(x, d);
+    if (listed)
+        connection_unlink(x, d);
+    critical_exit(region);
+    if (listed)
+        connection_release(d);
+}
+
 void outlet_notify_depth(t_outlet* x, int depth)
 {
     // Chain inlets only ever lead outwards through subpatchers; the cap keeps
@@ -200,7 +457,10 @@ extern "C" KIV_API long outlet_add(t_outlet* x, void* receiver)
     }
     d->d_receiver = receiver;
     d->d_method = x->o_type ? egetfn((t_object*)receiver, x->o_type) : nullptr;
-    if (inlet_isinlet(receiver) && inlet_connect_incoming((t_inlet*)receiver, x, d) != 0) {
+    bool mirrored = inlet_isinlet(receiver)
+                        ? inlet_connect_incoming((t_inlet*)receiver, x, d) == 0
+                        : incoming_add(receiver, x, d);
+    if (!mirrored) {
         freeobject((t_object*)d);
         critical_exit(region);
         return 1;
@@ -238,19 +498,31 @@ extern "C" KIV_API void outlet_rm(t_outlet* x, void* receiver)
     }
     if (inlet_isinlet(receiver))
         inlet_disconnect_incoming((t_inlet*)receiver, x, d);
-    if (d->d_prev)
-        d->d_prev->d_next = d->d_next;
     else
-        x->o_connections = d->d_next;
-    if (d->d_next)
-        d->d_next->d_prev = d->d_prev;
+        incoming_remove(receiver, d);
+    connection_unlink(x, d);
     critical_exit(region);
-    freeobject((t_object*)d);
+    connection_release(d);
 }
 
 extern "C" KIV_API void outlet_notify(t_outlet* x) { outlet_notify_depth(x, 0); }
 
 // ---- freeing ----
+
+extern "C" void outlet_drop_connection(t_outlet* source, t_dll* connection)
+{
+    connection_drop(source, connection);
+}
+
+extern "C" void outlet_disconnect_receiver(void* receiver, t_class* c)
+{
+    if (!receiver || !class_may_receive(c) ||
+        filter_slot(receiver).load(std::memory_order_relaxed) == 0)
+        return;
+    incoming_link link;
+    while (incoming_take(receiver, &link))
+        connection_drop(link.outlet, link.connection);
+}
 
 extern "C" void outlet_free(t_outlet* x)
 {
@@ -349,11 +621,16 @@ extern "C" KIV_API void outlet_msg(t_outlet* x, t_symbol* classname, t_symbol* s
 {
     if (!x)
         return;
-    for (t_dll* d = x->o_connections; d; d = d->d_next) {
-        if (!inlet_isinlet(d->d_receiver))
-            continue;
-        t_object* owner = ((t_inlet*)d->d_receiver)->i_owner;
-        if (owner && owner->magic == KIV_OBJECT_MAGIC && object_classname(owner) == classname)
-            object_method(owner, s, a1, a2);
+    // A walk like a send's: an owner may free or disconnect any receiver.
+    long walking = outlet_walk_begin();
+    for (t_dll* d = x->o_connections; d;) {
+        t_dll* next = d->d_next;
+        if (!(d->d_flags & DLL_FLAG_GONE) && inlet_isinlet(d->d_receiver)) {
+            t_object* owner = ((t_inlet*)d->d_receiver)->i_owner;
+            if (owner && owner->magic == KIV_OBJECT_MAGIC && object_classname(owner) == classname)
+                object_method(owner, s, a1, a2);
+        }
+        d = next;
     }
+    outlet_walk_end(walking);
 }

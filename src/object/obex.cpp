@@ -14,6 +14,7 @@
 #include "app/pending.h"
 #include "object/object_internal.h"
 #include "object/pending.h"
+#include "object/registry_internal.h"
 
 namespace {
 
@@ -478,6 +479,9 @@ extern "C" void object_obex_free_internal(void* x)
         return;
     }
     if (t_obex_fast* fast = (t_obex_fast*)obex->reserved) {
+        // Before the attachments: a subscription left behind would attach
+        // this object again when its name is next registered.
+        object_subscriptions_remove(x);
         if (fast->servercount > 0 && kiv_debugsetting())
             post("warning: object %p was freed but was still attached to %d registered "
                  "object(s)",

@@ -96,6 +96,9 @@ typedef struct obex_fast {
     t_object* scheduler;
     t_atom_long servercount;
     void* servers; // the server itself with one, a linklist with more
+    // Names this object waits for as a subscriber, so that freeing it knows
+    // to take its subscriptions away.
+    t_atom_long subscriptions;
 } t_obex_fast;
 
 extern std::atomic<bool> _obex_init;

@@ -108,9 +108,10 @@ void object_free_steps(t_object* x)
     t_object* sched = bare ? scheduler_getglobal(0) : scheduler_fromobject(x);
     s_freeobject_entercount.fetch_add(1);
 
-    if (!bare) {
-        object_unregister(x);
-        if (object_obex_registered_get(x)) {
+    // An object registered without an obex has its registration only in the
+    // registry's tables, so it is asked there while any such exist.
+    if (!bare || registry_bare_count() > 0) {
+        if (object_unregister(x) != 0 || object_obex_registered_get(x)) {
             s_freeobject_entercount.fetch_sub(1);
             freeobject_lock_exit(region);
             return;
@@ -126,6 +127,12 @@ void object_free_steps(t_object* x)
             call_words(k->c_freefun, x);
         last = k->c_freefun;
     }
+
+    // Connections that still lead to the object go before it does, as the
+    // patcher takes a box's cords away first; those into its inlets go with
+    // each inlet below. After the free methods, which may disconnect
+    // themselves.
+    outlet_disconnect_receiver(x, c);
 
     // A free method may have made an extended header after all.
     bool has_obex = !bare || object_obex_get(x);

@@ -51,6 +51,9 @@ t_systhread_mutex _unique_symbol_lock = nullptr;
 // just released is not at once given to someone else.
 const t_atom_long kUniquePoolReuseAbove = 10000;
 
+// Registrations of objects without an obex (see registry_bare_count).
+std::atomic<long> s_bare_registrations{0};
+
 // A handful of clients is the common case; the snapshot of them taken for a
 // notification stays on the stack up to this many.
 const long kClientSnapshot = 16;
@@ -134,6 +137,33 @@ t_reg_object* registration_by_fast(void* x, const t_obex_fast* fast)
         return nullptr;
     t_reg_object* r = registration_of(fast->reg_namespace, fast->reg_name);
     return r && r->object == (t_object*)x ? r : nullptr;
+}
+
+// The name space and name an object is registered under. An object without
+// an obex has no fast record to hold them; the pointer map, which knows every
+// registered object by pointer, answers for it instead.
+bool registered_names(void* x, const t_obex_fast* fast, t_symbol** name_space, t_symbol** name)
+{
+    if (fast) {
+        if (!fast_registered(fast))
+            return false;
+        *name_space = fast->reg_namespace;
+        *name = fast->reg_name;
+        return true;
+    }
+    if (!x || s_bare_registrations.load(std::memory_order_acquire) <= 0 ||
+        !_reg_object_pointermap)
+        return false;
+    t_object* found = nullptr;
+    if (hashtab_lookup(_reg_object_pointermap, (t_symbol*)x, &found) != 0 || !found)
+        return false;
+    auto* pmap = (t_reg_object_pmap*)found;
+    t_reg_object* r = registration_of(pmap->name_space, pmap->name);
+    if (pmap->object != (t_object*)x || !r || r->object != (t_object*)x)
+        return false;
+    *name_space = pmap->name_space;
+    *name = pmap->name;
+    return true;
 }
 
 // The client's notify method, looked up once and then kept in its fast
@@ -378,13 +408,15 @@ extern "C" KIV_API void* object_register(t_symbol* name_space, t_symbol* s, void
         GlobalRegion region;
         bool still_registered = false;
         t_obex_fast* fast = object_obex_fast(object);
-        if (fast_registered(fast)) {
-            if (fast->reg_namespace != name_space) {
+        t_symbol* old_space = nullptr;
+        t_symbol* old_name = nullptr;
+        if (registered_names(object, fast, &old_space, &old_name)) {
+            if (old_space != name_space) {
                 error("object_register: object already registered in %s, cannot reregister in %s",
-                      fast->reg_namespace->name, name_space->name);
+                      old_space->name, name_space->name);
                 return nullptr;
             }
-            if (fast->reg_name == s) {
+            if (old_name == s) {
                 t_reg_object* mine = registration_in(table, s);
                 if (mine && mine->object == object) {
                     object_retain(object);
@@ -453,6 +485,15 @@ extern "C" KIV_API void* object_register(t_symbol* name_space, t_symbol* s, void
         }
         if (!pmap)
             error("object_register: could not create pointer map object for %s", s->name);
+        if (!fast) {
+            // The pointer map is all that can find this object again when it
+            // is freed; without an entry there its name would outlive it.
+            if (!pmap) {
+                hashtab_delete(table, s);
+                return nullptr;
+            }
+            s_bare_registrations.fetch_add(1, std::memory_order_acq_rel);
+        }
     }
 
     subscriptions_attach(name_space, s, object);
@@ -466,20 +507,30 @@ extern "C" KIV_API t_max_err object_unregister(void* x)
     t_obex_fast* fast = object_obex_fast(object);
     bool was_registered = false;
     t_max_err result = 0;
+    t_symbol* name_space = nullptr;
+    t_symbol* name = nullptr;
 
-    if (fast_registered(fast)) {
+    if (registered_names(object, fast, &name_space, &name)) {
         GlobalRegion region;
-        t_symbol* name_space = fast->reg_namespace;
-        t_symbol* name = fast->reg_name;
-        t_hashtab* table = namespace_table(name_space, false);
-        t_reg_object* r = registration_in(table, name);
+        t_hashtab* table = nullptr;
+        t_reg_object* r = nullptr;
+        // Read again under the lock: another thread may have moved it since.
+        if (registered_names(object, fast, &name_space, &name)) {
+            table = namespace_table(name_space, false);
+            r = registration_in(table, name);
+        }
         if (r && r->object == object) {
             was_registered = true;
             if (r->refcount < 2) {
                 r->refcount = 0;
                 canfree = 1;
-            } else {
+            } else if (fast) {
                 canfree = object_release_canfree(object);
+            } else {
+                // Without an obex there are no references to drop, only the
+                // registrations to count down.
+                r->refcount--;
+                canfree = 0;
             }
             if (kiv_debugsetting())
                 post("unregistering: %s in %p. ref count now %d", name->name, (void*)name_space,
@@ -494,8 +545,12 @@ extern "C" KIV_API t_max_err object_unregister(void* x)
                 }
                 object_obex_has_clients_set(object, 0);
                 object_obex_registered_set(object, 0);
-                fast->reg_namespace = nullptr;
-                fast->reg_name = nullptr;
+                if (fast) {
+                    fast->reg_namespace = nullptr;
+                    fast->reg_name = nullptr;
+                } else {
+                    s_bare_registrations.fetch_sub(1, std::memory_order_acq_rel);
+                }
                 hashtab_delete(_reg_object_pointermap, (t_symbol*)object);
                 hashtab_delete(table, name);
                 if (symbol_is_unique(name))
@@ -525,12 +580,13 @@ extern "C" KIV_API t_max_err object_findregisteredbyptr(t_symbol** name_space, t
 {
     if (!s || !x)
         return -1;
-    t_obex_fast* fast = object_obex_fast(x);
-    if (!fast_registered(fast))
+    t_symbol* space = nullptr;
+    t_symbol* name = nullptr;
+    if (!registered_names(x, object_obex_fast(x), &space, &name))
         return -1;
     if (name_space)
-        *name_space = fast->reg_namespace;
-    *s = fast->reg_name;
+        *name_space = space;
+    *s = name;
     return 0;
 }
 
@@ -639,21 +695,25 @@ extern "C" long object_detach_removeserver(void* client, void* server)
 
 extern "C" KIV_API t_max_err object_attach_byptr(void* x, void* registered)
 {
-    t_obex_fast* fast = registered ? object_obex_fast(registered) : nullptr;
-    if (!fast_registered(fast)) {
+    t_symbol* name_space = nullptr;
+    t_symbol* name = nullptr;
+    if (!registered || !registered_names(registered, object_obex_fast(registered), &name_space,
+                                         &name)) {
         error("object_attach_byptr: %s is not registered. trying to attach %s",
               classname_text(registered), classname_text(x));
         return -1;
     }
-    return object_attach(fast->reg_namespace, fast->reg_name, x) ? 0 : -1;
+    return object_attach(name_space, name, x) ? 0 : -1;
 }
 
 extern "C" KIV_API t_max_err object_detach_byptr(void* x, void* registered)
 {
-    t_obex_fast* fast = registered ? object_obex_fast(registered) : nullptr;
-    if (!fast_registered(fast))
+    t_symbol* name_space = nullptr;
+    t_symbol* name = nullptr;
+    if (!registered ||
+        !registered_names(registered, object_obex_fast(registered), &name_space, &name))
         return -1;
-    object_detach(fast->reg_namespace, fast->reg_name, x);
+    object_detach(name_space, name, x);
     return 0;
 }
 
@@ -663,7 +723,10 @@ extern "C" KIV_API t_max_err object_attach_byptr_register(void* x, void* object_
     if (!x || !object_to_attach)
         return -1;
     void* registered = object_to_attach;
-    if (!fast_registered(object_obex_fast(object_to_attach)))
+    t_symbol* name_space = nullptr;
+    t_symbol* name = nullptr;
+    if (!registered_names(object_to_attach, object_obex_fast(object_to_attach), &name_space,
+                          &name))
         registered = object_register(reg_name_space, nullptr, object_to_attach);
     if (!registered)
         return -1;
@@ -674,6 +737,11 @@ extern "C" KIV_API void* object_subscribe(t_symbol* name_space, t_symbol* s,
                                           t_symbol* classname, void* x)
 {
     if (!x)
+        return nullptr;
+    // The client's obex counts its subscriptions so that freeing it ends
+    // them; a client that cannot have one could never be attached anyway,
+    // and would be called after it is gone.
+    if (!object_obex_enforce(x))
         return nullptr;
     t_reg_object_subscription_entry* entry = subscription_entry(name_space, s, true);
     if (!entry || !entry->subscribers || table_has(entry->subscribers, x))
@@ -691,6 +759,8 @@ extern "C" KIV_API void* object_subscribe(t_symbol* name_space, t_symbol* s,
         object_free(sub);
         return nullptr;
     }
+    if (t_obex_fast* fast = object_obex_fast(x))
+        fast->subscriptions++;
     void* found = object_attach(name_space, s, x);
     if (found)
         object_notify_specific(found, syms().subscribe_attach, found, x);
@@ -708,11 +778,40 @@ extern "C" KIV_API t_max_err object_unsubscribe(t_symbol* name_space, t_symbol* 
     if (!entry || !table_has(entry->subscribers, x))
         return -1;
     hashtab_delete(entry->subscribers, (t_symbol*)x);
+    if (t_obex_fast* fast = object_obex_fast(x))
+        if (fast->subscriptions > 0)
+            fast->subscriptions--;
     object_detach(name_space, s, x);
     if (hashtab_getsize(entry->subscribers) <= 0)
         if (t_hashtab* names = subscription_names(name_space, false))
             hashtab_delete(names, s);
     return 0;
+}
+
+extern "C" void object_subscriptions_remove(void* client)
+{
+    t_obex_fast* fast = object_obex_fast(client);
+    if (!fast || fast->subscriptions <= 0 || !_reg_object_subscription)
+        return;
+    KeySnapshot spaces(_reg_object_subscription);
+    for (long i = 0; i < spaces.count && fast->subscriptions > 0; i++) {
+        t_hashtab* names = subscription_names(spaces.keys[i], false);
+        if (!names)
+            continue;
+        KeySnapshot waited(names);
+        for (long j = 0; j < waited.count && fast->subscriptions > 0; j++) {
+            t_reg_object_subscription_entry* entry =
+                subscription_entry(spaces.keys[i], waited.keys[j], false);
+            if (entry && table_has(entry->subscribers, client))
+                object_unsubscribe(spaces.keys[i], waited.keys[j], nullptr, client);
+        }
+    }
+    fast->subscriptions = 0;
+}
+
+extern "C" long registry_bare_count(void)
+{
+    return s_bare_registrations.load(std::memory_order_acquire);
 }
 
 // ---- notification ----

@@ -54,6 +54,12 @@ long object_notify_specific(void* x, t_symbol* s, void* data, void* client);
 long object_detach_removeserver(void* client, void* server);
 // 1 for the letter u followed by exactly nine digits.
 long symbol_is_unique(t_symbol* s);
+// Ends every subscription of a client that is being freed.
+void object_subscriptions_remove(void* client);
+// Registrations of objects that have no obex, and so no fast record to keep
+// their names: the pointer map keeps them, and freeing such an object asks
+// the registry only while there are any.
+long registry_bare_count(void);
 // Makes and registers the four registry classes; a start-up step of obex_init.
 void reg_object_init(void);
 

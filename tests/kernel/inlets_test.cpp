@@ -684,11 +684,26 @@ TEST_F(Inlets, FreeingAnObjectWiredToItselfFreesOutletsThenInlets)
     object_free(x);
     EXPECT_TRUE(cap.texts().empty());
     EXPECT_EQ(yin->i_incoming, nullptr);
-    // The kernel leaves connections into a freed object to the cord code.
-    ASSERT_EQ(receivers_of(yout).size(), 1u);
-    t_dll* stale = yout->o_connections;
-    yout->o_connections = nullptr;
-    freeobject((t_object*)stale);
+    // The connection from outside into the freed inlet went with it.
+    EXPECT_TRUE(receivers_of(yout).empty());
+}
+
+}  // namespace
+
+extern "C" void freed_receiver_scene(char* before, char* after, size_t size);
+
+namespace {
+
+// Freed outside a patcher, the receiver takes with it the sender's
+// connections into its leftmost inlet, its numbered and proxy inlets and its
+// outlet; the other receivers keep hearing, newest first.
+TEST(FreedReceiver, FromCEveryConnectionIntoItGoesAndTheRestKeepTheirOrder)
+{
+    char before[64];
+    char after[64];
+    freed_receiver_scene(before, after, sizeof before);
+    EXPECT_STREQ(before, "n0 c0 d2 d1 d0 o0");
+    EXPECT_STREQ(after, "n0 o0");
 }
 
 TEST_F(Inlets, FreeingAnInletOrOutletMissingFromItsOwnersListIsReported)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -33,11 +34,17 @@ struct node {
     bool recurse;      // the int method sends on through its own outlet
     bool unplug;       // the int method removes the connection it came through
     t_outlet* unplugfrom;
+    void (*once)(node*); // done by the int method at its next call, then forgotten
+    node* other;
 };
 
 void node_int(node* x, t_atom_long v)
 {
     g_events.push_back(std::string(x->name) + " int " + std::to_string(v));
+    if (auto once = x->once) {
+        x->once = nullptr;
+        once(x);
+    }
     if (x->unplug)
         outlet_rm(x->unplugfrom, x);
     if (x->recurse && !outlet_int(x->out, v + 1))
@@ -121,6 +128,9 @@ protected:
         made_.push_back((t_object*)x);
         return x;
     }
+
+    // For an object the test frees itself.
+    void forget(void* x) { made_.erase(std::find(made_.begin(), made_.end(), (t_object*)x)); }
 
     std::vector<t_object*> made_;
 };
@@ -229,6 +239,52 @@ TEST_F(OutletSend, AReceiverThatRemovesItsConnectionLetsTheSendGoOn)
     EXPECT_EQ(outlet_int(src->out, 3), (void*)1);
     EXPECT_EQ(g_events, std::vector<std::string>({"newer int 3", "older int 3"}));
     EXPECT_EQ(outlet_connected(src->out, (t_object*)newer), 0);
+}
+
+// What the first of three receivers does to the others of its outlet, at the
+// first send (the outlet is its unplugfrom, the object its other).
+void free_other(node* x) { object_free(x->other); }
+void disconnect_other(node* x) { outlet_rm(x->unplugfrom, x->other); }
+void connect_other(node* x) { outlet_add(x->unplugfrom, x->other); }
+
+// The send goes on past a receiver that the one before it freed or
+// disconnected, which hears nothing more; one connected meanwhile hears from
+// the next send on.
+TEST_F(OutletSend, AReceiverMayFreeDisconnectOrConnectAnotherDuringTheSend)
+{
+    struct Case {
+        const char* what;
+        void (*act)(node*);
+        std::vector<std::string> heard;
+    };
+    const Case cases[] = {
+        {"free", free_other, {"first int 1", "third int 1", "first int 2", "third int 2"}},
+        {"disconnect", disconnect_other,
+         {"first int 1", "third int 1", "first int 2", "third int 2"}},
+        {"connect", connect_other,
+         {"first int 1", "second int 1", "third int 1", "late int 2", "first int 2",
+          "second int 2", "third int 2"}},
+    };
+    for (const Case& c : cases) {
+        for (const char* type : {"int", (const char*)nullptr}) {
+            node* src = make("src", nullptr, type);
+            node* third = make("third");
+            node* second = make("second");
+            node* first = make("first");
+            node* late = make("late");
+            for (node* r : {third, second, first})
+                ASSERT_EQ(outlet_add(src->out, r), 0);
+            first->once = c.act;
+            first->unplugfrom = src->out;
+            first->other = c.act == connect_other ? late : second;
+            if (c.act == free_other)
+                forget(second);
+            g_events.clear();
+            EXPECT_EQ(outlet_int(src->out, 1), (void*)1);
+            EXPECT_EQ(outlet_int(src->out, 2), (void*)1);
+            EXPECT_EQ(g_events, c.heard) << c.what << " " << (type ? type : "untyped");
+        }
+    }
 }
 
 // While a receiver of a grab handles the message, what it sends goes out

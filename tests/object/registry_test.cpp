@@ -199,21 +199,59 @@ TEST_F(Registry, AnotherNameSpaceIsRefused)
     EXPECT_EQ(g_freed, (std::vector<std::string>{"x"}));
 }
 
-TEST_F(Registry, AnObjectWithoutAnObexIsLoggedAndStillRegistered)
+// A class whose instances cannot have an obex: without a header, or with
+// no place for one.
+t_class* obexless_class(bool noheader)
 {
-    t_class* bare = test_keepclass(class_new(unique_name("bare").c_str(), nullptr, nullptr,
-                                             sizeof(t_object), nullptr, A_CANT, 0));
-    bare->c_noheader = 1;
-    t_object* x = (t_object*)object_alloc(bare);
-    t_symbol* name = fresh("bare_name");
+    t_class* c = test_keepclass(class_new(unique_name("bare").c_str(), nullptr, nullptr,
+                                          sizeof(t_object), nullptr, A_CANT, 0));
+    if (noheader)
+        c->c_noheader = 1;
+    else
+        class_obexoffset_set(c, -1);
+    return c;
+}
+
+// Such an object has no fast record for its names; the registry's pointer
+// map keeps them, and freeing the object unregisters it and lets its clients
+// go, so its name never leads to freed memory.
+TEST_F(Registry, AnObjectWithoutAnObexIsLoggedRegisteredAndUnregisteredWhenFreed)
+{
+    for (bool noheader : {true, false}) {
+        t_object* x = (t_object*)object_alloc(obexless_class(noheader));
+        t_symbol* name = fresh("bare_name");
+        SyslogCapture log;
+        EXPECT_EQ(object_register(nobox(), name, x), x);
+        EXPECT_EQ(log.text(), "trying to register object, but no obex pointer\n");
+        EXPECT_EQ(object_findregistered(nobox(), name), x);
+        t_symbol* found = nullptr;
+        EXPECT_EQ(object_findregisteredbyptr(nullptr, &found, x), 0);
+        EXPECT_EQ(found, name);
+        Probe* client = probe_new(things, "client");
+        EXPECT_EQ(object_attach(nobox(), name, client), x);
+
+        object_free(x);
+        EXPECT_EQ(object_findregistered(nobox(), name), nullptr) << noheader;
+        Probe* y = probe_new(things, "y");
+        EXPECT_EQ(object_register(nobox(), name, y), y);
+        object_free(y);
+        // Its freeing would read the freed object, were it still a server.
+        object_free(client);
+    }
+}
+
+TEST_F(Registry, AnObjectWithoutAnObexRegisteredTwiceNeedsTwoFrees)
+{
+    t_object* x = (t_object*)object_alloc(obexless_class(true));
+    t_symbol* name = fresh("bare_twice");
     SyslogCapture log;
     EXPECT_EQ(object_register(nobox(), name, x), x);
-    EXPECT_EQ(log.text(), "trying to register object, but no obex pointer\n");
-    EXPECT_EQ(object_findregistered(nobox(), name), x);
-    // Such an object has nowhere to keep its registration, so it cannot be
-    // unregistered; only the name's owner can take it out of the table.
-    hashtab_delete(reg_object_namespace_lookup(nobox()), name);
+    EXPECT_EQ(object_register(nobox(), name, x), x);
     object_free(x);
+    EXPECT_EQ(x->magic, KIV_OBJECT_MAGIC);
+    EXPECT_EQ(object_findregistered(nobox(), name), x);
+    object_free(x);
+    EXPECT_EQ(object_findregistered(nobox(), name), nullptr);
 }
 
 // ---- names already taken ----
@@ -578,6 +616,56 @@ TEST_F(Registry, SubscribingToARegisteredNameAttachesAtOnce)
     object_free(x);
     object_free(other);
     object_free(client);
+}
+
+// The clients waiting for a name.
+long subscribers_waiting(t_symbol* name_space, t_symbol* name)
+{
+    t_object* names = nullptr;
+    t_object* entry = nullptr;
+    if (!_reg_object_subscription ||
+        hashtab_lookup(_reg_object_subscription, name_space, &names) != 0 ||
+        hashtab_lookup((t_hashtab*)names, name, &entry) != 0)
+        return 0;
+    return hashtab_getsize(((t_reg_object_subscription_entry*)entry)->subscribers);
+}
+
+// Freed without unsubscribing, a subscriber takes its subscription with it,
+// whether it was still waiting or already attached: a later registration
+// under the name attaches and notifies only those who remain.
+TEST_F(Registry, AFreedSubscriberIsNeitherAttachedNorNotifiedAgain)
+{
+    for (bool registered_first : {false, true}) {
+        t_symbol* name = fresh("deserted");
+        std::string n = name->name;
+        Probe* x = probe_new(things, "x");
+        if (registered_first)
+            object_register(nobox(), name, x);
+        Probe* gone = probe_new(things, "gone");
+        Probe* stays = probe_new(things, "stays");
+        object_subscribe(nobox(), name, nullptr, gone);
+        object_subscribe(nobox(), name, nullptr, stays);
+        object_free(gone);
+        EXPECT_EQ(subscribers_waiting(nobox(), name), 1);
+
+        g_heard.clear();
+        if (registered_first)
+            object_free(x);
+        Probe* y = probe_new(things, "y");
+        object_register(nobox(), name, y);
+        object_notify(y, gensym("hello"), nullptr);
+        std::vector<std::string> heard = {"stays:subscribe_attach:" + n, "stays:hello:" + n};
+        if (registered_first)
+            heard.insert(heard.begin(), {"stays:willfree:" + n, "stays:free:" + n});
+        EXPECT_EQ(g_heard, heard) << registered_first;
+
+        object_unsubscribe(nobox(), name, nullptr, stays);
+        EXPECT_EQ(subscribers_waiting(nobox(), name), 0);
+        object_free(y);
+        object_free(stays);
+        if (!registered_first)
+            object_free(x);
+    }
 }
 
 TEST_F(Registry, AClassFilterLetsOnlyItsClassAttach)
