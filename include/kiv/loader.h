@@ -1,6 +1,8 @@
 /* loader.h: turning class names and files into objects: the abstraction
    argument vector, the one-shot folder override of the next object made by
-   name, and the old entry points of external loading. */
+   name, and the old entry points of external loading; the file-usage
+   declarations objects make for dependency lists, the bundle lookups and
+   the standalone builder's entry points. */
 #ifndef KIV_LOADER_H
 #define KIV_LOADER_H
 
@@ -76,6 +78,53 @@ KIV_API void* nameload(const char* name, short ac, t_atom* av, short visible);
 KIV_API void* nameload_unique(const char* name, short ac, t_atom* av, short visible, short reuse);
 KIV_API void* nameload_unique_internal(const char* filename, short path, t_fourcc type, short ac,
                                        t_atom* av, short visible, short reuse);
+
+/* ---- file usage declarations ---- */
+
+/* Each appends one "#CX" message to the binbuf list, which the dependency
+   scanner evaluates. flags pass through unchanged (this system passes 0).
+   With path 0 the name is located on the search path and the folder found
+   is appended; otherwise only the name's last component is kept. */
+KIV_API void fileusage_addfile(void* list, long flags, const char* name, short path);
+KIV_API void fileusage_addfilename(void* list, long flags, const char* name);
+KIV_API void fileusage_addpathname(void* list, long flags, const char* pathname);
+KIV_API void fileusage_copyfolder(void* list, const char* name, long recursive);
+KIV_API void fileusage_makefolder(void* list, const char* name);
+
+/* ---- the standalone builder ---- */
+
+/* Do nothing in this edition. */
+KIV_API void appbuilder_register(const char* name, method fn);
+KIV_API void appbuilder_keyword(t_symbol* a, t_symbol* b);
+/* Writes "init/database.txt" of the folder, which turns the file database
+   on at start-up; posts an error when the init folder or the file fails. */
+KIV_API void appbuilder_enabledatabase(short folder);
+/* Copies the maker folder's "extensions" folder, subfolders included, into
+   the folder. */
+KIV_API void appbuilder_copyextensions(short folder);
+/* 0; does nothing. */
+KIV_API long vstplug_load(void);
+
+/* ---- bundle lookups ---- */
+
+struct cfbundle;
+
+/* Loads the named framework of the system frameworks folder: 0 with the
+   loaded bundle in *out, else -4960 with *out null. */
+KIV_API long LoadFrameworkBundle(const char* name, struct cfbundle** out);
+/* The bundle whose folder holds the code at the address (the innermost
+   NAME/Contents/ around its image); null for an image in no bundle. The
+   caller owns the bundle. */
+KIV_API struct cfbundle* GetCurrentlyExecutingBundleOfFunction(const void* address);
+/* The bundle holding the application's own code. */
+KIV_API struct cfbundle* GetCurrentlyExecutingBundle(void);
+/* The plug-in support folder named by the administrator's location file
+   into buffer (at least 512 bytes): 1 when it was read, else 0 with the
+   buffer empty. */
+KIV_API long pluginlib_getlocation(char* buffer);
+/* The named plug-in support bundle, in that folder or else in the default
+   one; null when neither has it. The caller owns the bundle. */
+KIV_API struct cfbundle* pluginlib_find(const char* name);
 
 KIV_EXTERN_C_END
 

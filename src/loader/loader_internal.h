@@ -76,6 +76,29 @@ void menuload(void);
 // Loads one file of a start-up folder: 1 loaded.
 short startupfile(const char* filename, short path, t_fourcc type);
 
+// ---- file usage declarations ----
+
+// Handed to the API framework but not exported: fileusage_addfile with the
+// file's type appended as a symbol without its trailing blanks.
+void fileusage_addfiletype(void* list, long flags, const char* name, short path, t_fourcc type);
+
+// ---- bundle lookups ----
+
+// The bundle folder around an image file into out: the path before its last
+// "/Contents/" component. 0, or -1 when the image lies in no bundle or out
+// is too small.
+short bundle_folderofimage(const char* image, char* out, long size);
+// Tests put the location file elsewhere, with the owner it must have (the
+// product reads only the administrator's file, owned by root); null goes
+// back to that file.
+void pluginlib_setlocationfile(const char* file, long owner);
+// Tests replace the default plug-in support folder; null goes back to the
+// installed one.
+void pluginlib_setdefaultfolder(const char* folder);
+// Tests replace the system frameworks folder LoadFrameworkBundle looks in;
+// null goes back to it.
+void loadframework_setfolder(const char* folder);
+
 }  // extern "C"
 
 // The number of patcher file loads in progress; the patcher reads it while it

@@ -6,9 +6,9 @@
 //
 // The table itself (names and groups) is written at build time from the
 // export list; the addresses are the names looked up in the application's
-// own image, so the table follows the exports as they grow. A few functions
-// are handed over without being exported; they are listed here with their
-// addresses.
+// own image, so the table follows the exports as they grow. The functions
+// handed over without being exported are written with it, each with its
+// address once it exists.
 
 #include "loader/machoglue_internal.h"
 
@@ -18,15 +18,6 @@
 
 #include <cstring>
 #include <string>
-
-#include "app/startup.h"
-#include "files/fileformats_internal.h"
-#include "files/paths_internal.h"
-#include "kernel/memory_internal.h"
-#include "kernel/message_text_internal.h"
-#include "kiv/tasks.h"
-#include "object/dictionary_internal.h"
-#include "shell/windows_quit.h"
 
 namespace {
 
@@ -80,31 +71,6 @@ const char* const kOfferedTwice[] = {
     "hashtab_store_safe",
 };
 
-// Handed over though not exported. Of the 42 such functions these exist;
-// the others (collective_load, fontinfo_reconvert, the sysmenu_cmdid and qd
-// colour calls, the jdataview lookups, patcherdomain_graph and the rest) are
-// offered once they are written and listed here. Those since exported
-// (path_listcount, path_addsearchpath, locatefile_pathlist,
-// object_attr_setinvisible) come through the export list.
-struct Unexported {
-    short group;
-    const char* name;
-    void* address;
-};
-const Unexported kUnexported[] = {
-    {1, "getbytes16", (void*)&getbytes16},
-    {1, "freebytes16", (void*)&freebytes16},
-    {7, "pathname_fromfsref", (void*)&pathname_fromfsref},
-    {8, "spawn_new", (void*)&spawn_new},
-    {8, "spawn_kill", (void*)&spawn_kill},
-    {9, "fileformat_ispackage", (void*)&fileformat_ispackage},
-    {9, "fileformat_ispkg", (void*)&fileformat_ispkg},
-    {13, "atom_equal", (void*)&atom_equal},
-    {14, "wind_clean", (void*)&wind_clean},
-    {17, "plug_setoptions", (void*)&plug_setoptions},
-    {21, "dictionary_clone", (void*)&dictionary_clone},
-};
-
 bool listed(const char* name, const char* const* list, size_t count)
 {
     for (size_t i = 0; i < count; i++)
@@ -115,20 +81,16 @@ bool listed(const char* name, const char* const* list, size_t count)
 
 bool handed_over(const char* name)
 {
+    // The package functions are exported for externals but never handed
+    // over, whichever of them exist.
+    if (!strncmp(name, "packages_", strlen("packages_")))
+        return false;
     return !listed(name, kNotHandedOver, sizeof kNotHandedOver / sizeof *kNotHandedOver);
 }
 
 bool offered_twice(const char* name)
 {
     return listed(name, kOfferedTwice, sizeof kOfferedTwice / sizeof *kOfferedTwice);
-}
-
-bool in_table(const char* name)
-{
-    for (const t_machoglue_entry* e = machoglue_table; e->name; e++)
-        if (!strcmp(e->name, name))
-            return true;
-    return false;
 }
 
 // The image holding this code: libkiv.so, or a test binary that links the
@@ -189,14 +151,19 @@ void offer_group(short group)
     for (const t_machoglue_entry* e = machoglue_table; e->name; e++)
         if (e->group == group && handed_over(e->name))
             offer(bundle, e->name, self_lookup(self, e->name));
-    for (const Unexported& u : kUnexported)
-        if (u.group == group && !in_table(u.name))
-            offer(bundle, u.name, u.address);
+    for (const t_machoglue_unexported* u = machoglue_unexported; u->name; u++)
+        if (u->group == group)
+            offer(bundle, u->name, u->address);
     if (self.handle)
         dlclose(self.handle);
 }
 
 }  // namespace
+
+extern "C" long machoglue_handsover(const char* name)
+{
+    return name && handed_over(name) ? 1 : 0;
+}
 
 // One function per group, offered in this order.
 extern "C" void machoglue_link1_basic(void) { offer_group(1); }
@@ -318,9 +285,9 @@ extern "C" void* machoglue_address(const char* name)
 {
     if (!name)
         return nullptr;
-    for (const Unexported& u : kUnexported)
-        if (!strcmp(u.name, name) && !in_table(name))
-            return u.address;
+    for (const t_machoglue_unexported* u = machoglue_unexported; u->name; u++)
+        if (!strcmp(u->name, name))
+            return u->address;
     SelfImage self = self_image();
     void* p = self_lookup(self, name);
     if (self.handle)

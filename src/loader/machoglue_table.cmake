@@ -2,8 +2,10 @@
 # written from src/libkiv.exports so it follows the exports as they grow.
 # Included from src/CMakeLists.txt it adds the build step; run with -P it
 # writes the table: every exported name with the group (1 to 32) it is
-# offered in, group by group, the export file's order within a group.
-# Which names are left out or offered twice is the loader's own business.
+# offered in, group by group, the export file's order within a group; then
+# the functions handed over without being exported, placed by the same
+# rules. Which exported names are left out or offered twice is the loader's
+# own business.
 
 if(NOT CMAKE_SCRIPT_MODE_FILE)
     set(_mg_out ${CMAKE_BINARY_DIR}/generated/machoglue_table.cpp)
@@ -16,12 +18,13 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
     target_sources(kiv_objects PRIVATE ${_mg_out})
     return()
 endif()
+cmake_policy(VERSION 3.25)
 
 # Single names the groups list by name, before the families below: a name
 # listed here goes to its group whatever its prefix says.
 set(_mg_names
     "1:setup|addmess|addbang|addint|addfloat|addinx|addftx|newobject|freeobject|newinstance|finder_addclass|alias|class_noinlet|class_setname|force_install"
-    "1:getbytes|freebytes|newhandle|growhandle|disposhandle|gensym|gensym_tr|sprintf_tr|str_tr|symbol_tr|mayquote"
+    "1:getbytes|freebytes|getbytes16|freebytes16|newhandle|growhandle|disposhandle|gensym|gensym_tr|sprintf_tr|str_tr|symbol_tr|mayquote"
     "1:post|error|ouchstring|advise|advise_explain|drawstr|postatom|assist_string|debug_printf|error_subscribe|error_unsubscribe"
     "1:object_error|object_error_obtrusive|object_post|object_bug|object_warn"
     "1:inlet_new|intin|floatin|bangout|intout|floatout|listout|inlet4|inlet_to|stdinletinfo"
@@ -48,7 +51,9 @@ set(_mg_names
     "31:atomstojrgba|box_getcolor|boxcolor_rgb2index|fileload_type|inspector_open|jgraphics_create_zoomed|newex_knows|palette_getcolor|sched_idledequeue")
 
 # Families by prefix, first match wins; a name no rule takes is offered with
-# the entries added last (group 31).
+# the entries added last (group 31). The other standalone-builder stubs
+# (appbuilder_enabledatabase, appbuilder_copyextensions) go there too: group
+# 11 holds only the two the MIDI system calls.
 set(_mg_families
     "1:outlet_.*|inlet_.*|finder_.*|post_.*|assist_.*|stdassist|cpost_init|appendatom|nomess|c_notyet|SIOUXclrscr"
     "2:clock_.*|sched_.*|schedule|schedule_.*|schedulef|scheduler_.*|qelem_.*|defer.*|evnum_.*|setclock_.*"
@@ -60,7 +65,7 @@ set(_mg_families
     "14:systhread_mutex_.*|systhread_cond_.*|fileusage_.*"
     "9:systhread_.*|fileformat_.*|modifiers_.*|.*_key_down|.*_down_global|preferences_.*|textpreferences_.*|sysmidi_.*|filewatcher_.*"
     "10:linklist_.*|symobject_.*|asyncfile_.*"
-    "11:sysmenu_.*|xpcoll_.*|appbuilder_.*"
+    "11:sysmenu_.*|xpcoll_.*|appbuilder_register|appbuilder_keyword"
     "13:object_attr_.*|class_attr_.*|atom_.*|attr_.*|attribute_.*|hashtab_.*|atomarray_.*|atomis.*"
     "19:call_.*|object_method.*|object_new_.*"
     "12:class_.*|object_.*"
@@ -93,19 +98,54 @@ function(mg_group name out)
     set(${out} 31 PARENT_SCOPE)
 endfunction()
 
+# Handed over though not exported. Each is taken by a weak reference, so one
+# that is not written yet is simply not offered and is offered once it is,
+# with no change here; one that has since been exported comes through the
+# export list instead.
+set(_mg_unexported
+    getbytes16 freebytes16 collective_load fontinfo_reconvert fontpanel_clientwindow_initclass
+    wind_noworrymove wind_clean path_listcount path_makefromsymbol path_addsearchpath
+    pathname_fromfsref locatefile_pathlist spawn_new spawn_kill fileformat_ispackage
+    fileformat_ispkg fileusage_addfiletype atom_equal plug_setoptions sysmenu_cmdid_check
+    sysmenu_cmdid_getcheck sysmenu_cmdid_settext sysmenu_setcmd sysmenu_getreference
+    xmltree_document_createprocessinginstruction dictionary_read_yaml dictionary_write_yaml
+    dictionary_clone qd_SetOpJColor qd_GetOpJColor qd_OpColor qd_GetPortOpColor
+    object_attr_setinvisible jdataview_id2row jdataview_id2column jdataview_colname2id
+    jdataview_colname2index jdataview_selectnone jdataview_getselectedrows jdataview_getallrows
+    patcherdomain_graph patcherdomain_patchline_cmpfn)
+
 file(STRINGS ${EXPORTS} _mg_lines)
 foreach(g RANGE 1 32)
     set(_mg_group_${g} "")
 endforeach()
 set(_mg_count 0)
+set(_mg_exported "")
 foreach(line IN LISTS _mg_lines)
     string(STRIP "${line}" name)
     if(name STREQUAL "" OR name MATCHES "^#")
         continue()
     endif()
+    list(APPEND _mg_exported ${name})
     mg_group(${name} g)
     string(APPEND _mg_group_${g} "    {${g}, \"${name}\"},\n")
     math(EXPR _mg_count "${_mg_count} + 1")
+endforeach()
+
+# Hidden weak references under names of their own (the assembler label names
+# the function), so no declaration here can clash with the function's real
+# one, and an unwritten function is null rather than anyone else's. GCC
+# drops the visibility attribute of a declaration with an assembler label,
+# hence the directive.
+set(_mg_weak "")
+set(_mg_unexported_rows "")
+foreach(name IN LISTS _mg_unexported)
+    if(name IN_LIST _mg_exported)
+        continue()
+    endif()
+    mg_group(${name} g)
+    string(APPEND _mg_weak "void machoglue_weak_${name}(void) __asm__(\"${name}\") __attribute__((weak, visibility(\"hidden\")));\n")
+    string(APPEND _mg_weak "__asm__(\".hidden ${name}\");\n")
+    string(APPEND _mg_unexported_rows "    {${g}, \"${name}\", (void*)&machoglue_weak_${name}},\n")
 endforeach()
 
 set(_mg_text "// machoglue_table.cpp: written by src/loader/machoglue_table.cmake from\n")
@@ -116,5 +156,8 @@ foreach(g RANGE 1 32)
     string(APPEND _mg_text "${_mg_group_${g}}")
 endforeach()
 string(APPEND _mg_text "    {0, nullptr},\n};\n\n")
-string(APPEND _mg_text "extern \"C\" const long machoglue_table_count = ${_mg_count};\n")
+string(APPEND _mg_text "extern \"C\" const long machoglue_table_count = ${_mg_count};\n\n")
+string(APPEND _mg_text "extern \"C\" {\n${_mg_weak}}\n\n")
+string(APPEND _mg_text "extern \"C\" const t_machoglue_unexported machoglue_unexported[] = {\n")
+string(APPEND _mg_text "${_mg_unexported_rows}    {0, nullptr, nullptr},\n};\n")
 file(WRITE ${OUTPUT} "${_mg_text}")

@@ -5,9 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <map>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "files/temp_tree.h"
 #include "kernel/memory_internal.h"
@@ -19,6 +25,59 @@ namespace {
 const std::string kFrameworks = KIV_TEST_FRAMEWORKS_DIR;
 const std::string kAppFrameworks = KIV_TEST_APP_DIR "/Kiv.app/Contents/Frameworks";
 const std::string kNowhere = "/nonexistent/Frameworks";
+
+struct NamedEntry {
+    short group;
+    const char* name;
+};
+const NamedEntry kNamed[] = {
+#define NAMED_ENTRY(group, name) {group, #name},
+#define NEVER_ENTRY(name)
+#include "outside/frameworks/named_entries.h"
+#undef NAMED_ENTRY
+#undef NEVER_ENTRY
+};
+const char* const kNever[] = {
+#define NAMED_ENTRY(group, name)
+#define NEVER_ENTRY(name) #name,
+#include "outside/frameworks/named_entries.h"
+#undef NAMED_ENTRY
+#undef NEVER_ENTRY
+};
+
+void (*const kGroups[32])(void) = {
+    machoglue_link1_basic, machoglue_link2_scheduler, machoglue_link3_binbuf,
+    machoglue_link4_loading, machoglue_link5_patcher, machoglue_link6_windows,
+    machoglue_link7_path, machoglue_link8_timeqtimage, machoglue_link9_systhread,
+    machoglue_link10_linklist, machoglue_link11_sysmenu, machoglue_link12_obex,
+    machoglue_link13_attribute, machoglue_link14_systhread, machoglue_link15_bitwrap,
+    machoglue_link16_timeline, machoglue_link17_plugins, machoglue_link18_menus,
+    machoglue_link19_obex_utils, machoglue_link20_xmltree, machoglue_link21_miscdict,
+    machoglue_link22_jpatcherlib1, machoglue_link23_jpatcherlib2, machoglue_link24_jgraphics,
+    machoglue_link25_jpatcherlib_misc1, machoglue_link26_jdataview, machoglue_link27_itm,
+    machoglue_link28_parameter, machoglue_link29_usergesture, machoglue_link30_obsolete,
+    machoglue_link31_addmissing, machoglue_link32_eventcontext,
+};
+
+std::set<std::string> exported_names()
+{
+    std::set<std::string> exported;
+    std::ifstream in(KIV_EXPORTS_FILE);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != '#')
+            exported.insert(line);
+    return exported;
+}
+
+// Every {group, "name" row of a written table, in order.
+std::vector<std::pair<int, std::string>> table_rows(const std::string& text)
+{
+    std::vector<std::pair<int, std::string>> rows;
+    const std::regex row(R"re(\{(\d+), "([^"]+)")re");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), row); it != std::sregex_iterator(); ++it)
+        rows.emplace_back(std::stoi((*it)[1]), (*it)[2]);
+    return rows;
+}
 
 std::string entry_line(const char* entry, void* fn)
 {
@@ -136,11 +195,7 @@ TEST(MachoglueAddress, OnlyTheApplicationsOwnFunctions)
 
 TEST(MachoglueTable, FollowsTheExportListGroupByGroup)
 {
-    std::set<std::string> exported;
-    std::ifstream in(KIV_EXPORTS_FILE);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty() && line[0] != '#')
-            exported.insert(line);
+    const std::set<std::string> exported = exported_names();
     std::set<std::string> listed;
     short group = 1;
     for (const t_machoglue_entry* e = machoglue_table; e->name; e++) {
@@ -151,6 +206,92 @@ TEST(MachoglueTable, FollowsTheExportListGroupByGroup)
     }
     EXPECT_EQ(listed, exported);
     EXPECT_EQ(machoglue_table_count, (long)listed.size());
+    // Those handed over unexported are not offered a second time through
+    // the export list.
+    for (const t_machoglue_unexported* u = machoglue_unexported; u->name; u++) {
+        EXPECT_EQ(exported.count(u->name), 0u) << u->name;
+        EXPECT_GE(u->group, 1) << u->name;
+        EXPECT_LE(u->group, 32) << u->name;
+    }
+}
+
+TEST_F(Machoglue, EachNamedFunctionThatExistsIsOfferedInItsGroupOnly)
+{
+    machoglue_setfolders((kFrameworks + "/named").c_str(), kNowhere.c_str());
+    machoglue_init();
+    ASSERT_NE(machoglue_bundle(), nullptr);
+    auto clear = reinterpret_cast<void (*)()>(cfbundle_getfunction(machoglue_bundle(), "testapi_clear"));
+    ASSERT_NE(clear, nullptr);
+    // name -> the groups that offered it, with the address each time
+    std::map<std::string, std::vector<std::pair<int, std::string>>> offered;
+    for (int g = 1; g <= 32; g++) {
+        clear();
+        kGroups[g - 1]();
+        std::istringstream log(call_in_framework("testapi_log"));
+        for (std::string entry, address; log >> entry >> address;)
+            offered[entry.substr(strlen("fset_"))].emplace_back(g, address);
+    }
+    for (const NamedEntry& e : kNamed) {
+        void* fn = machoglue_address(e.name);
+        if (!fn) {
+            EXPECT_EQ(offered.count(e.name), 0u) << e.name;
+            continue;
+        }
+        ASSERT_EQ(offered.count(e.name), 1u) << e.name << " is never offered";
+        char address[32];
+        snprintf(address, sizeof address, "%p", fn);
+        for (const auto& [group, given] : offered[e.name]) {
+            EXPECT_EQ(group, e.group) << e.name;
+            EXPECT_EQ(given, address) << e.name;
+        }
+    }
+    for (const char* name : kNever)
+        EXPECT_EQ(offered.count(name), 0u) << name;
+    // outlet_int is offered at the group's head and again in place.
+    EXPECT_EQ(offered["outlet_int"].size(), 2u);
+    // These exist on this branch whatever else has landed.
+    for (const char* name : {"fileusage_addfile", "fileusage_addfiletype", "fileusage_makefolder"})
+        EXPECT_EQ(offered[name].size(), 1u) << name;
+}
+
+TEST(MachoglueTable, PackageFunctionsAreNeverHandedOver)
+{
+    for (const char* name : kNever)
+        EXPECT_EQ(machoglue_handsover(name), 0) << name;
+    for (const std::string& name : exported_names())
+        if (name.rfind("packages_", 0) == 0) {
+            EXPECT_EQ(machoglue_handsover(name.c_str()), 0) << name;
+        }
+    EXPECT_EQ(machoglue_handsover("post"), 1);
+    EXPECT_EQ(machoglue_handsover("db_open"), 0);
+}
+
+// The rules place functions that are not written yet too: a table written
+// from an export list of every named function puts each in its group, and
+// those handed over unexported among the unexported rows.
+TEST(MachoglueTable, RulesPlaceEveryNamedFunctionInItsGroup)
+{
+    TempTree tree;
+    std::set<std::string> unexported;
+    for (const t_machoglue_unexported* u = machoglue_unexported; u->name; u++)
+        unexported.insert(u->name);
+    std::string exports = "# every named function\n";
+    for (const NamedEntry& e : kNamed)
+        if (!unexported.count(e.name))
+            exports += std::string(e.name) + "\n";
+    const std::string list = tree.file("named.exports", exports);
+    const std::string out = tree.path("table.cpp");
+    const std::string command = std::string("\"") + KIV_CMAKE_COMMAND + "\" -DEXPORTS=\"" + list +
+        "\" -DOUTPUT=\"" + out + "\" -P \"" + KIV_MACHOGLUE_TABLE_SCRIPT + "\"";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream in(out);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::map<std::string, std::vector<int>> groups;
+    for (const auto& [group, name] : table_rows(text.str()))
+        groups[name].push_back(group);
+    for (const NamedEntry& e : kNamed)
+        EXPECT_EQ(groups[e.name], std::vector<int>{e.group}) << e.name;
 }
 
 }  // namespace
