@@ -56,6 +56,7 @@
 #include "kiv/special_folders.h"
 #include "kiv/locate.h"
 #include "kiv/filewatcher.h"
+#include "kiv/packages.h"
 #include "kiv/collectives.h"
 #include "kiv/loader.h"
 #include "kiv/tables.h"

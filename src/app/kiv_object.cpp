@@ -23,6 +23,7 @@
 #include "kiv/locate.h"
 #include "kiv/object_attributes.h"
 #include "kiv/objects.h"
+#include "kiv/pathlists.h"
 #include "kiv/paths.h"
 #include "kiv/post.h"
 #include "kiv/registry.h"
@@ -286,6 +287,14 @@ short kiv_argtype(char word)
     }
 }
 
+// The messages the files layer answers for the application object.
+const t_kiv_message kFileMessages[] = {
+    {"setsearchpath", (method)path_setsearchpath},
+    {"setsearchpath_nonrecursive", (method)path_setsearchpath},
+    {"sethelppath", (method)path_sethelppath},
+    {"setactionpath", (method)path_setactionpath},
+};
+
 method kiv_message_function(const char* name)
 {
     long count = 0;
@@ -293,6 +302,9 @@ method kiv_message_function(const char* name)
     for (long i = 0; i < count; i++)
         if (!std::strcmp(built[i].name, name))
             return built[i].fn;
+    for (const t_kiv_message& m : kFileMessages)
+        if (!std::strcmp(m.name, name))
+            return m.fn;
     return (method)kiv_pending_message;
 }
 
