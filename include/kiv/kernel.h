@@ -58,6 +58,7 @@
 #include "kiv/filewatcher.h"
 #include "kiv/recent.h"
 #include "kiv/systime.h"
+#include "kiv/packages.h"
 #include "kiv/collectives.h"
 #include "kiv/loader.h"
 #include "kiv/tables.h"

@@ -71,6 +71,33 @@ KIV_API void path_dumppathcache(void);
 KIV_API void path_initprefs(void);
 KIV_API void path_getprefpaths(void);
 
+/* Search-path preference rows, numbered from 1: a path name ("<none>" for
+   an empty row), a label and flags (1: with its subfolders). The rows are
+   made with the first one stored, 16 at first. Kinds: 0 the start-up folder
+   name, 1 the search rows, 3 the help path name. */
+KIV_API void path_setprefstring(long kind, long index, t_symbol* path, long flags, t_symbol* label,
+                                long unused);
+/* 1 only when the normalised name is "<none>" itself, else 0. */
+KIV_API short path_getprefstring(long kind, long index, t_symbol** out);
+KIV_API long path_getpreflabel(long unused, long index, t_symbol** out);
+KIV_API long path_getprefflags(long unused, long index, long* out);
+/* The number of the last used search row; 1 when none is used. */
+KIV_API long path_getprefsize(long kind);
+/* The row an index stores to, made when needed: a negative index takes the
+   first empty row; 0 when no row is chosen. */
+KIV_API long path_expandsearchnames(long index);
+/* Empties the rows after row first. */
+KIV_API void path_fillsearchnames(long first);
+/* The `kiv` messages "setsearchpath" and "setsearchpath_nonrecursive"
+   (optional row, optional path name, optional label), "sethelppath" and
+   "setactionpath". */
+KIV_API void path_setsearchpath(void* x, t_symbol* s, long argc, t_atom* argv);
+KIV_API void path_sethelppath(void* x, t_symbol* path);
+KIV_API long path_setactionpath(void* x, t_symbol* path);
+/* The preferences keep the rows; these do nothing. */
+KIV_API void path_saveprefpaths(void);
+KIV_API void path_setpermanent(void);
+
 KIV_EXTERN_C_END
 
 #endif

@@ -23,6 +23,7 @@
 #include "kiv/locate.h"
 #include "kiv/object_attributes.h"
 #include "kiv/objects.h"
+#include "kiv/pathlists.h"
 #include "kiv/paths.h"
 #include "kiv/post.h"
 #include "kiv/registry.h"
@@ -286,6 +287,14 @@ short kiv_argtype(char word)
     }
 }
 
+// The messages the files layer answers for the application object.
+const t_kiv_message kFileMessages[] = {
+    {"setsearchpath", (method)path_setsearchpath},
+    {"setsearchpath_nonrecursive", (method)path_setsearchpath},
+    {"sethelppath", (method)path_sethelppath},
+    {"setactionpath", (method)path_setactionpath},
+};
+
 method kiv_message_function(const char* name)
 {
     for (auto messages : {kiv_settings_messages, kiv_recent_messages}) {
@@ -295,6 +304,9 @@ method kiv_message_function(const char* name)
             if (!std::strcmp(built[i].name, name))
                 return built[i].fn;
     }
+    for (const t_kiv_message& m : kFileMessages)
+        if (!std::strcmp(m.name, name))
+            return m.fn;
     return (method)kiv_pending_message;
 }
 

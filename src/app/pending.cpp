@@ -183,3 +183,27 @@ extern "C" int sprintf_tr(char* buffer, const char* format, ...)
     va_end(ap);
     return n;
 }
+
+// ---- the Extras folder list (package watcher) ----
+// The list is kept for the Extras menu, which comes with the menus; until
+// then the refresh reaches the application object's pending "refreshmenu".
+#include "kiv/linklist.h"
+#include "kiv/objects.h"
+#include "kiv/packages.h"
+
+namespace {
+t_linklist* s_extras_folders = nullptr;
+}  // namespace
+
+extern "C" void extras_update(void)
+{
+    // A positive path asks for the application's own "extras" folder first.
+    t_linklist* fresh = packages_createsubpathlist("extras", 1);
+    if (s_extras_folders)
+        object_free(s_extras_folders);
+    s_extras_folders = fresh;
+    if (t_object* kiv = gensym("kiv")->thing)
+        object_method(kiv, gensym("refreshmenu"), gensym("extra"));
+}
+
+extern "C" t_linklist* extras_getfolders(void) { return s_extras_folders; }

@@ -157,3 +157,12 @@ extern "C" {
 // count of characters written.
 int sprintf_tr(char* buffer, const char* format, ...) __attribute__((format(printf, 2, 3)));
 }  // extern "C"
+// ---- the Extras folder list (package watcher) ----
+struct _linklist;
+extern "C" {
+// Replaces the Extras folder list with the packages' "extras" folders (the
+// application's own first) and asks `kiv` to refresh its "extra" menu.
+void extras_update(void);
+// The list the last extras_update made (path IDs as plain integers), or null.
+struct _linklist* extras_getfolders(void);
+}  // extern "C"

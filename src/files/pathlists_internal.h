@@ -40,6 +40,10 @@ void path_settemp_children(t_pathlink* list, short parent, long mark);
 // with the disk below that folder.
 void path_pathcache_notifyfolderchanged(void* user, short path);
 
+// Builds an existing folder named by the path name into the list of the
+// kind (0 and 2 start-up, 1 search, 3 help); nothing for any other name.
+void path_makefromsymbol(long kind, t_symbol* path, short recursive);
+
 // ---- special folders ----
 struct tempfile_record {
     char t_name[256];
@@ -65,4 +69,6 @@ void path_tempfoldername(const char* identifier, char* out);
 extern "C" {
 // Frees the fast cache, so the lists stop mirroring into it.
 void path_dropcache(void);
+// Forgets every search-path row and the help path name.
+void path_clearprefrows(void);
 }  // extern "C"

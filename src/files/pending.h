@@ -24,27 +24,19 @@ extern "C" {
 #include "kiv/locate.h"
 #include "files/locate_internal.h"
 
-// ---- path lists, special folders and remote path sync (path table start-up) ----
-extern "C" {
-void remotekivpathsync_initclass(void);
-}  // extern "C"
+// ---- remote path sync and packages: built ----
+#include "files/packages_internal.h"
+#include "files/remote_pathsync_internal.h"
 
 // ---- file formats and type lists: built ----
 #include "kiv/fileformats.h"
 
 
-// ---- file database, remote path sync, packages and preference rows (path lists) ----
+// ---- the file database (path lists) ----
 extern "C" {
 // Tells the file database a search folder joined or left: 0 (the database is off).
 short pathcache_addfolder(short path);
 short pathcache_removefolder(short path, short recursive);
-// Announce search-list roots to a remote peer; nothing while no peer object exists.
-void remotekivpathsync_notifypathadded(short path, long recursive);
-void remotekivpathsync_notifypathwillberemoved(short path);
-// Builds the package folders into the search list; no packages yet.
-void packages_path_build(void);
-// Stores a search-path preference row; no rows are kept yet.
-void path_setprefstring(long kind, long index, t_symbol* path, long flags, t_symbol* label, long unused);
 }  // extern "C"
 
 // ---- the file database: types and roles that file kinds register ----
@@ -76,10 +68,9 @@ void pathcache_object_typed(void* unused, t_symbol* name);
 }  // extern "C"
 // ---- start-up and shutdown steps (start-up sequence) ----
 extern "C" {
-// Remembered dialog folders, saved search paths and the file database:
-// nothing is kept or written yet.
+// Remembered dialog folders and the file database: nothing is kept or
+// written yet.
 void fileutils_init(void);
 void fileutils_saveprefs(void);
-void path_saveprefpaths(void);
 void pathcache_new(void);
 }  // extern "C"

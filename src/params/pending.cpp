@@ -15,3 +15,33 @@ extern "C" void* vpreset_new(long) { return nullptr; }
 // ---- the parameter hub of a patcher (patcher "gethub") ----
 // No parameter system: no hub, made or not.
 extern "C" t_object* parameter_gethub(t_object*, long) { return nullptr; }
+
+// ---- remote objects (remote path synchronisation) ----
+// No remote-object server runs in this edition: there is no peer URL and no
+// peer object, so nothing is ever sent and no socket opens. Tests stand a
+// peer in to see what would be sent.
+namespace {
+const t_remote_peer* s_remote_peer = nullptr;
+}  // namespace
+
+extern "C" const char* kivserver_getremoteurl(void)
+{
+    return s_remote_peer ? s_remote_peer->url : nullptr;
+}
+
+extern "C" void* remote_object_get(const char* url, t_symbol* id, void*, void*)
+{
+    if (!s_remote_peer || !s_remote_peer->get || !url || !id)
+        return nullptr;
+    return s_remote_peer->get(url, id);
+}
+
+extern "C" t_max_err remote_object_method_typed(void* handle, t_symbol* s, long ac, t_atom* av,
+                                                t_atom* rv, void*, void*)
+{
+    if (!s_remote_peer || !s_remote_peer->send || !handle || !s)
+        return -1;
+    return s_remote_peer->send(handle, s, ac, av, rv);
+}
+
+extern "C" void remote_setpeer(const t_remote_peer* peer) { s_remote_peer = peer; }

@@ -23,3 +23,23 @@ extern "C" {
 // The patcher's parameter hub, made when create is set; null: no hubs yet.
 t_object* parameter_gethub(t_object* patcher, long create);
 }  // extern "C"
+
+// ---- remote objects (remote path synchronisation) ----
+extern "C" {
+// The peer URL the remote-object server recorded: null, since no server runs.
+const char* kivserver_getremoteurl(void);
+// A handle of the peer's object bound by the id; null without a peer.
+void* remote_object_get(const char* url, t_symbol* id, void* unused1, void* unused2);
+// Sends the message to the peer's object: -1 without a peer.
+t_max_err remote_object_method_typed(void* handle, t_symbol* s, long ac, t_atom* av, t_atom* rv,
+                                     void* unused1, void* unused2);
+
+// A peer that tests stand in for the server's: its URL and what the calls
+// above hand on to it. Null takes it away. Main thread only.
+typedef struct remote_peer {
+    const char* url;
+    void* (*get)(const char* url, t_symbol* id);
+    t_max_err (*send)(void* handle, t_symbol* s, long ac, t_atom* av, t_atom* rv);
+} t_remote_peer;
+void remote_setpeer(const t_remote_peer* peer);
+}  // extern "C"

@@ -67,3 +67,14 @@ extern "C" void textwindow_show(const char*, const char*) {}
 // ---- File Preferences and the clue window at start-up (start-up sequence) ----
 extern "C" void filepreferences_initclass(void) {}
 std::atomic<char> g_clue_startupwind{0};
+
+// ---- the File Preferences window's row list (search-path rows) ----
+// No window yet, so there is no list to refresh; the calls are counted so
+// that callers can be held to when they ask.
+namespace {
+std::atomic<long> s_filepreferences_updates{0};
+}  // namespace
+
+extern "C" void filepreferences_update(void) { s_filepreferences_updates++; }
+
+extern "C" long filepreferences_updatecount(void) { return s_filepreferences_updates.load(); }

@@ -52,3 +52,11 @@ void filepreferences_initclass(void);
 }  // extern "C"
 // Show the clue window at start-up: off while there is no clue window.
 extern std::atomic<char> g_clue_startupwind;
+// ---- the File Preferences window's row list (search-path rows) ----
+extern "C" {
+// Refreshes the window's list of search-path rows when it is open; there is
+// no window yet, so it only counts the call.
+void filepreferences_update(void);
+// How often filepreferences_update has been called in this process.
+long filepreferences_updatecount(void);
+}  // extern "C"
