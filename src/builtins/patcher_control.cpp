@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "kiv/jpatcher_accessors.h"
 #include "builtins/patcher_control.h"
 #include "kernel/old_classes_internal.h"
 #include "patcher/pending.h"

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "kiv/jpatcher_accessors.h"
 #include "app/pending.h"
 #include "kernel/pending.h"
 #include "object/attr_attrs_internal.h"

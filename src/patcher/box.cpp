@@ -10,6 +10,7 @@
 #include "kiv/kernel.h"
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
+#include "kiv/jpatcher_accessors.h"
 #include "app/pending.h"
 #include "kernel/atombuf_internal.h"
 #include "kernel/creation_internal.h"

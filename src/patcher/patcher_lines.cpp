@@ -13,6 +13,7 @@
 #include "kiv/dictionary.h"
 #include "kiv/inlets.h"
 #include "kiv/jpatchline.h"
+#include "kiv/jpatcher_accessors.h"
 #include "kiv/linklist.h"
 #include "kiv/memory.h"
 #include "kiv/object_attributes.h"

@@ -6,6 +6,7 @@
 #include "kiv/kernel.h"
 #include "kiv/inlets.h"
 #include "kiv/jpatchline.h"
+#include "kiv/jpatcher_accessors.h"
 #include "kiv/objects.h"
 #include "kiv/registry.h"
 #include "kiv/symbols.h"
