@@ -77,6 +77,14 @@ void put_place(t_dictionary* d, t_symbol* rectkey, t_symbol* positionkey, double
     }
 }
 
+void set_position(t_object* box, t_symbol* key, double x, double y)
+{
+    t_atom v[2];
+    atom_setfloat(v, x);
+    atom_setfloat(v + 1, y);
+    object_attr_setvalueof(box, key, 2, v);
+}
+
 struct template_sizes {
     double width, height, pwidth, pheight;
     bool patchingzero, presentationzero;
@@ -110,11 +118,13 @@ void replace_one(t_jpatcher* x, t_dictionary* patch, t_dictionary* box, const te
 
     put_place(box, ps_patching_rect, ps_patching_position, patching.x, patching.y, t.width,
               t.height, t.patchingzero);
+    bool presentationposition = false;
     if (inpresentation) {
         double w = t.presentationzero ? t.width : t.pwidth;
         double h = t.presentationzero ? t.height : t.pheight;
+        presentationposition = w == 0 || h == 0;
         put_place(box, ps_presentation_rect, ps_presentation_position, presentation.x,
-                  presentation.y, w, h, w == 0 || h == 0);
+                  presentation.y, w, h, presentationposition);
         put_long(box, "presentation", 1);
     } else {
         dictionary_deleteentry(box, gensym("presentation"));
@@ -128,6 +138,7 @@ void replace_one(t_jpatcher* x, t_dictionary* patch, t_dictionary* box, const te
     else
         put_long(box, "orderfront", 1);
 
+    t_symbol* id = old->id;
     t_atom a;
     atom_setobj(&a, &old->b_ob);
     object_method_typed(p, gensym("remove"), 1, &a, nullptr);
@@ -142,6 +153,15 @@ void replace_one(t_jpatcher* x, t_dictionary* patch, t_dictionary* box, const te
         sysmem_freeptr(lines);
     jpatcher_pastefromdictionary(p, patch);
     dictionary_deleteentry(patch, linekey);
+
+    // The paste completes the entry with the class's default rectangles,
+    // and a box that applies its entry again does so in key order, after
+    // the position: a position alone is set on the new box once more.
+    t_object* made = jpatcher_getboxfromid(p, id);
+    if (made && t.patchingzero)
+        set_position(made, ps_patching_position, patching.x, patching.y);
+    if (made && presentationposition)
+        set_position(made, ps_presentation_position, presentation.x, presentation.y);
 }
 
 }  // namespace
