@@ -1505,8 +1505,9 @@ extern "C" KIV_API t_symbol* jpatcher_get_default_fontname(t_object* p)
 
 extern "C" KIV_API double jpatcher_get_default_fontsize(t_object* p)
 {
+    // Handed out in single precision, as the accessor family does.
     t_jpatcher* x = as_patcher(p);
-    return x ? x->default_fontsize : preferences_getfloat("default_fontsize");
+    return (float)(x ? x->default_fontsize : preferences_getfloat("default_fontsize"));
 }
 
 extern "C" KIV_API long jpatcher_get_default_fontface(t_object* p)
