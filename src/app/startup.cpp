@@ -33,7 +33,6 @@
 #include "object/object_internal.h"
 #include "object/pending.h"
 #include "patcher/patcher_classes.h"
-#include "patcher/pending.h"
 #include "shell/pending.h"
 #include "tools/pending.h"
 

@@ -10,7 +10,6 @@
 #include "kiv/jpatcher_accessors.h"
 #include "builtins/patcher_control.h"
 #include "kernel/old_classes_internal.h"
-#include "patcher/pending.h"
 
 void* g_thispatcher_out = nullptr;
 void* g_thispatcher_out2 = nullptr;

@@ -14,7 +14,6 @@
 #include "kernel/pending.h"
 #include "object/attr_attrs_internal.h"
 #include "object/pending.h"
-#include "patcher/pending.h"
 #include "shell/kiv_application_state.h"
 #include "shell/pending.h"
 #include "tools/pending.h"

@@ -21,7 +21,6 @@
 #include "object/object_internal.h"
 #include "patcher/box_internal.h"
 #include "patcher/patcher_internal.h"
-#include "patcher/pending.h"
 #include "patcher/textfield_internal.h"
 #include "view/pending.h"
 

@@ -25,7 +25,6 @@
 #include "patcher/patchline_internal.h"
 #include "patcher/patcher_internal.h"
 #include "patcher/patcher_syms.h"
-#include "patcher/pending.h"
 #include "tools/pending.h"
 
 namespace {

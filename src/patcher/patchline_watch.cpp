@@ -14,7 +14,6 @@
 #include "patcher/box_internal.h"
 #include "patcher/patchline_internal.h"
 #include "patcher/patcher_syms.h"
-#include "patcher/pending.h"
 #include "tools/pending.h"
 
 namespace {
