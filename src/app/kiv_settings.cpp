@@ -8,6 +8,7 @@
 
 #include "app/kiv_internal.h"
 #include "app/pending.h"
+#include "files/fileformats_internal.h"
 #include "files/locate_internal.h"
 #include "kernel/qelem_internal.h"
 #include "kernel/sched_internal.h"
@@ -448,6 +449,7 @@ const t_kiv_message s_messages[] = {
     {"getqueuethrottle", (method)kiv_getqueuethrottle},
     {"setsysqelemthrottle", (method)kiv_setsysqelemthrottle},
     {"getsysqelemthrottle", (method)kiv_getsysqelemthrottle},
+    {"fileformat", (method)fileformat_message},
     {"midi", (method)kiv_midi},
     {"system", (method)kiv_system},
     {"getsystem", (method)kiv_getsystem},

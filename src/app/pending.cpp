@@ -140,6 +140,12 @@ extern "C" struct symbol* preferences_getsym(const char* name)
     return gensym("");
 }
 
+// ---- char preferences (box autocompletion) ----
+extern "C" char preferences_getchar(const char* name)
+{
+    return name && !strcmp(name, "autocompletion") ? 1 : 0;
+}
+
 // ---- the "noloadbangdisable" option (loadbang objects) ----
 extern "C" long kiv_getnoloadbangdisable(void) { return 0; }
 

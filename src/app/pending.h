@@ -100,6 +100,12 @@ long defaults_comparevalue(struct object* x, struct symbol* attrname);
 // `kiv` setting, "default_fontsize" 12) until preferences exist, else 0.
 double preferences_getfloat(const char* name);
 }  // extern "C"
+// ---- char preferences (box autocompletion) ----
+extern "C" {
+// A char preference: "autocompletion" (Object Box Autocompletion) is on
+// until preferences exist; any other name 0.
+char preferences_getchar(const char* name);
+}  // extern "C"
 // ---- symbol preferences (patcher defaults) ----
 extern "C" {
 // A symbol preference: "default_fontname" and "system_fontname" give "Arial"

@@ -33,7 +33,6 @@
 #include "object/object_internal.h"
 #include "object/pending.h"
 #include "patcher/patcher_classes.h"
-#include "patcher/pending.h"
 #include "shell/pending.h"
 #include "tools/pending.h"
 
@@ -133,17 +132,6 @@ void startup_keyupclass(void)
 void startup_checkappforfiles(t_object*, t_symbol*, short, t_atom*) { single_checkappforfiles(); }
 
 }  // namespace
-
-// The patcher model's classes and the file formats it answers for.
-extern "C" void jpatcher_api_init(void)
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    jpatcher_initclasses();
-    jpatcher_registerfileformats();
-}
 
 extern "C" void internals_initclass(void)
 {
@@ -372,7 +360,14 @@ extern "C" void kiv_startup_headless(void)
     jsonwriter_initclass();
     jpatcher_initclasses();
     fileformat_init();
-    jpatcher_registerfileformats();
+    // The patcher library registers ".json" through the application object,
+    // which this start-up does not make: the registry takes it directly.
+    {
+        t_atom a[2];
+        atom_setsym(a, gensym(".json"));
+        atom_setsym(a + 1, gensym("JSON"));
+        fileformat_message(nullptr, gensym("fileformat"), 2, a);
+    }
     path_getappfileref();
     path_init();
     path_initprefs();

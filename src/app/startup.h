@@ -29,8 +29,6 @@ void ad_unload(void);
 void kernel_init(void);
 // Registers the built-in object classes in start-up order.
 void internals_initclass(void);
-// The patcher model's classes and its file formats (start-up step 34).
-void jpatcher_api_init(void);
 // Stores the process-wide plug-in options.
 void plug_setoptions(t_atom_long audio, t_atom_long midi, void* extra);
 

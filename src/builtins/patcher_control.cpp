@@ -7,9 +7,9 @@
 #include <cstring>
 #include <mutex>
 
+#include "kiv/jpatcher_accessors.h"
 #include "builtins/patcher_control.h"
 #include "kernel/old_classes_internal.h"
-#include "patcher/pending.h"
 
 void* g_thispatcher_out = nullptr;
 void* g_thispatcher_out2 = nullptr;

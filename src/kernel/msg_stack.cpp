@@ -9,11 +9,11 @@
 #include <cstring>
 #include <mutex>
 
+#include "kiv/jpatcher_accessors.h"
 #include "app/pending.h"
 #include "kernel/pending.h"
 #include "object/attr_attrs_internal.h"
 #include "object/pending.h"
-#include "patcher/pending.h"
 #include "shell/kiv_application_state.h"
 #include "shell/pending.h"
 #include "tools/pending.h"

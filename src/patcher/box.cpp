@@ -10,6 +10,7 @@
 #include "kiv/kernel.h"
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
+#include "kiv/jpatcher_accessors.h"
 #include "app/pending.h"
 #include "kernel/atombuf_internal.h"
 #include "kernel/creation_internal.h"
@@ -20,7 +21,6 @@
 #include "object/object_internal.h"
 #include "patcher/box_internal.h"
 #include "patcher/patcher_internal.h"
-#include "patcher/pending.h"
 #include "patcher/textfield_internal.h"
 #include "view/pending.h"
 

@@ -6,6 +6,7 @@
 
 #include "kiv/kernel.h"
 #include "kiv/jbox.h"
+#include "kiv/jpatcher_stacking.h"
 #include "app/pending.h"
 #include "object/object_internal.h"
 #include "patcher/box_internal.h"
@@ -184,10 +185,8 @@ t_max_err background_set(t_jbox* b, t_object*, long ac, t_atom* av)
 {
     if (ac < 1 || !av)
         return -1;
-    b->background = atom_getlong(av) ? 1 : 0;
-    jbox_notifyviews(b, S("background"));
-    jbox_redraw(b);
-    return 0;
+    bool on = atom_gettype(av) == A_FLOAT ? atom_getfloat(av) != 0 : atom_getlong(av) != 0;
+    return jbox_setbackground(b, on);
 }
 
 t_max_err presentation_set(t_jbox* b, t_object*, long ac, t_atom* av)
@@ -692,6 +691,16 @@ extern "C" KIV_API void jbox_initclass(t_class* c, long flags)
     class_addmethod(c, (method)jbox_understands, "understands", A_GIMMEBACK, 0);
     class_addmethod(c, (method)jbox_bpupdate, "bpupdate", A_CANT, 0);
     class_addmethod(c, (method)jbox_appendtodictionary, "appendtodictionary", A_CANT, 0);
+    class_addmethod(c, (method)jbox_orderafter, "orderafter", A_CANT, 0);
+    class_addmethod(c, (method)jbox_orderbefore, "orderbefore", A_CANT, 0);
+    class_addmethod(c, (method)jbox_orderincrement, "orderincrement", A_CANT, 0);
+    class_addmethod(c, (method)jbox_orderdecrement, "orderdecrement", A_CANT, 0);
+    class_addmethod(c, (method)jbox_bringtofront, "bringtofront", A_CANT, 0);
+    class_addmethod(c, (method)jbox_bringforward, "bringforward", A_CANT, 0);
+    class_addmethod(c, (method)jbox_sendtoback, "sendtoback", A_CANT, 0);
+    class_addmethod(c, (method)jbox_sendbackward, "sendbackward", A_CANT, 0);
+    class_addmethod(c, (method)jbox_canmoveforward, "canmoveforward", A_CANT, 0);
+    class_addmethod(c, (method)jbox_canmovebackward, "canmovebackward", A_CANT, 0);
     class_addmethod(c, (method)jbox_dump, "boxdump", A_CANT, 0);
     class_addmethod(c, (method)jbox_iosetup, "iosetup", A_CANT, 0);
     class_addmethod(c, (method)jbox_dynlet_begin, "dynlet_begin", A_CANT, 0);

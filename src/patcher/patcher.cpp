@@ -18,6 +18,7 @@
 #include "kiv/classes.h"
 #include "kiv/eventcontext.h"
 #include "kiv/hashtab.h"
+#include "kiv/jpatcher_stacking.h"
 #include "kiv/jpatcher_traverse.h"
 #include "kiv/linklist.h"
 #include "kiv/memory.h"
@@ -34,6 +35,7 @@
 #include "builtins/loadbang_internal.h"
 #include "patcher/box_internal.h"
 #include "patcher/patcher_internal.h"
+#include "patcher/patcher_sets_internal.h"
 #include "patcher/patcher_syms.h"
 
 namespace {
@@ -531,25 +533,14 @@ t_max_err attr_get_count(t_jpatcher* x, t_object*, long* ac, t_atom** av)
     return getlong_result(linklist_getsize(x->boxlist), ac, av);
 }
 
-long count_background(t_jpatcher* x, char background)
-{
-    long n = 0;
-    for (t_atom_long i = 0, size = linklist_getsize(x->boxlist); i < size; i++) {
-        auto* b = static_cast<t_jbox*>(linklist_getindex(x->boxlist, (long)i));
-        if (b && (b->background != 0) == (background != 0))
-            n++;
-    }
-    return n;
-}
-
 t_max_err attr_get_fgcount(t_jpatcher* x, t_object*, long* ac, t_atom** av)
 {
-    return getlong_result(count_background(x, 0), ac, av);
+    return getlong_result(jpatcher_getfgcount(&x->ob), ac, av);
 }
 
 t_max_err attr_get_bgcount(t_jpatcher* x, t_object*, long* ac, t_atom** av)
 {
-    return getlong_result(count_background(x, 1), ac, av);
+    return getlong_result(jpatcher_getbgcount(&x->ob), ac, av);
 }
 
 t_max_err attr_get_numviews(t_jpatcher* x, t_object*, long* ac, t_atom** av)
@@ -949,7 +940,7 @@ void register_attributes(t_class* c)
 
 extern "C" t_class* jpatcher_class(void) { return s_jpatcher_class; }
 
-extern "C" long jpatcher_is_patcher(t_object* x)
+extern "C" KIV_API long jpatcher_is_patcher(t_object* x)
 {
     return x && s_jpatcher_class && x->magic == KIV_OBJECT_MAGIC &&
            object_class(x) == s_jpatcher_class;
@@ -964,6 +955,7 @@ extern "C" void jpatcher_initclass(void)
                            sizeof(t_jpatcher), nullptr, A_GIMME, 0);
     class_obexoffset_set(c, (long)offsetof(t_jpatcher, obex));
     jpatcher_addmethods(c);
+    jpatcher_addselectionmethods(c);
     register_attributes(c);
     class_register(gensym("nobox"), c);
     s_jpatcher_class = c;
@@ -1513,8 +1505,9 @@ extern "C" KIV_API t_symbol* jpatcher_get_default_fontname(t_object* p)
 
 extern "C" KIV_API double jpatcher_get_default_fontsize(t_object* p)
 {
+    // Handed out in single precision, as the accessor family does.
     t_jpatcher* x = as_patcher(p);
-    return x ? x->default_fontsize : preferences_getfloat("default_fontsize");
+    return (float)(x ? x->default_fontsize : preferences_getfloat("default_fontsize"));
 }
 
 extern "C" KIV_API long jpatcher_get_default_fontface(t_object* p)

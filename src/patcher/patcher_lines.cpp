@@ -13,6 +13,7 @@
 #include "kiv/dictionary.h"
 #include "kiv/inlets.h"
 #include "kiv/jpatchline.h"
+#include "kiv/jpatcher_accessors.h"
 #include "kiv/linklist.h"
 #include "kiv/memory.h"
 #include "kiv/object_attributes.h"
@@ -24,7 +25,6 @@
 #include "patcher/patchline_internal.h"
 #include "patcher/patcher_internal.h"
 #include "patcher/patcher_syms.h"
-#include "patcher/pending.h"
 #include "tools/pending.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include "kiv/kernel.h"
 #include "kiv/inlets.h"
 #include "kiv/jpatchline.h"
+#include "kiv/jpatcher_accessors.h"
 #include "kiv/objects.h"
 #include "kiv/registry.h"
 #include "kiv/symbols.h"
@@ -13,7 +14,6 @@
 #include "patcher/box_internal.h"
 #include "patcher/patchline_internal.h"
 #include "patcher/patcher_syms.h"
-#include "patcher/pending.h"
 #include "tools/pending.h"
 
 namespace {

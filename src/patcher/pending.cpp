@@ -10,9 +10,6 @@ extern "C" void jpatcher_error_obtrusive(t_object* patcher, t_object* obj, const
     object_error(obj, "%s", text);
 }
 
-// ---- watchpoints on patch cords (message-stack debugger) ----
-extern "C" long wiretap_get_id(t_object*) { return 0; }
-
 // ---- patcher: in-patcher errors with an owner (sending through outlets) ----
 // Without a view nothing dismisses the error, so its owner waits for good;
 // it is held here as a shown error would hold it.
@@ -31,22 +28,3 @@ extern "C" void jpatcher_error_obtrusive_owner(t_object*, t_object* obj, const c
     }
     object_error(obj, "%s", text);
 }
-
-// ---- the patcher's file formats (start-up) ----
-// The application object that would pass the "fileformat" message on is not
-// built yet, so the format goes to the registry directly.
-#include "kiv/fileformats.h"
-#include "kiv/symbols.h"
-
-extern "C" void jpatcher_registerfileformats(void)
-{
-    fileformat_add(gensym(".json"), gensym("JSON"), 0, nullptr, gensym(""));
-}
-
-// ---- opening help, reference and query of an object (box messages) ----
-extern "C" void object_openhelp(t_object*) {}
-extern "C" void object_openrefpage(t_object*) {}
-extern "C" void object_openquery(t_object*) {}
-
-// ---- opening a class's help patcher (pcontrol) ----
-extern "C" void classname_openhelp(struct symbol*) {}

@@ -56,8 +56,6 @@ extern "C" t_object* wiretap_new(void*, t_object*, t_object*, void*, t_object*, 
 {
     return nullptr;
 }
-extern "C" void wiretap_set_flags(t_object*, long) {}
-extern "C" long wiretap_get_flags(t_object*) { return 0; }
 extern "C" void wiretap_remove(t_object*) {}
 
 // ---- text windows (patcher "listfiles") ----

@@ -33,8 +33,6 @@ extern "C" {
 // made before the debugger's table exists, so null meanwhile.
 t_object* wiretap_new(void* outlet, t_object* src, t_object* dst, void* inlet, t_object* patcher,
                       t_object* line, long id, long flags);
-void wiretap_set_flags(t_object* wiretap, long flags);
-long wiretap_get_flags(t_object* wiretap);
 // Removes the watchpoint's monitor from its outlet.
 void wiretap_remove(t_object* wiretap);
 }  // extern "C"

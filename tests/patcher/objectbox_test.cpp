@@ -332,8 +332,6 @@ TEST_F(ObjectBox, ABoxDictionaryWithoutPatcherMakesNothing)
 TEST_F(ObjectBox, RetypingReplacesTheBoxByANewOne)
 {
     t_object* p = make_patcher();
-    if (!class_mess(object_class(p), sym("replace")))
-        GTEST_SKIP() << "the patcher does not answer \"replace\" yet";
     t_jbox* b = make(p, "+ 1");
     ASSERT_NE(b, nullptr);
     t_symbol* id = b->id;
