@@ -10,7 +10,9 @@
 #include <cctype>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -29,7 +31,13 @@ struct t_sqlite_view;
 constexpr size_t kCacheMax = 64;
 
 struct SqliteState {
-    std::unordered_map<std::string, sqlite3_stmt*> statements;
+    // Keyed by a view of the entry's own copy of the text, so a lookup
+    // copies nothing.
+    struct Cached {
+        std::string text;
+        sqlite3_stmt* stmt;
+    };
+    std::unordered_map<std::string_view, std::unique_ptr<Cached>> statements;
     std::vector<t_sqlite_view*> views;
 };
 
@@ -122,15 +130,15 @@ bool blank_tail(const char* tail)
 void forget_statements(t_sqlite* x)
 {
     for (auto& entry : x->state->statements)
-        sqlite3_finalize(entry.second);
+        sqlite3_finalize(entry.second->stmt);
     x->state->statements.clear();
 }
 
 sqlite3_stmt* statement_for(t_sqlite* x, const char* sql)
 {
-    auto found = x->state->statements.find(sql);
+    auto found = x->state->statements.find(std::string_view(sql));
     if (found != x->state->statements.end())
-        return found->second;
+        return found->second->stmt;
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
     if (sqlite3_prepare_v2(x->db, sql, -1, &stmt, &tail) != SQLITE_OK) {
@@ -150,7 +158,9 @@ sqlite3_stmt* statement_for(t_sqlite* x, const char* sql)
     }
     if (x->state->statements.size() >= kCacheMax)
         forget_statements(x);
-    x->state->statements.emplace(sql, stmt);
+    auto cached = std::make_unique<SqliteState::Cached>(SqliteState::Cached{sql, stmt});
+    std::string_view key(cached->text);
+    x->state->statements.emplace(key, std::move(cached));
     return stmt;
 }
 

@@ -79,13 +79,31 @@ bool valid_constraint(const char* constraint)
 
 std::string quoted(const char* name) { return std::string("\"") + name + "\""; }
 
-std::vector<const char*> collect_values(va_list ap)
+// The values after a statement text, ended by a null pointer; most
+// statements take a few, which need no allocation.
+struct Values {
+    const char* inline_values[16];
+    std::vector<const char*> more;
+    const char* const* data() const { return more.empty() ? inline_values : more.data(); }
+};
+
+void collect_values(va_list ap, Values* out)
 {
-    std::vector<const char*> values;
-    while (const char* v = va_arg(ap, const char*))
-        values.push_back(v);
-    values.push_back(nullptr);
-    return values;
+    size_t n = 0;
+    while (const char* v = va_arg(ap, const char*)) {
+        if (n + 1 < 16) {
+            out->inline_values[n++] = v;
+            continue;
+        }
+        if (out->more.empty())
+            out->more.assign(out->inline_values, out->inline_values + n);
+        out->more.push_back(v);
+        n++;
+    }
+    if (out->more.empty())
+        out->inline_values[n] = nullptr;
+    else
+        out->more.push_back(nullptr);
 }
 
 long run(t_database* db, t_db_result** result, const char* sql, const char* const* values)
@@ -186,7 +204,8 @@ extern "C" KIV_API long db_query(t_database* db, t_db_result** result, const cha
 {
     va_list ap;
     va_start(ap, sql);
-    std::vector<const char*> values = collect_values(ap);
+    Values values;
+    collect_values(ap, &values);
     va_end(ap);
     return run(db, result, sql, values.data());
 }
@@ -195,7 +214,8 @@ extern "C" KIV_API long db_query_silent(t_database* db, t_db_result** result, co
 {
     va_list ap;
     va_start(ap, sql);
-    std::vector<const char*> values = collect_values(ap);
+    Values values;
+    collect_values(ap, &values);
     va_end(ap);
     return run_silent(db, result, sql, values.data());
 }

@@ -8,6 +8,8 @@
 #include <pcre.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -67,6 +69,56 @@ void free_compiled(pcre*& p, pcre_extra*& study)
     study = nullptr;
 }
 
+// Blanks between words make two atoms for the lexer unless quotes or a
+// backslash join them: such a text is its own symbol without lexing it.
+bool plainly_several(const char* text, size_t length)
+{
+    bool word = false, gap = false;
+    for (size_t i = 0; i < length; i++) {
+        char c = text[i];
+        if (c == '"' || c == '\\')
+            return false;
+        bool white = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+        if (white) {
+            gap = word;
+        } else {
+            if (gap)
+                return true;
+            word = true;
+        }
+    }
+    return false;
+}
+
+enum class Plain { other, word, digits };
+
+// Texts every rule set of the lexer reads the same way, whose atom is known
+// without lexing: a word of letters, digits and a few marks that starts
+// with a letter, and a short run of digits.
+Plain plain_kind(const char* text, size_t length)
+{
+    if (length == 0 || length > 18)
+        return Plain::other;
+    auto letter = [](unsigned char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80;
+    };
+    const unsigned char first = (unsigned char)text[0];
+    if (first >= '0' && first <= '9') {
+        for (size_t i = 1; i < length; i++)
+            if (text[i] < '0' || text[i] > '9')
+                return Plain::other;
+        return Plain::digits;
+    }
+    if (!letter(first))
+        return Plain::other;
+    for (size_t i = 1; i < length; i++) {
+        unsigned char c = (unsigned char)text[i];
+        if (!letter(c) && !(c >= '0' && c <= '9') && c != '.' && c != '-' && c != ':' && c != '/')
+            return Plain::other;
+    }
+    return Plain::word;
+}
+
 // The atom a piece of text reads as: one atom when the lexer reads the
 // whole text as exactly one (a number, say), else the text's own symbol.
 t_atom text_atom(const char* text, size_t length)
@@ -76,9 +128,22 @@ t_atom text_atom(const char* text, size_t length)
         while (length > 0 && ((unsigned char)text[length] & 0xC0) == 0x80)
             length--;
     }
-    std::string piece(text, length);
+    // One buffer per thread: a match makes several pieces, and a text many
+    // matches.
+    thread_local std::string piece;
+    piece.assign(text, length);
     t_atom a;
-    if (!piece.empty()) {
+    switch (plain_kind(text, length)) {
+    case Plain::word:
+        atom_setsym(&a, gensym(piece.c_str()));
+        return a;
+    case Plain::digits:
+        atom_setlong(&a, strtoll(piece.c_str(), nullptr, 10));
+        return a;
+    default:
+        break;
+    }
+    if (!piece.empty() && !plainly_several(text, length)) {
         char* p = &piece[0];
         long pos = 0;
         t_atom second;
@@ -161,8 +226,8 @@ void record(Found& f, const char* text, int length, int n, const int* ov)
     f.positions.push_back(a);
     f.matches.push_back(text_atom(text + ov[0], (size_t)(ov[1] - ov[0])));
     if (n >= 2) {
-        std::vector<t_atom> groups;
-        groups.reserve((size_t)n - 1);
+        thread_local std::vector<t_atom> groups;
+        groups.clear();
         for (int g = 1; g < n; g++) {
             int from = ov[2 * g], to = ov[2 * g + 1];
             if (from < 0 || to < from)
@@ -188,9 +253,9 @@ void free_atoms(std::vector<t_atom>& atoms)
 
 // Runs one match; 0 counts as the whole vector, after the warning.
 int exec(t_kivpcre* x, const pcre* p, const pcre_extra* extra, const char* text, int length,
-         int start, int options, int* ov)
+         int start, int options, int* ov, int ovsize)
 {
-    int rc = pcre_exec(p, extra, text, length, start, options, ov, kOvectorSize);
+    int rc = pcre_exec(p, extra, text, length, start, options, ov, ovsize);
     if (rc == 0) {
         object_error(&x->ob, "too many substrings, max: %d\n", kMaxGroups);
         rc = kMaxGroups + 1;
@@ -204,9 +269,19 @@ int find_all(t_kivpcre* x, const pcre* p, const pcre_extra* study, const char* t
              bool report)
 {
     const int length = (int)strnlen(text, 0x7FFFFFFF);
+    // Texts searched on one thread tend to be alike: room for as many
+    // matches as last time saves growing the lists match by match.
+    thread_local size_t s_last_matches = 0;
+    f.positions.reserve(s_last_matches * 2);
+    f.matches.reserve(s_last_matches * 2);
     pcre_extra extra = limited(study);
     int ov[kOvectorSize];
-    int rc = exec(x, p, &extra, text, length, 0, 0, ov);
+    // PCRE clears every slot of the vector it is given on each call: it
+    // gets only as many as the pattern has groups.
+    int groups = 0;
+    pcre_fullinfo(p, nullptr, PCRE_INFO_CAPTURECOUNT, &groups);
+    const int ovsize = std::min((groups + 1) * 3, kOvectorSize);
+    int rc = exec(x, p, &extra, text, length, 0, 0, ov, ovsize);
     if (rc < 0) {
         if (rc != PCRE_ERROR_NOMATCH && report)
             report_exec_error(x, rc, ov);
@@ -227,7 +302,7 @@ int find_all(t_kivpcre* x, const pcre* p, const pcre_extra* study, const char* t
                 break;
             options |= PCRE_NOTEMPTY_ATSTART | PCRE_ANCHORED;
         }
-        rc = exec(x, p, &extra, text, length, start, options, ov);
+        rc = exec(x, p, &extra, text, length, start, options, ov, ovsize);
         if (rc == PCRE_ERROR_NOMATCH) {
             if (options == again)
                 break;
@@ -248,6 +323,7 @@ int find_all(t_kivpcre* x, const pcre* p, const pcre_extra* study, const char* t
         }
         record(f, text, length, rc, ov);
     }
+    s_last_matches = std::min(f.positions.size() / 2, (size_t)1 << 20);
     return f.matches.empty() ? -1 : 0;
 }
 
