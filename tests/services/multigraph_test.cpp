@@ -137,7 +137,9 @@ TEST(Multigraph, DependencyChainPutsEveryNodeAfterItsSources)
     EXPECT_EQ(order.front(), 'A');
     EXPECT_EQ(order.back(), 'D');
     object_free(chain);  // the chain does not own the nodes
-    EXPECT_EQ(names(multinode_dependency_chain(b, nullptr)), "AB");
+    t_linklist* upstream = multinode_dependency_chain(b, nullptr);
+    EXPECT_EQ(names(upstream), "AB");
+    object_free(upstream);
 }
 
 TEST(Multigraph, ALoopGivesNoChainAndNamesANodeOfIt)
