@@ -13,20 +13,15 @@
 
 namespace {
 
-std::string s_public;
+// The public half of a fixed 256-bit key pair: making a pair at start-up
+// would cost the fuzzer its first minute under the sanitizers.
+const char kPublic[] = "101,a4c59379ebd01475dbe15a80a1647ff659adfcfbf17c04f9ce9d948c72bd5777";
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzz_startup();
-    char* pub = nullptr;
-    char* priv = nullptr;
-    if (rsakey_createkeypair(&pub, &priv, 256) == 0) {
-        s_public = pub;
-        sysmem_freeptr(pub);
-        sysmem_freeptr(priv);
-    }
     return 0;
 }
 
@@ -47,10 +42,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         sysmem_freehandle(h);
     }
     t_dictionary* d = nullptr;
-    jcrypto_signedtexttodictionary(s_public.c_str(), text.data(), (long)text.size(), &d);
+    jcrypto_signedtexttodictionary(kPublic, text.data(), (long)text.size(), &d);
     if (d)
         object_free(d);
-    // The key text itself comes from callers too.
+    // The key text itself comes from callers too; short ones, so that each
+    // input stays quick to try.
+    if (size > 128)
+        return 0;
     char* block = nullptr;
     long length = 0;
     std::string key(bytes, size);

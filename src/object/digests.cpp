@@ -19,8 +19,9 @@
 namespace {
 
 constexpr long kDigestLength = 32;
-// Far beyond any key in use; keeps a hostile key text from costing minutes.
-constexpr size_t kKeyDigitsMax = 8192;
+// Keys of up to 4096 bits: the toolkit's modular arithmetic grows with the
+// cube of the size, so a longer key text could cost minutes.
+constexpr size_t kKeyDigitsMax = 1024;
 
 bool hex_digits(const char* from, const char* to)
 {
@@ -38,7 +39,8 @@ bool hex_digits(const char* from, const char* to)
 }
 
 // The toolkit's key text is two non-zero hexadecimal numbers joined by a
-// comma; anything else is refused before the toolkit sees it.
+// comma, the second the modulus; anything else is refused before the
+// toolkit applies it.
 bool parse_key(const char* text, juce::RSAKey* key, juce::BigInteger* modulus)
 {
     if (!text)
@@ -46,9 +48,15 @@ bool parse_key(const char* text, juce::RSAKey* key, juce::BigInteger* modulus)
     const char* comma = strchr(text, ',');
     if (!comma || !hex_digits(text, comma) || !hex_digits(comma + 1, comma + strlen(comma)))
         return false;
+    juce::BigInteger n;
+    n.parseString(juce::String(comma + 1), 16);
+    // A modulus of 1 would keep the toolkit dividing for ever, and one of a
+    // few bits is no key: the toolkit makes none below 17 bits.
+    if (n.getHighestBit() < 16)
+        return false;
     *key = juce::RSAKey(juce::String(text));
     if (modulus)
-        modulus->parseString(juce::String(comma + 1), 16);
+        *modulus = n;
     return true;
 }
 

@@ -36,7 +36,9 @@ TEST(Digests, Md5TextIsTheDigestInLowerCaseHex)
 
 TEST(Digests, MalformedKeyTextIsRefusedBeforeTheToolkitSeesIt)
 {
-    const char* const bad[] = {"", "11", ",11", "11,", "11,xyz", "0,11", "11,00", "11, 13"};
+    const char* const bad[] = {"",       "11",     ",11",       "11,",
+                               "11,xyz", "0,11",   "11,00",     "11, 13",
+                               "a5,1",   "11,ffff" /* too small a modulus */};
     for (const char* key : bad) {
         char* block = (char*)0x1;
         long length = 5;
@@ -46,7 +48,9 @@ TEST(Digests, MalformedKeyTextIsRefusedBeforeTheToolkitSeesIt)
     }
     char* block = nullptr;
     long length = 0;
-    EXPECT_EQ(rsakey_apply("11,13", "\0", 1, &block, &length), -1);  // the value 0
+    EXPECT_EQ(rsakey_apply("11,1ffff", "\0", 1, &block, &length), -1);  // the value 0
+    EXPECT_EQ(rsakey_apply("11,1ffff", "\x05", 1, &block, &length), 0);
+    sysmem_freeptr(block);
 }
 
 // One key pair for the whole file: making one takes a while.
