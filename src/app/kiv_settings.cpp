@@ -12,6 +12,7 @@
 #include "files/locate_internal.h"
 #include "kernel/qelem_internal.h"
 #include "kernel/sched_internal.h"
+#include "object/digests_internal.h"
 #include "kiv/attr_access.h"
 #include "kiv/classes.h"
 #include "kiv/compat.h"
@@ -379,6 +380,18 @@ bool kiv_audioextension_found(void)
     return kiv_externalfile_exists("cycle~") != 0;
 }
 
+// Signed dictionaries, for code only: the caller supplies the key.
+long kiv_dictionarytosignedtext(t_kiv*, const char* key, t_dictionary* d, t_handle* text)
+{
+    return jcrypto_dictionarytosignedtext(key, d, text);
+}
+
+long kiv_signedtexttodictionary(t_kiv*, const char* key, const char* text, long length,
+                                t_dictionary** d)
+{
+    return jcrypto_signedtexttodictionary(key, text, length, d);
+}
+
 void kiv_dspstatus(t_kiv*, t_symbol*, long, t_atom*)
 {
     t_symbol* dsp = gensym("dsp");
@@ -500,6 +513,8 @@ const t_kiv_message s_messages[] = {
     {"db.enable", (method)kiv_dbenable},
     {"checkpatcherversion", (method)kiv_checkpatcherversion},
     {"dspstatus", (method)kiv_dspstatus},
+    {"dictionarytosignedtext", (method)kiv_dictionarytosignedtext},
+    {"signedtexttodictionary", (method)kiv_signedtexttodictionary},
 };
 
 }  // namespace

@@ -31,7 +31,7 @@
 #include "object/charset_internal.h"
 #include "object/json_internal.h"
 #include "object/object_internal.h"
-#include "object/pending.h"
+#include "object/kivpcre_internal.h"
 #include "patcher/patcher_classes.h"
 #include "shell/pending.h"
 #include "tools/pending.h"
@@ -373,6 +373,7 @@ extern "C" void kiv_startup_headless(void)
     path_initprefs();
     path_buildcache();
     xpcoll_init();
+    kivpcre_init();
     creator_init();
     proxy_initclass();
     builtins_initclasses();

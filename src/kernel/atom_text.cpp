@@ -17,7 +17,7 @@
 #include "kiv/memory.h"
 #include "kiv/objects.h"
 #include "kiv/symbols.h"
-#include "object/pending.h"
+#include "kiv/kernel.h"
 #include "kiv/string_object.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "kernel/symbols_internal.h"
 #include "kiv/memory.h"
 #include "kiv/symbols.h"
-#include "object/pending.h"
+#include "kiv/kernel.h"
 #include "kiv/string_object.h"
 
 namespace {

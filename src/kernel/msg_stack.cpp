@@ -13,7 +13,7 @@
 #include "app/pending.h"
 #include "kernel/pending.h"
 #include "object/attr_attrs_internal.h"
-#include "object/pending.h"
+#include "kiv/kernel.h"
 #include "shell/kiv_application_state.h"
 #include "shell/pending.h"
 #include "tools/pending.h"

@@ -13,7 +13,7 @@
 #include "kernel/atom_text_internal.h"
 #include "kernel/strings_internal.h"
 #include "kernel/symbols_internal.h"
-#include "object/pending.h"
+#include "kiv/kernel.h"
 #include "patcher/pending.h"
 #include "platform/syslog.h"
 #include "shell/pending.h"

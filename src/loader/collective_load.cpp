@@ -21,7 +21,7 @@
 #include "loader/collective_internal.h"
 #include "loader/loader_internal.h"
 #include "loader/xpcoll_internal.h"
-#include "object/pending.h"
+#include "object/class_properties.h"
 #include "platform/fsref.h"
 #include "platform/plist.h"
 

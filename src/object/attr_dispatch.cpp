@@ -11,7 +11,7 @@
 #include "kiv/kernel.h"
 #include "object/attributes_internal.h"
 #include "object/dictionary_internal.h"
-#include "object/pending.h"
+#include "kiv/kernel.h"
 #include "patcher/pending.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "kiv/kernel.h"
 #include "kernel/pending.h"
 #include "object/attr_internal.h"
-#include "object/pending.h"
+#include "kiv/kernel.h"
 
 t_symbol* ps_atom_long = nullptr;
 

@@ -8,7 +8,7 @@
 #include "kernel/va_words.h"
 #include "kiv/kernel.h"
 #include "object/containers_internal.h"
-#include "object/pending.h"
+#include "kiv/kernel.h"
 
 extern "C" {
 t_class* g_hashtab_class = nullptr;

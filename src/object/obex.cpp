@@ -13,7 +13,7 @@
 #include "kernel/post_internal.h"
 #include "app/pending.h"
 #include "object/object_internal.h"
-#include "object/pending.h"
+#include "kiv/kernel.h"
 #include "object/registry_internal.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "object/attr_internal.h"
 #include "object/containers_internal.h"
 #include "object/dictionary_internal.h"
+#include "object/multigraph_internal.h"
 #include "object/object_internal.h"
-#include "object/pending.h"
 #include "object/registry_internal.h"
 #include "object/string_object_internal.h"
 #include "params/pending.h"
@@ -133,6 +133,7 @@ extern "C" t_max_err obex_init(void)
     string_initclass();
     dictionary_initclass();
     symobject_initclass();
+    multigraph_init();
     obex_container_initclass();
     return 0;
 }

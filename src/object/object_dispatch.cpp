@@ -16,7 +16,7 @@
 #include "object/attributes_internal.h"
 #include "object/object_internal.h"
 #include "object/attr_attrs_internal.h"
-#include "object/pending.h"
+#include "kiv/kernel.h"
 #include "patcher/pending.h"
 
 namespace {

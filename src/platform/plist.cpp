@@ -1,6 +1,6 @@
-// plist.cpp: reads string values of an XML property list with expat. Only
-// the top-level dictionary is looked at: bundles keep the keys the system
-// asks for there.
+// plist.cpp: reads string values of an XML property list with expat: the
+// top-level dictionary's strings, one dictionary of strings under a
+// top-level key, and the bundle version.
 
 #include "platform/plist.h"
 
@@ -19,6 +19,7 @@ struct PlistScan {
     bool found = false;
     std::string text;
     std::string value;
+    bool done() const { return found; }
 };
 
 void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char**)
@@ -57,30 +58,29 @@ void XMLCALL on_text(void* data, const XML_Char* text, int len)
         s->text.append(text, (size_t)len);
 }
 
-}  // namespace
-
-std::string plist_string(const std::string& path, const char* key)
+// Feeds the file to a parser set up with the scan's handlers until done()
+// says the scan has what it wants; false when the file cannot be read or is
+// not well-formed XML.
+template <typename Scan>
+bool parse_file(const std::string& path, Scan* scan, XML_StartElementHandler start,
+                XML_EndElementHandler end, XML_CharacterDataHandler text)
 {
-    if (!key)
-        return {};
     FILE* f = fopen(path.c_str(), "rb");
     if (!f)
-        return {};
+        return false;
     XML_Parser parser = XML_ParserCreate(nullptr);
     if (!parser) {
         fclose(f);
-        return {};
+        return false;
     }
-    PlistScan scan;
-    scan.key = key;
-    XML_SetUserData(parser, &scan);
-    XML_SetElementHandler(parser, on_start, on_end);
-    XML_SetCharacterDataHandler(parser, on_text);
+    XML_SetUserData(parser, scan);
+    XML_SetElementHandler(parser, start, end);
+    XML_SetCharacterDataHandler(parser, text);
     char buf[4096];
     bool ok = true;
     size_t total = 0;
     // A property list of a bundle is small; a huge file is not one.
-    while (ok && !scan.found && total < (1u << 20)) {
+    while (ok && !scan->done() && total < (1u << 20)) {
         size_t n = fread(buf, 1, sizeof buf, f);
         total += n;
         ok = XML_Parse(parser, buf, (int)n, n == 0) != XML_STATUS_ERROR;
@@ -89,7 +89,149 @@ std::string plist_string(const std::string& path, const char* key)
     }
     XML_ParserFree(parser);
     fclose(f);
+    return ok;
+}
+
+// The string entries of one dictionary under a top-level key: the key at
+// depth 3, its dictionary at depth 3, the entries at depth 4.
+struct DictScan {
+    const char* key;
+    int depth = 0;
+    bool wanted = false;     // the top-level key just read is the one asked for
+    bool inside = false;     // within the wanted dictionary
+    bool finished = false;
+    bool found = false;
+    bool in_text = false;
+    bool in_key = false;
+    bool have_key = false;   // an entry's key waits for its value
+    std::string text;
+    std::string entry_key;
+    std::vector<std::pair<std::string, std::string>>* out;
+    bool done() const { return finished; }
+};
+
+void XMLCALL dict_start(void* data, const XML_Char* name, const XML_Char**)
+{
+    auto* s = static_cast<DictScan*>(data);
+    s->depth++;
+    if (s->finished)
+        return;
+    if (s->depth == 3 && !s->inside) {
+        s->text.clear();
+        s->in_key = strcmp(name, "key") == 0;
+        s->in_text = s->in_key;
+        if (!s->in_key) {
+            if (s->wanted && strcmp(name, "dict") == 0)
+                s->inside = s->found = true;
+            s->wanted = false;
+        }
+        return;
+    }
+    if (s->inside && s->depth == 4) {
+        s->text.clear();
+        s->in_key = strcmp(name, "key") == 0;
+        s->in_text = s->in_key || (s->have_key && strcmp(name, "string") == 0);
+        // A value of another kind drops its entry.
+        if (!s->in_key && !s->in_text)
+            s->have_key = false;
+    }
+}
+
+void XMLCALL dict_end(void* data, const XML_Char*)
+{
+    auto* s = static_cast<DictScan*>(data);
+    if (!s->finished) {
+        if (s->depth == 3 && !s->inside && s->in_key) {
+            s->wanted = s->text == s->key;
+        } else if (s->depth == 3 && s->inside) {
+            s->finished = true;  // the wanted dictionary closes
+        } else if (s->inside && s->depth == 4 && s->in_text) {
+            if (s->in_key) {
+                s->entry_key = s->text;
+                s->have_key = true;
+            } else {
+                plist_cut_utf8(&s->entry_key, 255);
+                plist_cut_utf8(&s->text, 511);
+                s->out->emplace_back(s->entry_key, s->text);
+                s->have_key = false;
+            }
+        }
+        if (s->depth == 3 || s->depth == 4)
+            s->in_text = s->in_key = false;
+    }
+    s->depth--;
+}
+
+void XMLCALL dict_text(void* data, const XML_Char* text, int len)
+{
+    auto* s = static_cast<DictScan*>(data);
+    if (s->in_text && s->text.size() < 4096)
+        s->text.append(text, (size_t)len);
+}
+
+}  // namespace
+
+void plist_cut_utf8(std::string* text, size_t max)
+{
+    if (text->size() <= max)
+        return;
+    size_t cut = max;
+    while (cut > 0 && ((unsigned char)(*text)[cut] & 0xC0) == 0x80)
+        cut--;
+    text->resize(cut);
+}
+
+std::string plist_string(const std::string& path, const char* key)
+{
+    if (!key)
+        return {};
+    PlistScan scan;
+    scan.key = key;
+    bool ok = parse_file(path, &scan, on_start, on_end, on_text);
     return ok && scan.found ? scan.value : std::string();
+}
+
+bool plist_stringdictionary(const std::string& path, const char* key,
+                            std::vector<std::pair<std::string, std::string>>* out)
+{
+    if (!key || !out)
+        return false;
+    std::vector<std::pair<std::string, std::string>> entries;
+    DictScan scan;
+    scan.key = key;
+    scan.out = &entries;
+    if (!parse_file(path, &scan, dict_start, dict_end, dict_text) || !scan.found)
+        return false;
+    *out = std::move(entries);
+    return true;
+}
+
+uint32_t plist_bundleversion(const std::string& path)
+{
+    std::string text = plist_string(path, "CFBundleVersion");
+    if (text.empty())
+        return 0;
+    unsigned long fields[3] = {0, 0, 0};
+    const unsigned long limits[3] = {255, 15, 15};
+    int field = 0;
+    bool digit_seen = false;
+    for (char c : text) {
+        if (c == '.') {
+            if (!digit_seen || ++field > 2)
+                return 0;
+            digit_seen = false;
+        } else if (c >= '0' && c <= '9') {
+            fields[field] = fields[field] * 10 + (unsigned long)(c - '0');
+            if (fields[field] > limits[field])
+                return 0;
+            digit_seen = true;
+        } else {
+            return 0;
+        }
+    }
+    if (!digit_seen)
+        return 0;
+    return (uint32_t)(fields[0] << 24 | fields[1] << 20 | fields[2] << 16);
 }
 
 std::string plist_bundleexecutable(const std::string& folder)

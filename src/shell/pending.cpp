@@ -55,6 +55,26 @@ extern "C" void systime_secondstodate(unsigned long seconds, t_datetime* date)
     date->dayofweek = tm.tm_wday + 1;
 }
 
+// ---- the calendar back to seconds (database wrapper) ----
+extern "C" unsigned long systime_datetoseconds(const t_datetime* date)
+{
+    if (!date)
+        return 0;
+    struct tm tm {};
+    tm.tm_year = (int)date->year - 1900;
+    tm.tm_mon = (int)date->month - 1;
+    tm.tm_mday = (int)date->day;
+    tm.tm_hour = (int)date->hour;
+    tm.tm_min = (int)date->minute;
+    tm.tm_sec = (int)date->second;
+    tm.tm_isdst = -1;  // the zone's own rule for that day decides
+    time_t t = mktime(&tm);
+    if (t == (time_t)-1)
+        return 0;
+    int64_t seconds = file_platform_datefromunix((int64_t)t);
+    return seconds < 0 ? 0 : (unsigned long)seconds;
+}
+
 // ---- the tick count (random seeding) (builtins: random) ----
 #include <atomic>
 

@@ -39,6 +39,13 @@ typedef struct datetime {
 void systime_secondstodate(unsigned long seconds, t_datetime* date);
 }  // extern "C"
 
+// ---- the calendar back to seconds (database wrapper) ----
+extern "C" {
+// Seconds since 1 January 1904 of a local date and time (month 1 to 12);
+// 0 when the date cannot be had.
+unsigned long systime_datetoseconds(const t_datetime* date);
+}  // extern "C"
+
 // ---- the tick count (random seeding) (builtins: random) ----
 extern "C" {
 // The system tick count in sixtieths of a second, strictly increasing

@@ -1,0 +1,440 @@
+// sqlite.cpp: the outside database classes over SQLite 3. "sqlite" holds one
+// database (a file, or memory when "rambased"), "sqlite_result" the records
+// of one query as text, "sqlite_view" a query kept to be run again.
+// "execstring" runs exactly one statement and binds every value given to
+// the statement's placeholders as text: values never become SQL text, and
+// the "log" attribute writes statements only, never values.
+
+#include <sqlite3.h>
+
+#include <cctype>
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "kiv/kernel.h"
+
+namespace {
+
+t_class* s_sqlite_class = nullptr;
+t_class* s_result_class = nullptr;
+t_class* s_view_class = nullptr;
+
+struct t_sqlite_view;
+
+// Prepared statements by text, kept so that a statement run again skips
+// the parse; a cache that grows past this is emptied.
+constexpr size_t kCacheMax = 64;
+
+struct SqliteState {
+    // Keyed by a view of the entry's own copy of the text, so a lookup
+    // copies nothing.
+    struct Cached {
+        std::string text;
+        sqlite3_stmt* stmt;
+    };
+    std::unordered_map<std::string_view, std::unique_ptr<Cached>> statements;
+    std::vector<t_sqlite_view*> views;
+};
+
+struct t_sqlite {
+    t_object ob;
+    t_atom_long rambased;
+    t_symbol* filename;
+    t_symbol* dbname;
+    t_atom_long log;
+    sqlite3* db;
+    long depth;  // transactions started and not yet ended
+    SqliteState* state;
+};
+
+struct ResultData {
+    std::vector<std::string> names;
+    std::string arena;               // every value, each followed by a NUL
+    std::vector<ptrdiff_t> offsets;  // per cell into the arena; -1 for NULL
+    std::vector<char*> cells;        // record after record, made at the end
+    long fields = 0;
+    long records = 0;
+};
+
+struct t_sqlite_result {
+    t_object ob;
+    ResultData* data;
+    long cursor;
+};
+
+struct t_sqlite_view {
+    t_object ob;
+    t_sqlite* owner;
+    t_symbol* query;
+};
+
+// ---- results ----
+
+void result_free(t_sqlite_result* r) { delete r->data; }
+
+long result_numrecords(t_sqlite_result* r) { return r->data ? r->data->records : 0; }
+
+long result_numfields(t_sqlite_result* r) { return r->data ? r->data->fields : 0; }
+
+char** result_nextrecord(t_sqlite_result* r)
+{
+    if (!r->data || r->cursor >= r->data->records || r->data->fields == 0)
+        return nullptr;
+    return &r->data->cells[(size_t)(r->cursor++ * r->data->fields)];
+}
+
+long result_reset(t_sqlite_result* r)
+{
+    r->cursor = 0;
+    return 0;
+}
+
+long result_clear(t_sqlite_result* r)
+{
+    if (r->data)
+        *r->data = ResultData();
+    r->cursor = 0;
+    return 0;
+}
+
+char* result_fieldname(t_sqlite_result* r, long field)
+{
+    if (!r->data || field < 0 || field >= r->data->fields)
+        return nullptr;
+    return &r->data->names[(size_t)field][0];
+}
+
+char* result_value(t_sqlite_result* r, long record, long field)
+{
+    if (!r->data || record < 0 || record >= r->data->records || field < 0 ||
+        field >= r->data->fields)
+        return nullptr;
+    return r->data->cells[(size_t)(record * r->data->fields + field)];
+}
+
+// ---- statements ----
+
+bool blank_tail(const char* tail)
+{
+    for (; tail && *tail; tail++)
+        if (!isspace((unsigned char)*tail) && *tail != ';')
+            return false;
+    return true;
+}
+
+void forget_statements(t_sqlite* x)
+{
+    for (auto& entry : x->state->statements)
+        sqlite3_finalize(entry.second->stmt);
+    x->state->statements.clear();
+}
+
+sqlite3_stmt* statement_for(t_sqlite* x, const char* sql)
+{
+    auto found = x->state->statements.find(std::string_view(sql));
+    if (found != x->state->statements.end())
+        return found->second->stmt;
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(x->db, sql, -1, &stmt, &tail) != SQLITE_OK) {
+        object_error(&x->ob, "can't prepare statement: %s", sqlite3_errmsg(x->db));
+        return nullptr;
+    }
+    if (!stmt) {
+        object_error(&x->ob, "the statement text holds no statement");
+        return nullptr;
+    }
+    if (!blank_tail(tail)) {
+        // One statement per call: a second one hidden behind the first is
+        // never run.
+        sqlite3_finalize(stmt);
+        object_error(&x->ob, "the statement text holds more than one statement");
+        return nullptr;
+    }
+    if (x->state->statements.size() >= kCacheMax)
+        forget_statements(x);
+    auto cached = std::make_unique<SqliteState::Cached>(SqliteState::Cached{sql, stmt});
+    std::string_view key(cached->text);
+    x->state->statements.emplace(key, std::move(cached));
+    return stmt;
+}
+
+t_sqlite_result* read_rows(t_sqlite* x, sqlite3_stmt* stmt, int* rc)
+{
+    auto* r = (t_sqlite_result*)object_alloc(s_result_class);
+    if (!r) {
+        *rc = SQLITE_NOMEM;
+        return nullptr;
+    }
+    r->data = new ResultData;
+    ResultData& d = *r->data;
+    d.fields = sqlite3_column_count(stmt);
+    for (long i = 0; i < d.fields; i++) {
+        const char* name = sqlite3_column_name(stmt, (int)i);
+        d.names.emplace_back(name ? name : "");
+    }
+    while ((*rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        for (int i = 0; i < (int)d.fields; i++) {
+            const unsigned char* text = sqlite3_column_text(stmt, i);
+            if (!text) {
+                d.offsets.push_back(-1);
+                continue;
+            }
+            d.offsets.push_back((ptrdiff_t)d.arena.size());
+            d.arena.append((const char*)text, (size_t)sqlite3_column_bytes(stmt, i));
+            d.arena.push_back(0);
+        }
+        d.records++;
+    }
+    d.cells.reserve(d.offsets.size());
+    for (ptrdiff_t at : d.offsets)
+        d.cells.push_back(at < 0 ? nullptr : &d.arena[(size_t)at]);
+    (void)x;
+    return r;
+}
+
+long sqlite_execstring(t_sqlite* x, const char* sql, t_object** result, const char* const* values)
+{
+    if (result)
+        *result = nullptr;
+    if (!x->db || !sql)
+        return -1;
+    sqlite3_stmt* stmt = statement_for(x, sql);
+    if (!stmt)
+        return -1;
+    int given = 0;
+    while (values && values[given])
+        given++;
+    const int wanted = sqlite3_bind_parameter_count(stmt);
+    if (given != wanted) {
+        object_error(&x->ob, "the statement takes %d values, %d given", wanted, given);
+        return -1;
+    }
+    for (int i = 0; i < given; i++) {
+        if (sqlite3_bind_text(stmt, i + 1, values[i], -1, SQLITE_TRANSIENT) != SQLITE_OK) {
+            object_error(&x->ob, "can't bind value %d: %s", i + 1, sqlite3_errmsg(x->db));
+            sqlite3_clear_bindings(stmt);
+            return -1;
+        }
+    }
+    if (x->log)
+        object_post(&x->ob, "%s", sql);
+    int rc = SQLITE_DONE;
+    t_sqlite_result* r = nullptr;
+    if (result) {
+        r = read_rows(x, stmt, &rc);
+    } else {
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        }
+    }
+    long err = 0;
+    if (rc != SQLITE_DONE) {
+        object_error(&x->ob, "statement failed: %s", sqlite3_errmsg(x->db));
+        if (r)
+            object_free(r);
+        r = nullptr;
+        err = -1;
+    }
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (result)
+        *result = (t_object*)r;
+    return err;
+}
+
+long run_plain(t_sqlite* x, const char* sql)
+{
+    if (!x->db)
+        return -1;
+    char* message = nullptr;
+    if (sqlite3_exec(x->db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        object_error(&x->ob, "%s failed: %s", sql, message ? message : "");
+        sqlite3_free(message);
+        return -1;
+    }
+    return 0;
+}
+
+void* sqlite_getlastinsertid(t_sqlite* x)
+{
+    return (void*)(intptr_t)(x->db ? sqlite3_last_insert_rowid(x->db) : 0);
+}
+
+long sqlite_starttransaction(t_sqlite* x)
+{
+    if (x->depth++ > 0)
+        return 0;
+    long err = run_plain(x, "BEGIN");
+    if (err)
+        x->depth = 0;
+    return err;
+}
+
+long sqlite_endtransaction(t_sqlite* x)
+{
+    if (x->depth <= 0)
+        return 0;
+    if (--x->depth > 0)
+        return 0;
+    return run_plain(x, "COMMIT");
+}
+
+long sqlite_flush(t_sqlite* x)
+{
+    if (x->depth <= 0)
+        return 0;
+    long err = run_plain(x, "COMMIT");
+    if (!err)
+        err = run_plain(x, "BEGIN");
+    if (err)
+        x->depth = 0;
+    return err;
+}
+
+// ---- views ----
+
+void view_free(t_sqlite_view* v)
+{
+    if (!v->owner)
+        return;
+    auto& views = v->owner->state->views;
+    for (auto it = views.begin(); it != views.end(); ++it) {
+        if (*it == v) {
+            views.erase(it);
+            break;
+        }
+    }
+}
+
+void* view_getresult(t_sqlite_view* v)
+{
+    if (!v->owner || !v->query || !*v->query->name)
+        return nullptr;
+    t_object* result = nullptr;
+    const char* none[] = {nullptr};
+    if (sqlite_execstring(v->owner, v->query->name, &result, none))
+        return nullptr;
+    return result;
+}
+
+void* sqlite_createview(t_sqlite* x, t_symbol* query)
+{
+    auto* v = (t_sqlite_view*)object_alloc(s_view_class);
+    if (!v)
+        return nullptr;
+    v->owner = x;
+    v->query = query ? query : gensym("");
+    x->state->views.push_back(v);
+    return v;
+}
+
+long sqlite_removeview(t_sqlite* x, t_sqlite_view* v)
+{
+    for (t_sqlite_view* kept : x->state->views) {
+        if (kept == v) {
+            object_free(v);  // leaves the list itself
+            return 0;
+        }
+    }
+    return -1;
+}
+
+// ---- the database ----
+
+void sqlite_free(t_sqlite* x)
+{
+    if (x->state) {
+        std::vector<t_sqlite_view*> views;
+        views.swap(x->state->views);
+        for (t_sqlite_view* v : views) {
+            v->owner = nullptr;
+            object_free(v);
+        }
+        forget_statements(x);
+    }
+    if (x->db) {
+        if (x->depth > 0)
+            sqlite3_exec(x->db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(x->db);
+    }
+    delete x->state;
+}
+
+void* sqlite_new(t_symbol*, long ac, t_atom* av)
+{
+    auto* x = (t_sqlite*)object_alloc(s_sqlite_class);
+    if (!x)
+        return nullptr;
+    x->rambased = 1;
+    x->filename = gensym("");
+    x->dbname = gensym("");
+    x->state = new SqliteState;
+    attr_args_process(x, (short)ac, av);
+    const bool in_memory = x->rambased || !x->filename || !*x->filename->name;
+    const char* where = in_memory ? ":memory:" : x->filename->name;
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    if (sqlite3_open_v2(where, &x->db, flags, nullptr) != SQLITE_OK) {
+        object_error(&x->ob, "can't open database %s: %s", where,
+                     x->db ? sqlite3_errmsg(x->db) : "out of memory");
+        object_free(x);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(x->db, 2000);
+    return x;
+}
+
+void add_attr(t_class* c, const char* name, const char* type, long offset)
+{
+    if (t_object* attr = attr_offset_new(name, gensym(type), 0, nullptr, nullptr, offset))
+        class_addattr(c, attr);
+}
+
+}  // namespace
+
+KIV_BUNDLE_MAIN(bundle)
+{
+    (void)bundle;
+    t_symbol* nobox = gensym("nobox");
+    if (!s_sqlite_class) {
+        t_class* c = class_new("sqlite", (method)sqlite_new, (method)sqlite_free,
+                               (long)sizeof(t_sqlite), nullptr, A_GIMME, 0);
+        add_attr(c, "rambased", "long", (long)offsetof(t_sqlite, rambased));
+        add_attr(c, "filename", "symbol", (long)offsetof(t_sqlite, filename));
+        add_attr(c, "db", "symbol", (long)offsetof(t_sqlite, dbname));
+        add_attr(c, "log", "long", (long)offsetof(t_sqlite, log));
+        class_addmethod(c, (method)sqlite_execstring, "execstring", A_CANT, 0);
+        class_addmethod(c, (method)sqlite_getlastinsertid, "getlastinsertid", A_CANT, 0);
+        class_addmethod(c, (method)sqlite_starttransaction, "starttransaction", A_CANT, 0);
+        class_addmethod(c, (method)sqlite_endtransaction, "endtransaction", A_CANT, 0);
+        class_addmethod(c, (method)sqlite_flush, "flush", A_CANT, 0);
+        class_addmethod(c, (method)sqlite_createview, "createview", A_CANT, 0);
+        class_addmethod(c, (method)sqlite_removeview, "removeview", A_CANT, 0);
+        class_register(nobox, c);
+        s_sqlite_class = c;
+
+        c = class_new("sqlite_result", nullptr, (method)result_free,
+                      (long)sizeof(t_sqlite_result), nullptr, 0);
+        class_addmethod(c, (method)result_numrecords, "numrecords", A_CANT, 0);
+        class_addmethod(c, (method)result_numfields, "numfields", A_CANT, 0);
+        class_addmethod(c, (method)result_nextrecord, "nextrecord", A_CANT, 0);
+        class_addmethod(c, (method)result_reset, "reset", A_CANT, 0);
+        class_addmethod(c, (method)result_clear, "clear", A_CANT, 0);
+        class_addmethod(c, (method)result_fieldname, "fieldnamebyindex", A_CANT, 0);
+        class_addmethod(c, (method)result_value, "valuebyindex", A_CANT, 0);
+        class_register(nobox, c);
+        s_result_class = c;
+
+        c = class_new("sqlite_view", nullptr, (method)view_free, (long)sizeof(t_sqlite_view),
+                      nullptr, 0);
+        add_attr(c, "query", "symbol", (long)offsetof(t_sqlite_view, query));
+        class_addmethod(c, (method)view_getresult, "getresult", A_CANT, 0);
+        class_register(nobox, c);
+        s_view_class = c;
+    }
+    return 0;
+}
