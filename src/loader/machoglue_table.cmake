@@ -80,7 +80,7 @@ set(_mg_families
     "24:jgraphics_.*|jsvg_.*|jfont_.*|jtextlayout_.*"
     "26:jdataview_.*|jcolumn_.*|binarydata_.*"
     "27:time_.*|itm_.*|itmclock_.*|globalsymbol_.*"
-    "28:parameter_.*|patcherdomain_.*|remote_.*|kivserver_.*|sharedmem_.*|semaphore_.*|sysprocess_.*"
+    "28:parameter_.*|patcherdomain_.*|remote_.*|kivserver_.*|sysshmem_.*|syssem_.*|sysprocess_.*|sysprocesswatcher_.*"
     "29:usergesture_.*"
     "32:eventcontext_.*")
 

@@ -254,6 +254,20 @@ TEST_F(Machoglue, EachNamedFunctionThatExistsIsOfferedInItsGroupOnly)
         EXPECT_EQ(offered[name].size(), 1u) << name;
 }
 
+// The families of the process services go with the parameters and remote
+// objects, under the names their own headers give them.
+TEST(MachoglueTable, ProcessSemaphoreAndSharedMemoryFamiliesAreGroupTwentyEight)
+{
+    std::map<std::string, short> groups;
+    for (const t_machoglue_entry* e = machoglue_table; e->name; e++)
+        groups[e->name] = e->group;
+    for (const char* name : {"sysprocess_launch", "sysprocesswatcher_new", "syssem_create",
+                             "syssem_close", "sysshmem_alloc", "sysshmem_close"}) {
+        ASSERT_EQ(groups.count(name), 1u) << name;
+        EXPECT_EQ(groups[name], 28) << name;
+    }
+}
+
 TEST(MachoglueTable, PackageFunctionsAreNeverHandedOver)
 {
     for (const char* name : kNever)
