@@ -40,6 +40,7 @@
 #include "kiv/atomarray.h"
 #include "kiv/string_object.h"
 #include "kiv/dictionary.h"
+#include "kiv/quickmap.h"
 #include "kiv/json.h"
 #include "kiv/compression.h"
 #include "kiv/atom_format.h"

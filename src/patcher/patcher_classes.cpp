@@ -3,6 +3,7 @@
 
 #include "patcher/patcher_classes.h"
 
+#include "object/indexmap_internal.h"
 #include "patcher/box_internal.h"
 #include "patcher/jinlet_internal.h"
 #include "patcher/messagebox_internal.h"
@@ -20,4 +21,6 @@ extern "C" void jpatcher_initclasses(void)
     jcomment_initclass();
     jinlet_initclass();
     joutlet_initclass();
+    // The data view's row maps.
+    indexmap_initclass();
 }
