@@ -36,6 +36,7 @@
 #include "kiv/clocks.h"
 #include "kiv/sched.h"
 #include "kiv/qelem.h"
+#include "kiv/transport.h"
 #include "kiv/parallel.h"
 #include "kiv/atomarray.h"
 #include "kiv/string_object.h"

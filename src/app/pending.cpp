@@ -183,3 +183,6 @@ extern "C" int sprintf_tr(char* buffer, const char* format, ...)
     va_end(ap);
     return n;
 }
+
+// ---- translated symbols (time-value attributes) ----
+extern "C" struct symbol* gensym_tr(const char* text) { return gensym(text ? text : ""); }

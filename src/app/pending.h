@@ -157,3 +157,9 @@ extern "C" {
 // count of characters written.
 int sprintf_tr(char* buffer, const char* format, ...) __attribute__((format(printf, 2, 3)));
 }  // extern "C"
+// ---- translated symbols (time-value attributes) ----
+extern "C" {
+// The symbol for the text, translated while a translation is active: none
+// is yet, so the text's own symbol.
+struct symbol* gensym_tr(const char* text);
+}  // extern "C"
