@@ -242,10 +242,13 @@ TEST_F(TimeValues, BadInputLeavesTheValueAsItWas)
         EXPECT_EQ(time_getticks(owner->interval), 480.0);
         EXPECT_EQ(owner->interval->unit, gensym("notevalues"));
     }
-    // A selector in front, with more atoms than fit behind it.
+    // A selector in front and more atoms than fit behind it: the 63rd is
+    // the last one read, so the unit there counts and the rest do not.
     std::vector<t_atom> many(100, L(1));
-    time_setvalue(owner->interval, gensym("1.1.0"), (long)many.size(), many.data());
-    EXPECT_EQ(owner->interval->unit, gensym("bars.beats.units"));
+    many[62] = S("ms");
+    time_setvalue(owner->interval, gensym("4n"), (long)many.size(), many.data());
+    EXPECT_EQ(owner->interval->unit, gensym("ms"));
+    EXPECT_DOUBLE_EQ(time_getms(owner->interval), 500.0);
 }
 
 TEST_F(TimeValues, ASelectorInFrontIsPartOfTheValue)
