@@ -328,6 +328,9 @@ t_max_err itm_attr_getsr(t_itm* x, void*, long* ac, t_atom** av)
     return 0;
 }
 
+// "sr" and "externalsync" are the source's to say.
+t_max_err itm_attr_refuse(t_itm*, void*, long, t_atom*) { return -1; }
+
 t_max_err itm_attr_getclocksource(t_itm* x, void*, long* ac, t_atom** av)
 {
     if (t_max_err err = atom_alloc_array(1, ac, av, nullptr))
@@ -472,7 +475,7 @@ void itm_makeclass(void)
     class_obexoffset_set(c, offsetof(t_itm, obex));
     class_addmethod(c, (method)itm_notify, "notify", A_CANT, 0);
     class_addattr(c, attr_offset_new("sr", gensym("float64"), ATTR_FLAG_NOSET | ATTR_FLAG_USER_NOSET,
-                                     (method)itm_attr_getsr, nullptr, 0));
+                                     (method)itm_attr_getsr, (method)itm_attr_refuse, 0));
     class_addattr(c, attr_offset_new("tempo", gensym("float64"), 0, (method)itm_attr_gettempo,
                                      (method)itm_attr_settempo, offsetof(t_itm, tempo)));
     class_addattr(c, attr_offset_new("clocksource", gensym("symbol"), 0,
@@ -482,7 +485,7 @@ void itm_makeclass(void)
                                      offsetof(t_itm, resetbarcount)));
     class_addattr(c, attr_offset_new("externalsync", gensym("char"),
                                      ATTR_FLAG_NOSET | ATTR_FLAG_USER_NOSET,
-                                     (method)itm_attr_getexternalsync, nullptr, 0));
+                                     (method)itm_attr_getexternalsync, (method)itm_attr_refuse, 0));
     class_register(syms().nobox, c);
     s_itm_class = c;
 }

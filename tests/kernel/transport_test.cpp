@@ -280,6 +280,8 @@ TEST_F(TransportTest, AnOutsideSourceGivesPositionTempoAndSignature)
     EXPECT_EQ(itm_getticks(y), 0.0);
     EXPECT_EQ(object_attr_getfloat(y, gensym("tempo")), 127.0);
     EXPECT_EQ(object_attr_getfloat(y, gensym("sr")), 44100.0);
+    object_attr_setfloat(y, gensym("sr"), 1000.0);
+    EXPECT_EQ(object_attr_getfloat(y, gensym("sr")), 44100.0) << "the source's to say";
     EXPECT_EQ(object_attr_getlong(y, gensym("externalsync")), 1);
     EXPECT_EQ(object_attr_getlong(x, gensym("externalsync")), 0);
     long count = 0;
@@ -305,6 +307,65 @@ TEST_F(TransportTest, TheDumpListsEachClockWithItsOwner)
                                          "internal permanent list:", "internal current eventlist:"};
     EXPECT_EQ(posts.texts(), expected);
     object_free(p.clock);
+}
+
+TEST_F(TransportTest, NamedEventListsAreMadeSwitchedAndDeleted)
+{
+    Probe p;
+    probe_clock(&p, x, 1);
+    itmclock_set(p.clock, x, gensym("verse"), 960.0);
+    t_linklist* verse = itm_switcheventlist(x, gensym("verse"));
+    ASSERT_NE(verse, nullptr);
+    EXPECT_EQ(linklist_getindex(verse, 0), p.clock);
+    EXPECT_EQ(x->eventlistseek, 1);
+    EXPECT_EQ(itm_switcheventlist(x, gensym("chorus")), nullptr) << "no list is made";
+    EXPECT_EQ(itm_switcheventlist(x, nullptr), x->permanent);
+    long count = 0;
+    t_symbol** names = nullptr;
+    itm_geteventlistnames(x, &count, &names);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(names[0], gensym("verse"));
+    sysmem_freeptr(names);
+
+    itm_switcheventlist(x, gensym("verse"));
+    itm_deleteeventlist(x, gensym("chorus"));
+    itm_deleteeventlist(x, nullptr);
+    itm_deleteeventlist(x, gensym("verse"));
+    EXPECT_EQ(x->currentlist, x->permanent);
+    EXPECT_EQ(p.clock->itm, nullptr) << "its list went with the name";
+    itmclock_unset(p.clock);
+    object_free(p.clock);
+}
+
+TEST_F(TransportTest, AnOutsideSynchroniserDrivesTheTransportByNotifications)
+{
+    t_itm_clocksource* s = itm_clocksource_getnamed(gensym("transport_test_sync"), 1);
+    t_itm* y = itm_new(gensym("transport_test_driven"), nullptr, gensym("transport_test_sync"));
+    ASSERT_NE(y, nullptr);
+    // The source answers from the transport's own settings, as a host would.
+    s->getstate = [](t_itm_clocksource*, t_itm* t) -> t_atom_long { return t->state; };
+    object_notify(s, gensym("updatestate"), (void*)1);
+    EXPECT_EQ(itm_getstate(y), 1);
+    double tempo = 90.0;
+    object_notify(s, gensym("tempo"), &tempo);
+    EXPECT_EQ(y->lastsettempo, 90.0);
+    struct {
+        t_atom_long n, d;
+        double originpos;
+        t_atom_long originbar;
+    } signature = {7, 8, 0.0, 1};
+    object_notify(s, gensym("timesigchanged"), &signature);
+    EXPECT_EQ(y->numerator, 7);
+    EXPECT_EQ(y->denominator, 8);
+    Probe p;
+    itmclock_set(probe_clock(&p, y), y, nullptr, 500.0);
+    double seek[2] = {0.0, 200.0};
+    object_notify(s, gensym("seek"), seek);
+    EXPECT_EQ(p.clock->position, 700.0);
+    object_notify(s, gensym("updatestate"), nullptr);
+    EXPECT_EQ(itm_getstate(y), 0);
+    object_free(p.clock);
+    object_free(y);
 }
 
 // A clock that sets itself again 24 ticks on at every firing.
