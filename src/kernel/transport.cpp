@@ -442,6 +442,8 @@ void itm_free(t_itm* x)
     }
     if (x->source && !is_internal(x->source))
         object_detach_byptr(x, x->source);
+    // A firing on the timer thread finishes before the lists go.
+    ItmRegion region(x);
     if (x->tickclock)
         clock_free(x->tickclock);
     if (x->permclock)
@@ -537,9 +539,9 @@ t_critical timer_region_of(t_itm* x)
 {
     // Most transports run on the global scheduler, whose region never moves.
     t_scheduler* g = g_global_scheduler;
-    if (g && (!x || x->sched == (t_object*)g))
+    if (g && x && x->sched == (t_object*)g)
         return g->s_timer_critical;
-    return scheduler_get_timer_critical(x->sched);
+    return scheduler_get_timer_critical(x ? x->sched : nullptr);
 }
 
 }  // namespace
