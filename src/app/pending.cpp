@@ -213,3 +213,6 @@ extern "C" void extras_update(void)
 }
 
 extern "C" t_linklist* extras_getfolders(void) { return s_extras_folders; }
+
+// ---- translated symbols (time-value attributes) ----
+extern "C" struct symbol* gensym_tr(const char* text) { return gensym(text ? text : ""); }

@@ -172,3 +172,9 @@ void extras_update(void);
 // The list the last extras_update made (path IDs as plain integers), or null.
 struct _linklist* extras_getfolders(void);
 }  // extern "C"
+// ---- translated symbols (time-value attributes) ----
+extern "C" {
+// The symbol for the text, translated while a translation is active: none
+// is yet, so the text's own symbol.
+struct symbol* gensym_tr(const char* text);
+}  // extern "C"

@@ -378,6 +378,7 @@ extern "C" void kiv_startup_headless(void)
     proxy_initclass();
     builtins_initclasses();
     sched_init();
+    itm_initclass();
     sched_midiinit();
     msg_stack_init();
     globalsymbol_initclass();

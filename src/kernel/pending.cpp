@@ -10,8 +10,5 @@
 
 
 
-// ---- the transport classes (start-up sequence) ----
-extern "C" void itm_initclass(void) {}
-
 // ---- the "dll" class (application object start-up) ----
 extern "C" void dll_initclass(void) {}

@@ -22,12 +22,6 @@
 #include "kernel/qelem_internal.h"
 
 
-// ---- the transport classes (start-up sequence) ----
-extern "C" {
-// Registers the transport classes: there are none yet.
-void itm_initclass(void);
-}  // extern "C"
-
 // ---- the "dll" class (application object start-up) ----
 extern "C" {
 // Registers the nobox class "dll": the connection records make it on first

@@ -24,6 +24,9 @@ t_hashtab_entry* hashtab_entry_new(t_symbol* key, t_object* value);
 void hashtab_entry_free(t_hashtab_entry* x);
 void hashtab_free(t_hashtab* x);
 
+// The quickmap class (once); obex_init registers it in its place.
+void quickmap_initclass(void);
+
 // A new list that is read-only from the start (no lock is ever made for it).
 t_linklist* linklist_new_readonly(void);
 long linklist_issorted(t_linklist* x, t_cmpfn cmp);

@@ -132,6 +132,7 @@ extern "C" t_max_err obex_init(void)
     object_reference_initclass();
     string_initclass();
     dictionary_initclass();
+    quickmap_initclass();
     symobject_initclass();
     multigraph_init();
     obex_container_initclass();

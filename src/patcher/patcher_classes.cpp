@@ -7,6 +7,7 @@
 
 #include "kiv/kernel.h"
 #include "kiv/jpatcher_accessors.h"
+#include "object/indexmap_internal.h"
 #include "patcher/box_internal.h"
 #include "patcher/jinlet_internal.h"
 #include "patcher/messagebox_internal.h"
@@ -83,6 +84,8 @@ extern "C" void jpatcher_initclasses(void)
     jcomment_initclass();
     jinlet_initclass();
     joutlet_initclass();
+    // The data view's row maps.
+    indexmap_initclass();
 }
 
 extern "C" void jpatcher_registerfileformats(void)
