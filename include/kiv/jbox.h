@@ -184,6 +184,11 @@ KIV_API t_max_err jbox_get_rect_for_sym(t_object* box, t_symbol* name, t_rect* r
 KIV_API t_max_err jbox_set_rect_for_sym(t_object* box, t_symbol* name, t_rect* r);
 /* Sets "presentation_rect", then, when that succeeded, "patching_rect". */
 KIV_API t_max_err jbox_set_rect(t_object* box, t_rect* r);
+/* The "fontname" symbol (null when unset) and the "fontsize" of a box. */
+KIV_API t_symbol* jbox_get_fontname(t_object* box);
+KIV_API double jbox_get_fontsize(t_object* box);
+/* A colour attribute: -1 unless it holds exactly four values. */
+KIV_API t_max_err object_attr_getcolor(t_object* x, t_symbol* attr, t_jrgba* c);
 
 KIV_EXTERN_C_END
 

@@ -12,6 +12,7 @@
 #include "files/fileformats_internal.h"
 #include "files/paths_internal.h"
 #include "files/pending.h"
+#include "graphics/graphics_init.h"
 #include "graphics/pending.h"
 #include "kernel/creation_internal.h"
 #include "kernel/eventcontext_internal.h"
@@ -141,6 +142,7 @@ extern "C" void jpatcher_api_init(void)
     if (done)
         return;
     done = true;
+    jgraphics_init();
     jpatcher_initclasses();
     jpatcher_registerfileformats();
 }

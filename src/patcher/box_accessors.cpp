@@ -1,5 +1,6 @@
 // box_accessors.cpp: the box accessors of the plug-in interface: the patcher
-// and object of a box, and its rectangles by attribute.
+// and object of a box, its rectangles by attribute, its font, and colour
+// attributes.
 
 #include "kiv/kernel.h"
 #include "kiv/jbox.h"
@@ -74,4 +75,27 @@ extern "C" KIV_API t_max_err jbox_set_rect(t_object* box, t_rect* r)
     if (t_max_err err = jbox_set_presentation_rect(box, r))
         return err;
     return jbox_set_patching_rect(box, r);
+}
+
+// ---- font and colour attributes ----
+
+extern "C" KIV_API t_symbol* jbox_get_fontname(t_object* box)
+{
+    return box ? object_attr_getsym(box, gensym("fontname")) : nullptr;
+}
+
+extern "C" KIV_API double jbox_get_fontsize(t_object* box)
+{
+    return box ? object_attr_getfloat(box, gensym("fontsize")) : 0.;
+}
+
+extern "C" KIV_API t_max_err object_attr_getcolor(t_object* x, t_symbol* attr, t_jrgba* c)
+{
+    if (!x || !attr || !c)
+        return -1;
+    double v[4];
+    if (object_attr_getdouble_array(x, attr, 4, v) != 4)
+        return -1;
+    *c = t_jrgba{v[0], v[1], v[2], v[3]};
+    return 0;
 }
