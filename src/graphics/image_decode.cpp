@@ -1,8 +1,8 @@
 // image_decode.cpp: PNG, JPEG and GIF bytes decoded into toolkit images.
 // Image files come from anywhere, so none of the toolkit's own readers is
 // used: they allocate whatever size a header claims, and on damaged data
-// its JPEG reader returns from libjpeg's error exit (which libjpeg forbids)
-// and its PNG and GIF readers read past their tables. Here the size is read
+// its JPEG and PNG readers return from the libraries' error exits (which the
+// libraries forbid) and its GIF reader reads past its tables. Here the size is read
 // and checked before anything is allocated, and every decoder stops cleanly
 // at the first fault.
 
@@ -16,6 +16,23 @@
 
 #include "graphics/graphics_internal.h"
 
+namespace {
+
+// Straight alpha to the toolkit's premultiplied pixels, rounded to the
+// nearest value (the toolkit's own shortcut is off by up to two).
+void premultiply_row(juce::uint8* p, int width)
+{
+    for (int x = 0; x < width; x++, p += 4) {
+        const unsigned a = p[3];
+        if (a == 255)
+            continue;
+        for (int c = 0; c < 3; c++)
+            p[c] = (juce::uint8)((p[c] * a + 127) / 255);
+    }
+}
+
+}  // namespace
+
 bool image_size_accepted(long long width, long long height)
 {
     return width >= 1 && height >= 1 && width <= kImageMaxSide && height <= kImageMaxSide &&
@@ -24,40 +41,95 @@ bool image_size_accepted(long long width, long long height)
 
 // ---- PNG ----
 
-// libpng's simplified reader keeps its own error recovery and tells the size
-// before the pixels are read.
+namespace {
+
+// libpng's error exit jumps back to the frame that set it, past no C++
+// frames; the pixels land in the toolkit image as they are, with no colour
+// processing, so PNG bytes written by the toolkit read back as they were.
+struct PngRead {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    const unsigned char* data = nullptr;
+    size_t size = 0, at = 0;
+    juce::Image image;
+    std::unique_ptr<juce::Image::BitmapData> bits;
+    std::vector<png_bytep> rows;
+    bool alpha = false;
+};
+
+void png_fail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void png_quiet(png_structp, png_const_charp) {}
+
+void png_read_memory(png_structp png, png_bytep out, png_size_t n)
+{
+    auto* r = static_cast<PngRead*>(png_get_io_ptr(png));
+    if (n > r->size - r->at)
+        png_error(png, "cut short");
+    std::memcpy(out, r->data + r->at, n);
+    r->at += n;
+}
+
+bool png_run(PngRead* r)
+{
+    if (setjmp(png_jmpbuf(r->png)))
+        return false;
+    png_set_read_fn(r->png, r, png_read_memory);
+    png_set_user_limits(r->png, kImageMaxSide, kImageMaxSide);
+    png_read_info(r->png, r->info);
+    png_uint_32 w = 0, h = 0;
+    int depth = 0, colour = 0, interlace = 0;
+    png_get_IHDR(r->png, r->info, &w, &h, &depth, &colour, &interlace, nullptr, nullptr);
+    if (!image_size_accepted(w, h))
+        return false;
+    r->alpha = (colour & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(r->png, r->info, PNG_INFO_tRNS);
+    if (depth == 16)
+        png_set_strip_16(r->png);
+    if (colour == PNG_COLOR_TYPE_PALETTE)
+        png_set_palette_to_rgb(r->png);
+    if (colour == PNG_COLOR_TYPE_GRAY && depth < 8)
+        png_set_expand_gray_1_2_4_to_8(r->png);
+    if (png_get_valid(r->png, r->info, PNG_INFO_tRNS))
+        png_set_tRNS_to_alpha(r->png);
+    if (colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_GRAY_ALPHA)
+        png_set_gray_to_rgb(r->png);
+    // The toolkit keeps pixels in blue, green, red (and alpha) order.
+    png_set_bgr(r->png);
+    png_set_interlace_handling(r->png);
+    png_read_update_info(r->png, r->info);
+    const size_t channels = r->alpha ? 4 : 3;
+    if (png_get_rowbytes(r->png, r->info) != (size_t)w * channels)
+        return false;
+    r->image = juce::Image(r->alpha ? juce::Image::ARGB : juce::Image::RGB, (int)w, (int)h, false);
+    r->bits = std::make_unique<juce::Image::BitmapData>(r->image, juce::Image::BitmapData::writeOnly);
+    r->rows.resize(h);
+    for (png_uint_32 y = 0; y < h; y++)
+        r->rows[y] = r->bits->getLinePointer((int)y);
+    png_read_image(r->png, r->rows.data());
+    png_read_end(r->png, nullptr);
+    return true;
+}
+
+}  // namespace
+
 juce::Image image_decode_png(const unsigned char* data, size_t size)
 {
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&png, data, size))
+    auto r = std::make_unique<PngRead>();
+    r->data = data;
+    r->size = size;
+    r->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png_fail, png_quiet);
+    if (!r->png)
         return {};
-    if (!image_size_accepted(png.width, png.height)) {
-        png_image_free(&png);
-        return {};
-    }
-    const bool alpha = (png.format & PNG_FORMAT_FLAG_ALPHA) != 0;
-    // The toolkit keeps pixels in blue, green, red (and alpha) order.
-    png.format = alpha ? PNG_FORMAT_BGRA : PNG_FORMAT_BGR;
-    juce::Image image(alpha ? juce::Image::ARGB : juce::Image::RGB, (int)png.width,
-                      (int)png.height, false);
-    bool ok;
-    {
-        juce::Image::BitmapData bits(image, juce::Image::BitmapData::writeOnly);
-        ok = png_image_finish_read(&png, nullptr, bits.data, bits.lineStride, nullptr) != 0;
-        if (ok && alpha)
-            for (int y = 0; y < bits.height; y++) {
-                auto* p = reinterpret_cast<juce::PixelARGB*>(bits.getLinePointer(y));
-                for (int x = 0; x < bits.width; x++)
-                    p[x].premultiply();
-            }
-    }
-    png_image_free(&png);
+    r->info = png_create_info_struct(r->png);
+    const bool ok = r->info && png_run(r.get());
+    png_destroy_read_struct(&r->png, r->info ? &r->info : nullptr, nullptr);
+    if (ok && r->alpha)
+        for (int y = 0; y < r->bits->height; y++)
+            premultiply_row(r->bits->getLinePointer(y), r->bits->width);
+    r->bits.reset();
     if (!ok)
         return {};
-    image.getProperties()->set("originalImageHadAlpha", alpha);
-    return image;
+    r->image.getProperties()->set("originalImageHadAlpha", r->alpha);
+    return r->image;
 }
 
 // ---- JPEG ----
@@ -215,12 +287,15 @@ struct GifInput {
 };
 
 // The image's LZW codes, least significant bit first, across sub-blocks.
+// The data ends at its empty sub-block; input that stops before that was cut
+// short.
 struct GifCodes {
     GifInput* in;
     unsigned block_left = 0;
     unsigned bits = 0;
     int nbits = 0;
     bool ended = false;
+    bool cut = false;
     int next(int width)
     {
         while (nbits < width) {
@@ -230,13 +305,14 @@ struct GifCodes {
                 int n = in->byte();
                 if (n <= 0) {
                     ended = true;
+                    cut = n < 0;
                     return -1;
                 }
                 block_left = (unsigned)n;
             }
             int b = in->byte();
             if (b < 0) {
-                ended = true;
+                ended = cut = true;
                 return -1;
             }
             block_left--;
@@ -304,7 +380,9 @@ bool gif_lzw(GifInput* in, int mincode, GifPixels* out)
     unsigned char first = 0;
     while (!out->done) {
         int code = codes.next(width);
-        if (code < 0 || code == eoi)
+        if (code < 0)
+            return !codes.cut;
+        if (code == eoi)
             break;
         if (code == clear) {
             width = mincode + 1;

@@ -191,6 +191,7 @@ struct Check {
     // The walk over references.
     std::vector<char> state;  // 0 unseen, 1 on the walk, 2 done
     std::vector<long long> cost, pixels;
+    std::vector<int> links;  // the longest chain of references from the node
 };
 
 int line_of(const Check& c, int node)
@@ -308,8 +309,10 @@ bool check_image(Check* c, int node, bool* remove)
 }
 
 // Counts the elements and image pixels one parse of the node makes, the
-// references it follows included; a reference back into its own walk is a
-// loop the toolkit would follow for ever.
+// references it follows included, and its longest chain of references; a
+// reference back into its own walk is a loop the toolkit would follow for
+// ever. `depth` counts the references followed to get here, which bounds the
+// walk's own recursion before the chains are known.
 bool walk(Check* c, int node, int depth)
 {
     if (c->state[(size_t)node] == 2)
@@ -321,27 +324,32 @@ bool walk(Check* c, int node, int depth)
     c->state[(size_t)node] = 1;
     const Node& n = c->nodes[(size_t)node];
     long long cost = 1, pixels = n.pixels;
-    auto add = [&](int other, int d) {
+    int links = 0;
+    auto add = [&](int other, int d, int hop) {
         if (!walk(c, other, d))
             return false;
         cost = juce::jmin(cost + c->cost[(size_t)other], (long long)kSvgMaxElements + 1);
         pixels = juce::jmin(pixels + c->pixels[(size_t)other], kImageMaxPixels + 1);
+        links = juce::jmax(links, c->links[(size_t)other] + hop);
         return true;
     };
     for (int child : n.children)
-        if (!add(child, depth))
+        if (!add(child, depth, 0))
             return false;
     for (int ref : n.refs) {
         if (c->state[(size_t)ref] == 1) {
             juce::String id = c->nodes[(size_t)ref].e->getStringAttribute("id");
             return fail(c, node, "\"#" + id.toStdString() + "\" refers back to itself");
         }
-        if (!add(ref, depth + 1))
+        if (!add(ref, depth + 1, 1))
             return false;
     }
+    if (links > kSvgMaxLinkDepth)
+        return fail(c, node, "links nest deeper than 32");
     c->state[(size_t)node] = 2;
     c->cost[(size_t)node] = cost;
     c->pixels[(size_t)node] = pixels;
+    c->links[(size_t)node] = links;
     return true;
 }
 
@@ -411,6 +419,7 @@ bool check_svg(const Parse& parse)
     c.state.assign(c.nodes.size(), 0);
     c.cost.assign(c.nodes.size(), 0);
     c.pixels.assign(c.nodes.size(), 0);
+    c.links.assign(c.nodes.size(), 0);
     if (!walk(&c, 0, 0)) {
         post_refusal(c.whyline, c.why.empty() ? std::string("links refer back to themselves") : c.why);
         return false;

@@ -576,3 +576,58 @@ TEST(Matrices, ScalingByZeroLeavesNoWayBackToUserSpace)
     jgraphics_get_matrix(c.g, &m);
     EXPECT_EQ(m.xx, 1.);
 }
+
+// Strokes, joins, gradients, a bubble and a group, kept for a person to look at.
+TEST(Drawing, AShowcaseOfStrokesAndSources)
+{
+    Canvas c(320, 200);
+    c.paper();
+    t_jgraphics* g = c.g;
+    // Joins and caps of a thick zigzag.
+    for (int i = 0; i < 3; i++) {
+        jgraphics_set_line_join(g, i);
+        jgraphics_set_line_cap(g, i);
+        jgraphics_set_line_width(g, 8.);
+        jgraphics_set_source_rgb(g, 0.2, 0.2 + 0.3 * i, 0.7);
+        jgraphics_move_to(g, 15 + 50 * i, 60);
+        jgraphics_line_to(g, 30 + 50 * i, 20);
+        jgraphics_line_to(g, 45 + 50 * i, 60);
+        jgraphics_stroke(g);
+    }
+    // A linear and a radial gradient.
+    t_jpattern* linear = jgraphics_pattern_create_linear(170, 0, 310, 0);
+    jgraphics_pattern_add_color_stop_rgba(linear, 0, 1, 0.5, 0, 1);
+    jgraphics_pattern_add_color_stop_rgba(linear, 1, 0.2, 0, 0.8, 1);
+    jgraphics_set_source(g, linear);
+    jgraphics_rectangle_rounded(g, 170, 15, 140, 50, 20, 20);
+    jgraphics_fill(g);
+    jgraphics_pattern_destroy(linear);
+    t_jpattern* radial = jgraphics_pattern_create_radial(60, 140, 0, 100, 140, 40);
+    jgraphics_pattern_add_color_stop_rgba(radial, 0, 1, 1, 1, 1);
+    jgraphics_pattern_add_color_stop_rgba(radial, 1, 0.1, 0.4, 0.1, 1);
+    jgraphics_set_source(g, radial);
+    jgraphics_ellipse(g, 20, 100, 80, 80);
+    jgraphics_fill(g);
+    jgraphics_pattern_destroy(radial);
+    // A dashed, rotated square and a speech bubble.
+    jgraphics_save(g);
+    jgraphics_translate(g, 160, 140);
+    jgraphics_rotate(g, kPi / 8);
+    double dashes[] = {6., 3.};
+    jgraphics_set_dash(g, dashes, 2, 0.);
+    jgraphics_set_line_width(g, 2.);
+    jgraphics_set_source_rgb(g, 0.8, 0.1, 0.1);
+    jgraphics_rectangle(g, -30, -30, 60, 60);
+    jgraphics_stroke(g);
+    jgraphics_restore(g);
+    jgraphics_set_source_rgba(g, 0.1, 0.1, 0.1, 0.8);
+    jgraphics_bubble(g, 220, 100, 90, 45, 8, 230, 185, 2, 0.2, 14);
+    jgraphics_fill(g);
+    jgraphics_set_source_rgb(g, 1, 1, 1);
+    jgraphics_select_font_face(g, "Arial", 0, 1);
+    jgraphics_set_font_size(g, 13);
+    jgraphics_move_to(g, 232, 127);
+    jgraphics_show_text(g, "Hello, Kiv");
+    c.keep("drawing_showcase");
+    EXPECT_TRUE(opaque(c, 240, 40));
+}
