@@ -27,6 +27,15 @@ juce::uint8 channel(double c)
     return (juce::uint8)std::floor(c * 255. + 0.5);
 }
 
+// Truncated towards zero and held inside the int's range; 0 for a value
+// that is not a number.
+int trunc_int(double d)
+{
+    if (!(d == d))
+        return 0;
+    return (int)juce::jlimit((double)INT_MIN, (double)INT_MAX, std::trunc(d));
+}
+
 }  // namespace
 
 extern "C" KIV_API void jrgba_set(t_jrgba* c, double r, double g, double b, double a)
@@ -306,13 +315,6 @@ extern "C" KIV_API long jgraphics_round(double d)
 }
 
 int round_int(double d) { return (int)juce::jlimit((long)INT_MIN, (long)INT_MAX, jgraphics_round(d)); }
-
-int trunc_int(double d)
-{
-    if (!(d == d))
-        return 0;
-    return (int)juce::jlimit((double)INT_MIN, (double)INT_MAX, std::trunc(d));
-}
 
 // ---- displays ----
 

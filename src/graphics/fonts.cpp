@@ -42,8 +42,6 @@ juce::String utf8(const char* text) { return juce::String::fromUTF8(text ? text 
 
 }  // namespace
 
-double font_scale(void) { return s_jgraphics_fontscale; }
-
 extern "C" KIV_API t_jfont* jfont_create(const char* family, long slant, long weight, double size)
 {
     return font_new(font_make(family, weight != 0, slant != 0, (float)(size * s_jgraphics_fontscale)));

@@ -10,10 +10,9 @@
 #include "kiv/jgraphics.h"
 #include "kiv/juce_interop.h"
 
-// A double rounded (halves up) or truncated to an int, held inside the
-// int's range; 0 for a value that is not a number.
+// A double rounded (halves up) to an int, held inside the int's range; 0 for
+// a value that is not a number.
 int round_int(double d);
-int trunc_int(double d);
 
 // ---- surfaces ----
 struct _jsurface {
@@ -89,8 +88,6 @@ struct _jfont {
     juce::Font font;
 };
 
-// The font scale applied to every size.
-double font_scale(void);
 // A toolkit font of that family (resolved to an installed one), style and
 // height.
 juce::Font font_make(const char* family, bool bold, bool italic, float height);
@@ -161,10 +158,6 @@ struct _jtextlayout {
     t_jrgba color = {0., 0., 0., 1.};
 };
 
-// Lays out one line of text with its baseline at (x, y).
-void textlayout_line(juce::GlyphArrangement& glyphs, const juce::Font& font, const char* utf8,
-                     float x, float y);
-
 // ---- shared sources ----
 void jgraphics_initpatterns(void);
 
@@ -177,11 +170,6 @@ constexpr long long kImageMaxPixels = 1LL << 26;
 // decoded in; invalid for data that is damaged, truncated, of no known kind
 // or of a refused size.
 juce::Image image_decode(const void* data, size_t size);
-juce::Image image_decode_jpeg(const unsigned char* data, size_t size);
-juce::Image image_decode_png(const unsigned char* data, size_t size);
-juce::Image image_decode_gif(const unsigned char* data, size_t size);
-// Whether a size may be decoded.
-bool image_size_accepted(long long width, long long height);
 
 // PNG or JPEG bytes of an image; empty on failure. quality < 0 is the
 // writer's default.
@@ -190,7 +178,3 @@ juce::MemoryBlock image_encode_jpeg(const juce::Image& image, float quality);
 // Writes the bytes to a temporary file beside the path and renames it over
 // the path: 0, or -1 with the old file left as it was.
 long image_write_file(const char* fullpath, const juce::MemoryBlock& bytes);
-
-// ---- resources of bundles ----
-// The Resources folder of the bundle whose handle a plug-in's main was given.
-juce::File bundle_resources_folder(const void* bundle);

@@ -31,8 +31,7 @@ void premultiply_row(juce::uint8* p, int width)
     }
 }
 
-}  // namespace
-
+// Whether a size may be decoded.
 bool image_size_accepted(long long width, long long height)
 {
     return width >= 1 && height >= 1 && width <= kImageMaxSide && height <= kImageMaxSide &&
@@ -40,8 +39,6 @@ bool image_size_accepted(long long width, long long height)
 }
 
 // ---- PNG ----
-
-namespace {
 
 // libpng's error exit jumps back to the frame that set it, past no C++
 // frames; the pixels land in the toolkit image as they are, with no colour
@@ -109,8 +106,6 @@ bool png_run(PngRead* r)
     return true;
 }
 
-}  // namespace
-
 juce::Image image_decode_png(const unsigned char* data, size_t size)
 {
     auto r = std::make_unique<PngRead>();
@@ -133,8 +128,6 @@ juce::Image image_decode_png(const unsigned char* data, size_t size)
 }
 
 // ---- JPEG ----
-
-namespace {
 
 struct JpegError {
     jpeg_error_mgr mgr;
@@ -231,8 +224,6 @@ bool jpeg_run(JpegRead* r, const unsigned char* data, size_t size)
     return true;
 }
 
-}  // namespace
-
 juce::Image image_decode_jpeg(const unsigned char* data, size_t size)
 {
     auto r = std::make_unique<JpegRead>();
@@ -251,8 +242,6 @@ juce::Image image_decode_jpeg(const unsigned char* data, size_t size)
 }
 
 // ---- GIF ----
-
-namespace {
 
 // The bytes of a GIF file, read with their end in view.
 struct GifInput {
@@ -441,10 +430,9 @@ bool gif_palette(GifInput* in, int flags, juce::PixelARGB* palette, int* count)
     return true;
 }
 
-}  // namespace
-
 // The first image of the file, in the size its image descriptor gives;
 // with a transparent colour it has alpha.
+
 juce::Image image_decode_gif(const unsigned char* data, size_t size)
 {
     GifInput in{data, data + size};
@@ -509,6 +497,8 @@ juce::Image image_decode_gif(const unsigned char* data, size_t size)
         return image;
     }
 }
+
+}  // namespace
 
 juce::Image image_decode(const void* data, size_t size)
 {

@@ -146,6 +146,9 @@ extern "C" KIV_API t_jsurface* jgraphics_image_surface_create_from_filedata(cons
 
 // ---- bundle resources ----
 
+namespace {
+
+// The Resources folder of the bundle whose handle a plug-in's main was given.
 juce::File bundle_resources_folder(const void* bundle)
 {
     if (!bundle)
@@ -166,6 +169,8 @@ juce::File bundle_resources_folder(const void* bundle)
     // NAME.kvo/Contents/Linux/NAME.so: the resources are in Contents/Resources.
     return executable.getParentDirectory().getParentDirectory().getChildFile("Resources");
 }
+
+}  // namespace
 
 extern "C" KIV_API t_max_err jgraphics_get_resource_data(const void* bundle, const char* name,
                                                          long ntypes, t_atom* extensions,

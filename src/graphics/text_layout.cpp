@@ -27,13 +27,14 @@ void draw_glyphs(t_jgraphics* g, const juce::GlyphArrangement& glyphs)
         glyphs.draw(*gr, t);
 }
 
-}  // namespace
-
+// One line of text with its baseline at (x, y).
 void textlayout_line(juce::GlyphArrangement& glyphs, const juce::Font& font, const char* text,
                      float x, float y)
 {
     glyphs.addLineOfText(font, utf8(text), x, y);
 }
+
+}  // namespace
 
 extern "C" KIV_API t_jtextlayout* jtextlayout_create(void) { return new _jtextlayout; }
 

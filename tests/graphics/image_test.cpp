@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <png.h>
 #include <zlib.h>
 
@@ -266,7 +267,11 @@ TEST(ImageFiles, DamagedCutShortAndOversizedFilesGiveNothing)
     jgraphics_surface_destroy(s);
     const std::vector<int> pixels(16, 1);
     const Bytes good_gif = gif(4, 4, pixels);
-    ASSERT_NE(decoded(png), nullptr);
+    for (const Bytes* good : {&png, &jpeg, &good_gif}) {
+        t_jsurface* fine = decoded(*good);
+        ASSERT_NE(fine, nullptr);
+        jgraphics_surface_destroy(fine);
+    }
 
     auto cut = [](Bytes b) { b.resize(b.size() / 2); return b; };
     auto flip = [](Bytes b, size_t from_end) { b[b.size() - from_end] ^= 0x5A; return b; };
@@ -302,7 +307,6 @@ TEST(ImageFiles, DamagedCutShortAndOversizedFilesGiveNothing)
     }
     EXPECT_EQ(jgraphics_image_surface_create_from_filedata(nullptr, 10), nullptr);
     EXPECT_EQ(jgraphics_image_surface_create_from_filedata(png.data(), 0), nullptr);
-    ASSERT_NE(decoded(good_gif), nullptr);
 }
 
 TEST(ImageFiles, ReferencedSurfacesAreSharedByNameAndPath)
@@ -510,4 +514,82 @@ TEST(ImagePixels, ASurfaceDrawsScaledIntoTheMappedRectangle)
     EXPECT_EQ(c.alpha(11, 11), 1.);
     EXPECT_EQ(c.alpha(12, 12), 0.);
     jgraphics_surface_destroy(dot);
+}
+
+// ---- bundle resources ----
+
+namespace {
+
+// A bundle of its own, NAME.kvo/Contents/Linux/NAME.so and Resources/, its
+// executable a library that needs nothing of ours; loaded, it gives the
+// handle a plug-in's main is given.
+struct ResourceBundle {
+    TempTree tree;
+    void* handle = nullptr;
+    ResourceBundle()
+    {
+        tree.folder("Pic.kvo");
+        tree.folder("Pic.kvo/Contents");
+        tree.folder("Pic.kvo/Contents/Linux");
+        tree.folder("Pic.kvo/Contents/Resources");
+        const std::string so = tree.path("Pic.kvo/Contents/Linux/Pic.so");
+        write_bytes(so, file_bytes(KIV_PLAIN_LIBRARY));
+        handle = dlopen(so.c_str(), RTLD_NOW | RTLD_LOCAL);
+    }
+    ~ResourceBundle()
+    {
+        if (handle)
+            dlclose(handle);
+    }
+    std::string resource(const std::string& name) const
+    {
+        return tree.path("Pic.kvo/Contents/Resources/" + name);
+    }
+};
+
+}  // namespace
+
+TEST(BundleResources, ImagesAndDrawingsComeFromTheBundlesResources)
+{
+    ResourceBundle bundle;
+    ASSERT_NE(bundle.handle, nullptr) << dlerror();
+    t_jsurface* s = quarters(JGRAPHICS_FORMAT_ARGB32, 6, 4);
+    write_bytes(bundle.resource("icon.jpg"), encoded(s, 1));
+    write_bytes(bundle.resource("icon.png"), encoded(s, 0));
+    jgraphics_surface_destroy(s);
+    std::ofstream(bundle.resource("mark.svg"))
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect width=\"5\" height=\"5\"/></svg>";
+    std::ofstream(bundle.resource("plain")) << "bytes";
+
+    // PNG is looked for first, then JPEG.
+    t_jsurface* icon = jgraphics_image_surface_create_from_resource(bundle.handle, "icon");
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(format_of(icon), juce::Image::ARGB);
+    jgraphics_surface_destroy(icon);
+    t_jsvg* mark = jsvg_create_from_resource(bundle.handle, "mark");
+    ASSERT_NE(mark, nullptr);
+    jsvg_destroy(mark);
+
+    t_atom ext[2];
+    atom_setsym(ext, gensym("txt"));
+    atom_setsym(ext + 1, gensym("svg"));
+    char* data = nullptr;
+    long size = 0;
+    EXPECT_EQ(jgraphics_get_resource_data(bundle.handle, "mark", 2, ext, &data, &size), 0);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(std::string(data, 4), "<svg");
+    sysmem_freeptr(data);
+    data = nullptr;
+    EXPECT_EQ(jgraphics_get_resource_data(bundle.handle, "plain", 2, ext, &data, &size), 0);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(size, 5);
+    sysmem_freeptr(data);
+    // Missing resources and a missing bundle leave the answers alone.
+    data = (char*)&size;
+    size = 77;
+    EXPECT_EQ(jgraphics_get_resource_data(bundle.handle, "none", 2, ext, &data, &size), 0);
+    EXPECT_EQ(jgraphics_get_resource_data(nullptr, "mark", 2, ext, &data, &size), 0);
+    EXPECT_EQ(size, 77);
+    EXPECT_EQ(jgraphics_image_surface_create_from_resource(bundle.handle, "none"), nullptr);
+    EXPECT_EQ(jsvg_create_from_resource(nullptr, "mark"), nullptr);
 }
