@@ -76,6 +76,7 @@
 #include "kiv/jpatcher_traverse.h"
 #include "kiv/jbox.h"
 #include "kiv/textfield.h"
+#include "kiv/jgraphics.h"
 #include "kiv/application.h"
 
 #endif

@@ -7,7 +7,7 @@
 #include "app/kiv_internal.h"
 #include "app/pending.h"
 #include "app/sysinfo.h"
-#include "graphics/pending.h"
+#include "kiv/jgraphics.h"
 #include "kernel/creation_internal.h"
 #include "kernel/dispatch_internal.h"
 #include "kernel/pending.h"

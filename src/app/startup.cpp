@@ -12,6 +12,7 @@
 #include "files/fileformats_internal.h"
 #include "files/paths_internal.h"
 #include "files/pending.h"
+#include "graphics/graphics_init.h"
 #include "graphics/pending.h"
 #include "kernel/creation_internal.h"
 #include "kernel/eventcontext_internal.h"

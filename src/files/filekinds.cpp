@@ -13,7 +13,7 @@
 
 #include "files/fileformats_internal.h"
 #include "files/pending.h"
-#include "graphics/pending.h"
+#include "kiv/jgraphics.h"
 #include "kiv/atoms.h"
 #include "kiv/attr_access.h"
 #include "kiv/attributes.h"

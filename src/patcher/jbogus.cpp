@@ -8,7 +8,7 @@
 #include "kiv/kernel.h"
 #include "kiv/jbox.h"
 #include "app/pending.h"
-#include "graphics/pending.h"
+#include "kiv/jgraphics.h"
 #include "kernel/creation_internal.h"
 #include "object/object_internal.h"
 #include "patcher/box_internal.h"
@@ -195,7 +195,7 @@ extern "C" long jgraphics_textbox(t_jgraphics* g, const char* text, t_rect* r, c
             return 0;
         double w = 0, h = 0;
         long lines = 0;
-        jfont_text_measuretext_wrapped(font, text, 0, &w, &h, &lines, 1e9);
+        jfont_text_measuretext_wrapped(font, text, 1e9, 0, &w, &h, &lines);
         if (w < uw && h < uh) {
             t_jtextlayout* layout = jtextlayout_withbgcolor(g, nullptr);
             if (layout) {

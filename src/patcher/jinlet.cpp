@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/pending.h"
-#include "graphics/pending.h"
+#include "kiv/jgraphics.h"
 #include "kernel/inlets_internal.h"
 #include "kiv/attr_access.h"
 #include "kiv/attr_attrs.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "graphics/pending.h"
+#include "kiv/jgraphics.h"
 #include "kiv/attr_access.h"
 #include "kiv/attributes.h"
 #include "kiv/classes.h"
@@ -315,7 +315,7 @@ t_max_err textfield_getlayoutinfo(t_textfield* x, long mode, double* width, doub
     else {
         double w = 0., h = 0.;
         long lines = 0;
-        jfont_text_measuretext_wrapped(font, text, mode, &w, &h, &lines, wrapwidth);
+        jfont_text_measuretext_wrapped(font, text, wrapwidth, mode, &w, &h, &lines);
         textfield_clearlayoutcache(x);
         x->cache_font = font;
         x->cache_mode = mode;

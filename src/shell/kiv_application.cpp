@@ -10,7 +10,7 @@
 #include "app/pending.h"
 #include "app/startup.h"
 #include "app/sysinfo.h"
-#include "graphics/pending.h"
+#include "kiv/juce_interop.h"
 #include "kiv/kernel.h"
 #include "kiv_build_settings.h"
 #include "loader/loader_internal.h"

@@ -148,3 +148,30 @@ extern "C" long long jmenu_addenum(struct object*, struct object*, const char*)
     return ++s_jmenu_lastitem;
 }
 extern "C" long jmenu_addenum_count(void) { return s_jmenu_addenum_count; }
+
+// ---- the desktop's text-rendering switches and the windows' renderer (drawing API) ----
+namespace {
+std::atomic<long> s_nativetext{1};
+std::atomic<long> s_nativetext_transparent{1};
+std::atomic<float> s_subpixel_height{16.f};
+std::atomic<float> s_scroll_multiplier{6.f};
+}  // namespace
+
+extern "C" void desktop_setnativetextrendering(long on) { s_nativetext = on; }
+extern "C" long desktop_getnativetextrendering(void) { return s_nativetext; }
+extern "C" void desktop_setnativetextrenderingtotransparentimages(long on)
+{
+    s_nativetext_transparent = on;
+}
+extern "C" long desktop_getnativetextrenderingtotransparentimages(void)
+{
+    return s_nativetext_transparent;
+}
+extern "C" void desktop_setmaxcharheightforsubpixelantialiasing(float height)
+{
+    s_subpixel_height = height;
+}
+extern "C" float desktop_getmaxcharheightforsubpixelantialiasing(void) { return s_subpixel_height; }
+extern "C" void desktop_setscrollmultiplier(float multiplier) { s_scroll_multiplier = multiplier; }
+extern "C" float desktop_getscrollmultiplier(void) { return s_scroll_multiplier; }
+extern "C" void jwind_setrenderingengine(long) {}

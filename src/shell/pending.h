@@ -107,3 +107,20 @@ void jmenu_clearenums(struct object* menu, struct object* command);
 long long jmenu_addenum(struct object* menu, struct object* command, const char* text);
 long jmenu_addenum_count(void);
 }  // extern "C"
+
+// ---- the desktop's text-rendering switches and the windows' renderer (drawing API) ----
+extern "C" {
+// The desktop switches of the toolkit additions, kept with their first
+// values (native text on, also into transparent images, subpixel text up to
+// 16, scrolling times 6) until the additions exist; nothing reads them yet.
+void desktop_setnativetextrendering(long on);
+long desktop_getnativetextrendering(void);
+void desktop_setnativetextrenderingtotransparentimages(long on);
+long desktop_getnativetextrenderingtotransparentimages(void);
+void desktop_setmaxcharheightforsubpixelantialiasing(float height);
+float desktop_getmaxcharheightforsubpixelantialiasing(void);
+void desktop_setscrollmultiplier(float multiplier);
+float desktop_getscrollmultiplier(void);
+// Gives every window's peer the rendering engine: there are no windows yet.
+void jwind_setrenderingengine(long index);
+}  // extern "C"

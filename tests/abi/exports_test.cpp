@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cxxabi.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -54,14 +57,20 @@ std::set<std::string> exported_names(std::set<std::string>* versions)
     return names;
 }
 
+// The header whose functions have C++ linkage: the toolkit interop.
+const char* const kInteropHeader = "juce_interop.h";
+
 // The functions the interface headers mark KIV_API, by their symbol names (an
-// assembler label names the symbol when the C name differs).
-std::set<std::string> declared_names()
+// assembler label names the symbol when the C name differs); with `interop`,
+// the C++ functions of the interop header by their plain names instead.
+std::set<std::string> declared_names(bool interop = false)
 {
     std::set<std::string> names;
     const std::regex declaration(R"re(KIV_API\s[^;{]*?(\w+)\s*\(([^;{]*?)\)\s*(?:__asm__\("(\w+)"\))?)re");
     for (const auto& entry : std::filesystem::directory_iterator(KIV_INTERFACE_DIR)) {
         if (entry.path().extension() != ".h")
+            continue;
+        if ((entry.path().filename() == kInteropHeader) != interop)
             continue;
         // Macro definitions (the KIV_API mark itself, a bundle's entry point)
         // declare nothing libkiv exports.
@@ -82,7 +91,35 @@ std::set<std::string> declared_names()
     return names;
 }
 
+// The listed C++ symbol names, each by the plain name of its function.
+std::set<std::string> listed_cxx_functions()
+{
+    std::set<std::string> names;
+    for (const auto& name : listed_names()) {
+        if (name.compare(0, 2, "_Z") != 0)
+            continue;
+        int status = 0;
+        char* plain = abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status);
+        EXPECT_EQ(status, 0) << name << " is listed but is no C++ symbol name";
+        if (plain) {
+            std::string text = plain;
+            names.insert(text.substr(0, text.find('(')));
+            std::free(plain);
+        }
+    }
+    return names;
+}
+
 }  // namespace
+
+// The toolkit interop has C++ linkage: its functions are listed by their
+// mangled names, one for each function the header declares.
+TEST(Exports, EveryToolkitFunctionIsListedByItsSymbolName)
+{
+    const auto declared = declared_names(true);
+    ASSERT_FALSE(declared.empty());
+    EXPECT_EQ(listed_cxx_functions(), declared);
+}
 
 // A function declared for plug-ins but missing from the list would be hidden
 // by the version script, and a plug-in using it would fail to load.

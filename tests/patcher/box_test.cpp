@@ -10,6 +10,7 @@
 
 #include "kiv/kernel.h"
 #include "kiv/jbox.h"
+#include "kiv/jgraphics.h"
 #include "kiv/jpatcher.h"
 #include "kernel/inlets_internal.h"
 #include "object/attr_attrs_internal.h"
@@ -637,19 +638,34 @@ struct LabelFit { double width; double height; long size; };
 
 TEST(PlaceholderLabel, ShrinksToFitAndGivesUpBelowTen)
 {
-    // The stand-in font measures 0.6 of the size per character and 1.2 per
-    // line; "(abc)" is five characters.
+    // The label is bold Arial; it must fit nine tenths of the box both ways,
+    // and a line is as high as the size.
+    auto label_width = [](double size) {
+        t_jfont* f = jfont_create("Arial", 0, 1, size);
+        double w = 0., h = 0.;
+        jfont_text_measure(f, "(abc)", &w, &h);
+        jfont_destroy(f);
+        return w;
+    };
+    long fits_50 = 0;
+    for (long size = 24; size >= 10 && !fits_50; size--)
+        if (label_width((double)size) < 45.)
+            fits_50 = size;
+    ASSERT_GT(fits_50, 10);
+    ASSERT_LT(fits_50, 24);
+    ASSERT_GT(label_width(10.), 18.);
     const LabelFit cases[] = {
         {200, 100, 24},
-        {50, 100, 14},   // 0.9 * 50 = 45 > 5 * 0.6 * 14 = 42
-        {30, 100, 0},    // 27 wide fits nothing from size 10 up
+        {50, 100, fits_50},
+        {200, 15, 13},   // 13 < 13.5 <= 14
+        {20, 100, 0},    // 18 wide fits nothing from size 10 up
     };
     for (const auto& c : cases) {
         t_rect r = {0, 0, c.width, c.height};
         t_jrgba col = {0.6, 0.6, 0.6, 1};
         EXPECT_EQ(jgraphics_textbox(nullptr, "(abc)", &r, &col, 9, "Arial", 0.1, 10, 24, 0, 1),
                   c.size)
-            << c.width;
+            << c.width << " " << c.height;
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "kiv/kernel.h"
 #include "kiv/attr_access.h"
 #include "kiv/attributes.h"
+#include "kiv/jgraphics.h"
 #include "kiv/string_object.h"
 #include "kiv/textfield.h"
 #include "patcher/textfield_internal.h"
@@ -17,9 +19,8 @@
 
 namespace {
 
-// An owner with a 10-point font (6 units per character, 12 per line in the
-// stand-in measurer), a "locked" flag so it can also play a view, and a
-// count of the "textchanged" announcements it hears.
+// An owner with a 10-point Arial, a "locked" flag so it can also play a
+// view, and a count of the "textchanged" announcements it hears.
 struct Owner {
     t_object ob;
     t_symbol* fontname;
@@ -53,6 +54,28 @@ t_class* owner_class()
     }();
     return c;
 }
+
+// The width of a text in the owner's font, and the font's em; lines are 10
+// high. The field rounds each up, after taking off a ten-thousandth.
+double text_width(const char* text)
+{
+    t_jfont* f = jfont_create("Arial", 0, 0, 10);
+    double w = 0., h = 0.;
+    jfont_text_measure(f, text, &w, &h);
+    jfont_destroy(f);
+    return w;
+}
+
+double em_width()
+{
+    t_jfont* f = jfont_create("Arial", 0, 0, 10);
+    double w = 0., h = 0.;
+    jfont_get_em_dimensions(f, &w, &h);
+    jfont_destroy(f);
+    return w;
+}
+
+double up(double v) { return std::ceil(v - 0.0001); }
 
 class TextField : public ::testing::Test {
 protected:
@@ -205,24 +228,27 @@ TEST_F(TextField, TheEditViewMarksEditing)
 
 TEST_F(TextField, WithoutWordWrapALongLineSetsTheWidth)
 {
-    textfield_settext(tf, "one two three four");  // 18 characters of 6 units
+    textfield_settext(tf, "one two three four");
     textfield_set_wordwrap((t_object*)tf, 0);
     Layout l = layout(50.);
-    EXPECT_EQ(l.width, 18 * 6 + 8);
+    EXPECT_EQ(l.width, up(text_width("one two three four")) + 8);
     EXPECT_EQ(l.lines, 1);
-    EXPECT_EQ(l.height, 12 + 6);
-    EXPECT_EQ(l.minwidth, 6 + 8);
-    EXPECT_EQ(l.minheight, 12 + 6);
+    EXPECT_EQ(l.height, 10 + 6);
+    EXPECT_EQ(l.minwidth, up(em_width()) + 8);
+    EXPECT_EQ(l.minheight, 10 + 6);
 }
 
 TEST_F(TextField, WithWordWrapTheTextWrapsAtTheWidthLessTheMargins)
 {
     textfield_settext(tf, "one two three four");
-    // 62 - 8 = 54 units: "one two" (42) fits, "three four" (60) does not.
-    Layout l = layout(62.);
+    // Less the margins, "one two" fits and "three four" does not.
+    const double wrap = (text_width("one two") + text_width("three four")) / 2.;
+    ASSERT_LT(text_width("one two"), text_width("three four"));
+    Layout l = layout(wrap + 8.);
     EXPECT_EQ(l.lines, 3);  // "one two", "three", "four"
-    EXPECT_EQ(l.width, 7 * 6 + 8);
-    EXPECT_EQ(l.height, 3 * 12 + 6);
+    // Measured with its blanks, the first line is the widest.
+    EXPECT_EQ(l.width, up(text_width("one two ")) + 8);
+    EXPECT_EQ(l.height, 3 * 10 + 6);
 }
 
 TEST_F(TextField, ANewlineCountsAnExtraLineOnlyInAnEditor)
@@ -246,7 +272,7 @@ TEST_F(TextField, LayoutIsCachedUntilTheTextPointerIsTaken)
     EXPECT_NE(tf->cache_font, cached) << "another wrap width must measure again";
     textfield_getptr(tf);
     EXPECT_EQ(tf->cache_font, nullptr);
-    EXPECT_EQ(layout(80.).width, 3 * 6 + 8);
+    EXPECT_EQ(layout(80.).width, up(text_width("abc")) + 8);
 }
 
 TEST_F(TextField, TheFrozenTextIsMeasuredAndEditedWhenLonger)
@@ -257,7 +283,7 @@ TEST_F(TextField, TheFrozenTextIsMeasuredAndEditedWhenLonger)
     object_attr_setobj(owner, gensym("frozen_text"), (t_object*)frozen);
     textfield_settext(tf, "+ 5 6");  // shorter than "+ #1 #2"
     textfield_set_wordwrap((t_object*)tf, 0);
-    EXPECT_EQ(layout(10.).width, 7 * 6 + 8);
+    EXPECT_EQ(layout(10.).width, up(text_width("+ #1 #2")) + 8);
 
     // An unlocked view edits the text as written; a locked one shows the values.
     owner->locked = 0;

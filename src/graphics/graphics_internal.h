@@ -1,0 +1,180 @@
+// graphics_internal.h: the records behind the drawing handles, and what the
+// drawing modules share of one another.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <juce_graphics/juce_graphics.h>
+
+#include "kiv/jgraphics.h"
+#include "kiv/juce_interop.h"
+
+// A double rounded (halves up) to an int, held inside the int's range; 0 for
+// a value that is not a number.
+int round_int(double d);
+
+// ---- surfaces ----
+struct _jsurface {
+    juce::Image image;                  // invalid for a surface that only wraps a Graphics
+    juce::Graphics* graphics = nullptr; // made on demand, or borrowed from a caller
+    bool owns_graphics = false;
+    double width = 0., height = 0.;     // the nominal size of a context on a caller's Graphics
+    double offset_x = 0., offset_y = 0.;
+    int refcount = 1;
+    t_symbol* cachekey = nullptr;       // set while the referenced-surface cache holds it
+    std::unique_ptr<juce::Image::BitmapData> lock;
+};
+
+// A new surface holding the image (count 1).
+t_jsurface* surface_new(const juce::Image& image);
+// The surface's Graphics, made on its image when it has none yet.
+juce::Graphics* surface_graphics(t_jsurface* s);
+
+// ---- patterns ----
+struct _jpattern {
+    virtual ~_jpattern() = default;
+    virtual t_jgraphics_pattern_type getType() const = 0;
+    // The fill to draw with under that pattern-to-device transform and alpha.
+    virtual const juce::FillType& getFillType(const juce::AffineTransform& toDevice,
+                                              double alpha) = 0;
+    void clearFillType() { fill.reset(); }
+
+    int refcount = 1;
+    juce::AffineTransform matrix;
+    int extend = 0;
+    std::unique_ptr<juce::FillType> fill;
+};
+
+struct t_jpattern_solid : _jpattern {
+    t_jpattern_solid(double r, double g, double b, double a) : red(r), green(g), blue(b), alpha(a) {}
+    t_jgraphics_pattern_type getType() const override { return JGRAPHICS_PATTERN_TYPE_SOLID; }
+    const juce::FillType& getFillType(const juce::AffineTransform& toDevice, double alpha) override;
+
+    double red, green, blue, alpha;
+    double fill_alpha = -1.;  // the alpha the kept fill was made for
+};
+
+struct t_jpattern_image : _jpattern {
+    explicit t_jpattern_image(t_jsurface* s);
+    ~t_jpattern_image() override;
+    t_jgraphics_pattern_type getType() const override { return JGRAPHICS_PATTERN_TYPE_SURFACE; }
+    const juce::FillType& getFillType(const juce::AffineTransform& toDevice, double alpha) override;
+
+    t_jsurface* surface;
+    juce::Image image;
+    double offset_x = 0., offset_y = 0.;
+    // What the kept fill was made for.
+    double fill_alpha = -1.;
+    juce::AffineTransform fill_transform;
+};
+
+struct t_jpattern_gradient : _jpattern {
+    t_jpattern_gradient() { extend = 3; }
+    t_jgraphics_pattern_type getType() const override
+    {
+        return gradient.isRadial ? JGRAPHICS_PATTERN_TYPE_RADIAL : JGRAPHICS_PATTERN_TYPE_LINEAR;
+    }
+    const juce::FillType& getFillType(const juce::AffineTransform& toDevice, double alpha) override;
+    void addStop(double offset, double r, double g, double b, double a);
+
+    juce::ColourGradient gradient;
+    double radius0 = 0., radius1 = 0.;
+};
+
+// ---- fonts ----
+struct _jfont {
+    int refcount = 1;
+    juce::Font font;
+};
+
+// A toolkit font of that family (resolved to an installed one), style and
+// height.
+juce::Font font_make(const char* family, bool bold, bool italic, float height);
+// The font a new drawing state starts with: the toolkit's default font, its
+// family resolved like every other.
+const juce::Font& font_state_default(void);
+// The family every other one falls back to, and the one for fixed-width text.
+juce::String font_default_family(void);
+juce::String font_fixed_family(void);
+// The resolved family and style for a family and style request.
+void font_resolve(const juce::String& family, bool bold, bool italic, juce::String* outfamily,
+                  juce::String* outstyle);
+// 1 when the resolved family is fixed-width.
+bool font_family_isfixed(const juce::String& family);
+// The fallback and default names handed to the toolkit.
+void font_apply_defaults(void);
+// Drops from a list of family names those that are a listed family's style.
+void font_list_filter(juce::StringArray& names);
+
+// ---- contexts ----
+struct t_jgraphics_state {
+    t_jsurface* target = nullptr;
+    juce::AffineTransform device;
+    juce::AffineTransform user;
+    juce::AffineTransform inverse;
+    juce::AffineTransform pattern;
+    double colortransform[4][2] = {{1., 0.}, {1., 0.}, {1., 0.}, {1., 0.}};
+    int fillrule = 0;
+    int linecap = 0;
+    int linejoin = 0;
+    double linewidth = 1.;
+    int dashcount = 0;
+    float* dashes = nullptr;
+    double dashoffset = 0.;
+    _jfont font;
+    t_jpattern* source = nullptr;
+    juce::Colour color = juce::Colours::black;
+};
+
+struct _jgraphics {
+    t_jgraphics_state* state = nullptr;
+    juce::Path path;  // device space
+    std::vector<t_jgraphics_state*> stack;
+    t_jsurface* target = nullptr;
+    int refcount = 1;
+};
+
+// The target Graphics of the current state (made on demand).
+juce::Graphics* context_graphics(t_jgraphics* g);
+// The pattern-to-device transform and the source's fill at that alpha, set on
+// the target Graphics.
+void context_apply_source(t_jgraphics* g, double alpha);
+// The user transform followed by the device transform.
+juce::AffineTransform context_user_to_screen(t_jgraphics* g);
+// Maps a user-space point into device space.
+juce::Point<float> context_to_device(t_jgraphics* g, double x, double y);
+
+// ---- copied paths ----
+struct _jpath {
+    juce::Path path;
+};
+
+t_jpath* path_new(const juce::Path& p);
+
+// ---- text layouts ----
+struct _jtextlayout {
+    juce::GlyphArrangement glyphs;
+    t_jrgba color = {0., 0., 0., 1.};
+};
+
+// ---- shared sources ----
+void jgraphics_initpatterns(void);
+
+// ---- image decoding ----
+// The largest image accepted from outside: a side and the pixel count.
+constexpr int kImageMaxSide = 16384;
+constexpr long long kImageMaxPixels = 1LL << 26;
+
+// An image decoded from PNG, JPEG or GIF bytes, in the pixel format it was
+// decoded in; invalid for data that is damaged, truncated, of no known kind
+// or of a refused size.
+juce::Image image_decode(const void* data, size_t size);
+
+// PNG or JPEG bytes of an image; empty on failure. quality < 0 is the
+// writer's default.
+juce::MemoryBlock image_encode_png(const juce::Image& image, int dpi);
+juce::MemoryBlock image_encode_jpeg(const juce::Image& image, float quality);
+// Writes the bytes to a temporary file beside the path and renames it over
+// the path: 0, or -1 with the old file left as it was.
+long image_write_file(const char* fullpath, const juce::MemoryBlock& bytes);

@@ -1,0 +1,433 @@
+// text_test.cpp: fonts and their names, the font scale, measuring, text
+// layouts and one-line text on a context.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+#include <string>
+
+#include "graphics/canvas.h"
+#include "graphics/graphics_internal.h"
+#include "kiv/kernel.h"
+
+namespace {
+
+juce::String family_of(t_jfont* f) { return jfont_get_juce_font(f)->getTypefaceName(); }
+
+double width_of(t_jfont* f, const char* text)
+{
+    double w = 0., h = 0.;
+    jfont_text_measure(f, text, &w, &h);
+    return w;
+}
+
+// Restores the font scale whatever a test does with it.
+struct FontScale {
+    explicit FontScale(double s) { jgraphics_setfontscale(s); }
+    ~FontScale() { jgraphics_setfontscale(1.); }
+};
+
+// An object with the font attributes of a box.
+struct FontOwner {
+    t_object ob;
+    t_symbol* fontname;
+    double fontsize;
+    char fontface;
+};
+
+t_class* fontowner_class()
+{
+    static t_class* c = [] {
+        t_class* k = class_new("gfx_test_fontowner", (method) + [](t_symbol*, long, t_atom*) -> void* {
+            return object_alloc(fontowner_class());
+        }, nullptr, sizeof(FontOwner), nullptr, A_GIMME, 0);
+        class_addattr(k, attr_offset_new("fontname", gensym("symbol"), 0, nullptr, nullptr,
+                                         offsetof(FontOwner, fontname)));
+        class_addattr(k, attr_offset_new("fontsize", gensym("float64"), 0, nullptr, nullptr,
+                                         offsetof(FontOwner, fontsize)));
+        class_addattr(k, attr_offset_new("fontface", gensym("char"), 0, nullptr, nullptr,
+                                         offsetof(FontOwner, fontface)));
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    return c;
+}
+
+}  // namespace
+
+struct FamilyCase {
+    const char* asked;
+    const char* drawn;
+};
+
+TEST(Fonts, ThePatchersFamiliesMapToTheShippedFaces)
+{
+    const FamilyCase cases[] = {
+        {"Arial", "Liberation Sans"},       {"Helvetica", "Liberation Sans"},
+        {"Geneva", "Liberation Sans"},      {"Lucida Grande", "Liberation Sans"},
+        {"Sans Serif", "Liberation Sans"},  {"Times", "Liberation Serif"},
+        {"Times New Roman", "Liberation Serif"}, {"Courier", "Liberation Mono"},
+        {"Courier New", "Liberation Mono"}, {"Monaco", "DejaVu Sans Mono"},
+        {"Menlo", "DejaVu Sans Mono"},      {"No Such Family Anywhere", "Liberation Sans"},
+        {"", "Liberation Sans"},
+    };
+    for (const auto& k : cases) {
+        t_jfont* f = jfont_create(k.asked, 0, 0, 12);
+        EXPECT_EQ(family_of(f), juce::String(k.drawn)) << k.asked;
+        // The toolkit really has a face of that name: it draws with it.
+        EXPECT_EQ(jfont_get_juce_font(f)->getTypefacePtr()->getName(), juce::String(k.drawn))
+            << k.asked;
+        jfont_destroy(f);
+    }
+}
+
+TEST(Fonts, GenevaMeasuresAsLiberationSans)
+{
+    t_jfont* geneva = jfont_create("Geneva", 0, 0, 12);
+    t_jfont* liberation = jfont_create("Liberation Sans", 0, 0, 12);
+    t_jfont* dejavu = jfont_create("DejaVu Sans", 0, 0, 12);
+    const char* text = "Kiv measures every box";
+    EXPECT_GT(width_of(geneva, text), 50.);
+    EXPECT_EQ(width_of(geneva, text), width_of(liberation, text));
+    EXPECT_NE(width_of(geneva, text), width_of(dejavu, text));
+    EXPECT_EQ(jfont_isequalto(geneva, liberation), 1);
+    jfont_destroy(geneva);
+    jfont_destroy(liberation);
+    jfont_destroy(dejavu);
+}
+
+TEST(Fonts, StylesResolveToTheFacesOfTheFamily)
+{
+    t_jfont* mono = jfont_create("Monaco", 1, 1, 12);
+    EXPECT_EQ(jfont_get_juce_font(mono)->getTypefacePtr()->getStyle(), juce::String("Bold Oblique"));
+    EXPECT_TRUE(jfont_get_juce_font(mono)->isBold());
+    EXPECT_TRUE(jfont_get_juce_font(mono)->isItalic());
+    jfont_destroy(mono);
+    EXPECT_EQ(jfont_isfixedwidth("Courier"), 1);
+    EXPECT_EQ(jfont_isfixedwidth("Monaco"), 1);
+    EXPECT_EQ(jfont_isfixedwidth("Arial"), 0);
+    EXPECT_STREQ(jfont_get_default_fixedwidth_name(), "DejaVu Sans Mono");
+}
+
+TEST(Fonts, TheScaleMultipliesSizesAndSelectingAFaceKeepsTheSize)
+{
+    FontScale scale(1.5);
+    t_jfont* f = jfont_create("Arial", 0, 0, 10);
+    t_jgraphics_font_extents e;
+    jfont_extents(f, &e);
+    EXPECT_EQ(e.height, 15.);
+    EXPECT_NEAR(e.ascent + e.descent, 15., 1e-4);
+    EXPECT_EQ(e.max_x_advance, 0.);
+    jfont_set_font_size(f, 4);
+    jfont_extents(f, &e);
+    EXPECT_EQ(e.height, 6.);
+    jfont_destroy(f);
+
+    Canvas c(10, 10);
+    jgraphics_set_font_size(c.g, 10);
+    jgraphics_font_extents(c.g, &e);
+    EXPECT_EQ(e.height, 15.);
+    jgraphics_select_font_face(c.g, "Times", 1, 0);
+    jgraphics_font_extents(c.g, &e);
+    EXPECT_EQ(e.height, 15.);
+    EXPECT_EQ(c.g->state->font.font.getTypefaceName(), juce::String("Liberation Serif"));
+    EXPECT_TRUE(c.g->state->font.font.isItalic());
+}
+
+TEST(Fonts, ABoxFontFaceGivesWeightAndSlant)
+{
+    FontOwner* box = (FontOwner*)object_alloc(fontowner_class());
+    box->fontname = gensym("Arial");
+    box->fontsize = 11.;
+    const long expected[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};  // weight, slant
+    for (char face = 0; face < 4; face++) {
+        box->fontface = face;
+        long weight = -1, slant = -1;
+        jbox_fontface_to_weight_slant(&box->ob, &weight, &slant);
+        EXPECT_EQ(weight, expected[(int)face][0]) << (int)face;
+        EXPECT_EQ(slant, expected[(int)face][1]) << (int)face;
+        EXPECT_EQ(jbox_get_font_weight(&box->ob), weight);
+        EXPECT_EQ(jbox_get_font_slant(&box->ob), slant);
+    }
+    t_jfont* f = jbox_createfont(&box->ob);
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(jfont_get_juce_font(f)->isBold());
+    EXPECT_TRUE(jfont_get_juce_font(f)->isItalic());
+    EXPECT_EQ(jfont_get_juce_font(f)->getHeight(), 11.f);
+    jfont_destroy(f);
+    EXPECT_EQ(jbox_createfont(nullptr), nullptr);
+    object_free(&box->ob);
+}
+
+TEST(Fonts, CountedReferencesAndTheToolkitsNames)
+{
+    t_jfont* f = jfont_create("Arial", 0, 0, 12);
+    EXPECT_EQ(jfont_reference(f), f);
+    EXPECT_EQ(jfont_destroy(f), 1);
+    EXPECT_EQ(jfont_destroy(f), 0);
+    EXPECT_EQ(jfont_isequalto(nullptr, nullptr), 0);
+    EXPECT_EQ(jfont_get_juce_font(nullptr), nullptr);
+
+    t_jfont* copy = jfont_create_from_juce_font(juce::Font("Liberation Serif", 9.f, 0));
+    EXPECT_EQ(family_of(copy), juce::String("Liberation Serif"));
+    jfont_destroy(copy);
+
+    // An old font number without a table entry gives the table's default.
+    t_jfont* old = jfont_create_from_kivfont(4, 65536 + 9);
+    EXPECT_EQ(family_of(old), juce::String("Liberation Sans"));
+    EXPECT_EQ(jfont_get_juce_font(old)->getHeight(), 9.f);
+    jfont_destroy(old);
+
+    char name[8];
+    jfont_copy_juce_default_fontname(name, sizeof name);
+    EXPECT_STREQ(name, "Liberat");  // cut to the buffer, terminated
+    char fallback[64];
+    jfont_copy_juce_fallback_fontname(fallback, sizeof fallback);
+    EXPECT_STREQ(fallback, "Liberation Sans");
+    EXPECT_EQ(jgraphics_fontname_hasglyph("Arial", 'a'), 1);
+    EXPECT_EQ(jgraphics_fontname_hasglyph("Times", 'a'), 0);
+}
+
+TEST(Fonts, EmAndCharacterHeightFollowTheTypeface)
+{
+    t_jfont* f = jfont_create("Arial", 0, 0, 20);
+    double w = 0., h = 0.;
+    jfont_get_em_dimensions(f, &w, &h);
+    EXPECT_EQ(h, 20.);
+    EXPECT_NEAR(w, width_of(f, "M"), 0.01);
+    EXPECT_GT(jfont_get_heighttocharheightratio(f), 1.);
+    EXPECT_EQ(jfont_get_heighttocharheightratio(nullptr), 1.);
+    jfont_destroy(f);
+}
+
+struct ListCase {
+    std::vector<const char*> installed;
+    std::vector<const char*> listed;
+};
+
+TEST(Fonts, TheFontListDropsStylesOfListedFamilies)
+{
+    const ListCase cases[] = {
+        {{"Serifa", "Serifa Bold", "Serifa Bold Italic"}, {"Serifa"}},
+        // Without the family itself the style stays.
+        {{"Lonely Bold", "Other"}, {"Lonely Bold", "Other"}},
+        {{"Plainly", "Plainly Oblique"}, {"Plainly"}},
+        {{"Thing plain", "Thing bold"}, {"Thing plain"}},
+        {{"Dup", "Dup"}, {"Dup", "Dup"}},
+    };
+    for (const auto& k : cases) {
+        juce::StringArray names;
+        for (const char* n : k.installed)
+            names.add(n);
+        font_list_filter(names);
+        juce::StringArray want;
+        for (const char* n : k.listed)
+            want.add(n);
+        EXPECT_EQ(names, want) << k.installed[0];
+    }
+    long count = 0;
+    t_symbol** list = nullptr;
+    EXPECT_EQ(jfont_getfontlist(&count, &list), 0);
+    bool liberation = false;
+    for (long i = 0; i < count; i++)
+        liberation = liberation || list[i] == gensym("Liberation Sans");
+    EXPECT_TRUE(liberation);
+    sysmem_freeptr(list);
+}
+
+// ---- layouts ----
+
+TEST(TextLayout, ARectangleWithoutRoomHoldsNoText)
+{
+    t_jfont* f = jfont_create("Arial", 0, 0, 12);
+    t_jtextlayout* l = jtextlayout_create();
+    jtextlayout_set(l, "text", f, 0, 0, 100, 0, 9, 0);
+    EXPECT_EQ(jtextlayout_getnumchars(l), 0);
+    jtextlayout_set(l, "text", f, 0, 0, 0, 100, 9, 0);
+    EXPECT_EQ(jtextlayout_getnumchars(l), 0);
+    jtextlayout_set(l, "text", f, 0, 0, 100, 100, 9, 0);
+    EXPECT_EQ(jtextlayout_getnumchars(l), 4);
+    long ch = 0;
+    EXPECT_EQ(jtextlayout_getchar(l, 1, &ch), 0);
+    EXPECT_EQ(ch, 'e');
+    EXPECT_EQ(jtextlayout_getchar(l, 4, &ch), -1);
+    EXPECT_EQ(jtextlayout_getchar(nullptr, 0, &ch), -1);
+    jtextlayout_destroy(l);
+    jfont_destroy(f);
+}
+
+TEST(TextLayout, TopLeftTextStartsItsFirstBaselineOneAscentDown)
+{
+    t_jfont* f = jfont_create("Arial", 0, 0, 12);
+    t_jgraphics_font_extents e;
+    jfont_extents(f, &e);
+    t_jtextlayout* l = jtextlayout_create();
+    jtextlayout_set(l, "Top left", f, 10.4, 20.4, 200, 100, 9, 0);
+    t_rect box;
+    ASSERT_EQ(jtextlayout_getcharbox(l, 0, &box), 0);
+    EXPECT_EQ(box.x, 10.);
+    EXPECT_NEAR(box.y + e.ascent, std::floor(20. + e.ascent + 0.5), 1e-4);
+    EXPECT_EQ(box.height, e.height);
+    jtextlayout_destroy(l);
+    jfont_destroy(f);
+}
+
+TEST(TextLayout, Justification36CentresTheText)
+{
+    t_jfont* f = jfont_create("Arial", 0, 0, 12);
+    t_jtextlayout* l = jtextlayout_create();
+    jtextlayout_set(l, "Middle", f, 0, 0, 200, 60, 36, 0);
+    const long n = jtextlayout_getnumchars(l);
+    ASSERT_EQ(n, 6);
+    t_rect first, last;
+    jtextlayout_getcharbox(l, 0, &first);
+    jtextlayout_getcharbox(l, n - 1, &last);
+    EXPECT_NEAR((first.x + last.x + last.width) / 2., 100., 0.5);
+    EXPECT_NEAR(first.y + first.height / 2., 30., 0.5);
+    jtextlayout_destroy(l);
+    jfont_destroy(f);
+}
+
+TEST(TextLayout, Flags3GiveOneLineEndingInAnEllipsis)
+{
+    t_jfont* f = jfont_create("Arial", 0, 0, 12);
+    t_jtextlayout* l = jtextlayout_create();
+    const char* text = "a text far wider than the rectangle it is given";
+    jtextlayout_set(l, text, f, 0, 0, 80, 60, 9, 3);
+    double w = 0., h = 0.;
+    long lines = 0;
+    jtextlayout_measuretext(l, 0, -1, 1, &w, &h, &lines);
+    EXPECT_EQ(lines, 1);
+    EXPECT_LE(w, 81.);
+    const long n = jtextlayout_getnumchars(l);
+    ASSERT_GT(n, 3);
+    for (long i = n - 3; i < n; i++) {
+        long ch = 0;
+        jtextlayout_getchar(l, i, &ch);
+        EXPECT_EQ(ch, '.') << i;
+    }
+    // Wrapped, the same text takes several lines.
+    jtextlayout_set(l, text, f, 0, 0, 80, 60, 9, 0);
+    jtextlayout_measuretext(l, 0, -1, 1, &w, &h, &lines);
+    EXPECT_GT(lines, 2);
+    jtextlayout_destroy(l);
+    jfont_destroy(f);
+}
+
+TEST(TextLayout, WrappedMeasuresCountLinesAndTheirHeight)
+{
+    t_jfont* f = jfont_create("Arial", 0, 0, 10);
+    const double one = width_of(f, "one two"), both = width_of(f, "one two three four");
+    double w = 0., h = 0.;
+    long lines = 0;
+    jfont_text_measuretext_wrapped(f, "one two three four", 1e9, 1, &w, &h, &lines);
+    EXPECT_EQ(lines, 1);
+    EXPECT_NEAR(w, both, 0.01);
+    EXPECT_EQ(h, 10.);
+    jfont_text_measuretext_wrapped(f, "one two three four", one + 1., 0, &w, &h, &lines);
+    EXPECT_EQ(lines, 3);  // "one two", "three", "four"
+    EXPECT_NEAR(w, one, 0.01);
+    EXPECT_EQ(h, 30.);
+    jfont_text_measuretext_wrapped(f, "first\nsecond", 1e9, 0, &w, &h, &lines);
+    EXPECT_EQ(lines, 2);
+    jfont_destroy(f);
+}
+
+TEST(TextLayout, DrawsInItsColourThroughTheTransforms)
+{
+    Canvas c(120, 40);
+    t_jfont* f = jfont_create("Arial", 0, 1, 24);
+    t_jtextlayout* l = jtextlayout_withbgcolor(c.g, nullptr);
+    const t_jrgba red = {1., 0., 0., 1.};
+    jtextlayout_settextcolor(l, &red);
+    jtextlayout_set(l, "IIIII", f, 0, 0, 120, 40, 9, 0);
+    jgraphics_translate(c.g, 10, 0);
+    jtextlayout_draw(l, c.g);
+    t_rect box;
+    jtextlayout_getcharbox(l, 0, &box);
+    // The I's stem, in the middle of its box, moved by the translation.
+    const int x = (int)(10. + box.x + box.width / 2.);
+    const int y = (int)(box.y + box.height / 2.);
+    EXPECT_GT(c.at(x, y).alpha, 0.9);
+    EXPECT_GT(c.at(x, y).red, 0.9);
+    EXPECT_TRUE(c.alpha(2, y) < 0.01);
+    // The source and state are the caller's again.
+    EXPECT_EQ(c.g->state->color, juce::Colours::black);
+    jtextlayout_destroy(l);
+    jfont_destroy(f);
+}
+
+TEST(ShowText, TheSecondStringFollowsTheFirst)
+{
+    Canvas c(200, 40);
+    jgraphics_select_font_face(c.g, "Arial", 0, 0);
+    jgraphics_set_font_size(c.g, 14);
+    double w1 = 0., w2 = 0., h = 0.;
+    jgraphics_text_measure(c.g, "first ", &w1, &h);
+    jgraphics_text_measure(c.g, "second", &w2, &h);
+    jgraphics_move_to(c.g, 10, 30);
+    jgraphics_show_text(c.g, "first ");
+    double x, y;
+    jgraphics_get_current_point(c.g, &x, &y);
+    EXPECT_NEAR(x, 10. + w1, 0.01);
+    EXPECT_EQ(y, 30.);
+    jgraphics_show_text(c.g, "second");
+    jgraphics_get_current_point(c.g, &x, &y);
+    EXPECT_NEAR(x, 10. + w1 + w2, 0.02);
+    int inked = 0;
+    for (int px = 0; px < 200; px++)
+        for (int py = 0; py < 40; py++)
+            inked += c.alpha(px, py) > 0.5;
+    EXPECT_GT(inked, 40);
+}
+
+TEST(ShowText, TextPathAddsTheOutlinesToThePath)
+{
+    Canvas c(100, 40);
+    jgraphics_set_font_size(c.g, 20);
+    jgraphics_move_to(c.g, 5, 30);
+    jgraphics_text_path(c.g, "OK");
+    double x1, y1, x2, y2;
+    jgraphics_fill_extents(c.g, &x1, &y1, &x2, &y2);
+    EXPECT_GE(x1, 5.);
+    EXPECT_LT(y1, 30.);
+    EXPECT_GT(x2, 20.);
+    jgraphics_set_source_rgb(c.g, 0, 0, 0);
+    jgraphics_fill(c.g);
+}
+
+// A page of the shipped faces, kept for a person to look at.
+TEST(ShowText, APageOfTheShippedFaces)
+{
+    Canvas c(560, 330);
+    c.paper();
+    const char* families[] = {"Arial", "Geneva", "Times", "Courier", "Monaco"};
+    double y = 24.;
+    for (const char* family : families) {
+        for (double size : {10., 12., 16.}) {
+            jgraphics_set_source_rgb(c.g, 0.1, 0.1, 0.1);
+            jgraphics_select_font_face(c.g, family, 0, 0);
+            jgraphics_set_font_size(c.g, size);
+            jgraphics_move_to(c.g, 10, y);
+            std::string line = std::string(family) + " " + std::to_string((int)size) +
+                               ": The quick brown fox jumps over 0123456789";
+            jgraphics_show_text(c.g, line.c_str());
+            y += size + 2.;
+        }
+        y += 6.;
+    }
+    t_jfont* f = jfont_create("Arial", 0, 1, 12);
+    t_jtextlayout* l = jtextlayout_create();
+    const t_jrgba blue = {0.1, 0.2, 0.7, 1.};
+    jtextlayout_settextcolor(l, &blue);
+    jtextlayout_set(l, "A wrapped, centred paragraph in a box of its own, bold.", f, 10, 270, 200,
+                    50, 36, 0);
+    jgraphics_set_source_rgb(c.g, 0.6, 0.6, 0.6);
+    jgraphics_rectangle(c.g, 10.5, 270.5, 200, 50);
+    jgraphics_stroke(c.g);
+    jtextlayout_draw(l, c.g);
+    jtextlayout_destroy(l);
+    jfont_destroy(f);
+    c.keep("text_faces");
+}
