@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "kiv/jbox.h"
+#include "kiv/jpatcher_accessors.h"
 #include "kiv/jgraphics.h"
 #include "kiv/juce_interop.h"
 #include "kiv/kernel.h"
