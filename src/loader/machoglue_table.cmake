@@ -122,7 +122,9 @@ set(_mg_count 0)
 set(_mg_exported "")
 foreach(line IN LISTS _mg_lines)
     string(STRIP "${line}" name)
-    if(name STREQUAL "" OR name MATCHES "^#")
+    # The toolkit functions with C++ linkage are for bundles built in this
+    # tree; the outside framework takes C functions only.
+    if(name STREQUAL "" OR name MATCHES "^#" OR name MATCHES "^_Z")
         continue()
     endif()
     list(APPEND _mg_exported ${name})

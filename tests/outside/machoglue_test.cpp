@@ -204,8 +204,14 @@ TEST(MachoglueTable, FollowsTheExportListGroupByGroup)
         group = e->group;
         EXPECT_TRUE(listed.insert(e->name).second) << e->name;
     }
-    EXPECT_EQ(listed, exported);
+    // The functions with C++ linkage are not handed over.
+    std::set<std::string> c_functions;
+    for (const std::string& name : exported)
+        if (name.rfind("_Z", 0) != 0)
+            c_functions.insert(name);
+    EXPECT_EQ(listed, c_functions);
     EXPECT_EQ(machoglue_table_count, (long)listed.size());
+    EXPECT_LT(c_functions.size(), exported.size());
     // Those handed over unexported are not offered a second time through
     // the export list.
     for (const t_machoglue_unexported* u = machoglue_unexported; u->name; u++) {
