@@ -10,43 +10,12 @@
 #include "kiv/atombuf.h"
 #include "kiv/classes.h"
 #include "kiv/dictionary.h"
+#include "kiv/geometry.h"
 
 KIV_EXTERN_C_BEGIN
 
 struct _dictionary;
 struct _patcherview;
-
-/* A colour as four doubles. The text field header needs it too; whichever
-   header comes first defines it. */
-#ifndef KIV_JRGBA_DEFINED
-#define KIV_JRGBA_DEFINED
-typedef struct _jrgba {
-    double red;
-    double green;
-    double blue;
-    double alpha;
-} t_jrgba;
-#endif
-
-/* Rectangles and points in unzoomed view units; the graphics headers share
-   them. */
-#ifndef KIV_RECT_DEFINED
-#define KIV_RECT_DEFINED
-typedef struct _rect {
-    double x;
-    double y;
-    double width;
-    double height;
-} t_rect;
-#endif
-
-#ifndef KIV_PT_DEFINED
-#define KIV_PT_DEFINED
-typedef struct _pt {
-    double x;
-    double y;
-} t_pt;
-#endif
 
 /* The box flag word a class gives to jbox_initclass and to jbox_new; each of
    the two reads its own bits. The bits marked "no effect" are accepted and

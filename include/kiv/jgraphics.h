@@ -8,38 +8,9 @@
 #define KIV_JGRAPHICS_H
 
 #include "kiv/base.h"
+#include "kiv/geometry.h"
 
 KIV_EXTERN_C_BEGIN
-
-/* A colour, a rectangle and a point; the box and text-field headers share
-   them, whichever comes first defines them. */
-#ifndef KIV_JRGBA_DEFINED
-#define KIV_JRGBA_DEFINED
-typedef struct _jrgba {
-    double red;
-    double green;
-    double blue;
-    double alpha;
-} t_jrgba;
-#endif
-
-#ifndef KIV_RECT_DEFINED
-#define KIV_RECT_DEFINED
-typedef struct _rect {
-    double x;
-    double y;
-    double width;
-    double height;
-} t_rect;
-#endif
-
-#ifndef KIV_PT_DEFINED
-#define KIV_PT_DEFINED
-typedef struct _pt {
-    double x;
-    double y;
-} t_pt;
-#endif
 
 /* Handles. Contexts, surfaces, patterns and fonts are reference counted;
    paths, layouts and SVG drawings have one owner and a destroy call. */

@@ -15,15 +15,6 @@
 
 KIV_EXTERN_C_BEGIN
 
-/* A width and a height. */
-#ifndef KIV_SIZE_DEFINED
-#define KIV_SIZE_DEFINED
-typedef struct _size {
-    double width;
-    double height;
-} t_size;
-#endif
-
 /* ---- symbol attributes: none when unset ---- */
 KIV_API t_symbol* jbox_get_varname(t_object* box);
 KIV_API t_max_err jbox_set_varname(t_object* box, t_symbol* s);

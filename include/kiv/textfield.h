@@ -4,20 +4,9 @@
 #define KIV_TEXTFIELD_H
 
 #include "kiv/base.h"
+#include "kiv/geometry.h"
 
 KIV_EXTERN_C_BEGIN
-
-/* A colour as four doubles. Box headers need it too; whichever header comes
-   first defines it. */
-#ifndef KIV_JRGBA_DEFINED
-#define KIV_JRGBA_DEFINED
-typedef struct _jrgba {
-    double red;
-    double green;
-    double blue;
-    double alpha;
-} t_jrgba;
-#endif
 
 /* Symbol attribute: the text shown while the field is empty. */
 KIV_API t_symbol* textfield_get_emptytext(t_object* tf);
