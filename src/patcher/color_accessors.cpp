@@ -3,6 +3,7 @@
 // attributes kept as four doubles, colours as atoms, the box colour palette
 // by index, and points, rectangles and colours as dictionary entries.
 
+#include "kiv/jgraphics.h"
 #include "kiv/kernel.h"
 #include "kiv/box_colors.h"
 #include "kiv/jpatcher_accessors.h"
@@ -111,15 +112,7 @@ extern "C" KIV_API t_max_err jrgba_attr_set(t_jrgba* c, long argc, t_atom* argv)
     return 0;
 }
 
-extern "C" KIV_API void jrgbatoatoms(t_jrgba* c, t_atom* atoms)
-{
-    if (!c || !atoms)
-        return;
-    atom_setfloat(atoms, c->red);
-    atom_setfloat(atoms + 1, c->green);
-    atom_setfloat(atoms + 2, c->blue);
-    atom_setfloat(atoms + 3, c->alpha);
-}
+extern "C" KIV_API void jrgbatoatoms(t_jrgba* c, t_atom* atoms) { jrgba_to_atoms(c, atoms); }
 
 extern "C" KIV_API void atomstojrgba(long argc, t_atom* argv, t_jrgba* c)
 {
