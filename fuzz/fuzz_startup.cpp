@@ -29,7 +29,6 @@
 #include "object/object_internal.h"
 #include "patcher/patcher_classes.h"
 #include "patcher/patcher_internal.h"
-#include "patcher/pending.h"
 #include "builtins/builtin_classes.h"
 
 namespace {

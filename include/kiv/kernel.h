@@ -78,5 +78,6 @@
 #include "kiv/textfield.h"
 #include "kiv/jgraphics.h"
 #include "kiv/application.h"
+#include "kiv/patcherdomain.h"
 
 #endif

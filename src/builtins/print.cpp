@@ -8,7 +8,6 @@
 
 #include "app/pending.h"
 #include "kiv/kernel.h"
-#include "patcher/pending.h"
 #include "view/pending.h"
 
 namespace {

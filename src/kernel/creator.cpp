@@ -16,7 +16,6 @@
 #include "object/object_internal.h"
 #include "params/pending.h"
 #include "patcher/messagebox_internal.h"
-#include "patcher/pending.h"
 
 // A static header, not an allocated object, so that dispatch can tell the
 // creator by its address; its messlist word stays null until start-up.

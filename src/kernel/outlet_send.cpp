@@ -22,7 +22,7 @@
 #include "kiv/objects.h"
 #include "kiv/post.h"
 #include "kiv/symbols.h"
-#include "patcher/pending.h"
+#include "patcher/patcher_services.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "kernel/strings_internal.h"
 #include "kernel/symbols_internal.h"
 #include "kiv/kernel.h"
-#include "patcher/pending.h"
+#include "patcher/patcher_services.h"
 #include "platform/syslog.h"
 #include "shell/pending.h"
 #include "tools/pending.h"
@@ -126,7 +126,7 @@ extern "C" KIV_API void object_error_obtrusive(t_object* obj, const char* format
             patcher = jbox_get_patcher(box);
     }
     if (patcher)
-        jpatcher_error_obtrusive(patcher, obj, text);
+        jpatcher_error_obtrusive(patcher, obj, text, nullptr, nullptr, nullptr);
     else
         object_error_text(obj, text);
 }

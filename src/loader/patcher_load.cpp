@@ -41,7 +41,6 @@
 #include "object/json_internal.h"
 #include "object/object_internal.h"
 #include "patcher/patcher_internal.h"
-#include "patcher/pending.h"
 #include "tools/pending.h"
 
 unsigned long g_jpatcher_loaddepth = 0;

@@ -12,7 +12,6 @@
 #include "object/attributes_internal.h"
 #include "object/dictionary_internal.h"
 #include "kiv/kernel.h"
-#include "patcher/pending.h"
 
 namespace {
 

@@ -17,7 +17,6 @@
 #include "object/object_internal.h"
 #include "object/attr_attrs_internal.h"
 #include "kiv/kernel.h"
-#include "patcher/pending.h"
 
 namespace {
 

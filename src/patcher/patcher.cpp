@@ -35,6 +35,7 @@
 #include "builtins/loadbang_internal.h"
 #include "patcher/box_internal.h"
 #include "patcher/patcher_internal.h"
+#include "patcher/patcher_services.h"
 #include "patcher/patcher_sets_internal.h"
 #include "patcher/patcher_syms.h"
 
@@ -846,7 +847,9 @@ void register_attributes(t_class* c)
     inspect(c, "inlettargetwidth", "Inlet/Outlet Width", nullptr, nullptr);
     inspect(c, "inletscaleratio", "Inlet/Outlet Scale Ratio", nullptr, nullptr);
     inspect(c, "inletinset", "Inlet/Outlet Inset", nullptr, nullptr);
-    add_attr(c, "showrootpatcherontab", "char", 0, OFF(showrootpatcherontab));
+    add_attr(c, "showrootpatcherontab", "char", 0, OFF(showrootpatcherontab),
+             (method)jpatcher_attrget_showrootpatcherontab,
+             (method)jpatcher_attrset_showrootpatcherontab);
     inspect(c, "showrootpatcherontab", "Show Root Patcher on Tab", nullptr, "onoff");
     invisible(c, "showrootpatcherontab");
     for (const char* d : {"description", "digest", "tags"}) {
@@ -957,6 +960,7 @@ extern "C" void jpatcher_initclass(void)
     jpatcher_addmethods(c);
     jpatcher_addselectionmethods(c);
     register_attributes(c);
+    jpatcher_addservicemethods(c);
     class_register(gensym("nobox"), c);
     s_jpatcher_class = c;
     for (const char* s :
@@ -1210,10 +1214,7 @@ extern "C" KIV_API void jpatcher_free(t_object* p)
     x->freed = 1;
     if (x->assoc && my_object_getmethod(x->assoc, gensym("pclose")))
         object_method(x->assoc, gensym("pclose"), x);
-    if (x->tab) {
-        object_free(x->tab);
-        x->tab = nullptr;
-    }
+    jpatcher_tab_free(p);
     // Views are told now, while the patcher still exists, not from a deferred call.
     for (t_atom_long i = 0, n = linklist_getsize(x->viewlist); i < n; i++)
         object_method(linklist_getindex(x->viewlist, (long)i), ps_patchernotify, ps_free, x);
@@ -1292,10 +1293,7 @@ extern "C" KIV_API void jpatcher_free(t_object* p)
         object_free(x->vismessages);
         x->vismessages = nullptr;
     }
-    if (x->obtrusiveerrors) {
-        object_free(x->obtrusiveerrors);
-        x->obtrusiveerrors = nullptr;
-    }
+    jpatcher_clearall_obtrusiveerrors(p);
     if (x->newobjects) {
         object_free(x->newobjects);
         x->newobjects = nullptr;

@@ -34,6 +34,7 @@
 #include "view/pending.h"
 #include "patcher/box_internal.h"
 #include "patcher/patcher_internal.h"
+#include "patcher/patcher_services.h"
 #include "patcher/patcher_syms.h"
 
 namespace {
@@ -134,6 +135,7 @@ void patcher_imbed(t_jpatcher* x, t_object* box)
         if (!x->allowmod)
             x->allowmod = holder->allowmod;
     }
+    jpatcher_tab_embedded(&x->ob);
 }
 
 void patcher_dirty(t_jpatcher* x)
@@ -751,26 +753,6 @@ void patcher_helpname(t_jpatcher* x, char* buffer)
     strncpy_zero(buffer, name, PATH_NAME_SIZE);
 }
 
-void collect_files(t_jpatcher* x, std::string& text)
-{
-    if (!is_empty(x->filename)) {
-        text += x->filename->name;
-        text += '\n';
-    }
-    for (BoxWalk w(x); w.box; w.next())
-        if (t_jpatcher* sub = as_patcher(jbox_getobject(w.box)))
-            collect_files(sub, text);
-}
-
-void patcher_listfiles(t_jpatcher* x)
-{
-    std::string text;
-    collect_files(x, text);
-    char title[PATH_NAME_SIZE + 16];
-    snprintf_zero(title, sizeof(title), "File List (%s)", x->name ? x->name->name : "");
-    textwindow_show(title, text.c_str());
-}
-
 t_object* patcher_gethub(t_jpatcher* x, long create) { return parameter_gethub(&x->ob, create); }
 
 void patcher_releaseresources(t_jpatcher* x)
@@ -1088,7 +1070,7 @@ extern "C" void jpatcher_addmethods(t_class* c)
         {"contextmenu", (method)patcher_contextmenu, 3},
         {"setrock", (method)patcher_setrock, 3},
         {"openoriginal", (method)patcher_openoriginal, 3},
-        {"listfiles", (method)patcher_listfiles, 0},
+        {"listfiles", (method)jpatcher_listfiles, 0},
         {"helpname", (method)patcher_helpname, 3},
         {"classupdate", (method)patcher_classupdate_msg, 3},
         {"notifypreview", (method)patcher_notifypreview, 3},
@@ -1172,6 +1154,8 @@ extern "C" KIV_API void jpatcher_patchernotify(t_object* p, t_symbol* msg)
 {
     if (!as_patcher(p) || !msg)
         return;
+    if (msg == ps_title)
+        jpatcher_tab_titlechanged(p);
     defer(p, deferred_patchernotify, msg, 0, nullptr);
 }
 
@@ -1316,6 +1300,7 @@ extern "C" KIV_API void jpatcher_filename(t_object* p, const char* name, short p
         x->name = gensym(stripped);
         x->filename = gensym(name);
     }
+    jpatcher_watchfile(p, name, path);
     jpatcher_patchernotify(p, ps_filepath);
     jpatcher_patchernotify(p, ps_title);
 }

@@ -58,10 +58,6 @@ extern "C" t_object* wiretap_new(void*, t_object*, t_object*, void*, t_object*, 
 }
 extern "C" void wiretap_remove(t_object*) {}
 
-// ---- text windows (patcher "listfiles") ----
-// No text windows yet: the text is not shown.
-extern "C" void textwindow_show(const char*, const char*) {}
-
 // ---- File Preferences and the clue window at start-up (start-up sequence) ----
 extern "C" void filepreferences_initclass(void) {}
 std::atomic<char> g_clue_startupwind{0};

@@ -37,11 +37,6 @@ t_object* wiretap_new(void* outlet, t_object* src, t_object* dst, void* inlet, t
 void wiretap_remove(t_object* wiretap);
 }  // extern "C"
 
-// ---- text windows (patcher "listfiles") ----
-extern "C" {
-// Opens a read-only text window with the title and text; nothing meanwhile.
-void textwindow_show(const char* title, const char* text);
-}  // extern "C"
 // ---- File Preferences and the clue window at start-up (start-up sequence) ----
 #include <atomic>
 extern "C" {

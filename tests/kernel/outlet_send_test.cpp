@@ -16,7 +16,6 @@
 #include "kiv/kernel.h"
 #include "kiv/outlets.h"
 #include "kiv/proxy.h"
-#include "patcher/pending.h"
 #include "support/atom_builders.h"
 #include "support/post_capture.h"
 #include "support/kept_classes.h"

@@ -18,7 +18,6 @@
 #include "loader/loader_internal.h"
 #include "object/object_internal.h"
 #include "patcher/patcher_internal.h"
-#include "patcher/pending.h"
 #include "support/bundle_host.h"
 #include "support/post_capture.h"
 #include "support/queue_drain.h"

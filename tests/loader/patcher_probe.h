@@ -20,7 +20,6 @@
 #include "loader/loader_bundles.h"
 #include "loader/loader_internal.h"
 #include "patcher/patcher_internal.h"
-#include "patcher/pending.h"
 
 // How one "kivprobe" box was made.
 struct ProbeMade {
