@@ -146,10 +146,10 @@ bool link_allowed(const char* selector)
 }  // namespace
 
 extern "C" void jpatcher_error_obtrusive_owner(t_object* p, t_object* obj,
-                                                       const char* text, t_object* owner,
-                                                       long param, const char* linktext,
-                                                       const char* hyperlink,
-                                                       t_symbol* dontshowid)
+                                               const char* text, t_object* owner,
+                                               long param, const char* linktext,
+                                               const char* hyperlink,
+                                               t_symbol* dontshowid)
 {
     if (!text)
         return;
@@ -192,8 +192,8 @@ extern "C" void jpatcher_error_obtrusive_owner(t_object* p, t_object* obj,
 }
 
 extern "C" void jpatcher_error_obtrusive(t_object* p, t_object* obj, const char* text,
-                                                 const char* linktext, const char* hyperlink,
-                                                 t_symbol* dontshowid)
+                                         const char* linktext, const char* hyperlink,
+                                         t_symbol* dontshowid)
 {
     jpatcher_error_obtrusive_owner(p, obj, text, nullptr, 0, linktext, hyperlink, dontshowid);
 }
@@ -244,10 +244,10 @@ extern "C" long jpatcher_obtrusiveerror_count(t_object* p)
 }
 
 extern "C" void jpatcher_get_obtrusiveerror(t_object* p, long index, t_object** obj,
-                                                    const char** text, t_object** owner,
-                                                    long* param, const char** linktext,
-                                                    const char** hyperlink,
-                                                    t_symbol** dontshowid)
+                                            const char** text, t_object** owner,
+                                            long* param, const char** linktext,
+                                            const char** hyperlink,
+                                            t_symbol** dontshowid)
 {
     if (obj)
         *obj = nullptr;

@@ -37,6 +37,9 @@ void copy_candidate(char* to, const char* from, long flags)
             *c = (char)std::tolower((unsigned char)*c);
 }
 
+// A sysmem block, as callers free the results with sysmem_freeptr.
+t_ptr atoms_new(size_t count) { return sysmem_newptr((unsigned long)(count * sizeof(t_atom))); }
+
 bool matches(const FindState& f, const char* candidate)
 {
     char c[kTextSize];
@@ -84,7 +87,7 @@ extern "C" long jpatcher_find_cb(void* data, t_object* box)
 }
 
 extern "C" long jpatcher_find(t_object* p, const char* text, long flags, long* boxcount,
-                                      t_atom** boxids, long* patchercount, t_atom** patchers)
+                              t_atom** boxids, long* patchercount, t_atom** patchers)
 {
     if (!jpatcher_is_patcher(p) || !text || !boxcount || !boxids || !patchercount || !patchers)
         return -1;
@@ -105,7 +108,7 @@ extern "C" long jpatcher_find(t_object* p, const char* text, long flags, long* b
                          JPATCHER_ITERATE_BOXES,
                      nullptr);
     if (!f->boxes.empty()) {
-        auto* ids = reinterpret_cast<t_atom*>(sysmem_newptr((unsigned long)(f->boxes.size() * sizeof(t_atom))));
+        auto* ids = reinterpret_cast<t_atom*>(atoms_new(f->boxes.size()));
         if (ids) {
             for (size_t i = 0; i < f->boxes.size(); i++)
                 atom_setsym(ids + i, jbox_get_id(f->boxes[i]));
@@ -114,7 +117,7 @@ extern "C" long jpatcher_find(t_object* p, const char* text, long flags, long* b
         }
     }
     if (!f->patchers.empty()) {
-        auto* recs = reinterpret_cast<t_atom*>(sysmem_newptr((unsigned long)(f->patchers.size() * 2 * sizeof(t_atom))));
+        auto* recs = reinterpret_cast<t_atom*>(atoms_new(f->patchers.size() * 2));
         if (recs) {
             for (size_t i = 0; i < f->patchers.size(); i++) {
                 atom_setsym(recs + 2 * i, jpatcher_getpatcherid(f->patchers[i].first));

@@ -167,8 +167,8 @@ bool has_real_method(t_class* c, const char* name)
 // ---- arrow keys ----
 
 extern "C" t_object* jpatcher_findnextbox(t_object* p, t_object* view, t_object* box,
-                                                  long direction, long count, t_atom* boxes,
-                                                  t_object** result)
+                                          long direction, long count, t_atom* boxes,
+                                          t_object** result)
 {
     if (result)
         *result = nullptr;
@@ -213,8 +213,8 @@ extern "C" t_object* jpatcher_findnextbox(t_object* p, t_object* view, t_object*
 // ---- neighbours below ----
 
 extern "C" void jpatcher_getneighbors(t_object* p, t_object* box, long flags,
-                                              long maximum, t_symbol** exclude, long* count,
-                                              t_object** boxes)
+                                      long maximum, t_symbol** exclude, long* count,
+                                      t_object** boxes)
 {
     if (count)
         *count = 0;
@@ -261,8 +261,8 @@ extern "C" void jpatcher_getneighbors(t_object* p, t_object* box, long flags,
 // ---- box dictionaries of a patcher file ----
 
 extern "C" long jpatcher_dictionary_query(t_dictionary* d, void*, t_symbol** required,
-                                                  t_symbol** optional, long* count,
-                                                  t_atom** dictionaries)
+                                          t_symbol** optional, long* count,
+                                          t_atom** dictionaries)
 {
     if (count)
         *count = 0;
@@ -311,7 +311,8 @@ extern "C" long jpatcher_dictionary_query(t_dictionary* d, void*, t_symbol** req
     }
     if (found.empty())
         return 0;
-    auto* result = reinterpret_cast<t_atom*>(sysmem_newptr((unsigned long)(found.size() * sizeof(t_atom))));
+    const unsigned long bytes = (unsigned long)(found.size() * sizeof(t_atom));
+    auto* result = reinterpret_cast<t_atom*>(sysmem_newptr(bytes));
     if (!result || !dictionaries) {
         for (t_dictionary* f : found)
             object_free(f);

@@ -42,19 +42,19 @@ extern "C" {
 // Shown in the window that shows the patcher (or the nearest enclosing one);
 // without one the text is an ordinary console error of the object.
 void jpatcher_error_obtrusive(t_object* p, t_object* obj, const char* text,
-                                      const char* linktext, const char* hyperlink,
-                                      t_symbol* dontshowid);
+                              const char* linktext, const char* hyperlink,
+                              t_symbol* dontshowid);
 // The same, telling the owner "errordismissed" (param) when it is dismissed.
 void jpatcher_error_obtrusive_owner(t_object* p, t_object* obj, const char* text,
-                                            t_object* owner, long param, const char* linktext,
-                                            const char* hyperlink, t_symbol* dontshowid);
+                                    t_object* owner, long param, const char* linktext,
+                                    const char* hyperlink, t_symbol* dontshowid);
 void jpatcher_error(t_object* p, t_symbol* s, long argc, t_atom* argv);
 void jpatcher_error_with_link(t_object* p, t_symbol* s, long argc, t_atom* argv);
 long jpatcher_obtrusiveerror_count(t_object* p);
 void jpatcher_get_obtrusiveerror(t_object* p, long index, t_object** obj,
-                                         const char** text, t_object** owner, long* param,
-                                         const char** linktext, const char** hyperlink,
-                                         t_symbol** dontshowid);
+                                 const char** text, t_object** owner, long* param,
+                                 const char** linktext, const char** hyperlink,
+                                 t_symbol** dontshowid);
 void jpatcher_clear_obtrusiveerror(t_object* p, long index);
 void jpatcher_clearall_obtrusiveerrors(t_object* p);
 long jpatcher_match_obstrusive_cb(void* entry, void* text);
@@ -75,21 +75,23 @@ enum {
 // every patcher inside it that holds matches. The caller frees both arrays
 // (sysmem_freeptr). 0, or -1 when an argument is missing.
 long jpatcher_find(t_object* p, const char* text, long flags, long* boxcount,
-                           t_atom** boxids, long* patchercount, t_atom** patchers);
+                   t_atom** boxids, long* patchercount, t_atom** patchers);
+// The step for one box of the walk; data is the search in progress.
+long jpatcher_find_cb(void* data, t_object* box);
 
 // ---- subpatcher tabs ----
 void patchertabimpl_initclass(void);
 t_object* patchertabimpl_new(t_object* tabpatcher, long show);
 void patchertabimpl_free(t_object* tab);
 t_max_err patchertabimpl_notify(t_object* tab, t_symbol* s, t_symbol* msg, void* sender,
-                                        void* data);
+                                void* data);
 void patchertabimpl_addtab(t_object* tab, t_object* host);
 void patchertabimpl_removetab(t_object* tab);
 void patchertabimpl_setshowontab(t_object* tab, long flag);
 long patchertabimpl_getshowontab(t_object* tab);
 void patchertabimpl_updatename(t_object* tab);
 t_max_err patchertabimpl_attrget_tabname(t_object* tab, void* attr, long* argc,
-                                                 t_atom** argv);
+                                         t_atom** argv);
 void jpatcher_addtab(t_object* host, t_object* tab);
 void jpatcher_removetab(t_object* host, t_object* tab);
 void jpatcher_resorttabs(t_object* host);
@@ -97,11 +99,11 @@ long jpatcher_addtab_cmpfun(void* a, void* b);
 void jpatcher_set_showrootpatcherontab(t_object* p, long flag);
 t_max_err jpatcher_attrset_showontab(t_object* p, void* attr, long argc, t_atom* argv);
 t_max_err jpatcher_attrget_showontab(t_object* p, void* attr, long* argc,
-                                             t_atom** argv);
+                                     t_atom** argv);
 t_max_err jpatcher_attrset_showrootpatcherontab(t_object* p, void* attr, long argc,
-                                                        t_atom* argv);
+                                                t_atom* argv);
 t_max_err jpatcher_attrget_showrootpatcherontab(t_object* p, void* attr, long* argc,
-                                                        t_atom** argv);
+                                                t_atom** argv);
 
 // ---- file watching ----
 void filewatchermanager_initclass(void);
@@ -119,12 +121,12 @@ void jpatcher_pupdate(t_object* p, t_object* owner, t_object* patcher);
 
 // ---- navigation, neighbours and reports ----
 t_object* jpatcher_findnextbox(t_object* p, t_object* view, t_object* box,
-                                       long direction, long count, t_atom* boxes,
-                                       t_object** result);
+                               long direction, long count, t_atom* boxes,
+                               t_object** result);
 void jpatcher_getneighbors(t_object* p, t_object* box, long flags, long maximum,
-                                   t_symbol** exclude, long* count, t_object** boxes);
+                           t_symbol** exclude, long* count, t_object** boxes);
 long jpatcher_dictionary_query(t_dictionary* d, void* unused, t_symbol** required,
-                                       t_symbol** optional, long* count, t_atom** dictionaries);
+                               t_symbol** optional, long* count, t_atom** dictionaries);
 void jpatcher_getdescription(t_object* p, char* text, long size);
 void jpatcher_listfiles(t_object* p);
 

@@ -89,7 +89,7 @@ extern "C" void patchertabimpl_free(t_object* tab)
 }
 
 extern "C" t_max_err patchertabimpl_notify(t_object* tab, t_symbol*, t_symbol* msg,
-                                                   void* sender, void* data)
+                                           void* sender, void* data)
 {
     t_patchertab* t = as_tab(tab);
     if (!t || sender != t->box)
@@ -162,7 +162,7 @@ extern "C" void patchertabimpl_updatename(t_object* tab)
 }
 
 extern "C" t_max_err patchertabimpl_attrget_tabname(t_object* tab, void*, long* argc,
-                                                            t_atom** argv)
+                                                    t_atom** argv)
 {
     t_patchertab* t = as_tab(tab);
     if (!t || !argc || !argv)
@@ -290,7 +290,7 @@ extern "C" void jpatcher_set_showrootpatcherontab(t_object* p, long flag)
 // ---- the patcher's attributes ----
 
 extern "C" t_max_err jpatcher_attrset_showontab(t_object* p, void*, long argc,
-                                                        t_atom* argv)
+                                                t_atom* argv)
 {
     t_jpatcher* x = as_patcher(p);
     if (!x)
@@ -307,7 +307,7 @@ extern "C" t_max_err jpatcher_attrset_showontab(t_object* p, void*, long argc,
 }
 
 extern "C" t_max_err jpatcher_attrget_showontab(t_object* p, void*, long* argc,
-                                                        t_atom** argv)
+                                                t_atom** argv)
 {
     t_jpatcher* x = as_patcher(p);
     char alloc = 0;
@@ -318,7 +318,7 @@ extern "C" t_max_err jpatcher_attrget_showontab(t_object* p, void*, long* argc,
 }
 
 extern "C" t_max_err jpatcher_attrset_showrootpatcherontab(t_object* p, void*,
-                                                                   long argc, t_atom* argv)
+                                                           long argc, t_atom* argv)
 {
     if (!as_patcher(p))
         return -1;
@@ -328,7 +328,7 @@ extern "C" t_max_err jpatcher_attrset_showrootpatcherontab(t_object* p, void*,
 }
 
 extern "C" t_max_err jpatcher_attrget_showrootpatcherontab(t_object* p, void*,
-                                                                   long* argc, t_atom** argv)
+                                                           long* argc, t_atom** argv)
 {
     t_jpatcher* x = as_patcher(p);
     char alloc = 0;

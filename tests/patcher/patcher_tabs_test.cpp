@@ -27,7 +27,10 @@ protected:
         return jpatcher_subpatcherfrombox(b);
     }
 
-    static void show(t_object* patcher, long flag) { object_attr_setlong(patcher, gensym("showontab"), flag); }
+    static void show(t_object* patcher, long flag)
+    {
+        object_attr_setlong(patcher, gensym("showontab"), flag);
+    }
 
     // The tab bar as tab names.
     std::vector<std::string> bar() const
