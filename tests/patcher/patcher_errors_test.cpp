@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kiv/kernel.h"
+#include "kernel/msg_stack_internal.h"
 #include "patcher/patcher_services.h"
 #include "patcher/services_support.h"
 #include "support/post_capture.h"
@@ -198,4 +199,29 @@ TEST(ErrorsWithoutViews, ErrorPostsAConsoleErrorAndKeepsNoEntry)
     EXPECT_EQ(posts.lines()[0].text, "hello");
     EXPECT_EQ(posts.lines()[0].kind, 1);
     EXPECT_EQ(jpatcher_obtrusiveerror_count(p.obj), 0);
+}
+
+TEST(CloseCheck, AnObjectTheDebuggerHoldsKeepsThePatcherOpen)
+{
+    ServicePatcher p;
+    t_object* inner = jpatcher_subpatcherfrombox(p.box("obj-1", "p inner"));
+    ASSERT_NE(inner, nullptr);
+    t_object* deep = make_box(inner, "obj-2", "t b");
+    t_object* held_here = p.box("obj-3", "t b");
+    EXPECT_EQ(jpatcher_forbidclose(p.obj), nullptr);
+
+    msg_stack_init();
+    t_msg_stack* stack = msg_stack_current();
+    ASSERT_NE(stack, nullptr);
+    // Boxes inside subpatchers are not searched.
+    msg_stack_push(stack, held(deep), gensym("bang"), 0, nullptr);
+    EXPECT_EQ(jpatcher_forbidclose(p.obj), nullptr);
+    msg_stack_push(stack, held(held_here), gensym("bang"), 0, nullptr);
+    PostCapture posts;
+    EXPECT_EQ(jpatcher_forbidclose(p.obj), held(held_here));
+    ASSERT_EQ(posts.lines().size(), 1u);
+    EXPECT_EQ(posts.lines()[0].text,
+              "patcher cannot be closed because objects are in use by debugger");
+    msg_stack_popall(stack);
+    EXPECT_EQ(jpatcher_forbidclose(p.obj), nullptr);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kiv/kernel.h"
+#include "kiv/attr_access.h"
 #include "patcher/patcher_services.h"
 #include "patcher/services_support.h"
 
@@ -150,4 +151,12 @@ TEST_F(Find, LongTextsAreCutNotOverrun)
     EXPECT_EQ(f.boxes, (Ids{"obj-10"}));
     Found none = find(std::string(3000, 'y').c_str(), JPATCHER_FIND_TEXT);
     EXPECT_TRUE(none.boxes.empty());
+}
+
+TEST_F(Find, ScriptingNamesOnlyWhenAsked)
+{
+    t_object* named = p.box("obj-10", "t b");
+    object_attr_setsym(named, gensym("varname"), gensym("big_metro_switch"));
+    EXPECT_EQ(find("metro", JPATCHER_FIND_VARNAME).boxes, (Ids{"obj-10"}));
+    EXPECT_EQ(find("metro", JPATCHER_FIND_TEXT).boxes, (Ids{"obj-1", "obj-2"}));
 }
