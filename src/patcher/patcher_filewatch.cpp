@@ -270,9 +270,13 @@ extern "C" void jpatcher_filechanged(t_object* p)
     t_jpatcher* top = as_patcher(jpatcher_get_toppatcher(p));
     if (!top)
         top = x;
-    // The owner may free this patcher when it reloads: only the top-level
-    // patcher, which holds the owner, is touched afterwards.
+    // The owner may free this patcher when it reloads, the top-level one too
+    // when it owns that without a box: the patcher-id table tells whether the
+    // top-level patcher is still there (ids are never used twice).
+    t_symbol* topid = jpatcher_getpatcherid(&top->ob);
     jpatcher_pupdate(p, owner, p);
+    if (!topid || jpatcher_frompatcherid(topid) != &top->ob)
+        return;
     if (top->dependencylist) {
         object_free(top->dependencylist);
         top->dependencylist = nullptr;

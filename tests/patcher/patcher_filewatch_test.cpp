@@ -33,6 +33,7 @@ struct t_holder {
     std::vector<t_object*>* holders;
     const char* file;
     short path;
+    std::unique_ptr<TestPatcher>* dispose;  // freed while told, when set
 };
 
 t_class* holder_class();
@@ -45,6 +46,7 @@ t_holder* holder_new()
     h->holders = nullptr;
     h->file = nullptr;
     h->path = 0;
+    h->dispose = nullptr;
     return h;
 }
 
@@ -58,6 +60,8 @@ void holder_pupdate(t_holder* h, t_object* owner, t_object*)
 {
     if (owner == &h->ob)
         h->told++;
+    if (h->dispose)
+        h->dispose->reset();
     if (h->opened) {
         t_holder* other = holder_new();
         h->holders->push_back(&other->ob);
@@ -269,4 +273,15 @@ TEST_F(Watching, APatcherWithoutBoxOrOwnerIgnoresTheChange)
         object_detach_byptr(l, bare.obj);
     }
     object_free(l);
+}
+
+TEST_F(Watching, AnOwnerMayFreeItsPatcherWhileItReloads)
+{
+    open_both();
+    a_->dispose = &p1_;
+    t_object* p1 = p1_->obj;
+    object_method(p1, gensym("filechanged"));
+    EXPECT_EQ(a_->told, 1);
+    EXPECT_EQ(p1_, nullptr);
+    EXPECT_EQ(filewatchermanager_count(), baseline_ + 1);
 }

@@ -152,6 +152,27 @@ TEST(Neighbours, TheNearestBelowFillTheSlots)
     t_symbol* exclude[] = {S("unlisted"), object_classname(held(at10)), S(""), S("t")};
     jpatcher_getneighbors(p.obj, ref, 0, 2, exclude, &n, got);
     EXPECT_EQ(n, 0);
+
+    // A box without inlets counts only with bit 0x1.
+    t_dictionary* d = dictionary_new();
+    dictionary_appendsym(d, S("kivclass"), S("comment"));
+    dictionary_appendstring(d, S("text"), "note");
+    const double rect[4] = {100, 27, 60, 22};  // 5 below the reference point
+    t_atom r[4];
+    for (int i = 0; i < 4; i++)
+        atom_setfloat(r + i, rect[i]);
+    dictionary_appendatoms(d, S("patching_rect"), 4, r);
+    dictionary_appendobject_flags(d, S("#P"), p.obj, OBJ_FLAG_REF);
+    t_atom a;
+    atom_setobj(&a, d);
+    auto* note = static_cast<t_object*>(object_new_typed(S("box"), S("comment"), 1, &a));
+    object_free(d);
+    ASSERT_NE(note, nullptr);
+    ASSERT_EQ(jbox_getinlet(reinterpret_cast<t_jbox*>(note), 0), nullptr);
+    jpatcher_getneighbors(p.obj, ref, 0, 1, nullptr, &n, got);
+    EXPECT_EQ(got[0], at10);
+    jpatcher_getneighbors(p.obj, ref, 1, 1, nullptr, &n, got);
+    EXPECT_EQ(got[0], note);
 }
 
 TEST(DictionaryQuery, BoxesHoldingTheRequiredKeys)
