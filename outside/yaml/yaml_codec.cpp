@@ -190,6 +190,7 @@ bool read_atom(Reader& r, yaml_node_t* n, long depth, std::vector<t_atom>& out)
             free_atoms(items);
             return fail(r, n, "out of memory");
         }
+        atomarray_flags(arr, ATOMARRAY_FLAG_FREECHILDREN);
         atom_setobj(&a, (t_object*)arr);
         break;
     }

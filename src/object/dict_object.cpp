@@ -314,7 +314,10 @@ long appendvalue(t_dictobj* x, long ac, t_atom* av)
         t_atomarray* made = atomarray_new(n, vals);
         if (!made)
             return -1;
+        // The array takes over what the entry held, an object value too.
+        atomarray_flags(made, ATOMARRAY_FLAG_FREECHILDREN);
         atomarray_appendatoms(made, ac - 1, av + 1);
+        dictionary_chuckentry(x->dictionary, key);
         dictionary_appendatomarray(x->dictionary, key, (t_object*)made);
     } else {
         return setvalue(x, ac, av, 0);

@@ -48,7 +48,31 @@ void refuse(const std::string& why)
     XML_StopParser(t_parse->parser, XML_FALSE);
 }
 
-bool is_type(t_xmltree_node* n, const char* type) { return n && n->type == gensym(type); }
+// The node types, looked up once: the handlers ask for them at every event.
+struct Types {
+    t_symbol* element = gensym("element");
+    t_symbol* text = gensym("text");
+    t_symbol* cdata = gensym("cdata");
+    t_symbol* comment = gensym("comment");
+    t_symbol* document = gensym("document");
+    t_symbol* of(const char* type) const
+    {
+        switch (type[0]) {
+        case 'e': return element;
+        case 't': return text;
+        case 'c': return type[1] == 'd' ? cdata : comment;
+        default: return document;
+        }
+    }
+};
+
+const Types& types()
+{
+    static const Types t;
+    return t;
+}
+
+bool is_type(t_xmltree_node* n, const char* type) { return n && n->type == types().of(type); }
 
 t_xmltree_node* current(t_xmltree_document* d) { return d->current ? d->current : &d->node; }
 

@@ -9,6 +9,7 @@
 #include "kiv/atom_format.h"
 #include "kiv/kernel.h"
 #include "kiv/xmltree.h"
+#include "object/containers_internal.h"
 #include "object/xmltree_internal.h"
 
 namespace {
@@ -24,6 +25,23 @@ constexpr long kMaxAtoms = 2048;
 constexpr size_t kValueText = 8192;
 
 t_symbol* sym(const char* s) { return gensym(s); }
+
+// Looked up once: every node made names its type and an empty name.
+struct NodeSyms {
+    t_symbol* empty = gensym("");
+    t_symbol* document = gensym("document");
+    t_symbol* element = gensym("element");
+    t_symbol* attribute = gensym("attribute");
+    t_symbol* text = gensym("text");
+    t_symbol* comment = gensym("comment");
+    t_symbol* cdata = gensym("cdata");
+};
+
+const NodeSyms& nsyms()
+{
+    static const NodeSyms s;
+    return s;
+}
 
 struct Region {
     Region() { critical_enter(0); }
@@ -78,12 +96,10 @@ void adopt(t_xmltree_node* parent, t_xmltree_node* child)
 
 bool ensure_children(t_xmltree_node* x, t_xmltree_node* child)
 {
-    if (!x->children && child) {
-        x->children = linklist_new();
-        // Edits already run inside the global region.
-        if (x->children)
-            linklist_readonly(x->children, 1);
-    }
+    // Edits already run inside the global region, so the list needs no
+    // lock of its own.
+    if (!x->children && child)
+        x->children = linklist_new_readonly();
     return x->children != nullptr;
 }
 
@@ -213,7 +229,7 @@ t_xmltree_attribute* new_attribute(t_xmltree_element* x, t_symbol* name)
 
 }  // namespace
 
-t_symbol* ps_xml_document() { static t_symbol* s = gensym("document"); return s; }
+t_symbol* ps_xml_document() { return nsyms().document; }
 
 // ---- nodes ----
 
@@ -221,11 +237,11 @@ extern "C" KIV_API void xmltree_node_new(t_xmltree_node* x, t_symbol* type)
 {
     if (!x)
         return;
-    x->name = sym("");
+    x->name = nsyms().empty;
     x->value = nullptr;
     x->valuecount = 0;
     x->valuetext = nullptr;
-    x->type = type ? type : sym("");
+    x->type = type ? type : nsyms().empty;
     x->parent = nullptr;
     x->children = nullptr;
     x->firstchild = x->lastchild = nullptr;
@@ -240,14 +256,14 @@ extern "C" KIV_API void xmltree_charnode_new(t_xmltree_charnode* x, t_symbol* ty
     if (!x)
         return;
     xmltree_node_new(&x->node, type);
-    x->node.name = type ? type : sym("");
+    x->node.name = type ? type : nsyms().empty;
     x->length = 0;
     x->text = nullptr;
 }
 
 extern "C" KIV_API void* xmltree_document_new(t_symbol*, long, t_atom*)
 {
-    auto* x = (t_xmltree_document*)make_node(_xmltree_document_class, sym("document"));
+    auto* x = (t_xmltree_document*)make_node(_xmltree_document_class, nsyms().document);
     if (!x)
         return nullptr;
     x->filename = sym("");
@@ -265,12 +281,12 @@ extern "C" KIV_API void* xmltree_document_new(t_symbol*, long, t_atom*)
 
 extern "C" KIV_API void* xmltree_element_new(t_symbol*, long, t_atom*)
 {
-    return make_node(_xmltree_element_class, sym("element"));
+    return make_node(_xmltree_element_class, nsyms().element);
 }
 
 extern "C" KIV_API void* xmltree_attribute_new(t_symbol*, long, t_atom*)
 {
-    auto* x = (t_xmltree_attribute*)make_node(_xmltree_attribute_class, sym("attribute"));
+    auto* x = (t_xmltree_attribute*)make_node(_xmltree_attribute_class, nsyms().attribute);
     if (x)
         x->specified = 0;
     return x;
@@ -278,17 +294,17 @@ extern "C" KIV_API void* xmltree_attribute_new(t_symbol*, long, t_atom*)
 
 extern "C" KIV_API void* xmltree_text_new(t_symbol*, long, t_atom*)
 {
-    return make_charnode(_xmltree_text_class, sym("text"));
+    return make_charnode(_xmltree_text_class, nsyms().text);
 }
 
 extern "C" KIV_API void* xmltree_comment_new(t_symbol*, long, t_atom*)
 {
-    return make_charnode(_xmltree_comment_class, sym("comment"));
+    return make_charnode(_xmltree_comment_class, nsyms().comment);
 }
 
 extern "C" KIV_API void* xmltree_cdata_new(t_symbol*, long, t_atom*)
 {
-    return make_charnode(_xmltree_cdata_class, sym("cdata"));
+    return make_charnode(_xmltree_cdata_class, nsyms().cdata);
 }
 
 extern "C" KIV_API void xmltree_node_free(t_xmltree_node* x)
@@ -813,8 +829,10 @@ extern "C" KIV_API t_max_err xmltree_element_setattributenode(t_xmltree_element*
 {
     if (!x || !attr)
         return -1;
+    // Attribute edits do not lock (they run on the thread that owns the
+    // document), and a list lock costs a mutex per element.
     if (!x->node.attributes) {
-        x->node.attributes = linklist_new();
+        x->node.attributes = linklist_new_readonly();
         if (!x->node.attributes)
             return -1;
     }
