@@ -379,6 +379,58 @@ int to_string(void* data, unsigned char* buffer, size_t size)
     return 1;
 }
 
+void parse_error(yaml_parser_t* parser, const char* where, t_object* poster)
+{
+    object_error(poster, "yaml: %s: line %zu: %s%s%s", where, parser->problem_mark.line + 1,
+                 parser->problem ? parser->problem : "cannot be read", parser->context ? " " : "",
+                 parser->context ? parser->context : "");
+}
+
+// The first document's nesting, measured on the parser's events before
+// the loader sees it: libyaml's scanner takes time in proportion to the
+// depth for every token, so a deep text would take minutes to load.
+long check_depth(const char* text, size_t length, const char* where, t_object* poster)
+{
+    yaml_parser_t parser;
+    if (!yaml_parser_initialize(&parser))
+        return -4;
+    yaml_parser_set_input_string(&parser, (const unsigned char*)text, length);
+    long depth = 0;
+    long result = 0;
+    for (bool done = false; !done;) {
+        yaml_event_t e;
+        if (!yaml_parser_parse(&parser, &e)) {
+            parse_error(&parser, where, poster);
+            result = -1;
+            break;
+        }
+        switch (e.type) {
+        case YAML_SEQUENCE_START_EVENT:
+        case YAML_MAPPING_START_EVENT:
+            if (++depth > kYamlMaxDepth) {
+                object_error(poster, "yaml: %s: line %zu: nested too deep", where,
+                             e.start_mark.line + 1);
+                result = -3;
+                done = true;
+            }
+            break;
+        case YAML_SEQUENCE_END_EVENT:
+        case YAML_MAPPING_END_EVENT:
+            depth--;
+            break;
+        case YAML_DOCUMENT_END_EVENT:
+        case YAML_STREAM_END_EVENT:
+            done = true;
+            break;
+        default:
+            break;
+        }
+        yaml_event_delete(&e);
+    }
+    yaml_parser_delete(&parser);
+    return result;
+}
+
 }  // namespace
 
 long yaml_codec_read(const char* text, size_t length, const char* source, t_object* poster,
@@ -392,15 +444,15 @@ long yaml_codec_read(const char* text, size_t length, const char* source, t_obje
         object_error(poster, "yaml: %s: line 1: larger than %zu bytes", where, kYamlMaxBytes);
         return -2;
     }
+    if (long err = check_depth(text, length, where, poster))
+        return err;
     yaml_parser_t parser;
     if (!yaml_parser_initialize(&parser))
         return -4;
     yaml_parser_set_input_string(&parser, (const unsigned char*)text, length);
     yaml_document_t doc;
     if (!yaml_parser_load(&parser, &doc)) {
-        object_error(poster, "yaml: %s: line %zu: %s%s%s", where, parser.problem_mark.line + 1,
-                     parser.problem ? parser.problem : "cannot be read",
-                     parser.context ? " " : "", parser.context ? parser.context : "");
+        parse_error(&parser, where, poster);
         yaml_parser_delete(&parser);
         return -1;
     }
