@@ -66,7 +66,9 @@ bool yaml_ready()
 
 }  // namespace
 
-bool g_dictobj_silent = false;
+// Per thread: contains may run on a scheduler thread while the main thread
+// resolves paths of its own.
+thread_local bool g_dictobj_silent = false;
 
 extern "C" KIV_API t_dictionary* dictobj_register(t_dictionary* d, t_symbol** name)
 {

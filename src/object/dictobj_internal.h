@@ -49,7 +49,7 @@ long dictionary_write_yaml(struct _dictionary* d, const char* filename, short pa
 }  // extern "C"
 
 // While set, a key path naming a missing dictionary fails without a word.
-extern bool g_dictobj_silent;
+extern thread_local bool g_dictobj_silent;
 
 // Sends values as `get` does, the prefix (when neither null nor empty) as
 // the selector.
