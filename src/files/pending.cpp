@@ -21,6 +21,11 @@ extern "C" long pathcache_role_define(t_symbol*, long) { return 0; }
 extern "C" void dialog_setkey(t_fourcc) {}
 
 extern "C" short open_dialog(char*, short*, t_fourcc*, const t_fourcc*, short) { return 1; }
+extern "C" void saveas_promptset(const char*) {}
+extern "C" short saveasdialog_extended(char*, short*, t_fourcc*, const t_fourcc*, short)
+{
+    return 1;
+}
 
 // ---- typed-usage counts (object box retyping) ----
 extern "C" void pathcache_object_typed(void*, t_symbol*) {}

@@ -58,6 +58,11 @@ void dialog_setkey(t_fourcc key);
 // The open dialog: 0 with the chosen file, or 1 when cancelled (always, until
 // dialogs exist).
 short open_dialog(char* name, short* path, t_fourcc* type, const t_fourcc* typelist, short numtypes);
+// The save dialog and the prompt its next showing carries: 1, cancelled, as
+// open_dialog answers until dialogs exist.
+void saveas_promptset(const char* prompt);
+short saveasdialog_extended(char* name, short* path, t_fourcc* type, const t_fourcc* typelist,
+                            short numtypes);
 }  // extern "C"
 
 // ---- typed-usage counts (object box retyping) ----

@@ -10,11 +10,13 @@
 #include "object/attr_internal.h"
 #include "object/containers_internal.h"
 #include "object/dictionary_internal.h"
+#include "object/dictobj_internal.h"
 #include "object/multigraph_internal.h"
 #include "object/object_internal.h"
 #include "object/registry_internal.h"
 #include "object/string_object_internal.h"
 #include "params/pending.h"
+#include "kiv/xmltree.h"
 
 std::atomic<bool> _obex_init{false};
 t_hashtab* _reg_object_namespace = nullptr;
@@ -134,7 +136,9 @@ extern "C" t_max_err obex_init(void)
     dictionary_initclass();
     quickmap_initclass();
     symobject_initclass();
+    xmltree_init();
     multigraph_init();
+    dictobj_initclass();
     obex_container_initclass();
     return 0;
 }

@@ -138,6 +138,13 @@ extern "C" short advise_explain(const char* message, const char* explanation, co
     return 1;
 }
 
+extern "C" short wind_advise_explain(struct object*, const char* message,
+                                     const char* explanation, const char* first,
+                                     const char* second, const char* third)
+{
+    return advise_explain(message, explanation, first, second, third);
+}
+
 // ---- enumerated menu items (recent files and projects) ----
 extern "C" void jmenu_clearenums(struct object*, struct object*) {}
 static std::atomic<long> s_jmenu_addenum_count{0};

@@ -95,6 +95,10 @@ long kiv_cancelwelcome_count(void);
 // answers (1). 0 without a message.
 short advise_explain(const char* message, const char* explanation, const char* first,
                      const char* second, const char* third);
+// The same over a window: until windows exist the first button answers (1),
+// so nothing the user typed is thrown away. 0 without a message.
+short wind_advise_explain(struct object* wind, const char* message, const char* explanation,
+                          const char* first, const char* second, const char* third);
 }  // extern "C"
 // ---- enumerated menu items (recent files and projects) ----
 extern "C" {
