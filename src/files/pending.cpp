@@ -22,6 +22,10 @@ extern "C" void dialog_setkey(t_fourcc) {}
 
 extern "C" short open_dialog(char*, short*, t_fourcc*, const t_fourcc*, short) { return 1; }
 
+// ---- the save dialog (saving documents from their windows) ----
+extern "C" short saveasdialog_extended(char*, short*, t_fourcc*, t_fourcc*, short) { return 1; }
+extern "C" void saveasdialog_pathset(short, short) {}
+
 // ---- typed-usage counts (object box retyping) ----
 extern "C" void pathcache_object_typed(void*, t_symbol*) {}
 

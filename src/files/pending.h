@@ -60,6 +60,16 @@ void dialog_setkey(t_fourcc key);
 short open_dialog(char* name, short* path, t_fourcc* type, const t_fourcc* typelist, short numtypes);
 }  // extern "C"
 
+// ---- the save dialog (saving documents from their windows) ----
+extern "C" {
+// The save dialog with a proposed name and folder: 0 with the chosen file,
+// or 1 when cancelled (always, until dialogs exist).
+short saveasdialog_extended(char* name, short* path, t_fourcc* type, t_fourcc* typelist,
+                            short numtypes);
+// Offers a start folder to the next save dialog: none is shown yet.
+void saveasdialog_pathset(short path, short force);
+}  // extern "C"
+
 // ---- typed-usage counts (object box retyping) ----
 extern "C" {
 // Adds one to the typed-usage count of the objects of that name in the file
