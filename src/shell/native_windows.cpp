@@ -113,6 +113,24 @@ void toBack(juce::ComponentPeer* peer)
     XFlush(d);
 }
 
+void keepPositionOnMap(juce::ComponentPeer* peer, juce::Rectangle<int> bounds)
+{
+    ::Display* d = display();
+    ::Window w = nativeWindow(peer);
+    if (!d || !w)
+        return;
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    XSizeHints hints{};
+    long supplied = 0;
+    XGetWMNormalHints(d, w, &hints, &supplied);
+    hints.flags |= USPosition | USSize;
+    hints.x = bounds.getX();
+    hints.y = bounds.getY();
+    hints.width = bounds.getWidth();
+    hints.height = bounds.getHeight();
+    XSetWMNormalHints(d, w, &hints);
+}
+
 void setWindowIsTransparentToHitTest(juce::ComponentPeer* peer, bool transparent)
 {
     if (!peer)

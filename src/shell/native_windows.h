@@ -17,6 +17,10 @@ bool isModified(juce::ComponentPeer* peer);
 // The title with the mark the peer carries.
 void setTitleWithMark(juce::ComponentPeer* peer, const juce::String& title);
 void toBack(juce::ComponentPeer* peer);
+// Asks the window manager to map the window where it is. JUCE writes the
+// size limits over the position hint whenever the window is configured, and
+// a window mapped without one is placed by the manager instead.
+void keepPositionOnMap(juce::ComponentPeer* peer, juce::Rectangle<int> bounds);
 void setWindowIsTransparentToHitTest(juce::ComponentPeer* peer, bool transparent);
 bool isWindowTransparentToHitTest(juce::ComponentPeer* peer);
 // Tells the window manager of the maximised state.

@@ -283,6 +283,7 @@ void KivTopLevelWindow::recreateDesktopWindow()
     applyNativeStyle();
     if (refull)
         setFullScreen(true);
+    kivtk::keepPositionOnMap(getPeer(), bounds);
     setVisible(visible);
     if (!notitle && !reallyFullScreen && !floating)
         setProxyIcon();
@@ -303,6 +304,7 @@ void KivTopLevelWindow::makeVisible()
     if (content)
         setContentNonOwned(content, false);
     setBounds(bounds);
+    kivtk::keepPositionOnMap(getPeer(), bounds);
     setVisible(true);
     toFront(true);
     setBroughtToFrontOnMouseClick(true);

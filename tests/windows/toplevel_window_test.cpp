@@ -41,8 +41,15 @@ TEST(Cascade, NewWindowsStep25PixelsAndAMovedOneFreesItsPlace)
         object_attr_setsym(owners[i], gensym("title"), gensym(titles[i]));
         EXPECT_EQ(window_of(owners[i])->getName(), titles[i]);
     }
-    for (auto* o : owners)
+    // Each is shown once the manager has framed the one before: openbox
+    // places a window itself when it maps while another is being managed.
+    for (auto* o : owners) {
         object_method(o->wind, gensym("vis"));
+        ASSERT_TRUE(pump_until([&] {
+            auto* peer = window_of(o)->getPeer();
+            return peer && (bool)peer->getFrameSizeIfPresent();
+        }));
+    }
     // The window manager frames them; each shows its owner's colour.
     bool shown = pump_until([&] {
         for (size_t i = 0; i < 3; ++i) {

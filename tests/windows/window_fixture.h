@@ -20,9 +20,14 @@
 #include "shell/jwind.h"
 #include "shell/toplevel_window.h"
 
-// What a window shows: paints nothing, so the window's own colour shows.
+// What a window shows: paints nothing, so the window's own colour shows;
+// takes the keyboard focus as a view does, which makes its window active.
 struct ClearComponent : juce::Component {
-    ClearComponent() { setOpaque(false); }
+    ClearComponent()
+    {
+        setOpaque(false);
+        setWantsKeyboardFocus(true);
+    }
 };
 
 struct stub_owner {
