@@ -799,7 +799,6 @@ long jwind_doclose(t_jwind* x)
         char question[2048];
         sprintf_tr(question, "Save changes to %s before closing?", document_name(owner));
         short answer = 0;
-        bool asked = false;
         if (has_method(owner, "okclose")) {
             object_method(owner, S("okclose"), question, &answer);
             if (answer == 4)
@@ -811,15 +810,13 @@ long jwind_doclose(t_jwind* x)
                 return 0;
             }
         }
-        if (!asked) {
-            short r = wind_advise((t_object*)x, "%s", question);
-            if (r == 3)
-                return -1;
-            if (r == 2)
-                object_attr_setchar(owner, S("dirty"), 0);
-            else if (r == 1 && jwind_save(x) != 0)
-                return -1;
-        }
+        short r = wind_advise((t_object*)x, "%s", question);
+        if (r == 3)
+            return -1;
+        if (r == 2)
+            object_attr_setchar(owner, S("dirty"), 0);
+        else if (r == 1 && jwind_save(x) != 0)
+            return -1;
     }
     if (owner) {
         t_object* mine = patcherview_get_patcher(owner);
