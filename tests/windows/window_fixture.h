@@ -65,8 +65,9 @@ stub_owner* stub_owner_new(double x, double y, double w, double h,
 // Frees the window object (when still open), the component and the owner.
 void stub_owner_free(stub_owner* o);
 
-// Runs the message loop until the condition holds, for at most the limit.
-bool pump_until(const std::function<bool()>& condition, int limit_ms = 5000);
+// Runs the message loop until the condition holds; the limit is generous
+// because a loaded machine maps windows slowly, and is reached only on failure.
+bool pump_until(const std::function<bool()>& condition, int limit_ms = 20000);
 // Runs the message loop a little, after the server has seen every request.
 void settle(int ms = 100);
 
