@@ -28,7 +28,10 @@ target_link_libraries(kivjuce PRIVATE juce::juce_core juce::juce_cryptography
     juce::juce_events juce::juce_data_structures juce::juce_graphics
     juce::juce_gui_basics
     PUBLIC PkgConfig::KIV_CODECS)
-target_compile_definitions(kivjuce PRIVATE ${KIV_JUCE_DEFINITIONS})
+# The window layer reads JUCE's X11 table (juce::X11Symbols), declared only
+# with the X headers; the library is built with the same declarations.
+target_compile_definitions(kivjuce PRIVATE ${KIV_JUCE_DEFINITIONS}
+    JUCE_GUI_BASICS_INCLUDE_XHEADERS=1)
 set_target_properties(kivjuce PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY ${KIV_BIN_DIR}
     CXX_VISIBILITY_PRESET default)

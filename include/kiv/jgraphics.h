@@ -427,6 +427,32 @@ KIV_API long jgraphics_round(double d);
 /* The work area (workarea non-zero) or the whole area of the display that
    holds the screen point; all zero when no display is known. */
 KIV_API void jmonitor_getdisplayrect_forpoint(long workarea, t_pt pt, t_rect* rect);
+/* The number of displays; the work area (workarea non-zero) or whole area of
+   one of them, or the bounds of all of them. */
+KIV_API long jmonitor_getnumdisplays(void);
+KIV_API void jmonitor_getdisplayrect(long workarea, long index, t_rect* rect);
+KIV_API void jmonitor_getdisplayrect_foralldisplays(long workarea, t_rect* rect);
+
+/* ---- keys and the mouse ---- */
+/* Key codes: letters in lower case, special keys -2 to -54; and back. */
+KIV_API long kiv_keycode_from_juce_keycode(long code);
+KIV_API long juce_keycode_from_kiv_keycode(long code);
+/* The toolkit's text character of a character code (0 for the codes of
+   arrows, function and navigation keys). */
+KIV_API long juce_textcharacter_from_kiv_character(long c);
+/* The modifiers of the most recent event (no repeat bit), and those held now:
+   1 command (Ctrl), 2 shift, 4 control (Super), 8 option (Alt), 16, 32, 64
+   buttons, 128 context click, 256 caps lock. */
+KIV_API long jkeyboard_getcurrentmodifiers(void);
+KIV_API long jkeyboard_getcurrentmodifiers_realtime(void);
+KIV_API void jmouse_getposition_global(int* x, int* y);
+KIV_API void jmouse_setposition_global(int x, int y);
+KIV_API void jmouse_setposition_view(t_object* view, double cx, double cy);
+KIV_API void jmouse_setposition_box(t_object* view, t_object* box, double bx, double by);
+/* Cursor types 0 to 18; any other is the normal cursor. */
+KIV_API void jmouse_setcursor(t_object* view, t_object* box, long type);
+KIV_API void jmouse_setcursor_surface(t_object* view, t_object* box, t_jsurface* s, int hotx,
+                                      int hoty);
 
 KIV_EXTERN_C_END
 

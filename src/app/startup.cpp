@@ -34,6 +34,7 @@
 #include "object/object_internal.h"
 #include "object/kivpcre_internal.h"
 #include "patcher/patcher_classes.h"
+#include "shell/jwind.h"
 #include "shell/pending.h"
 #include "tools/pending.h"
 

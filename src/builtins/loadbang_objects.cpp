@@ -6,6 +6,7 @@
 
 #include "app/pending.h"
 #include "builtins/loadbang_internal.h"
+#include "kiv/jgraphics.h"
 #include "shell/pending.h"
 
 namespace {

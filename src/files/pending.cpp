@@ -27,6 +27,9 @@ extern "C" short saveasdialog_extended(char*, short*, t_fourcc*, const t_fourcc*
     return 1;
 }
 
+// ---- the save dialog (saving documents from their windows) ----
+extern "C" void saveasdialog_pathset(short, short) {}
+
 // ---- typed-usage counts (object box retyping) ----
 extern "C" void pathcache_object_typed(void*, t_symbol*) {}
 

@@ -65,6 +65,12 @@ short saveasdialog_extended(char* name, short* path, t_fourcc* type, const t_fou
                             short numtypes);
 }  // extern "C"
 
+// ---- the save dialog (saving documents from their windows) ----
+extern "C" {
+// Offers a start folder to the next save dialog: none is shown yet.
+void saveasdialog_pathset(short path, short force);
+}  // extern "C"
+
 // ---- typed-usage counts (object box retyping) ----
 extern "C" {
 // Adds one to the typed-usage count of the objects of that name in the file

@@ -14,6 +14,8 @@
 #include "kiv/jpatcher_accessors.h"
 #include "kiv/memory.h"
 #include "kiv/symbols.h"
+#include "shell/desktop_switches.h"
+#include "shell/jwind.h"
 #include "shell/pending.h"
 
 namespace {

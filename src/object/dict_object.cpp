@@ -12,6 +12,7 @@
 #include "kiv/dictionary.h"
 #include "kiv/fileformats.h"
 #include "kiv/json.h"
+#include "kiv/jwind.h"
 #include "kiv/kernel.h"
 #include "kiv/registry.h"
 #include "object/dictionary_internal.h"
@@ -591,7 +592,8 @@ void dict_okclose(t_dictobj* x, const char*, short* result)
         short choice = wind_advise_explain(wind, "Cannot Parse JSON: Please Fix The Errors",
                                            error ? error : "", "Stop and Fix Problem",
                                            "Discard Changes and Continue", nullptr);
-        if (choice == 2) {
+        // The second of two buttons answers 3, as a cancel button does.
+        if (choice != 1) {
             *result = 3;
             object_error((t_object*)x, "unable to parse dictionary from the editor window");
         } else {

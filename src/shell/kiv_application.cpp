@@ -14,6 +14,7 @@
 #include "kiv/kernel.h"
 #include "kiv_build_settings.h"
 #include "loader/loader_internal.h"
+#include "shell/jwind.h"
 #include "shell/pending.h"
 #include "shell/quit_signals.h"
 #include "view/pending.h"
@@ -58,6 +59,7 @@ void signal_requestedquit()
 }  // namespace
 
 bool (*KivApplication::foregroundQuery)() = toolkit_isforeground;
+void (*KivApplication::processActiveReport)(long) = jwind_notifyprocessactive;
 
 void KivApplication::initialise(const juce::String&)
 {
@@ -173,11 +175,11 @@ void KivApplication::globalFocusChanged(juce::Component*)
     bool foreground = foregroundQuery();
     if (foreground && inBackground) {
         inBackground = false;
-        jwind_notifyprocessactive(1);
+        processActiveReport(1);
     } else if (!foreground && !inBackground) {
         inBackground = true;
         juce::PopupMenu::dismissAllActiveMenus();
-        jwind_notifyprocessactive(0);
+        processActiveReport(0);
     }
 }
 

@@ -47,6 +47,8 @@ public:
     // Whether this process is the foreground process. The toolkit's query,
     // replaceable so the focus report can be shown without a window manager.
     static bool (*foregroundQuery)();
+    // Where the changes of foreground go: every window's owner.
+    static void (*processActiveReport)(long active);
 
     bool isInBackground() const { return inBackground; }
     bool hasStarted() const { return started; }

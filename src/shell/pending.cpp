@@ -93,14 +93,10 @@ extern "C" long UniqueTickCount(void)
     return next;
 }
 
-// ---- the modifier keys held now (loadbang objects) ----
-extern "C" long jkeyboard_getcurrentmodifiers(void) { return 0; }
-
 // ---- start-up steps and the first tick's menu bar (start-up sequence, main-thread tick) ----
 #include <atomic>
 extern "C" void sysmenu_init(void) {}
 extern "C" void interface_init(void) {}
-extern "C" void jwind_close_temporaries(void) {}
 static std::atomic<long> s_jmenu_startup_count{0};
 extern "C" void jmenu_startup(void) { s_jmenu_startup_count++; }
 extern "C" long jmenu_startup_count(void) { return s_jmenu_startup_count; }
@@ -121,9 +117,6 @@ extern "C" const char* sysabout_getversion(char* text)
 }
 
 // ---- window activation, the welcome screen and explained alerts (application class, quitting) ----
-static std::atomic<long> s_processactive_reports[2];
-extern "C" void jwind_notifyprocessactive(long flag) { s_processactive_reports[flag ? 1 : 0]++; }
-extern "C" long jwind_processactive_reports(long flag) { return s_processactive_reports[flag ? 1 : 0]; }
 static std::atomic<long> s_cancelwelcome_count{0};
 extern "C" void kiv_cancelwelcome(void) { s_cancelwelcome_count++; }
 extern "C" long kiv_cancelwelcome_count(void) { return s_cancelwelcome_count; }
@@ -138,13 +131,6 @@ extern "C" short advise_explain(const char* message, const char* explanation, co
     return 1;
 }
 
-extern "C" short wind_advise_explain(struct object*, const char* message,
-                                     const char* explanation, const char* first,
-                                     const char* second, const char* third)
-{
-    return advise_explain(message, explanation, first, second, third);
-}
-
 // ---- enumerated menu items (recent files and projects) ----
 extern "C" void jmenu_clearenums(struct object*, struct object*) {}
 static std::atomic<long> s_jmenu_addenum_count{0};
@@ -156,29 +142,6 @@ extern "C" long long jmenu_addenum(struct object*, struct object*, const char*)
 }
 extern "C" long jmenu_addenum_count(void) { return s_jmenu_addenum_count; }
 
-// ---- the desktop's text-rendering switches and the windows' renderer (drawing API) ----
-namespace {
-std::atomic<long> s_nativetext{1};
-std::atomic<long> s_nativetext_transparent{1};
-std::atomic<float> s_subpixel_height{16.f};
-std::atomic<float> s_scroll_multiplier{6.f};
-}  // namespace
-
-extern "C" void desktop_setnativetextrendering(long on) { s_nativetext = on; }
-extern "C" long desktop_getnativetextrendering(void) { return s_nativetext; }
-extern "C" void desktop_setnativetextrenderingtotransparentimages(long on)
-{
-    s_nativetext_transparent = on;
-}
-extern "C" long desktop_getnativetextrenderingtotransparentimages(void)
-{
-    return s_nativetext_transparent;
-}
-extern "C" void desktop_setmaxcharheightforsubpixelantialiasing(float height)
-{
-    s_subpixel_height = height;
-}
-extern "C" float desktop_getmaxcharheightforsubpixelantialiasing(void) { return s_subpixel_height; }
-extern "C" void desktop_setscrollmultiplier(float multiplier) { s_scroll_multiplier = multiplier; }
-extern "C" float desktop_getscrollmultiplier(void) { return s_scroll_multiplier; }
-extern "C" void jwind_setrenderingengine(long) {}
+// ---- the menu model's window target and menu-bar reports (window objects) ----
+extern "C" void jmenu_cleartargetwind(struct object*) {}
+extern "C" void interface_menubar_process(long) {}

@@ -52,18 +52,11 @@ extern "C" {
 // between calls; counted from the monotonic clock until the shell has one.
 long UniqueTickCount(void);
 }  // extern "C"
-// ---- the modifier keys held now (loadbang objects) ----
-extern "C" {
-// The modifier bits held now (1 Command, 2 Shift); no keyboard yet, so none.
-long jkeyboard_getcurrentmodifiers(void);
-}  // extern "C"
 // ---- start-up steps and the first tick's menu bar (start-up sequence, main-thread tick) ----
 extern "C" {
 // The legacy menu hook and the interface definition file: nothing yet.
 void sysmenu_init(void);
 void interface_init(void);
-// Temporary windows: none exist yet.
-void jwind_close_temporaries(void);
 // Installs the menu-bar model: there is none yet, so it only counts its
 // calls (jmenu_startup_count), which shows the tick installs it once.
 void jmenu_startup(void);
@@ -81,11 +74,6 @@ const char* sysabout_getversion(char* text);
 }  // extern "C"
 // ---- window activation, the welcome screen and explained alerts (application class, quitting) ----
 extern "C" {
-// Tells every window's owner that the process became active (1) or
-// inactive (0); no windows yet, so it only counts the reports of each kind
-// (jwind_processactive_reports).
-void jwind_notifyprocessactive(long flag);
-long jwind_processactive_reports(long flag);
 // Cancels the pending welcome screen; none is shown yet, so it only counts
 // (kiv_cancelwelcome_count).
 void kiv_cancelwelcome(void);
@@ -95,10 +83,6 @@ long kiv_cancelwelcome_count(void);
 // answers (1). 0 without a message.
 short advise_explain(const char* message, const char* explanation, const char* first,
                      const char* second, const char* third);
-// The same over a window: until windows exist the first button answers (1),
-// so nothing the user typed is thrown away. 0 without a message.
-short wind_advise_explain(struct object* wind, const char* message, const char* explanation,
-                          const char* first, const char* second, const char* third);
 }  // extern "C"
 // ---- enumerated menu items (recent files and projects) ----
 extern "C" {
@@ -112,19 +96,11 @@ long long jmenu_addenum(struct object* menu, struct object* command, const char*
 long jmenu_addenum_count(void);
 }  // extern "C"
 
-// ---- the desktop's text-rendering switches and the windows' renderer (drawing API) ----
+// ---- the menu model's window target and menu-bar reports (window objects) ----
 extern "C" {
-// The desktop switches of the toolkit additions, kept with their first
-// values (native text on, also into transparent images, subpixel text up to
-// 16, scrolling times 6) until the additions exist; nothing reads them yet.
-void desktop_setnativetextrendering(long on);
-long desktop_getnativetextrendering(void);
-void desktop_setnativetextrenderingtotransparentimages(long on);
-long desktop_getnativetextrenderingtotransparentimages(void);
-void desktop_setmaxcharheightforsubpixelantialiasing(float height);
-float desktop_getmaxcharheightforsubpixelantialiasing(void);
-void desktop_setscrollmultiplier(float multiplier);
-float desktop_getscrollmultiplier(void);
-// Gives every window's peer the rendering engine: there are no windows yet.
-void jwind_setrenderingengine(long index);
+// Forgets the window object as the target of menu commands: no menu model
+// yet, so nothing holds it.
+void jmenu_cleartargetwind(struct object* wind);
+// Reports a chosen window-menu item's position to the menu bar: none yet.
+void interface_menubar_process(long item);
 }  // extern "C"

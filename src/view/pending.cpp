@@ -22,20 +22,16 @@ extern "C" long patcherview_isvisible(t_object* view)
 }
 
 // ---- the active top window and untitled names (patcher "select", new patchers) ----
-#include <atomic>
+#include "kiv/jwind.h"
 
-#include "kiv/strings.h"
-
-// No windows yet: none is active.
-extern "C" t_object* window_activetopview(void) { return nullptr; }
-// Counts on from 1 for the process; windows will number their own later.
-extern "C" t_symbol* wind_nextuntitledname(void)
+// The view shown in the active window: its window object's owner.
+extern "C" t_object* window_activetopview(void)
 {
-    static std::atomic<long> next{0};
-    char name[32];
-    snprintf_zero(name, sizeof(name), "Untitled%ld", ++next);
-    return gensym(name);
+    t_object* w = jwind_getactive();
+    return w ? (t_object*)object_method(w, gensym("getowner")) : nullptr;
 }
+// One counter with the windows' own untitled names.
+extern "C" t_symbol* wind_nextuntitledname(void) { return jwind_nextuntitled(); }
 
 // ---- colour drags (application class) ----
 extern "C" t_symbol* jdrag_color_tostring(double red, double green, double blue, double alpha)

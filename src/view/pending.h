@@ -33,7 +33,7 @@ long patcherview_isvisible(t_object* view);
 
 // ---- the active top window and untitled names (patcher "select", new patchers) ----
 extern "C" {
-// The view of the top window when that window is active; null.
+// The view of the active window; null when no window is active.
 t_object* window_activetopview(void);
 // The next untitled window name: "Untitled1", "Untitled2", ...
 t_symbol* wind_nextuntitledname(void);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/sysinfo.h"
+#include "shell/jwind.h"
 #include "shell/kiv_application.h"
 #include "shell/kiv_application_state.h"
 #include "shell/pending.h"
@@ -135,10 +136,14 @@ TEST_F(KivApplicationTest, KeepsTheArgumentsJoinedByBlanks)
 
 bool s_foreground = true;
 bool test_foreground() { return s_foreground; }
+long s_processactive_reports[2];
+void count_processactive(long flag) { s_processactive_reports[flag ? 1 : 0]++; }
+long jwind_processactive_reports(long flag) { return s_processactive_reports[flag ? 1 : 0]; }
 
 TEST_F(KivApplicationTest, ReportsEachChangeOfForegroundOnce)
 {
     KivApplication::foregroundQuery = &test_foreground;
+    KivApplication::processActiveReport = &count_processactive;
     long active = jwind_processactive_reports(1);
     long inactive = jwind_processactive_reports(0);
     auto reports = [&] {
@@ -164,6 +169,7 @@ TEST_F(KivApplicationTest, ReportsEachChangeOfForegroundOnce)
     EXPECT_FALSE(app_->isInBackground());
     EXPECT_EQ(reports(), (std::vector<long>{1, 1}));
     KivApplication::foregroundQuery = &juce::Process::isForegroundProcess;
+    KivApplication::processActiveReport = &jwind_notifyprocessactive;
 }
 
 TEST_F(KivApplicationTest, MenuTextsCarryTheApplicationName)

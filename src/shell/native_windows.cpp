@@ -1,0 +1,234 @@
+// native_windows.cpp: native window operations over JUCE's X11 peer.
+
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include "shell/native_windows.h"
+
+#include <X11/extensions/shape.h>
+
+#include <cmath>
+
+namespace kivtk {
+
+namespace {
+
+::Display* display()
+{
+    auto* xws = juce::XWindowSystem::getInstanceWithoutCreating();
+    return xws ? xws->getDisplay() : nullptr;
+}
+
+Atom atom(::Display* d, const char* name) { return XInternAtom(d, name, False); }
+
+const juce::Identifier& modifiedId()
+{
+    static const juce::Identifier id("kiv_modified");
+    return id;
+}
+const juce::Identifier& titleId()
+{
+    static const juce::Identifier id("kiv_title");
+    return id;
+}
+const juce::Identifier& hitTestId()
+{
+    static const juce::Identifier id("kiv_transparent_to_hit_test");
+    return id;
+}
+
+void send_state(::Display* d, ::Window w, long action, Atom first, Atom second)
+{
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = atom(d, "_NET_WM_STATE");
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = action;
+    e.xclient.data.l[1] = (long)first;
+    e.xclient.data.l[2] = (long)second;
+    e.xclient.data.l[3] = 1;
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &e);
+}
+
+}  // namespace
+
+unsigned long nativeWindow(juce::ComponentPeer* peer)
+{
+    return peer ? (unsigned long)(juce::pointer_sized_uint)peer->getNativeHandle() : 0;
+}
+
+void setFloatingStyle(juce::ComponentPeer* peer, bool floating)
+{
+    ::Display* d = display();
+    ::Window w = nativeWindow(peer);
+    if (!d || !w)
+        return;
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    Atom type = atom(d, floating ? "_NET_WM_WINDOW_TYPE_UTILITY" : "_NET_WM_WINDOW_TYPE_NORMAL");
+    XChangeProperty(d, w, atom(d, "_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
+                    (unsigned char*)&type, 1);
+    // Before the first map the window manager reads the state from the
+    // property; afterwards only its client message changes it.
+    Atom above = atom(d, "_NET_WM_STATE_ABOVE");
+    if (floating)
+        XChangeProperty(d, w, atom(d, "_NET_WM_STATE"), XA_ATOM, 32, PropModeAppend,
+                        (unsigned char*)&above, 1);
+    send_state(d, w, floating ? 1 : 0, above, 0);
+    XFlush(d);
+}
+
+void setTitleWithMark(juce::ComponentPeer* peer, const juce::String& title)
+{
+    if (!peer)
+        return;
+    auto& props = peer->getComponent().getProperties();
+    props.set(titleId(), title);
+    peer->setTitle(((bool)props[modifiedId()] ? "*" : "") + title);
+}
+
+void setModified(juce::ComponentPeer* peer, bool modified)
+{
+    if (!peer)
+        return;
+    auto& props = peer->getComponent().getProperties();
+    props.set(modifiedId(), modified);
+    juce::String title = props.contains(titleId()) ? props[titleId()].toString()
+                                                   : peer->getComponent().getName();
+    setTitleWithMark(peer, title);
+}
+
+bool isModified(juce::ComponentPeer* peer)
+{
+    return peer && (bool)peer->getComponent().getProperties()[modifiedId()];
+}
+
+void toBack(juce::ComponentPeer* peer)
+{
+    ::Display* d = display();
+    ::Window w = nativeWindow(peer);
+    if (!d || !w)
+        return;
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    XLowerWindow(d, w);
+    XFlush(d);
+}
+
+void keepPositionOnMap(juce::ComponentPeer* peer, juce::Rectangle<int> bounds)
+{
+    ::Display* d = display();
+    ::Window w = nativeWindow(peer);
+    if (!d || !w)
+        return;
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    XSizeHints hints{};
+    long supplied = 0;
+    XGetWMNormalHints(d, w, &hints, &supplied);
+    hints.flags |= USPosition | USSize;
+    hints.x = bounds.getX();
+    hints.y = bounds.getY();
+    hints.width = bounds.getWidth();
+    hints.height = bounds.getHeight();
+    XSetWMNormalHints(d, w, &hints);
+}
+
+void setWindowIsTransparentToHitTest(juce::ComponentPeer* peer, bool transparent)
+{
+    if (!peer)
+        return;
+    peer->getComponent().getProperties().set(hitTestId(), transparent);
+    ::Display* d = display();
+    ::Window w = nativeWindow(peer);
+    if (!d || !w)
+        return;
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    // An empty input region lets every click through to what lies below;
+    // no mask gives the whole window back.
+    if (transparent)
+        XShapeCombineRectangles(d, w, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+    else
+        XShapeCombineMask(d, w, ShapeInput, 0, 0, None, ShapeSet);
+    XFlush(d);
+}
+
+bool isWindowTransparentToHitTest(juce::ComponentPeer* peer)
+{
+    return peer && (bool)peer->getComponent().getProperties()[hitTestId()];
+}
+
+void setPeerMaximised(juce::ComponentPeer* peer, bool maximised)
+{
+    ::Display* d = display();
+    ::Window w = nativeWindow(peer);
+    if (!d || !w)
+        return;
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    send_state(d, w, maximised ? 1 : 0, atom(d, "_NET_WM_STATE_MAXIMIZED_VERT"),
+               atom(d, "_NET_WM_STATE_MAXIMIZED_HORZ"));
+    XFlush(d);
+}
+
+juce::BorderSize<int> frameOf(juce::ComponentPeer* peer)
+{
+    if (!peer)
+        return {};
+    if (auto frame = peer->getFrameSizeIfPresent())
+        return *frame;
+    return {};
+}
+
+float getDisplayDeviceScaleFactor(juce::ComponentPeer* peer)
+{
+    return peer ? (float)peer->getPlatformScaleFactor() : 1.f;
+}
+
+float getDisplayScaleFactor(juce::Component& c) { return getDisplayDeviceScaleFactor(c.getPeer()); }
+
+juce::Image createComponentSnapshot(juce::Component& c, juce::Rectangle<int> area,
+                                    bool clipToBounds, float scale)
+{
+    auto r = clipToBounds ? area.getIntersection(c.getLocalBounds()) : area;
+    // JUCE rounds after scaling; here each side is at least 1 before it is
+    // scaled, and the product is truncated.
+    int w = (int)(std::max(1, r.getWidth()) * scale);
+    int h = (int)(std::max(1, r.getHeight()) * scale);
+    juce::Image image(c.isOpaque() ? juce::Image::RGB : juce::Image::ARGB, std::max(1, w),
+                      std::max(1, h), true);
+    juce::Graphics g(image);
+    if (scale != 1.f)
+        g.addTransform(juce::AffineTransform::scale(scale));
+    g.setOrigin(-r.getPosition());
+    c.paintEntireComponent(g, true);
+    return image;
+}
+
+juce::Array<unsigned long> stackingOrder()
+{
+    juce::Array<unsigned long> order;
+    if (::Display* d = display()) {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        Atom type;
+        int format;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(d, DefaultRootWindow(d), atom(d, "_NET_CLIENT_LIST_STACKING"), 0,
+                               4096, False, XA_WINDOW, &type, &format, &count, &after,
+                               &data) == Success &&
+            data && format == 32) {
+            auto* windows = (unsigned long*)data;
+            for (unsigned long i = 0; i < count; ++i)
+                order.add(windows[i]);
+        }
+        if (data)
+            XFree(data);
+    }
+    if (!order.isEmpty())
+        return order;
+    // Without a window manager's list, JUCE's own order of desktop windows.
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* peer = desktop.getComponent(i)->getPeer())
+            order.add(nativeWindow(peer));
+    return order;
+}
+
+}  // namespace kivtk

@@ -1,0 +1,44 @@
+// native_windows.h: what the system adds to JUCE on the side of native
+// windows under X11: floating and HUD panels, the modified mark, the
+// maximised state, lowering behind all windows, transparency to clicks, the
+// display scale and snapshots at a scale.
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace kivtk {
+
+// A floating (or HUD) window is a utility window kept above the others;
+// set before the window is first mapped.
+void setFloatingStyle(juce::ComponentPeer* peer, bool floating);
+// The unsaved-changes mark: "*" before the title.
+void setModified(juce::ComponentPeer* peer, bool modified);
+bool isModified(juce::ComponentPeer* peer);
+// The title with the mark the peer carries.
+void setTitleWithMark(juce::ComponentPeer* peer, const juce::String& title);
+void toBack(juce::ComponentPeer* peer);
+// Asks the window manager to map the window where it is. JUCE writes the
+// size limits over the position hint whenever the window is configured, and
+// a window mapped without one is placed by the manager instead.
+void keepPositionOnMap(juce::ComponentPeer* peer, juce::Rectangle<int> bounds);
+void setWindowIsTransparentToHitTest(juce::ComponentPeer* peer, bool transparent);
+bool isWindowTransparentToHitTest(juce::ComponentPeer* peer);
+// Tells the window manager of the maximised state.
+void setPeerMaximised(juce::ComponentPeer* peer, bool maximised);
+// The X window of a peer, 0 without one.
+unsigned long nativeWindow(juce::ComponentPeer* peer);
+// The frame the window manager put around the window; empty before mapping.
+juce::BorderSize<int> frameOf(juce::ComponentPeer* peer);
+
+float getDisplayDeviceScaleFactor(juce::ComponentPeer* peer);
+float getDisplayScaleFactor(juce::Component& c);
+// The area (cut to the component when asked) painted into a new image whose
+// sides are the area's sides, at least 1 each, times the scale, truncated.
+juce::Image createComponentSnapshot(juce::Component& c, juce::Rectangle<int> area,
+                                    bool clipToBounds, float scale);
+
+// The stacking order of the window manager, bottom first: its
+// _NET_CLIENT_LIST_STACKING, else JUCE's order of desktop components.
+juce::Array<unsigned long> stackingOrder();
+
+}  // namespace kivtk

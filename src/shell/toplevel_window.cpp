@@ -1,0 +1,441 @@
+// toplevel_window.cpp: the toolkit window of a window object.
+
+#include "shell/toplevel_window.h"
+
+#include <algorithm>
+
+#include "kiv/attr_access.h"
+#include "kiv/jpatcher_accessors.h"
+#include "kiv/paths.h"
+#include "shell/native_windows.h"
+#include "shell/toolkit_events.h"
+#include "shell/window_order.h"
+
+namespace {
+
+// How many windows hold each of the six cascade positions.
+unsigned char s_wind_canons[6];
+
+t_object* kiv_object() { return gensym("kiv")->thing; }
+
+// Sends a message only to an object that has it.
+void* call_if(t_object* o, const char* name, void* a = nullptr, void* b = nullptr)
+{
+    if (!o || !zgetfn(o, gensym(name)))
+        return nullptr;
+    return object_method(o, gensym(name), a, b);
+}
+
+}  // namespace
+
+bool KivTopLevelWindow::settingName = false;
+
+int toplevel_cascadecount(int slot) { return slot >= 0 && slot < 6 ? s_wind_canons[slot] : 0; }
+
+void ChildComponentBoundsConstrainer::checkBounds(juce::Rectangle<int>& b,
+                                                  const juce::Rectangle<int>& old,
+                                                  const juce::Rectangle<int>&, bool top,
+                                                  bool left, bool bottom, bool right)
+{
+    auto* child = child_.getComponent();
+    if (!child)
+        return;
+    auto cb = child->getBounds();
+    int minw = getMinimumWidth(), maxw = getMaximumWidth();
+    int minh = getMinimumHeight(), maxh = getMaximumHeight();
+    if (left) {
+        int want = cb.getX() + (b.getX() - old.getX());
+        int got = juce::jlimit(cb.getRight() - maxw, cb.getRight() - minw, want);
+        b.setLeft(b.getX() + (got - want));
+    }
+    if (right) {
+        int want = cb.getWidth() + (b.getWidth() - old.getWidth());
+        int got = juce::jlimit(minw, maxw, want);
+        b.setWidth(b.getWidth() + (got - want));
+    }
+    if (top) {
+        int want = cb.getY() + (b.getY() - old.getY());
+        int got = juce::jlimit(cb.getBottom() - maxh, cb.getBottom() - minh, want);
+        b.setTop(b.getY() + (got - want));
+    }
+    if (bottom)
+        b.setHeight(juce::jlimit(minh, maxh, b.getHeight()));
+}
+
+KivTopLevelWindow::KivTopLevelWindow(t_jwind* wind, t_object* owner)
+    : juce::DocumentWindow("", juce::Colours::white, 7, false), wind_(wind), owner_(owner)
+{
+    kivtk::installEventTap();
+    setWantsKeyboardFocus(false);
+    setUsingNativeTitleBar(true);
+    setDropShadowEnabled(false);
+    setResizable(true, false);
+    juce::Component* content = nullptr;
+    call_if(owner_, "patchercomponent", &content);
+    if (content) {
+        constrainer_.setChild(content);
+        setConstrainer(&constrainer_);
+    }
+    constrainer_.setSizeLimits(50, 50, 32768, 32768);
+    setBounds(0, 0, 800, 600);
+    addToDesktop(getDesktopWindowStyleFlags());
+    kivtk::setEventContextParam(getPeer(), wind_);
+
+    int pos = 0;
+    for (int i = 1; i < 6; ++i)
+        if (s_wind_canons[i] < s_wind_canons[pos])
+            pos = i;
+    auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    auto frame = kivtk::frameOf(getPeer());
+    setTopLeftPosition(area.getX() + frame.getLeft() + 25 + 25 * pos,
+                       area.getY() + frame.getTop() + 25 + 25 * pos);
+    s_wind_canons[pos]++;
+    slot_ = pos;
+
+    updateTitle();
+    updateDirty();
+    updateBackgroundColor();
+}
+
+KivTopLevelWindow::~KivTopLevelWindow()
+{
+    makeInvisible(0);
+    removeFromDesktop();
+}
+
+void KivTopLevelWindow::releaseCascadeSlot()
+{
+    if (slot_ >= 0 && slot_ < 6) {
+        if (s_wind_canons[slot_])
+            s_wind_canons[slot_]--;
+        slot_ = 127;
+    }
+}
+
+void KivTopLevelWindow::setName(const juce::String& name)
+{
+    settingName = true;
+    juce::DocumentWindow::setName(name);
+    kivtk::setTitleWithMark(getPeer(), name);
+    settingName = false;
+}
+
+void KivTopLevelWindow::paint(juce::Graphics& g)
+{
+    // Paints come from JUCE's timer, not from an X event: the root of the
+    // window opens their pair and closes it after the children.
+    kivtk::notifyBeginEventContext(kivtk::paintContext, wind_);
+    paintOpen_ = true;
+    juce::Colour c = getOwnerBackgroundColor();
+    if (!notitle && !reallyFullScreen)
+        c = c.withAlpha(1.f);
+    else if (c.isOpaque() != isOpaque())
+        triggerAsyncUpdate();
+    g.fillAll(c);
+}
+
+void KivTopLevelWindow::paintOverChildren(juce::Graphics&)
+{
+    if (paintOpen_) {
+        paintOpen_ = false;
+        kivtk::notifyEndEventContext();
+    }
+}
+
+void KivTopLevelWindow::handleAsyncUpdate() { updateBackgroundColor(); }
+
+juce::Colour KivTopLevelWindow::getOwnerBackgroundColor() const
+{
+    t_jrgba c{1., 1., 1., 1.};
+    t_object* target = wind_ ? wind_->commandtarget : nullptr;
+    if (target && object_attr_get(target, gensym("bgcolor")) &&
+        object_attr_getjrgba(target, gensym("bgcolor"), &c) == 0)
+        return juce::Colour::fromFloatRGBA((float)c.red, (float)c.green, (float)c.blue,
+                                           (float)c.alpha);
+    return juce::Colours::white;
+}
+
+void KivTopLevelWindow::updateBackgroundColor()
+{
+    juce::Colour c = getOwnerBackgroundColor();
+    if (!notitle && !reallyFullScreen)
+        c = c.withAlpha(1.f);
+    if (reallyFullScreen && c.isOpaque() != isOpaque()) {
+        setFullScreen(false);
+        setBackgroundColour(c);
+        setOpaque(c.isOpaque());
+        setFullScreen(true);
+    } else {
+        setBackgroundColour(c);
+        // JUCE keeps a window opaque where the display cannot show
+        // transparency; the component still tells its own truth.
+        setOpaque(c.isOpaque());
+    }
+}
+
+void KivTopLevelWindow::resized()
+{
+    juce::DocumentWindow::resized();
+    if (auto* c = getContentComponent())
+        c->setBounds(0, 0, getWidth(), getHeight());
+}
+
+void KivTopLevelWindow::moved()
+{
+    juce::DocumentWindow::moved();
+    releaseCascadeSlot();
+}
+
+void KivTopLevelWindow::broughtToFront()
+{
+    juce::DocumentWindow::broughtToFront();
+    t_object* kiv = kiv_object();
+    // JUCE makes a window active when its peer has the focus (the window
+    // manager's answer comes as an event); asking for the focus is the way in.
+    if (!isActiveWindow()) {
+        if (auto* peer = getPeer())
+            peer->grabFocus();
+    } else if (kiv && object_attr_getobj(kiv, gensym("activewindow")) != (t_object*)wind_)
+        activeWindowStatusChanged();
+}
+
+void KivTopLevelWindow::activeWindowStatusChanged()
+{
+    kivtk::ScopedEventContext context(kivtk::windowContext, wind_);
+    juce::DocumentWindow::activeWindowStatusChanged();
+    t_object* kiv = kiv_object();
+    if (isActiveWindow()) {
+        if (wind_)
+            wind_->active = 1;
+        if (kiv)
+            object_attr_setobj(kiv, gensym("activewindow"), (t_object*)wind_);
+        if (wind_ && wind_->commandtarget)
+            call_if(wind_->commandtarget, "activate", (void*)(t_atom_long)-1);
+        if (kiv && !floating)
+            object_attr_setobj(kiv, gensym("activenonfloatingwindow"), (t_object*)wind_);
+    } else {
+        if (wind_)
+            wind_->active = 0;
+        if (wind_ && wind_->commandtarget)
+            call_if(wind_->commandtarget, "activate", (void*)(t_atom_long)0);
+    }
+    repaint();
+}
+
+int KivTopLevelWindow::getDesktopWindowStyleFlags() const
+{
+    int flags = juce::DocumentWindow::getDesktopWindowStyleFlags();
+    if (floating)
+        flags |= kivwindow_floating;
+    if (notitle)
+        flags |= kivwindow_notitlebar;
+    if (hud)
+        flags |= kivwindow_hud;
+    return flags;
+}
+
+void KivTopLevelWindow::closeButtonPressed()
+{
+    if (wind_)
+        jwind_close(wind_);
+}
+
+void KivTopLevelWindow::applyNativeStyle()
+{
+    // A HUD window floats too: X has no HUD look of its own.
+    kivtk::setFloatingStyle(getPeer(), floating || hud);
+    kivtk::setEventContextParam(getPeer(), wind_);
+    kivtk::setModified(getPeer(), dirtyMark_);
+    kivtk::setTitleWithMark(getPeer(), getName());
+}
+
+void KivTopLevelWindow::recreateDesktopWindow()
+{
+    if (!isOnDesktop())
+        return;
+    if (recreatePostponed) {
+        recreateRequested = true;
+        return;
+    }
+    ++recreations;
+    auto bounds = getBounds();
+    bool visible = isVisible();
+    call_if(owner_, "recreate_invis");
+    setVisible(false);
+    bool refull = false;
+    if (reallyFullScreen) {
+        setFullScreen(false);
+        refull = true;
+    }
+    removeFromDesktop();
+    updateBackgroundColor();
+    if (notitle || reallyFullScreen) {
+        setTitleBarButtonsRequired(0, false);
+        setUsingNativeTitleBar(false);
+        setTitleBarHeight(0);
+    } else {
+        setUsingNativeTitleBar(true);
+        setTitleBarButtonsRequired((minimiseButton ? 1 : 0) | (zoomButton ? 2 : 0) |
+                                       (closeButton ? 4 : 0),
+                                   false);
+    }
+    addToDesktop(getDesktopWindowStyleFlags());
+    applyNativeStyle();
+    if (refull)
+        setFullScreen(true);
+    kivtk::keepPositionOnMap(getPeer(), bounds);
+    setVisible(visible);
+    if (!notitle && !reallyFullScreen && !floating)
+        setProxyIcon();
+    call_if(owner_, "recreate_vis");
+    setBounds(bounds.getX() + 1, bounds.getY() + 1, bounds.getWidth() + 1, bounds.getHeight() + 1);
+    setBounds(bounds);
+}
+
+void KivTopLevelWindow::peerRecreated() { applyNativeStyle(); }
+
+void KivTopLevelWindow::makeVisible()
+{
+    if (!owner_)
+        return;
+    auto bounds = getBounds();
+    juce::Component* content = nullptr;
+    call_if(owner_, "getcomponent", &content);
+    if (content)
+        setContentNonOwned(content, false);
+    setBounds(bounds);
+    kivtk::keepPositionOnMap(getPeer(), bounds);
+    setVisible(true);
+    toFront(true);
+    setBroughtToFrontOnMouseClick(true);
+}
+
+void KivTopLevelWindow::makeInvisible(long)
+{
+    setVisible(false);
+    t_object* kiv = kiv_object();
+    if (kiv && object_attr_get(kiv, gensym("activewindow")) &&
+        object_attr_getobj(kiv, gensym("activewindow")) == (t_object*)wind_)
+        object_attr_setobj(kiv, gensym("activewindow"), nullptr);
+    if (getContentComponent())
+        clearContentComponent();
+    releaseCascadeSlot();
+}
+
+void KivTopLevelWindow::updateComponent()
+{
+    juce::Component* content = nullptr;
+    call_if(owner_, "getcomponent", &content);
+    if (content)
+        setContentNonOwned(content, false);
+}
+
+void KivTopLevelWindow::setTopmost(bool on)
+{
+    if (auto* peer = getPeer())
+        peer->setAlwaysOnTop(on);
+}
+
+void KivTopLevelWindow::setReallyFullScreen(bool on)
+{
+    reallyFullScreen = on;
+    if (!notitle && on)
+        recreateDesktopWindow();
+    setFullScreen(on);
+    if (!on && !notitle)
+        recreateDesktopWindow();
+}
+
+void KivTopLevelWindow::moveIfOffDisplay()
+{
+    auto* peer = getPeer();
+    if (!peer)
+        return;
+    auto frame = kivtk::frameOf(peer);
+    int top = frame.getTop();
+    if (!notitle && top == 0)
+        top = 20;
+    juce::Rectangle<int> strip(getX() - frame.getLeft(), getY() - top,
+                               getWidth() + frame.getLeft() + frame.getRight(), top);
+    const auto& displays = juce::Desktop::getInstance().getDisplays().displays;
+    juce::RectangleList<int> areas;
+    for (const auto& d : displays)
+        areas.addWithoutMerging(d.userArea);
+    if (areas.containsRectangle(strip))
+        return;
+    const juce::Displays::Display* best = nullptr;
+    double nearest = 1000000.;
+    for (const auto& d : displays) {
+        double dist = d.userArea.getTopLeft().getDistanceFrom(strip.getTopLeft());
+        if (dist < nearest) {
+            nearest = dist;
+            best = &d;
+        }
+    }
+    if (!best)
+        return;
+    auto m = best->userArea;
+    int dx = 0, dy = 0;
+    if (strip.getX() < m.getX())
+        dx = m.getX() - strip.getX();
+    else if (strip.getRight() > m.getRight())
+        dx = m.getRight() - strip.getRight();
+    if (strip.getY() < m.getY())
+        dy = m.getY() - strip.getY();
+    else if (strip.getBottom() > m.getBottom())
+        dy = -(strip.getBottom() - m.getBottom() + getHeight() / 2);
+    setTopLeftPosition(getX() + dx, getY() + dy);
+}
+
+void KivTopLevelWindow::updateDirty()
+{
+    bool dirty = owner_ && object_attr_get(owner_, gensym("dirty")) &&
+                 object_attr_getchar(owner_, gensym("dirty")) != 0;
+    if (dirty != dirtyMark_) {
+        dirtyMark_ = dirty;
+        kivtk::setModified(getPeer(), dirty);
+    }
+}
+
+void KivTopLevelWindow::updateTitle()
+{
+    t_symbol* title = owner_ && object_attr_get(owner_, gensym("title"))
+                          ? object_attr_getsym(owner_, gensym("title"))
+                          : gensym("");
+    setName(juce::String::fromUTF8(title ? title->name : ""));
+    setProxyIcon();
+}
+
+void KivTopLevelWindow::setProxyIcon()
+{
+    // X has no proxy icon: the title shows the name and its mark only. The
+    // mark is set again as the native call would have cleared it.
+    kivtk::setModified(getPeer(), dirtyMark_);
+}
+
+void KivTopLevelWindow::setMaximised(bool on)
+{
+    if (on == maximised_)
+        return;
+    if (!on && !maximised_)
+        return;
+    if (on)
+        normalBounds_ = getBounds();
+    maximised_ = on;
+    auto* peer = getPeer();
+    if (peer)
+        kivtk::setPeerMaximised(peer, on);
+    juce::Rectangle<int> target;
+    if (on) {
+        auto& displays = const_cast<juce::Displays&>(juce::Desktop::getInstance().getDisplays());
+        displays.refresh();
+        target = displays.getPrimaryDisplay()->userArea;
+    } else {
+        target = normalBounds_;
+    }
+    if (target.getWidth() > 0 && target.getHeight() > 0 && target != getBounds())
+        setBounds(target);
+    resized();
+}
+
+bool KivTopLevelWindow::isMaximised() const { return maximised_; }

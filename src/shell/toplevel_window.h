@@ -1,0 +1,104 @@
+// toplevel_window.h: the toolkit window behind every window object: a
+// DocumentWindow with the native title bar, placed on a cascade, built from
+// the window object's style switches and coloured by its owner.
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "shell/jwind.h"
+
+// Limits interactive resizing by the size of one child rather than of the
+// window; it also tells whether our own resizer is being dragged.
+class ChildComponentBoundsConstrainer : public juce::ComponentBoundsConstrainer {
+public:
+    void setChild(juce::Component* c) { child_ = c; }
+    void checkBounds(juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previous,
+                     const juce::Rectangle<int>& limits, bool top, bool left, bool bottom,
+                     bool right) override;
+    void resizeStart() override { sizing_ = true; }
+    void resizeEnd() override { sizing_ = false; }
+    bool isUserSizing() const { return sizing_; }
+
+private:
+    juce::Component::SafePointer<juce::Component> child_;
+    bool sizing_ = false;
+};
+
+// The system's extra window style bits.
+enum { kivwindow_floating = 0x800, kivwindow_notitlebar = 0x1000, kivwindow_hud = 0x2000 };
+
+class KivTopLevelWindow : public juce::DocumentWindow, private juce::AsyncUpdater {
+public:
+    KivTopLevelWindow(t_jwind* wind, t_object* owner);
+    ~KivTopLevelWindow() override;
+
+    void setName(const juce::String& name) override;
+    void paint(juce::Graphics& g) override;
+    void paintOverChildren(juce::Graphics& g) override;
+    void focusGained(FocusChangeType) override {}
+    void focusLost(FocusChangeType) override {}
+    void resized() override;
+    void moved() override;
+    void broughtToFront() override;
+    void activeWindowStatusChanged() override;
+    int getDesktopWindowStyleFlags() const override;
+    juce::BorderSize<int> getBorderThickness() override { return {}; }
+    void closeButtonPressed() override;
+
+    // Rebuilds the native window; postponed while `exec` runs.
+    void recreateDesktopWindow();
+
+    void makeVisible();
+    void makeInvisible(long flag);
+    void updateComponent();
+    void setTopmost(bool on);
+    void setReallyFullScreen(bool on);
+    void moveIfOffDisplay();
+    void updateDirty();
+    void updateTitle();
+    void setProxyIcon();
+    void updateBackgroundColor();
+    juce::Colour getOwnerBackgroundColor() const;
+    void releaseCascadeSlot();
+
+    // The maximised state of its own beside minimised and full screen.
+    void setMaximised(bool on);
+    bool isMaximised() const;
+
+    t_jwind* wind() const { return wind_; }
+    t_object* owner() const { return owner_; }
+    ChildComponentBoundsConstrainer& constrainer() { return constrainer_; }
+    int cascadeSlot() const { return slot_; }
+
+    bool floating = false;
+    bool notitle = false;
+    bool reallyFullScreen = false;
+    bool zoomButton = true, closeButton = true, minimiseButton = true;
+    bool recreateRequested = false;
+    bool recreatePostponed = false;
+    bool hud = false;
+    // How often the native window was rebuilt.
+    int recreations = 0;
+    // A JUCE call made a new peer (a change of the resizable switch): our
+    // native styles and event data go onto it.
+    void peerRecreated();
+
+    // True while a window's title is being set (menu updates skip it).
+    static bool settingName;
+
+private:
+    void handleAsyncUpdate() override;
+    void applyNativeStyle();
+
+    t_jwind* wind_;
+    t_object* owner_;
+    ChildComponentBoundsConstrainer constrainer_;
+    int slot_ = 127;
+    bool dirtyMark_ = false;
+    bool maximised_ = false;
+    juce::Rectangle<int> normalBounds_;
+    bool paintOpen_ = false;
+};
+
+// Test access: the number of windows holding each cascade position.
+int toplevel_cascadecount(int slot);

@@ -1,0 +1,180 @@
+// The toolkit window of a window object: the cascade of new windows, its
+// colour from the owner, snapshots at a scale and the maximised state.
+
+#include "windows/window_fixture.h"
+
+#include "shell/native_windows.h"
+
+namespace {
+
+KivTopLevelWindow* window_of(stub_owner* o) { return o->wind ? o->wind->window : nullptr; }
+
+juce::Rectangle<int> work_area()
+{
+    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+}
+
+}  // namespace
+
+TEST(Cascade, NewWindowsStep25PixelsAndAMovedOneFreesItsPlace)
+{
+    const juce::Colour colours[3] = {juce::Colour(0xffd04040), juce::Colour(0xff40a040),
+                                     juce::Colour(0xff4060d0)};
+    std::vector<stub_owner*> owners;
+    for (auto c : colours)
+        owners.push_back(stub_owner_new(0, 0, 400, 300, c));
+    auto area = work_area();
+    for (int i = 0; i < 3; ++i) {
+        auto* w = window_of(owners[(size_t)i]);
+        ASSERT_NE(w, nullptr);
+        // Before mapping there is no frame yet: the offsets alone.
+        EXPECT_EQ(w->getPosition(), area.getPosition() + juce::Point<int>(25 + 25 * i, 25 + 25 * i))
+            << i;
+        EXPECT_EQ(w->getWidth(), 400);
+        EXPECT_EQ(w->getHeight(), 300);
+        EXPECT_EQ(w->cascadeSlot(), i);
+    }
+
+    // A title set on the owner reaches its window.
+    const char* titles[3] = {"red", "green", "blue"};
+    for (size_t i = 0; i < 3; ++i) {
+        object_attr_setsym(owners[i], gensym("title"), gensym(titles[i]));
+        EXPECT_EQ(window_of(owners[i])->getName(), titles[i]);
+    }
+    // Each is shown once the manager has framed the one before: openbox
+    // places a window itself when it maps while another is being managed.
+    for (auto* o : owners) {
+        object_method(o->wind, gensym("vis"));
+        ASSERT_TRUE(pump_until([&] {
+            auto* peer = window_of(o)->getPeer();
+            return peer && (bool)peer->getFrameSizeIfPresent();
+        }));
+    }
+    // The window manager frames them; each shows its owner's colour.
+    bool shown = pump_until([&] {
+        for (size_t i = 0; i < 3; ++i) {
+            auto* w = window_of(owners[i]);
+            auto p = w->getScreenPosition() + juce::Point<int>(10, 10);
+            if (screen_pixel(p.x, p.y) != colours[i])
+                return false;
+        }
+        return true;
+    });
+    juce::Image shot = screen_image();
+    juce::File pictures(KIV_WINDOW_PICTURES);
+    pictures.createDirectory();
+    juce::File file = pictures.getChildFile("windows-cascade.png");
+    file.deleteFile();
+    {
+        juce::FileOutputStream out(file);
+        ASSERT_TRUE(out.openedOk());
+        juce::PNGImageFormat().writeImageToStream(shot, out);
+    }
+    for (size_t i = 0; i < 3; ++i) {
+        auto* w = window_of(owners[i]);
+        auto p = w->getScreenPosition() + juce::Point<int>(10, 10);
+        EXPECT_EQ(screen_pixel(p.x, p.y), colours[i]) << i << " at " << p.toString() << " bounds " << w->getBounds().toString();
+    }
+    EXPECT_TRUE(shown);
+    // Framed windows keep 25 pixels between each other.
+    auto p0 = window_of(owners[0])->getScreenPosition();
+    auto p1 = window_of(owners[1])->getScreenPosition();
+    auto p2 = window_of(owners[2])->getScreenPosition();
+    EXPECT_EQ(p1 - p0, juce::Point<int>(25, 25));
+    EXPECT_EQ(p2 - p1, juce::Point<int>(25, 25));
+
+    for (auto* o : owners)
+        stub_owner_free(o);
+}
+
+TEST(Cascade, AMovedWindowGivesUpItsPlace)
+{
+    stub_owner* a = stub_owner_new(0, 0, 300, 200);
+    stub_owner* b = stub_owner_new(0, 0, 300, 200);
+    EXPECT_EQ(window_of(b)->cascadeSlot(), 1);
+    window_of(b)->setTopLeftPosition(600, 400);
+    EXPECT_EQ(window_of(b)->cascadeSlot(), 127);
+    stub_owner* c = stub_owner_new(0, 0, 300, 200);
+    EXPECT_EQ(window_of(c)->cascadeSlot(), 1);
+    EXPECT_EQ(window_of(c)->getPosition(), window_of(a)->getPosition() + juce::Point<int>(25, 25));
+    // An owner that gives a position is put there and holds no place.
+    stub_owner* d = stub_owner_new(200, 150, 300, 200);
+    EXPECT_EQ(window_of(d)->getBounds(), juce::Rectangle<int>(200, 150, 300, 200));
+    EXPECT_EQ(window_of(d)->cascadeSlot(), 127);
+    for (auto* o : {a, b, c, d})
+        stub_owner_free(o);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(toplevel_cascadecount(i), 0) << i;
+}
+
+TEST(WindowColour, TitledWindowsPaintOpaqueAndUntitledOnesKeepTransparency)
+{
+    stub_owner* o = stub_owner_new(0, 0, 200, 100, juce::Colour::fromFloatRGBA(0.2f, 0.4f, 0.8f, 0.5f));
+    auto* w = window_of(o);
+    auto opaque = kivtk::createComponentSnapshot(*w, {0, 0, 40, 40}, true, 1.f);
+    EXPECT_EQ(opaque.getPixelAt(20, 20), juce::Colour::fromFloatRGBA(0.2f, 0.4f, 0.8f, 1.f));
+    EXPECT_TRUE(w->isOpaque());
+
+    int before = w->recreations;
+    object_attr_setlong(o->wind, gensym("hastitlebar"), 0);
+    object_attr_setlong(o->wind, gensym("hastitlebar"), 0);
+    EXPECT_EQ(w->recreations, before + 1);  // the same state twice rebuilds once
+    EXPECT_EQ(object_attr_getlong(o->wind, gensym("hastitlebar")), 0);
+    auto clear = kivtk::createComponentSnapshot(*w, {0, 0, 40, 40}, true, 1.f);
+    EXPECT_NEAR(clear.getPixelAt(20, 20).getFloatAlpha(), 0.5f, 0.01f);
+    EXPECT_TRUE(pump_until([&] { return !w->isOpaque(); }));
+    stub_owner_free(o);
+}
+
+TEST(Snapshots, SidesAreAtLeastOneTimesTheScaleTruncated)
+{
+    stub_owner* o = stub_owner_new(0, 0, 200, 100);
+    struct Case {
+        juce::Rectangle<int> area;
+        float scale;
+        int width, height;
+    };
+    const Case cases[] = {{{0, 0, 0, 0}, 2.f, 2, 2}, {{0, 0, 100, 50}, 1.5f, 150, 75},
+                          {{10, 10, 3, 3}, 1.5f, 4, 4}};
+    for (const auto& c : cases) {
+        auto image = kivtk::createComponentSnapshot(*window_of(o), c.area, false, c.scale);
+        EXPECT_EQ(image.getWidth(), c.width) << c.area.toString();
+        EXPECT_EQ(image.getHeight(), c.height) << c.area.toString();
+    }
+    stub_owner_free(o);
+}
+
+TEST(Maximise, RestoringGivesTheBoundsBack)
+{
+    stub_owner* o = stub_owner_new(120, 90, 300, 200);
+    object_method(o->wind, gensym("vis"));
+    settle();
+    auto* w = window_of(o);
+    auto normal = w->getBounds();
+    object_attr_setlong(o->wind, gensym("zoomed"), 1);
+    EXPECT_EQ(object_attr_getlong(o->wind, gensym("zoomed")), 1);
+    EXPECT_EQ(w->getBounds(), work_area());
+    object_attr_setlong(o->wind, gensym("zoomed"), 1);  // asking twice does nothing
+    EXPECT_EQ(w->getBounds(), work_area());
+    object_attr_setlong(o->wind, gensym("zoomed"), 0);
+    EXPECT_EQ(object_attr_getlong(o->wind, gensym("zoomed")), 0);
+    EXPECT_EQ(w->getBounds(), normal);
+    stub_owner_free(o);
+}
+
+TEST(OffDisplay, AStripBelowTheMonitorMovesUpByTheOverflowAndHalfTheHeight)
+{
+    stub_owner* o = stub_owner_new(100, 100, 300, 200);
+    object_method(o->wind, gensym("vis"));
+    settle();
+    auto* w = window_of(o);
+    auto area = work_area();
+    auto frame = kivtk::frameOf(w->getPeer());
+    int top = frame.getTop() ? frame.getTop() : 20;
+    // The title strip starts 10 pixels above the bottom and ends past it.
+    w->setTopLeftPosition(100, area.getBottom() + top - 10);
+    int y = w->getY();
+    object_method(o->wind, gensym("moveifoffdisplay"));
+    EXPECT_EQ(w->getY(), y - (top - 10) - 100);
+    stub_owner_free(o);
+}

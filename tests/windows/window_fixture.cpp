@@ -1,0 +1,216 @@
+// window_fixture.cpp: the stub owner, the loop and screen pictures.
+
+#include "windows/window_fixture.h"
+
+#include <chrono>
+#include <cstdlib>
+
+#include "kiv/attributes.h"
+#include "kiv/registry.h"
+
+namespace {
+
+t_symbol* S(const char* name) { return gensym(name); }
+
+void note(stub_owner* x, const std::string& what)
+{
+    if (x->log)
+        x->log->push_back(what);
+}
+
+void owner_getcomponent(stub_owner* x, juce::Component** out)
+{
+    if (out)
+        *out = x->component;
+}
+
+void owner_close(stub_owner* x)
+{
+    x->closes++;
+    note(x, "close " + std::string(x->title ? x->title->name : ""));
+    // A view frees its window object as it goes.
+    if (t_jwind* w = x->wind) {
+        x->wind = nullptr;
+        object_free(w);
+    }
+}
+
+long owner_saveto(stub_owner* x, char*, long, long)
+{
+    x->saves++;
+    if (x->saveresult == 0)
+        x->dirty = 0;
+    return x->saveresult;
+}
+
+long owner_forbidclose(stub_owner* x) { return x->forbid; }
+
+void owner_okclose(stub_owner* x, char* question, short* answer)
+{
+    note(x, std::string("okclose ") + question);
+    *answer = x->okanswer;
+}
+
+void owner_activate(stub_owner* x, long) { x->activations++; }
+void owner_processactive(stub_owner* x, long flag) { x->processactive[flag ? 1 : 0]++; }
+
+void add(t_class* c, const char* name, const char* type, long offset, long size = 1)
+{
+    t_object* a = size > 1 ? attr_offset_array_new(name, S(type), size, 0, nullptr, nullptr, 0,
+                                                   offset)
+                           : attr_offset_new(name, S(type), 0, nullptr, nullptr, offset);
+    class_addattr(c, a);
+}
+
+t_class* make_class(const char* name, bool okclose)
+{
+    t_class* c = class_new(name, nullptr, nullptr, (long)sizeof(stub_owner), nullptr, 0);
+    class_addmethod(c, (method)owner_getcomponent, "getcomponent", A_CANT, 0);
+    class_addmethod(c, (method)owner_getcomponent, "patchercomponent", A_CANT, 0);
+    class_addmethod(c, (method)owner_close, "close", A_CANT, 0);
+    class_addmethod(c, (method)owner_saveto, "saveto", A_CANT, 0);
+    class_addmethod(c, (method)owner_forbidclose, "forbidclose", A_CANT, 0);
+    class_addmethod(c, (method)owner_activate, "activate", A_CANT, 0);
+    class_addmethod(c, (method)owner_processactive, "processactive", A_CANT, 0);
+    if (okclose)
+        class_addmethod(c, (method)owner_okclose, "okclose", A_CANT, 0);
+#define OFF(f) (long)offsetof(stub_owner, f)
+    add(c, "dirty", "char", OFF(dirty));
+    add(c, "visible", "char", OFF(visible));
+    add(c, "hashorizscroll", "char", OFF(hashorizscroll));
+    add(c, "hasvertscroll", "char", OFF(hasvertscroll));
+    add(c, "listwindow", "char", OFF(listwindow));
+    add(c, "title", "symbol", OFF(title));
+    add(c, "filepath", "symbol", OFF(filepath));
+    add(c, "filename", "symbol", OFF(filename));
+    add(c, "patcher", "object", OFF(patcher));
+    add(c, "bgcolor", "float64", OFF(bgcolor), 4);
+    add(c, "windowrect", "float64", OFF(windowrect), 4);
+    add(c, "rect", "float64", OFF(rect), 4);
+#undef OFF
+    class_register(S("nobox"), c);
+    return c;
+}
+
+}  // namespace
+
+t_class* stub_owner_class(bool okclose)
+{
+    static t_class* plain = make_class("windtest_owner", false);
+    static t_class* asking = make_class("windtest_owner_okclose", true);
+    return okclose ? asking : plain;
+}
+
+stub_owner* stub_owner_new(double x, double y, double w, double h, juce::Colour bg, bool okclose)
+{
+    auto* o = (stub_owner*)object_alloc(stub_owner_class(okclose));
+    o->dirty = 0;
+    o->visible = 1;
+    o->hashorizscroll = o->hasvertscroll = 1;
+    o->listwindow = 1;
+    o->title = S("stub");
+    o->filepath = S("");
+    o->filename = S("");
+    o->patcher = nullptr;
+    o->bgcolor[0] = bg.getFloatRed();
+    o->bgcolor[1] = bg.getFloatGreen();
+    o->bgcolor[2] = bg.getFloatBlue();
+    o->bgcolor[3] = bg.getFloatAlpha();
+    double r[4] = {x, y, w, h};
+    for (int i = 0; i < 4; ++i)
+        o->windowrect[i] = o->rect[i] = r[i];
+    o->closes = o->saves = o->saveresult = o->forbid = o->activations = 0;
+    o->processactive[0] = o->processactive[1] = 0;
+    o->okanswer = 0;
+    o->log = nullptr;
+    o->component = new ClearComponent;
+    o->component->setSize((int)w, (int)h);
+    t_atom a;
+    atom_setobj(&a, &o->ob);
+    o->wind = (t_jwind*)object_new_typed(S("nobox"), S("jwind"), 1, &a);
+    return o;
+}
+
+void stub_owner_free(stub_owner* o)
+{
+    if (t_jwind* w = o->wind) {
+        o->wind = nullptr;
+        object_free(w);
+    }
+    delete o->component;
+    object_free(o);
+}
+
+bool pump_until(const std::function<bool()>& condition, int limit_ms)
+{
+    using namespace std::chrono;
+    auto end = steady_clock::now() + milliseconds(limit_ms);
+    while (!condition()) {
+        if (steady_clock::now() > end)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    }
+    return true;
+}
+
+void settle(int ms)
+{
+    if (auto* xws = juce::XWindowSystem::getInstanceWithoutCreating())
+        if (::Display* d = xws->getDisplay())
+            XSync(d, False);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
+}
+
+juce::Image screen_image()
+{
+    ::Display* d = juce::XWindowSystem::getInstance()->getDisplay();
+    XSync(d, False);
+    XWindowAttributes root{};
+    XGetWindowAttributes(d, DefaultRootWindow(d), &root);
+    XImage* xi = XGetImage(d, DefaultRootWindow(d), 0, 0, (unsigned)root.width,
+                           (unsigned)root.height, AllPlanes, ZPixmap);
+    juce::Image image(juce::Image::RGB, root.width, root.height, false);
+    if (!xi)
+        return image;
+    juce::Image::BitmapData bits(image, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < root.height; ++y)
+        for (int x = 0; x < root.width; ++x) {
+            unsigned long p = XGetPixel(xi, x, y);
+            bits.setPixelColour(x, y,
+                                juce::Colour((juce::uint8)((p >> 16) & 0xff),
+                                             (juce::uint8)((p >> 8) & 0xff), (juce::uint8)(p & 0xff)));
+        }
+    XDestroyImage(xi);
+    return image;
+}
+
+juce::Colour screen_pixel(int x, int y)
+{
+    ::Display* d = juce::XWindowSystem::getInstance()->getDisplay();
+    XSync(d, False);
+    XImage* xi = XGetImage(d, DefaultRootWindow(d), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!xi)
+        return {};
+    unsigned long p = XGetPixel(xi, 0, 0);
+    XDestroyImage(xi);
+    return juce::Colour((juce::uint8)((p >> 16) & 0xff), (juce::uint8)((p >> 8) & 0xff),
+                        (juce::uint8)(p & 0xff));
+}
+
+int run_command(const std::string& command) { return std::system(command.c_str()); }
+
+AlertAnswers::AlertAnswers(std::vector<std::string> buttons) : buttons_(std::move(buttons))
+{
+    startTimer(20);
+}
+
+AlertAnswers::~AlertAnswers() { stopTimer(); }
+
+void AlertAnswers::timerCallback()
+{
+    auto* alert = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
+    if (!alert || questions_.size() >= buttons_.size())
+        return;
+    questions_.push_back(alert->getName().toStdString());
+    alert->triggerButtonClick(juce::String(buttons_[questions_.size() - 1]));
+}

@@ -1,0 +1,93 @@
+// window_fixture.h: a stub owner for window objects (the part of a patcher
+// view a window talks to), the message loop run until something holds, and
+// pictures of the screen.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "kiv/kernel.h"
+#include "kiv/attr_access.h"
+#include "kiv/jpatcher_accessors.h"
+#include "shell/jwind.h"
+#include "shell/toplevel_window.h"
+
+// What a window shows: paints nothing, so the window's own colour shows;
+// takes the keyboard focus as a view does, which makes its window active.
+struct ClearComponent : juce::Component {
+    ClearComponent()
+    {
+        setOpaque(false);
+        setWantsKeyboardFocus(true);
+    }
+};
+
+struct stub_owner {
+    t_object ob;
+    char dirty;
+    char visible;
+    char hashorizscroll;
+    char hasvertscroll;
+    char listwindow;
+    t_symbol* title;
+    t_symbol* filepath;
+    t_symbol* filename;
+    t_object* patcher;
+    double bgcolor[4];
+    double windowrect[4];
+    double rect[4];
+    t_jwind* wind;
+    juce::Component* component;
+    long closes;
+    long saves;
+    long saveresult;
+    long forbid;
+    short okanswer;
+    long activations;
+    long processactive[2];
+    std::vector<std::string>* log;
+};
+
+// The classes: a plain owner, and one that answers "okclose".
+t_class* stub_owner_class(bool okclose = false);
+
+// An owner with that window rectangle and colour, its window made.
+stub_owner* stub_owner_new(double x, double y, double w, double h,
+                           juce::Colour bg = juce::Colours::white, bool okclose = false);
+// Frees the window object (when still open), the component and the owner.
+void stub_owner_free(stub_owner* o);
+
+// Runs the message loop until the condition holds; the limit is generous
+// because a loaded machine maps windows slowly, and is reached only on failure.
+bool pump_until(const std::function<bool()>& condition, int limit_ms = 20000);
+// Runs the message loop a little, after the server has seen every request.
+void settle(int ms = 100);
+
+// The screen as the server shows it.
+juce::Image screen_image();
+juce::Colour screen_pixel(int x, int y);
+
+// A command line run to its end; its exit status.
+int run_command(const std::string& command);
+
+// Modal alerts answered from the message loop: each alert that shows up is
+// recorded (its title) and the named button pressed.
+class AlertAnswers : private juce::Timer {
+public:
+    explicit AlertAnswers(std::vector<std::string> buttons);
+    ~AlertAnswers() override;
+    const std::vector<std::string>& questions() const { return questions_; }
+
+private:
+    void timerCallback() override;
+    std::vector<std::string> buttons_;
+    std::vector<std::string> questions_;
+};

@@ -1,0 +1,133 @@
+// window_main.cpp: every process of the window tests runs on a display of
+// its own: an Xvfb whose number the server picks itself (-displayfd, so
+// tests started side by side never take the same one) with openbox on it,
+// both ended with the process. Listing the tests starts neither.
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xatom.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "app/startup.h"
+#include "shell/jwind.h"
+
+namespace {
+
+pid_t s_server = 0;
+pid_t s_manager = 0;
+
+pid_t spawn(const char* const argv[], int keepfd)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        // The child goes with the test process, however that ends.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        for (int fd = 3; fd < 256; ++fd)
+            if (fd != keepfd)
+                close(fd);
+        execvp(argv[0], (char* const*)argv);
+        _exit(127);
+    }
+    return pid;
+}
+
+bool window_manager_running(Display* d)
+{
+    Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None)
+        return false;
+    Atom type;
+    int format;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool found = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type,
+                                    &format, &count, &after, &data) == Success &&
+                 count == 1;
+    if (data)
+        XFree(data);
+    return found;
+}
+
+bool start_display()
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return false;
+    std::string fd = std::to_string(fds[1]);
+    const char* server[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24",
+                            "-nolisten", "tcp", "-noreset", nullptr};
+    s_server = spawn(server, fds[1]);
+    close(fds[1]);
+    // The server writes its number once it accepts clients.
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(fds[0]);
+    if (number.empty())
+        return false;
+    std::string name = ":" + number;
+    setenv("DISPLAY", name.c_str(), 1);
+    const char* manager[] = {"openbox", "--sm-disable", nullptr};
+    s_manager = spawn(manager, -1);
+    Display* d = XOpenDisplay(name.c_str());
+    if (!d)
+        return false;
+    // Windows are placed and focused by the manager: wait until it runs.
+    bool up = false;
+    for (int i = 0; i < 1000 && !(up = window_manager_running(d)); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    XCloseDisplay(d);
+    return up;
+}
+
+void stop(pid_t pid)
+{
+    if (pid > 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests))
+        return RUN_ALL_TESTS();
+    if (!start_display()) {
+        std::fprintf(stderr, "window tests: no display of their own (Xvfb and openbox)\n");
+        stop(s_manager);
+        stop(s_server);
+        return 1;
+    }
+    kiv_startup_headless();
+    // The headless start-up leaves out the window class the patcher API registers.
+    jwind_initclass();
+    int r;
+    {
+        juce::ScopedJuceInitialiser_GUI gui;
+        r = RUN_ALL_TESTS();
+    }
+    stop(s_manager);
+    stop(s_server);
+    return r;
+}
