@@ -677,6 +677,7 @@ extern "C" short soundfile_info(const char* name, short path, t_fourcc filetype,
         p.channels = info->channels;
         p.samplesize = info->samplesize;
         if (!counts_ok(p)) {
+            error("%s: the header gives no channels or no sample size", name);
             result = -1;
         } else {
             info->framesize = (uint64_t)info->channels * (uint64_t)info->samplesize;
