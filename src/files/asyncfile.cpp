@@ -160,6 +160,13 @@ t_max_err asyncfile_makerequest(t_asyncfile_params* p)
     return 0;
 }
 
+bool worker_running()
+{
+    async_state& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.running;
+}
+
 t_max_err queue_and_wait(t_asyncfile_params* p)
 {
     p->flags |= ASYNCFILE_FLAG_WAIT;
@@ -219,6 +226,15 @@ extern "C" void asyncfile_reset(void)
         return;
     s.started = false;
     s.terminating.store(false);
+}
+
+extern "C" long asyncfile_isterminating(void) { return state().terminating.load() ? 1 : 0; }
+
+extern "C" unsigned long long asyncfile_requestcount(void)
+{
+    async_state& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.issued;
 }
 
 extern "C" KIV_API t_max_err asyncfile_create(const char* name, short path, long permission, t_fourcc type,
@@ -292,10 +308,11 @@ extern "C" KIV_API t_max_err asyncfile_close(t_asyncfile* file)
         p.kind = ASYNCFILE_CLOSE;
         // On the worker (a callback) the close runs in line: it is the one
         // thread that touches the handle, and it cannot wait for itself.
-        if (t_on_worker)
+        // With no worker left (after the terminate at quit) nothing else can
+        // touch it either, and the handle is not lost.
+        p.flags = ASYNCFILE_FLAG_WAIT;
+        if (t_on_worker || (asyncfile_makerequest(&p) && !worker_running()))
             request_carryout(&p);
-        else
-            queue_and_wait(&p);
     }
     sysmem_freeptr(file);
     return 0;

@@ -9,5 +9,9 @@ extern "C" {
 // Once a terminate has finished, forgets it, so that the next request starts
 // a new worker. Only tests call it: the product terminates once, at quit.
 void asyncfile_reset(void);
+// Whether a terminate has begun, and how many requests were ever queued:
+// what a test waits on and counts.
+long asyncfile_isterminating(void);
+unsigned long long asyncfile_requestcount(void);
 
 }  // extern "C"
