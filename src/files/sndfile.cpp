@@ -83,14 +83,22 @@ void put_be32(unsigned char* p, uint32_t v)
     put_be16(p + 2, v);
 }
 
-// One walk over a header: where the handle stands, where the file ends, and
-// whether the one console error of a damaged header has gone out.
+constexpr long kWindow = 4096;
+
+// One walk over a header: where it stands, where the file ends, and whether
+// the one console error of a damaged header has gone out. Headers are small
+// and mostly in the first few kilobytes, so they are read through a window
+// of that size: one system read for the usual header instead of one a field.
 struct sf_reader {
     t_filehandle fh;
     int64_t pos;
     int64_t end;
     const char* name;
     bool posted;
+    int64_t fhpos;      // where the handle stands
+    int64_t winstart;
+    long winlen;
+    unsigned char win[kWindow];
 };
 
 // What a parser hands back; the reader copies it into the record.
@@ -114,10 +122,24 @@ bool reader_start(sf_reader& r, t_filehandle fh, const char* name)
         return false;
     r.pos = pos;
     r.end = end;
+    r.fhpos = pos;
+    r.winstart = pos;
+    r.winlen = 0;
     return true;
 }
 
 int64_t reader_left(const sf_reader& r) { return r.end > r.pos ? r.end - r.pos : 0; }
+
+// Brings the handle to the walk's position, when it is not there already.
+bool reader_seek(sf_reader& r)
+{
+    if (r.fhpos == r.pos)
+        return true;
+    if (sysfile_setpos(r.fh, SYSFILE_FROMSTART, (long)r.pos))
+        return false;
+    r.fhpos = r.pos;
+    return true;
+}
 
 // Reads exactly n bytes: false when the file holds fewer.
 bool reader_read(sf_reader& r, void* buf, int64_t n)
@@ -126,9 +148,30 @@ bool reader_read(sf_reader& r, void* buf, int64_t n)
         return true;
     if (n > reader_left(r))
         return false;
+    bool inside = r.pos >= r.winstart && r.pos + n <= r.winstart + r.winlen;
+    if (!inside && n <= kWindow) {
+        long count = reader_left(r) < kWindow ? (long)reader_left(r) : kWindow;
+        r.winstart = r.pos;
+        r.winlen = 0;
+        if (!reader_seek(r))
+            return false;
+        sysfile_read(r.fh, &count, r.win);
+        r.fhpos += count;
+        r.winlen = count;
+        inside = n <= count;
+    }
+    if (inside) {
+        memcpy(buf, r.win + (r.pos - r.winstart), (size_t)n);
+        r.pos += n;
+        return true;
+    }
+    // Larger than the window: a chunk copy, read straight into place.
     long count = (long)n;
+    if (!reader_seek(r))
+        return false;
     t_max_err err = sysfile_read(r.fh, &count, buf);
     r.pos += count;
+    r.fhpos = r.pos;
     return !err && count == n;
 }
 
@@ -140,7 +183,7 @@ bool reader_skip(sf_reader& r, int64_t n)
         return false;
     }
     r.pos += n;
-    return sysfile_setpos(r.fh, SYSFILE_FROMSTART, (long)r.pos) == 0;
+    return true;
 }
 
 short reader_fail(sf_reader& r, const char* what, t_fourcc tag)
