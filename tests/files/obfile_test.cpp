@@ -13,6 +13,7 @@
 #include "kiv/atoms.h"
 #include "kiv/attr_access.h"
 #include "kiv/objects.h"
+#include "kiv/pathlists.h"
 #include "kiv/symbols.h"
 
 namespace {
@@ -153,13 +154,21 @@ TEST_F(ObFile, WriteAccessCreatesAndThenStaysInItsFolder)
     EXPECT_EQ(object_attr_getsym(x, gensym("filename")), gensym("new.txt"));
     EXPECT_EQ(access(tree.path("sub/new.txt").c_str(), F_OK), 0);
 
-    // A plain name now looks in that folder only: it is not searched for,
-    // and with write access it is not made there either.
-    tree.file("elsewhere.txt", "x");
+    // A name the search path has: a new object finds it there...
+    tree.folder("searched");
+    tree.file("searched/elsewhere.txt", "x");
+    std::string searched = tree.path("searched");
+    ASSERT_EQ(path_addnamed(PATHLIST_SEARCH, searched.c_str(), 0, 0), 0);
+    void* fresh = make("elsewhere.txt", "read");
+    EXPECT_EQ(object_attr_getlong(fresh, gensym("isopen")), 1);
+
+    // ...but after its first open a plain name looks in that folder only: it
+    // is not searched for, and with write access it is not made there either.
     object_attr_setsym(x, gensym("filename"), gensym("elsewhere.txt"));
     call(x, "open", {});
     EXPECT_EQ(object_attr_getlong(x, gensym("isopen")), 0);
     EXPECT_NE(access(tree.path("sub/elsewhere.txt").c_str(), F_OK), 0);
+    path_removenamed(0, searched.c_str());
 
     tree.file("sub/there.txt", "x");
     object_attr_setsym(x, gensym("filename"), gensym("there.txt"));
