@@ -283,10 +283,12 @@ extern "C" KIV_API t_max_err asyncfile_geteof(t_asyncfile* file, long* size)
     t_asyncfile_params p = {};
     p.file = file;
     p.kind = ASYNCFILE_GETEOF;
-    t_max_err err = queue_and_wait(&p);
-    if (size && !err)
+    p.flags = ASYNCFILE_FLAG_WAIT;
+    if (asyncfile_makerequest(&p))
+        return -1;
+    if (size)
         *size = (long)p.position;
-    return err;
+    return (t_max_err)p.result;
 }
 
 extern "C" KIV_API t_max_err asyncfile_seteof(t_asyncfile* file, long size)
