@@ -320,6 +320,16 @@ t_max_err obfile_writeline(t_obfile* x, t_symbol*, long ac, t_atom* av, t_atom* 
 
 // ---- reading ----
 
+// What is left of the file, at most want: a count from a message never
+// allocates more than the file can give.
+long bytes_left(long want, t_filehandle fh)
+{
+    long pos = 0, eof = 0;
+    if (sysfile_getpos(fh, &pos) || sysfile_geteof(fh, &eof))
+        return want;
+    return eof - pos < want ? eof - pos : want;
+}
+
 // Reads up to count units; the bytes read, in a new block the caller frees.
 unsigned char* read_units(t_obfile* x, long ac, t_atom* av, long width, long* units)
 {
@@ -329,10 +339,12 @@ unsigned char* read_units(t_obfile* x, long ac, t_atom* av, long width, long* un
     t_atom_long count = atom_getlong(av);
     if (count <= 0 || count > LONG_MAX / width)
         return nullptr;
-    auto* buf = (unsigned char*)sysmem_newptr((long)count * width);
+    long bytes = bytes_left((long)count * width, x->file);
+    if (bytes <= 0)
+        return nullptr;
+    auto* buf = (unsigned char*)sysmem_newptr(bytes);
     if (!buf)
         return nullptr;
-    long bytes = (long)count * width;
     sysfile_read(x->file, &bytes, buf);
     *units = bytes / width;
     return buf;
@@ -445,10 +457,13 @@ t_max_err obfile_readline(t_obfile* x, t_symbol*, long ac, t_atom* av, t_atom* r
     t_atom_long max = ac > 0 && av ? atom_getlong(av) : kDefaultLine;
     if (max <= 0 || max > LONG_MAX - 1)
         return 0;
-    auto* buf = (unsigned char*)sysmem_newptr((long)max);
+    long want = bytes_left((long)max, x->file);
+    if (want <= 0)
+        return 0;
+    auto* buf = (unsigned char*)sysmem_newptr(want);
     if (!buf)
         return 0;
-    long got = (long)max;
+    long got = want;
     sysfile_read(x->file, &got, buf);
     long line = got, next = got;
     for (long i = 0; i < got; i++) {

@@ -111,6 +111,16 @@ TEST_F(ObFile, AnIncompleteValueIsReadButNotAnswered)
     EXPECT_EQ(object_attr_getlong(x, gensym("position")), 6);
 }
 
+TEST_F(ObFile, AHugeCountReadsWhatTheFileHas)
+{
+    tree.file("three.bin", "abc");
+    void* x = make(tree.path("three.bin"), "read");
+    t_atom rv = call(x, "readbytes", {num(1000000000000000L)});
+    ASSERT_EQ(rv.type, A_OBJ);
+    EXPECT_EQ(atomarray_getsize((t_atomarray*)rv.value.w_obj), 3);
+    object_free(rv.value.w_obj);
+}
+
 TEST_F(ObFile, LinesEndAtEveryBreak)
 {
     const struct {
