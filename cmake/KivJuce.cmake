@@ -32,6 +32,13 @@ target_link_libraries(kivjuce PRIVATE juce::juce_core juce::juce_cryptography
 # with the X headers; the library is built with the same declarations.
 target_compile_definitions(kivjuce PRIVATE ${KIV_JUCE_DEFINITIONS}
     JUCE_GUI_BASICS_INCLUDE_XHEADERS=1)
+# The audio modules read and write sound files beside the file layer's own
+# header code; FLAC and Ogg Vorbis come from the system's codecs. Nothing
+# outside these modules tests their availability on Linux, so the rest of the
+# tree keeps its definitions.
+target_link_libraries(kivjuce PRIVATE juce::juce_audio_basics juce::juce_audio_formats)
+target_compile_definitions(kivjuce PRIVATE JUCE_MODULE_AVAILABLE_juce_audio_basics=1
+    JUCE_MODULE_AVAILABLE_juce_audio_formats=1 JUCE_INCLUDE_FLAC_CODE=0 JUCE_INCLUDE_OGGVORBIS_CODE=0)
 set_target_properties(kivjuce PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY ${KIV_BIN_DIR}
     CXX_VISIBILITY_PRESET default)

@@ -6,6 +6,7 @@
 #include "kernel/strings_internal.h"
 #include "browser/pending.h"
 #include "docs/pending.h"
+#include "files/obfile_internal.h"
 #include "object/atomarray_internal.h"
 #include "object/attr_internal.h"
 #include "object/containers_internal.h"
@@ -140,6 +141,7 @@ extern "C" t_max_err obex_init(void)
     multigraph_init();
     dictobj_initclass();
     obex_container_initclass();
+    obfile_init();
     return 0;
 }
 
