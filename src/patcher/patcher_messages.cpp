@@ -35,6 +35,7 @@
 #include "patcher/box_internal.h"
 #include "patcher/patcher_internal.h"
 #include "patcher/patcher_syms.h"
+#include "patcher/controller_internal.h"
 
 namespace {
 
@@ -136,18 +137,20 @@ void patcher_imbed(t_jpatcher* x, t_object* box)
     }
 }
 
+// Dirty means the top undo serial differs from the one the last "clean"
+// recorded.
 void patcher_dirty(t_jpatcher* x)
 {
-    t_atom a;
-    atom_setlong(&a, 1);
-    object_attr_setvalueof(x, ps_dirty, 1, &a);
+    if (x->controller)
+        jpatchercontroller_markdirty(x->controller);
+    jpatcher_updatedirty(&x->ob);
 }
 
 void patcher_clean(t_jpatcher* x)
 {
-    t_atom a;
-    atom_setlong(&a, 0);
-    object_attr_setvalueof(x, ps_dirty, 1, &a);
+    if (x->controller)
+        jpatchercontroller_markclean(x->controller);
+    jpatcher_updatedirty(&x->ob);
 }
 
 void patcher_nothing(t_jpatcher*) {}

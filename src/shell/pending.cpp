@@ -175,3 +175,14 @@ extern "C" float desktop_getmaxcharheightforsubpixelantialiasing(void) { return 
 extern "C" void desktop_setscrollmultiplier(float multiplier) { s_scroll_multiplier = multiplier; }
 extern "C" float desktop_getscrollmultiplier(void) { return s_scroll_multiplier; }
 extern "C" void jwind_setrenderingengine(long) {}
+
+// ---- commands, menus and untitled windows (editing controller, clipboard) ----
+extern "C" struct object* jcommand_lookup(struct symbol*) { return nullptr; }
+extern "C" struct object* jmenu_lookup(struct symbol*) { return nullptr; }
+extern "C" struct symbol* jwind_nextuntitled(void)
+{
+    static long counter = 0;
+    char name[32];
+    snprintf(name, sizeof name, "Untitled%ld", ++counter);
+    return gensym(name);
+}

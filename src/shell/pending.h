@@ -124,3 +124,12 @@ float desktop_getscrollmultiplier(void);
 // Gives every window's peer the rendering engine: there are no windows yet.
 void jwind_setrenderingengine(long index);
 }  // extern "C"
+// ---- commands, menus and untitled windows (editing controller, clipboard) ----
+extern "C" {
+// The command or the menu registered under the name: the menu and command
+// model is not built yet, so none.
+struct object* jcommand_lookup(struct symbol* name);
+struct object* jmenu_lookup(struct symbol* name);
+// The next default window title, "Untitled1", "Untitled2" ...
+struct symbol* jwind_nextuntitled(void);
+}  // extern "C"
