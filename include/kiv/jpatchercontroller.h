@@ -111,6 +111,9 @@ KIV_API void jpatchercontroller_dofixwidth(t_object* box, t_object* view);
 KIV_API t_max_err jpatchercontroller_alignlines(t_object* c, long count, t_atom* lines);
 KIV_API t_max_err jpatchercontroller_route(t_object* c, long count, t_atom* lines);
 KIV_API t_max_err jpatchercontroller_removesegments(t_object* c, long count, t_atom* lines);
+KIV_API t_max_err jpatchercontroller_removesegment(t_object* c, t_object* line, long segment);
+KIV_API t_max_err jpatchercontroller_movesegment(t_object* c, t_object* line, long save,
+                                                 long segment, double dx, double dy);
 KIV_API t_max_err jpatchercontroller_movelines(t_object* c, long save, long count, t_atom* lines,
                                                double dx, double dy);
 KIV_API t_max_err jpatchercontroller_beginentertext(t_object* c, t_atom* box);
@@ -140,6 +143,10 @@ KIV_API t_max_err jpatchercontroller_duplicateboxes(t_object* c, long count, t_a
 KIV_API t_max_err jpatchercontroller_replaceboxes(t_object* c, t_dictionary* d, long count,
                                                   t_atom* boxes, long flags);
 KIV_API t_max_err jpatchercontroller_pastereplaceboxes(t_object* c, long count, t_atom* boxes);
+KIV_API t_object* jpatchercontroller_pastefileat(t_object* c, t_symbol* name, long ignored,
+                                                 double x, double y);
+KIV_API t_max_err jpatchercontroller_replaceboxeswithfile(t_object* c, t_symbol* name, long count,
+                                                          t_atom* boxes, long flags);
 KIV_API t_max_err jpatchercontroller_applyboxprototype(t_object* c, t_object* box,
                                                        t_symbol* prototype, long flags);
 

@@ -751,6 +751,33 @@ KIV_API t_max_err jpatchercontroller_removesegments(t_object* c, long count, t_a
     return line_edit(x, count, lines, nullptr, "removesegments", nullptr);
 }
 
+KIV_API t_max_err jpatchercontroller_removesegment(t_object* c, t_object* line, long segment)
+{
+    t_ctl* x = jpatchercontroller_record(c);
+    t_atom a = obj_atom(line);
+    if (!x || !resolve_line(x, &a))
+        return -1;
+    jpatchercontroller_begintransaction_localized(c, S("removesegment"));
+    jpatchercontroller_saveattr(c, top(x), 1, &a, S("midpoints"));
+    object_method(resolve_line(x, &a), S("removesegment"), (void*)(t_ptr_int)segment);
+    return jpatchercontroller_endtransaction(c);
+}
+
+KIV_API t_max_err jpatchercontroller_movesegment(t_object* c, t_object* line, long save,
+                                                 long segment, double dx, double dy)
+{
+    t_ctl* x = jpatchercontroller_record(c);
+    if (!x)
+        return -1;
+    t_atom a = obj_atom(line);
+    t_max_err err = save ? jpatchercontroller_savelinemidpoints(c, 1, &a) : 0;
+    t_object* l = resolve_line(x, &a);
+    if (!l)
+        return err;
+    return (t_max_err)(t_ptr_int)object_method(l, S("movesegment"), (void*)(t_ptr_int)segment,
+                                               &dx, &dy);
+}
+
 KIV_API t_max_err jpatchercontroller_movelines(t_object* c, long save, long count, t_atom* lines,
                                                double dx, double dy)
 {

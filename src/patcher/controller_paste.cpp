@@ -12,6 +12,10 @@
 
 #include "app/pending.h"
 #include "kiv/binbuf.h"
+#include "kiv/fileformats.h"
+#include "kiv/json.h"
+#include "kiv/locate.h"
+#include "kiv/strings.h"
 #include "kiv/dictionary.h"
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
@@ -572,6 +576,104 @@ KIV_API t_max_err jpatchercontroller_applyboxprototype(t_object* c, t_object* bo
     jpatchercontroller_endtransaction(c);
     object_free(d);
     return err;
+}
+
+// ---- files ----
+
+}  // extern "C"
+
+namespace {
+
+// Reads a document found by name: a 'JSON' file gives its "patcher"
+// dictionary (the caller frees *whole), any other a binbuf.
+bool read_document(t_symbol* name, t_dictionary** whole, t_dictionary** patcher, void** binbuf)
+{
+    *whole = nullptr;
+    *patcher = nullptr;
+    *binbuf = nullptr;
+    if (!name || !name->name[0])
+        return false;
+    t_fourcc types[128];
+    short count = 0;
+    typelist_make(types, 1, &count);
+    char text[512];
+    strncpy_zero(text, name->name, sizeof text);
+    short path = 0;
+    t_fourcc type = 0;
+    if (locatefile_extended(text, &path, &type, types, count))
+        return false;
+    if (type == KIV_FOURCC('J', 'S', 'O', 'N')) {
+        if (dictionary_read(text, path, whole) || !*whole)
+            return true;
+        t_object* inner = nullptr;
+        if (!dictionary_getdictionary(*whole, gensym("patcher"), &inner) && inner)
+            *patcher = reinterpret_cast<t_dictionary*>(inner);
+        return true;
+    }
+    void* b = binbuf_new();
+    if (b && binbuf_read(b, text, path, type == KIV_FOURCC('k', 'i', 'v', 'b') ? 1 : 0)) {
+        freeobject(static_cast<t_object*>(b));
+        b = nullptr;
+    }
+    *binbuf = b;
+    return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+KIV_API t_object* jpatchercontroller_pastefileat(t_object* c, t_symbol* name, long, double px,
+                                                 double py)
+{
+    t_ctl* x = jpatchercontroller_record(c);
+    if (!x)
+        return nullptr;
+    char was = x->disableoffset;
+    set_pasteoffset(x, px, py);
+    x->disableoffset = 1;
+    t_dictionary* whole = nullptr;
+    t_dictionary* patcher = nullptr;
+    void* b = nullptr;
+    if (read_document(name, &whole, &patcher, &b)) {
+        if (patcher)
+            jpatchercontroller_pastefromdictionary(c, patcher, 23);
+        else if (b)
+            jpatchercontroller_pastefrombinbuf(c, b, 1, 23);
+    }
+    if (whole)
+        object_free(whole);
+    if (b)
+        freeobject(static_cast<t_object*>(b));
+    x->disableoffset = was;
+    set_pasteoffset(x, 0, 0);
+    return nullptr;
+}
+
+KIV_API t_max_err jpatchercontroller_replaceboxeswithfile(t_object* c, t_symbol* name, long count,
+                                                          t_atom* boxes, long flags)
+{
+    t_ctl* x = jpatchercontroller_record(c);
+    if (!x)
+        return -1;
+    t_dictionary* whole = nullptr;
+    t_dictionary* patcher = nullptr;
+    void* b = nullptr;
+    if (!read_document(name, &whole, &patcher, &b))
+        return 0;
+    if (patcher) {
+        jpatchercontroller_replaceboxes(c, patcher, count, boxes, flags);
+    } else if (b) {
+        jpatchercontroller_begintransaction(c, "replaceboxeswithfile");
+        jpatchercontroller_pastefrombinbuf(c, b, 1, flags);
+        jpatchercontroller_removeobjects(c, count, boxes);
+        jpatchercontroller_endtransaction(c);
+    }
+    if (whole)
+        object_free(whole);
+    if (b)
+        freeobject(static_cast<t_object*>(b));
+    return 0;
 }
 
 }  // extern "C"

@@ -176,7 +176,7 @@ struct t_probe {
 Strings g_probe_heard;
 void probe_anything(t_probe*, t_symbol* s, long, t_atom*) { g_probe_heard.push_back(s->name); }
 
-TEST_F(Clipboard, OldTextReachesOnlyThePatcherReceivers)
+t_class* probe_class()
 {
     static t_class* c = nullptr;
     if (!c) {
@@ -184,7 +184,12 @@ TEST_F(Clipboard, OldTextReachesOnlyThePatcherReceivers)
         class_addmethod(c, (method)probe_anything, "anything", A_GIMME, 0);
         class_register(gensym("nobox"), c);
     }
-    t_object* probe = static_cast<t_object*>(object_alloc(c));
+    return c;
+}
+
+TEST_F(Clipboard, OldTextReachesOnlyThePatcherReceivers)
+{
+    t_object* probe = static_cast<t_object*>(object_alloc(probe_class()));
     t_symbol* kiv = gensym("kiv");
     t_object* realkiv = kiv->thing;
     kiv->thing = probe;
@@ -202,6 +207,33 @@ TEST_F(Clipboard, OldTextReachesOnlyThePatcherReceivers)
     EXPECT_EQ(posts.texts(), Strings{"clipboard: skipped a message to \"kiv\""});
     EXPECT_DOUBLE_EQ(p->bgcolor.red, 1.0);
     EXPECT_DOUBLE_EQ(p->bgcolor.green, 0.0);
+}
+
+TEST_F(Clipboard, SavedAtomsOfObjectBoxesReachOnlyThePatcherReceivers)
+{
+    t_symbol* name = gensym("clipboard_test_receiver");
+    t_object* probe = static_cast<t_object*>(object_alloc(probe_class()));
+    name->thing = probe;
+    g_probe_heard.clear();
+    SetPatcher p;
+    t_dictionary* d = dictionary_new();
+    dictionary_appendsym(d, gensym("kivclass"), gensym("newobj"));
+    dictionary_appendstring(d, gensym("text"), "+ 1");
+    t_atom save[3];
+    atom_setsym(save, name);
+    atom_setsym(save + 1, gensym("hello"));
+    save[2].type = A_SEMI;
+    save[2].value.w_long = 0;
+    dictionary_appendatoms(d, gensym("save2"), 3, save);
+    PostCapture posts;
+    t_atom a, rv;
+    atom_setobj(&a, d);
+    jpatcher_newobject(p.obj, gensym("newobject"), 1, &a, &rv);
+    object_free(d);
+    name->thing = nullptr;
+    object_free(probe);
+    EXPECT_TRUE(g_probe_heard.empty());
+    EXPECT_EQ(posts.texts(), Strings{"clipboard: skipped a message to \"clipboard_test_receiver\""});
 }
 
 // A→B→C as obj-1 to obj-3, placed in view.
