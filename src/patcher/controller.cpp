@@ -84,11 +84,12 @@ t_atom obj_atom(void* o)
 
 t_symbol* box_id(t_object* box) { return box ? reinterpret_cast<t_jbox*>(box)->id : nullptr; }
 
-t_object* next_box(t_ctl* x, t_object* box)
+bool holds_object(long n, const t_atom* values)
 {
-    void* next = nullptr;
-    linklist_next(reinterpret_cast<t_jpatcher*>(x->patcher)->boxlist, box, &next);
-    return static_cast<t_object*>(next);
+    for (long i = 0; values && i < n; i++)
+        if (values[i].type == A_OBJ)
+            return true;
+    return false;
 }
 
 // ---- naming transactions ----
@@ -416,7 +417,9 @@ KIV_API t_max_err jpatchercontroller_saveattr(t_object* c, t_object* group, long
             continue;
         long n = 0;
         t_atom* values = nullptr;
-        if (object_attr_getvalueof(box, attr, &n, &values) || !values) {
+        // A record owns the objects its atoms hold: a value that is an
+        // object stays the attribute's, so it is not recorded.
+        if (object_attr_getvalueof(box, attr, &n, &values) || !values || holds_object(n, values)) {
             if (values)
                 sysmem_freeptr(values);
             continue;
@@ -440,7 +443,7 @@ KIV_API t_max_err jpatchercontroller_savepatcherattr(t_object* c, t_object* grou
         return -1;
     long n = 0;
     t_atom* values = nullptr;
-    if (object_attr_getvalueof(x->patcher, attr, &n, &values))
+    if (object_attr_getvalueof(x->patcher, attr, &n, &values) || holds_object(n, values))
         n = 0;
     std::vector<t_atom> atoms{sym_atom(attr), long_atom(n)};
     if (values && n > 0)
@@ -459,7 +462,8 @@ KIV_API t_max_err jpatchercontroller_saveglobalattr(t_object* c, t_object* group
         return -1;
     long n = 0;
     t_atom* values = nullptr;
-    if (object_attr_getvalueof(name->thing, attr, &n, &values) || !values) {
+    if (object_attr_getvalueof(name->thing, attr, &n, &values) || !values ||
+        holds_object(n, values)) {
         if (values)
             sysmem_freeptr(values);
         return 0;
@@ -508,16 +512,25 @@ KIV_API t_max_err jpatchercontroller_savezorders(t_object* c, t_object* group, l
     t_ctl* x = ctl(c);
     if (!x || !group || !boxes)
         return -1;
+    // One walk of the box list with the boxes marked: finding each box's
+    // successor by itself would walk the list once a box.
+    auto* p = reinterpret_cast<t_jpatcher*>(x->patcher);
+    jpatcher_box_pushtemp(x->patcher);
+    jpatcher_box_cleartemp(x->patcher);
+    jpatcher_box_marktemp(x->patcher, count, boxes);
+    uint64_t bit = jpatcher_tempbit(p);
     std::vector<t_atom> atoms;
-    atoms.reserve((size_t)count * 2);
-    for (long i = 0; i < count; i++) {
-        t_object* box = resolve(x, boxes + i);
-        if (!box)
-            continue;
-        t_object* next = next_box(x, box);
-        atoms.push_back(sym_atom(box_id(box)));
-        atoms.push_back(sym_atom(next ? box_id(next) : S("")));
+    for (void* item = linklist_getindex(p->boxlist, 0); item;) {
+        void* next = nullptr;
+        linklist_next(p->boxlist, item, &next);
+        if (jbox_counttemp(static_cast<t_jbox*>(item), bit)) {
+            atoms.push_back(sym_atom(box_id(static_cast<t_object*>(item))));
+            atoms.push_back(sym_atom(next ? box_id(static_cast<t_object*>(next)) : S("")));
+        }
+        item = next;
     }
+    jpatcher_box_cleartemp(x->patcher);
+    jpatcher_box_poptemp(x->patcher);
     return jpatchercontroller_pushcommand(group, nullptr, S("setzorder"), (long)atoms.size(),
                                           atoms.data());
 }

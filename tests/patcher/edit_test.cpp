@@ -229,6 +229,21 @@ TEST(EditingController, SetZOrderSettlesOrStopsAndUndoes)
     EXPECT_EQ(p.order().size(), 4u);
 }
 
+TEST(EditingController, StackingEditsUndoToTheOldOrder)
+{
+    Chain p;
+    t_object* c = p.controller();
+    const Strings before = p.order();
+    std::vector<t_atom> two = atoms_of({p.byid("obj-3"), p.byid("obj-4")});
+    jpatchercontroller_bringtofront(c, 2, two.data());
+    EXPECT_EQ(p.order(), (Strings{"obj-2", "obj-1", "obj-4", "obj-3"}));
+    jpatchercontroller_undo(c);
+    EXPECT_EQ(p.order(), before);
+    jpatchercontroller_redo(c);
+    EXPECT_EQ(p.order(), (Strings{"obj-2", "obj-1", "obj-4", "obj-3"}));
+    drain_queue();
+}
+
 TEST(EditingController, TypingNewTextKeepsTheIdAndCordsAndUndoesInOneStep)
 {
     Chain p;
