@@ -216,3 +216,25 @@ extern "C" t_linklist* extras_getfolders(void) { return s_extras_folders; }
 
 // ---- translated symbols (time-value attributes) ----
 extern "C" struct symbol* gensym_tr(const char* text) { return gensym(text ? text : ""); }
+
+// ---- translated element strings and prototypes (editing controller) ----
+extern "C" long localize_lookupstring(struct symbol*, struct symbol* key, const char** text)
+{
+    if (text)
+        *text = key && key->name ? key->name : "";
+    return -1;
+}
+
+extern "C" long prototype_getdictionary(struct symbol*, struct symbol*, struct _dictionary** d)
+{
+    if (d)
+        *d = nullptr;
+    return -1;
+}
+
+extern "C" long prototype_getbinbuf(struct symbol*, struct symbol*, void** binbuf)
+{
+    if (binbuf)
+        *binbuf = nullptr;
+    return -1;
+}

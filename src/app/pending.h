@@ -178,3 +178,15 @@ extern "C" {
 // is yet, so the text's own symbol.
 struct symbol* gensym_tr(const char* text);
 }  // extern "C"
+// ---- translated element strings and prototypes (editing controller) ----
+struct _dictionary;
+extern "C" {
+// The key's text in the localized element strings of the class; no
+// translations are loaded yet, so the key's own text and -1.
+long localize_lookupstring(struct symbol* classname, struct symbol* key, const char** text);
+// A named prototype as a dictionary or as old text: no prototypes are kept
+// yet, so -1 and none.
+long prototype_getdictionary(struct symbol* classname, struct symbol* name,
+                             struct _dictionary** d);
+long prototype_getbinbuf(struct symbol* classname, struct symbol* name, void** binbuf);
+}  // extern "C"

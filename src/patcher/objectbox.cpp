@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/pending.h"
 #include "files/pending.h"
@@ -31,6 +32,7 @@
 #include "object/dictionary_internal.h"
 #include "object/object_internal.h"
 #include "patcher/box_internal.h"
+#include "patcher/oldtext_internal.h"
 #include "view/pending.h"
 
 namespace {
@@ -203,7 +205,12 @@ void eval_save(t_dictionary* d, t_object* patcher)
     t_atom* av = nullptr;
     if (dictionary_getatoms(d, sym("save"), &ac, &av) != 0 || ac < 1)
         return;
-    t_atombuf* ab = atombuf_new(ac, av);
+    // The atoms come from the file: only the receivers old text names.
+    std::vector<t_atom> kept;
+    oldtext_filter(ac, av, kept);
+    if (kept.empty())
+        return;
+    t_atombuf* ab = atombuf_new((long)kept.size(), kept.data());
     if (!ab)
         return;
     long argc = 0;
@@ -222,7 +229,11 @@ void eval_atoms(t_dictionary* d, const char* key)
     t_atom* av = nullptr;
     if (dictionary_getatoms(d, sym(key), &ac, &av) != 0 || ac < 1)
         return;
-    if (t_atombuf* ab = atombuf_new(ac, av)) {
+    std::vector<t_atom> kept;
+    oldtext_filter(ac, av, kept);
+    if (kept.empty())
+        return;
+    if (t_atombuf* ab = atombuf_new((long)kept.size(), kept.data())) {
         atombuf_eval(ab, 0, nullptr, nullptr);
         atombuf_free(ab);
     }

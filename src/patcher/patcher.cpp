@@ -38,6 +38,7 @@
 #include "patcher/patcher_services.h"
 #include "patcher/patcher_sets_internal.h"
 #include "patcher/patcher_syms.h"
+#include "patcher/controller_internal.h"
 
 namespace {
 
@@ -462,7 +463,7 @@ long patcher_dirty(t_jpatcher* x)
 {
     if (!x->cansave || x->collective)
         return 0;
-    if (x->controller && object_attr_getlong(x->controller, gensym("topserialnumber")))
+    if (x->controller && jpatchercontroller_isdirty(x->controller))
         return 1;
     for (t_atom_long i = 0, n = linklist_getsize(x->boxlist); i < n; i++) {
         auto* b = static_cast<t_jbox*>(linklist_getindex(x->boxlist, (long)i));

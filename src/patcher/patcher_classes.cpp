@@ -77,6 +77,10 @@ KIV_WEAK_STEP void helpover_initclass(void);
 extern "C" void jpatcher_initclasses(void)
 {
     jpatcher_initclass();
+    // Every patcher gets an editing controller with its undo stack.
+    jundo_initclass();
+    jpatchercontroller_initclass();
+    clipboard_initclass();
     textfield_initclass();
     jnewobj_initclass();
     jbogus_initclass();

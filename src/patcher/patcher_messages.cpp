@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "kiv/kernel.h"
 #include "kiv/atomarray.h"
@@ -36,6 +37,9 @@
 #include "patcher/patcher_internal.h"
 #include "patcher/patcher_services.h"
 #include "patcher/patcher_syms.h"
+#include "kiv/jpatcher_sets.h"
+#include "patcher/controller_internal.h"
+#include "patcher/patcher_sets_internal.h"
 
 namespace {
 
@@ -138,18 +142,20 @@ void patcher_imbed(t_jpatcher* x, t_object* box)
     jpatcher_tab_embedded(&x->ob);
 }
 
+// Dirty means the top undo serial differs from the one the last "clean"
+// recorded.
 void patcher_dirty(t_jpatcher* x)
 {
-    t_atom a;
-    atom_setlong(&a, 1);
-    object_attr_setvalueof(x, ps_dirty, 1, &a);
+    if (x->controller)
+        jpatchercontroller_markdirty(x->controller);
+    jpatcher_updatedirty(&x->ob);
 }
 
 void patcher_clean(t_jpatcher* x)
 {
-    t_atom a;
-    atom_setlong(&a, 0);
-    object_attr_setvalueof(x, ps_dirty, 1, &a);
+    if (x->controller)
+        jpatchercontroller_markclean(x->controller);
+    jpatcher_updatedirty(&x->ob);
 }
 
 void patcher_nothing(t_jpatcher*) {}
@@ -204,14 +210,63 @@ void announce_and_free(t_jpatcher* x, t_object* box)
     object_free(box);
 }
 
+// The cords of the boxes to remove, in one walk of the cord list: each
+// box's teardown then looks through only the cords that stay, instead of
+// every box walking every cord.
+void free_lines_of_set(t_jpatcher* x, long ac, t_atom* av)
+{
+    if (!x->linelist || !linklist_getsize(x->linelist))
+        return;
+    jpatcher_box_pushtemp(&x->ob);
+    jpatcher_box_cleartemp(&x->ob);
+    jpatcher_box_marktemp(&x->ob, ac, av);
+    uint64_t bit = jpatcher_tempbit(x);
+    std::vector<t_object*> doomed;
+    for (void* item = linklist_getindex(x->linelist, 0); item;) {
+        auto* l = static_cast<t_jpatchline*>(item);
+        auto* b1 = reinterpret_cast<t_jbox*>(l->box1);
+        auto* b2 = reinterpret_cast<t_jbox*>(l->box2);
+        if ((b1 && jbox_counttemp(b1, bit)) || (b2 && jbox_counttemp(b2, bit)))
+            doomed.push_back(&l->ob);
+        void* next = nullptr;
+        linklist_next(x->linelist, item, &next);
+        item = next;
+    }
+    jpatcher_box_cleartemp(&x->ob);
+    jpatcher_box_poptemp(&x->ob);
+    for (t_object* l : doomed)
+        object_free(l);
+}
+
 t_max_err patcher_remove(t_jpatcher* x, t_symbol*, long ac, t_atom* av)
 {
     if (ac < 1 || !av)
         return -1;
-    for (long i = 0; i < ac; i++) {
-        t_object* box = jpatcher_boxfromatom(&x->ob, av + i);
-        if (box && linklist_objptr2index(x->boxlist, box) >= 0)
-            announce_and_free(x, box);
+    free_lines_of_set(x, ac, av);
+    // Freed from the back of the stacking order, each box found again by id
+    // when its turn comes: unlinking a box then walks only past the boxes
+    // that stay, and a box freed by another's teardown is not met.
+    jpatcher_box_pushtemp(&x->ob);
+    jpatcher_box_cleartemp(&x->ob);
+    jpatcher_box_marktemp(&x->ob, ac, av);
+    uint64_t bit = jpatcher_tempbit(x);
+    std::vector<t_symbol*> ids;
+    for (void* item = linklist_getindex(x->boxlist, 0); item;) {
+        auto* b = static_cast<t_jbox*>(item);
+        if (jbox_counttemp(b, bit) && b->id)
+            ids.push_back(b->id);
+        void* next = nullptr;
+        linklist_next(x->boxlist, item, &next);
+        item = next;
+    }
+    jpatcher_box_cleartemp(&x->ob);
+    jpatcher_box_poptemp(&x->ob);
+    for (t_symbol* id : ids) {
+        t_atom a;
+        atom_setsym(&a, id);
+        // A box names this patcher exactly while it is in its list.
+        if (t_jbox* box = jpatcher_boxofpatcher(x, &a))
+            announce_and_free(x, &box->b_ob);
     }
     return 0;
 }

@@ -41,9 +41,16 @@ long line_count(t_jpatcher* x)
 std::vector<t_jpatchline*> lines_of(t_jpatcher* x)
 {
     std::vector<t_jpatchline*> v;
-    for (long i = 0, n = line_count(x); i < n; i++)
-        if (t_jpatchline* l = line_at(x, i))
-            v.push_back(l);
+    if (!line_count(x))
+        return v;
+    // By item: an index walk costs the whole prefix at every step.
+    v.reserve((size_t)line_count(x));
+    for (void* item = linklist_getindex(x->linelist, 0); item;) {
+        v.push_back(static_cast<t_jpatchline*>(item));
+        void* next = nullptr;
+        linklist_next(x->linelist, item, &next);
+        item = next;
+    }
     return v;
 }
 

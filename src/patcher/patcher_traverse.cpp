@@ -24,6 +24,7 @@
 #include "patcher/box_internal.h"
 #include "patcher/patcher_internal.h"
 #include "patcher/patcher_traverse_internal.h"
+#include "patcher/controller_internal.h"
 
 namespace {
 
@@ -263,9 +264,9 @@ bool patcher_dirty_here(t_jpatcher* x)
 {
     if (!x->cansave || x->collective || !x->controller)
         return false;
-    // The controller counts from 0 at each save, so any serial above it is an
-    // edit since the last save.
-    return object_attr_getlong(x->controller, sym("topserialnumber")) != 0;
+    // Undo and redo keep serials, so an edit undone back to the clean
+    // state reads as clean again.
+    return jpatchercontroller_isdirty(x->controller) != 0;
 }
 
 long dirty_below(t_object* p, void*) { return patcher_dirty_here(as_patcher(p)) ? 1 : 0; }

@@ -145,3 +145,7 @@ extern "C" long jmenu_addenum_count(void) { return s_jmenu_addenum_count; }
 // ---- the menu model's window target and menu-bar reports (window objects) ----
 extern "C" void jmenu_cleartargetwind(struct object*) {}
 extern "C" void interface_menubar_process(long) {}
+
+// ---- commands and menus (editing controller, clipboard) ----
+extern "C" struct object* jcommand_lookup(struct symbol*) { return nullptr; }
+extern "C" struct object* jmenu_lookup(struct symbol*) { return nullptr; }

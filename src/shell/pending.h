@@ -104,3 +104,10 @@ void jmenu_cleartargetwind(struct object* wind);
 // Reports a chosen window-menu item's position to the menu bar: none yet.
 void interface_menubar_process(long item);
 }  // extern "C"
+// ---- commands and menus (editing controller, clipboard) ----
+extern "C" {
+// The command or the menu registered under the name: the menu and command
+// model is not built yet, so none.
+struct object* jcommand_lookup(struct symbol* name);
+struct object* jmenu_lookup(struct symbol* name);
+}  // extern "C"

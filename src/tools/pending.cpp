@@ -72,3 +72,6 @@ std::atomic<long> s_filepreferences_updates{0};
 extern "C" void filepreferences_update(void) { s_filepreferences_updates++; }
 
 extern "C" long filepreferences_updatecount(void) { return s_filepreferences_updates.load(); }
+
+// ---- text editor windows (clipboard) ----
+extern "C" struct object* jed_new(struct object*, long) { return nullptr; }

@@ -53,3 +53,8 @@ void filepreferences_update(void);
 // How often filepreferences_update has been called in this process.
 long filepreferences_updatecount(void);
 }  // extern "C"
+// ---- text editor windows (clipboard) ----
+extern "C" {
+// A text editor window: there are no editor windows yet, so none is made.
+struct object* jed_new(struct object* owner, long flags);
+}  // extern "C"

@@ -1,0 +1,60 @@
+// controller_internal.h: the editing controller's record and the calls the
+// rest of the patcher model makes on it.
+#pragma once
+
+#include "kiv/jpatchercontroller.h"
+#include "kiv/kernel.h"
+#include "kiv/linklist.h"
+#include "patcher/undo_internal.h"
+
+extern "C" {
+
+typedef struct _jpatchercontroller {
+    t_object ob;
+    t_object* patcher;
+    t_jundo* undo;
+    t_linklist* transactions;  // open transactions, innermost first
+    t_jundo_commandgroup* savebox;
+    t_jundo_commandgroup* savetext;
+    t_object* view;
+    double runningoffset[2];
+    char disableoffset;
+    char autoeditnextbox;
+    char keepnewobjects;
+    t_symbol* protoname;
+    double position[2];
+    // Beyond the record as the documents give it:
+    long cleanserial;   // the top serial when the patcher was last clean; -1: marked dirty
+    char globalentry;   // inside the C entry point of "setglobalattr"
+} t_jpatchercontroller;
+
+void jpatchercontroller_initclass(void);
+
+// True when the top serial differs from the one the last "clean" recorded.
+long jpatchercontroller_isdirty(t_object* c);
+// "clean" records the top serial; "dirty" makes every serial differ.
+void jpatchercontroller_markclean(t_object* c);
+void jpatchercontroller_markdirty(t_object* c);
+
+// Shared by the two controller files.
+t_jpatchercontroller* jpatchercontroller_record(t_object* c);
+t_jundo_commandgroup* jpatchercontroller_topgroup(t_jpatchercontroller* x);
+long jpatchercontroller_replaying(t_jpatchercontroller* x);
+t_symbol* jpatchercontroller_rectattr(t_object* view);
+t_max_err jpatchercontroller_pushcommand(t_object* group, const char* name, t_symbol* message,
+                                         long argc, t_atom* argv);
+// The handlers of the messages defined in controller_paste.cpp.
+t_max_err jpatchercontroller_copy_imp(t_jpatchercontroller* x, t_symbol* s, long ac, t_atom* av,
+                                      t_atom* rv);
+t_max_err jpatchercontroller_cut_imp(t_jpatchercontroller* x, t_symbol* s, long ac, t_atom* av,
+                                     t_atom* rv);
+t_max_err jpatchercontroller_paste_imp(t_jpatchercontroller* x, t_symbol* s, long ac, t_atom* av,
+                                       t_atom* rv);
+t_max_err jpatchercontroller_duplicate_imp(t_jpatchercontroller* x, t_symbol* s, long ac,
+                                           t_atom* av, t_atom* rv);
+t_max_err jpatchercontroller_replace_imp(t_jpatchercontroller* x, t_symbol* s, long ac,
+                                         t_atom* av, t_atom* rv);
+t_max_err jpatchercontroller_pastereplace_imp(t_jpatchercontroller* x, t_symbol* s, long ac,
+                                              t_atom* av, t_atom* rv);
+
+}  // extern "C"

@@ -1,0 +1,117 @@
+// oldtext_paste.cpp: evaluating old patcher text into an existing patcher,
+// and the filter that keeps text from outside to the receivers old patchers
+// name. Old text can address any bound name (";kiv quit" quits), so a paste
+// must not evaluate what a patcher would never have held.
+
+#include "patcher/oldtext_internal.h"
+
+#include "kiv/binbuf.h"
+#include "kiv/jpatcher.h"
+#include "kiv/loader.h"
+#include "kiv/message_text.h"
+#include "kiv/pathlists.h"
+#include "kiv/post.h"
+#include "patcher/patcher_internal.h"
+
+namespace {
+
+bool allowed_receiver(const t_atom& a)
+{
+    if (a.type != A_SYM || !a.value.w_sym)
+        return false;
+    static t_symbol* const names[] = {gensym("#N"), gensym("#P"), gensym("#B"), gensym("#X"),
+                                      gensym("#Q")};
+    for (t_symbol* s : names)
+        if (a.value.w_sym == s)
+            return true;
+    return false;
+}
+
+// "kiv v2" and nothing more: the header the text writer puts first.
+bool is_header(const t_atom* atoms, long count)
+{
+    return count == 2 && atoms[0].type == A_SYM && atoms[0].value.w_sym == gensym("kiv") &&
+           atoms[1].type == A_SYM && atoms[1].value.w_sym == gensym("v2");
+}
+
+void post_skipped(const t_atom& a)
+{
+    const char* name = a.type == A_SYM && a.value.w_sym ? a.value.w_sym->name : atom_string(&a);
+    post("clipboard: skipped a message to \"%s\"", name ? name : "");
+}
+
+}  // namespace
+
+long oldtext_filter(long argc, const t_atom* argv, std::vector<t_atom>& out)
+{
+    long skipped = 0;
+    long i = 0;
+    while (argv && i < argc) {
+        // One statement: up to and with its semicolon; commas stay with
+        // the receiver that began it.
+        long end = i;
+        while (end < argc && argv[end].type != A_SEMI)
+            end++;
+        long count = end - i;
+        bool keep = count == 0 || allowed_receiver(argv[i]) || is_header(argv + i, count);
+        if (keep)
+            out.insert(out.end(), argv + i, argv + end + (end < argc ? 1 : 0));
+        else {
+            post_skipped(argv[i]);
+            skipped++;
+        }
+        i = end + 1;
+    }
+    return skipped;
+}
+
+void* oldtext_filterbinbuf(void* b)
+{
+    void* filtered = binbuf_new();
+    if (!filtered || !b)
+        return filtered;
+    std::vector<t_atom> atoms;
+    long t = 0, v = 0;
+    t_atom a;
+    while (binbuf_getatom(b, &t, &v, &a) == 0 && a.type != A_NOTHING)
+        atoms.push_back(a);
+    std::vector<t_atom> kept;
+    oldtext_filter((long)atoms.size(), atoms.data(), kept);
+    // binbuf_append takes a short count.
+    for (size_t at = 0; at < kept.size(); at += 4096) {
+        size_t n = kept.size() - at < 4096 ? kept.size() - at : 4096;
+        binbuf_append(filtered, nullptr, (short)n, kept.data() + at);
+    }
+    return filtered;
+}
+
+extern "C" KIV_API long jpatcher_pastefrombinbuf(t_object* p, void* binbuf, long bindpo)
+{
+    auto* x = reinterpret_cast<t_jpatcher*>(p);
+    if (!p || !binbuf || !jpatcher_is_patcher(p))
+        return 0;
+    short olddefault = path_getdefault();
+    if (x->path)
+        path_setdefault((short)x->path, 0);
+    t_atom args[10];
+    crosshatch(args);
+    gensym("patcher")->thing = p;
+    if (x->oldfont)
+        x->oldfont->fontnum = 0xFFFF;
+    x->oldlinecount = 0;
+    t_symbol* bindp = gensym("#P");
+    bindp->thing = p;
+    t_symbol* po = gensym("#PO");
+    if (bindpo)
+        po->thing = p;
+    binbuf_eval(binbuf, 10, args, nullptr);
+    if (bindpo)
+        po->thing = nullptr;
+    bindp->thing = nullptr;
+    if (x->oldfont)
+        x->oldfont->fontnum = 0xFFFF;
+    x->oldlinecount = 0;
+    if (x->path)
+        path_setdefault(olddefault, 0);
+    return 0;
+}
