@@ -26,6 +26,8 @@
 #include "kiv/sched.h"
 #include "kiv/symbols.h"
 #include "patcher/patcher_internal.h"
+#include "kiv/special_folders.h"
+#include "shell/pending.h"
 
 namespace {
 
@@ -388,11 +390,6 @@ void checkforupdates_notify(t_object*, long) {}
 
 // ---- the Preferences window's methods ----
 
-void kiv_inspector_rect(t_object*, t_object*, t_atom* rv)
-{
-    (void)rv;
-}
-
 long kiv_command_enable(t_object*, t_symbol* cmd) { return cmd == gensym("showprefsfolder"); }
 
 void kiv_showprefsfolder(t_object*)
@@ -458,7 +455,33 @@ void set_basic(t_class* c, const char* name)
     class_attr_addattr_atoms(c, name, "basic", "long", 0, 1, &a);
 }
 
+// ---- messages of `kiv` kept here ----
+
+long skip_nonskins(t_fourcc, const char* name, short) { return strstr(name, ".kivdefaults") ? 0 : 1; }
+
+// The skins of "default-settings", for the menu that loads them.
+void kiv_listskinfiles(t_object*, t_object* menu, t_object* cmd)
+{
+    short folder = 0;
+    if (path_sysnameinpath("default-settings", &folder) || !folder)
+        return;
+    jmenu_enumerate_path(menu, cmd, folder, 2, (method)skip_nonskins, 0, nullptr);
+}
+
+void kiv_settranslation(t_object*, t_symbol* language) { translation_set(language); }
+
+const t_kiv_message kPrefsMessages[] = {
+    {"listskinfiles", (method)kiv_listskinfiles},
+    {"settranslation", (method)kiv_settranslation},
+};
+
 }  // namespace
+
+extern "C" const t_kiv_message* kiv_prefs_messages(long* count)
+{
+    *count = (long)(sizeof kPrefsMessages / sizeof kPrefsMessages[0]);
+    return kPrefsMessages;
+}
 
 extern "C" long preferences_applyingdefaults(void) { return s_applyingdefaults; }
 
@@ -588,7 +611,6 @@ extern "C" void preferences_kivclass(t_class* c)
 
     class_addmethod(c, (method)kiv_command_enable, "command_enable", A_CANT, 0);
     class_addmethod(c, (method)kiv_showprefsfolder, "showprefsfolder", 0);
-    (void)kiv_inspector_rect;
 }
 
 extern "C" void preferences_defaults(void)

@@ -93,6 +93,8 @@ typedef struct _kiv_message {
 const t_kiv_message* kiv_settings_messages(long* count);
 // The recent-items messages, likewise.
 const t_kiv_message* kiv_recent_messages(long* count);
+// The skins and language messages, likewise.
+const t_kiv_message* kiv_prefs_messages(long* count);
 
 // Non-zero when a file of the external object named lies on the search path
 // among the external-object types.

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "app/kiv_internal.h"
 #include "app/prefs_internal.h"
 #include "files/prefs_home.h"
 #include "kiv/attr_access.h"
@@ -181,6 +182,11 @@ TEST(ObjectDefaults, SkinsKeepEveryValueAndLoadOnlyBareNames)
     defaults_getatom(defs, gensym("newobj"), gensym("bgcolor"), &a);
     atomarray_getatoms((t_atomarray*)atom_getobj(&a), &ac, &av);
     EXPECT_FLOAT_EQ((float)atom_getfloat(av), 0.1f);
+    // `kiv` lists the skins for the menu that loads them.
+    m_obj_init();
+    const long items = jmenu_addenum_count();
+    object_method(gensym("kiv")->thing, gensym("listskinfiles"), nullptr, nullptr);
+    EXPECT_EQ(jmenu_addenum_count() - items, 1);
     object_method(defs, gensym("defaultdefaults"));
     defaults_getatom(defs, gensym("newobj"), gensym("bgcolor"), &a);
     atomarray_getatoms((t_atomarray*)atom_getobj(&a), &ac, &av);

@@ -167,7 +167,8 @@ TEST_F(ActiveTranslation, ChoosingALanguageWritesTheChoiceOrRefusesAnUnknownOne)
     Patch p;
     t_atom a;
     atom_setsym(&a, gensym("zz"));
-    object_attr_setvalueof(gensym("kiv")->thing, gensym("translation"), 1, &a);
+    // As `;kiv translation zz` sends it.
+    typedmess(gensym("kiv")->thing, gensym("translation"), 1, &a);
     EXPECT_EQ(p.console(), Lines{"error : zz: no such translation"});
     EXPECT_EQ(translation_getcurrent(), gensym("xx (xx)"));
 
