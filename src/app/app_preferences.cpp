@@ -475,7 +475,66 @@ const t_kiv_message kPrefsMessages[] = {
     {"settranslation", (method)kiv_settranslation},
 };
 
+struct KeptOption {
+    const char* name;
+    char* flag;
+};
+
+// The values kept here, by name, for readers that ask before `kiv` exists.
+const KeptOption kKeptOptions[] = {
+    {"autofixwidth", &s_autofixwidth},
+    {"segpatchcords", &s_segpatchcords},
+    {"assistance", &s_assistance},
+    {"layoutbubbles", &s_layoutbubbles},
+    {"kivatstartup", &s_kivatstartup},
+    {"filebrowseratstartup", &s_filebrowseratstartup},
+    {"helpinlockedpatchers", &s_helpinlockedpatchers},
+    {"savedialogshowsfilelocation", &s_savedialogshowsfilelocation},
+    {"autocompletion", &s_autocompletion},
+    {"autoboxedit_patching", &g_kiv_autoboxedit_patching},
+    {"autoboxedit_presentation", &g_kiv_autoboxedit_presentation},
+    {"selecttextonclick_patching", &g_kiv_selecttextonclick_patching},
+    {"selecttextonclick_presentation", &g_kiv_selecttextonclick_presentation},
+    {"probeenable", &s_probeenable},
+    {"gridsnapdefault", &s_gridsnapdefault},
+    {"gridshowdefault", &s_gridshowdefault},
+    {"snaptoobjectsdefault", &s_snaptoobjectsdefault},
+    {"showwelcome", &s_showwelcome},
+    {"bigwheel", &s_bigwheel},
+    {"buttonfirst", &s_buttonfirst},
+    {"checkencoding", &s_checkencoding},
+    {"fixwidthonfontchange", &s_fixwidthonfontchange},
+    {"enablerefresh", &g_kiv_flush},
+    {"checkforupdates", &s_checkforupdates},
+};
+
 }  // namespace
+
+extern "C" long preferences_keptvalue(const char* name, t_atom* out)
+{
+    if (!name || !out)
+        return -1;
+    for (const KeptOption& o : kKeptOptions)
+        if (!strcmp(o.name, name)) {
+            atom_setlong(out, *o.flag);
+            return 0;
+        }
+    if (!strcmp(name, "default_fontname") || !strcmp(name, "system_fontname")) {
+        t_symbol* v = !strcmp(name, "default_fontname") ? s_default_fontname : s_system_fontname;
+        atom_setsym(out, v ? v : gensym("Arial"));
+    } else if (!strcmp(name, "twobytesourcemode")) {
+        atom_setsym(out, s_twobytesourcemode ? s_twobytesourcemode : gensym("Autodetect"));
+    } else if (!strcmp(name, "default_fontsize")) {
+        atom_setfloat(out, s_default_fontsize);
+    } else if (!strcmp(name, "fixwidthratio")) {
+        atom_setfloat(out, g_kiv_fixwidthratio);
+    } else if (!strcmp(name, "export_dpi")) {
+        atom_setlong(out, s_export_dpi);
+    } else {
+        return -1;
+    }
+    return 0;
+}
 
 extern "C" const t_kiv_message* kiv_prefs_messages(long* count)
 {

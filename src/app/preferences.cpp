@@ -390,7 +390,10 @@ extern "C" KIV_API t_object* preferences_class_defineoption(t_class* c, const ch
 extern "C" KIV_API t_atom_long preferences_getlong(const char* name)
 {
     t_object* kiv = kiv_instance();
-    return kiv && name ? object_attr_getlong(kiv, gensym(name)) : 0;
+    t_atom a;
+    if (!kiv)
+        return !preferences_keptvalue(name, &a) ? atom_getlong(&a) : 0;
+    return name ? object_attr_getlong(kiv, gensym(name)) : 0;
 }
 
 extern "C" KIV_API t_max_err preferences_setlong(const char* name, t_atom_long value)
@@ -402,7 +405,10 @@ extern "C" KIV_API t_max_err preferences_setlong(const char* name, t_atom_long v
 extern "C" KIV_API char preferences_getchar(const char* name)
 {
     t_object* kiv = kiv_instance();
-    return kiv && name ? object_attr_getchar(kiv, gensym(name)) : 0;
+    t_atom a;
+    if (!kiv)
+        return !preferences_keptvalue(name, &a) ? (char)atom_getlong(&a) : 0;
+    return name ? object_attr_getchar(kiv, gensym(name)) : 0;
 }
 
 extern "C" KIV_API t_max_err preferences_setchar(const char* name, char value)
@@ -414,7 +420,11 @@ extern "C" KIV_API t_max_err preferences_setchar(const char* name, char value)
 extern "C" KIV_API t_symbol* preferences_getsym(const char* name)
 {
     t_object* kiv = kiv_instance();
-    t_symbol* s = kiv && name ? object_attr_getsym(kiv, gensym(name)) : nullptr;
+    t_atom a;
+    if (!kiv)
+        return !preferences_keptvalue(name, &a) && atom_gettype(&a) == A_SYM ? atom_getsym(&a)
+                                                                               : gensym("");
+    t_symbol* s = name ? object_attr_getsym(kiv, gensym(name)) : nullptr;
     return s ? s : gensym("");
 }
 
@@ -443,7 +453,10 @@ extern "C" KIV_API t_max_err preferences_setatoms(const char* name, long argc, t
 extern "C" double preferences_getfloat(const char* name)
 {
     t_object* kiv = kiv_instance();
-    return kiv && name ? object_attr_getfloat(kiv, gensym(name)) : 0;
+    t_atom a;
+    if (!kiv)
+        return !preferences_keptvalue(name, &a) ? atom_getfloat(&a) : 0;
+    return name ? object_attr_getfloat(kiv, gensym(name)) : 0;
 }
 
 extern "C" float preferences_getfloat32(const char* name) { return (float)preferences_getfloat(name); }

@@ -54,6 +54,9 @@ long prefs_writedictionary(struct _dictionary* d, const char* name, short path);
 void preferences_kivclass(t_class* c);
 // Applies the defaults of the values kept here.
 void preferences_defaults(void);
+// A value kept by the application's preferences, read without `kiv` (the
+// readers that ask before the application object exists): 0, or -1.
+long preferences_keptvalue(const char* name, t_atom* out);
 // Set while preferences_defaults runs.
 long preferences_applyingdefaults(void);
 
