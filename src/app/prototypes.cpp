@@ -144,6 +144,23 @@ const Proto* find(t_symbol* classname, t_symbol* name, t_symbol** owner)
     return nullptr;
 }
 
+// Old prototype text addresses "#XXX"; while it is read, those messages go
+// nowhere.
+void protoxxx_anything(t_object*, t_symbol*, long, t_atom*) {}
+
+void bind_sink(void)
+{
+    static t_class* c = nullptr;
+    if (c)
+        return;
+    c = class_new("protoxxx", nullptr, nullptr, (long)sizeof(t_object), nullptr, 0, 0);
+    if (!c)
+        return;
+    class_addmethod(c, (method)protoxxx_anything, "anything", A_GIMME, 0);
+    if (t_object* sink = (t_object*)object_alloc(c))
+        gensym("#XXX")->thing = sink;
+}
+
 }  // namespace
 
 // The folders to scan: tests give their own.
@@ -168,6 +185,7 @@ extern "C" void prototype_init5(void)
         return;
     long n = linklist_getsize(list);
     if (n > 0) {
+        bind_sink();
         typelist_make(s_types, TYPELIST_DOCUMENTS, &s_ntypes);
         for (long i = 0; i < n; i++)
             s_folders.push_back((short)(intptr_t)linklist_getindex(list, i));
