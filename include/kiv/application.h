@@ -27,6 +27,10 @@ KIV_API long serialno(void);
 KIV_API long kiv_unicodekeydown(long character, long nativekey, long modifiers, long keycode);
 KIV_API long kiv_unicodekeyup(long character, long nativekey, long modifiers, long keycode);
 
+/* Opens the patcher file unless a window of it is open already, which is
+   brought forward instead: the patcher, or null. */
+KIV_API void* onecopy_fileload(const char* name, short path);
+
 KIV_EXTERN_C_END
 
 #endif

@@ -11,6 +11,36 @@ KIV_EXTERN_C_BEGIN
    same in another; local time is applied only where a date is shown. */
 KIV_API unsigned long systime_seconds(void);
 
+/* A date and time of the calendar: month 1 to 12, day 1 to 31; seven 32-bit
+   fields in this order, as plug-ins read them. */
+typedef struct _datetime {
+    int32_t year;
+    int32_t month;
+    int32_t day;
+    int32_t hour;
+    int32_t minute;
+    int32_t second;
+    int32_t millisecond;
+} t_datetime;
+
+/* The current local date and time. */
+KIV_API void systime_datetime(t_datetime* d);
+
+/* The record, read as UTC, as the locale's text (UTF-8, at most size bytes
+   with its zero). Flag 0x10: "Today " or "Yesterday " and the time alone for
+   those days; the prefix counts against size. */
+KIV_API void sysdateformat_formatdatetime(t_datetime* d, long flags, long unused, char* text,
+                                          long size);
+/* Reads "year-month-day hour:minute:second"; milliseconds 0. */
+KIV_API void sysdateformat_strftimetodatetime(const char* text, t_datetime* d);
+
+#ifdef __cplusplus
+static_assert(sizeof(t_datetime) == 28, "seven 32-bit fields");
+static_assert(offsetof(t_datetime, millisecond) == 24, "milliseconds come last");
+#else
+_Static_assert(sizeof(t_datetime) == 28, "seven 32-bit fields");
+#endif
+
 KIV_EXTERN_C_END
 
 #endif

@@ -9,8 +9,7 @@
 extern "C" {
 
 // The application object. The fields follow the header in the documented
-// order; `overdrive` is ours: it carries the "overdrive" attribute until the
-// preferences bring their own, so `preempt` and the lock can set it.
+// order.
 typedef struct _kiv {
     t_object k_ob;
     t_object* activewindow;
@@ -31,7 +30,6 @@ typedef struct _kiv {
     char quitting;
     char resolvealias;
     char isruntime;
-    char overdrive;
 } t_kiv;
 
 // The video-family placeholder bound to "brelix" and "brx" until the library
@@ -95,6 +93,8 @@ typedef struct _kiv_message {
 const t_kiv_message* kiv_settings_messages(long* count);
 // The recent-items messages, likewise.
 const t_kiv_message* kiv_recent_messages(long* count);
+// The skins and language messages, likewise.
+const t_kiv_message* kiv_prefs_messages(long* count);
 
 // Non-zero when a file of the external object named lies on the search path
 // among the external-object types.
@@ -104,7 +104,7 @@ long kiv_externalfile_exists(const char* name);
 
 // ---- process-wide settings the messages store ----
 extern std::atomic<double> g_kiv_flushrate;
-extern bool g_kiv_flush;
+extern char g_kiv_flush;
 extern bool g_kiv_wantpreempt;
 extern unsigned char g_kiv_lockpreempt;
 extern bool g_kiv_savepreempt;
@@ -113,10 +113,10 @@ extern short g_kiv_defaultpatcherheight;
 extern int32_t g_kiv_scrollbarwidth;
 extern double g_kiv_fixwidthratio;
 extern double g_kiv_importfontscale;
-extern bool g_kiv_autoboxedit_patching;
-extern bool g_kiv_autoboxedit_presentation;
-extern bool g_kiv_selecttextonclick_patching;
-extern bool g_kiv_selecttextonclick_presentation;
+extern char g_kiv_autoboxedit_patching;
+extern char g_kiv_autoboxedit_presentation;
+extern char g_kiv_selecttextonclick_patching;
+extern char g_kiv_selecttextonclick_presentation;
 extern bool g_kiv_lowprioritycollectives;
 extern bool g_kiv_sort_patcher_dict_on_save;
 extern bool g_kiv_setdlgtofilepath;

@@ -63,15 +63,6 @@ t_max_err kiv_attr_setresolvealias(t_kiv* x, t_object*, long ac, t_atom* av)
     return 0;
 }
 
-t_max_err kiv_attr_setoverdrive(t_kiv* x, t_object*, long ac, t_atom* av)
-{
-    if (ac > 0 && av) {
-        x->overdrive = atom_getlong(av) != 0;
-        kiv_overdrive_apply(x->overdrive);
-    }
-    return 0;
-}
-
 void kiv_addattr(t_class* c, const char* name, const char* type, long flags, size_t offset,
                  method set = nullptr, long size = 1)
 {
@@ -127,9 +118,6 @@ void kiv_addattributes(t_class* c)
     kiv_addattr(c, "isruntime", "char", 0, KIV_OFF(isruntime));
     kiv_addattr(c, "resolvealias", "char", 0, KIV_OFF(resolvealias),
                 (method)kiv_attr_setresolvealias);
-    // Until the preferences bring their "overdrive", the class carries one so
-    // that `preempt` and the overdrive lock can set it as an attribute.
-    kiv_addattr(c, "overdrive", "char", 0, KIV_OFF(overdrive), (method)kiv_attr_setoverdrive);
 
     class_sticky_clear(c, sticky, gensym("invisible"));
 }
@@ -297,7 +285,7 @@ const t_kiv_message kFileMessages[] = {
 
 method kiv_message_function(const char* name)
 {
-    for (auto messages : {kiv_settings_messages, kiv_recent_messages}) {
+    for (auto messages : {kiv_settings_messages, kiv_recent_messages, kiv_prefs_messages}) {
         long count = 0;
         const t_kiv_message* built = messages(&count);
         for (long i = 0; i < count; i++)
@@ -374,7 +362,6 @@ void kiv_initvalues(t_kiv* x)
     x->quitting = 0;
     x->resolvealias = 0;
     x->isruntime = 1;
-    x->overdrive = g_kiv_overdrive.load();
 }
 
 // ---- the placeholder class ----

@@ -31,7 +31,7 @@
 
 // A refresh rate of 30 per second. Atomic: the system queue service reads it.
 std::atomic<double> g_kiv_flushrate{1000.0 / 30.0};
-bool g_kiv_flush = true;
+char g_kiv_flush = 1;
 bool g_kiv_wantpreempt = false;
 unsigned char g_kiv_lockpreempt = 0;
 bool g_kiv_savepreempt = false;
@@ -40,10 +40,10 @@ short g_kiv_defaultpatcherheight = 400;
 int32_t g_kiv_scrollbarwidth = 10;
 double g_kiv_fixwidthratio = 1.0;
 double g_kiv_importfontscale = 1.0;
-bool g_kiv_autoboxedit_patching = false;
-bool g_kiv_autoboxedit_presentation = false;
-bool g_kiv_selecttextonclick_patching = false;
-bool g_kiv_selecttextonclick_presentation = false;
+char g_kiv_autoboxedit_patching = 0;
+char g_kiv_autoboxedit_presentation = 0;
+char g_kiv_selecttextonclick_patching = 0;
+char g_kiv_selecttextonclick_presentation = 0;
 std::atomic<char> g_kiv_mirrortoconsole{0};
 bool g_kiv_lowprioritycollectives = false;
 bool g_kiv_sort_patcher_dict_on_save = true;

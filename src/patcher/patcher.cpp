@@ -1151,6 +1151,9 @@ extern "C" KIV_API void* jpatcher_new(t_symbol*, long argc, t_atom* argv)
     x->project = nullptr;
     x->embeddedproject = 0;
     jpatcher_initdefaults(&x->ob);
+    // Object Defaults tell their clients of every change.
+    if (t_object* defaults = defaults_getinstance())
+        object_attach_byptr(x, defaults);
     take_prototype(x, 1);
 
     long visible = 0;

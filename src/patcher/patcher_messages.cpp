@@ -26,6 +26,7 @@
 #include "kiv/attr_attrs.h"
 #include "app/pending.h"
 #include "kernel/strings_internal.h"
+#include "kiv/jpatcher_accessors.h"
 #include "kiv/jpatcher_traverse.h"
 #include "kiv/loader.h"
 #include "kiv/locate.h"
@@ -465,8 +466,40 @@ void patcher_filename_msg(t_jpatcher* x, const char* name, long path)
     jpatcher_filename(&x->ob, name, (short)path);
 }
 
+// True when the class's attribute of that name follows Object Defaults.
+bool patcher_hasdefaultname(t_object* o, t_symbol* attr)
+{
+    return o && class_attr_attr_get(object_class(o), attr, gensym("defaultname"));
+}
+
+// An Object Defaults change: the patcher and its own boxes of that class
+// that are still at the old default take the new one.
+void patcher_defaultvaluechanged(t_jpatcher* x, void* sender, t_defaultvaluechange* change)
+{
+    if (!change || !change->classname || !change->attrname)
+        return;
+    t_object* own = nullptr;
+    // A patcher with defaults of its own keeps the entries it defines.
+    if (!object_obex_lookup(x, gensym("defaults"), &own) && own && own != sender &&
+        object_attr_get(own, change->defaultname))
+        return;
+    if (change->classname == gensym("jpatcher") && patcher_hasdefaultname(&x->ob, change->attrname))
+        defaults_setdefaultvalue(&x->ob, change);
+    // The box itself (an object box's colours) or the object it holds.
+    for (t_object* box = jpatcher_get_firstobject(&x->ob); box; box = jbox_get_nextobject(box)) {
+        t_object* o = object_classname(box) == change->classname ? box : jbox_get_object(box);
+        if (o && object_classname(o) == change->classname &&
+            patcher_hasdefaultname(o, change->attrname))
+            defaults_setdefaultvalue(o, change);
+    }
+}
+
 void* patcher_notify(t_jpatcher* x, t_symbol*, t_symbol* msg, void* sender, void* data)
 {
+    if (msg == gensym("defaultvaluechanged")) {
+        patcher_defaultvaluechanged(x, sender, static_cast<t_defaultvaluechange*>(data));
+        return nullptr;
+    }
     if (sender == x && msg == gensym("attr_modified") && data) {
         t_symbol* name = object_attr_getsym(data, gensym("name"));
         long ac = 0;

@@ -43,9 +43,7 @@ char* utf8_block(const juce::String& text)
 juce::String named_item(const char* format, const juce::String& name)
 {
     char text[1024];
-    // The name is at most 255 bytes (the system information keeps it so),
-    // which leaves the buffer room for any translation of the format.
-    sprintf_tr(text, format, name.toRawUTF8());
+    snprintf_tr(text, sizeof text, format, name.toRawUTF8());
     return juce::String::fromUTF8(text);
 }
 

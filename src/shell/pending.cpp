@@ -52,7 +52,7 @@ extern "C" void systime_secondstodate(unsigned long seconds, t_datetime* date)
     date->hour = tm.tm_hour;
     date->minute = tm.tm_min;
     date->second = tm.tm_sec;
-    date->dayofweek = tm.tm_wday + 1;
+    date->millisecond = 0;
 }
 
 // ---- the calendar back to seconds (database wrapper) ----

@@ -30,11 +30,9 @@ void sysabout_post(const char* format, ...) __attribute__((format(printf, 1, 2))
 }  // extern "C"
 
 // ---- the calendar behind printed dates (fast path cache dump) ----
+// The date-time record lives in the public header.
+#include "kiv/systime.h"
 extern "C" {
-// A date and time of the local calendar.
-typedef struct datetime {
-    long year, month, day, hour, minute, second, dayofweek;
-} t_datetime;
 // Seconds since 1 January 1904 to the local calendar.
 void systime_secondstodate(unsigned long seconds, t_datetime* date);
 }  // extern "C"
@@ -110,4 +108,32 @@ extern "C" {
 // model is not built yet, so none.
 struct object* jcommand_lookup(struct symbol* name);
 struct object* jmenu_lookup(struct symbol* name);
+}  // extern "C"
+// ---- the preferred language and language names (translation) ----
+extern "C" {
+// The user's first preferred language from the locale variables (LANGUAGE,
+// LC_ALL, LC_MESSAGES, LANG; "en" for C and POSIX) and its English name;
+// both new blocks the caller frees with sysmem_freeptr.
+void cocoa_utils_getpreferredlanguage(char** code, char** name);
+// The name of a language code, a new block; null when the code is unknown.
+void cocoa_utils_getnameforlanguagecode(const char* code, char** name);
+}  // extern "C"
+// ---- folder menus: the walk, the filter and the item table (Extras, prototypes) ----
+struct _hashtab;
+extern "C" {
+// Fills the command's items from a folder. flags: 1 subfolders too, 2 strip
+// the suffix, 4 append "...", 8 keep the items already there. selector:
+// typelist_make flags, 0 for every entry. The filter (type, name, path)
+// skips an entry by answering non-zero. With a table, each item's file is
+// stored under its identifier. No menus exist yet: the items are counted
+// by jmenu_addenum.
+void jmenu_enumerate_path(struct object* menu, struct object* cmd, short path, long flags,
+                          method filter, long selector, struct _hashtab* table);
+long jmenu_enumerate_getfile(struct _hashtab* table, long long id, t_fourcc* type, char* name,
+                             short* path, long* data);
+long jmenu_enumerate_getfilebyname(struct _hashtab* table, t_symbol* name, t_fourcc* type,
+                                   char* filename, short* path, long* data);
+// The text of the item last added with that identifier, for tests of the
+// walk while no menus exist; null when none.
+const char* jmenu_enumerate_itemtext(long long id);
 }  // extern "C"

@@ -262,7 +262,6 @@ TEST(KivObjectAttributes, AllAreInvisibleWithTheirFlagsAndInitialValues)
         {"scrollbarmode", true, "2"},
         {"isruntime", true, "1"},
         {"resolvealias", true, "0"},
-        {"overdrive", true, "0"},
     };
     for (const auto& k : cases) {
         t_object* attr = class_attr_get(kiv_getclass(), gensym(k.name));

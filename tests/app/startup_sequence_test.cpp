@@ -166,3 +166,39 @@ TEST_F(StartupSequence, LoadsTheAudioEngineFromThePrivateFrameworks)
 }
 
 }  // namespace
+
+namespace {
+
+mode_t startup_mode_of(const std::string& path)
+{
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0)
+        return 0;
+    return st.st_mode & 0777;
+}
+
+}  // namespace
+
+TEST_F(StartupSequence, AFirstRunLeavesAPrivatePreferencesFolderAndFile)
+{
+    const std::string config = root_ + "/config";
+    ASSERT_EQ(mkdir(config.c_str(), 0755), 0);
+    std::string cmd = "XDG_CONFIG_HOME='" + config + "' KIV_SYSLOG='" + syslog_ + "' '" + exe_ +
+                      "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const std::string folder = config + "/Kiv";
+    EXPECT_EQ(startup_mode_of(folder), 0700u);
+    EXPECT_EQ(startup_mode_of(folder + "/kivpreferences.kivpref"), 0600u);
+    // No default changed: no Object Defaults file.
+    EXPECT_EQ(startup_mode_of(folder + "/defaults.kivdefaults"), 0u);
+    const std::string text = read_file(folder + "/kivpreferences.kivpref");
+    for (const char* key : {"\"default_fontname\" : \"Arial\"", "\"default_fontsize\" : 12.0",
+                            "\"export_dpi\" : 72", "\"twobytesourcemode\" : \"Autodetect\"",
+                            "\"translation\" : \"English (en)\""})
+        EXPECT_NE(text.find(key), std::string::npos) << key << "\n" << text;
+    size_t keys = 0;
+    for (size_t at = text.find("\n\t\t\""); at != std::string::npos;
+         at = text.find("\n\t\t\"", at + 1))
+        keys++;
+    EXPECT_EQ(keys, 53u) << text;
+}

@@ -1,0 +1,120 @@
+// prefs_internal.h: what the preferences, Object Defaults, prototypes,
+// translation and Extras modules share inside the application.
+#pragma once
+
+#include <cstddef>
+
+#include "kiv/application.h"
+#include "kiv/kernel.h"
+#include "kiv/preferences.h"
+#include "kiv/systime.h"
+#include "kiv/translation.h"
+
+struct _dictionary;
+struct _linklist;
+
+extern "C" {
+
+// ---- preferences (preferences.cpp) ----
+t_class* preferences_class(void);
+// A number preference (what the patcher model reads, "fixwidthratio" and
+// "default_fontsize" among them); 0 before `kiv` exists.
+double preferences_getfloat(const char* name);
+float preferences_getfloat32(const char* name);
+void preferences_setfloat(const char* name, float value);
+long preferences_addclient(method fn);
+long preferences_removeclient(method fn);
+void preferences_savenow(void);
+// Start-up and shutdown steps.
+void preferences_preload(void);
+void preferences_startup(void);
+void preferences_shutdown(void);
+void simpleprefs_init(void);
+struct _dictionary* simpleprefs_dictionary(void);
+// Saves the attributes of x under key into the named file of the folder.
+// flags: 1 every attribute, 2 leave out those equal to the class prototype.
+long preferences_savefile(t_object* x, t_symbol* key, const char* filename, short path,
+                          long flags);
+// Restores x's attributes from the file's key: 0, or -1 when file or key
+// is missing. The dictionary read and its sub-dictionary go to the caller.
+long preferences_restore(t_object* x, const char* filename, t_symbol* key, short path,
+                         struct _dictionary** read, struct _dictionary** sub);
+// The times the simple preferences were written this run.
+long simpleprefs_writecount(void);
+
+// Writes text as the named file of the folder: a mode-0600 temporary file
+// beside it, renamed over the old one. 0, or an error code; on failure the
+// old file stays and "error %d writing %s" is posted.
+long prefs_writefile(short path, const char* name, const char* text, size_t length);
+// The same for a dictionary as JSON text.
+long prefs_writedictionary(struct _dictionary* d, const char* name, short path);
+
+// ---- application preferences (app_preferences.cpp) ----
+// Adds the application's preferences to the class of `kiv`.
+void preferences_kivclass(t_class* c);
+// Applies the defaults of the values kept here.
+void preferences_defaults(void);
+// A value kept by the application's preferences, read without `kiv` (the
+// readers that ask before the application object exists): 0, or -1.
+long preferences_keptvalue(const char* name, t_atom* out);
+// Set while preferences_defaults runs.
+long preferences_applyingdefaults(void);
+
+// ---- translation (translation.cpp) ----
+// Parses a table text into (source, translation) pairs.
+typedef void (*t_translation_entryfn)(void* arg, const char* source, const char* translated);
+void translation_parsecsv(const char* text, size_t length, t_translation_entryfn fn, void* arg);
+void translation_parsepairs(const char* text, size_t length, t_translation_entryfn fn,
+                            void* arg);
+// The sized form internal callers use: never writes more than size bytes.
+int snprintf_tr(char* buffer, size_t size, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+// True when the translated format converts the same arguments, one for one,
+// as the source format (no %n, no positional conversions).
+bool translation_formatsmatch(const char* source, const char* translated);
+void translation_init(void);
+void translation_initpaths(void);
+void translation_initpreferences(void);
+void translation_set(t_symbol* language);
+void translation_getpreferredlanguage(t_symbol** code, t_symbol** name);
+void localize_init(void);
+// The current language name ("English (en)" when none was chosen).
+t_symbol* translation_getcurrent(void);
+// Forgets every translation, for tests that start again; translation_initfrom
+// then loads a translations folder of the test's own.
+void translation_reset(void);
+void translation_initfrom(short translations);
+
+// ---- Object Defaults (object_defaults.cpp) ----
+void defaults_register(t_class* c, t_object* attr);
+void defaults_startup(void);
+void defaults_shutdown(void);
+long defaults_isdirty(void);
+// Lets a test run start-up and shutdown again.
+void defaults_reset_forrun(void);
+
+// ---- prototypes (prototypes.cpp) ----
+void prototype_init5(void);
+long prototype_count(t_symbol* classname);
+long prototype_contains(t_symbol* classname, t_symbol* name);
+long prototype_getlist(t_symbol* classname, short* path, long* argc, t_atom** argv);
+long prototype_getdictionary(t_symbol* classname, t_symbol* name, struct _dictionary** d);
+long prototype_getbinbuf(t_symbol* classname, t_symbol* name, void** b);
+short prototype_getpath(t_symbol* classname, long create);
+void prototype_updatelist(t_symbol* classname);
+long prototype_enumerate(t_symbol* classname, t_object* cmd, t_object* item);
+void prototype_reset(void);
+void prototype_initfrom(const short* folders, long count);
+
+// ---- Extras, onecopy and dates (extras.cpp) ----
+void extras_enumerate(t_object* cmd, t_object* item);
+void extras_fromcmd(t_atom_long id);
+void extras_fromname(const char* name);
+void extras_update(void);
+struct _linklist* extras_getfolders(void);
+void onecopy_init(void);
+// 1 today, 2 yesterday, 0 neither, for the record (read as UTC) against
+// the local date now.
+long sysdateformat_relativeday(const t_datetime* d, const t_datetime* now);
+
+}  // extern "C"
