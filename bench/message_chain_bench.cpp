@@ -1,10 +1,15 @@
 // message_chain_bench.cpp: a chain of 100 objects, each adding 1 to an int
 // and sending it on through its outlet; the time per hop, through typed
 // outlets (the connection's cached method) and untyped ones (a method scan).
+// Beside the typed chain, its floor in the same run: 100 plain structs, each
+// adding 1 and calling the next through a stored function pointer that the
+// compiler cannot see through; "ratio" is ours over that floor.
 
 #include <benchmark/benchmark.h>
 
 #include <vector>
+
+#include "same_run.h"
 
 #include "kiv/inlets.h"
 #include "kiv/kernel.h"
@@ -37,6 +42,20 @@ t_class* link_class()
     return c;
 }
 
+// The floor: what one hop costs at the least, a call through a pointer.
+struct PlainLink {
+    void (*fn)(PlainLink*, t_atom_long);
+    PlainLink* next;
+    t_atom_long last;
+};
+
+__attribute__((noinline)) void plain_int(PlainLink* x, t_atom_long n)
+{
+    x->last = n + 1;
+    if (PlainLink* y = x->next)
+        y->fn(y, n + 1);
+}
+
 void BM_MessageChain(benchmark::State& state)
 {
     t_symbol* type = state.range(0) ? gensym("int") : nullptr;
@@ -54,6 +73,39 @@ void BM_MessageChain(benchmark::State& state)
     }
     if (chain.back()->last != kChainLength)
         state.SkipWithError("the chain did not reach its end");
+    if (type) {
+        std::vector<PlainLink> plain((size_t)kChainLength);
+        for (size_t i = 0; i < plain.size(); i++) {
+            plain[i].fn = plain_int;
+            plain[i].next = i + 1 < plain.size() ? &plain[i + 1] : nullptr;
+            plain[i].last = 0;
+        }
+        PlainLink* head = plain.data();
+        benchmark::DoNotOptimize(head);
+        constexpr int kTurn = 20000;
+        same_run::Figures f = same_run::in_turns(
+            15,
+            [&] {
+                return same_run::timed([&] {
+                    for (int i = 0; i < kTurn; i++) {
+                        link_int(chain.front(), 0);
+                        benchmark::DoNotOptimize(chain.back()->last);
+                    }
+                });
+            },
+            [&] {
+                return same_run::timed([&] {
+                    for (int i = 0; i < kTurn; i++) {
+                        head->fn(head, 0);
+                        benchmark::DoNotOptimize(plain.back().last);
+                    }
+                });
+            });
+        if (plain.back().last != kChainLength)
+            state.SkipWithError("the plain chain did not reach its end");
+        state.counters["floor_per_hop_ns"] = f.reference / kTurn / kChainLength * 1e9;
+        state.counters["ratio"] = f.ratio();
+    }
     // One hop is one send through an outlet into the next object's method.
     state.counters["per_hop"] = benchmark::Counter(
         (double)state.iterations() * kChainLength,

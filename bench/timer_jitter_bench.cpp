@@ -1,12 +1,21 @@
 // timer_jitter_bench.cpp: how late 1 ms clocks run on the timer thread with
 // overdrive on, over 10 s: median, 99th percentile and worst lateness in ms
-// against the host clock.
+// against the host clock. Beside it, in the same run, its floor: a bare
+// thread asking for the timer task's own scheduling policy and sleeping to
+// absolute 1 ms deadlines with clock_nanosleep; "ratio_median" and
+// "ratio_p99" are ours over it. "realtime" says whether the policy was
+// granted to the timer task (1) or refused (0), in which case both run at
+// normal priority and are compared so.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <ctime>
+#include <pthread.h>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -21,13 +30,75 @@ struct jitter_run {
     void* clock = nullptr;
     std::vector<double> lateness;
     std::atomic<size_t> count{0};
+    std::atomic<int> policy{-1};   // the timer thread's, seen at its first tick
 };
+
+// Through steady_clock: the interface's own clock_gettime takes the C
+// library's name in this binary.
+int64_t monotonic_ns()
+{
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The floor: the same policy the timer task asks for, the same absolute
+// sleeps, and nothing done after waking but reading the clock.
+struct bare_run {
+    std::vector<double> lateness;
+    double seconds = 0.0;
+    int policy = -1;
+};
+
+void* bare_main(void* data)
+{
+    bare_run* run = (bare_run*)data;
+    sched_param param{};
+    param.sched_priority = sched_get_priority_max(SCHED_FIFO) - 1;
+    if (param.sched_priority > 0)
+        pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+    int policy = -1;
+    pthread_getschedparam(pthread_self(), &policy, &param);
+    run->policy = policy;
+    const int64_t period = 1000000;
+    const size_t count = (size_t)(run->seconds * 1000.0);
+    run->lateness.reserve(count);
+    int64_t due = monotonic_ns();
+    for (size_t i = 0; i < count; i++) {
+        due += period;
+        timespec ts;
+        ts.tv_sec = (time_t)(due / 1000000000);
+        ts.tv_nsec = (long)(due % 1000000000);
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+        }
+        run->lateness.push_back((double)(monotonic_ns() - due) * 1e-6);
+    }
+    return nullptr;
+}
+
+std::vector<double> bare_lateness(double seconds, int* policy)
+{
+    bare_run run;
+    run.seconds = seconds;
+    pthread_t t;
+    if (pthread_create(&t, nullptr, bare_main, &run) != 0)
+        return {};
+    pthread_join(t, nullptr);
+    *policy = run.policy;
+    std::sort(run.lateness.begin(), run.lateness.end());
+    return run.lateness;
+}
 
 void jitter_tick(void* x)
 {
     jitter_run* run = (jitter_run*)x;
     t_clock* c = (t_clock*)run->clock;
     size_t i = run->count.load(std::memory_order_relaxed);
+    if (i == 0) {
+        int policy = -1;
+        sched_param param{};
+        pthread_getschedparam(pthread_self(), &policy, &param);
+        run->policy.store(policy);
+    }
     if (i < run->lateness.size()) {
         run->lateness[i] = systimer_gettime() - c->c_time;
         run->count.store(i + 1, std::memory_order_release);
@@ -67,6 +138,18 @@ void BM_TimerJitterOverdrive1ms(benchmark::State& state)
         state.counters["median_ms"] = at_fraction(late, 0.5);
         state.counters["p99_ms"] = at_fraction(late, 0.99);
         state.counters["worst_ms"] = late.empty() ? 0.0 : late.back();
+        state.counters["realtime"] = run.policy.load() == SCHED_FIFO ? 1.0 : 0.0;
+
+        int bare_policy = -1;
+        std::vector<double> bare = bare_lateness(10.0, &bare_policy);
+        if (bare_policy != run.policy.load())
+            state.SkipWithError("the floor's policy differs from the timer task's");
+        double bare_median = at_fraction(bare, 0.5);
+        double bare_p99 = at_fraction(bare, 0.99);
+        state.counters["floor_median_ms"] = bare_median;
+        state.counters["floor_p99_ms"] = bare_p99;
+        state.counters["ratio_median"] = bare_median > 0 ? at_fraction(late, 0.5) / bare_median : 0.0;
+        state.counters["ratio_p99"] = bare_p99 > 0 ? at_fraction(late, 0.99) / bare_p99 : 0.0;
     }
 }
 BENCHMARK(BM_TimerJitterOverdrive1ms)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
