@@ -3,7 +3,11 @@
 // outlets (the connection's cached method) and untyped ones (a method scan).
 // Beside the typed chain, its floor in the same run: 100 plain structs, each
 // adding 1 and calling the next through a stored function pointer that the
-// compiler cannot see through; "ratio" is ours over that floor.
+// compiler cannot see through; "ratio" is ours over that floor. The
+// compiler turns that call into a jump, so the floor never returns; a send
+// has to (the sender answers whether it delivered, and the outermost one
+// settles what waited for it), so the same chain whose links return a value
+// is measured too, as "returning_ratio", to show what returning costs.
 
 #include <benchmark/benchmark.h>
 
@@ -56,6 +60,21 @@ __attribute__((noinline)) void plain_int(PlainLink* x, t_atom_long n)
         y->fn(y, n + 1);
 }
 
+// The floor with a link that answers, as a send does: a real call per hop.
+struct ReturningLink {
+    void* (*fn)(ReturningLink*, t_atom_long);
+    ReturningLink* next;
+    t_atom_long last;
+};
+
+__attribute__((noinline)) void* returning_int(ReturningLink* x, t_atom_long n)
+{
+    x->last = n + 1;
+    if (ReturningLink* y = x->next)
+        benchmark::DoNotOptimize(y->fn(y, n + 1));
+    return (void*)1;
+}
+
 void BM_MessageChain(benchmark::State& state)
 {
     t_symbol* type = state.range(0) ? gensym("int") : nullptr;
@@ -105,6 +124,37 @@ void BM_MessageChain(benchmark::State& state)
             state.SkipWithError("the plain chain did not reach its end");
         state.counters["floor_per_hop_ns"] = f.reference / kTurn / kChainLength * 1e9;
         state.counters["ratio"] = f.ratio();
+
+        std::vector<ReturningLink> answering((size_t)kChainLength);
+        for (size_t i = 0; i < answering.size(); i++) {
+            answering[i].fn = returning_int;
+            answering[i].next = i + 1 < answering.size() ? &answering[i + 1] : nullptr;
+            answering[i].last = 0;
+        }
+        ReturningLink* first = answering.data();
+        benchmark::DoNotOptimize(first);
+        same_run::Figures g = same_run::in_turns(
+            15,
+            [&] {
+                return same_run::timed([&] {
+                    for (int i = 0; i < kTurn; i++) {
+                        link_int(chain.front(), 0);
+                        benchmark::DoNotOptimize(chain.back()->last);
+                    }
+                });
+            },
+            [&] {
+                return same_run::timed([&] {
+                    for (int i = 0; i < kTurn; i++) {
+                        benchmark::DoNotOptimize(first->fn(first, 0));
+                        benchmark::DoNotOptimize(answering.back().last);
+                    }
+                });
+            });
+        if (answering.back().last != kChainLength)
+            state.SkipWithError("the returning chain did not reach its end");
+        state.counters["returning_per_hop_ns"] = g.reference / kTurn / kChainLength * 1e9;
+        state.counters["returning_ratio"] = g.ratio();
     }
     // One hop is one send through an outlet into the next object's method.
     state.counters["per_hop"] = benchmark::Counter(

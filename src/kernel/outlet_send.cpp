@@ -592,13 +592,25 @@ __attribute__((noinline)) void* value_outermost(t_send_record* r, t_outlet* x, V
 // out: no tracing, so no debugger stack, and room on the stack. A chain of sends stacks one frame per hop, so a send nested in
 // another keeps nothing at all across the receiver's call: only the
 // outermost has anything to do after it.
+// A null outlet, or the thread's first send, which makes its record.
+template <typename V, t_symbol* send_symbols::*Sel, t_max_err (*AtomSet)(t_atom*, V)>
+__attribute__((noinline)) void* value_first(t_outlet* x, V n)
+{
+    t_send_record* r = x ? send_record_get() : nullptr;
+    if (!r)
+        return nullptr;
+    return outlet_value_full(r, x, s_syms.*Sel, n, AtomSet);
+}
+
+// Every way off the short road is a jump, so the road itself saves no
+// register and needs no frame of its own beyond the call's.
 template <typename V, t_symbol* send_symbols::*Sel, t_max_err (*AtomSet)(t_atom*, V)>
 inline __attribute__((always_inline)) void* outlet_value(void* o, V n)
 {
     t_outlet* x = (t_outlet*)o;
-    t_send_record* r = x ? send_record_get() : nullptr;
-    if (!r)
-        return nullptr;
+    t_send_record* r = tl_record;
+    if (__builtin_expect(!x || !r, 0))
+        return value_first<V, Sel, AtomSet>(x, n);
     if (!send_plain(r))
         return outlet_value_full(r, x, s_syms.*Sel, n, AtomSet);
     if (!send_inside(r))
