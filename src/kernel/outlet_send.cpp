@@ -276,9 +276,10 @@ inline __attribute__((always_inline)) char* stack_here()
 // room on the stack.
 inline __attribute__((always_inline)) bool send_plain(t_send_record* r)
 {
-    return __builtin_expect(!overflow_pending() & !msg_debug_tracing()
-                                & (stack_here() > r->stacklimit),
-                            1);
+    // One test for both flags.
+    const int32_t stops = s_inside_overflow.load(std::memory_order_relaxed)
+                          | (int32_t)msg_debug_tracing();
+    return __builtin_expect((stops == 0) & (stack_here() > r->stacklimit), 1);
 }
 
 // The steps every sender shares; visit delivers to one connection and says
@@ -554,7 +555,7 @@ inline __attribute__((always_inline)) void value_deliver(t_outlet* x, V n)
     t_dll* d = x->o_connections;
     if (!d)
         return;
-    if (typed) {
+    if (__builtin_expect(typed, 1)) {
         void* to = __atomic_load_n(&x->o_lonely_receiver, __ATOMIC_RELAXED);
         method m = __atomic_load_n(&x->o_lonely_method, __ATOMIC_RELAXED);
         if (__builtin_expect(m && d->d_method == m && d->d_receiver == to && !d->d_next
