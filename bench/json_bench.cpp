@@ -1,6 +1,14 @@
 // json_bench.cpp: reading and writing a patcher-sized JSON text, beside
 // RapidJSON doing the same with the same text. BM_json_read_against_rapidjson
 // takes our read and RapidJSON's DOM parse in turns and reports "ratio".
+//
+// Where the time went (perf, BM_json_read): half is the reader (the table
+// automaton, keys interned, entries appended to their dictionaries and
+// strings made as objects), nearly two fifths the freeing of what it made,
+// each dictionary entry, atom array, list element and string going through
+// the full object free and the guarded allocator. RapidJSON parses into one
+// pool and frees it whole; the data model here holds an object per entry and
+// string, so closing the gap means obtaining those from a per-read arena.
 
 #include <benchmark/benchmark.h>
 

@@ -8,6 +8,23 @@
 // has to (the sender answers whether it delivered, and the outermost one
 // settles what waited for it), so the same chain whose links return a value
 // is measured too, as "returning_ratio", to show what returning costs.
+//
+// Where the time went (perf, on a typed hop): each hop raised and lowered one
+// depth counter in the thread's send record, so every store waited on the one
+// before; the common case shared its function with the debugger's, the
+// overflow's and the first send's paths, so it saved six registers and kept a
+// 144-byte frame, a hundred of them deep; and it waited for three loads in a
+// row (outlet, connection record, receiver). Now only the outermost send
+// marks the record, every way off the short road is a jump so the road keeps
+// a 16-byte frame, and a typed outlet keeps its one plain connection's
+// receiver and method, checked against the record at every send, so the next
+// hop need not wait for the record. What is left per hop: the gate's tests
+// (overflow, tracing, the stack guard), two dependent loads where the floor
+// has one, the check of the kept receiver, and the return the floor never
+// makes. The ratio rises with the machine's load (about 3 on a quiet one,
+// 4.5 to 5 under six other builds): ours touches three allocations per hop
+// (object, outlet, connection, each with its guard words) where the floor's
+// structs fit in a few cache lines, so ours is the first to lose them.
 
 #include <benchmark/benchmark.h>
 

@@ -5,6 +5,18 @@
 // and the patcher written back to a dictionary, as copy, undo and the
 // clipboard write it. BM_PatcherLoadAgainstDirect takes the outermost load
 // and the direct making in turns and reports "ratio", one over the other.
+//
+// Where the time went (perf, outermost load): the JSON read is about a tenth;
+// a sixth is freeing the read dictionaries afterwards; nearly half is the
+// boxes' making, spread thin: every box dictionary takes in its class's
+// prototype defaults (one entry each, cloned values) and each entry becomes an
+// attribute setting, the text is parsed to atoms and written back for the
+// text field, and some forty names were looked up in the symbol table per box
+// (now interned once). No function holds more than a few per cent; the rest
+// is the data model's own work per entry, element and string (an allocation
+// with guard words and a full object free each), which is where a cut of
+// the size asked would have to come from: entries and strings of a read
+// patcher obtained from an arena freed with it.
 
 #include <benchmark/benchmark.h>
 

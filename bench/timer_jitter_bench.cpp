@@ -6,6 +6,14 @@
 // "ratio_p99" are ours over it. "realtime" says whether the policy was
 // granted to the timer task (1) or refused (0), in which case both run at
 // normal priority and are compared so.
+//
+// Where the time went: here, as root in the container, the real-time policy
+// is granted. The task counted its due times from the moment its thread got
+// going, while the timer time it keeps was not reset (it was within one
+// interval of the host time), so every clock ran late by the thread's
+// start-up, 0.7 ms, for as long as the task ran. The due times now follow
+// the host time at which the timer time stands. After waking the task adds
+// only the host-time read, the poll's region and the clock itself.
 
 #include <benchmark/benchmark.h>
 
