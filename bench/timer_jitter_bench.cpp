@@ -147,6 +147,9 @@ void BM_TimerJitterOverdrive1ms(benchmark::State& state)
         state.counters["p99_ms"] = at_fraction(late, 0.99);
         state.counters["worst_ms"] = late.empty() ? 0.0 : late.back();
         state.counters["realtime"] = run.policy.load() == SCHED_FIFO ? 1.0 : 0.0;
+        state.SetLabel(run.policy.load() == SCHED_FIFO
+                           ? "SCHED_FIFO granted"
+                           : "real-time policy refused: both at normal priority");
 
         int bare_policy = -1;
         std::vector<double> bare = bare_lateness(10.0, &bare_policy);
