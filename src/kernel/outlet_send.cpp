@@ -585,7 +585,7 @@ __attribute__((noinline)) void* value_outermost(t_send_record* r, t_outlet* x, V
 {
     send_enter(r, (char*)__builtin_frame_address(0));
     value_deliver<V, Sel, AtomSet>(x, n);
-    send_leave(tl_record, true);
+    send_leave(r, true);
     return (void*)1;
 }
 
