@@ -1,9 +1,9 @@
 // timer_jitter_bench.cpp: how late 1 ms clocks run on the timer thread with
-// overdrive on, over 10 s: median, 99th percentile and worst lateness in ms
-// against the host clock. Beside it, in the same run, its floor: a bare
-// thread asking for the timer task's own scheduling policy and sleeping to
-// absolute 1 ms deadlines with clock_nanosleep; "ratio_median" and
-// "ratio_p99" are ours over it. "realtime" says whether the policy was
+// overdrive on, over 10 s taken in turns of one second with the floor:
+// median, 99th percentile and worst lateness in ms against the host clock.
+// Beside it, in the same run, its floor: a bare thread asking for the timer
+// task's own scheduling policy and sleeping to absolute 1 ms deadlines with
+// clock_nanosleep; "ratio_median" and "ratio_p99" are ours over it. "realtime" says whether the policy was
 // granted to the timer task (1) or refused (0), in which case both run at
 // normal priority and are compared so.
 //
@@ -13,7 +13,16 @@
 // interval of the host time), so every clock ran late by the thread's
 // start-up, 0.7 ms, for as long as the task ran. The due times now follow
 // the host time at which the timer time stands. After waking the task adds
-// only the host-time read, the poll's region and the clock itself.
+// only the host-time read, the poll's region and the clock itself; the
+// measuring of the thread's stack that every poll repeated (a call into the
+// thread library and the kernel) is now done once per thread.
+//
+// Under heavy load one round in a few can still run all its clocks late by
+// a fraction of a millisecond: a wake more than one interval late resets the
+// timer time to the host time, as the task must, which moves the firings by
+// that fraction, while a clock chain keeps its logical times (the poll's slop
+// sets the scheduler time to a slightly late clock's own time), so the chain
+// then falls between firings. The bare loop has no such reset.
 
 #include <benchmark/benchmark.h>
 
@@ -39,6 +48,9 @@ struct jitter_run {
     std::vector<double> lateness;
     std::atomic<size_t> count{0};
     std::atomic<int> policy{-1};   // the timer thread's, seen at its first tick
+    // The first tick of a round runs late by however long the last round of
+    // the floor took, and is not counted.
+    std::atomic<bool> primed{false};
 };
 
 // Through steady_clock: the interface's own clock_gettime takes the C
@@ -83,17 +95,17 @@ void* bare_main(void* data)
     return nullptr;
 }
 
-std::vector<double> bare_lateness(double seconds, int* policy)
+// Appends one round of the floor's lateness to `out`.
+void bare_lateness(double seconds, int* policy, std::vector<double>& out)
 {
     bare_run run;
     run.seconds = seconds;
     pthread_t t;
     if (pthread_create(&t, nullptr, bare_main, &run) != 0)
-        return {};
+        return;
     pthread_join(t, nullptr);
     *policy = run.policy;
-    std::sort(run.lateness.begin(), run.lateness.end());
-    return run.lateness;
+    out.insert(out.end(), run.lateness.begin(), run.lateness.end());
 }
 
 void jitter_tick(void* x)
@@ -106,6 +118,10 @@ void jitter_tick(void* x)
         sched_param param{};
         pthread_getschedparam(pthread_self(), &policy, &param);
         run->policy.store(policy);
+    }
+    if (!run->primed.exchange(true)) {
+        clock_fdelay(c, 1.0);
+        return;
     }
     if (i < run->lateness.size()) {
         run->lateness[i] = systimer_gettime() - c->c_time;
@@ -122,26 +138,36 @@ double at_fraction(const std::vector<double>& sorted, double f)
     return sorted[i];
 }
 
+// Ten seconds of each, taken in turns of one second: the machine's load
+// changes by the second, and both sides should meet the same.
 void BM_TimerJitterOverdrive1ms(benchmark::State& state)
 {
     defer_init();
     sched_init();
+    constexpr int kRounds = 10;
     for (auto _ : state) {
         jitter_run run;
         run.lateness.resize(12000);
-        run.clock = clock_new(&run, (method)jitter_tick);
-        g_kiv_overdrive.store(1);
-        systimer_setinterval(1.0);
-        sched_start();
-        clock_fdelay(run.clock, 1.0);
-        std::this_thread::sleep_for(std::chrono::seconds(10));
-        systimer_stop();
-        g_kiv_overdrive.store(0);
-        clock_free(run.clock);
+        std::vector<double> bare;
+        int bare_policy = -1;
+        for (int round = 0; round < kRounds; round++) {
+            run.clock = clock_new(&run, (method)jitter_tick);
+            run.primed.store(false);
+            g_kiv_overdrive.store(1);
+            systimer_setinterval(1.0);
+            sched_start();
+            clock_fdelay(run.clock, 1.0);
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            systimer_stop();
+            g_kiv_overdrive.store(0);
+            clock_free(run.clock);
+            bare_lateness(1.0, &bare_policy, bare);
+        }
 
         std::vector<double> late(run.lateness.begin(),
                                  run.lateness.begin() + (long)run.count.load(std::memory_order_acquire));
         std::sort(late.begin(), late.end());
+        std::sort(bare.begin(), bare.end());
         state.counters["clocks"] = (double)late.size();
         state.counters["median_ms"] = at_fraction(late, 0.5);
         state.counters["p99_ms"] = at_fraction(late, 0.99);
@@ -150,9 +176,6 @@ void BM_TimerJitterOverdrive1ms(benchmark::State& state)
         state.SetLabel(run.policy.load() == SCHED_FIFO
                            ? "SCHED_FIFO granted"
                            : "real-time policy refused: both at normal priority");
-
-        int bare_policy = -1;
-        std::vector<double> bare = bare_lateness(10.0, &bare_policy);
         if (bare_policy != run.policy.load())
             state.SkipWithError("the floor's policy differs from the timer task's");
         double bare_median = at_fraction(bare, 0.5);
