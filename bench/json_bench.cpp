@@ -1,5 +1,14 @@
 // json_bench.cpp: reading and writing a patcher-sized JSON text, beside
-// RapidJSON doing the same with the same text.
+// RapidJSON doing the same with the same text. BM_json_read_against_rapidjson
+// takes our read and RapidJSON's DOM parse in turns and reports "ratio".
+//
+// Where the time went (perf, BM_json_read): half is the reader (the table
+// automaton, keys interned, entries appended to their dictionaries and
+// strings made as objects), nearly two fifths the freeing of what it made,
+// each dictionary entry, atom array, list element and string going through
+// the full object free and the guarded allocator. RapidJSON parses into one
+// pool and frees it whole; the data model here holds an object per entry and
+// string, so closing the gap means obtaining those from a per-read arena.
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +23,7 @@
 #include "kiv/dictionary.h"
 #include "kiv/kernel.h"
 #include "object/json_internal.h"
+#include "same_run.h"
 
 namespace {
 
@@ -173,6 +183,43 @@ void BM_rapidjson_parse_dom(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_rapidjson_parse_dom)->Unit(benchmark::kMillisecond);
+
+void BM_json_read_against_rapidjson(benchmark::State& state)
+{
+    const std::string& text = fixture().text;
+    t_jsonreader* r = jsonreader_new();
+    bool ok = true;
+    same_run::Figures f;
+    for (auto _ : state) {
+        f = same_run::in_turns(
+            15,
+            // Both sides free what they read, as the two benchmarks above do.
+            [&] {
+                return same_run::timed([&] {
+                    t_atom a;
+                    if (jsonreader_parse_len(r, text.data(), static_cast<t_atom_long>(text.size()),
+                                             &a))
+                        ok = false;
+                    else
+                        object_free(a.value.w_obj);
+                });
+            },
+            [&] {
+                return same_run::timed([&] {
+                    rapidjson::Document doc;
+                    doc.Parse(text.data(), text.size());
+                    ok = ok && !doc.HasParseError();
+                });
+            });
+    }
+    object_free(r);
+    if (!ok)
+        state.SkipWithError("parse failed");
+    state.counters["ours_ms"] = f.ours * 1e3;
+    state.counters["rapidjson_ms"] = f.reference * 1e3;
+    state.counters["ratio"] = f.ratio();
+}
+BENCHMARK(BM_json_read_against_rapidjson)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_rapidjson_write(benchmark::State& state)
 {

@@ -1,10 +1,36 @@
 // message_chain_bench.cpp: a chain of 100 objects, each adding 1 to an int
 // and sending it on through its outlet; the time per hop, through typed
 // outlets (the connection's cached method) and untyped ones (a method scan).
+// Beside the typed chain, its floor in the same run: 100 plain structs, each
+// adding 1 and calling the next through a stored function pointer that the
+// compiler cannot see through; "ratio" is ours over that floor. The
+// compiler turns that call into a jump, so the floor never returns; a send
+// has to (the sender answers whether it delivered, and the outermost one
+// settles what waited for it), so the same chain whose links return a value
+// is measured too, as "returning_ratio", to show what returning costs.
+//
+// Where the time went (perf, on a typed hop): each hop raised and lowered one
+// depth counter in the thread's send record, so every store waited on the one
+// before; the common case shared its function with the debugger's, the
+// overflow's and the first send's paths, so it saved six registers and kept a
+// 144-byte frame, a hundred of them deep; and it waited for three loads in a
+// row (outlet, connection record, receiver). Now only the outermost send
+// marks the record, every way off the short road is a jump so the road keeps
+// a 16-byte frame, and a typed outlet keeps its one plain connection's
+// receiver and method, checked against the record at every send, so the next
+// hop need not wait for the record. What is left per hop: the gate's tests
+// (overflow, tracing, the stack guard), two dependent loads where the floor
+// has one, the check of the kept receiver, and the return the floor never
+// makes. The ratio rises with the machine's load (about 3 on a quiet one,
+// 4.5 to 5 under six other builds): ours touches three allocations per hop
+// (object, outlet, connection, each with its guard words) where the floor's
+// structs fit in a few cache lines, so ours is the first to lose them.
 
 #include <benchmark/benchmark.h>
 
 #include <vector>
+
+#include "same_run.h"
 
 #include "kiv/inlets.h"
 #include "kiv/kernel.h"
@@ -37,6 +63,35 @@ t_class* link_class()
     return c;
 }
 
+// The floor: what one hop costs at the least, a call through a pointer.
+struct PlainLink {
+    void (*fn)(PlainLink*, t_atom_long);
+    PlainLink* next;
+    t_atom_long last;
+};
+
+__attribute__((noinline)) void plain_int(PlainLink* x, t_atom_long n)
+{
+    x->last = n + 1;
+    if (PlainLink* y = x->next)
+        y->fn(y, n + 1);
+}
+
+// The floor with a link that answers, as a send does: a real call per hop.
+struct ReturningLink {
+    void* (*fn)(ReturningLink*, t_atom_long);
+    ReturningLink* next;
+    t_atom_long last;
+};
+
+__attribute__((noinline)) void* returning_int(ReturningLink* x, t_atom_long n)
+{
+    x->last = n + 1;
+    if (ReturningLink* y = x->next)
+        benchmark::DoNotOptimize(y->fn(y, n + 1));
+    return (void*)1;
+}
+
 void BM_MessageChain(benchmark::State& state)
 {
     t_symbol* type = state.range(0) ? gensym("int") : nullptr;
@@ -54,6 +109,70 @@ void BM_MessageChain(benchmark::State& state)
     }
     if (chain.back()->last != kChainLength)
         state.SkipWithError("the chain did not reach its end");
+    if (type) {
+        std::vector<PlainLink> plain((size_t)kChainLength);
+        for (size_t i = 0; i < plain.size(); i++) {
+            plain[i].fn = plain_int;
+            plain[i].next = i + 1 < plain.size() ? &plain[i + 1] : nullptr;
+            plain[i].last = 0;
+        }
+        PlainLink* head = plain.data();
+        benchmark::DoNotOptimize(head);
+        constexpr int kTurn = 20000;
+        same_run::Figures f = same_run::in_turns(
+            15,
+            [&] {
+                return same_run::timed([&] {
+                    for (int i = 0; i < kTurn; i++) {
+                        link_int(chain.front(), 0);
+                        benchmark::DoNotOptimize(chain.back()->last);
+                    }
+                });
+            },
+            [&] {
+                return same_run::timed([&] {
+                    for (int i = 0; i < kTurn; i++) {
+                        head->fn(head, 0);
+                        benchmark::DoNotOptimize(plain.back().last);
+                    }
+                });
+            });
+        if (plain.back().last != kChainLength)
+            state.SkipWithError("the plain chain did not reach its end");
+        state.counters["floor_per_hop_ns"] = f.reference / kTurn / kChainLength * 1e9;
+        state.counters["ratio"] = f.ratio();
+
+        std::vector<ReturningLink> answering((size_t)kChainLength);
+        for (size_t i = 0; i < answering.size(); i++) {
+            answering[i].fn = returning_int;
+            answering[i].next = i + 1 < answering.size() ? &answering[i + 1] : nullptr;
+            answering[i].last = 0;
+        }
+        ReturningLink* first = answering.data();
+        benchmark::DoNotOptimize(first);
+        same_run::Figures g = same_run::in_turns(
+            15,
+            [&] {
+                return same_run::timed([&] {
+                    for (int i = 0; i < kTurn; i++) {
+                        link_int(chain.front(), 0);
+                        benchmark::DoNotOptimize(chain.back()->last);
+                    }
+                });
+            },
+            [&] {
+                return same_run::timed([&] {
+                    for (int i = 0; i < kTurn; i++) {
+                        benchmark::DoNotOptimize(first->fn(first, 0));
+                        benchmark::DoNotOptimize(answering.back().last);
+                    }
+                });
+            });
+        if (answering.back().last != kChainLength)
+            state.SkipWithError("the returning chain did not reach its end");
+        state.counters["returning_per_hop_ns"] = g.reference / kTurn / kChainLength * 1e9;
+        state.counters["returning_ratio"] = g.ratio();
+    }
     // One hop is one send through an outlet into the next object's method.
     state.counters["per_hop"] = benchmark::Counter(
         (double)state.iterations() * kChainLength,

@@ -3,7 +3,20 @@
 // it the same objects and connections made directly through the C interface,
 // which is the floor that the boxes, cords and dictionary reading add to,
 // and the patcher written back to a dictionary, as copy, undo and the
-// clipboard write it.
+// clipboard write it. BM_PatcherLoadAgainstDirect takes the outermost load
+// and the direct making in turns and reports "ratio", one over the other.
+//
+// Where the time went (perf, outermost load): the JSON read is about a tenth;
+// a sixth is freeing the read dictionaries afterwards; nearly half is the
+// boxes' making, spread thin: every box dictionary takes in its class's
+// prototype defaults (one entry each, cloned values) and each entry becomes an
+// attribute setting, the text is parsed to atoms and written back for the
+// text field, and some forty names were looked up in the symbol table per box
+// (now interned once). No function holds more than a few per cent; the rest
+// is the data model's own work per entry, element and string (an allocation
+// with guard words and a full object free each), which is where a cut of
+// the size asked would have to come from: entries and strings of a read
+// patcher obtained from an arena freed with it.
 
 #include <benchmark/benchmark.h>
 
@@ -24,6 +37,7 @@
 #include "patcher/objectbox_internal.h"
 #include "patcher/patcher_internal.h"
 #include "patcher/textfield_internal.h"
+#include "same_run.h"
 
 namespace {
 
@@ -170,43 +184,90 @@ BENCHMARK(BM_PatcherWriteToDictionary)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The floor: the boxes' objects made by name and wired outlet to inlet.
+// Answers whether every object and connection was made.
+bool make_directly(std::vector<t_object*>& objects, const std::vector<Cord>& wiring)
+{
+    long made = 0, connected = 0;
+    for (long i = 0; i < kBoxes; i++) {
+        const Kind& k = kKinds[i % kKindCount];
+        t_atom a;
+        atom_setlong(&a, k.arg);
+        objects[(size_t)i] =
+            static_cast<t_object*>(newinstance(gensym(k.cls), k.arg < 0 ? 0 : 1, &a));
+        made += objects[(size_t)i] != nullptr;
+    }
+    for (const Cord& c : wiring) {
+        t_object* from = objects[(size_t)c.from];
+        t_object* to = objects[(size_t)c.to];
+        if (!from || !to)
+            continue;
+        struct outlet* o = outlet_nth(from, 0);
+        void* in = c.inlet ? inlet_nth(to, c.inlet) : to;
+        connected += o && in && outlet_add(o, in) == 0;
+    }
+    return made == kBoxes && connected == kCords;
+}
+
+// Sources first: an object goes only after everything feeding it.
+void free_directly(std::vector<t_object*>& objects)
+{
+    for (t_object*& x : objects) {
+        if (x)
+            object_free(x);
+        x = nullptr;
+    }
+}
+
 void BM_ObjectsMadeDirectly(benchmark::State& state)
 {
     const std::vector<Cord> wiring = cords();
     std::vector<t_object*> objects((size_t)kBoxes, nullptr);
     for (auto _ : state) {
-        long made = 0, connected = 0;
-        for (long i = 0; i < kBoxes; i++) {
-            const Kind& k = kKinds[i % kKindCount];
-            t_atom a;
-            atom_setlong(&a, k.arg);
-            objects[(size_t)i] =
-                static_cast<t_object*>(newinstance(gensym(k.cls), k.arg < 0 ? 0 : 1, &a));
-            made += objects[(size_t)i] != nullptr;
-        }
-        for (const Cord& c : wiring) {
-            t_object* from = objects[(size_t)c.from];
-            t_object* to = objects[(size_t)c.to];
-            if (!from || !to)
-                continue;
-            struct outlet* o = outlet_nth(from, 0);
-            void* in = c.inlet ? inlet_nth(to, c.inlet) : to;
-            connected += o && in && outlet_add(o, in) == 0;
-        }
+        bool ok = make_directly(objects, wiring);
         state.PauseTiming();
-        if (made != kBoxes || connected != kCords)
+        if (!ok)
             state.SkipWithError("objects or connections were refused");
-        // Sources first: an object goes only after everything feeding it.
-        for (t_object*& x : objects) {
-            if (x)
-                object_free(x);
-            x = nullptr;
-        }
+        free_directly(objects);
         state.ResumeTiming();
     }
     state.counters["objects"] = (double)kBoxes;
     state.counters["connections"] = (double)kCords;
 }
 BENCHMARK(BM_ObjectsMadeDirectly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PatcherLoadAgainstDirect(benchmark::State& state)
+{
+    const std::string& text = patcher_json();
+    const std::vector<Cord> wiring = cords();
+    std::vector<t_object*> objects((size_t)kBoxes, nullptr);
+    bool ok = true;
+    same_run::Figures f;
+    for (auto _ : state) {
+        f = same_run::in_turns(
+            7,
+            [&] {
+                t_object* p = nullptr;
+                double s = same_run::timed(
+                    [&] { p = lowload_jpatcher_frombuffer(text.c_str(), (long)text.size()); });
+                auto* x = reinterpret_cast<t_jpatcher*>(p);
+                ok = ok && p && count_of(x->boxlist) == kBoxes && count_of(x->linelist) == kCords;
+                if (p)
+                    object_free(p);
+                return s;
+            },
+            [&] {
+                double s = same_run::timed([&] { ok = make_directly(objects, wiring) && ok; });
+                free_directly(objects);
+                return s;
+            });
+    }
+    if (!ok)
+        state.SkipWithError("boxes, cords, objects or connections were missing");
+    state.counters["load_ms"] = f.ours * 1e3;
+    state.counters["direct_ms"] = f.reference * 1e3;
+    state.counters["ratio"] = f.ratio();
+}
+BENCHMARK(BM_PatcherLoadAgainstDirect)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1,12 +1,38 @@
 // timer_jitter_bench.cpp: how late 1 ms clocks run on the timer thread with
-// overdrive on, over 10 s: median, 99th percentile and worst lateness in ms
-// against the host clock.
+// overdrive on, over 10 s taken in turns of one second with the floor:
+// median, 99th percentile and worst lateness in ms against the host clock.
+// Beside it, in the same run, its floor: a bare thread asking for the timer
+// task's own scheduling policy and sleeping to absolute 1 ms deadlines with
+// clock_nanosleep; "ratio_median" and "ratio_p99" are ours over it. "realtime" says whether the policy was
+// granted to the timer task (1) or refused (0), in which case both run at
+// normal priority and are compared so.
+//
+// Where the time went: here, as root in the container, the real-time policy
+// is granted. The task counted its due times from the moment its thread got
+// going, while the timer time it keeps was not reset (it was within one
+// interval of the host time), so every clock ran late by the thread's
+// start-up, 0.7 ms, for as long as the task ran. The due times now follow
+// the host time at which the timer time stands. After waking the task adds
+// only the host-time read, the poll's region and the clock itself; the
+// measuring of the thread's stack that every poll repeated (a call into the
+// thread library and the kernel) is now done once per thread.
+//
+// Under heavy load one round in a few can still run all its clocks late by
+// a fraction of a millisecond: a wake more than one interval late resets the
+// timer time to the host time, as the task must, which moves the firings by
+// that fraction, while a clock chain keeps its logical times (the poll's slop
+// sets the scheduler time to a slightly late clock's own time), so the chain
+// then falls between firings. The bare loop has no such reset.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <ctime>
+#include <pthread.h>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -21,13 +47,82 @@ struct jitter_run {
     void* clock = nullptr;
     std::vector<double> lateness;
     std::atomic<size_t> count{0};
+    std::atomic<int> policy{-1};   // the timer thread's, seen at its first tick
+    // The first tick of a round runs late by however long the last round of
+    // the floor took, and is not counted.
+    std::atomic<bool> primed{false};
 };
+
+// Through steady_clock: the interface's own clock_gettime takes the C
+// library's name in this binary.
+int64_t monotonic_ns()
+{
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The floor: the same policy the timer task asks for, the same absolute
+// sleeps, and nothing done after waking but reading the clock.
+struct bare_run {
+    std::vector<double> lateness;
+    double seconds = 0.0;
+    int policy = -1;
+};
+
+void* bare_main(void* data)
+{
+    bare_run* run = (bare_run*)data;
+    sched_param param{};
+    param.sched_priority = sched_get_priority_max(SCHED_FIFO) - 1;
+    if (param.sched_priority > 0)
+        pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+    int policy = -1;
+    pthread_getschedparam(pthread_self(), &policy, &param);
+    run->policy = policy;
+    const int64_t period = 1000000;
+    const size_t count = (size_t)(run->seconds * 1000.0);
+    run->lateness.reserve(count);
+    int64_t due = monotonic_ns();
+    for (size_t i = 0; i < count; i++) {
+        due += period;
+        timespec ts;
+        ts.tv_sec = (time_t)(due / 1000000000);
+        ts.tv_nsec = (long)(due % 1000000000);
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+        }
+        run->lateness.push_back((double)(monotonic_ns() - due) * 1e-6);
+    }
+    return nullptr;
+}
+
+// Appends one round of the floor's lateness to `out`.
+void bare_lateness(double seconds, int* policy, std::vector<double>& out)
+{
+    bare_run run;
+    run.seconds = seconds;
+    pthread_t t;
+    if (pthread_create(&t, nullptr, bare_main, &run) != 0)
+        return;
+    pthread_join(t, nullptr);
+    *policy = run.policy;
+    out.insert(out.end(), run.lateness.begin(), run.lateness.end());
+}
 
 void jitter_tick(void* x)
 {
     jitter_run* run = (jitter_run*)x;
     t_clock* c = (t_clock*)run->clock;
     size_t i = run->count.load(std::memory_order_relaxed);
+    if (i == 0) {
+        int policy = -1;
+        sched_param param{};
+        pthread_getschedparam(pthread_self(), &policy, &param);
+        run->policy.store(policy);
+    }
+    if (!run->primed.exchange(true)) {
+        clock_fdelay(c, 1.0);
+        return;
+    }
     if (i < run->lateness.size()) {
         run->lateness[i] = systimer_gettime() - c->c_time;
         run->count.store(i + 1, std::memory_order_release);
@@ -43,30 +138,52 @@ double at_fraction(const std::vector<double>& sorted, double f)
     return sorted[i];
 }
 
+// Ten seconds of each, taken in turns of one second: the machine's load
+// changes by the second, and both sides should meet the same.
 void BM_TimerJitterOverdrive1ms(benchmark::State& state)
 {
     defer_init();
     sched_init();
+    constexpr int kRounds = 10;
     for (auto _ : state) {
         jitter_run run;
         run.lateness.resize(12000);
-        run.clock = clock_new(&run, (method)jitter_tick);
-        g_kiv_overdrive.store(1);
-        systimer_setinterval(1.0);
-        sched_start();
-        clock_fdelay(run.clock, 1.0);
-        std::this_thread::sleep_for(std::chrono::seconds(10));
-        systimer_stop();
-        g_kiv_overdrive.store(0);
-        clock_free(run.clock);
+        std::vector<double> bare;
+        int bare_policy = -1;
+        for (int round = 0; round < kRounds; round++) {
+            run.clock = clock_new(&run, (method)jitter_tick);
+            run.primed.store(false);
+            g_kiv_overdrive.store(1);
+            systimer_setinterval(1.0);
+            sched_start();
+            clock_fdelay(run.clock, 1.0);
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            systimer_stop();
+            g_kiv_overdrive.store(0);
+            clock_free(run.clock);
+            bare_lateness(1.0, &bare_policy, bare);
+        }
 
         std::vector<double> late(run.lateness.begin(),
                                  run.lateness.begin() + (long)run.count.load(std::memory_order_acquire));
         std::sort(late.begin(), late.end());
+        std::sort(bare.begin(), bare.end());
         state.counters["clocks"] = (double)late.size();
         state.counters["median_ms"] = at_fraction(late, 0.5);
         state.counters["p99_ms"] = at_fraction(late, 0.99);
         state.counters["worst_ms"] = late.empty() ? 0.0 : late.back();
+        state.counters["realtime"] = run.policy.load() == SCHED_FIFO ? 1.0 : 0.0;
+        state.SetLabel(run.policy.load() == SCHED_FIFO
+                           ? "SCHED_FIFO granted"
+                           : "real-time policy refused: both at normal priority");
+        if (bare_policy != run.policy.load())
+            state.SkipWithError("the floor's policy differs from the timer task's");
+        double bare_median = at_fraction(bare, 0.5);
+        double bare_p99 = at_fraction(bare, 0.99);
+        state.counters["floor_median_ms"] = bare_median;
+        state.counters["floor_p99_ms"] = bare_p99;
+        state.counters["ratio_median"] = bare_median > 0 ? at_fraction(late, 0.5) / bare_median : 0.0;
+        state.counters["ratio_p99"] = bare_p99 > 0 ? at_fraction(late, 0.99) / bare_p99 : 0.0;
     }
 }
 BENCHMARK(BM_TimerJitterOverdrive1ms)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

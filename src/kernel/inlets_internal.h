@@ -55,6 +55,13 @@ typedef struct outlet {
     t_symbol* o_type;
     t_inlet* o_chain;
     struct outlet* o_next;
+    // After the record's own fields: the receiver and method of the one
+    // plain connection as the last send found them. A chain's next hop can
+    // then start from them without waiting for the connection record to be
+    // read; every send compares them with that record before it uses them,
+    // so nothing needs to keep them up to date.
+    void* o_lonely_receiver;
+    method o_lonely_method;
 } t_outlet;
 
 // No-header shape: the fields follow the method-list pointer and the magic
@@ -62,7 +69,7 @@ typedef struct outlet {
 static_assert(offsetof(t_inlet, i_dest) == 16, "inlet fields follow the magic word");
 static_assert(offsetof(t_inlet, i_obex) == 64, "inlet obex word last");
 static_assert(offsetof(t_outlet, o_connections) == 16, "outlet fields follow the magic word");
-static_assert(offsetof(t_outlet, o_next) == 48, "outlet next last");
+static_assert(offsetof(t_outlet, o_next) == 48, "outlet next last of the record's own fields");
 static_assert(offsetof(t_dll, d_next) == sizeof(t_object), "connection fields follow the header");
 
 // The incoming-list entry's fields under their meaning there.

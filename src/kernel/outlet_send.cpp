@@ -27,7 +27,13 @@
 namespace {
 
 struct t_send_record {
-    long depth;
+    // The frame of the outermost send on this thread, set and cleared by
+    // that send only: the sends nested in a chain read it and never write
+    // it, so they do not wait on one another's stores, as they would on a
+    // counter that every hop raised and lowered.
+    char* sending;
+    // Connection walks outside a send (outlet_walk_begin) in progress.
+    long walks;
     char* stacklimit;
     t_object* overflowowner;
     long overflowflag;
@@ -163,13 +169,29 @@ __attribute__((noinline)) void send_settle(t_send_record* r)
     }
 }
 
-inline __attribute__((always_inline)) void send_leave(t_send_record* r)
+inline bool send_inside(const t_send_record* r) { return r->sending || r->walks; }
+
+// Answers whether the calling send, known by its frame, is the outermost
+// one on this thread.
+inline __attribute__((always_inline)) bool send_enter(t_send_record* r, char* frame)
 {
-    if (--r->depth == 0 && __builtin_expect((r->overflowflag != 0) | (r->retired != nullptr), 0))
-        send_settle(r);
+    if (send_inside(r))
+        return false;
+    r->sending = frame;
+    return true;
 }
 
-__attribute__((noinline)) void* send_overflow(t_send_record* r, t_outlet* x, t_msg_stack* stack)
+inline __attribute__((always_inline)) void send_leave(t_send_record* r, bool outermost)
+{
+    if (outermost) {
+        r->sending = nullptr;
+        if (__builtin_expect((r->overflowflag != 0) | (r->retired != nullptr), 0))
+            send_settle(r);
+    }
+}
+
+__attribute__((noinline)) void* send_overflow(t_send_record* r, t_outlet* x, t_msg_stack* stack,
+                                              bool outermost)
 {
     if (stack)
         msg_stack_popall(stack);
@@ -179,19 +201,19 @@ __attribute__((noinline)) void* send_overflow(t_send_record* r, t_outlet* x, t_m
         r->overflowflag = 1;
         s_inside_overflow.fetch_add(1, std::memory_order_relaxed);
     }
-    send_leave(r);
+    send_leave(r, outermost);
     return nullptr;
 }
 
 // Step 4 of a send with the debugger's hooks on: false when the send is
-// refused (the depth is already taken back).
+// refused (the send has already left).
 __attribute__((noinline)) bool debug_enter(t_send_record* r, t_outlet* x, t_msg_stack* stack,
-                                           t_symbol* s, short ac, t_atom* av)
+                                           t_symbol* s, short ac, t_atom* av, bool outermost)
 {
     if (msg_debug_refusing()) {
-        send_leave(r);
+        send_leave(r, outermost);
         if (g_msg_debug.abortwanted.load(std::memory_order_relaxed)) {
-            if (r->depth == 0)
+            if (!send_inside(r))
                 g_msg_debug.abortwanted.store(0, std::memory_order_relaxed);
             message_debug_abort_pop_check(stack, x);
         }
@@ -237,6 +259,29 @@ inline __attribute__((always_inline)) t_send_record* send_record_get()
     return r;
 }
 
+// Where the caller's stack stands, without making the sender keep a frame
+// pointer and the larger frame that comes with it.
+inline __attribute__((always_inline)) char* stack_here()
+{
+#if defined(__x86_64__)
+    char* sp;
+    asm volatile("mov %%rsp, %0" : "=r"(sp));
+    return sp;
+#else
+    return (char*)__builtin_frame_address(0);
+#endif
+}
+
+// Whether a send can take the short road: no overflow anywhere, no tracing,
+// room on the stack.
+inline __attribute__((always_inline)) bool send_plain(t_send_record* r)
+{
+    // One test for both flags.
+    const int32_t stops = s_inside_overflow.load(std::memory_order_relaxed)
+                          | (int32_t)msg_debug_tracing();
+    return __builtin_expect((stops == 0) & (stack_here() > r->stacklimit), 1);
+}
+
 // The steps every sender shares; visit delivers to one connection and says
 // whether the walk must stop (an abort). PerConnectionStop is false only for
 // the fan, which tests for overflow once, through its inner sends.
@@ -256,7 +301,7 @@ inline __attribute__((always_inline)) void* outlet_send(t_send_record* r, t_outl
     // The common case in one branch: no overflow anywhere, no tracing, room
     // on the stack. The walk below then has no debugger tests at all.
     if (__builtin_expect(!overflow_pending() && !msg_debug_tracing() && frame > r->stacklimit, 1)) {
-        ++r->depth;
+        const bool outermost = send_enter(r, frame);
         for (t_dll* d = x->o_connections; d;) {
             t_dll* next = d->d_next;
             visit(d, nullptr);
@@ -265,20 +310,20 @@ inline __attribute__((always_inline)) void* outlet_send(t_send_record* r, t_outl
                 break;
             d = next;
         }
-        send_leave(r);
+        send_leave(r, outermost);
         return (void*)1;
     }
     if (overflow_pending() && send_stopped(r, x))
         return nullptr;
-    ++r->depth;
+    const bool outermost = send_enter(r, frame);
     t_msg_stack* stack = nullptr;
     if (__builtin_expect(msg_debug_tracing(), 0) && message_debug_hooks_apply()) {
         stack = msg_stack_current();
-        if (stack && !debug_enter(r, x, stack, s, ac, av))
+        if (stack && !debug_enter(r, x, stack, s, ac, av, outermost))
             return nullptr;
     }
     if (__builtin_expect(frame <= r->stacklimit, 0))
-        return send_overflow(r, x, stack);
+        return send_overflow(r, x, stack, outermost);
     for (t_dll* d = x->o_connections; d;) {
         // Taken first: the receiver may remove the connection it is called through.
         t_dll* next = d->d_next;
@@ -290,7 +335,7 @@ inline __attribute__((always_inline)) void* outlet_send(t_send_record* r, t_outl
     }
     if (__builtin_expect(stack != nullptr, 0))
         message_debug_pop_outlet(stack, x);
-    send_leave(r);
+    send_leave(r, outermost);
     return (void*)1;
 }
 
@@ -415,14 +460,9 @@ namespace {
 // The selector is named by its field: the symbols are filled with the first
 // send record.
 template <typename V>
-void* outlet_value(void* o, t_symbol* send_symbols::*selector, V n,
-                   t_max_err (*atom_set)(t_atom*, V))
+__attribute__((noinline)) void* outlet_value_full(t_send_record* r, t_outlet* x, t_symbol* sel,
+                                                  V n, t_max_err (*atom_set)(t_atom*, V))
 {
-    t_outlet* x = (t_outlet*)o;
-    t_send_record* r = x ? send_record_get() : nullptr;
-    if (!r)
-        return nullptr;
-    t_symbol* const sel = s_syms.*selector;
     // The debugger records the value; the atom is built only when it looks.
     t_atom a;
     t_atom* av = nullptr;
@@ -457,18 +497,141 @@ void* outlet_value(void* o, t_symbol* send_symbols::*selector, V n,
     });
 }
 
+// One connection on the short road: the typed outlet's cached method, or
+// the untyped one's method scan.
+template <typename V>
+inline __attribute__((always_inline)) void value_call(t_dll* d, bool typed, t_symbol* sel, V n)
+{
+    void* to = d->d_receiver;
+    if (typed) {
+        if (d->d_method)
+            d->d_method(to, n);
+    } else if (method m = method_scan(to, sel)) {
+        m(to, n);
+    } else {
+        nomess((t_object*)to, sel);
+    }
+}
+
+// The walk of the short road over more than one connection, or a flagged one.
+template <typename V, t_symbol* send_symbols::*Sel, t_max_err (*AtomSet)(t_atom*, V)>
+__attribute__((noinline)) void value_walk(t_outlet* x, t_dll* d, bool typed, V n)
+{
+    t_symbol* const sel = s_syms.*Sel;
+    while (d) {
+        t_dll* next = d->d_next;
+        if (__builtin_expect(d->d_flags != 0, 0)) {
+            if (d->d_flags & DLL_FLAG_GONE) {
+                d = next;
+                continue;
+            }
+            if (d->d_flags & DLL_FLAG_MONITORS) {
+                t_atom m;
+                AtomSet(&m, n);
+                monitors_tell(d, sel, 1, &m);
+            }
+        }
+        value_call(d, typed, sel, n);
+        if (__builtin_expect(overflow_pending(), 0) && send_stopped(tl_record, x))
+            break;
+        d = next;
+    }
+}
+
+// Delivery on the short road. For the common outlet of one plain connection
+// nothing is kept across the receiver's call; the walk's stop test after it
+// would have nothing left to stop.
+//
+// A typed outlet's one plain connection is called through the receiver and
+// method the outlet keeps, once they are found equal to the connection's:
+// the processor can go on into the receiver while the comparison is still
+// being read, where the connection record's own fields would make each hop
+// wait for one more load. The barrier keeps the compiler from calling
+// through the record's copies, equal as they are.
+template <typename V, t_symbol* send_symbols::*Sel, t_max_err (*AtomSet)(t_atom*, V)>
+inline __attribute__((always_inline)) void value_deliver(t_outlet* x, V n)
+{
+    const bool typed = x->o_type == s_syms.*Sel;
+    t_dll* d = x->o_connections;
+    if (!d)
+        return;
+    if (__builtin_expect(typed, 1)) {
+        void* to = __atomic_load_n(&x->o_lonely_receiver, __ATOMIC_RELAXED);
+        method m = __atomic_load_n(&x->o_lonely_method, __ATOMIC_RELAXED);
+        if (__builtin_expect(m && d->d_method == m && d->d_receiver == to && !d->d_next
+                                 && !d->d_flags,
+                             1)) {
+            asm("" : "+r"(to), "+r"(m));
+            m(to, n);
+            return;
+        }
+    }
+    if (!d->d_next && !d->d_flags) {
+        if (typed && d->d_method) {
+            // Kept for the next send; another thread's copy may be torn, which
+            // the comparison above tells.
+            __atomic_store_n(&x->o_lonely_receiver, d->d_receiver, __ATOMIC_RELAXED);
+            __atomic_store_n(&x->o_lonely_method, d->d_method, __ATOMIC_RELAXED);
+        }
+        value_call(d, typed, s_syms.*Sel, n);
+    } else {
+        value_walk<V, Sel, AtomSet>(x, d, typed, n);
+    }
+}
+
+// The outermost send takes the record and settles what waited for it.
+template <typename V, t_symbol* send_symbols::*Sel, t_max_err (*AtomSet)(t_atom*, V)>
+__attribute__((noinline)) void* value_outermost(t_send_record* r, t_outlet* x, V n)
+{
+    send_enter(r, (char*)__builtin_frame_address(0));
+    value_deliver<V, Sel, AtomSet>(x, n);
+    send_leave(r, true);
+    return (void*)1;
+}
+
+// The short road is the full one with every test that cannot hold taken
+// out: no tracing, so no debugger stack, and room on the stack. A chain of sends stacks one frame per hop, so a send nested in
+// another keeps nothing at all across the receiver's call: only the
+// outermost has anything to do after it.
+// A null outlet, or the thread's first send, which makes its record.
+template <typename V, t_symbol* send_symbols::*Sel, t_max_err (*AtomSet)(t_atom*, V)>
+__attribute__((noinline)) void* value_first(t_outlet* x, V n)
+{
+    t_send_record* r = x ? send_record_get() : nullptr;
+    if (!r)
+        return nullptr;
+    return outlet_value_full(r, x, s_syms.*Sel, n, AtomSet);
+}
+
+// Every way off the short road is a jump, so the road itself saves no
+// register and needs no frame of its own beyond the call's.
+template <typename V, t_symbol* send_symbols::*Sel, t_max_err (*AtomSet)(t_atom*, V)>
+inline __attribute__((always_inline)) void* outlet_value(void* o, V n)
+{
+    t_outlet* x = (t_outlet*)o;
+    t_send_record* r = tl_record;
+    if (__builtin_expect(!x || !r, 0))
+        return value_first<V, Sel, AtomSet>(x, n);
+    if (!send_plain(r))
+        return outlet_value_full(r, x, s_syms.*Sel, n, AtomSet);
+    if (!send_inside(r))
+        return value_outermost<V, Sel, AtomSet>(r, x, n);
+    value_deliver<V, Sel, AtomSet>(x, n);
+    return (void*)1;
+}
+
 }  // namespace
 
 extern "C" {
 
 KIV_API void* outlet_int(void* o, t_atom_long n)
 {
-    return outlet_value<t_atom_long>(o, &send_symbols::int_, n, atom_setlong);
+    return outlet_value<t_atom_long, &send_symbols::int_, atom_setlong>(o, n);
 }
 
 KIV_API void* outlet_float(void* o, double f)
 {
-    return outlet_value<double>(o, &send_symbols::float_, f, atom_setfloat);
+    return outlet_value<double, &send_symbols::float_, atom_setfloat>(o, f);
 }
 
 KIV_API void* outlet_list(void* o, t_symbol* s, short ac, t_atom* av)
@@ -622,7 +785,7 @@ void object_patcher_disableoutlets(t_object* x)
 long outlet_connection_retire(t_dll* d)
 {
     t_send_record* r = tl_record;
-    if (!r || r->depth <= 0 || !d)
+    if (!r || !send_inside(r) || !d)
         return 0;
     d->d_flags |= DLL_FLAG_GONE;
     d->d_prev = r->retired;
@@ -635,14 +798,18 @@ long outlet_walk_begin(void)
     t_send_record* r = send_record_get();
     if (!r)
         return 0;
-    ++r->depth;
+    ++r->walks;
     return 1;
 }
 
 void outlet_walk_end(long counted)
 {
-    if (t_send_record* r = tl_record; r && counted)
-        send_leave(r);
+    t_send_record* r = tl_record;
+    if (!r || !counted)
+        return;
+    if (--r->walks == 0 && !r->sending
+        && __builtin_expect((r->overflowflag != 0) | (r->retired != nullptr), 0))
+        send_settle(r);
 }
 
 void outlet_thread_destroy(void)

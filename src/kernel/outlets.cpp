@@ -80,6 +80,8 @@ t_outlet* outlet_alloc(t_object* owner, t_symbol* type)
     x->o_type = type;
     x->o_chain = nullptr;
     x->o_next = nullptr;
+    x->o_lonely_receiver = nullptr;
+    x->o_lonely_method = nullptr;
     return x;
 }
 

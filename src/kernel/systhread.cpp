@@ -318,7 +318,14 @@ extern "C" void systhread_timerstacksetup(void)
 {
     if (systhread_ismainthread() || !s_timerthread_key_made.load(std::memory_order_acquire))
         return;
-    pthread_setspecific(s_timerthread_stackend_key, stack_limit_of_caller());
+    // Every poll of the timer thread comes here, and measuring the stack asks
+    // the thread library (and, through it, the kernel for the thread's CPU
+    // set); a thread's stack does not move, so it is measured once.
+    static thread_local char* t_limit = nullptr;
+    if (!t_limit)
+        t_limit = stack_limit_of_caller();
+    if (pthread_getspecific(s_timerthread_stackend_key) != t_limit)
+        pthread_setspecific(s_timerthread_stackend_key, t_limit);
 }
 
 extern "C" void systhread_mainstacksetup(void)

@@ -86,13 +86,28 @@ void* timer_thread_main(void* data)
     systhread_timerstacksetup();
     ask_realtime_priority();
 
-    int64_t due = monotonic_ns();
+    // The due times are counted from the host time at which the timer time
+    // stands, not from the moment the thread got going: a timer time left
+    // within one interval of the host time is not reset, and a base taken
+    // from the thread's start would make every clock late by the start-up's
+    // delay for as long as the task runs. The base is taken again whenever
+    // the time or its origin is moved.
+    int64_t due = 0;
+    int64_t origin = 0;
+    bool rebase = true;
     while (!self->stop.load()) {
         double iv = usable_interval(s_interval.load());
         double host = systimer_gettime();
-        if (std::fabs(host - s_timertime.load()) > iv) {
+        double now = s_timertime.load();
+        if (std::fabs(host - now) > iv) {
             s_timertime.store(host);
-            due = monotonic_ns();
+            now = host;
+            rebase = true;
+        }
+        if (rebase || origin != s_origin_ns.load()) {
+            origin = s_origin_ns.load();
+            due = origin + (int64_t)(now * 1e6);
+            rebase = false;
         }
         if (overdrive_on()) {
             sched_poll(0);

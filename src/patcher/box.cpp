@@ -26,7 +26,9 @@
 
 namespace {
 
-t_symbol* S(const char* s) { return gensym(s); }
+// A literal's symbol, interned once where it is named: symbols are never
+// freed, and making one box names some forty of them.
+#define S(literal) ([]() -> t_symbol* { static t_symbol* const s = gensym(literal); return s; }())
 
 t_jpatcher* P(t_jbox* b) { return b ? (t_jpatcher*)b->patcher : nullptr; }
 
@@ -106,9 +108,8 @@ void replace_dictionary_args(t_jbox* b, t_dictionary* d, long pac, t_atom* pav)
     dictionary_freekeys(d, numkeys, keys);
 }
 
-void apply(t_dictionary* d, t_jbox* b, const char* name)
+void apply(t_dictionary* d, t_jbox* b, t_symbol* s)
 {
-    t_symbol* s = S(name);
     if (object_attr_get(b, s))
         dictionary_getattribute(d, s, s, (t_object*)b);
 }
@@ -260,9 +261,9 @@ extern "C" KIV_API t_max_err jbox_new(t_jbox* b, long flags, long argc, t_atom* 
                 dictionary_appendatoms(d, S("patching_rect"), ac, av);
         }
 
-        apply(d, b, "patching_rect");
-        apply(d, b, "patching_position");
-        apply(d, b, "presentation");
+        apply(d, b, S("patching_rect"));
+        apply(d, b, S("patching_position"));
+        apply(d, b, S("presentation"));
         {
             long ac = 0;
             t_atom* av = nullptr;
@@ -271,11 +272,13 @@ extern "C" KIV_API t_max_err jbox_new(t_jbox* b, long flags, long argc, t_atom* 
                 ac >= 4 && atom_getfloat(av + 2) > 0 && atom_getfloat(av + 3) > 0)
                 jbox_setrect_fromatoms(b, S("presentation_rect"), ac, av);
         }
-        for (const char* n : {"presentation_position", "hint", "hidden", "fontname", "fontface",
-                              "fontsize", "color", "varname"}) {
+        static t_symbol* const looks[] = {S("presentation_position"), S("hint"), S("hidden"),
+                                          S("fontname"),  S("fontface"), S("fontsize"),
+                                          S("color"),     S("varname")};
+        for (t_symbol* n : looks) {
             // The class default must not unhide what the patcher hides now;
             // only a saved value does.
-            if (p->hidenew && !strcmp(n, "hidden") &&
+            if (p->hidenew && n == S("hidden") &&
                 (d == prototype || !dictionary_hasentry(d, S("hidden"))))
                 continue;
             apply(d, b, n);
@@ -283,7 +286,9 @@ extern "C" KIV_API t_max_err jbox_new(t_jbox* b, long flags, long argc, t_atom* 
 
         if (dictionary_getsym(d, S("id"), &givenid))
             givenid = nullptr;
-        for (const char* n : {"background", "ignoreclick", "boxalpha", "annotation", "hinttrack"})
+        static t_symbol* const manners[] = {S("background"), S("ignoreclick"), S("boxalpha"),
+                                            S("annotation"), S("hinttrack")};
+        for (t_symbol* n : manners)
             apply(d, b, n);
 
         t_symbol* proto = nullptr;
@@ -298,8 +303,8 @@ extern "C" KIV_API t_max_err jbox_new(t_jbox* b, long flags, long argc, t_atom* 
         dictionary_getdeflong(d, S("fixwidth"), &fixwidth, 0);
         dictionary_getdeflong(d, S("linecount"), &linecount, 1);
         dictionary_getdeflong(d, S("presentation_linecount"), &plinecount, 1);
-        apply(d, b, "nextfocus");
-        apply(d, b, "prevfocus");
+        apply(d, b, S("nextfocus"));
+        apply(d, b, S("prevfocus"));
 
         t_atom info[3];
         atom_setlong(info, fixwidth);
@@ -332,13 +337,13 @@ extern "C" KIV_API t_max_err jbox_new(t_jbox* b, long flags, long argc, t_atom* 
         atom_setobj(&a, (t_object*)b);
         b->textfield = (t_object*)object_new_typed(S("nobox"), S("textfield"), 1, &a);
         if (d)
-            apply(d, b, "textjustification");
+            apply(d, b, S("textjustification"));
         if (b->textatoms)
             jbox_updatetextfield_lock(b, 0, nullptr);
         else if (text && *text)
             jbox_settext(b, text);
         if (d)
-            apply(d, b, "textcolor");
+            apply(d, b, S("textcolor"));
     }
 
     jpatcher_linkbox(patcher, (t_object*)b);
@@ -681,7 +686,7 @@ extern "C" t_symbol* jbox_getdescription(t_jbox* b)
         if (method m = zgetfn(o, S("helpname"))) {
             ((void (*)(t_object*, char*))m)(o, buf);
             if (buf[0])
-                name = S(buf);
+                name = gensym(buf);
         } else if (b->textatoms && atombuf_count(b->textatoms) > 0) {
             t_atom first;
             if (!atombuf_firstatom(b->textatoms, &first) && atom_gettype(&first) == A_SYM)
@@ -693,13 +698,13 @@ extern "C" t_symbol* jbox_getdescription(t_jbox* b)
         std::string d = object_classname(b) == S("bpatcher") ? "bpatcher - " : "patcher - ";
         t_symbol* fn = p->filename && p->filename != S("") ? p->filename : p->name;
         d += fn ? fn->name : "";
-        return S(d.c_str());
+        return gensym(d.c_str());
     }
     if (name == S("jbogus")) {
         char buf[256] = "";
         if (method m = zgetfn(o, S("helpname")))
             ((void (*)(t_object*, char*))m)(o, buf);
-        return S(buf[0] ? buf : "jbogus");
+        return gensym(buf[0] ? buf : "jbogus");
     }
     return name;
 }
@@ -801,7 +806,7 @@ extern "C" void jbox_setname(t_jbox* b, t_symbol* name)
                 text.resize(open);
             char num[32];
             snprintf(num, sizeof num, "[%ld]", n++);
-            candidate = S((text + num).c_str());
+            candidate = gensym((text + num).c_str());
         }
         if (candidate != name)
             jpatcher_appendnamechange(b->patcher, name, candidate);
@@ -859,10 +864,10 @@ t_max_err focus_set(t_jbox* b, const char* key, long argc, t_atom* argv)
 {
     if (!b)
         return -1;
-    object_obex_chuck(b, S(key));
+    object_obex_chuck(b, gensym(key));
     t_symbol* s = argc > 0 && argv ? atom_getsym(argv) : S("");
     if (s && s != S(""))
-        object_obex_storesym(b, S(key), s);
+        object_obex_storesym(b, gensym(key), s);
     return 0;
 }
 
@@ -871,7 +876,7 @@ t_max_err focus_get(t_jbox* b, const char* key, long* argc, t_atom** argv)
     if (!b || !argc || !argv)
         return -1;
     t_symbol* s = nullptr;
-    if (object_obex_lookupsym(b, S(key), &s) || !s)
+    if (object_obex_lookupsym(b, gensym(key), &s) || !s)
         s = S("");
     if (*argc < 1 || !*argv) {
         *argc = 0;
@@ -973,5 +978,5 @@ extern "C" KIV_API t_symbol* jbox_get_boxpath(t_jbox* b)
         path = part + "::" + path;
         patcher = outer->patcher;
     }
-    return S(path.c_str());
+    return gensym(path.c_str());
 }

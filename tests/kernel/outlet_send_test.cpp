@@ -176,6 +176,44 @@ TEST_F(OutletSend, TypedOutletCallsTheCachedMethodUntypedScansEachTime)
     EXPECT_EQ(g_events, std::vector<std::string>({"r int 1", "r other int 2"}));
 }
 
+// The sender keeps the receiver of a typed outlet's one connection from send
+// to send; whatever changes the connection in between, the receiver of the
+// moment is the one called, and the one of a moment ago never is.
+TEST_F(OutletSend, ATypedOutletsOneConnectionIsTheOneOfTheMomentAfterEachChange)
+{
+    node* src = make("src", nullptr, "int");
+    node* mid = make("mid", nullptr, "int");
+    node* a = make("a");
+    node* b = make("b");
+    node* mon = make("mon");
+    ASSERT_EQ(outlet_add(src->out, mid), 0);
+    ASSERT_EQ(outlet_add(mid->out, a), 0);
+    outlet_int(src->out, 1);
+    outlet_rm(mid->out, a);
+    ASSERT_EQ(outlet_add(mid->out, b), 0);
+    outlet_int(src->out, 2);
+    outlet_rm(mid->out, b);
+    node* c = make("c", g_other_class);
+    ASSERT_EQ(outlet_add(mid->out, c), 0);
+    outlet_int(src->out, 3);
+    forget(c);
+    object_free(c);
+    outlet_int(src->out, 4);
+    EXPECT_EQ(g_events, std::vector<std::string>({"mid int 1", "a int 10", "mid int 2",
+                                                  "b int 20", "mid int 3", "c other int 30",
+                                                  "mid int 4"}));
+    g_events.clear();
+    outlet_rm(src->out, mid);
+    ASSERT_EQ(outlet_add(src->out, a), 0);
+    outlet_int(src->out, 5);
+    outlet_addmonitor(src->out, (t_object*)mon, (t_object*)a, gensym("monitor"), 1);
+    outlet_int(src->out, 6);
+    ASSERT_EQ(outlet_add(src->out, b), 0);
+    outlet_int(src->out, 7);
+    EXPECT_EQ(g_events, std::vector<std::string>({"a int 5", "mon hears int 6", "a int 6",
+                                                  "b int 7", "mon hears int 7", "a int 7"}));
+}
+
 TEST_F(OutletSend, TypedIntOutletSendingBangScansAndReportsAMissingBang)
 {
     node* src = make("src", nullptr, "int");
