@@ -214,6 +214,13 @@ struct ColourDrag {
 };
 ColourDrag s_colour_drag;
 
+// A window can vanish between a question about it and the answer (a closed
+// alert, a frame the manager removed); X reports that as an error, and
+// Xlib's default handler ends the process. JUCE installs a forgiving handler
+// only in its own applications, so a library user (a host, the tests) gets
+// one here.
+int forgive_x_error(::Display*, XErrorEvent*) { return 0; }
+
 }  // namespace
 
 void addEventContextListener(EventContextListener* listener)
@@ -269,6 +276,8 @@ void installEventTap()
     if (!d)
         return;
     auto* x = juce::X11Symbols::getInstance();
+    if (!juce::JUCEApplicationBase::isStandaloneApp())
+        x->xSetErrorHandler(forgive_x_error);
     s_real_pending = x->xPending;
     s_real_next = x->xNextEvent;
     x->xPending = tap_pending;

@@ -89,3 +89,20 @@ TEST(WindowList, TheForegroundReachesEveryOwner)
     stub_owner_free(a);
     stub_owner_free(b);
 }
+
+TEST(WindowList, AQuestionAboutAVanishedWindowIsNotFatal)
+{
+    // Once a window exists, an X error about a window that is gone (here one
+    // that never was) is forgiven instead of ending the process.
+    stub_owner* o = stub_owner_new(0, 0, 200, 100);
+    ::Display* d = juce::XWindowSystem::getInstance()->getDisplay();
+    {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        EXPECT_EQ(XQueryTree(d, (::Window)0x7ffffff0, &root, &parent, &children, &count), 0);
+        XSync(d, False);
+    }
+    EXPECT_NE(jwind_getcount(), 0);
+    stub_owner_free(o);
+}
