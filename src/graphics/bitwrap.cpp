@@ -218,23 +218,23 @@ extern "C" KIV_API long bitwrap_interp(t_bitwrap* src, t_bitwrap* dst, t_bitwrap
 
     const Contributions cols = contributions(dw, sw, xs, s, weigh);
     std::vector<float> buffer((size_t)dw * (size_t)sh * 4);
+    // Each source row is converted to floats once, not once per tap.
+    std::vector<float> row((size_t)sw * 4);
     for (int y = 0; y < sh; y++) {
-        const unsigned char* row = src->data + (size_t)y * (size_t)src->rowbytes;
+        const unsigned char* in = src->data + (size_t)y * (size_t)src->rowbytes;
+        for (size_t k = 0; k < row.size(); k++)
+            row[k] = in[k];
         float* out = buffer.data() + (size_t)y * (size_t)dw * 4;
         for (int i = 0; i < dw; i++) {
-            float a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+            float a[4] = {0, 0, 0, 0};
             for (int e = cols.start[(size_t)i]; e < cols.start[(size_t)i + 1]; e++) {
                 const Contribution& c = cols.entries[(size_t)e];
-                const unsigned char* p = row + (size_t)c.index * 4;
-                a0 += c.weight * p[0];
-                a1 += c.weight * p[1];
-                a2 += c.weight * p[2];
-                a3 += c.weight * p[3];
+                const float* p = row.data() + (size_t)c.index * 4;
+                for (int k = 0; k < 4; k++)
+                    a[k] += c.weight * p[k];
             }
-            out[0] = a0;
-            out[1] = a1;
-            out[2] = a2;
-            out[3] = a3;
+            for (int k = 0; k < 4; k++)
+                out[k] = a[k];
             out += 4;
         }
     }
