@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "graphics/canvas.h"
+#include "graphics/graphics_internal.h"
 #include "graphics/mgraphics.h"
 #include "kiv/attr_access.h"
 #include "support/atom_builders.h"
@@ -440,4 +441,61 @@ TEST(Mgraphics, LineCapsAndJoinsAreAnsweredByWord)
     p.send("set_line_width", {F(3)});
     t_atom rv = p.ask("get_line_width");
     EXPECT_EQ(atom_getfloat(&rv), 3.);
+}
+
+TEST(Mgraphics, FontFacesTakeTheirStyleWordsInEitherPlace)
+{
+    struct Case {
+        Atoms args;
+        bool bold, italic;
+    };
+    const Case cases[] = {
+        {{S("Arial"), S("italic"), S("bold")}, true, true},
+        {{S("Arial"), S("plain"), S("bold")}, true, false},
+        {{S("Arial"), S("bold")}, true, false},
+        {{S("Arial"), S("italic")}, false, true},
+        {{S("Arial"), L(4), L(5)}, false, false},
+    };
+    t_object* owner = (t_object*)object_new(gensym("nobox"), gensym("mgraphics_pattern"));
+    for (const Case& c : cases) {
+        Canvas canvas(4, 4);
+        Painter p({O(owner)});
+        object_attr_setobj(p.x, gensym("jgraphics"), (t_object*)canvas.g);
+        p.send("select_font_face", c.args);
+        EXPECT_EQ(canvas.g->state->font.font.isBold(), c.bold);
+        EXPECT_EQ(canvas.g->state->font.font.isItalic(), c.italic);
+    }
+    object_free(owner);
+}
+
+TEST(Mgraphics, MeasuresAndFontListsAreAnswered)
+{
+    Painter p({L(40), L(40)});
+    p.send("set_font_size", {F(20)});
+    const std::vector<double> extents = p.numbers("font_extents");
+    ASSERT_EQ(extents.size(), 3u);
+    EXPECT_GT(extents[0], 0.);
+    EXPECT_GT(extents[2], extents[0]);
+    const std::vector<double> wide = p.numbers("text_measure", {S("mmmm")});
+    const std::vector<double> narrow = p.numbers("text_measure", {S("i")});
+    ASSERT_EQ(wide.size(), 2u);
+    ASSERT_EQ(narrow.size(), 2u);
+    EXPECT_GT(wide[0], narrow[0]);
+    t_atom none = p.ask("text_measure");
+    EXPECT_EQ(atom_getfloat(&none), -1.);
+    t_atom fonts = p.ask("getfontlist");
+    ASSERT_EQ(atom_gettype(&fonts), A_OBJ);
+    auto* list = (t_atomarray*)atom_getobj(&fonts);
+    EXPECT_GT(atomarray_getsize(list), 0);
+    EXPECT_LE(atomarray_getsize(list), 512);
+    object_free(list);
+    // Relative answers: the filled rectangle's extents and a point inside.
+    p.set("relative_coords", 1);
+    p.send("rectangle", {F(-0.5), F(0.5), F(1), F(1)});
+    EXPECT_EQ(p.numbers("fill_extents"), (std::vector<double>{-0.5, 0.5, 0.5, -0.5}));
+    t_atom in = p.ask("in_fill", {F(0), F(0)});
+    EXPECT_EQ(atom_getlong(&in), 1);
+    in = p.ask("in_fill", {F(0.9), F(0)});
+    EXPECT_EQ(atom_getlong(&in), 0);
+    EXPECT_EQ(p.numbers("user_to_device", {F(20), F(20)}), (std::vector<double>{0, 0}));
 }
