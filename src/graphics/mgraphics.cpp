@@ -41,6 +41,9 @@ struct t_mgraphics {
     t_object* owner;
     long sizecount;  // always 2: the size attribute is a fixed pair
     long size[2];
+    // The context made on the own surface: code may hand the object another
+    // one for a while, which is never the object's to destroy.
+    t_jgraphics* owncontext;
 };
 
 struct t_mgraphics_pattern {
@@ -860,6 +863,7 @@ void* mgraphics_new(t_symbol*, long argc, t_atom* argv)
     x->owner = nullptr;
     x->sizecount = 2;
     x->size[0] = x->size[1] = 0;
+    x->owncontext = nullptr;
     if (argc > 0 && argv && atom_gettype(argv) == A_OBJ) {
         x->owner = (t_object*)atom_getobj(argv);
         return x;
@@ -876,6 +880,7 @@ void* mgraphics_new(t_symbol*, long argc, t_atom* argv)
     height = limit(height);
     x->surface = jgraphics_image_surface_create(JGRAPHICS_FORMAT_ARGB32, (int)width, (int)height);
     x->jgraphics = x->surface ? jgraphics_create(x->surface) : nullptr;
+    x->owncontext = x->jgraphics;
     x->size[0] = width;
     x->size[1] = height;
     return x;
@@ -885,11 +890,11 @@ void mgraphics_free(t_mgraphics* x)
 {
     if (x->owner)
         return;
-    if (x->jgraphics)
-        jgraphics_destroy(x->jgraphics);
+    if (x->owncontext)
+        jgraphics_destroy(x->owncontext);
     if (x->surface)
         jgraphics_surface_destroy(x->surface);
-    x->jgraphics = nullptr;
+    x->owncontext = x->jgraphics = nullptr;
     x->surface = nullptr;
 }
 

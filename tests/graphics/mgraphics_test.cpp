@@ -126,6 +126,15 @@ t_jsurface* two_tone()
     return s;
 }
 
+// A pattern wrapper made by name, holding no pattern.
+t_object* empty_pattern()
+{
+    mgraphics_initclass();
+    auto* x = (t_object*)object_new_typed(gensym("nobox"), gensym("mgraphics_pattern"), 0, nullptr);
+    EXPECT_NE(x, nullptr);
+    return x;
+}
+
 }  // namespace
 
 TEST(Mgraphics, ARelativeRectangleFromCornerToCornerCoversTheWholeSurface)
@@ -229,10 +238,10 @@ TEST(Mgraphics, ASourceThatIsNoPatternChangesNothing)
     ASSERT_EQ(atom_gettype(&rv), A_OBJ);
     auto* path = (t_object*)atom_getobj(&rv);
     EXPECT_EQ(object_classname(path), gensym("mgraphics_path"));
-    t_object* empty_pattern = (t_object*)object_new(gensym("nobox"), gensym("mgraphics_pattern"));
+    t_object* hollow = empty_pattern();
     PostCapture posts;
     p.send("set_source", {O(path)});
-    p.send("set_source", {O(empty_pattern)});
+    p.send("set_source", {O(hollow)});
     p.send("set_source", {L(3)});
     p.send("set_source", {S("mgraphics_pattern")});
     p.send("paint");
@@ -241,13 +250,13 @@ TEST(Mgraphics, ASourceThatIsNoPatternChangesNothing)
     // A saved path appended again fills where it was.
     Painter q({L(10), L(10)});
     q.send("append_path", {O(path)});
-    q.send("append_path", {O(empty_pattern)});
+    q.send("append_path", {O(hollow)});
     q.send("set_source_rgb", {F(0), F(0), F(1)});
     q.send("fill");
     EXPECT_TRUE(is_rgb(q.at(2, 2), 0, 0, 255));
     EXPECT_LT(q.at(7, 7).alpha, 0.01);
     object_free(path);
-    object_free(empty_pattern);
+    object_free(hollow);
 }
 
 TEST(Mgraphics, AnSvgNotOnTheSearchPathIsMadeEmpty)
@@ -378,7 +387,7 @@ TEST(Mgraphics, BadArgumentsDrawNothingOrClearLinesAndNeverCrash)
 
 TEST(Mgraphics, AnObjectWithAnOwnerDrawsOnlyIntoTheContextItIsHanded)
 {
-    t_object* owner = (t_object*)object_new(gensym("nobox"), gensym("mgraphics_pattern"));
+    t_object* owner = empty_pattern();
     Painter p({O(owner)});
     PostCapture posts;
     p.send("fill");
@@ -401,6 +410,21 @@ TEST(Mgraphics, AnObjectWithAnOwnerDrawsOnlyIntoTheContextItIsHanded)
     EXPECT_LT(c.alpha(7, 5), 0.01);
     object_attr_setobj(p.x, gensym("jgraphics"), nullptr);
     object_free(owner);
+}
+
+TEST(Mgraphics, AContextHandedForAWhileIsNeverTheObjectsToDestroy)
+{
+    Canvas c(6, 6);
+    for (Atoms args : {Atoms{L(4), L(4)}, Atoms{O(nullptr)}}) {
+        Painter p(args);
+        object_attr_setobj(p.x, gensym("jgraphics"), (t_object*)c.g);
+        p.send("set_source_rgb", {F(1), F(0), F(0)});
+        p.send("paint");
+    }
+    // Both painters are gone; the canvas and its context are not.
+    jgraphics_set_source_rgb(c.g, 0, 1, 0);
+    jgraphics_paint(c.g);
+    EXPECT_EQ(c.at(3, 3).green, 1.);
 }
 
 TEST(Mgraphics, SizesBelowOneGiveAOnePixelSurface)
@@ -456,10 +480,11 @@ TEST(Mgraphics, FontFacesTakeTheirStyleWordsInEitherPlace)
         {{S("Arial"), S("italic")}, false, true},
         {{S("Arial"), L(4), L(5)}, false, false},
     };
-    t_object* owner = (t_object*)object_new(gensym("nobox"), gensym("mgraphics_pattern"));
+    t_object* owner = empty_pattern();
     for (const Case& c : cases) {
         Canvas canvas(4, 4);
         Painter p({O(owner)});
+        ASSERT_EQ(p.surface(), nullptr);
         object_attr_setobj(p.x, gensym("jgraphics"), (t_object*)canvas.g);
         p.send("select_font_face", c.args);
         EXPECT_EQ(canvas.g->state->font.font.isBold(), c.bold);
