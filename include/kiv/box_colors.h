@@ -21,6 +21,8 @@ typedef struct _RGBColor {
 /* The index 0 to 15 of the first box palette entry equal to the colour in
    all three channels; -1 when none is. */
 KIV_API long boxcolor_rgb2index(RGBColor* color);
+/* Entry 0 to 15 of the box palette; another index leaves the colour. */
+KIV_API void box_getcolor(t_object* x, long index, RGBColor* color);
 /* Entry 0 to 47 of the fixed palette; another index leaves the colour. */
 KIV_API void palette_getcolor(t_object* x, long index, RGBColor* color);
 

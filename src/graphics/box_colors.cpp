@@ -4,6 +4,12 @@
 
 #include "kiv/box_colors.h"
 
+#include "graphics/box_colors_internal.h"
+
+#include "kernel/post_internal.h"
+#include "kiv/preferences.h"
+#include "kiv/symbols.h"
+
 namespace {
 
 RGBColor s_color_boxcolor_table[16] = {
@@ -46,6 +52,54 @@ extern "C" KIV_API long boxcolor_rgb2index(RGBColor* color)
             return i;
     }
     return -1;
+}
+
+// ---- the box colour palette ----
+
+extern "C" void boxcolor_init(void)
+{
+    // Each line reaches the application object as a `boxcolor` message;
+    // a missing file leaves the built-in palette.
+    textpreferences_read("kivboxcolors.txt", 0, 0);
+}
+
+extern "C" short boxcolor_saveprefs(void)
+{
+    short folder = 0;
+    if (preferences_path("", 1, &folder))
+        return -1;
+    void* b = textpreferences_open();
+    if (!b)
+        return -1;
+    // The trailing 0 keeps reading the file back from saving it again.
+    for (long i = 0; i < 16; i++) {
+        const RGBColor& c = s_color_boxcolor_table[i];
+        textpreferences_add(b, "slllll", gensym("boxcolor"), (int)i, (int)(c.red >> 8),
+                            (int)(c.green >> 8), (int)(c.blue >> 8), 0);
+    }
+    return textpreferences_close(b, "kivboxcolors.txt", folder);
+}
+
+extern "C" void boxcolor_setcolor(long index, const RGBColor* color, long save)
+{
+    // Entry 0 is the colour of boxes without one and never changes.
+    if (!color || index < 1 || index > 15)
+        return;
+    s_color_boxcolor_table[index] = *color;
+    if (save)
+        boxcolor_saveprefs();
+}
+
+extern "C" KIV_API void box_getcolor(t_object*, long index, RGBColor* color)
+{
+    bug("box_getcolor: we need a simple way to do this.");
+    if (color && index >= 0 && index < 16)
+        *color = s_color_boxcolor_table[index];
+}
+
+extern "C" void patcher_getcolor(t_object* x, long index, RGBColor* color)
+{
+    palette_getcolor(x, index, color);
 }
 
 extern "C" KIV_API void palette_getcolor(t_object*, long index, RGBColor* color)

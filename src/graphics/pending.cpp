@@ -1,5 +1,5 @@
 // pending.cpp: stands in for the graphics that are not built yet: the font
-// tables, the box colour palette, the resampler, swatches and the font panel.
+// tables, swatches and the font panel.
 
 #include "graphics/pending.h"
 
@@ -8,9 +8,6 @@
 // ---- start-up and shutdown steps (start-up sequence) ----
 extern "C" void fontinfo_init(void) {}
 extern "C" void fontmap_init(void) {}
-extern "C" void boxcolor_init(void) {}
-extern "C" void bitwrap_init(void) {}
-extern "C" void bitwrap_quit(void) {}
 extern "C" void swatches_shutdown(void) {}
 extern "C" void fontpanel_shutdown(void) {}
 extern "C" void fontpanel_refresh(void) {}

@@ -6,13 +6,10 @@
 
 // ---- start-up and shutdown steps (start-up sequence) ----
 extern "C" {
-// Font tables, the box colour palette, the resampling tables, swatches and
-// the font panel: nothing to set up or take down yet.
+// Font tables, swatches and the font panel: nothing to set up or take down
+// yet.
 void fontinfo_init(void);
 void fontmap_init(void);
-void boxcolor_init(void);
-void bitwrap_init(void);
-void bitwrap_quit(void);
 void swatches_shutdown(void);
 void fontpanel_shutdown(void);
 // Refreshes the font panel from its targets: there is no panel yet.

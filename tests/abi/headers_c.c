@@ -1,6 +1,10 @@
 /* headers_c.c: the interface headers compiled as C, as plug-ins written in C
    see them; their layout assertions run here too. */
 #include "kiv/kernel.h"
+#include "kiv/bitwrap.h"
+#include "kiv/box_colors.h"
+#include "kiv/obsolete_drawing.h"
+#include "kiv/qd.h"
 
 size_t headers_c_record_size(int which)
 {
