@@ -17,3 +17,10 @@ extern "C" void fontpanel_refresh(void) {}
 
 // ---- old font numbers (fonts of old patchers) ----
 extern "C" t_symbol* fontinfo_getname(long) { return gensym("Arial"); }
+
+// ---- hiding the pointer (application object: hidecursor) ----
+namespace {
+long s_pending_cursorhidden = 0;
+}  // namespace
+extern "C" void jmouse_setcursor_hidden(long hidden) { s_pending_cursorhidden = hidden != 0; }
+extern "C" long jmouse_cursor_ishidden(void) { return s_pending_cursorhidden; }

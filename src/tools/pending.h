@@ -58,3 +58,10 @@ extern "C" {
 // A text editor window: there are no editor windows yet, so none is made.
 struct object* jed_new(struct object* owner, long flags);
 }  // extern "C"
+// ---- the clue window (application object: jargon) ----
+extern "C" {
+// Shows a headline and a text in the clue window; there is none yet, so the
+// last pair is only kept (jclue_lasttext).
+void jclue_writetext(long flags, const char* headline, const char* text);
+const char* jclue_lasttext(void);
+}  // extern "C"

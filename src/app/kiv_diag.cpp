@@ -1,0 +1,236 @@
+// kiv_diag.cpp: the application object's diagnostic messages: internal
+// tables printed to the console, debugging switches and dialog exercises.
+// None of them changes what a patcher computes.
+
+#include <cstring>
+#include <string>
+
+#include "app/kiv_files.h"
+#include "app/kiv_internal.h"
+#include "app/pending.h"
+#include "files/fileformats_internal.h"
+#include "files/pathlists_internal.h"
+#include "files/paths_internal.h"
+#include "kernel/memory_internal.h"
+#include "kernel/sched_internal.h"
+#include "kernel/symbols_internal.h"
+#include "loader/xpcoll_internal.h"
+#include "object/class_properties.h"
+#include "object/object_internal.h"
+#include "kiv/categories.h"
+#include "kiv/classes.h"
+#include "kiv/memory.h"
+#include "kiv/pathlists.h"
+#include "kiv/post.h"
+#include "kiv/special_folders.h"
+#include "kiv/symbols.h"
+#include "kiv/systime.h"
+#include "params/pending.h"
+#include "shell/pending.h"
+
+bool g_kiv_notypeinfo = false;
+bool g_kiv_mempagealign = false;
+
+namespace {
+
+void kiv_debug(t_kiv*, long on)
+{
+    // The platform's debugger entry would trap; a line in the log serves.
+    cpost("kiv: debugger entry");
+    g_kiv_debug = on != 0;
+    post(on ? "turning on debugging" : "turning off debugging");
+}
+
+void kiv_debugbreak(t_kiv*) { cpost("kiv: debugger entry"); }
+
+void kiv_size(t_kiv*) { post("%lld symbols in memory", (long long)symtab_total()); }
+
+void kiv_counter(t_kiv*) { utils_report(); }
+
+void kiv_reset(t_kiv*) { utils_resetcount(); }
+
+void kiv_goto(t_kiv*, long month, long day, long year)
+{
+    t_datetime d{};
+    d.year = (int32_t)year;
+    d.month = (int32_t)month;
+    d.day = (int32_t)day;
+    post("%llx", (unsigned long long)systime_datetoseconds(&d));
+}
+
+void kiv_takedump(t_kiv*) { sched_takedump(); }
+
+void kiv_printqueue(t_kiv*) { sched_printqueue(); }
+
+void kiv_printthreads(t_kiv*) { sched_printthreads(); }
+
+void kiv_setcontext(t_kiv* x, long n) { utils_setcontext(x, n); }
+
+void kiv_usecontext(t_kiv*, long on) { utils_usecontext(on != 0); }
+
+long kiv_within_freeobject(t_kiv*) { return within_freeobject(); }
+
+void kiv_printsymvalue(t_kiv*, t_symbol* s)
+{
+    if (!s)
+        return;
+    post("%s value %lx (%ld)", s->name, (unsigned long)(uintptr_t)s->thing,
+         (long)(intptr_t)s->thing);
+}
+
+void kiv_printproperty(t_kiv*, t_symbol* classname, t_symbol* property)
+{
+    if (!classname || !property)
+        return;
+    t_class* c = class_findbyname(gensym("box"), classname);
+    t_symbol* value = c ? class_getproperty(c, property) : nullptr;
+    if (value)
+        post("property %s of %s is %s", property->name, classname->name, value->name);
+}
+
+void kiv_notypeinfo(t_kiv*, long on) { g_kiv_notypeinfo = on != 0; }
+
+void kiv_paths(t_kiv*)
+{
+    post("-- startup paths:");
+    path_printnamed("kiv-startup");
+    post("-- search paths:");
+    path_printlist(g_pathlist_search);
+    post("-- help paths:");
+    path_printlist(g_pathlist_help);
+    // Action paths are never set in this edition.
+    post("-- action paths:");
+    post("-- current default paths:");
+    path_printlist(g_pathlist_default);
+}
+
+void kiv_formats(t_kiv*) { fileformat_printlist(); }
+
+void kiv_dumpxpcolls(t_kiv*, long on) { xpcoll_setdebug(on != 0); }
+
+void kiv_dumppathcache(t_kiv*) { path_dumppathcache(); }
+
+void kiv_definekind(t_kiv* x, t_symbol* s, long ac, t_atom* av) { filekind_define(x, s, ac, av); }
+
+void kiv_dumpkinds(t_kiv*) { filekind_dump(); }
+
+void kiv_findertest(t_kiv* x) { finder_test((t_object*)x); }
+
+void kiv_pathtest(t_kiv* x, t_symbol* name, long n) { path_test(x, name, n); }
+
+void kiv_test2floats(t_kiv*, double a, double b) { post("f1=%f, f2=%f", a, b); }
+
+void kiv_test3floats(t_kiv*, double a, double b, double c)
+{
+    post("f1=%f, f2=%f, f3=%f", a, b, c);
+}
+
+void kiv_test4floats(t_kiv*, double a, double b, double c, double d)
+{
+    post("f1=%f, f2=%f, f3=%f, f4=%f", a, b, c, d);
+}
+
+void kiv_test5floats(t_kiv*, double a, double b, double c, double d, double e)
+{
+    post("f1=%f, f2=%f, f3=%f, f4=%f, f5=%f", a, b, c, d, e);
+}
+
+void kiv_testdialog(t_kiv*, t_symbol* prompt, t_symbol* text)
+{
+    char* answer = nullptr;
+    long result = jdialog_showtext(prompt ? prompt->name : "", text ? text->name : "", 0, &answer);
+    post("result is %ld", result);
+    if (answer) {
+        post("and text is %s", answer);
+        sysmem_freeptr(answer);
+    }
+}
+
+void kiv_testing_dialogsuppress(t_kiv*, long on) { g_kiv_testing_dialogsuppress = on; }
+
+void kiv_nameandpassword(t_kiv*) { jdialog_getnameandpassword(nullptr, nullptr); }
+
+void kiv_debugipc(t_kiv*, long on) { g_kivremote_cpost_enable = on != 0; }
+
+void kiv_mempagealign(t_kiv*, long on) { g_kiv_mempagealign = on != 0; }
+
+void kiv_mempagetest(t_kiv*) { post("mempagetest: nothing to test"); }
+
+void kiv_crash(t_kiv*) { post("crash: not crashing"); }
+
+void kiv_externs(t_kiv*)
+{
+    post("%s", str_tr("Installed external objects"));
+    long count = 0;
+    t_symbol** names = nullptr;
+    if (class_namespace_getclassnames(gensym("box"), &count, &names) || !names)
+        return;
+    for (long i = 0; i < count; i++) {
+        t_class* c = class_findbyname(gensym("box"), names[i]);
+        short path = c ? class_getpath(c) : 0;
+        if (!path)
+            continue;
+        std::string line;
+        if (path < 0) {
+            char folder[PATH_NAME_SIZE] = "";
+            path_topathname(path, "", folder);
+            line = folder;
+            if (line.empty() || line.back() != '/')
+                line += '/';
+            line += names[i]->name;
+        } else {
+            line = std::string(names[i]->name) + " (" + str_tr("installed from a collective") + ")";
+        }
+        post(" %s", line.c_str());
+    }
+    sysmem_freeptr(names);
+}
+
+void kiv_diag_ignore(t_kiv*) {}
+
+const t_kiv_message s_messages[] = {
+    {"debug", (method)kiv_debug},
+    {"debugbreak", (method)kiv_debugbreak},
+    {"size", (method)kiv_size},
+    {"counter", (method)kiv_counter},
+    {"reset", (method)kiv_reset},
+    {"goto", (method)kiv_goto},
+    {"takedump", (method)kiv_takedump},
+    {"printqueue", (method)kiv_printqueue},
+    {"printthreads", (method)kiv_printthreads},
+    {"setcontext", (method)kiv_setcontext},
+    {"usecontext", (method)kiv_usecontext},
+    {"within_freeobject", (method)kiv_within_freeobject},
+    {"printsymvalue", (method)kiv_printsymvalue},
+    {"printproperty", (method)kiv_printproperty},
+    {"notypeinfo", (method)kiv_notypeinfo},
+    {"paths", (method)kiv_paths},
+    {"externs", (method)kiv_externs},
+    {"formats", (method)kiv_formats},
+    {"dumpxpcolls", (method)kiv_dumpxpcolls},
+    {"dumppathcache", (method)kiv_dumppathcache},
+    {"definekind", (method)kiv_definekind},
+    {"dumpkinds", (method)kiv_dumpkinds},
+    {"findertest", (method)kiv_findertest},
+    {"pathtest", (method)kiv_pathtest},
+    {"test2floats", (method)kiv_test2floats},
+    {"test3floats", (method)kiv_test3floats},
+    {"test4floats", (method)kiv_test4floats},
+    {"test5floats", (method)kiv_test5floats},
+    {"testdialog", (method)kiv_testdialog},
+    {"testing_dialogsuppress", (method)kiv_testing_dialogsuppress},
+    {"nameandpassword", (method)kiv_nameandpassword},
+    {"debugipc", (method)kiv_debugipc},
+    {"mempagealign", (method)kiv_mempagealign},
+    {"mempagetest", (method)kiv_mempagetest},
+    {"crash", (method)kiv_crash},
+};
+
+}  // namespace
+
+extern "C" const t_kiv_message* kiv_diag_messages(long* count)
+{
+    if (count)
+        *count = (long)(sizeof(s_messages) / sizeof(s_messages[0]));
+    return s_messages;
+}

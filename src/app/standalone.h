@@ -1,0 +1,42 @@
+// standalone.h: standalone mode, the start-up folders and the version word.
+#pragma once
+
+#include "kiv/kernel.h"
+
+extern "C" {
+
+// The version word of a "CFBundleVersion" text ("%d.%d.%d b%d"): major and
+// minor held at 15, a fix of 10 or more counted as 0, 0x4000 in standalone
+// mode; 1120 (4.6.0) without a text.
+unsigned short kiv_versionword_fromtext(const char* text, short standalone);
+// The same read from the Info.plist of the bundle holding the executable.
+unsigned short kiv_versionword_fromexe(const char* exe, short standalone);
+// Start-up step: the running bundle's word, kept for kiv_getversionword.
+void get_kivversion(void);
+unsigned short kiv_getversionword(void);
+// Tests stand a word in for the bundle's.
+void kiv_setversionword(unsigned short word);
+
+// The standalone collective's file name: the application's file name
+// without its application suffix, plus the collective suffix.
+void single_filename(char* out);
+// True when that file is in the bundle's Contents folder.
+short single_check(void);
+// Start-up step, in standalone mode only: opens the collective.
+void single_open(void);
+// Runs the collective's contents when it is open; else whether it exists.
+long single_checkappforfiles(void);
+// Nothing to do: kept for the outside framework's function table.
+void collective_load(void);
+
+// Loads every file of the named folder (application, bundle support, maker
+// folder, search path): patchers open, externals load.
+void startup_load(const char* foldername);
+// The same for the folder of that name in every package, in package order.
+void startup_load_from_packages(const char* foldername);
+// One start-up file by its type.
+void startup_load_one(t_fourcc type, const char* name, short path);
+// Tests see every report text ("Patcher: %s", "External: %s", ...).
+void startup_setobserver(void (*fn)(const char* report));
+
+}  // extern "C"
