@@ -27,6 +27,9 @@ long newex_knows(t_object* x, t_symbol* selector);
 // new "jpatcher" with the rectangle as floats, then 1 and 0.
 void* vpatcher_new(long left, long top, long right, long bottom);
 void helpstring(void);
+// Tests walk and make their own classes in place of "jpatcher" and "jwind"
+// (null: those again).
+void patcher_walk_setclasses(const char* patcherclass, const char* windowclass);
 
 // ---- string resources ----
 // Copies string number `number` (from 1; 0 also gives the first) of the

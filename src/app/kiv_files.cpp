@@ -561,10 +561,16 @@ extern "C" long kiv_htmlref_locate(const char* name, char* full, size_t size)
     t_fourcc type = 0;
     if (locatefile_extended(file, &path, &type, nullptr, 0))
         return -1;
-    char abs[PATH_MAX];
-    if (path_toabsolutesystempath(path, file, abs) || std::strlen(abs) >= size)
+    t_fsref ref;
+    if (path_tofsref(path, "", &ref) || !ref.r_path)
         return -1;
-    std::strcpy(full, abs);
+    std::string abs = ref.r_path;
+    if (!abs.empty() && abs.back() != '/')
+        abs += '/';
+    abs += file;
+    if (abs.size() >= size)
+        return -1;
+    std::strcpy(full, abs.c_str());
     return 0;
 }
 
@@ -601,39 +607,6 @@ void putcode(unsigned char* p, t_fourcc c)
     p[3] = (unsigned char)c;
 }
 
-// Written to a private temporary file beside the old one and renamed over
-// it, so a failed write never leaves half a device behind.
-long write_replacing(const std::string& folder, const std::string& name, const std::string& data)
-{
-    std::string target = folder + "/" + name;
-    std::string tmpl = folder + "/.kivd-XXXXXX";
-    std::vector<char> tmp(tmpl.begin(), tmpl.end());
-    tmp.push_back(0);
-    int fd = mkstemp(tmp.data());
-    if (fd < 0)
-        return -1;
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += (size_t)n;
-    }
-    bool ok = done == data.size() && fsync(fd) == 0;
-    // Readable as the user's other files are.
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    ok = close(fd) == 0 && ok;
-    if (!ok || rename(tmp.data(), target.c_str()) != 0) {
-        unlink(tmp.data());
-        return -1;
-    }
-    return 0;
-}
-
 }  // namespace
 
 extern "C" long kiv_makekivd_file(long ac, t_atom* av)
@@ -658,7 +631,10 @@ extern "C" long kiv_makekivd_file(long ac, t_atom* av)
         if (!filename || filename == gensym(""))
             return -1;
         strncpy_zero(file, filename->name, sizeof file);
-        if (locatefile_extended(file, &path, &type, types, 3))
+        // A full path name names its file directly.
+        if (locatefile_extended(file, &path, &type, types, 3)
+            && (!std::strchr(filename->name, '/')
+                || path_frompathname(filename->name, &path, file)))
             return -1;
     } else if (open_dialog(file, &path, &type, types, 3)) {
         return -1;
@@ -685,9 +661,9 @@ extern "C" long kiv_makekivd_file(long ac, t_atom* av)
     if (dot != std::string::npos)
         newname.resize(dot);
     newname += ".kivd";
-    char folder[PATH_MAX];
-    if (path_toabsolutesystempath(path, "", folder)
-        || write_replacing(folder, newname, data)) {
+    // Written to a private file beside the old one and renamed over it, so
+    // a failed write never leaves half a device behind.
+    if (prefs_writefile(path, newname.c_str(), data.data(), data.size())) {
         error("Could not open %s for writing", newname.c_str());
         return -1;
     }

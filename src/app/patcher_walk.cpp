@@ -24,6 +24,9 @@ bool classname_is(void* x, const char* name, t_symbol** cache)
 }
 
 t_symbol* s_jpatcher = nullptr;
+// The classes the walk and the creator entry use; tests stand in their own.
+const char* s_walk_patcherclass = "jpatcher";
+const char* s_walk_windowclass = "jwind";
 t_symbol* s_bpatcher = nullptr;
 t_symbol* s_newobj = nullptr;
 
@@ -122,7 +125,7 @@ extern "C" KIV_API void patcher_eachdo(t_patcher_eachdo_fn fn, void* arg)
     if (!fn)
         return;
     walk_symbols();
-    t_class* c = class_findbyname(gensym("nobox"), gensym("jwind"));
+    t_class* c = class_findbyname(gensym("nobox"), gensym(s_walk_windowclass));
     if (!c)
         return;
     t_messlist* iterate = class_mess(c, s_iterate);
@@ -165,7 +168,13 @@ extern "C" void* vpatcher_new(long left, long top, long right, long bottom)
     atom_setfloat(av + 3, (float)(bottom - top));
     atom_setlong(av + 4, 1);
     atom_setlong(av + 5, 0);
-    return object_new_typed(gensym("nobox"), gensym("jpatcher"), 6, av);
+    return object_new_typed(gensym("nobox"), gensym(s_walk_patcherclass), 6, av);
+}
+
+extern "C" void patcher_walk_setclasses(const char* patcherclass, const char* windowclass)
+{
+    s_walk_patcherclass = patcherclass ? patcherclass : "jpatcher";
+    s_walk_windowclass = windowclass ? windowclass : "jwind";
 }
 
 // Kept for externals that still call it.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/pending.h"
+#include "app/prefs_internal.h"
 #include "app/sysinfo.h"
 #include "kernel/creation_internal.h"
 #include "kiv/collectives.h"
@@ -69,10 +70,25 @@ bool startup_writablebyothers(const char* path)
     return false;
 }
 
+// The file's name in the file system; empty when it has none.
+std::string startup_nativepath(short path, const char* name)
+{
+    t_fsref ref;
+    if (path_tofsref(path, "", &ref) || !ref.r_path)
+        return "";
+    std::string dir = ref.r_path;
+    if (!name || !*name)
+        return dir;
+    if (!dir.empty() && dir.back() != '/')
+        dir += '/';
+    return dir + name;
+}
+
 bool startup_folder_trusted(short path)
 {
-    char folder[PATH_MAX];
-    if (path_toabsolutesystempath(path, "", folder))
+    std::string native = startup_nativepath(path, "");
+    const char* folder = native.c_str();
+    if (native.empty())
         return false;
     if (startup_writablebyothers(folder)) {
         error("startup: %s is writable by other users; its files are not loaded", folder);
@@ -209,9 +225,9 @@ extern "C" void collective_load(void) {}
 extern "C" void startup_load_one(t_fourcc type, const char* name, short path)
 {
     char report[PATH_NAME_SIZE + 64];
-    char full[PATH_MAX];
-    if (!path_toabsolutesystempath(path, name, full) && startup_writablebyothers(full)) {
-        error("startup: %s is writable by other users; not loaded", full);
+    std::string full = startup_nativepath(path, name);
+    if (!full.empty() && startup_writablebyothers(full.c_str())) {
+        error("startup: %s is writable by other users; not loaded", full.c_str());
         return;
     }
     if (type == KIV_FOURCC('J', 'S', 'O', 'N') || type == KIV_FOURCC('T', 'E', 'X', 'T')
