@@ -2,8 +2,10 @@
 // tables printed to the console, debugging switches and dialog exercises.
 // None of them changes what a patcher computes.
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/kiv_files.h"
 #include "app/kiv_internal.h"
@@ -25,7 +27,18 @@
 #include "kiv/special_folders.h"
 #include "kiv/symbols.h"
 #include "kiv/systime.h"
+#include "midi/pending.h"
 #include "params/pending.h"
+#include "kernel/strings_internal.h"
+#include "kiv/clocks.h"
+#include "kiv/dictionary.h"
+#include "kiv/fileformats.h"
+#include "kiv/fileops.h"
+#include "kiv/objects.h"
+#include "kiv/paths.h"
+#include "kiv/sched.h"
+#include "kiv/strings.h"
+#include "kiv/systhread.h"
 #include "shell/pending.h"
 
 bool g_kiv_notypeinfo = false;
@@ -186,6 +199,178 @@ void kiv_externs(t_kiv*)
     sysmem_freeptr(names);
 }
 
+void kiv_midilist(t_kiv*) { sysmidi_listinfo(); }
+
+void kiv_editmenustatus(t_kiv*) { cocoa_utils_editmenustatus(); }
+
+// ---- externals not marked as the maker's own ----
+
+void report_folder(short path, int depth)
+{
+    // A folder tree that loops back on itself ends somewhere.
+    if (depth > 32)
+        return;
+    t_folderstate* f = path_openfolder(path);
+    if (!f)
+        return;
+    struct Item {
+        t_fourcc type;
+        std::string name;
+    };
+    std::vector<Item> items;
+    char name[PATH_NAME_SIZE];
+    t_fourcc type = 0;
+    while (path_foldernextfile(f, &type, name, 0))
+        items.push_back({type, name});
+    path_closefolder(f);
+    t_fourcc externals[16];
+    short nexternals = 0;
+    typelist_make(externals, TYPELIST_EXTERNALS, &nexternals);
+    for (const Item& it : items) {
+        if (it.type == KIV_FOURCC('f', 'o', 'l', 'd')) {
+            short sub = 0;
+            if (!path_getpath(path, it.name.c_str(), &sub) && sub)
+                report_folder(sub, depth + 1);
+            continue;
+        }
+        bool external = false;
+        for (short i = 0; i < nexternals; i++)
+            external = external || externals[i] == it.type;
+        if (!external)
+            continue;
+        t_symbol* marked = classfilename_getproperty(gensym(it.name.c_str()),
+                                                     gensym("wbtfactoryexternal"));
+        if (marked != gensym("yes"))
+            post("%s: non-factory external\n", it.name.c_str());
+    }
+}
+
+void kiv_reportnonfactoryexternals(t_kiv*)
+{
+    if (short support = path_getsupportpath())
+        report_folder(support, 0);
+}
+
+// ---- the memory benchmark ----
+
+struct BenchStep {
+    unsigned long size;
+    double alloc_ms;
+    double free_ms;
+};
+
+void membench_passes(void)
+{
+    const char* thread = systhread_ismainthread() ? "main"
+                         : systhread_istimerthread() ? "timer" : "unknown";
+    const char* inpoll = systhread_ismainthread() && sched_isinpoll() ? " (isinpoll)" : "";
+    const long steps = 10240;
+    std::vector<BenchStep> record((size_t)steps);
+    struct Pass {
+        const char* enter;
+        unsigned long mod;
+        unsigned long add;
+        bool small;
+    };
+    const Pass passes[] = {
+        {"entering getbytes iteration in %s thread%s\n", 32743, 0, true},
+        {"entering 1. > getbytes iteration in %s thread%s\n", 32743, 32744, false},
+        {"entering 2. > getbytes iteration in %s thread%s\n", 1048576, 1048576, false},
+        {"entering 3. > getbytes iteration in %s thread%s\n", 1048576, 20971521, false},
+    };
+    using clock = std::chrono::steady_clock;
+    for (const Pass& pass : passes) {
+        cpost(pass.enter, thread, inpoll);
+        for (long i = 0; i < steps; i++) {
+            unsigned long size = (unsigned long)rerand() % pass.mod + pass.add;
+            auto t0 = clock::now();
+            t_ptr block = sysmem_newptr(size);
+            auto t1 = clock::now();
+            sysmem_freeptr(block);
+            auto t2 = clock::now();
+            record[(size_t)i] = {size, std::chrono::duration<double, std::milli>(t1 - t0).count(),
+                                 std::chrono::duration<double, std::milli>(t2 - t1).count()};
+        }
+        BenchStep longest_alloc{0, -1, 0}, longest_free{0, 0, -1};
+        double alloc_sum = 0, free_sum = 0, size_sum = 0;
+        for (const BenchStep& b : record) {
+            if (b.alloc_ms > longest_alloc.alloc_ms)
+                longest_alloc = b;
+            if (b.free_ms > longest_free.free_ms)
+                longest_free = b;
+            alloc_sum += b.alloc_ms;
+            free_sum += b.free_ms;
+            size_sum += (double)b.size;
+        }
+        const double unit = pass.small ? 1.0 : 1048576.0;
+        cpost("in %s thread%s; %s; size %s SYSMEM_MAX_GETBYTES: longest alloc %f ms (size %lu), "
+              "average alloc %f ms (average size %f %s), longest free %f ms (size %lu), "
+              "average free %f ms",
+              thread, inpoll, "SYSMEM_ONLY_MALLOC_POOL enabled", pass.small ? "<" : ">",
+              longest_alloc.alloc_ms, longest_alloc.size, alloc_sum / steps,
+              size_sum / steps / unit, pass.small ? "bytes" : "MB", longest_free.free_ms,
+              longest_free.size, free_sum / steps);
+    }
+}
+
+void membench_freeclock(t_object* clock, t_symbol*, short, t_atom*) { clock_free(clock); }
+
+void membench_tick(void** clockslot)
+{
+    membench_passes();
+    // A clock is not freed from inside its own call.
+    void* clock = *clockslot;
+    delete clockslot;
+    defer_low((t_object*)clock, membench_freeclock, nullptr, 0, nullptr);
+}
+
+void kiv_membench(t_kiv*)
+{
+    rand_setseed(0);
+    (void)rerand();
+    cpost(g_kiv_overdrive.load() ? "membench: overdrive is on\n" : "membench: overdrive is off\n");
+    auto** slot = new void*(nullptr);
+    *slot = clock_new(slot, (method)membench_tick);
+    if (*slot)
+        clock_fset(*slot, 0);
+    else
+        delete slot;
+    membench_passes();
+}
+
+// ---- support information ----
+
+void kiv_copysupportinfotoclipboard(t_kiv* x)
+{
+    auto* info = (t_dictionary*)gensym("#kiv:supportinfo")->thing;
+    if (!info)
+        return;
+    t_object* clip = (t_object*)object_new(gensym("nobox"), gensym("clipboard"));
+    if (!clip)
+        return;
+    auto put = [&](const char* key, auto set) {
+        dictionary_deleteentry(info, gensym(key));
+        set(gensym(key));
+    };
+    put("eventinterval", [&](t_symbol* k) { dictionary_appendlong(info, k, x->eventinterval); });
+    put("overdrive", [&](t_symbol* k) {
+        dictionary_appendsym(info, k, gensym(g_kiv_wantpreempt ? "on" : "off"));
+    });
+    put("mixerparallel", [&](t_symbol* k) {
+        dictionary_appendsym(info, k, gensym(x->mixerparallel ? "on" : "off"));
+    });
+    put("mixercrossfade", [&](t_symbol* k) { dictionary_appendlong(info, k, x->mixergbitmode); });
+    put("mixerlatency", [&](t_symbol* k) { dictionary_appendfloat(info, k, x->mixerlatency); });
+    put("mixerramptime", [&](t_symbol* k) { dictionary_appendfloat(info, k, x->mixerramptime); });
+    // The files layer keeps no dictionary of installed packages yet.
+    put("packages", [&](t_symbol* k) {
+        if (t_dictionary* packages = dictionary_new())
+            dictionary_appenddictionary(info, k, (t_object*)packages);
+    });
+    object_method(clip, gensym("fromdictionary"), info);
+    object_free(clip);
+}
+
 void kiv_diag_ignore(t_kiv*) {}
 
 const t_kiv_message s_messages[] = {
@@ -224,6 +409,11 @@ const t_kiv_message s_messages[] = {
     {"mempagealign", (method)kiv_mempagealign},
     {"mempagetest", (method)kiv_mempagetest},
     {"crash", (method)kiv_crash},
+    {"midilist", (method)kiv_midilist},
+    {"editmenustatus", (method)kiv_editmenustatus},
+    {"reportnonfactoryexternals", (method)kiv_reportnonfactoryexternals},
+    {"membench", (method)kiv_membench},
+    {"copysupportinfotoclipboard", (method)kiv_copysupportinfotoclipboard},
 };
 
 }  // namespace

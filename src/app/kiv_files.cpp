@@ -50,7 +50,9 @@
 #include "kiv/symbols.h"
 #include "kiv/sysfile.h"
 #include "loader/loader_internal.h"
+#include "browser/pending.h"
 #include "graphics/pending.h"
+#include "shell/pending.h"
 #include "params/pending.h"
 #include "tools/pending.h"
 #include "view/pending.h"
@@ -456,6 +458,67 @@ void kiv_recentfile(t_kiv*, t_symbol* type, t_symbol* pathname, long time)
     recent_recentfile(type, pathname, time);
 }
 
+void kiv_movecursor(t_kiv*, long x, long y)
+{
+    movecursor((long)(((unsigned long)x & 0xFFFF) << 16 | ((unsigned long)y & 0xFFFF)));
+}
+
+void kiv_hidemenubar(t_kiv*) { cocoa_utils_showmenubar(0); }
+
+void kiv_showmenubar(t_kiv*) { cocoa_utils_showmenubar(1); }
+
+void kiv_refreshall_deferred(t_object*, t_symbol*, short, t_atom*) { kiv_refreshall(); }
+
+void kiv_refresh(t_kiv* x) { defer((t_object*)x, kiv_refreshall_deferred, nullptr, 0, nullptr); }
+
+void kiv_favoritefont(t_kiv*, t_symbol* s)
+{
+    if (s && s != gensym(""))
+        fontpanel_addfavorite(s);
+}
+
+void kiv_setdialogpath(t_kiv*, t_symbol* key, t_symbol* path)
+{
+    fileutils_setdialogpath(key, path);
+}
+
+void kiv_addobjecttocategory(t_kiv*, t_symbol* object, t_symbol* category)
+{
+    objdata_addobjecttocategory(object, category);
+}
+
+void kiv_setbadgeforcategory(t_kiv*, t_symbol* category, t_symbol* badge)
+{
+    objdata_setcategorybadge(category, badge);
+}
+
+void kiv_tinge_imp(long ac, t_atom* av, bool show)
+{
+    t_symbol* name = argsym(ac, av, 0);
+    t_object* p = nullptr;
+    if (ac < 2 || !name || !s_openfront || hashtab_lookup(s_openfront, name, &p) || !p)
+        return;
+    t_object* boxes[256];
+    long n = 0;
+    for (long i = 1; i < ac && n < 256; i++) {
+        t_symbol* boxname = argsym(ac, av, i);
+        if (!boxname)
+            continue;
+        if (auto* box = (t_object*)object_method(p, gensym("getnamedbox"), boxname))
+            boxes[n++] = box;
+    }
+    if (n == 0)
+        return;
+    if (show)
+        object_show(p, n, boxes);
+    else
+        object_show_ifvisible(p, n, boxes);
+}
+
+void kiv_tinge(t_kiv*, t_symbol*, long ac, t_atom* av) { kiv_tinge_imp(ac, av, false); }
+
+void kiv_showtinge(t_kiv*, t_symbol*, long ac, t_atom* av) { kiv_tinge_imp(ac, av, true); }
+
 void kiv_files_ignore(t_kiv*) {}
 
 const t_kiv_message s_messages[] = {
@@ -497,6 +560,16 @@ const t_kiv_message s_messages[] = {
     {"loadbangresume", (method)kiv_loadbangresume},
     {"getpattr_separator", (method)kiv_getpattr_separator},
     {"shortcut", (method)kiv_shortcut},
+    {"movecursor", (method)kiv_movecursor},
+    {"hidemenubar", (method)kiv_hidemenubar},
+    {"showmenubar", (method)kiv_showmenubar},
+    {"refresh", (method)kiv_refresh},
+    {"favoritefont", (method)kiv_favoritefont},
+    {"setdialogpath", (method)kiv_setdialogpath},
+    {"addobjecttocategory", (method)kiv_addobjecttocategory},
+    {"setbadgeforcategory", (method)kiv_setbadgeforcategory},
+    {"tinge", (method)kiv_tinge},
+    {"showtinge", (method)kiv_showtinge},
     {"buildcollective", (method)kiv_files_ignore},
     {"setencrypt", (method)kiv_files_ignore},
     {"updatepath", (method)kiv_files_ignore},

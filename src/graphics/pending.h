@@ -32,3 +32,10 @@ extern "C" {
 void jmouse_setcursor_hidden(long hidden);
 long jmouse_cursor_ishidden(void);
 }  // extern "C"
+// ---- the font panel's favourites (application object: favoritefont) ----
+extern "C" {
+// Adds a font name to the favourites; the panel is not built, so the names
+// are only kept (fontpanel_favoritecount).
+void fontpanel_addfavorite(struct symbol* font);
+long fontpanel_favoritecount(void);
+}  // extern "C"

@@ -140,3 +140,17 @@ extern "C" long jdialog_showtext(const char*, const char*, long, char** text)
         *text = nullptr;
     return 0;
 }
+
+// ---- the pointer, the menu bar, redrawing and the edit menu (application object) ----
+namespace {
+long s_pending_cursorpos = 0;
+long s_pending_menubar = 1;
+long s_pending_refreshes = 0;
+}  // namespace
+extern "C" void movecursor(long packed) { s_pending_cursorpos = packed; }
+extern "C" long movecursor_last(void) { return s_pending_cursorpos; }
+extern "C" void cocoa_utils_showmenubar(long show) { s_pending_menubar = show != 0; }
+extern "C" long cocoa_utils_menubarshown(void) { return s_pending_menubar; }
+extern "C" void kiv_refreshall(void) { s_pending_refreshes++; }
+extern "C" long kiv_refreshall_count(void) { return s_pending_refreshes; }
+extern "C" void cocoa_utils_editmenustatus(void) {}

@@ -139,3 +139,20 @@ extern long g_kiv_testing_dialogsuppress;
 // *text (a sysmem block), 0 when cancelled: always, until dialogs exist.
 long jdialog_showtext(const char* prompt, const char* deftext, long flags, char** text);
 }  // extern "C"
+// ---- the pointer, the menu bar, redrawing and the edit menu (application object) ----
+extern "C" {
+// Moves the pointer to x (high 16 bits) and y (low 16 bits); no desktop
+// pointer yet, so the last position is kept (movecursor_last).
+void movecursor(long packed);
+long movecursor_last(void);
+// Shows (1) or hides (0) the menu bar and the dock; only kept
+// (cocoa_utils_menubarshown).
+void cocoa_utils_showmenubar(long show);
+long cocoa_utils_menubarshown(void);
+// Redraws every window; there are none to redraw yet, so it only counts
+// (kiv_refreshall_count).
+void kiv_refreshall(void);
+long kiv_refreshall_count(void);
+// Posts the toolkit's menu state; there is no native menu yet.
+void cocoa_utils_editmenustatus(void);
+}  // extern "C"

@@ -65,3 +65,12 @@ extern "C" {
 void jclue_writetext(long flags, const char* headline, const char* text);
 const char* jclue_lasttext(void);
 }  // extern "C"
+// ---- tinting boxes (application object: tinge, showtinge) ----
+extern "C" {
+// Opens a view of the patcher (object_show) or uses an open one
+// (object_show_ifvisible) and tints the boxes; no views yet, so the last
+// count of boxes is only kept (object_show_lastcount).
+void object_show(t_object* patcher, long count, t_object** boxes);
+void object_show_ifvisible(t_object* patcher, long count, t_object** boxes);
+long object_show_lastcount(void);
+}  // extern "C"
