@@ -743,6 +743,14 @@ extern "C" long kiv_makekivd_file(long ac, t_atom* av)
     return 0;
 }
 
+extern "C" t_object* kiv_openfront_lookup(t_symbol* name)
+{
+    t_object* p = nullptr;
+    if (!s_openfront || !name || hashtab_lookup(s_openfront, name, &p))
+        return nullptr;
+    return p;
+}
+
 extern "C" const t_kiv_message* kiv_files_messages(long* count)
 {
     if (count)

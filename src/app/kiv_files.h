@@ -20,6 +20,8 @@ long kiv_htmlref_locate(const char* name, char* full, size_t size);
 t_fourcc kiv_makekivd_kind(t_symbol* s);
 // The work of `makekivd`: 0 when the device file was written.
 long kiv_makekivd_file(long ac, t_atom* av);
+// The patcher `openfilefront` remembers under the name; null without one.
+t_object* kiv_openfront_lookup(t_symbol* name);
 // The file, window and service messages, by name.
 const t_kiv_message* kiv_files_messages(long* count);
 // The diagnostic and memory messages, by name.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "kernel/msg_stack_internal.h"
 #include "kiv/kernel.h"
 #include "shell/pending.h"
+#include "kiv/pathlists.h"
 #include "support/patch_fixture.h"
 #include "support/queue_drain.h"
 
@@ -433,6 +435,122 @@ TEST(PatcherWalk, VisitsEachPatcherOnceAndStopsWhenAsked)
     object_free(sub);
     object_free(other);
     patcher_walk_setclasses(nullptr, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- bad input ----
+
+// Every message of these groups, sent bare and then with one atom of a type
+// its first argument does not take: each posts its error or does nothing.
+TEST_F(KivServices, BadInputToEveryMessageIsHarmless)
+{
+    // Messages whose owners are elsewhere, and those that end the process
+    // or take seconds on purpose.
+    const std::vector<std::string> skipped = {
+        "quit", "quitnow", "membench", "copysupportinfotoclipboard", "boxcolor",
+        "getboxcolor", "fontmap", "genericfontmap", "savefontmap", "genericsavefontmap",
+        "fontinfo", "fontinfomake", "fontinfomakecode"};
+    std::vector<const char*> names;
+    for (auto messages : {kiv_settings_messages, kiv_files_messages, kiv_diag_messages}) {
+        long count = 0;
+        const t_kiv_message* m = messages(&count);
+        for (long i = 0; i < count; i++)
+            if (std::find(skipped.begin(), skipped.end(), m[i].name) == skipped.end()
+                && std::strncmp(m[i].name, "db.", 3) != 0)
+                names.push_back(m[i].name);
+    }
+    ASSERT_GT(names.size(), 100u);
+    t_class* c = kiv_getclass();
+    ASSERT_NE(c, nullptr);
+    long sent = 0;
+    for (const char* name : names) {
+        t_messlist* m = class_mess(c, gensym(name));
+        ASSERT_NE(m, nullptr) << name;
+        if (m->argtypes[0] == A_CANT)
+            continue;  // private: only code calls them
+        typedmess(kiv, gensym(name), 0, nullptr);
+        t_atom wrong;
+        const short first = m->argtypes[0];
+        if (first == A_LONG || first == A_FLOAT || first == A_DEFLONG || first == A_DEFFLOAT)
+            atom_setsym(&wrong, gensym("wrong"));
+        else
+            atom_setfloat(&wrong, 1.5);
+        typedmess(kiv, gensym(name), 1, &wrong);
+        sent++;
+    }
+    drain_queue();
+    EXPECT_GT(sent, 100);
+    // Still answering.
+    p.take();
+    send("geteventinterval kivtest_reply");
+    EXPECT_EQ(p.take().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A folder on the search path holding one empty patcher file.
+class KivOpenFiles : public KivServices {
+protected:
+    void SetUp() override
+    {
+        KivServices::SetUp();
+        dir_ = tempdir();
+        ASSERT_FALSE(dir_.empty());
+        std::ofstream(dir_ + "/kivtest_front.kivpat")
+            << "{ \"patcher\" : { \"fileversion\" : 1, \"rect\" : [ 0.0, 0.0, 200.0, 100.0 ], "
+               "\"boxes\" : [ ], \"lines\" : [ ] } }\n";
+        searched_ = path_addnamed(PATHLIST_SEARCH, dir_.c_str(), 0, 0) == 0;
+        ASSERT_TRUE(searched_);
+    }
+    void TearDown() override
+    {
+        if (searched_)
+            path_removenamed(0, dir_.c_str());
+        system(("rm -rf " + dir_).c_str());
+        KivServices::TearDown();
+    }
+    std::string dir_;
+    bool searched_ = false;
+};
+
+TEST_F(KivOpenFiles, OpenfilefrontRemembersThePatcherUntilItIsFreed)
+{
+    send("openfilefront kivtest_w kivtest_front.kivpat");
+    // The name is free for openfile again; the table holds the patcher.
+    EXPECT_EQ(gensym("kivtest_w")->thing, nullptr);
+    t_object* front = kiv_openfront_lookup(gensym("kivtest_w"));
+    ASSERT_NE(front, nullptr) << ::testing::PrintToString(p.console());
+    EXPECT_EQ(object_attr_getsym(front, gensym("openfrontname")), gensym("kivtest_w"));
+
+    // With the file gone, a second call can only bring the first forward.
+    ASSERT_EQ(unlink((dir_ + "/kivtest_front.kivpat").c_str()), 0);
+    p.clear_console();
+    send("openfilefront kivtest_w kivtest_front.kivpat");
+    EXPECT_EQ(p.console(), Lines{});
+    EXPECT_EQ(kiv_openfront_lookup(gensym("kivtest_w")), front);
+
+    // Freeing it drops the entry: the next call looks for the file again.
+    object_free(front);
+    EXPECT_EQ(kiv_openfront_lookup(gensym("kivtest_w")), nullptr);
+    send("openfilefront kivtest_w kivtest_front.kivpat");
+    EXPECT_TRUE(has_line(p.console(), "openfile: kivtest_front.kivpat: file not found"));
+}
+
+TEST_F(KivOpenFiles, OpenfileBindsThePatcherAndClosefileFreesIt)
+{
+    send("openfile kivtest_bound kivtest_front.kivpat");
+    t_object* bound = gensym("kivtest_bound")->thing;
+    ASSERT_NE(bound, nullptr) << ::testing::PrintToString(p.console());
+    EXPECT_EQ(ispatcher(bound), 1);
+    send("openfile kivtest_bound kivtest_front.kivpat");
+    EXPECT_TRUE(has_line(p.console(), "openfile: kivtest_bound: symbol in use"));
+    send("closefile kivtest_bound");
+    EXPECT_EQ(gensym("kivtest_bound")->thing, nullptr);
 }
 
 }  // namespace
