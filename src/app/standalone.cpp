@@ -97,29 +97,6 @@ bool startup_folder_trusted(short path)
     return true;
 }
 
-void startup_load_folder(short path)
-{
-    if (!startup_folder_trusted(path))
-        return;
-    t_folderstate* f = path_openfolder(path);
-    if (!f)
-        return;
-    struct Item {
-        t_fourcc type;
-        std::string name;
-    };
-    std::vector<Item> items;
-    char name[PATH_NAME_SIZE];
-    t_fourcc type = 0;
-    while (path_foldernextfile(f, &type, name, 0))
-        items.push_back({type, name});
-    path_closefolder(f);
-    // Loaded after the listing is closed: a patcher that opens may write
-    // into the folder.
-    for (const Item& it : items)
-        startup_load_one(it.type, it.name.c_str(), path);
-}
-
 }  // namespace
 
 // ---- the version word ----
@@ -245,6 +222,29 @@ extern "C" void startup_load_one(t_fourcc type, const char* name, short path)
         std::snprintf(report, sizeof report, "Unknown startup file: %s", name);
     }
     startup_report(report);
+}
+
+extern "C" void startup_load_folder(short path)
+{
+    if (!startup_folder_trusted(path))
+        return;
+    t_folderstate* f = path_openfolder(path);
+    if (!f)
+        return;
+    struct Item {
+        t_fourcc type;
+        std::string name;
+    };
+    std::vector<Item> items;
+    char name[PATH_NAME_SIZE];
+    t_fourcc type = 0;
+    while (path_foldernextfile(f, &type, name, 0))
+        items.push_back({type, name});
+    path_closefolder(f);
+    // Loaded after the listing is closed: a patcher that opens may write
+    // into the folder.
+    for (const Item& it : items)
+        startup_load_one(it.type, it.name.c_str(), path);
 }
 
 extern "C" void startup_load(const char* foldername)

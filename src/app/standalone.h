@@ -34,7 +34,10 @@ void collective_load(void);
 void startup_load(const char* foldername);
 // The same for the folder of that name in every package, in package order.
 void startup_load_from_packages(const char* foldername);
-// One start-up file by its type.
+// Every file of one folder, in the folder listing's order; nothing when
+// other users can write to the folder.
+void startup_load_folder(short path);
+// One start-up file by its type; skipped when other users can write to it.
 void startup_load_one(t_fourcc type, const char* name, short path);
 // Tests see every report text ("Patcher: %s", "External: %s", ...).
 void startup_setobserver(void (*fn)(const char* report));

@@ -24,6 +24,8 @@
 #include "kiv/kernel.h"
 #include "shell/pending.h"
 #include "kiv/pathlists.h"
+#include "kiv/paths.h"
+#include "support/post_capture.h"
 #include "support/patch_fixture.h"
 #include "support/queue_drain.h"
 
@@ -551,6 +553,92 @@ TEST_F(KivOpenFiles, OpenfileBindsThePatcherAndClosefileFreesIt)
     EXPECT_TRUE(has_line(p.console(), "openfile: kivtest_bound: symbol in use"));
     send("closefile kivtest_bound");
     EXPECT_EQ(gensym("kivtest_bound")->thing, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- start-up folders ----
+
+std::vector<std::string>& reports()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+void observe_report(const char* text) { reports().push_back(text); }
+
+TEST(StartupFolders, LoadPatchersAndExternalsAndSkipOthersAndUntrustedFiles)
+{
+    std::string dir = tempdir();
+    ASSERT_FALSE(dir.empty());
+    std::ofstream(dir + "/a.kivpat") << "not a patcher";
+    std::ofstream(dir + "/c.unknownkind") << "?";
+    // A bundle that holds no code: it is tried and fails.
+    ASSERT_EQ(mkdir((dir + "/b.kvo").c_str(), 0700), 0);
+    std::ofstream(dir + "/d.kivpat") << "not a patcher";
+    chmod((dir + "/d.kivpat").c_str(), 0666);
+    chmod((dir + "/d.kivpat").c_str(), 0646);  // writable by anybody
+    short folder = 0;
+    char leaf[PATH_NAME_SIZE];
+    ASSERT_EQ(path_frompathname(dir.c_str(), &folder, leaf), 0);
+    ASSERT_NE(folder, 0);
+
+    PostCapture capture;
+    reports().clear();
+    startup_setobserver(observe_report);
+    startup_load_folder(folder);
+    std::vector<std::string> got = reports();
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<std::string>{"Error loading external b.kvo", "Patcher: a.kivpat",
+                                             "Unknown startup file: c.unknownkind"}));
+    EXPECT_TRUE(has_line(capture.texts(), "d.kivpat is writable by other users"));
+
+    // A folder anybody may write to runs nothing.
+    chmod(dir.c_str(), 0777);
+    chmod(dir.c_str(), 01757);
+    reports().clear();
+    startup_load_folder(folder);
+    EXPECT_EQ(reports(), std::vector<std::string>{});
+    startup_setobserver(nullptr);
+    system(("rm -rf " + dir).c_str());
+}
+
+// ---- externs ----
+
+TEST_F(KivServices, ExternsNamesClassesFromCollectives)
+{
+    if (!class_findbyname(gensym("box"), gensym("kivtest_collected"))) {
+        t_class* c = class_new("kivtest_collected", nullptr, nullptr, (long)sizeof(t_object),
+                               nullptr, 0);
+        class_register(gensym("box"), c);
+        class_setpath(c, 7);
+    }
+    send("externs");
+    Lines console = p.console();
+    EXPECT_TRUE(has_line(console, "Installed external objects"));
+    EXPECT_TRUE(has_line(console, " kivtest_collected (installed from a collective)"));
+}
+
+// ---- tracing while paused ----
+
+TEST(Trace, OffWhilePausedAtAStepContinuesAndStaysOn)
+{
+    app();
+    kiv_setoverdrive(nullptr, 0);
+    trace_enable(1);
+    g_msg_debug.stepping = 1;
+    g_msg_debug.intraceloop = 1;
+    trace_enable(0);
+    EXPECT_TRUE(g_kiv_trace);
+    EXPECT_EQ(g_msg_debug.stepping, 0);
+    EXPECT_EQ(g_msg_debug.ignorebreakpoints, 1);
+    g_msg_debug.intraceloop = 0;
+    g_msg_debug.ignorebreakpoints = 0;
+    trace_enable(0);
+    EXPECT_FALSE(g_kiv_trace);
+    EXPECT_EQ(g_kiv_lockpreempt, 0);
 }
 
 }  // namespace
