@@ -38,7 +38,8 @@ namespace {
 // The word when the bundle gives no version: 4.6.0.
 constexpr unsigned short kNoVersionWord = 1120;
 
-unsigned short s_versionword = kNoVersionWord;
+// 0 until start-up reads the bundle.
+unsigned short s_versionword = 0;
 t_xpcoll* s_single = nullptr;
 void (*s_observer)(const char*) = nullptr;
 

@@ -108,6 +108,10 @@ TEST(VersionWord, IsReadFromTheBundleHoldingTheExecutable)
         << "<?xml version=\"1.0\"?>\n<plist version=\"1.0\"><dict></dict></plist>\n";
     EXPECT_EQ(kiv_versionword_fromexe((contents + "/Linux/runtime").c_str(), 0), 1120);
     EXPECT_EQ(kiv_versionword_fromexe("/usr/bin/runtime", 0), 1120);
+    // The application this tree builds is 6.1.8.
+    const std::string runtime = std::string(KIV_TEST_APP_DIR) + "/Kiv.app/Contents/Linux/runtime";
+    EXPECT_EQ(kiv_versionword_fromexe(runtime.c_str(), 0), 1560);
+    EXPECT_EQ(kiv_versionword_fromexe(runtime.c_str(), 1), 17944);
     system(("rm -rf " + dir).c_str());
 }
 
