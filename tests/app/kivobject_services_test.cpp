@@ -646,3 +646,23 @@ TEST(Trace, OffWhilePausedAtAStepContinuesAndStaysOn)
 }
 
 }  // namespace
+
+namespace {
+
+void queued_nothing(void*) {}
+
+TEST_F(KivServices, PrintqueueNamesEveryQueuedElement)
+{
+    drain_queue();
+    void* q = qelem_new(nullptr, queued_nothing);
+    ASSERT_NE(q, nullptr);
+    qelem_set(q);
+    p.clear_console();
+    send("printqueue");
+    char line[64];
+    snprintf(line, sizeof line, "0: %lx", (unsigned long)(uintptr_t)q);
+    EXPECT_TRUE(has_line(p.console(), line)) << ::testing::PrintToString(p.console());
+    qelem_free(q);
+}
+
+}  // namespace
