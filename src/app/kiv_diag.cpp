@@ -10,6 +10,7 @@
 #include "app/kiv_files.h"
 #include "app/kiv_internal.h"
 #include "app/pending.h"
+#include "app/standalone.h"
 #include "files/fileformats_internal.h"
 #include "files/pathlists_internal.h"
 #include "files/paths_internal.h"
@@ -210,23 +211,11 @@ void report_folder(short path, int depth)
     // A folder tree that loops back on itself ends somewhere.
     if (depth > 32)
         return;
-    t_folderstate* f = path_openfolder(path);
-    if (!f)
-        return;
-    struct Item {
-        t_fourcc type;
-        std::string name;
-    };
-    std::vector<Item> items;
-    char name[PATH_NAME_SIZE];
-    t_fourcc type = 0;
-    while (path_foldernextfile(f, &type, name, 0))
-        items.push_back({type, name});
-    path_closefolder(f);
+    std::vector<t_folderitem> items = kiv_folderitems(path);
     t_fourcc externals[16];
     short nexternals = 0;
     typelist_make(externals, TYPELIST_EXTERNALS, &nexternals);
-    for (const Item& it : items) {
+    for (const t_folderitem& it : items) {
         if (it.type == KIV_FOURCC('f', 'o', 'l', 'd')) {
             short sub = 0;
             if (!path_getpath(path, it.name.c_str(), &sub) && sub)
@@ -371,7 +360,6 @@ void kiv_copysupportinfotoclipboard(t_kiv* x)
     object_free(clip);
 }
 
-void kiv_diag_ignore(t_kiv*) {}
 
 const t_kiv_message s_messages[] = {
     {"debug", (method)kiv_debug},

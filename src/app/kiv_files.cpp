@@ -246,25 +246,19 @@ void kiv_sendlist(t_symbol* receiver, long count, t_atom* list)
             kiv_reply(receiver, atom_getsym(list + i), 0, nullptr);
 }
 
-void kiv_sendrecentlist(t_kiv*, t_symbol* s)
+void kiv_sendrecent(t_symbol* receiver, void (*getlist)(long*, t_atom**))
 {
     long count = 0;
     t_atom* list = nullptr;
-    recent_getlist(&count, &list);
-    kiv_sendlist(s, count, list);
+    getlist(&count, &list);
+    kiv_sendlist(receiver, count, list);
     if (list)
         sysmem_freeptr(list);
 }
 
-void kiv_sendrecentprojectlist(t_kiv*, t_symbol* s)
-{
-    long count = 0;
-    t_atom* list = nullptr;
-    recent_project_getlist(&count, &list);
-    kiv_sendlist(s, count, list);
-    if (list)
-        sysmem_freeptr(list);
-}
+void kiv_sendrecentlist(t_kiv*, t_symbol* s) { kiv_sendrecent(s, recent_getlist); }
+
+void kiv_sendrecentprojectlist(t_kiv*, t_symbol* s) { kiv_sendrecent(s, recent_project_getlist); }
 
 // ---- pointer, colours and fonts ----
 

@@ -100,6 +100,20 @@ bool startup_folder_trusted(short path)
 
 }  // namespace
 
+std::vector<t_folderitem> kiv_folderitems(short path)
+{
+    std::vector<t_folderitem> items;
+    t_folderstate* f = path_openfolder(path);
+    if (!f)
+        return items;
+    char name[PATH_NAME_SIZE];
+    t_fourcc type = 0;
+    while (path_foldernextfile(f, &type, name, 0))
+        items.push_back({type, name});
+    path_closefolder(f);
+    return items;
+}
+
 // ---- the version word ----
 
 extern "C" unsigned short kiv_versionword_fromtext(const char* text, short standalone)
@@ -229,22 +243,9 @@ extern "C" void startup_load_folder(short path)
 {
     if (!startup_folder_trusted(path))
         return;
-    t_folderstate* f = path_openfolder(path);
-    if (!f)
-        return;
-    struct Item {
-        t_fourcc type;
-        std::string name;
-    };
-    std::vector<Item> items;
-    char name[PATH_NAME_SIZE];
-    t_fourcc type = 0;
-    while (path_foldernextfile(f, &type, name, 0))
-        items.push_back({type, name});
-    path_closefolder(f);
     // Loaded after the listing is closed: a patcher that opens may write
     // into the folder.
-    for (const Item& it : items)
+    for (const t_folderitem& it : kiv_folderitems(path))
         startup_load_one(it.type, it.name.c_str(), path);
 }
 

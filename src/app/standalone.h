@@ -1,6 +1,9 @@
 // standalone.h: standalone mode, the start-up folders and the version word.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "kiv/kernel.h"
 
 extern "C" {
@@ -43,3 +46,11 @@ void startup_load_one(t_fourcc type, const char* name, short path);
 void startup_setobserver(void (*fn)(const char* report));
 
 }  // extern "C"
+
+// The items of a folder with their types, in the listing's order; the
+// listing is closed before the caller acts on them.
+struct t_folderitem {
+    t_fourcc type;
+    std::string name;
+};
+std::vector<t_folderitem> kiv_folderitems(short path);
