@@ -360,7 +360,6 @@ void kiv_copysupportinfotoclipboard(t_kiv* x)
     object_free(clip);
 }
 
-
 const t_kiv_message s_messages[] = {
     {"debug", (method)kiv_debug},
     {"debugbreak", (method)kiv_debugbreak},
