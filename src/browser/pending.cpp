@@ -18,3 +18,7 @@ extern "C" struct object* event_getproject(void) { return nullptr; }
 extern "C" void project_load(const char*, short) {}
 
 extern "C" void project_unpack(const char*, short) {}
+
+// ---- object categories of the browser (application object) ----
+extern "C" void objdata_addobjecttocategory(t_symbol*, t_symbol*) {}
+extern "C" void objdata_setcategorybadge(t_symbol*, t_symbol*) {}

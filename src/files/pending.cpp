@@ -37,3 +37,23 @@ extern "C" void pathcache_object_typed(void*, t_symbol*) {}
 extern "C" void fileutils_init(void) {}
 extern "C" void fileutils_saveprefs(void) {}
 extern "C" void pathcache_new(void) {}
+
+// ---- remembered dialog folders (application object: setdialogpath) ----
+#include <map>
+namespace {
+std::map<t_symbol*, t_symbol*>& pending_dialogpaths()
+{
+    static std::map<t_symbol*, t_symbol*> paths;
+    return paths;
+}
+}  // namespace
+extern "C" void fileutils_setdialogpath(t_symbol* key, t_symbol* path)
+{
+    if (key && path)
+        pending_dialogpaths()[key] = path;
+}
+extern "C" t_symbol* fileutils_getdialogpath(t_symbol* key)
+{
+    auto it = pending_dialogpaths().find(key);
+    return it == pending_dialogpaths().end() ? nullptr : it->second;
+}

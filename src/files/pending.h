@@ -85,3 +85,10 @@ void fileutils_init(void);
 void fileutils_saveprefs(void);
 void pathcache_new(void);
 }  // extern "C"
+// ---- remembered dialog folders (application object: setdialogpath) ----
+extern "C" {
+// Remembers the folder a dialog of that key opens in; the dialogs are not
+// built, so it is only kept (fileutils_getdialogpath).
+void fileutils_setdialogpath(t_symbol* key, t_symbol* path);
+t_symbol* fileutils_getdialogpath(t_symbol* key);
+}  // extern "C"

@@ -14,3 +14,26 @@ extern "C" void fontpanel_refresh(void) {}
 
 // ---- old font numbers (fonts of old patchers) ----
 extern "C" t_symbol* fontinfo_getname(long) { return gensym("Arial"); }
+
+// ---- hiding the pointer (application object: hidecursor) ----
+namespace {
+long s_pending_cursorhidden = 0;
+}  // namespace
+extern "C" void jmouse_setcursor_hidden(long hidden) { s_pending_cursorhidden = hidden != 0; }
+extern "C" long jmouse_cursor_ishidden(void) { return s_pending_cursorhidden; }
+
+// ---- the font panel's favourites (application object: favoritefont) ----
+#include <set>
+namespace {
+std::set<struct symbol*>& pending_favorites()
+{
+    static std::set<struct symbol*> fonts;
+    return fonts;
+}
+}  // namespace
+extern "C" void fontpanel_addfavorite(struct symbol* font)
+{
+    if (font)
+        pending_favorites().insert(font);
+}
+extern "C" long fontpanel_favoritecount(void) { return (long)pending_favorites().size(); }

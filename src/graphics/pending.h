@@ -22,3 +22,17 @@ extern "C" {
 // number gives the name the table gives a number it does not know, "Arial".
 t_symbol* fontinfo_getname(long number);
 }  // extern "C"
+// ---- hiding the pointer (application object: hidecursor) ----
+extern "C" {
+// Hides (1) or shows (0) the pointer; there is no desktop pointer yet, so
+// the state is only kept (jmouse_cursor_ishidden).
+void jmouse_setcursor_hidden(long hidden);
+long jmouse_cursor_ishidden(void);
+}  // extern "C"
+// ---- the font panel's favourites (application object: favoritefont) ----
+extern "C" {
+// Adds a font name to the favourites; the panel is not built, so the names
+// are only kept (fontpanel_favoritecount).
+void fontpanel_addfavorite(struct symbol* font);
+long fontpanel_favoritecount(void);
+}  // extern "C"

@@ -4,7 +4,9 @@
 
 #include "kernel/qelem_internal.h"
 
+#include <cstdint>
 #include <mutex>
+#include <vector>
 
 #include "kernel/compat_internal.h"
 #include "kernel/msg_stack_internal.h"
@@ -258,3 +260,16 @@ void sched_purgeqelems(t_object* owner)
 }
 
 }  // extern "C"
+
+extern "C" void sched_printqueue(void)
+{
+    // Posting may queue elements itself: the addresses are taken first.
+    std::vector<const void*> elements;
+    qelem_critical_enter();
+    for (t_qelem* q = s_stub.q_next; q; q = q->q_next)
+        elements.push_back(q);
+    qelem_critical_exit();
+    long i = 0;
+    for (const void* q : elements)
+        post("%ld: %lx", i++, (unsigned long)(uintptr_t)q);
+}

@@ -88,5 +88,8 @@ void systimer_dosynctakeovertime(double threshold);
 // ---- diagnostics of the application object ----
 void sched_takedump(void);
 void sched_printthreads(void);
+// Posts "%ld: %lx" with the place and address of each element of the
+// low-priority queue.
+void sched_printqueue(void);
 
 }  // extern "C"

@@ -14,3 +14,6 @@ extern "C" void sysmidi_stop(void) {}
 extern "C" void midiin_sendinput(long, t_object*, t_midiinstate*, t_midiport*, unsigned char*, long) {}
 
 extern "C" void stdin_sendinput(t_object*, t_midiinstate*, t_midiport*, unsigned char*) {}
+
+// ---- listing the MIDI ports (application object: midilist) ----
+extern "C" void sysmidi_listinfo(void) {}

@@ -32,3 +32,8 @@ void midiin_sendinput(long kind, t_object* sched, t_midiinstate* state, t_midipo
 void stdin_sendinput(t_object* sched, t_midiinstate* state, t_midiport* port, unsigned char* bytes);
 
 }  // extern "C"
+// ---- listing the MIDI ports (application object: midilist) ----
+extern "C" {
+// Posts the MIDI input and output ports; no MIDI driver lists any yet.
+void sysmidi_listinfo(void);
+}  // extern "C"

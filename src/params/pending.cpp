@@ -45,3 +45,9 @@ extern "C" t_max_err remote_object_method_typed(void* handle, t_symbol* s, long 
 }
 
 extern "C" void remote_setpeer(const t_remote_peer* peer) { s_remote_peer = peer; }
+
+// ---- the remote-object server (application object: startkivserver) ----
+extern "C" void* kivserver_new(void) { return nullptr; }
+extern "C" void kivserver_start(void*, long, t_atom*) {}
+extern "C" void kivserver_free(void*) {}
+char g_kivremote_cpost_enable = 0;

@@ -43,3 +43,14 @@ typedef struct remote_peer {
 } t_remote_peer;
 void remote_setpeer(const t_remote_peer* peer);
 }  // extern "C"
+// ---- the remote-object server (application object: startkivserver) ----
+extern "C" {
+// Not built: makes no server, so nothing listens. When built it listens on
+// the loopback address or a 0700 UNIX socket and checks its peer.
+void* kivserver_new(void);
+void kivserver_start(void* server, long ac, t_atom* av);
+void kivserver_free(void* server);
+// The "debugipc" switch: the server may log sizes and selectors, never
+// payloads, names or passwords.
+extern char g_kivremote_cpost_enable;
+}  // extern "C"

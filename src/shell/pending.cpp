@@ -38,43 +38,6 @@ extern "C" short CmdPeriodDown(void) { return 0; }
 
 extern "C" void sysabout_post(const char*, ...) {}
 
-// ---- the calendar behind printed dates (fast path cache dump) ----
-#include <ctime>
-#include "files/file_platform.h"
-extern "C" void systime_secondstodate(unsigned long seconds, t_datetime* date)
-{
-    time_t t = (time_t)file_platform_unixfromdate((int64_t)seconds);
-    struct tm tm {};
-    localtime_r(&t, &tm);
-    date->year = tm.tm_year + 1900;
-    date->month = tm.tm_mon + 1;
-    date->day = tm.tm_mday;
-    date->hour = tm.tm_hour;
-    date->minute = tm.tm_min;
-    date->second = tm.tm_sec;
-    date->millisecond = 0;
-}
-
-// ---- the calendar back to seconds (database wrapper) ----
-extern "C" unsigned long systime_datetoseconds(const t_datetime* date)
-{
-    if (!date)
-        return 0;
-    struct tm tm {};
-    tm.tm_year = (int)date->year - 1900;
-    tm.tm_mon = (int)date->month - 1;
-    tm.tm_mday = (int)date->day;
-    tm.tm_hour = (int)date->hour;
-    tm.tm_min = (int)date->minute;
-    tm.tm_sec = (int)date->second;
-    tm.tm_isdst = -1;  // the zone's own rule for that day decides
-    time_t t = mktime(&tm);
-    if (t == (time_t)-1)
-        return 0;
-    int64_t seconds = file_platform_datefromunix((int64_t)t);
-    return seconds < 0 ? 0 : (unsigned long)seconds;
-}
-
 // ---- the tick count (random seeding) (builtins: random) ----
 #include <atomic>
 
@@ -149,3 +112,45 @@ extern "C" void interface_menubar_process(long) {}
 // ---- commands and menus (editing controller, clipboard) ----
 extern "C" struct object* jcommand_lookup(struct symbol*) { return nullptr; }
 extern "C" struct object* jmenu_lookup(struct symbol*) { return nullptr; }
+
+// ---- check marks of menu commands (application object: tracing) ----
+#include <map>
+namespace {
+std::map<struct symbol*, long>& pending_checkmarks()
+{
+    static std::map<struct symbol*, long> marks;
+    return marks;
+}
+}  // namespace
+extern "C" void jmenu_command_setstate(struct symbol* command, long state)
+{
+    pending_checkmarks()[command] = state;
+}
+extern "C" long jmenu_command_getstate(struct symbol* command)
+{
+    auto it = pending_checkmarks().find(command);
+    return it == pending_checkmarks().end() ? 0 : it->second;
+}
+
+// ---- the text dialog and the dialog switch (application object: testdialog) ----
+long g_kiv_testing_dialogsuppress = 0;
+extern "C" long jdialog_showtext(const char*, const char*, long, char** text)
+{
+    if (text)
+        *text = nullptr;
+    return 0;
+}
+
+// ---- the pointer, the menu bar, redrawing and the edit menu (application object) ----
+namespace {
+long s_pending_cursorpos = 0;
+long s_pending_menubar = 1;
+long s_pending_refreshes = 0;
+}  // namespace
+extern "C" void movecursor(long packed) { s_pending_cursorpos = packed; }
+extern "C" long movecursor_last(void) { return s_pending_cursorpos; }
+extern "C" void cocoa_utils_showmenubar(long show) { s_pending_menubar = show != 0; }
+extern "C" long cocoa_utils_menubarshown(void) { return s_pending_menubar; }
+extern "C" void kiv_refreshall(void) { s_pending_refreshes++; }
+extern "C" long kiv_refreshall_count(void) { return s_pending_refreshes; }
+extern "C" void cocoa_utils_editmenustatus(void) {}

@@ -29,21 +29,8 @@ short CmdPeriodDown(void);
 void sysabout_post(const char* format, ...) __attribute__((format(printf, 1, 2)));
 }  // extern "C"
 
-// ---- the calendar behind printed dates (fast path cache dump) ----
-// The date-time record lives in the public header.
-#include "kiv/systime.h"
-extern "C" {
-// Seconds since 1 January 1904 to the local calendar.
-void systime_secondstodate(unsigned long seconds, t_datetime* date);
-}  // extern "C"
-
-// ---- the calendar back to seconds (database wrapper) ----
-extern "C" {
-// Seconds since 1 January 1904 of a local date and time (month 1 to 12);
-// 0 when the date cannot be had.
-unsigned long systime_datetoseconds(const t_datetime* date);
-}  // extern "C"
-
+// ---- the calendar (fast path cache dump, database wrapper): built ----
+#include "shell/systime_internal.h"
 // ---- the tick count (random seeding) (builtins: random) ----
 extern "C" {
 // The system tick count in sixtieths of a second, strictly increasing
@@ -136,4 +123,36 @@ long jmenu_enumerate_getfilebyname(struct _hashtab* table, t_symbol* name, t_fou
 // The text of the item last added with that identifier, for tests of the
 // walk while no menus exist; null when none.
 const char* jmenu_enumerate_itemtext(long long id);
+}  // extern "C"
+// ---- check marks of menu commands (application object: tracing) ----
+extern "C" {
+// Sets the check mark of the command named; there is no menu model yet, so
+// it is only remembered (jmenu_command_getstate).
+void jmenu_command_setstate(struct symbol* command, long state);
+long jmenu_command_getstate(struct symbol* command);
+}  // extern "C"
+// ---- the text dialog and the dialog switch (application object: testdialog) ----
+extern "C" {
+// While non-zero, the file and text dialogs return at once as cancelled.
+extern long g_kiv_testing_dialogsuppress;
+// Shows a text dialog with a prompt and a default text; 1 with the text in
+// *text (a sysmem block), 0 when cancelled: always, until dialogs exist.
+long jdialog_showtext(const char* prompt, const char* deftext, long flags, char** text);
+}  // extern "C"
+// ---- the pointer, the menu bar, redrawing and the edit menu (application object) ----
+extern "C" {
+// Moves the pointer to x (high 16 bits) and y (low 16 bits); no desktop
+// pointer yet, so the last position is kept (movecursor_last).
+void movecursor(long packed);
+long movecursor_last(void);
+// Shows (1) or hides (0) the menu bar and the dock; only kept
+// (cocoa_utils_menubarshown).
+void cocoa_utils_showmenubar(long show);
+long cocoa_utils_menubarshown(void);
+// Redraws every window; there are none to redraw yet, so it only counts
+// (kiv_refreshall_count).
+void kiv_refreshall(void);
+long kiv_refreshall_count(void);
+// Posts the toolkit's menu state; there is no native menu yet.
+void cocoa_utils_editmenustatus(void);
 }  // extern "C"

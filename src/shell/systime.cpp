@@ -16,3 +16,63 @@ extern "C" KIV_API unsigned long systime_seconds(void)
     auto unixseconds = duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
     return (unsigned long)file_platform_datefromunix((int64_t)unixseconds);
 }
+
+// ---- the calendar ----
+
+#include <ctime>
+
+#include "shell/systime_internal.h"
+
+// One fixed offset, taken at a winter date, so a count of seconds never
+// jumps with daylight saving: a date and its seconds round-trip in winter.
+extern "C" long systime_seconds_behind_utc(void)
+{
+    static const long offset = [] {
+        struct tm tm {};
+        tm.tm_year = 2011 - 1900;
+        tm.tm_mon = 11;
+        tm.tm_mday = 31;
+        tm.tm_isdst = 0;
+        time_t local_as_utc = timegm(&tm);
+        time_t utc = mktime(&tm);
+        if (local_as_utc == (time_t)-1 || utc == (time_t)-1)
+            return 0L;
+        return (long)(utc - local_as_utc);
+    }();
+    return offset;
+}
+
+extern "C" unsigned long systime_datetoseconds(const t_datetime* date)
+{
+    if (!date)
+        return 0;
+    struct tm tm {};
+    tm.tm_year = (int)date->year - 1900;
+    tm.tm_mon = (int)date->month - 1;
+    tm.tm_mday = (int)date->day;
+    tm.tm_hour = (int)date->hour;
+    tm.tm_min = (int)date->minute;
+    tm.tm_sec = (int)date->second;
+    tm.tm_isdst = -1;  // the zone's own rule for that day decides
+    time_t t = mktime(&tm);
+    if (t == (time_t)-1)
+        return 0;
+    int64_t seconds = file_platform_datefromunix((int64_t)t - systime_seconds_behind_utc());
+    return seconds < 0 ? 0 : (unsigned long)seconds;
+}
+
+extern "C" void systime_secondstodate(unsigned long seconds, t_datetime* date)
+{
+    if (!date)
+        return;
+    time_t t = (time_t)(file_platform_unixfromdate((int64_t)seconds) + systime_seconds_behind_utc());
+    struct tm tm {};
+    localtime_r(&t, &tm);
+    date->year = tm.tm_year + 1900;
+    date->month = tm.tm_mon + 1;
+    date->day = tm.tm_mday;
+    date->hour = tm.tm_hour;
+    date->minute = tm.tm_min;
+    date->second = tm.tm_sec;
+    date->millisecond = 0;
+}

@@ -75,3 +75,29 @@ extern "C" long filepreferences_updatecount(void) { return s_filepreferences_upd
 
 // ---- text editor windows (clipboard) ----
 extern "C" struct object* jed_new(struct object*, long) { return nullptr; }
+
+// ---- the clue window (application object: jargon) ----
+#include <string>
+namespace {
+std::string& pending_cluetext()
+{
+    static std::string text;
+    return text;
+}
+}  // namespace
+extern "C" void jclue_writetext(long, const char* headline, const char* text)
+{
+    pending_cluetext() = std::string(headline ? headline : "") + ": " + (text ? text : "");
+}
+extern "C" const char* jclue_lasttext(void) { return pending_cluetext().c_str(); }
+
+// ---- tinting boxes (application object: tinge, showtinge) ----
+namespace {
+long s_pending_showcount = 0;
+}  // namespace
+extern "C" void object_show(t_object*, long count, t_object**) { s_pending_showcount = count; }
+extern "C" void object_show_ifvisible(t_object*, long count, t_object**)
+{
+    s_pending_showcount = count;
+}
+extern "C" long object_show_lastcount(void) { return s_pending_showcount; }

@@ -58,3 +58,19 @@ extern "C" {
 // A text editor window: there are no editor windows yet, so none is made.
 struct object* jed_new(struct object* owner, long flags);
 }  // extern "C"
+// ---- the clue window (application object: jargon) ----
+extern "C" {
+// Shows a headline and a text in the clue window; there is none yet, so the
+// last pair is only kept (jclue_lasttext).
+void jclue_writetext(long flags, const char* headline, const char* text);
+const char* jclue_lasttext(void);
+}  // extern "C"
+// ---- tinting boxes (application object: tinge, showtinge) ----
+extern "C" {
+// Opens a view of the patcher (object_show) or uses an open one
+// (object_show_ifvisible) and tints the boxes; no views yet, so the last
+// count of boxes is only kept (object_show_lastcount).
+void object_show(t_object* patcher, long count, t_object** boxes);
+void object_show_ifvisible(t_object* patcher, long count, t_object** boxes);
+long object_show_lastcount(void);
+}  // extern "C"

@@ -40,3 +40,6 @@ extern "C" t_symbol* jdrag_color_tostring(double red, double green, double blue,
     snprintf_zero(text, sizeof(text), "%g %g %g %g", red, green, blue, alpha);
     return gensym(text);
 }
+
+// ---- image export of a view (application object: exportimage) ----
+extern "C" void patcherview_doexportimage(t_object*, struct symbol*, long, struct _rect*) {}

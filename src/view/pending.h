@@ -44,3 +44,9 @@ extern "C" {
 // "red green blue alpha" until drags exist.
 t_symbol* jdrag_color_tostring(double red, double green, double blue, double alpha);
 }  // extern "C"
+// ---- image export of a view (application object: exportimage) ----
+extern "C" {
+struct _rect;
+// Exports the view's picture to the file (null: asks); no views export yet.
+void patcherview_doexportimage(t_object* view, struct symbol* file, long dpi, struct _rect* r);
+}  // extern "C"
