@@ -158,9 +158,14 @@ TEST_F(Input, EveryEventContextThatBeginsEnds)
     EXPECT_TRUE(pump_until([&] { return target_->clicks == 1; }));
     type("key x key y", 1);
     EXPECT_TRUE(pump_until([&] { return eater.eaten == 1; }));
+    int windowEvents = counter.kinds[kivtk::windowContext];
     window()->setTopLeftPosition(200, 150);
     window()->setSize(320, 220);
-    settle(200);
+    // The manager answers the move and resize when it gets to them; a new
+    // title's property change comes from the server itself.
+    window()->setName("moved");
+    EXPECT_TRUE(pump_until([&] { return counter.kinds[kivtk::windowContext] > windowEvents; }));
+    settle(50);
     target_->removeKeyListener(&eater);
     kivtk::removeEventContextListener(&counter);
     EXPECT_EQ(counter.begins, counter.ends);
