@@ -353,8 +353,12 @@ extern "C" long pathcache_update(void)
         // A pass after db.reset waits for an add-folder run to end.
         std::lock_guard<std::mutex> hold(g_pc.thread_lock);
         if (g_pc.update_thread) {
-            g_pc.updating = false;
-            return 0;
+            if (g_pc.pass_running) {
+                g_pc.updating = false;
+                return 0;
+            }
+            systhread_join(g_pc.update_thread, nullptr);
+            g_pc.update_thread = 0;
         }
         if (g_pc.addfolder_thread) {
             systhread_join(g_pc.addfolder_thread, nullptr);

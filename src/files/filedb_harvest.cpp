@@ -713,7 +713,7 @@ void pathcache_bind_metadata(void)
 
 // ---- export and import ----
 
-extern "C" void pathcache_exportmetadata(void*, t_symbol*, long ac, t_atom* av)
+extern "C" KIV_API void pathcache_exportmetadata(void*, t_symbol*, long ac, t_atom* av)
 {
     if (!pathcache_db())
         return;

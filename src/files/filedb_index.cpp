@@ -301,17 +301,14 @@ long addfolder_do(short path, short force, short beforeready, short* scanned,
     if (!pathcache_db() || pathcache_freeing() || !kiv_getenablepathcache() ||
         (!beforeready && !pathcache_ready()))
         return -1;
-    t_folderstate* folder = path_openfolder(path);
-    if (!folder)
-        return -1;
+    // The folder is opened only when it is to be read: an unchanged one
+    // costs its statements alone.
     char name[PATH_NAME_SIZE] = "";
-    path_getname(path, name, nullptr);
-    if (name[0] == '.') {
-        path_closefolder(folder);
-        return 0;
-    }
     char fullpath[PATH_NAME_SIZE] = "";
-    path_topathname(path, "", fullpath);
+    if (path_getname(path, name, nullptr) || path_topathname(path, "", fullpath))
+        return -1;
+    if (name[0] == '.')
+        return 0;
     char zero[32];
     pathcache_datetostring(0, zero, sizeof zero);
 
@@ -336,7 +333,6 @@ long addfolder_do(short path, short force, short beforeready, short* scanned,
                               {path_row.c_str()});
                 object_free(r);
                 pathcache_end();
-                path_closefolder(folder);
                 return 0;
             }
         }
@@ -349,10 +345,18 @@ long addfolder_do(short path, short force, short beforeready, short* scanned,
                                    {name, fullpath, zero, signature.c_str()});
         if (!id) {
             pathcache_end();
-            path_closefolder(folder);
             return -1;
         }
         path_row = number(id);
+    }
+    t_folderstate* folder = path_openfolder(path);
+    if (!folder) {
+        // Gone since it was listed: what it held ends gone.
+        pathcache_sql(nullptr,
+                      "UPDATE files SET validity = -1 WHERE path_id_ext = ? AND validity = 0",
+                      {path_row.c_str()});
+        pathcache_end();
+        return -1;
     }
     std::unordered_map<std::string, EarlierRow> earlier;
     if (!g_pc.initialbuild)

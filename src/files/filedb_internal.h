@@ -7,6 +7,7 @@
 #include <string>
 
 #include "kiv/base.h"
+#include "kiv/db.h"
 
 // The schema this edition writes; any other in a file is rebuilt.
 #define PATHCACHE_SCHEMA_VERSION "6.1.0"
@@ -41,7 +42,6 @@ void pathcache_addfolder_qfn(void* q);
 void pathcache_addmetadata(void* x, t_symbol* s, long ac, t_atom* av);
 void pathcache_addobjectmetadata(void* x, t_symbol* s, long ac, t_atom* av);
 long pathcache_update_metadata_summary(void* x, t_atom_long object_id);
-void pathcache_exportmetadata(void* x, t_symbol* s, long ac, t_atom* av);
 void pathcache_importmetadata(void* x, t_symbol* s, long ac, t_atom* av);
 
 // ---- searches ----
