@@ -10,10 +10,12 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +41,17 @@ using Clock = std::chrono::steady_clock;
 double ms_since(Clock::time_point t)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+// The process's processor time, all threads, user and system: the pass runs
+// at a low priority, so on a loaded machine its wall time says more about
+// the machine than about the work.
+double cpu_ms()
+{
+    struct rusage u {};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 +
+           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
 }
 
 int remove_one(const char* p, const struct stat*, int, struct FTW*) { return remove(p); }
@@ -145,10 +158,13 @@ void BM_FileDbPassesAndSearch(benchmark::State& state)
     pathcache_role_define(gensym("patcher"), 0);
 
     double walk_ms = 0, first_ms = 0, repass_ms = 0, search_us = 0, raw_us = 0;
+    double walk_cpu = 0, first_cpu = 0, repass_cpu = 0;
     for (auto _ : state) {
         auto t = Clock::now();
+        double c = cpu_ms();
         benchmark::DoNotOptimize(walk(tree));
         walk_ms = ms_since(t);
+        walk_cpu = cpu_ms() - c;
 
         t_pathlink* saved_list = g_pathlist_search;
         g_pathlist_search = nullptr;
@@ -158,14 +174,18 @@ void BM_FileDbPassesAndSearch(benchmark::State& state)
         pathcache_test_setpause(0);
         g_kiv_enabledatabase = true;
         t = Clock::now();
+        c = cpu_ms();
         pathcache_new();
         pathcache_test_wait();
         first_ms = ms_since(t);
+        first_cpu = cpu_ms() - c;
 
         t = Clock::now();
+        c = cpu_ms();
         pathcache_update();
         pathcache_test_wait();
         repass_ms = ms_since(t);
+        repass_cpu = cpu_ms() - c;
 
         std::string result = tree.root + "-result.json";
         t_atom av[2];
@@ -204,6 +224,8 @@ void BM_FileDbPassesAndSearch(benchmark::State& state)
     state.counters["repass_ms"] = repass_ms;
     state.counters["first_over_walk"] = first_ms / walk_ms;
     state.counters["repass_over_walk"] = repass_ms / walk_ms;
+    state.counters["first_over_walk_cpu"] = first_cpu / walk_cpu;
+    state.counters["repass_over_walk_cpu"] = repass_cpu / walk_cpu;
     state.counters["rest_ms_per_first_pass"] = (kFolders / 3) * 10.0;
     state.counters["search_us"] = search_us;
     state.counters["raw_search_us"] = raw_us;
