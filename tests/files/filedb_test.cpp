@@ -726,3 +726,23 @@ TEST_F(FileDb, ValuesWithQuotesAndWildcardsAreBoundNotSpliced)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FileDbMessages, TheApplicationObjectHandsItsDbMessagesToTheStore)
+{
+    kiv_initclass();
+    auto* kiv = (t_object*)kiv_new();
+    ASSERT_NE(kiv, nullptr);
+    TempTree tree;
+    const std::string out = tree.path("result.json");
+    t_atom av[2];
+    atom_setsym(&av[0], gensym(out.c_str()));
+    atom_setsym(&av[1], gensym("anything"));
+    t_atom rv;
+    object_method_typed(kiv, gensym("db.simpledocsearch"), 2, av, &rv);
+    EXPECT_EQ(slurp(out), "{\n\t\"results\" : {\n\t}\n}\n");
+    object_free(kiv);
+}
+
+}  // namespace
