@@ -53,6 +53,11 @@ KIV_API unsigned long db_result_datetimeinseconds(t_db_result* result, long reco
 KIV_API long db_util_datetostring(unsigned long seconds, char* text);
 KIV_API unsigned long db_util_stringtodate(const char* text, unsigned long* seconds);
 
+/* The file database's metadata table, written as the result object's
+   export to the file named by the first atom (a symbol), or without one to
+   "exported-metadata.json" in the preferences folder. */
+KIV_API void pathcache_exportmetadata(void* x, t_symbol* s, long ac, t_atom* av);
+
 KIV_EXTERN_C_END
 
 #endif

@@ -97,6 +97,8 @@ const t_kiv_message* kiv_recent_messages(long* count);
 const t_kiv_message* kiv_prefs_messages(long* count);
 // The box colour palette messages, likewise.
 const t_kiv_message* kiv_boxcolor_messages(long* count);
+// The file database's messages, likewise.
+extern "C" const t_kiv_message* kiv_db_messages(long* count);
 
 // Non-zero when a file of the external object named lies on the search path
 // among the external-object types.

@@ -1,21 +1,11 @@
 // pending.cpp: stands in for the parts of the files layer that land later
-// (the file database and the open dialog): they keep nothing and find
-// nothing.
+// (the open dialog): they keep nothing and find nothing.
 
 #include "files/pending.h"
 
 #include <cstring>
 
 
-
-// ---- the file database (path lists) ----
-extern "C" short pathcache_addfolder(short) { return 0; }
-extern "C" short pathcache_removefolder(short, short) { return 0; }
-
-// ---- the file database: types and roles that file kinds register ----
-extern "C" long pathcache_gettypekey(const char*, const char*, const char*) { return 0; }
-
-extern "C" long pathcache_role_define(t_symbol*, long) { return 0; }
 
 // ---- the open dialog (opening documents) ----
 extern "C" void dialog_setkey(t_fourcc) {}
@@ -30,13 +20,9 @@ extern "C" short saveasdialog_extended(char*, short*, t_fourcc*, const t_fourcc*
 // ---- the save dialog (saving documents from their windows) ----
 extern "C" void saveasdialog_pathset(short, short) {}
 
-// ---- typed-usage counts (object box retyping) ----
-extern "C" void pathcache_object_typed(void*, t_symbol*) {}
-
 // ---- start-up and shutdown steps (start-up sequence) ----
 extern "C" void fileutils_init(void) {}
 extern "C" void fileutils_saveprefs(void) {}
-extern "C" void pathcache_new(void) {}
 
 // ---- remembered dialog folders (application object: setdialogpath) ----
 #include <map>

@@ -32,20 +32,9 @@ extern "C" {
 #include "kiv/fileformats.h"
 
 
-// ---- the file database (path lists) ----
-extern "C" {
-// Tells the file database a search folder joined or left: 0 (the database is off).
-short pathcache_addfolder(short path);
-short pathcache_removefolder(short path, short recursive);
-}  // extern "C"
+// ---- the file database: built ----
+#include "files/filedb_internal.h"
 
-// ---- the file database: types and roles that file kinds register ----
-extern "C" {
-// The database row of a type and suffix; 0 while there is no database.
-long pathcache_gettypekey(const char* type, const char* suffix, const char* description);
-// Defines a role (a file kind) and whether its object names keep the suffix: 0.
-long pathcache_role_define(t_symbol* role, long showsuffix);
-}  // extern "C"
 // ---- recent files and user history: built ----
 #include "kiv/recent.h"
 #include "files/recent_internal.h"
@@ -71,19 +60,11 @@ extern "C" {
 void saveasdialog_pathset(short path, short force);
 }  // extern "C"
 
-// ---- typed-usage counts (object box retyping) ----
-extern "C" {
-// Adds one to the typed-usage count of the objects of that name in the file
-// database (nothing meanwhile: there is no file database yet).
-void pathcache_object_typed(void* unused, t_symbol* name);
-}  // extern "C"
 // ---- start-up and shutdown steps (start-up sequence) ----
 extern "C" {
-// Remembered dialog folders and the file database: nothing is kept or
-// written yet.
+// Remembered dialog folders: nothing is kept or written yet.
 void fileutils_init(void);
 void fileutils_saveprefs(void);
-void pathcache_new(void);
 }  // extern "C"
 // ---- remembered dialog folders (application object: setdialogpath) ----
 extern "C" {
