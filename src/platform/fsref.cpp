@@ -158,6 +158,15 @@ extern "C" short fsref_child(const t_fsref* folder, const char* name, t_fsref* o
         if (short err = file_platform_findname(folder->r_path, name, found, sizeof found))
             return err;
         probe = path_join(folder->r_path, found);
+        return fsref_make(probe, out, follow);
+    }
+    // A folder's reference holds its resolved path, so a plain name in it
+    // that is no link to follow is resolved already: no second walk.
+    bool plain = std::strchr(name, '/') == nullptr && std::strcmp(name, ".") != 0 &&
+                 std::strcmp(name, "..") != 0;
+    if (plain && (!follow || !S_ISLNK(st.st_mode))) {
+        fsref_fill(out, probe, st);
+        return 0;
     }
     return fsref_make(probe, out, follow);
 }

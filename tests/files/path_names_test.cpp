@@ -437,3 +437,40 @@ TEST_F(PathNames, CollectiveVolumesWithoutCollectivesFail)
 }
 
 }  // namespace
+
+TEST(FsrefChild, AChildResolvesAsItsFullPathDoes)
+{
+    // The folder is reached through a link; every child reference, whichever
+    // way it is made, holds what resolving its whole path gives.
+    TempTree tree;
+    tree.folder("real");
+    tree.folder("real/sub");
+    tree.file("real/f");
+    tree.file("real/sub/g");
+    tree.link("via", tree.path("real"));
+    tree.link("real/tof", tree.path("real/f"));
+    t_fsref folder;
+    ASSERT_EQ(fsref_frompath(tree.path("via").c_str(), &folder, 1), 0);
+    EXPECT_EQ(std::string(fsref_path(&folder)), tree.path("real"));
+    struct Case {
+        const char* name;
+        long follow;
+        std::string path;
+        bool alias;
+    } cases[] = {
+        {"f", 0, tree.path("real/f"), false},
+        {"f", 1, tree.path("real/f"), false},
+        {"tof", 0, tree.path("real/tof"), true},
+        {"tof", 1, tree.path("real/f"), false},
+        {"sub/g", 0, tree.path("real/sub/g"), false},
+        {"sub/../f", 1, tree.path("real/f"), false},
+    };
+    for (const auto& c : cases) {
+        t_fsref child;
+        ASSERT_EQ(fsref_child(&folder, c.name, &child, c.follow), 0) << c.name;
+        EXPECT_EQ(std::string(fsref_path(&child)), c.path) << c.name << " " << c.follow;
+        EXPECT_EQ(fsref_isalias(&child) != 0, c.alias) << c.name << " " << c.follow;
+    }
+    t_fsref none;
+    EXPECT_NE(fsref_child(&folder, "missing", &none, 1), 0);
+}
