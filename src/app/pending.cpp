@@ -3,6 +3,10 @@
 
 #include "app/pending.h"
 
+#include "kiv/atoms.h"
+#include "kiv/objects.h"
+#include "kiv/symbols.h"
+
 extern "C" long sysres_getstring(short resource_id, long number, char* out)
 {
     if (out)
@@ -17,7 +21,24 @@ extern "C" long kiv_showconsoleatstartup(void) { return 0; }
 extern "C" long isnewex(void*) { return 0; }
 
 // ---- creation table ----
-extern "C" void* vpatcher_new(long, long, long, long) { return nullptr; }
+// A patcher asked for by "#PO" takes the text; otherwise a new one, locked
+// and not shown.
+extern "C" void* vpatcher_new(long left, long top, long right, long bottom)
+{
+    t_symbol* po = gensym("#PO");
+    if (t_object* taken = po->thing) {
+        po->thing = nullptr;
+        return taken;
+    }
+    t_atom a[6];
+    atom_setfloat(a, (double)left);
+    atom_setfloat(a + 1, (double)top);
+    atom_setfloat(a + 2, (double)(right - left));
+    atom_setfloat(a + 3, (double)(bottom - top));
+    atom_setlong(a + 4, 1);
+    atom_setlong(a + 5, 0);
+    return object_new_typed(gensym("nobox"), gensym("jpatcher"), 6, a);
+}
 
 // ---- quitting and the overdrive lock (message-stack debugger) ----
 std::atomic<char> g_kiv_quitting{0};

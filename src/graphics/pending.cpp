@@ -1,13 +1,11 @@
-// pending.cpp: stands in for the graphics that are not built yet: the font
-// tables, the box colour palette, the resampler, swatches and the font panel.
+// pending.cpp: stands in for the graphics that are not built yet: the box
+// colour palette, the resampler, swatches and the font panel.
 
 #include "graphics/pending.h"
 
 #include "kiv/symbols.h"
 
 // ---- start-up and shutdown steps (start-up sequence) ----
-extern "C" void fontinfo_init(void) {}
-extern "C" void fontmap_init(void) {}
 extern "C" void boxcolor_init(void) {}
 extern "C" void bitwrap_init(void) {}
 extern "C" void bitwrap_quit(void) {}
@@ -15,5 +13,3 @@ extern "C" void swatches_shutdown(void) {}
 extern "C" void fontpanel_shutdown(void) {}
 extern "C" void fontpanel_refresh(void) {}
 
-// ---- old font numbers (fonts of old patchers) ----
-extern "C" t_symbol* fontinfo_getname(long) { return gensym("Arial"); }

@@ -6,10 +6,8 @@
 
 // ---- start-up and shutdown steps (start-up sequence) ----
 extern "C" {
-// Font tables, the box colour palette, the resampling tables, swatches and
+// The box colour palette, the resampling tables, swatches and
 // the font panel: nothing to set up or take down yet.
-void fontinfo_init(void);
-void fontmap_init(void);
 void boxcolor_init(void);
 void bitwrap_init(void);
 void bitwrap_quit(void);
@@ -20,8 +18,4 @@ void fontpanel_refresh(void);
 }  // extern "C"
 
 // ---- old font numbers (fonts of old patchers) ----
-extern "C" {
-// The name of an old font number: there is no table of them yet, so every
-// number gives the name the table gives a number it does not know, "Arial".
-t_symbol* fontinfo_getname(long number);
-}  // extern "C"
+#include "graphics/font_numbers.h"

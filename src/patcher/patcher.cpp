@@ -33,6 +33,7 @@
 #include "app/pending.h"
 #include "builtins/pending.h"
 #include "builtins/loadbang_internal.h"
+#include "kernel/dispatch_internal.h"
 #include "patcher/box_internal.h"
 #include "patcher/patcher_internal.h"
 #include "patcher/patcher_services.h"
@@ -962,6 +963,7 @@ extern "C" void jpatcher_initclass(void)
     jpatcher_addselectionmethods(c);
     register_attributes(c);
     jpatcher_addservicemethods(c);
+    jpatcher_registerinternals(c);
     class_register(gensym("nobox"), c);
     s_jpatcher_class = c;
     for (const char* s :
@@ -1204,9 +1206,13 @@ extern "C" void jpatcher_pop(t_jpatcher* x, long show)
 {
     gensym("#P")->thing = x->enclosingpatcher;
     gensym("#B")->thing = x->enclosingbox;
-    loadbang_queueobject(&x->ob);
-    if (show)
+    if (show && !gensym("inhibit_subpatcher_vis")->thing)
         jpatcher_vis_imp(&x->ob, 1);
+    x->importing = 0;
+    if (x->oldfont)
+        x->oldfont->fontnum = 0xFFFF;
+    loadbang_queueobject(&x->ob);
+    g_kiv_newest = &x->ob;
 }
 
 extern "C" KIV_API void jpatcher_free(t_object* p)

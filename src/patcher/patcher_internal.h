@@ -170,6 +170,14 @@ void jpatcher_setdefaultgridsize(double x, double y);
 // "#P" → patcher, "#B" → null, for the next construction; returns the patcher's old
 // bindings restored by jpatcher_pop (the dictionary and empty forms do it themselves).
 void jpatcher_pop(t_jpatcher* x, long show);
+// The old-text messages of the patcher class: box creators, cords, fonts.
+void jpatcher_registerinternals(t_class* c);
+// Ends every patcher of old text that its text left unfinished (no "pop"),
+// innermost first, until "#P" is outer again; the outermost one so ended, or
+// null when none was.
+t_object* jpatcher_finishimport(t_object* outer);
+// The "setfont" word of the patcher's "window" message.
+void jpatcher_window_setfont(t_jpatcher* x, long ac, t_atom* av);
 
 // ---- the dictionary (patcher_dictionary.cpp) ----
 t_max_err jpatcher_appendobjtoatomarray(t_object* obj, t_atom* array, long* count, long capacity,
