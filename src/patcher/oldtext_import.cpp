@@ -316,8 +316,8 @@ extern "C" KIV_API long jpatcher_connectobj(t_object* p, t_object* src, long out
         return -1;
     if (color) {
         t_jrgba c;
-        // Old colour numbers count the palette from 1.
-        set_jrgba_from_boxcolor_index(color, &c);
+        // Cord colour n is palette entry n - 1, the palette counted from 1.
+        set_jrgba_from_boxcolor_index(color - 1, &c);
         set_line_color(line, c);
     }
     if (hidden) {
@@ -381,7 +381,7 @@ extern "C" KIV_API void jpatcher_lcolor(t_object* p, long n)
     else if (n <= 0)
         c = x->default_plcolor;
     else
-        set_jrgba_from_boxcolor_index(n + 1, &c);
+        set_jrgba_from_boxcolor_index(n, &c);
     set_line_color(x->lastline, c);
 }
 

@@ -964,6 +964,7 @@ extern "C" void jpatcher_initclass(void)
     register_attributes(c);
     jpatcher_addservicemethods(c);
     jpatcher_registerinternals(c);
+    jpatcher_addscriptmethods(c);
     class_register(gensym("nobox"), c);
     s_jpatcher_class = c;
     for (const char* s :

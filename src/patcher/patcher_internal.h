@@ -176,6 +176,8 @@ void jpatcher_registerinternals(t_class* c);
 // innermost first, until "#P" is outer again; the outermost one so ended, or
 // null when none was.
 t_object* jpatcher_finishimport(t_object* outer);
+// The patcher's "script" message (patcher_script.cpp).
+void jpatcher_addscriptmethods(t_class* c);
 // The "setfont" word of the patcher's "window" message.
 void jpatcher_window_setfont(t_jpatcher* x, long ac, t_atom* av);
 
