@@ -168,8 +168,7 @@ void take_prototype(t_jpatcher* x, long plugcontext)
     auto* h = reinterpret_cast<t_hashtab*>(proto);
     t_object* coll = nullptr;
     if (!hashtab_lookup(h, gensym("collective"), &coll) && coll) {
-        x->collective = coll;
-        object_retain(coll);
+        jpatcher_setcoll(&x->ob, coll);
         hashtab_chuckkey(h, gensym("collective"));
     }
     proto_copy c = {x, fromnext ? hashtab_new(0) : nullptr, plugcontext == 2};
@@ -514,10 +513,7 @@ t_max_err attr_set_collective(t_jpatcher* x, t_object*, long ac, t_atom* av)
     t_object* c = ac > 0 && av ? static_cast<t_object*>(atom_getobj(av)) : nullptr;
     if (!c)
         return -1;
-    object_retain(c);
-    if (x->collective)
-        object_release(x->collective);
-    x->collective = c;
+    jpatcher_setcoll(&x->ob, c);
     return 0;
 }
 
@@ -965,6 +961,7 @@ extern "C" void jpatcher_initclass(void)
     jpatcher_addservicemethods(c);
     jpatcher_registerinternals(c);
     jpatcher_addscriptmethods(c);
+    jpatcher_adddependencymethods(c);
     class_register(gensym("nobox"), c);
     s_jpatcher_class = c;
     for (const char* s :
@@ -1273,8 +1270,7 @@ extern "C" KIV_API void jpatcher_free(t_object* p)
         x->controller = nullptr;
     }
     if (x->collective) {
-        object_release(x->collective);
-        x->collective = nullptr;
+        jpatcher_freecoll(&x->ob);
     }
     if (x->boxlisteners) {
         object_free(x->boxlisteners);

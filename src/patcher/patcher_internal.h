@@ -176,6 +176,13 @@ void jpatcher_registerinternals(t_class* c);
 // innermost first, until "#P" is outer again; the outermost one so ended, or
 // null when none was.
 t_object* jpatcher_finishimport(t_object* outer);
+// The patcher's "dependency" and "updatedependencies" (patcher_dependencies.cpp).
+void jpatcher_adddependencymethods(t_class* c);
+KIV_API t_max_err jpatcher_savedependencies(t_object* p, t_dictionary* d);
+KIV_API t_max_err jpatcher_restoredependencies(t_object* p, t_dictionary* d);
+// The collective the patcher holds one reference to (patcher_links.cpp).
+KIV_API void jpatcher_setcoll(t_object* p, t_object* collective);
+KIV_API void jpatcher_freecoll(t_object* p);
 // The patcher's "script" message (patcher_script.cpp).
 void jpatcher_addscriptmethods(t_class* c);
 // The "setfont" word of the patcher's "window" message.

@@ -724,7 +724,7 @@ void patcher_allowmod(t_jpatcher* x)
 
 void patcher_frontcoll(t_jpatcher* x, t_object* collective, long flag)
 {
-    x->collective = collective;
+    jpatcher_setcoll(&x->ob, collective);
     if (flag) {
         t_atom a[2];
         atom_setsym(a, gensym("flags"));
