@@ -601,6 +601,11 @@ t_max_err attr_get_pathname(t_jpatcher* x, t_object*, long* ac, t_atom** av)
     return getsym_result(gensym(full), ac, av);
 }
 
+t_max_err attr_get_filename(t_jpatcher* x, t_object*, long* ac, t_atom** av)
+{
+    return getsym_result(jpatcher_getfilename(&x->ob), ac, av);
+}
+
 t_max_err attr_get_vol(t_jpatcher* x, t_object*, long* ac, t_atom** av)
 {
     return getlong_result(x->path, ac, av);
@@ -891,7 +896,7 @@ void register_attributes(t_class* c)
         {"firstview", "object", A_RO, 0, (method)attr_get_firstview, nullptr, 1},
         {"fulltitle", "symbol", A_RO, 0, (method)attr_get_fulltitle, nullptr, 1},
         {"name", "symbol", A_RO, OFF(name), nullptr, nullptr, 1},
-        {"filename", "symbol", 0, OFF(filename), nullptr, nullptr, 1},
+        {"filename", "symbol", 0, OFF(filename), (method)attr_get_filename, nullptr, 1},
         {"vol", "long", A_RO, 0, (method)attr_get_vol, nullptr, 1},
         {"savefilepath", "symbol", A_RO, 0, (method)attr_get_savefilepath, nullptr, 1},
         {"pathname", "symbol", A_HIDDEN, 0, (method)attr_get_pathname, nullptr, 1},
