@@ -51,6 +51,21 @@ double atom_or_zero(long ac, const t_atom* av, long i)
     return i < ac ? atom_getfloat(av + i) : 0;
 }
 
+// The box list of the patcher being connected, as an array: an old file
+// names both ends of each cord by list position, and walking the list for
+// each would make an import quadratic. Rebuilt whenever the list's size or
+// ends differ; forgotten when the patcher ends its import or goes.
+struct BoxPositions {
+    t_jpatcher* patcher = nullptr;
+    long size = -1;
+    void* head = nullptr;
+    void* tail = nullptr;
+    std::vector<t_object*> boxes;
+};
+
+BoxPositions s_positions;
+
+
 // A box given by position in the box list (0 the newest) or as an object.
 t_object* box_at(t_jpatcher* x, const t_atom* a)
 {
@@ -59,9 +74,28 @@ t_object* box_at(t_jpatcher* x, const t_atom* a)
     if (atom_gettype(a) != A_LONG)
         return nullptr;
     t_atom_long n = atom_getlong(a);
-    if (n < 0 || n >= (t_atom_long)linklist_getsize(x->boxlist))
+    long size = (long)linklist_getsize(x->boxlist);
+    if (n < 0 || n >= size)
         return nullptr;
-    return static_cast<t_object*>(linklist_getindex(x->boxlist, (long)n));
+    BoxPositions& c = s_positions;
+    void* head = x->boxlist->head;
+    void* tail = x->boxlist->tail;
+    if (c.patcher != x || c.size != size || c.head != head || c.tail != tail) {
+        c.patcher = x;
+        c.size = size;
+        c.head = head;
+        c.tail = tail;
+        c.boxes.clear();
+        c.boxes.reserve((size_t)size);
+        // Main thread only, as all box list changes are.
+        for (t_llelem* e = x->boxlist->head; e; e = e->next)
+            c.boxes.push_back(static_cast<t_object*>(e->thing));
+        if ((long)c.boxes.size() != size) {
+            c.patcher = nullptr;
+            return static_cast<t_object*>(linklist_getindex(x->boxlist, (long)n));
+        }
+    }
+    return c.boxes[(size_t)n];
 }
 
 bool box_atom(const t_atom* a) { return atom_gettype(a) == A_OBJ || atom_gettype(a) == A_LONG; }
@@ -106,6 +140,14 @@ struct PoundP {
 };
 
 }  // namespace
+
+extern "C" void jpatcher_forgetboxpositions(t_object* p)
+{
+    if (!p || s_positions.patcher == reinterpret_cast<t_jpatcher*>(p)) {
+        s_positions.patcher = nullptr;
+        s_positions.boxes.clear();
+    }
+}
 
 // ---- fonts of old boxes ----
 

@@ -1202,6 +1202,7 @@ extern "C" KIV_API void* jpatcher_new(t_symbol*, long argc, t_atom* argv)
         eventcontext_end();
     x->loading = 0;
     s_jpatcher_instances++;
+    jpatcher_notepasted(&x->ob, 1);
     return x;
 }
 
@@ -1212,6 +1213,7 @@ extern "C" void jpatcher_pop(t_jpatcher* x, long show)
     if (show && !gensym("inhibit_subpatcher_vis")->thing)
         jpatcher_vis_imp(&x->ob, 1);
     x->importing = 0;
+    jpatcher_forgetboxpositions(&x->ob);
     if (x->oldfont)
         x->oldfont->fontnum = 0xFFFF;
     loadbang_queueobject(&x->ob);
@@ -1222,6 +1224,8 @@ extern "C" KIV_API void jpatcher_free(t_object* p)
 {
     t_jpatcher* x = reinterpret_cast<t_jpatcher*>(p);
     loadbang_deleteobject(p);
+    jpatcher_notepasted(p, 0);
+    jpatcher_forgetboxpositions(p);
     // Free bangs go out while every box is still there.
     jpatcher_freebang(p);
     x->freed = 1;

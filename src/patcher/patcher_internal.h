@@ -187,6 +187,10 @@ KIV_API void jpatcher_freecoll(t_object* p);
 KIV_API t_symbol* jpatcher_getfilename(t_object* p);
 // The patcher's "script" message (patcher_script.cpp).
 void jpatcher_addscriptmethods(t_class* c);
+// Forgets the box positions old text's cords were found by (null: any).
+void jpatcher_forgetboxpositions(t_object* p);
+// Keeps track of patchers made (1) and freed (0) while old text is pasted.
+void jpatcher_notepasted(t_object* patcher, long made);
 // The "setfont" word of the patcher's "window" message.
 void jpatcher_window_setfont(t_jpatcher* x, long ac, t_atom* av);
 
