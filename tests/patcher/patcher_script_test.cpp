@@ -3,6 +3,7 @@
 // that do not fit, which change nothing and say nothing.
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 #include "patcher/test_patcher.h"
 #include "support/atom_builders.h"
 #include "support/post_capture.h"
+#include "support/queue_drain.h"
 
 namespace {
 
@@ -307,4 +309,19 @@ TEST(PatcherScript, NewMakesAnOldFormatBoxAndRestoresTheBindings)
     script(p.obj, "delete o");
     EXPECT_EQ(named(p.obj, "o"), nullptr);
     EXPECT_EQ(linklist_getsize(p->boxlist), 0);
+}
+
+TEST(PatcherScript, ScriptFromAnotherThreadRunsWholeOnTheMainThreadInOrder)
+{
+    TestPatcher p;
+    std::thread sender([&] {
+        script(p.obj, "newdefault a 30 40 i 5");
+        script(p.obj, "move a 60 70");
+    });
+    sender.join();
+    // Nothing was built off the main thread.
+    EXPECT_EQ(linklist_getsize(p->boxlist), 0);
+    drain_queue();
+    ASSERT_NE(named(p.obj, "a"), nullptr);
+    EXPECT_EQ(place(named(p.obj, "a")), std::vector<double>({60, 70}));
 }
