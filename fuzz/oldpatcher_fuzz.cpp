@@ -2,9 +2,12 @@
 // atom reader, kept to the patcher receivers by the clipboard's filter, and
 // pasted into a fresh patcher, which is then freed with whatever it built.
 
+#include <cstring>
+
 #include "fuzz_startup.h"
 #include "kiv/binbuf.h"
 #include "kiv/jpatcher.h"
+#include "kiv/jpatchercontroller.h"
 #include "kiv/memory.h"
 #include "kiv/objects.h"
 #include "kernel/message_text_internal.h"
