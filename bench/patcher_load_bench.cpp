@@ -20,19 +20,25 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "kiv/atoms.h"
+#include "kiv/binbuf.h"
 #include "kiv/compat.h"
 #include "kiv/dictionary.h"
 #include "kiv/inlets.h"
 #include "kiv/kernel.h"
 #include "kiv/linklist.h"
 #include "kiv/loader.h"
+#include "kiv/memory.h"
 #include "kiv/objects.h"
 #include "kiv/symbols.h"
+#include "kernel/binbuf_internal.h"
+#include "kernel/message_text_internal.h"
 #include "patcher/box_internal.h"
 #include "patcher/objectbox_internal.h"
 #include "patcher/patcher_internal.h"
@@ -218,6 +224,82 @@ void free_directly(std::vector<t_object*>& objects)
         x = nullptr;
     }
 }
+
+// The same patcher as old patcher text: a "#N vpatcher" line, one "#P newex"
+// line a box, and cords naming boxes by their place in the box list, where
+// the newest box is 0.
+std::string patcher_oldtext(long boxes)
+{
+    std::string s = "#N vpatcher 40 80 1240 880;\n";
+    s.reserve((size_t)boxes * 80);
+    char line[160];
+    for (long i = 0; i < boxes; i++) {
+        snprintf(line, sizeof line, "#P newex %ld %ld 40 196617 %s;\n", 20 + (i % 100) * 60,
+                 20 + (i / 100) * 40, box_text(i).c_str());
+        s += line;
+    }
+    for (const Cord& c : cords(boxes, boxes)) {
+        snprintf(line, sizeof line, "#P connect %ld 0 %ld %ld;\n", boxes - 1 - c.from,
+                 boxes - 1 - c.to, c.inlet);
+        s += line;
+    }
+    s += "#P pop;\n";
+    return s;
+}
+
+// Old text read with the old atom reader and evaluated, as an old patcher
+// file is loaded, against the JSON load of the same patcher in the same
+// iteration. The time is the old text's; "json_ms" and "ratio" compare.
+void BM_PatcherLoadOldTextAgainstJSON(benchmark::State& state)
+{
+    const std::string& json = patcher_json();
+    const std::string old = patcher_oldtext(kBoxes);
+    double json_total = 0, old_total = 0;
+    bool checked = false;
+    for (auto _ : state) {
+        using clock = std::chrono::steady_clock;
+        auto start = clock::now();
+        t_object* pj =
+            jpatcher_load_frombuffer(nullptr, 0, json.c_str(), (long)json.size(), 0, nullptr);
+        auto middle = clock::now();
+        void* b = binbuf_new();
+        t_handle h = sysmem_newhandle((long)old.size());
+        std::copy(old.begin(), old.end(), *h);
+        long was = cmdlex_setoldreadatom(1);
+        binbuf_text(b, h, (long)old.size());
+        cmdlex_setoldreadatom(was);
+        auto* po = static_cast<t_object*>(binbuf_loadeval(b, 0, nullptr, nullptr));
+        auto end = clock::now();
+        sysmem_freehandle(h);
+        freeobject(static_cast<t_object*>(b));
+        double jt = std::chrono::duration<double>(middle - start).count();
+        double ot = std::chrono::duration<double>(end - middle).count();
+        json_total += jt;
+        old_total += ot;
+        state.SetIterationTime(ot);
+        if (!checked) {
+            auto* x = reinterpret_cast<t_jpatcher*>(po);
+            if (!pj || !po || count_of(x->boxlist) != kBoxes || count_of(x->linelist) != kCords) {
+                state.SkipWithError("the old text lacks boxes or cords");
+                if (pj)
+                    object_free(pj);
+                if (po)
+                    object_free(po);
+                break;
+            }
+            checked = true;
+        }
+        object_free(pj);
+        object_free(po);
+    }
+    const double n = (double)state.iterations();
+    if (n > 0 && json_total > 0) {
+        state.counters["json_ms"] = json_total / n * 1000;
+        state.counters["ratio"] = old_total / json_total;
+    }
+    state.counters["oldtext_bytes"] = (double)old.size();
+}
+BENCHMARK(BM_PatcherLoadOldTextAgainstJSON)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_ObjectsMadeDirectly(benchmark::State& state)
 {

@@ -91,6 +91,32 @@ KIV_API t_max_err jpatcher_endlognamechanges(t_object* p);
 KIV_API t_max_err jpatcher_appendnamechange(t_object* p, t_symbol* requested, t_symbol* given);
 KIV_API t_symbol* jpatcher_getnamechange(t_object* p, t_symbol* requested);
 KIV_API t_symbol* jpatcher_getpatcherid(t_object* p);
+/* ---- old patcher text (oldtext_import.cpp) ---- */
+/* A box from old creator arguments: the box, a placeholder, or null. */
+KIV_API t_object* jpatcher_newinstance(t_object* p, t_symbol* s, long ac, t_atom* av);
+/* Old object box arguments x, y, width, font, text into a box dictionary. */
+KIV_API long jnewobj_stdargs(t_dictionary* d, t_symbol* s, long ac, t_atom* av);
+/* Boxes as objects or list positions (0 the newest), outlet, inlet [, colour]. */
+KIV_API long jpatcher_connect(t_object* p, t_symbol* s, long ac, t_atom* av);
+KIV_API long jpatcher_connectobj(t_object* p, t_object* src, long outlet, t_object* dst,
+                                 long inlet, long ignored, long color, long hidden);
+KIV_API long jpatcher_fasten(t_object* p, t_symbol* s, long ac, t_atom* av);
+KIV_API void jpatcher_lcolor(t_object* p, long n);
+KIV_API void jpatcher_noclick(t_object* p);
+KIV_API void jpatcher_hidden(t_object* p, t_symbol* s, long ac, t_atom* av);
+/* The font name (and size) of an old box font number under the patcher's
+   old font table; the number itself when there is no table, else 0. */
+KIV_API long jpatcher_getboxfont(t_object* p, short fontnum, double* size, t_symbol** name);
+KIV_API void jpatcher_clearsetfont(t_object* p);
+
+/* ---- scripting (patcher_script.cpp) ---- */
+/* 1 when there are at least n atoms and the first n have the n type codes. */
+KIV_API long jpatcher_script_validate_args(long ac, t_atom* av, long n, ...);
+/* A message made from atoms: a leading symbol is the selector, numbers go as
+   int, float or list. */
+KIV_API void jpatcher_sendmessage(t_object* target, long ac, t_atom* av);
+KIV_API void jpatcher_sendbox(t_object* p, t_object* box, long ac, t_atom* av);
+KIV_API void jpatcher_sendobj(t_object* p, t_object* box, long ac, t_atom* av);
 KIV_API t_object* jpatcher_frompatcherid(t_symbol* id);
 KIV_API t_symbol* jpatcher_newpatcherid(void);
 KIV_API t_symbol* jpatcher_uniqueglobalpatchername(t_object* p, t_symbol* name);

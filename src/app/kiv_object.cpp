@@ -29,6 +29,7 @@
 #include "kiv/post.h"
 #include "kiv/registry.h"
 #include "kiv/symbols.h"
+#include "graphics/font_numbers.h"
 #include "shell/pending.h"
 
 // The file references read it; the "resolvealias" attribute sets it.
@@ -284,6 +285,17 @@ const t_kiv_message kFileMessages[] = {
     {"setactionpath", (method)path_setactionpath},
 };
 
+// The messages the font tables answer for the application object.
+const t_kiv_message kFontMessages[] = {
+    {"fontinfo", (method)fontinfo_msg},
+    {"fontinfomake", (method)fontinfomake_msg},
+    {"fontinfomakecode", (method)fontinfomake_msg},
+    {"fontmap", (method)fontmap_msg},
+    {"genericfontmap", (method)genericfontmap_msg},
+    {"savefontmap", (method)savefontmap_msg},
+    {"genericsavefontmap", (method)genericsavefontmap_msg},
+};
+
 method kiv_message_function(const char* name)
 {
     for (auto messages : {kiv_settings_messages, kiv_recent_messages, kiv_prefs_messages,
@@ -296,6 +308,9 @@ method kiv_message_function(const char* name)
                 return built[i].fn;
     }
     for (const t_kiv_message& m : kFileMessages)
+        if (!std::strcmp(m.name, name))
+            return m.fn;
+    for (const t_kiv_message& m : kFontMessages)
         if (!std::strcmp(m.name, name))
             return m.fn;
     return (method)kiv_pending_message;

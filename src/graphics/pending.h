@@ -6,10 +6,7 @@
 
 // ---- start-up and shutdown steps (start-up sequence) ----
 extern "C" {
-// Font tables, swatches and the font panel: nothing to set up or take down
-// yet.
-void fontinfo_init(void);
-void fontmap_init(void);
+// Swatches and the font panel: nothing to take down yet.
 void swatches_shutdown(void);
 void fontpanel_shutdown(void);
 // Refreshes the font panel from its targets: there is no panel yet.
@@ -17,11 +14,7 @@ void fontpanel_refresh(void);
 }  // extern "C"
 
 // ---- old font numbers (fonts of old patchers) ----
-extern "C" {
-// The name of an old font number: there is no table of them yet, so every
-// number gives the name the table gives a number it does not know, "Arial".
-t_symbol* fontinfo_getname(long number);
-}  // extern "C"
+#include "graphics/font_numbers.h"
 // ---- hiding the pointer (application object: hidecursor) ----
 extern "C" {
 // Hides (1) or shows (0) the pointer; there is no desktop pointer yet, so

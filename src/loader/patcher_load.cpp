@@ -182,7 +182,11 @@ void* loader_loadmessagetext(const char* filename, short path, t_fourcc type, sh
                 jed_openfile(filename, path);
         } else {
             g_kiv_memislow = false;
+            t_object* outer = gensym("#P")->thing;
             result = binbuf_loadeval(b, ac, av, nullptr);
+            // A text cut short leaves its patcher bound and unfinished.
+            if (t_object* unfinished = jpatcher_finishimport(outer))
+                result = unfinished;
         }
     }
     freeobject(reinterpret_cast<t_object*>(b));

@@ -15,6 +15,10 @@
 
 namespace {
 
+// The patchers made while old text is pasted: the text's later "#N vpatcher"
+// lines make patchers that only a box of the text may take.
+std::vector<t_object*>* s_pasted_patchers = nullptr;
+
 bool allowed_receiver(const t_atom& a)
 {
     if (a.type != A_SYM || !a.value.w_sym)
@@ -85,6 +89,21 @@ void* oldtext_filterbinbuf(void* b)
     return filtered;
 }
 
+extern "C" void jpatcher_notepasted(t_object* patcher, long made)
+{
+    if (!s_pasted_patchers)
+        return;
+    if (made) {
+        s_pasted_patchers->push_back(patcher);
+        return;
+    }
+    for (auto it = s_pasted_patchers->begin(); it != s_pasted_patchers->end(); ++it)
+        if (*it == patcher) {
+            s_pasted_patchers->erase(it);
+            return;
+        }
+}
+
 extern "C" KIV_API long jpatcher_pastefrombinbuf(t_object* p, void* binbuf, long bindpo)
 {
     auto* x = reinterpret_cast<t_jpatcher*>(p);
@@ -104,9 +123,31 @@ extern "C" KIV_API long jpatcher_pastefrombinbuf(t_object* p, void* binbuf, long
     t_symbol* po = gensym("#PO");
     if (bindpo)
         po->thing = p;
+    std::vector<t_object*> made;
+    std::vector<t_object*>* outer = s_pasted_patchers;
+    s_pasted_patchers = &made;
     binbuf_eval(binbuf, 10, args, nullptr);
     if (bindpo)
         po->thing = nullptr;
+    // Patchers the text left open end here; those no box took are strays.
+    jpatcher_finishimport(p);
+    // Freeing a stray frees what its boxes hold, which leaves the list too.
+    for (;;) {
+        t_object* stray = nullptr;
+        for (t_object* sub : made) {
+            auto* s = reinterpret_cast<t_jpatcher*>(sub);
+            if (sub != p && !s->box && !s->assoc) {
+                stray = sub;
+                break;
+            }
+        }
+        if (!stray)
+            break;
+        jpatcher_notepasted(stray, 0);
+        object_free(stray);
+    }
+    s_pasted_patchers = outer;
+    jpatcher_forgetboxpositions(nullptr);
     bindp->thing = nullptr;
     if (x->oldfont)
         x->oldfont->fontnum = 0xFFFF;

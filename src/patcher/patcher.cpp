@@ -33,6 +33,7 @@
 #include "app/pending.h"
 #include "builtins/pending.h"
 #include "builtins/loadbang_internal.h"
+#include "kernel/dispatch_internal.h"
 #include "patcher/box_internal.h"
 #include "patcher/patcher_internal.h"
 #include "patcher/patcher_services.h"
@@ -167,8 +168,7 @@ void take_prototype(t_jpatcher* x, long plugcontext)
     auto* h = reinterpret_cast<t_hashtab*>(proto);
     t_object* coll = nullptr;
     if (!hashtab_lookup(h, gensym("collective"), &coll) && coll) {
-        x->collective = coll;
-        object_retain(coll);
+        jpatcher_setcoll(&x->ob, coll);
         hashtab_chuckkey(h, gensym("collective"));
     }
     proto_copy c = {x, fromnext ? hashtab_new(0) : nullptr, plugcontext == 2};
@@ -513,10 +513,7 @@ t_max_err attr_set_collective(t_jpatcher* x, t_object*, long ac, t_atom* av)
     t_object* c = ac > 0 && av ? static_cast<t_object*>(atom_getobj(av)) : nullptr;
     if (!c)
         return -1;
-    object_retain(c);
-    if (x->collective)
-        object_release(x->collective);
-    x->collective = c;
+    jpatcher_setcoll(&x->ob, c);
     return 0;
 }
 
@@ -602,6 +599,11 @@ t_max_err attr_get_pathname(t_jpatcher* x, t_object*, long* ac, t_atom** av)
     if (x->path)
         path_topathname((short)x->path, "", full);
     return getsym_result(gensym(full), ac, av);
+}
+
+t_max_err attr_get_filename(t_jpatcher* x, t_object*, long* ac, t_atom** av)
+{
+    return getsym_result(jpatcher_getfilename(&x->ob), ac, av);
 }
 
 t_max_err attr_get_vol(t_jpatcher* x, t_object*, long* ac, t_atom** av)
@@ -894,7 +896,7 @@ void register_attributes(t_class* c)
         {"firstview", "object", A_RO, 0, (method)attr_get_firstview, nullptr, 1},
         {"fulltitle", "symbol", A_RO, 0, (method)attr_get_fulltitle, nullptr, 1},
         {"name", "symbol", A_RO, OFF(name), nullptr, nullptr, 1},
-        {"filename", "symbol", 0, OFF(filename), nullptr, nullptr, 1},
+        {"filename", "symbol", 0, OFF(filename), (method)attr_get_filename, nullptr, 1},
         {"vol", "long", A_RO, 0, (method)attr_get_vol, nullptr, 1},
         {"savefilepath", "symbol", A_RO, 0, (method)attr_get_savefilepath, nullptr, 1},
         {"pathname", "symbol", A_HIDDEN, 0, (method)attr_get_pathname, nullptr, 1},
@@ -962,6 +964,9 @@ extern "C" void jpatcher_initclass(void)
     jpatcher_addselectionmethods(c);
     register_attributes(c);
     jpatcher_addservicemethods(c);
+    jpatcher_registerinternals(c);
+    jpatcher_addscriptmethods(c);
+    jpatcher_adddependencymethods(c);
     class_register(gensym("nobox"), c);
     s_jpatcher_class = c;
     for (const char* s :
@@ -1197,6 +1202,7 @@ extern "C" KIV_API void* jpatcher_new(t_symbol*, long argc, t_atom* argv)
         eventcontext_end();
     x->loading = 0;
     s_jpatcher_instances++;
+    jpatcher_notepasted(&x->ob, 1);
     return x;
 }
 
@@ -1204,15 +1210,22 @@ extern "C" void jpatcher_pop(t_jpatcher* x, long show)
 {
     gensym("#P")->thing = x->enclosingpatcher;
     gensym("#B")->thing = x->enclosingbox;
-    loadbang_queueobject(&x->ob);
-    if (show)
+    if (show && !gensym("inhibit_subpatcher_vis")->thing)
         jpatcher_vis_imp(&x->ob, 1);
+    x->importing = 0;
+    jpatcher_forgetboxpositions(&x->ob);
+    if (x->oldfont)
+        x->oldfont->fontnum = 0xFFFF;
+    loadbang_queueobject(&x->ob);
+    g_kiv_newest = &x->ob;
 }
 
 extern "C" KIV_API void jpatcher_free(t_object* p)
 {
     t_jpatcher* x = reinterpret_cast<t_jpatcher*>(p);
     loadbang_deleteobject(p);
+    jpatcher_notepasted(p, 0);
+    jpatcher_forgetboxpositions(p);
     // Free bangs go out while every box is still there.
     jpatcher_freebang(p);
     x->freed = 1;
@@ -1266,8 +1279,7 @@ extern "C" KIV_API void jpatcher_free(t_object* p)
         x->controller = nullptr;
     }
     if (x->collective) {
-        object_release(x->collective);
-        x->collective = nullptr;
+        jpatcher_freecoll(&x->ob);
     }
     if (x->boxlisteners) {
         object_free(x->boxlisteners);

@@ -542,6 +542,7 @@ extern "C" KIV_API t_max_err jpatcher_appendtodictionary(t_object* p, t_dictiona
         jpatcher_doappendboxestodictionary(p, pd, 0);
         jpatcher_doappendlinestodictionary(p, pd, 0);
         append_dependency_cache(x, pd);
+        jpatcher_savedependencies(p, pd);
     }
     t_object* definer = nullptr;
     if (!object_obex_lookup(x, gensym("##attributedefiner##"), &definer) && definer)
@@ -696,6 +697,7 @@ extern "C" KIV_API t_max_err jpatcher_fromdictionary(t_object* p, t_dictionary* 
         jpatcher_filename(p, filename->name, (short)vol);
     else
         x->path = hasvol ? (long)vol : 0;
+    jpatcher_restoredependencies(p, d);
     jpatcher_pastefromdictionary(p, d);
     x->fileversion = 1;
     return 0;

@@ -170,6 +170,29 @@ void jpatcher_setdefaultgridsize(double x, double y);
 // "#P" → patcher, "#B" → null, for the next construction; returns the patcher's old
 // bindings restored by jpatcher_pop (the dictionary and empty forms do it themselves).
 void jpatcher_pop(t_jpatcher* x, long show);
+// The old-text messages of the patcher class: box creators, cords, fonts.
+void jpatcher_registerinternals(t_class* c);
+// Ends every patcher of old text that its text left unfinished (no "pop"),
+// innermost first, until "#P" is outer again; the outermost one so ended, or
+// null when none was.
+t_object* jpatcher_finishimport(t_object* outer);
+// The patcher's "dependency" and "updatedependencies" (patcher_dependencies.cpp).
+void jpatcher_adddependencymethods(t_class* c);
+KIV_API t_max_err jpatcher_savedependencies(t_object* p, t_dictionary* d);
+KIV_API t_max_err jpatcher_restoredependencies(t_object* p, t_dictionary* d);
+// The collective the patcher holds one reference to (patcher_links.cpp).
+KIV_API void jpatcher_setcoll(t_object* p, t_object* collective);
+KIV_API void jpatcher_freecoll(t_object* p);
+// The file name, else the title (patcher_files.cpp).
+KIV_API t_symbol* jpatcher_getfilename(t_object* p);
+// The patcher's "script" message (patcher_script.cpp).
+void jpatcher_addscriptmethods(t_class* c);
+// Forgets the box positions old text's cords were found by (null: any).
+void jpatcher_forgetboxpositions(t_object* p);
+// Keeps track of patchers made (1) and freed (0) while old text is pasted.
+void jpatcher_notepasted(t_object* patcher, long made);
+// The "setfont" word of the patcher's "window" message.
+void jpatcher_window_setfont(t_jpatcher* x, long ac, t_atom* av);
 
 // ---- the dictionary (patcher_dictionary.cpp) ----
 t_max_err jpatcher_appendobjtoatomarray(t_object* obj, t_atom* array, long* count, long capacity,

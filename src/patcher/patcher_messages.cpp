@@ -581,6 +581,10 @@ void patcher_window(t_jpatcher* x, t_symbol*, long ac, t_atom* av)
             x->oldlinecount = (long)atom_getlong(av + 1);
         return;
     }
+    if (word == gensym("setfont")) {
+        jpatcher_window_setfont(x, ac, av);
+        return;
+    }
     if (t_object* view = first_view(x)) {
         char saved[2] = {x->windowexec[0], x->windowexec[1]};
         if (word == gensym("exec") && object_attr_getlong(view, gensym("visible")))
@@ -720,7 +724,7 @@ void patcher_allowmod(t_jpatcher* x)
 
 void patcher_frontcoll(t_jpatcher* x, t_object* collective, long flag)
 {
-    x->collective = collective;
+    jpatcher_setcoll(&x->ob, collective);
     if (flag) {
         t_atom a[2];
         atom_setsym(a, gensym("flags"));

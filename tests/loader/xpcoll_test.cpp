@@ -633,3 +633,23 @@ TEST_F(Collectives, WhileAPatcherIsBuiltItsCollectiveAloneAnswersAndMayAddASuffi
 }
 
 }  // namespace
+
+TEST_F(Collectives, APatcherHoldsOneReferenceToItsCollectiveUntilItGoes)
+{
+    t_xpcoll* x = open("held.kvf", kPatchers);
+    ASSERT_NE(x, nullptr);
+    xpcoll_reference(x);
+    auto* p = static_cast<t_object*>(
+        object_new_typed(gensym("nobox"), gensym("jpatcher"), 0, nullptr));
+    ASSERT_NE(p, nullptr);
+    t_atom a;
+    atom_setobj(&a, x);
+    object_attr_setvalueof(p, gensym("collective"), 1, &a);
+    object_attr_setvalueof(p, gensym("collective"), 1, &a);
+    EXPECT_EQ(x->c_refcount, 2);
+    object_method(p, gensym("frontcoll"), x, (void*)0);
+    EXPECT_EQ(x->c_refcount, 2);
+    object_free(p);
+    EXPECT_EQ(x->c_refcount, 1);
+    xpcoll_dereference(x);
+}

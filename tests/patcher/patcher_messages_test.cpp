@@ -218,7 +218,8 @@ TEST(PatcherMessages, FrontcollSetsTheCollectiveAndLocksEditing)
         words.push_back(w);
     }
     EXPECT_EQ(words, (std::vector<std::string>{"window flags noclose", "window exec"}));
-    p->collective = nullptr;
+    // The patcher holds the collective until it is set to another.
+    jpatcher_freecoll(p.obj);
     object_free(coll);
 }
 

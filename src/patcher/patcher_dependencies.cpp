@@ -1,0 +1,316 @@
+// patcher_dependencies.cpp: the files a patcher depends on that its user
+// named, kept in its file under "dependencies", and the patcher's
+// "dependency" message. Edits made by the message go through the editing
+// controller so they can be undone.
+
+#include <cstring>
+
+#include "kiv/kernel.h"
+#include "kiv/atoms.h"
+#include "kiv/dictionary.h"
+#include "kiv/fileformats.h"
+#include "kiv/jpatchercontroller.h"
+#include "kiv/linklist.h"
+#include "kiv/memory.h"
+#include "kiv/objects.h"
+#include "kiv/paths.h"
+#include "kiv/post.h"
+#include "kiv/symbols.h"
+#include "patcher/patcher_internal.h"
+
+extern "C" {
+KIV_API long jpatcher_adddependency(t_object* p, t_symbol* name, t_fourcc type);
+KIV_API long jpatcher_removedependency(t_object* p, t_symbol* name, t_fourcc type);
+KIV_API long jpatcher_removedependencyat(t_object* p, long index);
+KIV_API long jpatcher_getdependencyindex(t_object* p, t_symbol* name, t_fourcc type);
+KIV_API long jpatcher_getdependencyat(t_object* p, long index, t_symbol** name, t_fourcc* type);
+KIV_API long jpatcher_setdependencyat(t_object* p, long index, t_symbol* name, t_fourcc type);
+KIV_API long jpatcher_getnumdependencies(t_object* p);
+KIV_API void jpatcher_cleardependencies(t_object* p);
+KIV_API void jpatcher_cleardependencylist(t_object* p);
+KIV_API t_object* jpatcher_getdependencylist(t_object* p);
+KIV_API void jpatcher_updatedependencies(t_object* p);
+KIV_API t_max_err jpatcher_savedependencies(t_object* p, t_dictionary* d);
+KIV_API t_max_err jpatcher_restoredependencies(t_object* p, t_dictionary* d);
+KIV_API t_max_err jpatchercontroller_adddependency(t_object* c, t_symbol* name, t_fourcc type);
+KIV_API t_max_err jpatchercontroller_removedependencyat(t_object* c, long index);
+KIV_API t_max_err jpatchercontroller_cleardependencies(t_object* c);
+}
+
+namespace {
+
+struct Dependency {
+    t_symbol* name;
+    t_fourcc type;
+};
+
+constexpr t_fourcc kFolder = KIV_FOURCC('f', 'o', 'l', 'd');
+
+t_jpatcher* as_patcher(t_object* p)
+{
+    return p && jpatcher_is_patcher(p) ? reinterpret_cast<t_jpatcher*>(p) : nullptr;
+}
+
+Dependency* entry_at(t_jpatcher* x, long index)
+{
+    if (!x->dependencies || index < 0 || index >= (long)linklist_getsize(x->dependencies))
+        return nullptr;
+    return static_cast<Dependency*>(linklist_getindex(x->dependencies, index));
+}
+
+// Type 0 in a query matches any type.
+long find(t_jpatcher* x, t_symbol* name, t_fourcc type)
+{
+    for (long i = 0; x->dependencies && i < (long)linklist_getsize(x->dependencies); i++) {
+        Dependency* d = entry_at(x, i);
+        if (d && d->name == name && (!type || d->type == type))
+            return i;
+    }
+    return -1;
+}
+
+t_symbol* type_symbol(t_fourcc type)
+{
+    t_symbol* s = nullptr;
+    fileformat_filetypetosym(type, &s);
+    return s ? s : gensym("");
+}
+
+}  // namespace
+
+extern "C" KIV_API long jpatcher_adddependency(t_object* p, t_symbol* name, t_fourcc type)
+{
+    t_jpatcher* x = as_patcher(p);
+    if (!x || !name || find(x, name, type) >= 0)
+        return -1;
+    if (!x->dependencies) {
+        x->dependencies = linklist_new();
+        if (!x->dependencies)
+            return -1;
+        linklist_flags(x->dependencies, OBJ_FLAG_MEMORY);
+    }
+    auto* d = reinterpret_cast<Dependency*>(sysmem_newptr(sizeof(Dependency)));
+    if (!d)
+        return -1;
+    *d = Dependency{name, type};
+    linklist_append(x->dependencies, d);
+    jpatcher_updatedependencies(p);
+    return 0;
+}
+
+extern "C" KIV_API long jpatcher_removedependency(t_object* p, t_symbol* name, t_fourcc type)
+{
+    t_jpatcher* x = as_patcher(p);
+    long i = x ? find(x, name, type) : -1;
+    return i < 0 ? -1 : jpatcher_removedependencyat(p, i);
+}
+
+extern "C" KIV_API long jpatcher_removedependencyat(t_object* p, long index)
+{
+    t_jpatcher* x = as_patcher(p);
+    if (!x || !entry_at(x, index))
+        return -1;
+    linklist_deleteindex(x->dependencies, index);
+    jpatcher_updatedependencies(p);
+    return 0;
+}
+
+extern "C" KIV_API long jpatcher_getdependencyindex(t_object* p, t_symbol* name, t_fourcc type)
+{
+    t_jpatcher* x = as_patcher(p);
+    return x ? find(x, name, type) : -1;
+}
+
+extern "C" KIV_API long jpatcher_getdependencyat(t_object* p, long index, t_symbol** name,
+                                                 t_fourcc* type)
+{
+    if (name)
+        *name = nullptr;
+    if (type)
+        *type = 0;
+    t_jpatcher* x = as_patcher(p);
+    Dependency* d = x ? entry_at(x, index) : nullptr;
+    if (!d)
+        return -1;
+    if (name)
+        *name = d->name;
+    if (type)
+        *type = d->type;
+    return 0;
+}
+
+extern "C" KIV_API long jpatcher_setdependencyat(t_object* p, long index, t_symbol* name,
+                                                 t_fourcc type)
+{
+    t_jpatcher* x = as_patcher(p);
+    Dependency* d = x ? entry_at(x, index) : nullptr;
+    if (!d || !name)
+        return -1;
+    *d = Dependency{name, type};
+    jpatcher_updatedependencies(p);
+    return 0;
+}
+
+extern "C" KIV_API long jpatcher_getnumdependencies(t_object* p)
+{
+    t_jpatcher* x = as_patcher(p);
+    return x && x->dependencies ? (long)linklist_getsize(x->dependencies) : 0;
+}
+
+extern "C" KIV_API void jpatcher_cleardependencies(t_object* p)
+{
+    t_jpatcher* x = as_patcher(p);
+    if (!x || !x->dependencies)
+        return;
+    object_free(x->dependencies);
+    x->dependencies = nullptr;
+    jpatcher_updatedependencies(p);
+}
+
+extern "C" KIV_API void jpatcher_cleardependencylist(t_object* p)
+{
+    t_jpatcher* x = as_patcher(p);
+    if (x && x->dependencylist) {
+        object_free(x->dependencylist);
+        x->dependencylist = nullptr;
+    }
+}
+
+// The full list of files a patcher needs is not built here: there is none.
+extern "C" KIV_API t_object* jpatcher_getdependencylist(t_object* p)
+{
+    t_jpatcher* x = as_patcher(p);
+    return x ? x->dependencylist : nullptr;
+}
+
+extern "C" KIV_API void jpatcher_updatedependencies(t_object* p)
+{
+    t_object* editor = nullptr;
+    if (as_patcher(p) && !object_obex_lookup(p, gensym("dependencies_editor"), &editor) && editor)
+        object_method(editor, gensym("updatedependencies"));
+}
+
+extern "C" KIV_API t_max_err jpatcher_savedependencies(t_object* p, t_dictionary* d)
+{
+    t_jpatcher* x = as_patcher(p);
+    if (!x || !d || x->project || !jpatcher_getnumdependencies(p))
+        return -1;
+    long n = jpatcher_getnumdependencies(p);
+    t_atom* entries = reinterpret_cast<t_atom*>(sysmem_newptr(n * (long)sizeof(t_atom)));
+    if (!entries)
+        return -1;
+    for (long i = 0; i < n; i++) {
+        Dependency* e = entry_at(x, i);
+        t_dictionary* one = dictionary_new();
+        dictionary_appendsym(one, gensym("name"), e->name);
+        dictionary_appendsym(one, gensym("type"), type_symbol(e->type));
+        atom_setobj(entries + i, one);
+    }
+    dictionary_deleteentry(d, gensym("dependencies"));
+    t_max_err err = dictionary_appendatoms(d, gensym("dependencies"), n, entries);
+    sysmem_freeptr(entries);
+    return err;
+}
+
+extern "C" KIV_API t_max_err jpatcher_restoredependencies(t_object* p, t_dictionary* d)
+{
+    t_jpatcher* x = as_patcher(p);
+    long ac = 0;
+    t_atom* av = nullptr;
+    t_max_err err = d ? dictionary_getatoms(d, gensym("dependencies"), &ac, &av) : -1;
+    if (err) {
+        if (x)
+            jpatcher_cleardependencies(p);
+        return err;
+    }
+    if (!x)
+        return -1;
+    for (long i = 0; i < ac; i++) {
+        if (atom_gettype(av + i) != A_OBJ)
+            continue;
+        auto* o = static_cast<t_object*>(atom_getobj(av + i));
+        if (!o || object_classname(o) != gensym("dictionary"))
+            continue;
+        auto* e = reinterpret_cast<t_dictionary*>(o);
+        t_symbol* name = nullptr;
+        t_symbol* typesym = nullptr;
+        if (dictionary_getsym(e, gensym("name"), &name) || !name)
+            continue;
+        dictionary_getsym(e, gensym("type"), &typesym);
+        t_fourcc type = 0;
+        if (typesym)
+            fileformat_symtofiletype(typesym, &type);
+        if (!x->project) {
+            jpatcher_adddependency(p, name, type);
+            continue;
+        }
+        short path = 0;
+        char file[PATH_NAME_SIZE] = "";
+        if (type == kFolder) {
+            if (!path_frompathname(name->name, &path, file))
+                object_method(x->project, gensym("addfolder"), (void*)(t_ptr_int)path);
+        } else if (!path_frompathname(name->name, &path, file) && file[0]) {
+            object_method(x->project, gensym("add"), gensym(file), (void*)(t_ptr_int)path);
+        }
+    }
+    if (x->project)
+        object_method(x->project, gensym("update"));
+    return 0;
+}
+
+namespace {
+
+void dependency_dump(t_jpatcher* x)
+{
+    post("patcher dependencies:");
+    for (long i = 0, n = jpatcher_getnumdependencies(&x->ob); i < n; i++) {
+        Dependency* e = entry_at(x, i);
+        post("  %s (%s)", e->name->name, type_symbol(e->type)->name);
+    }
+}
+
+void patcher_dependency(t_jpatcher* x, t_symbol*, long ac, t_atom* av)
+{
+    if (ac < 1 || !av || atom_gettype(av) != A_SYM)
+        return;
+    t_symbol* word = atom_getsym(av);
+    t_object* c = x->controller;
+    if (ac >= 2) {
+        if (word == gensym("add") && atom_gettype(av + 1) == A_SYM) {
+            t_symbol* name = atom_getsym(av + 1);
+            char suffix[PATH_NAME_SIZE] = "";
+            fileformat_suffix(name->name, suffix);
+            jpatchercontroller_adddependency(c, name, fileformat_suffixtotype(gensym(suffix)));
+        } else if (word == gensym("addfolder") && atom_gettype(av + 1) == A_SYM) {
+            jpatchercontroller_adddependency(c, atom_getsym(av + 1), kFolder);
+        } else if (word == gensym("remove") && atom_gettype(av + 1) == A_SYM) {
+            long i = find(x, atom_getsym(av + 1), 0);
+            if (i >= 0)
+                jpatchercontroller_removedependencyat(c, i);
+        } else if (word == gensym("removeat") && atom_gettype(av + 1) == A_LONG) {
+            jpatchercontroller_removedependencyat(c, (long)atom_getlong(av + 1));
+        }
+    }
+    if (word == gensym("clear")) {
+        jpatchercontroller_cleardependencies(c);
+    } else if (word == gensym("dump")) {
+        dependency_dump(x);
+    } else if (word == gensym("dumpall")) {
+        // The full list of files is not built: it holds none.
+        post("dependencies: %d total\n", 0);
+    } else if (word == gensym("cleardependencylist")) {
+        jpatcher_cleardependencylist(&x->ob);
+    }
+    // "build" asks where to write a collective; no save dialog exists, so
+    // it is always cancelled and nothing is written.
+}
+
+void patcher_updatedependencies(t_jpatcher* x) { jpatcher_updatedependencies(&x->ob); }
+
+}  // namespace
+
+extern "C" void jpatcher_adddependencymethods(t_class* c)
+{
+    class_addmethod(c, (method)patcher_dependency, "dependency", A_GIMME, 0);
+    class_addmethod(c, (method)patcher_updatedependencies, "updatedependencies", 0);
+}
