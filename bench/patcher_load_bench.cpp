@@ -17,6 +17,13 @@
 // with guard words and a full object free each), which is where a cut of
 // the size asked would have to come from: entries and strings of a read
 // patcher obtained from an arena freed with it.
+//
+// The JSON read now cuts its blocks from an arena (see json_bench.cpp). The
+// load gains more than the read alone: the read dictionaries lie together,
+// so the boxes' walks over them and their freeing afterwards miss the
+// cache less. Ratio 66 before, 49-52 after. The boxes themselves still take
+// their blocks from the allocator: they live as long as the patcher and
+// would hold an arena's chunks for as long.
 
 #include <benchmark/benchmark.h>
 
