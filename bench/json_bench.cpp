@@ -16,8 +16,9 @@
 // instead of being faulted in again. malloc and free left the profile
 // (about a quarter of it); what remains is the automaton (a sixth), the
 // object free of every entry, element and string, and walking the lists to
-// free them. Ratio 7.8 before, 6.8-7.4 after: the blocks are as many as
-// before, and touching them is most of the rest.
+// free them. Ratio 7.4-7.8 before, 6.2-6.5 after (three runs of each
+// binary, one after the other): the blocks are as many as before, and
+// touching them is most of the rest.
 
 #include <benchmark/benchmark.h>
 
