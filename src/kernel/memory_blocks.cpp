@@ -266,7 +266,9 @@ struct arena_chunk {
 static_assert(sizeof(arena_chunk) == 16, "blocks stay 16-byte aligned");
 
 std::atomic<long> s_arena_chunks{0};
-thread_local kiv_arena* s_arena = nullptr;
+// Read at every allocation; initial-exec keeps that a plain load in
+// libkiv.so, as the send record is.
+thread_local kiv_arena* s_arena __attribute__((tls_model("initial-exec"))) = nullptr;
 
 size_t arena_stride(size_t n)
 {
