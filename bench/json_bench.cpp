@@ -9,6 +9,16 @@
 // the full object free and the guarded allocator. RapidJSON parses into one
 // pool and frees it whole; the data model here holds an object per entry and
 // string, so closing the gap means obtaining those from a per-read arena.
+//
+// Now they are: while the reader runs, its small blocks are cut one after
+// the other from 32 KB chunks (sysmem_arena_enter), each still freed alone
+// and counted off its chunk, and emptied chunks wait for the next read
+// instead of being faulted in again. malloc and free left the profile
+// (about a quarter of it); what remains is the automaton (a sixth), the
+// object free of every entry, element and string, and walking the lists to
+// free them. Ratio 7.4-7.8 before, 6.2-6.5 after (three runs of each
+// binary, one after the other): the blocks are as many as before, and
+// touching them is most of the rest.
 
 #include <benchmark/benchmark.h>
 

@@ -17,6 +17,19 @@
 // with guard words and a full object free each), which is where a cut of
 // the size asked would have to come from: entries and strings of a read
 // patcher obtained from an arena freed with it.
+//
+// The JSON read now cuts its blocks from an arena (see json_bench.cpp). The
+// load gains more than the read alone: the read dictionaries lie together,
+// so the boxes' walks over them and their freeing afterwards miss the
+// cache less. And a box's read dictionary, seventeen entries once its
+// class's defaults are in, no longer makes a key table of 59 slots with an
+// entry object per key (a read dictionary makes one at thirty-two entries
+// now). Ratio 53-57 before, 40-42 after (three runs of each binary, one
+// after the other). The boxes themselves still take their blocks from the
+// allocator: they live as long as the patcher and would hold an arena's
+// chunks for as long. What is left is flat: attribute lookups (the object's
+// table, the class's, then the box's hook, each a locked hashtab walk),
+// the defaults' cloned values, and freeing it all.
 
 #include <benchmark/benchmark.h>
 

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
+#include <vector>
 
 #include "kernel/memory_internal.h"
 #include "kiv/post.h"
@@ -231,6 +233,170 @@ void plain_free(char* p)
     raw_free(p);
 }
 
+// --- arenas ----------------------------------------------------------------
+//
+// A reader that builds a tree of many small blocks makes them one after the
+// other and the tree is freed all at once; the allocator's own bins make each
+// block and each free cost more than the reading. While a thread holds an
+// arena, its small blocks are cut one after the other from aligned chunks.
+// Each block is still freed on its own, exactly once, from any thread: the
+// free marks it and counts it off its chunk, and a chunk goes back to the
+// allocator when its last block is freed and no arena cuts from it.
+//
+// A block carries its size and a mark in the two words before it, and a
+// footer after it. The mark word lies where the allocator keeps a chunk's
+// size for its own blocks, which can never hold either mark, so a free tells
+// the two kinds apart without a table.
+
+constexpr size_t kArenaChunkBytes = size_t(32) << 10;
+// Larger blocks are plain, and so are the symbol table's blocks, which live
+// for ever and would keep a chunk each.
+constexpr size_t kArenaMaxBlock = 1024;
+constexpr size_t kArenaHeaderBytes = 16;  // size, mark
+constexpr size_t kArenaFooterBytes = 16;  // magic, size
+constexpr uint64_t kArenaLive = 0xF1A7E95C310B3D01ull;
+constexpr uint64_t kArenaFreed = 0xF1A7E95C310B3DFFull;
+
+struct arena_chunk {
+    // Live blocks, plus one while an arena still cuts from the chunk.
+    std::atomic<long> live;
+    long pad;
+};
+
+static_assert(sizeof(arena_chunk) == 16, "blocks stay 16-byte aligned");
+
+std::atomic<long> s_arena_chunks{0};
+// Read at every allocation; initial-exec keeps that a plain load in
+// libkiv.so, as the send record is.
+thread_local kiv_arena* s_arena __attribute__((tls_model("initial-exec"))) = nullptr;
+
+size_t arena_stride(size_t n)
+{
+    return kArenaHeaderBytes + ((n + kArenaFooterBytes + 15) & ~size_t(15));
+}
+
+// Chunks whose blocks were all freed wait here for the next read, up to a
+// limit: given back, their pages would be returned to the system and each
+// read would fault them in again.
+constexpr size_t kArenaSpareLimit = (size_t(16) << 20) / kArenaChunkBytes;
+
+struct arena_spares {
+    std::mutex lock;
+    std::vector<void*> chunks;
+};
+
+arena_spares& spares()
+{
+    // Never destroyed: blocks may be freed by static destructors.
+    static arena_spares* s = new arena_spares;
+    return *s;
+}
+
+void* arena_chunk_obtain()
+{
+    {
+        arena_spares& sp = spares();
+        std::lock_guard<std::mutex> hold(sp.lock);
+        if (!sp.chunks.empty()) {
+            void* c = sp.chunks.back();
+            sp.chunks.pop_back();
+            return c;
+        }
+    }
+    return std::aligned_alloc(kArenaChunkBytes, kArenaChunkBytes);
+}
+
+void arena_chunk_release(arena_chunk* chunk)
+{
+    if (chunk->live.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    s_arena_chunks.fetch_sub(1, std::memory_order_relaxed);
+    {
+        arena_spares& sp = spares();
+        std::lock_guard<std::mutex> hold(sp.lock);
+        if (sp.chunks.size() < kArenaSpareLimit) {
+            // Still poisoned past the header under AddressSanitizer, as a
+            // fresh chunk is.
+            sp.chunks.push_back(chunk);
+            return;
+        }
+    }
+#if KIV_SANITIZE_BLOCKS
+    ASAN_UNPOISON_MEMORY_REGION(chunk, kArenaChunkBytes);
+#endif
+    raw_free(chunk);
+}
+
+arena_chunk* arena_chunk_of(const char* p)
+{
+    return reinterpret_cast<arena_chunk*>(reinterpret_cast<uintptr_t>(p) &
+                                          ~static_cast<uintptr_t>(kArenaChunkBytes - 1));
+}
+
+// A block of n bytes from the thread's arena, or null to take the plain path.
+char* arena_new(kiv_arena* a, size_t n)
+{
+    if (n > kArenaMaxBlock)
+        return nullptr;
+    size_t stride = arena_stride(n);
+    if (!a->chunk || a->used + stride > kArenaChunkBytes) {
+        void* fresh = arena_chunk_obtain();
+        if (!fresh)
+            return nullptr;
+        auto* chunk = new (fresh) arena_chunk{};
+        chunk->live.store(1, std::memory_order_relaxed);
+#if KIV_SANITIZE_BLOCKS
+        ASAN_POISON_MEMORY_REGION(static_cast<char*>(fresh) + sizeof(arena_chunk),
+                                  kArenaChunkBytes - sizeof(arena_chunk));
+#endif
+        s_arena_chunks.fetch_add(1, std::memory_order_relaxed);
+        if (a->chunk)
+            arena_chunk_release(static_cast<arena_chunk*>(a->chunk));
+        a->chunk = chunk;
+        a->used = sizeof(arena_chunk);
+    }
+    auto* chunk = static_cast<arena_chunk*>(a->chunk);
+    char* p = reinterpret_cast<char*>(chunk) + a->used + kArenaHeaderBytes;
+    a->used += stride;
+    chunk->live.fetch_add(1, std::memory_order_relaxed);
+    word_write(p - 16, n);
+    word_write(p - 8, kArenaLive);
+    word_write(p + n, kFooterMagic);
+    word_write(p + n + 8, n);
+#if KIV_SANITIZE_BLOCKS
+    ASAN_UNPOISON_MEMORY_REGION(p, n);
+#endif
+    return p;
+}
+
+// Whether p is an arena block; a freed one stops here.
+bool arena_owns(const char* p)
+{
+    uint64_t mark = word_read(p - 8);
+    if (mark == kArenaFreed)
+        memory_stop_badptr(p);
+    return mark == kArenaLive;
+}
+
+size_t arena_size(const char* p)
+{
+    uint64_t n = word_read(p - 16);
+    if (n == 0 || n > kArenaMaxBlock || word_read(p + n) != kFooterMagic ||
+        word_read(p + n + 8) != n)
+        memory_stop_footer(p);
+    return n;
+}
+
+void arena_free(char* p)
+{
+    [[maybe_unused]] size_t n = arena_size(p);
+    word_write(p - 8, kArenaFreed);
+#if KIV_SANITIZE_BLOCKS
+    ASAN_POISON_MEMORY_REGION(p, n);
+#endif
+    arena_chunk_release(arena_chunk_of(p));
+}
+
 // --- page-aligned mode -----------------------------------------------------
 
 bool pagealign_wanted()
@@ -261,6 +427,8 @@ size_t block_size(char* p)
     char* start;
     if (ptrtable_find(s_pagealign_table, p, &start))
         return static_cast<size_t>(start + raw_usable(start) - p);
+    if (arena_owns(p))
+        return arena_size(p);
     return plain_size(p);
 }
 
@@ -319,7 +487,11 @@ extern "C" KIV_API t_ptr sysmem_newptr(unsigned long size)
 {
     if (size == 0)
         return nullptr;
-    char* p = pagealign_wanted() ? pagealign_new(size) : plain_new(size);
+    char* p = nullptr;
+    if (pagealign_wanted())
+        p = pagealign_new(size);
+    else if (kiv_arena* a = s_arena; !a || !(p = arena_new(a, size)))
+        p = plain_new(size);
     if (!p)
         cpost("sysmem_newptr: unable to allocate block of size %lu!\n", size);
     return p;
@@ -342,10 +514,40 @@ extern "C" KIV_API long sysmem_freeptr(void* ptr)
     char* start;
     if (ptrtable_remove(s_pagealign_table, ptr, &start))
         raw_free(start);
+    else if (arena_owns(static_cast<char*>(ptr)))
+        arena_free(static_cast<char*>(ptr));
     else
         plain_free(static_cast<char*>(ptr));
     return 0;
 }
+
+extern "C" void sysmem_arena_enter(kiv_arena* a)
+{
+    a->chunk = nullptr;
+    a->used = 0;
+    a->outer = s_arena;
+    s_arena = a;
+}
+
+extern "C" void sysmem_arena_leave(kiv_arena* a)
+{
+    if (s_arena == a)
+        s_arena = a->outer;
+    if (a->chunk)
+        arena_chunk_release(static_cast<arena_chunk*>(a->chunk));
+    a->chunk = nullptr;
+}
+
+extern "C" kiv_arena* sysmem_arena_pause(void)
+{
+    kiv_arena* a = s_arena;
+    s_arena = nullptr;
+    return a;
+}
+
+extern "C" void sysmem_arena_resume(kiv_arena* a) { s_arena = a; }
+
+extern "C" long sysmem_arena_chunks(void) { return s_arena_chunks.load(); }
 
 extern "C" KIV_API long sysmem_ptrsize(void* ptr)
 {

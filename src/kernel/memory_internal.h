@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include "kiv/memory.h"
 
 struct t_memoryheap;
@@ -41,6 +42,24 @@ void utils_free(void);
 // Switches the page-aligned debugging mode (the application's
 // "setmempagealign" message); creates its table on first use.
 void sysmem_setpagealign(long on);
+
+// While entered, the thread's small blocks are cut from chunks of the arena;
+// each is still freed on its own with sysmem_freeptr, from any thread, and a
+// chunk is given back once its last block is. Leave in the reverse order of
+// entering; leaving does not free the blocks.
+struct kiv_arena {
+    void* chunk;
+    size_t used;
+    kiv_arena* outer;
+};
+void sysmem_arena_enter(kiv_arena* a);
+void sysmem_arena_leave(kiv_arena* a);
+// Blocks that outlive what the arena is for (a console line) are made
+// between pause and resume.
+kiv_arena* sysmem_arena_pause(void);
+void sysmem_arena_resume(kiv_arena* a);
+// Chunks still held by blocks or arenas, for tests.
+long sysmem_arena_chunks(void);
 
 }  // extern "C"
 

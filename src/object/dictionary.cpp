@@ -24,8 +24,10 @@ constexpr long kEntrySlots = 59;
 // A dictionary the JSON reader builds finds its keys by walking its order
 // list until it holds this many entries; only then is its key table made.
 // Most such dictionaries (boxes, lines) hold fewer, and the table with its
-// entry objects and slot lists would be most of what reading them costs.
-constexpr t_atom_long kDeferredIndexLimit = 16;
+// entry objects and slot lists would be most of what reading them costs. A
+// box's read dictionary grows past sixteen once its class's defaults are
+// added to it, so the limit leaves room for those.
+constexpr t_atom_long kDeferredIndexLimit = 32;
 
 std::atomic<long> g_dictionary_instances{0};
 

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "kernel/atoms_internal.h"
+#include "kernel/memory_internal.h"
 #include "kiv/atomarray.h"
 #include "kiv/dictionary.h"
 #include "kiv/kernel.h"
@@ -20,6 +21,14 @@
 #include "object/json_internal.h"
 
 namespace {
+
+// The console keeps its lines; they must not hold a chunk of the arena.
+void reader_post(const char* line)
+{
+    kiv_arena* a = sysmem_arena_pause();
+    post("%s", line);
+    sysmem_arena_resume(a);
+}
 
 t_class* g_jsonreader_class = nullptr;
 t_class* g_stack_entry_class = nullptr;
@@ -393,7 +402,7 @@ bool hand_on(t_jsonreader* x, t_jsonreader_stack_entry* e, int mode)
     switch (mode) {
     case JSON_MODE_DICTIONARY:
         if (e->argc != 1) {
-            post("jsonreader_pop: MODE_DICTIONARY: argc not 1!");
+            reader_post("jsonreader_pop: MODE_DICTIONARY: argc not 1!");
             free_atom_objects(static_cast<long>(e->argc), e->argv);
         } else if (!below || !entry_append(below, &e->argv[0])) {
             return false;
@@ -413,7 +422,7 @@ bool hand_on(t_jsonreader* x, t_jsonreader_stack_entry* e, int mode)
             value.value.w_long = 0;
         }
         if (!below || below->argc < 1 || below->argv[0].type != A_OBJ) {
-            post("jsonreader_pop: MODE_OBJECT: e1 is not an obj!");
+            reader_post("jsonreader_pop: MODE_OBJECT: e1 is not an obj!");
             free_atom_objects(static_cast<long>(e->argc), e->argv);
         } else {
             t_symbol* key = e->argc >= 1 && e->argv[0].type == A_SYM ? e->argv[0].value.w_sym
@@ -910,6 +919,10 @@ extern "C" long jsonreader_parse_len(t_jsonreader* x, const char* text, t_atom_l
     x->bufferlength = 0;
     x->buffercapacity = kBufferStart;
     long rc = 0;
+    // What the text builds comes from an arena: thousands of entries,
+    // elements and strings cut one after the other, each still freed alone.
+    kiv_arena arena;
+    sysmem_arena_enter(&arena);
     if (!x->stack || !x->buffer || !push(x, JSON_MODE_DONE)) {
         rc = -1;
     } else {
@@ -924,7 +937,7 @@ extern "C" long jsonreader_parse_len(t_jsonreader* x, const char* text, t_atom_l
                 int64_t run = plain_run(bytes, pos, length);
                 if (run > 0) {
                     if (!buffer_append_run(x, bytes + pos, run)) {
-                        post("jsonreader_parse: out of memory");
+                        reader_post("jsonreader_parse: out of memory");
                         rc = -1;
                         break;
                     }
@@ -989,7 +1002,7 @@ extern "C" long jsonreader_parse_len(t_jsonreader* x, const char* text, t_atom_l
             }
             if (t == 3 || is_number_state(t)) {
                 if (!buffer_byte(x, bytes, pos, state)) {
-                    post("jsonreader_parse: out of memory");
+                    reader_post("jsonreader_parse: out of memory");
                     rc = -1;
                     break;
                 }
@@ -1006,11 +1019,12 @@ extern "C" long jsonreader_parse_len(t_jsonreader* x, const char* text, t_atom_l
                 drop_top(x, top);
             } else {
                 if (state == 9 && top && top->mode == JSON_MODE_DONE)
-                    post("jsonreader_parse: done but e->s_argc != 1");
+                    reader_post("jsonreader_parse: done but e->s_argc != 1");
                 rc = -1;
             }
         }
     }
+    sysmem_arena_leave(&arena);
     x->result = rc;
     t_jsonreader_stack_entry* top = x->stack ? stack_top(x) : nullptr;
     x->finalmode = top ? top->mode : -1;

@@ -375,3 +375,127 @@ TEST(SysmemProtect, SetsThePageThatHoldsTheAddress)
     EXPECT_EQ(sysmem_protect(p, -1), -1);
     sysmem_freeptr_protecttail(p);
 }
+
+// ---- arenas ----
+
+namespace {
+
+struct ArenaScope {
+    kiv_arena arena;
+    ArenaScope() { sysmem_arena_enter(&arena); }
+    ~ArenaScope() { sysmem_arena_leave(&arena); }
+};
+
+}  // namespace
+
+TEST(SysmemArena, BlocksKeepTheirSizesAndContentsAndGiveTheirChunksBack)
+{
+    const long before = sysmem_arena_chunks();
+    std::vector<char*> blocks;
+    {
+        ArenaScope scope;
+        // Enough to fill several chunks, in every size class the arena cuts,
+        // and one size past it, which is plain.
+        for (int i = 0; i < 3000; ++i) {
+            size_t n = 1 + (size_t)(i * 37) % 1100;
+            char* p = sysmem_newptr((unsigned long)n);
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u);
+            fill(p, n);
+            blocks.push_back(p);
+        }
+        EXPECT_GT(sysmem_arena_chunks(), before);
+    }
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        size_t n = 1 + (i * 37) % 1100;
+        ASSERT_EQ(sysmem_ptrsize(blocks[i]), (long)n);
+        ASSERT_TRUE(filled(blocks[i], n));
+    }
+    // A resized block keeps its bytes and its old block is freed once.
+    blocks[0] = sysmem_resizeptr(blocks[0], 5000);
+    ASSERT_NE(blocks[0], nullptr);
+    EXPECT_TRUE(filled(blocks[0], 1));
+    // Half freed on another thread, as a tree read on one thread may be.
+    std::thread other([&] {
+        for (size_t i = 0; i < blocks.size(); i += 2)
+            sysmem_freeptr(blocks[i]);
+    });
+    other.join();
+    for (size_t i = 1; i < blocks.size(); i += 2)
+        sysmem_freeptr(blocks[i]);
+    EXPECT_EQ(sysmem_arena_chunks(), before);
+}
+
+TEST(SysmemArena, PausedBlocksArePlainAndScopesNest)
+{
+    const long before = sysmem_arena_chunks();
+    char* kept = nullptr;
+    {
+        ArenaScope outer;
+        kiv_arena* a = sysmem_arena_pause();
+        kept = sysmem_newptr(24);
+        sysmem_arena_resume(a);
+        {
+            ArenaScope inner;
+            char* p = sysmem_newptr(24);
+            EXPECT_GT(sysmem_arena_chunks(), before);
+            sysmem_freeptr(p);
+        }
+        char* q = sysmem_newptr(24);
+        sysmem_freeptr(q);
+    }
+    // The paused block holds no chunk.
+    EXPECT_EQ(sysmem_arena_chunks(), before);
+    sysmem_freeptr(kept);
+}
+
+TEST(SysmemDeathTest, FreeingAnArenaBlockTwiceStops)
+{
+    EXPECT_DEATH(
+        {
+            kiv_arena a;
+            sysmem_arena_enter(&a);
+            char* p = sysmem_newptr(10);
+            char* q = sysmem_newptr(10);   // keeps the chunk
+            (void)q;
+            sysmem_freeptr(p);
+            sysmem_freeptr(p);
+        },
+        "sysmem_freeptr: this seems like a bad ptr");
+}
+
+TEST(SysmemDeathTest, WritingPastAnArenaBlockIsCaught)
+{
+#if KIV_SANITIZE_BLOCKS
+    const char* expected = "AddressSanitizer: use-after-poison";
+#else
+    const char* expected = "has corrupted footer";
+#endif
+    EXPECT_DEATH(
+        {
+            kiv_arena a;
+            sysmem_arena_enter(&a);
+            char* p = sysmem_newptr(10);
+            p[10] = 0;
+            sysmem_freeptr(p);
+        },
+        expected);
+}
+
+#if KIV_SANITIZE_BLOCKS
+TEST(SysmemDeathTest, UnderAddressSanitizerAFreedArenaBlockIsPoisoned)
+{
+    EXPECT_DEATH(
+        {
+            kiv_arena a;
+            sysmem_arena_enter(&a);
+            char* p = sysmem_newptr(10);
+            char* q = sysmem_newptr(10);   // keeps the chunk
+            (void)q;
+            sysmem_freeptr(p);
+            volatile char c = p[0];
+            (void)c;
+        },
+        "AddressSanitizer: use-after-poison");
+}
+#endif

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "kernel/memory_internal.h"
 #include "object/json_test_support.h"
 #include "support/post_capture.h"
 
@@ -243,6 +244,36 @@ TEST(JsonReader, HugeStringsAndNumbersFitTheirBuffer)
     EXPECT_EQ(out, "[L9223372036854775807]");
     EXPECT_EQ(r.parse("[0." + std::string(200000, '5') + "]", &out), 0);
     EXPECT_EQ(out, "[F0.555556]");
+}
+
+// What a read builds comes from chunks of its own; each piece is freed once,
+// in any order, and the chunks go back when the last piece does, also when a
+// piece is taken out of the tree and kept past the rest, or the read fails.
+TEST(JsonReader, WhatItBuildsGivesItsMemoryBackWhenFreed)
+{
+    const long before = sysmem_arena_chunks();
+    std::string text = "{\"keep\":{\"a\":[\"x\",1]},\"rest\":[";
+    for (int i = 0; i < 2000; i++)
+        text += (i ? "," : "") + std::string("{\"s\":\"text ") + std::to_string(i) + "\"}";
+    text += "]}";
+    t_jsonreader* r = jsonreader_new();
+    t_atom a;
+    ASSERT_EQ(jsonreader_parse(r, text.c_str(), &a), 0);
+    EXPECT_GT(sysmem_arena_chunks(), before);
+    auto* d = reinterpret_cast<t_dictionary*>(a.value.w_obj);
+    t_dictionary* kept = nullptr;
+    ASSERT_EQ(dictionary_getdictionary(d, gensym("keep"), reinterpret_cast<t_object**>(&kept)), 0);
+    ASSERT_EQ(dictionary_chuckentry(d, gensym("keep")), 0);
+    object_free(d);
+    EXPECT_GT(sysmem_arena_chunks(), before);
+    object_free(kept);
+    EXPECT_EQ(sysmem_arena_chunks(), before);
+
+    // Cut short: the reader frees what it had built.
+    text.resize(text.size() / 2);
+    EXPECT_NE(jsonreader_parse(r, text.c_str(), &a), 0);
+    EXPECT_EQ(sysmem_arena_chunks(), before);
+    object_free(r);
 }
 
 TEST(JsonReader, MadeByNameInNobox)
