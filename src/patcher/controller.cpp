@@ -54,34 +54,6 @@ t_object* resolve(t_ctl* x, t_atom* a) { return jpatcher_boxfromatom(x->patcher,
 
 bool transaction_open(t_ctl* x) { return x->transactions && linklist_getsize(x->transactions) > 0; }
 
-t_atom sym_atom(t_symbol* s)
-{
-    t_atom a;
-    atom_setsym(&a, s);
-    return a;
-}
-
-t_atom long_atom(t_atom_long n)
-{
-    t_atom a;
-    atom_setlong(&a, n);
-    return a;
-}
-
-t_atom float_atom(double f)
-{
-    t_atom a;
-    atom_setfloat(&a, f);
-    return a;
-}
-
-t_atom obj_atom(void* o)
-{
-    t_atom a;
-    atom_setobj(&a, o);
-    return a;
-}
-
 t_symbol* box_id(t_object* box) { return box ? reinterpret_cast<t_jbox*>(box)->id : nullptr; }
 
 bool holds_object(long n, const t_atom* values)

@@ -46,34 +46,6 @@ t_max_err done(t_atom* rv, t_max_err err)
     return err;
 }
 
-t_atom sym_atom(t_symbol* s)
-{
-    t_atom a;
-    atom_setsym(&a, s);
-    return a;
-}
-
-t_atom long_atom(t_atom_long n)
-{
-    t_atom a;
-    atom_setlong(&a, n);
-    return a;
-}
-
-t_atom float_atom(double f)
-{
-    t_atom a;
-    atom_setfloat(&a, f);
-    return a;
-}
-
-t_atom obj_atom(void* o)
-{
-    t_atom a;
-    atom_setobj(&a, o);
-    return a;
-}
-
 bool is_number(const t_atom* a)
 {
     return atom_gettype(a) == A_LONG || atom_gettype(a) == A_FLOAT;

@@ -60,3 +60,32 @@ t_max_err jpatchercontroller_pastereplace_imp(t_jpatchercontroller* x, t_symbol*
                                               t_atom* av, t_atom* rv);
 
 }  // extern "C"
+
+// One atom of each kind, for the argument lists of undo records.
+inline t_atom sym_atom(t_symbol* s)
+{
+    t_atom a;
+    atom_setsym(&a, s);
+    return a;
+}
+
+inline t_atom long_atom(t_atom_long n)
+{
+    t_atom a;
+    atom_setlong(&a, n);
+    return a;
+}
+
+inline t_atom float_atom(double f)
+{
+    t_atom a;
+    atom_setfloat(&a, f);
+    return a;
+}
+
+inline t_atom obj_atom(void* o)
+{
+    t_atom a;
+    atom_setobj(&a, o);
+    return a;
+}

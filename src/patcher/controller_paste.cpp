@@ -47,20 +47,6 @@ t_max_err done(t_atom* rv, t_max_err err)
     return err;
 }
 
-t_atom long_atom(t_atom_long n)
-{
-    t_atom a;
-    atom_setlong(&a, n);
-    return a;
-}
-
-t_atom obj_atom(void* o)
-{
-    t_atom a;
-    atom_setobj(&a, o);
-    return a;
-}
-
 bool types_text(t_object* box)
 {
     t_symbol* cls = box ? object_classname(box) : nullptr;

@@ -20,13 +20,6 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-t_atom obj_atom(void* o)
-{
-    t_atom a;
-    atom_setobj(&a, o);
-    return a;
-}
-
 // A→B→C as obj-1 to obj-3, with B→D to obj-4 outside the three.
 struct Chain : SetPatcher {
     Chain()

@@ -17,21 +17,7 @@ struct SetPatcher : TestPatcher {
     // A cord from a line entry, as the patcher reads it from a file.
     t_jpatchline* line(const char* src, long outlet, const char* dst, long inlet)
     {
-        t_dictionary* d = dictionary_new();
-        t_atom a[2];
-        atom_setsym(a, gensym(src));
-        atom_setlong(a + 1, outlet);
-        dictionary_appendatoms(d, gensym("source"), 2, a);
-        atom_setsym(a, gensym(dst));
-        atom_setlong(a + 1, inlet);
-        dictionary_appendatoms(d, gensym("destination"), 2, a);
-        t_atom args[2];
-        atom_setobj(args, obj);
-        atom_setobj(args + 1, d);
-        auto* l = static_cast<t_jpatchline*>(
-            object_new_typed(gensym("nobox"), gensym("jpatchline"), 2, args));
-        object_free(d);
-        return l;
+        return reinterpret_cast<t_jpatchline*>(TestPatcher::line(src, outlet, dst, inlet));
     }
 
     // The ids of the boxes from the back to the front.

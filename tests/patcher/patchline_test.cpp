@@ -126,23 +126,7 @@ struct Patcher : TestPatcher {
     t_jpatchline* line(const char* src, long outlet, const char* dst, long inlet,
                        void (*extra)(t_dictionary*) = nullptr)
     {
-        t_dictionary* d = dictionary_new();
-        t_atom a[2];
-        atom_setsym(a, gensym(src));
-        atom_setlong(a + 1, outlet);
-        dictionary_appendatoms(d, gensym("source"), 2, a);
-        atom_setsym(a, gensym(dst));
-        atom_setlong(a + 1, inlet);
-        dictionary_appendatoms(d, gensym("destination"), 2, a);
-        if (extra)
-            extra(d);
-        t_atom args[2];
-        atom_setobj(args, obj);
-        atom_setobj(args + 1, d);
-        auto* l = static_cast<t_jpatchline*>(
-            object_new_typed(gensym("nobox"), ps_jpatchline, 2, args));
-        object_free(d);
-        return l;
+        return reinterpret_cast<t_jpatchline*>(TestPatcher::line(src, outlet, dst, inlet, extra));
     }
 
     long lines() const { return (long)linklist_getsize((*this)->linelist); }

@@ -54,6 +54,30 @@ struct TestPatcher {
         return make_box(obj, id, text, x, y, true);
     }
 
+    // A cord from a line entry, as the patcher reads it from a file; extra
+    // adds to the entry.
+    t_object* line(const char* src, long outlet, const char* dst, long inlet,
+                   void (*extra)(t_dictionary*) = nullptr)
+    {
+        t_dictionary* d = dictionary_new();
+        t_atom a[2];
+        atom_setsym(a, gensym(src));
+        atom_setlong(a + 1, outlet);
+        dictionary_appendatoms(d, gensym("source"), 2, a);
+        atom_setsym(a, gensym(dst));
+        atom_setlong(a + 1, inlet);
+        dictionary_appendatoms(d, gensym("destination"), 2, a);
+        if (extra)
+            extra(d);
+        t_atom args[2];
+        atom_setobj(args, obj);
+        atom_setobj(args + 1, d);
+        auto* l = static_cast<t_object*>(
+            object_new_typed(gensym("nobox"), gensym("jpatchline"), 2, args));
+        object_free(d);
+        return l;
+    }
+
     t_object* obj = nullptr;
 };
 
