@@ -111,6 +111,9 @@ KIV_API void jpatchercontroller_dofixwidth(t_object* box, t_object* view);
 KIV_API t_max_err jpatchercontroller_alignlines(t_object* c, long count, t_atom* lines);
 KIV_API t_max_err jpatchercontroller_route(t_object* c, long count, t_atom* lines);
 KIV_API t_max_err jpatchercontroller_removesegments(t_object* c, long count, t_atom* lines);
+// Sets every attribute of the boxes that has a default and differs from it
+// back to the default, in one undo step; the last default lookup's result.
+KIV_API t_max_err jpatchercontroller_setdefaults(t_object* c, long count, t_atom* boxes);
 KIV_API t_max_err jpatchercontroller_removesegment(t_object* c, t_object* line, long segment);
 KIV_API t_max_err jpatchercontroller_movesegment(t_object* c, t_object* line, long save,
                                                  long segment, double dx, double dy);

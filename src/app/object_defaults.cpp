@@ -53,6 +53,7 @@ bool s_started = false;
 t_dictionary* s_definitions = nullptr;  // the definition value of every default
 t_dictionary* s_read = nullptr;
 short s_settings = 0;  // "default-settings", looked up once
+std::vector<short> s_deffolders;  // the "default-definitions" folders, first one written by a dump
 
 t_symbol* default_name(t_symbol* classname, t_symbol* attrname)
 {
@@ -116,11 +117,18 @@ void defaults_notify(t_defaults*, t_symbol*, t_symbol*, void*, void*) {}
 void defaults_loadskin(t_defaults* x, t_symbol* name);
 void defaults_defaultdefaults(t_defaults* x);
 void defaults_saveskin_named(t_defaults* x, t_symbol* name);
+void defaults_dumpclass(t_defaults* x, t_symbol* s, long ac, t_atom* av);
+void defaults_initnameddefault(t_defaults* x, t_symbol* name);
+t_dictionary* defaults_createoverridenprototype(t_defaults* x, t_class* c);
+t_defaults* defaults_make(void);
+
+// A patcher's own defaults object: its entries override the Object Defaults.
+void* defaults_new(void) { return defaults_make(); }
 
 t_defaults* defaults_make(void)
 {
     if (!s_class) {
-        t_class* c = class_new("defaults", nullptr, (method)defaults_free,
+        t_class* c = class_new("defaults", (method)defaults_new, (method)defaults_free,
                                (long)sizeof(t_defaults), nullptr, 0, 0);
         if (!c)
             return nullptr;
@@ -128,6 +136,10 @@ t_defaults* defaults_make(void)
         class_addmethod(c, (method)defaults_loadskin, "loadskin", A_SYM, 0);
         class_addmethod(c, (method)defaults_defaultdefaults, "defaultdefaults", 0);
         class_addmethod(c, (method)defaults_saveskin_named, "saveskinas", A_SYM, 0);
+        class_addmethod(c, (method)defaults_dumpclass, "dumpclass", A_GIMME, 0);
+        class_addmethod(c, (method)defaults_initnameddefault, "initnameddefault", A_SYM, 0);
+        class_addmethod(c, (method)defaults_createoverridenprototype,
+                        "createoverridenprototype", A_CANT, 0);
         class_register(gensym("nobox"), c);
         s_class = c;
     }
@@ -285,6 +297,156 @@ void defaults_defaultdefaults(t_defaults* x)
         if (av)
             sysmem_freeptr(av);
     }
+}
+
+void find_definition_folders(void)
+{
+    s_deffolders.clear();
+    if (t_linklist* folders = packages_createsubpathlist("default-definitions", 1)) {
+        long n = linklist_getsize(folders);
+        for (long i = 0; i < n; i++)
+            s_deffolders.push_back((short)(intptr_t)linklist_getindex(folders, i));
+        object_free(folders);
+    }
+}
+
+void read_all_definitions(void)
+{
+    find_definition_folders();
+    for (short folder : s_deffolders)
+        read_definitions(folder);
+}
+
+// One atom is stored as a plain entry, so it reads back as the JSON of a
+// definition file would.
+void append_value(t_dictionary* d, t_symbol* key, long ac, t_atom* av)
+{
+    if (ac == 1)
+        dictionary_appendatom(d, key, av);
+    else
+        dictionary_appendatoms(d, key, ac, av);
+}
+
+// Appends the sub-attribute's value under key; false when it has none.
+bool append_attrattr(t_dictionary* d, t_symbol* key, t_class* c, t_symbol* attr, t_symbol* sub)
+{
+    long ac = 0;
+    t_atom* av = nullptr;
+    bool has = !class_attr_attr_getvalueof(c, attr, sub, &ac, &av) && ac > 0 && av;
+    if (has)
+        append_value(d, key, ac, av);
+    if (av)
+        sysmem_freeptr(av);
+    return has;
+}
+
+void defaults_dumpclass(t_defaults*, t_symbol*, long ac, t_atom* av)
+{
+    if (ac < 1 || !av || atom_gettype(av) != A_SYM)
+        return;
+    t_symbol* classname = atom_getsym(av);
+    t_symbol* space = ac > 1 && atom_gettype(av + 1) == A_SYM ? atom_getsym(av + 1) : nullptr;
+    if (!space || space == gensym("None"))
+        space = gensym("box");
+    t_class* c = class_findbyname(space, classname);
+    if (!c) {
+        error("defaults dump: unknown class %s", classname->name);
+        return;
+    }
+    if (s_deffolders.empty())
+        read_all_definitions();
+    if (s_deffolders.empty()) {
+        error("defaults dump: no default-definitions folder");
+        return;
+    }
+    long count = 0;
+    t_symbol** names = nullptr;
+    if (c->c_attributes)
+        hashtab_getkeys(c->c_attributes, &count, &names);
+    std::vector<t_atom> defs;
+    for (long i = 0; i < count; i++) {
+        t_dictionary* e = dictionary_new();
+        if (!e)
+            continue;
+        if (!append_attrattr(e, gensym("default"), c, names[i], gensym("defaultname"))) {
+            object_free(e);
+            continue;
+        }
+        dictionary_appendsym(e, gensym("class"), classname);
+        dictionary_appendsym(e, gensym("attr"), names[i]);
+        append_attrattr(e, gensym("label"), c, names[i], gensym("label"));
+        append_attrattr(e, gensym("style"), c, names[i], gensym("style"));
+        append_attrattr(e, gensym("enumvals"), c, names[i], gensym("enumvals"));
+        t_atom a;
+        atom_setobj(&a, e);
+        defs.push_back(a);
+    }
+    if (names)
+        sysmem_freeptr(names);
+    // Nothing to define: no file.
+    if (defs.empty())
+        return;
+    t_dictionary* d = dictionary_new();
+    if (!d) {
+        for (t_atom& a : defs)
+            object_free(atom_getobj(&a));
+        return;
+    }
+    // The array owns the entries from here on.
+    dictionary_appendatoms(d, gensym("definitions"), (long)defs.size(), defs.data());
+    std::string file = std::string(classname->name) + ".kivdefines";
+    prefs_writedictionary(d, file.c_str(), s_deffolders.front());
+    object_free(d);
+}
+
+void defaults_initnameddefault(t_defaults* x, t_symbol* name)
+{
+    if (!x || !name || x == s_instance || entry_of(x, name) || object_attr_get(x, name))
+        return;
+    t_defaults* from = s_instance;
+    Entry* e = entry_of(from, name);
+    if (!e)
+        return;
+    // The entry's value is held by value, so the copy is the target's own.
+    (*x->entries)[name] = *e;
+    t_object* a = attribute_new(name->name, gensym("atom"), 0, (method)default_get,
+                                (method)default_set);
+    if (!a || object_addattr(x, a)) {
+        x->entries->erase(name);
+        return;
+    }
+    static const char* const keys[] = {"label",   "style",          "classname", "attrname",
+                                       "category", "category_first", "enumvals",  "save"};
+    for (const char* key : keys) {
+        long ac = 0;
+        t_atom* av = nullptr;
+        if (!object_attr_attr_getvalueof(&from->ob, name, gensym(key), &ac, &av) && ac > 0 && av)
+            object_attr_addattr_atoms(&x->ob, name->name, key, "atom", 0, ac, av);
+        if (av)
+            sysmem_freeptr(av);
+    }
+}
+
+t_dictionary* defaults_createoverridenprototype(t_defaults* x, t_class* c)
+{
+    t_dictionary* prototype = c ? dictionary_prototypefromclass(c) : nullptr;
+    if (!x || !x->entries || !prototype)
+        return nullptr;
+    t_dictionary* copy = dictionary_new();
+    if (!copy || dictionary_clone_to_existing(prototype, copy)) {
+        if (copy)
+            object_free(copy);
+        return nullptr;
+    }
+    for (auto& kv : *x->entries) {
+        const Entry& e = kv.second;
+        if (e.classname != c->c_sym || !e.attrname || e.value.empty())
+            continue;
+        if (dictionary_hasentry(copy, e.attrname))
+            dictionary_deleteentry(copy, e.attrname);
+        append_value(copy, e.attrname, (long)e.value.size(), (t_atom*)e.value.data());
+    }
+    return copy;
 }
 
 // ---- the per-patcher store ----
@@ -456,12 +618,7 @@ extern "C" void defaults_startup(void)
         return;
     s_started = true;
     defaults_getinstance();
-    if (t_linklist* folders = packages_createsubpathlist("default-definitions", 1)) {
-        long n = linklist_getsize(folders);
-        for (long i = 0; i < n; i++)
-            read_definitions((short)(intptr_t)linklist_getindex(folders, i));
-        object_free(folders);
-    }
+    read_all_definitions();
     short path = 0;
     if (s_instance && !preferences_path("", 1, &path))
         restore_into(s_instance, kUserFile, path, true);
@@ -488,6 +645,7 @@ extern "C" void defaults_reset_forrun(void)
     s_started = false;
     s_dirty = false;
     s_settings = 0;
+    s_deffolders.clear();
 }
 
 extern "C" KIV_API long patcher_setdefault(t_object* patcher, t_symbol* attrname, long argc,

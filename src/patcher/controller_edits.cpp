@@ -19,7 +19,9 @@
 #include "kiv/jpatcher_stacking.h"
 #include "kiv/jpatchline.h"
 #include "kiv/memory.h"
+#include "kiv/attr_attrs.h"
 #include "kiv/object_attributes.h"
+#include "kiv/preferences.h"
 #include "kiv/post.h"
 #include "kiv/string_object.h"
 #include "patcher/patcher_internal.h"
@@ -124,6 +126,43 @@ KIV_API t_max_err jpatchercontroller_setattr(t_object* c, long count, t_atom* bo
     if (boxes && count > 0)
         atoms.insert(atoms.end(), boxes, boxes + count);
     return call(x, jpatchercontroller_setattr_imp, "setattr", atoms);
+}
+
+KIV_API t_max_err jpatchercontroller_setdefaults(t_object* c, long count, t_atom* boxes)
+{
+    t_ctl* x = jpatchercontroller_record(c);
+    if (!x)
+        return -1;
+    static t_symbol* const defaultname = S("defaultname");
+    t_max_err result = 0;
+    // One step for the whole reset, however many attributes it sets.
+    jpatchercontroller_begintransaction_command(c, S("setdefaults"));
+    for (long i = 0; boxes && i < count; i++) {
+        t_object* box = resolve(x, boxes + i);
+        if (!box)
+            continue;
+        long n = 0;
+        t_symbol** names = nullptr;
+        object_attr_getnames(box, &n, &names);
+        for (long k = 0; k < n; k++) {
+            if (!object_attr_attr_get(box, names[k], defaultname) ||
+                defaults_comparevalue(box, names[k]))
+                continue;
+            long ac = 0, frees = 0;
+            t_atom* av = nullptr;
+            result = defaults_attr_getvalueof(box, names[k], &ac, &av, &frees);
+            if (!result && ac > 0 && av) {
+                t_atom target = boxes[i];
+                jpatchercontroller_setattr(c, 1, &target, names[k], ac, av);
+            }
+            if (av && frees)
+                sysmem_freeptr(av);
+        }
+        if (names)
+            sysmem_freeptr(names);
+    }
+    jpatchercontroller_endtransaction(c);
+    return result;
 }
 
 t_max_err jpatchercontroller_setpatcherattr_imp(t_ctl* x, t_symbol*, long ac, t_atom* av,

@@ -995,7 +995,8 @@ extern "C" KIV_API t_dictionary* jpatcher_getoverriddenprototype(t_object* p, t_
     if (!hashtab_lookup(table, classname, &cached) && cached)
         return reinterpret_cast<t_dictionary*>(cached);
     auto* made = static_cast<t_dictionary*>(
-        object_method(defaults, gensym("createoverridenprototype"), classname));
+        object_method(defaults, gensym("createoverridenprototype"),
+                      class_findbyname(gensym("box"), classname)));
     if (!made)
         return nullptr;
     // The patcher is referred to, not owned, by the dictionary.

@@ -23,6 +23,11 @@
 #include "kiv/jpatcher.h"
 #include "kiv/json.h"
 #include "kiv/atomarray.h"
+#include "kiv/attr_attrs.h"
+#include "kiv/attributes.h"
+#include "kiv/classes.h"
+#include "kiv/post.h"
+#include "support/post_capture.h"
 #include "kiv/kernel.h"
 #include "kiv/pathlists.h"
 #include "../patcher/test_patcher.h"
@@ -193,6 +198,130 @@ TEST(ObjectDefaults, SkinsKeepEveryValueAndLoadOnlyBareNames)
     EXPECT_EQ(atom_getfloat(av), 1);
     path_removepath(posix_folder_id(settings));
     defaults_reset_forrun();
+}
+
+// ---- dumping a class, a patcher's own defaults ----
+
+struct Tinted {
+    t_object ob;
+    float tint;
+    float shade;
+    long plain;
+};
+
+void* tinted_new(void) { return object_alloc(class_findbyname(gensym("nobox"), gensym("defs_tinted"))); }
+
+// A class with two defaulted attributes and one without a default name.
+t_class* tinted_class(void)
+{
+    static t_class* c = nullptr;
+    if (c)
+        return c;
+    c = class_new("defs_tinted", (method)tinted_new, nullptr, (long)sizeof(Tinted), nullptr, 0);
+    class_addattr(c, attr_offset_new("tint", gensym("float32"), 0, nullptr, nullptr,
+                                     (long)offsetof(Tinted, tint)));
+    class_attr_addattr_parse(c, "tint", "defaultname", "float32", 0, "0.5");
+    class_attr_addattr_parse(c, "tint", "label", "symbol", 0, "Tint");
+    class_addattr(c, attr_offset_new("shade", gensym("float32"), 0, nullptr, nullptr,
+                                     (long)offsetof(Tinted, shade)));
+    class_attr_addattr_parse(c, "shade", "defaultname", "float32", 0, "0.25");
+    class_addattr(c, attr_offset_new("plain", gensym("long"), 0, nullptr, nullptr,
+                                     (long)offsetof(Tinted, plain)));
+    class_register(gensym("nobox"), c);
+    return c;
+}
+
+TEST(ObjectDefaults, DumpClassWritesTheDefinitionsOfDefaultedAttributesOnly)
+{
+    tinted_class();
+    TempTree tree;
+    const std::string folder = tree.folder("default-definitions");
+    path_addpath(posix_folder_id(folder), 0, -1);
+    defaults_reset_forrun();
+    t_object* defs = defaults_getinstance();
+    t_atom args[2];
+    atom_setsym(args, gensym("defs_tinted"));
+    atom_setsym(args + 1, gensym("nobox"));
+    object_method_typed(defs, gensym("dumpclass"), 2, args, nullptr);
+    t_dictionary* d = nullptr;
+    ASSERT_EQ(dictionary_read("defs_tinted.kivdefines", posix_folder_id(folder), &d), 0);
+    long n = 0;
+    t_atom* av = nullptr;
+    ASSERT_EQ(dictionary_getatoms(d, gensym("definitions"), &n, &av), 0);
+    ASSERT_EQ(n, 2);
+    std::vector<std::string> attrs;
+    for (long i = 0; i < n; i++) {
+        auto* e = (t_dictionary*)atom_getobj(av + i);
+        t_symbol *cls = nullptr, *attr = nullptr;
+        dictionary_getsym(e, gensym("class"), &cls);
+        dictionary_getsym(e, gensym("attr"), &attr);
+        EXPECT_EQ(cls, gensym("defs_tinted"));
+        ASSERT_NE(attr, nullptr);
+        attrs.push_back(attr->name);
+        double value = 0;
+        dictionary_getfloat(e, gensym("default"), &value);
+        EXPECT_EQ(value, attr == gensym("tint") ? 0.5 : 0.25);
+        EXPECT_EQ(dictionary_hasentry(e, gensym("label")), attr == gensym("tint"));
+    }
+    std::sort(attrs.begin(), attrs.end());
+    EXPECT_EQ(attrs, (std::vector<std::string>{"shade", "tint"}));
+    object_free(d);
+
+    {
+        PostCapture posts;
+        atom_setsym(args, gensym("defs_nosuchclass"));
+        object_method_typed(defs, gensym("dumpclass"), 1, args, nullptr);
+        EXPECT_EQ(posts.texts(),
+                  std::vector<std::string>{"defaults dump: unknown class defs_nosuchclass"});
+    }
+    // "defaults" itself has no attribute with a default name.
+    atom_setsym(args, gensym("defaults"));
+    object_method_typed(defs, gensym("dumpclass"), 2, args, nullptr);
+    EXPECT_FALSE(exists(folder + "/defaults.kivdefines"));
+    path_removepath(posix_folder_id(folder));
+    defaults_reset_forrun();
+}
+
+TEST(ObjectDefaults, APatchersDefaultsCopyTheNamedDefaultAndOverrideThePrototype)
+{
+    t_class* c = tinted_class();
+    t_object* global = defaults_getinstance();
+    auto* own = (t_object*)object_new(gensym("nobox"), gensym("defaults"));
+    ASSERT_NE(own, nullptr);
+    t_symbol* colour = gensym("newobj_bgcolor");
+    object_method(own, gensym("initnameddefault"), colour);
+    ASSERT_NE(object_attr_get(own, colour), nullptr);
+    double got[4] = {0, 0, 0, 0}, before[4] = {0, 0, 0, 0};
+    object_attr_getdouble_array(global, colour, 4, before);
+    object_attr_getdouble_array(own, colour, 4, got);
+    EXPECT_EQ(got[0], before[0]);
+    // A several-atom value is the copy's own: changing it leaves the global one.
+    double blue[4] = {0, 0, 1, 1};
+    object_attr_setdouble_array(own, colour, 4, blue);
+    object_attr_getdouble_array(global, colour, 4, got);
+    EXPECT_EQ(got[2], before[2]);
+    EXPECT_EQ(got[0], before[0]);
+    // An unknown name adds nothing.
+    object_method(own, gensym("initnameddefault"), gensym("newobj_nosuchdefault"));
+    EXPECT_EQ(object_attr_get(own, gensym("newobj_nosuchdefault")), nullptr);
+
+    object_method(own, gensym("initnameddefault"), gensym("defs_tinted_tint"));
+    t_atom v;
+    atom_setfloat(&v, 0.75);
+    object_attr_setvalueof(own, gensym("defs_tinted_tint"), 1, &v);
+    auto* made = (t_dictionary*)object_method(own, gensym("createoverridenprototype"), c);
+    ASSERT_NE(made, nullptr);
+    double tint = 0, shade = 0;
+    dictionary_getfloat(made, gensym("tint"), &tint);
+    dictionary_getfloat(made, gensym("shade"), &shade);
+    EXPECT_EQ(tint, 0.75);
+    EXPECT_EQ(shade, 0.25);
+    object_free(made);
+    // The class keeps its own value.
+    dictionary_getfloat(dictionary_prototypefromclass(c), gensym("tint"), &tint);
+    EXPECT_EQ(tint, 0.5);
+    EXPECT_EQ(object_method(own, gensym("createoverridenprototype"), nullptr), nullptr);
+    object_free(own);
 }
 
 // ---- prototypes ----

@@ -10,6 +10,8 @@
 
 #include "kiv/jpatcher_traverse.h"
 #include "kiv/jpatchercontroller.h"
+#include "kiv/object_attributes.h"
+#include "kiv/preferences.h"
 #include "kiv/string_object.h"
 #include "patcher/controller_internal.h"
 #include "patcher/patcher_sets_support.h"
@@ -362,6 +364,31 @@ TEST(UndoStack, BadStacksAndEmptyStacksAreRefused)
     EXPECT_EQ(jundo_topserialnumber(u, 0), 1);
     EXPECT_STREQ(jundo_topname(u, 0), "one");
     object_free(u);
+}
+
+TEST(EditingController, SetDefaultsResetsOnlyChangedColoursInOneUndoStep)
+{
+    Chain p;
+    t_object* c = p.controller();
+    t_object* changed = p.byid("obj-1");
+    t_object* same = p.byid("obj-2");
+    double red[4] = {1, 0, 0, 1};
+    object_attr_setdouble_array(changed, gensym("bgcolor"), 4, red);
+    ASSERT_FALSE(defaults_comparevalue(changed, gensym("bgcolor")));
+    ASSERT_TRUE(defaults_comparevalue(same, gensym("bgcolor")));
+    t_atom boxes[2] = {obj_atom(changed), obj_atom(same)};
+    EXPECT_EQ(jpatchercontroller_setdefaults(c, 2, boxes), 0);
+    EXPECT_TRUE(defaults_comparevalue(changed, gensym("bgcolor")));
+    EXPECT_TRUE(defaults_comparevalue(same, gensym("bgcolor")));
+    EXPECT_EQ(jpatchercontroller_canundo(c), 1);
+
+    ASSERT_EQ(jpatchercontroller_undo(c), 0);
+    double got[4] = {0, 0, 0, 0};
+    object_attr_getdouble_array(changed, gensym("bgcolor"), 4, got);
+    EXPECT_EQ(got[0], 1);
+    EXPECT_EQ(got[1], 0);
+    EXPECT_TRUE(defaults_comparevalue(same, gensym("bgcolor")));
+    EXPECT_EQ(jpatchercontroller_canundo(c), 0);
 }
 
 }  // namespace
