@@ -209,7 +209,10 @@ struct Tinted {
     long plain;
 };
 
-void* tinted_new(void) { return object_alloc(class_findbyname(gensym("nobox"), gensym("defs_tinted"))); }
+void* tinted_new(void)
+{
+    return object_alloc(class_findbyname(gensym("nobox"), gensym("defs_tinted")));
+}
 
 // A class with two defaulted attributes and one without a default name.
 t_class* tinted_class(void)
