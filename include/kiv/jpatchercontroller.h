@@ -148,6 +148,10 @@ KIV_API t_max_err jpatchercontroller_replaceboxes(t_object* c, t_dictionary* d, 
 KIV_API t_max_err jpatchercontroller_pastereplaceboxes(t_object* c, long count, t_atom* boxes);
 KIV_API t_object* jpatchercontroller_pastefileat(t_object* c, t_symbol* name, long ignored,
                                                  double x, double y);
+// Pastes the file at (0, 0) into every subpatcher of obj (a box or an
+// object), each through its own controller; c is not used.
+KIV_API t_object* jpatchercontroller_pastefileintoobject(t_object* c, t_object* obj,
+                                                         t_symbol* name, long ignored);
 KIV_API t_max_err jpatchercontroller_replaceboxeswithfile(t_object* c, t_symbol* name, long count,
                                                           t_atom* boxes, long flags);
 KIV_API t_max_err jpatchercontroller_applyboxprototype(t_object* c, t_object* box,

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_services.h"
 #include "app/pending.h"
 #include "kiv/binbuf.h"
 #include "kiv/fileformats.h"
@@ -633,6 +634,26 @@ KIV_API t_object* jpatchercontroller_pastefileat(t_object* c, t_symbol* name, lo
         freeobject(static_cast<t_object*>(b));
     x->disableoffset = was;
     set_pasteoffset(x, 0, 0);
+    return nullptr;
+}
+
+// Each subpatcher is edited through its own controller, so each keeps its
+// own undo step; the caller's controller belongs to the outer patcher.
+KIV_API t_object* jpatchercontroller_pastefileintoobject(t_object*, t_object* obj, t_symbol* name,
+                                                         long)
+{
+    if (!obj)
+        return nullptr;
+    // A box's subpatchers are its object's: a box forwards the index to an
+    // object that may ignore it, and the enumeration would not end.
+    if (class_is_ui(object_class(obj)))
+        if (t_object* held = jbox_get_object(obj))
+            obj = held;
+    long index = 0;
+    while (t_object* sub = object_subpatcher(obj, &index, nullptr)) {
+        if (jpatcher_is_patcher(sub))
+            jpatchercontroller_pastefileat(jpatcher_get_controller(sub), name, 0, 0, 0);
+    }
     return nullptr;
 }
 

@@ -3,6 +3,7 @@
 // the editing controller, with bad clipboard text.
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 
 #include "kernel/binbuf_internal.h"
 #include "kiv/binbuf.h"
+#include "kiv/jbox.h"
+#include "kiv/jpatcher_accessors.h"
 #include "kiv/jpatchercontroller.h"
 #include "kiv/memory.h"
 #include "object/compression_internal.h"
@@ -402,6 +405,90 @@ TEST_F(Clipboard, BadClipboardTextChangesNothing)
             EXPECT_EQ(texts[0], c.posted[0]);
             EXPECT_FALSE(texts[1].empty());
         }
+    }
+}
+
+// ---- pasting a file into the subpatchers of an object ----
+
+// A patcher file of two joined boxes whose span starts at (30, 40).
+std::string two_box_file()
+{
+    const std::string file = std::string(::testing::TempDir()) + "clipboard_two_boxes.kivpat";
+    std::ofstream(file) << R"({ "patcher" : { "boxes" : [
+        { "box" : { "id" : "obj-1", "kivclass" : "newobj", "text" : "+ 1",
+                    "patching_rect" : [ 30, 40, 60, 22 ] } },
+        { "box" : { "id" : "obj-2", "kivclass" : "newobj", "text" : "+ 2",
+                    "patching_rect" : [ 50, 90, 60, 22 ] } } ],
+      "lines" : [ { "patchline" : { "source" : [ "obj-1", 0 ],
+                                    "destination" : [ "obj-2", 0 ] } } ] } })";
+    return file;
+}
+
+long box_count(t_object* patcher)
+{
+    return (long)linklist_getsize(reinterpret_cast<t_jpatcher*>(patcher)->boxlist);
+}
+
+TEST_F(Clipboard, AFileIsPastedAtTheOriginOfEverySubpatcher)
+{
+    t_symbol* file = gensym(two_box_file().c_str());
+    SetPatcher p;
+    t_object* holder = p.box("obj-1", "p inner", 200, 200);
+    t_object* inner = jpatcher_subpatcherfrombox(holder);
+    ASSERT_NE(inner, nullptr);
+    t_object* ic = jpatcher_get_controller(inner);
+    RecordingView view(inner);
+
+    // Through the box or through the patcher it holds, with a controller
+    // that is not the subpatcher's.
+    for (t_object* target : {holder, inner}) {
+        jpatchercontroller_pastefileintoobject(p->controller, target, file, 0);
+        ASSERT_EQ(box_count(inner), 2);
+        auto* a = reinterpret_cast<t_jbox*>(jpatcher_getboxfromid(inner, gensym("obj-1")));
+        auto* b = reinterpret_cast<t_jbox*>(jpatcher_getboxfromid(inner, gensym("obj-2")));
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(a->patching_rect.x, 0);
+        EXPECT_EQ(a->patching_rect.y, 0);
+        EXPECT_EQ(b->patching_rect.x, 20);
+        EXPECT_EQ(b->patching_rect.y, 50);
+        EXPECT_EQ(linklist_getsize(reinterpret_cast<t_jpatcher*>(inner)->linelist), 1);
+        EXPECT_EQ(reinterpret_cast<t_jpatcher*>(inner)->pasteoffset[0], 0);
+        EXPECT_EQ(jpatchercontroller_canundo(p->controller), 0);
+        EXPECT_EQ(box_count(p.obj), 1);
+
+        // One step takes the whole paste away.
+        ASSERT_NE(jpatchercontroller_canundo(ic), 0);
+        jpatchercontroller_undo(ic);
+        EXPECT_EQ(box_count(inner), 0);
+        EXPECT_EQ(jpatchercontroller_canundo(ic), 0);
+    }
+}
+
+TEST_F(Clipboard, PastingAFileIntoAnObjectWithoutSubpatchersOrAFileThatIsNotThereChangesNothing)
+{
+    t_symbol* file = gensym(two_box_file().c_str());
+    t_symbol* missing =
+        gensym((std::string(::testing::TempDir()) + "clipboard_no_such_file.kivpat").c_str());
+    SetPatcher p;
+    t_object* plain = p.box("obj-1", "+ 1", 10, 10);
+    t_object* holder = p.box("obj-2", "p inner", 200, 200);
+    t_object* inner = jpatcher_subpatcherfrombox(holder);
+    ASSERT_NE(inner, nullptr);
+    const struct {
+        t_object* target;
+        t_symbol* name;
+    } cases[] = {
+        {plain, file},
+        {jbox_get_object(plain), file},
+        {holder, missing},
+        {holder, gensym("")},
+    };
+    for (const auto& c : cases) {
+        jpatchercontroller_pastefileintoobject(p->controller, c.target, c.name, 0);
+        EXPECT_EQ(box_count(p.obj), 2) << c.name->name;
+        EXPECT_EQ(box_count(inner), 0) << c.name->name;
+        EXPECT_EQ(jpatchercontroller_canundo(p->controller), 0) << c.name->name;
+        EXPECT_EQ(jpatchercontroller_canundo(jpatcher_get_controller(inner)), 0) << c.name->name;
     }
 }
 
