@@ -103,18 +103,23 @@ extern "C" KIV_API t_object* object_subpatcher(t_object* x, long* index, void* a
     t_messlist* m = class_mess(object_class(x), s_subpatcher);
     if (!m || !m->fn)
         return nullptr;
-    t_object* sub = nullptr;
-    if (m->argtypes[0] == A_GIMMEBACK) {
-        t_atom a, result;
-        atom_setlong(&a, *index);
-        atom_setobj(&result, nullptr);
-        if (object_method_typed(x, s_subpatcher, 1, &a, &result))
-            return nullptr;
-        sub = atom_gettype(&result) == A_OBJ ? (t_object*)atom_getobj(&result) : nullptr;
-    } else {
-        sub = (t_object*)((void* (*)(t_object*, long, void*))m->fn)(x, *index, arg);
-    }
+    auto ask = [&](long i) -> t_object* {
+        if (m->argtypes[0] == A_GIMMEBACK) {
+            t_atom a, result;
+            atom_setlong(&a, i);
+            atom_setobj(&result, nullptr);
+            if (object_method_typed(x, s_subpatcher, 1, &a, &result))
+                return nullptr;
+            return atom_gettype(&result) == A_OBJ ? (t_object*)atom_getobj(&result) : nullptr;
+        }
+        return (t_object*)((void* (*)(t_object*, long, void*))m->fn)(x, i, arg);
+    };
+    t_object* sub = ask(*index);
     if (!sub)
+        return nullptr;
+    // A box hands the index on to the patcher it holds, which answers itself
+    // whatever the index: the first answer again ends the enumeration.
+    if (*index > 0 && ispatcher(sub) && ask(0) == sub)
         return nullptr;
     (*index)++;
     return sub;

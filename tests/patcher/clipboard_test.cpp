@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/app_services.h"
 #include "kernel/binbuf_internal.h"
 #include "kiv/binbuf.h"
 #include "kiv/jbox.h"
@@ -438,6 +439,13 @@ TEST_F(Clipboard, AFileIsPastedAtTheOriginOfEverySubpatcher)
     ASSERT_NE(inner, nullptr);
     t_object* ic = jpatcher_get_controller(inner);
     RecordingView view(inner);
+    // The box's one subpatcher, however the enumeration asks: the patcher
+    // it holds answers itself for any index.
+    for (t_object* target : {holder, inner}) {
+        long index = 0;
+        EXPECT_EQ(object_subpatcher(target, &index, nullptr), inner);
+        EXPECT_EQ(object_subpatcher(target, &index, nullptr), nullptr);
+    }
 
     // Through the box or through the patcher it holds, with a controller
     // that is not the subpatcher's.
