@@ -65,6 +65,48 @@ bool window_manager_running(Display* d)
     return found;
 }
 
+// The manager sets its check property before it takes windows on: a window
+// mapped in between is left unmapped or placed by the manager's own rules.
+// Wait until it frames a probe window.
+bool window_manager_frames_windows(Display* d)
+{
+    XSetWindowAttributes attrs{};
+    attrs.event_mask = StructureNotifyMask;
+    ::Window probe = XCreateWindow(d, DefaultRootWindow(d), 7, 9, 50, 40, 0, CopyFromParent,
+                                   InputOutput, CopyFromParent, CWEventMask, &attrs);
+    XSizeHints hints{};
+    hints.flags = USPosition | USSize;
+    hints.x = 7;
+    hints.y = 9;
+    hints.width = 50;
+    hints.height = 40;
+    XSetWMNormalHints(d, probe, &hints);
+    XMapWindow(d, probe);
+    XFlush(d);
+    bool framed = false;
+    for (int i = 0; i < 1000 && !framed; ++i) {
+        while (!framed && XPending(d)) {
+            XEvent e;
+            XNextEvent(d, &e);
+            framed = e.type == ReparentNotify && e.xreparent.window == probe &&
+                     e.xreparent.parent != DefaultRootWindow(d);
+        }
+        if (framed)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // A map request that reaches the manager while it is still starting
+        // can go unanswered: ask again.
+        if (i % 50 == 49) {
+            XUnmapWindow(d, probe);
+            XMapWindow(d, probe);
+            XFlush(d);
+        }
+    }
+    XDestroyWindow(d, probe);
+    XSync(d, False);
+    return framed;
+}
+
 bool start_display()
 {
     int fds[2];
@@ -94,6 +136,7 @@ bool start_display()
     bool up = false;
     for (int i = 0; i < 1000 && !(up = window_manager_running(d)); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    up = up && window_manager_frames_windows(d);
     XCloseDisplay(d);
     return up;
 }
