@@ -20,6 +20,21 @@ KIV_API long fontinfo_getnumber(t_symbol* name);
 // An old font size in points: the size times the import font scale.
 KIV_API double fontinfo_getsize(long size);
 KIV_API long fontinfo_getencoding(void);
+// The "checkencoding" preference: whether old texts are to be converted.
+KIV_API long fontinfo_prefcheckencoding(void);
+
+// Old-encoded text (a classic text-encoding number) to a new zero-ended
+// UTF-8 buffer in *out, freed with sysmem_freeptr. 0, or -8783 when some
+// byte had no mapping and became U+FFFD; any other status posts an error on
+// the object and leaves *out unset.
+KIV_API long fontinfo_convert(t_object* x, const char* text, long length, long encoding,
+                              char** out);
+// UTF-8 text that was decoded as MacRoman but was really in the encoding:
+// back to MacRoman bytes, then converted as fontinfo_convert does; -1 when
+// the text has characters MacRoman lacks.
+long fontinfo_reconvert(t_object* x, const char* text, long length, long encoding, char** out);
+// The same on the text of a handle, which gets the result on success.
+KIV_API long fontinfo_reconverthandle(t_object* x, t_handle h, long encoding);
 long fontinfo_makefile(t_symbol* name);
 long fontinfo_makecode(t_symbol* name);
 
