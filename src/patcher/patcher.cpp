@@ -973,7 +973,7 @@ extern "C" void jpatcher_initclass(void)
     jpatcher_classfactory_initclass();
 }
 
-extern "C" void jpatcher_setobexprototype(t_object* prototype)
+extern "C" KIV_API void jpatcher_setobexprototype(t_object* prototype)
 {
     gensym("##nextobexprototype##")->thing = prototype;
 }

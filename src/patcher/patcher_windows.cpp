@@ -14,6 +14,9 @@
 #include "kiv/jpatcher_traverse.h"
 #include "kiv/jwind.h"
 #include "kiv/paths.h"
+#include "kiv/preferences.h"
+#include "kiv/geometry.h"
+#include "kiv/object_attributes.h"
 #include "kiv/symbols.h"
 #include "patcher/patcher_internal.h"
 
@@ -88,11 +91,17 @@ extern "C" KIV_API t_symbol* jpatcher_getrealfilepath(t_object* p)
     return x->title ? x->title : gensym("");
 }
 
-// The buffer holds a file name: 512 bytes.
+// Callers pass 512 bytes; the method may write a whole path name, so it
+// writes into room of its own and the name is cut to fit.
+enum { HELPNAME_SIZE = 512 };
+
 extern "C" KIV_API void jpatcher_helpname(t_object* p, char* buffer)
 {
-    if (as_patcher(p) && buffer)
-        object_method(p, gensym("helpname"), buffer);
+    if (!as_patcher(p) || !buffer)
+        return;
+    char name[PATH_NAME_SIZE] = "";
+    object_method(p, gensym("helpname"), name);
+    strncpy_zero(buffer, name, HELPNAME_SIZE);
 }
 
 // ---- family ----
@@ -444,3 +453,75 @@ extern "C" KIV_API t_object* jpatcher_windowalreadyopen(const char* filename, sh
     }
     return nullptr;
 }
+
+// ---- other fields ----
+
+extern "C" KIV_API void jpatcher_setclassnamespace(t_object* p, t_symbol* name_space)
+{
+    if (as_patcher(p))
+        object_method(p, gensym("setclassnamespace"), name_space);
+}
+
+extern "C" KIV_API void jpatcher_release_resources(t_object* p)
+{
+    if (as_patcher(p))
+        object_method(p, gensym("releaseresources"));
+}
+
+namespace {
+
+// Only a holder box that has the attribute takes it.
+void set_holder_attr(t_object* p, const char* name, long ac, t_atom* av)
+{
+    t_jpatcher* x = as_patcher(p);
+    if (x && x->box && object_attr_get(x->box, gensym(name)))
+        object_attr_setvalueof(x->box, gensym(name), ac, av);
+}
+
+}  // namespace
+
+extern "C" KIV_API void jpatcher_border(t_object* p, double width)
+{
+    t_atom a;
+    atom_setfloat(&a, width);
+    set_holder_attr(p, "border", 1, &a);
+}
+
+extern "C" KIV_API void jpatcher_offset(t_object* p, double dx, double dy)
+{
+    t_atom a[2];
+    atom_setfloat(a, dx);
+    atom_setfloat(a + 1, dy);
+    set_holder_attr(p, "offset", 2, a);
+}
+
+// The colour is left as it was when no default is set.
+extern "C" KIV_API void jpatcher_getdefaultcolor(t_object* p, t_symbol* attrname, t_jrgba* color)
+{
+    if (!as_patcher(p) || !attrname || !color)
+        return;
+    long ac = 0, frees = 0;
+    t_atom* av = nullptr;
+    if (defaults_attr_getvalueof(p, attrname, &ac, &av, &frees))
+        return;
+    if (ac >= 4) {
+        color->red = atom_getfloat(av);
+        color->green = atom_getfloat(av + 1);
+        color->blue = atom_getfloat(av + 2);
+        color->alpha = atom_getfloat(av + 3);
+    }
+    if (av && frees)
+        sysmem_freeptr(av);
+}
+
+// Saving goes through the document's save path, locking through the views
+// and the holder; these remain for callers that still use them.
+extern "C" KIV_API void jpatcher_write(t_object*) {}
+extern "C" KIV_API void jpatcher_dowrite(t_object*) {}
+extern "C" KIV_API void jpatcher_writeas(t_object*) {}
+extern "C" KIV_API void jpatcher_dowriteas(t_object*) {}
+extern "C" KIV_API void jpatcher_setlocked(t_object*, long) {}
+extern "C" KIV_API void jpatcher_updatelocked(t_object*) {}
+extern "C" KIV_API void jpatcher_origin(t_object*) {}
+extern "C" KIV_API long jpatcher_buildtohandle(t_object*, void*) { return 0; }
+extern "C" KIV_API long jpatcher_savetohandle(t_object*, void*) { return 0; }

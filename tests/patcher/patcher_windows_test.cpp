@@ -1,10 +1,14 @@
 // patcher_windows_test.cpp: a patcher's family, boxes, save flags, bar
 // settings and dictionary order tests.
 
+#include <cstring>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "kiv/kernel.h"
 #include "kiv/jbox.h"
+#include "kiv/geometry.h"
 #include "patcher/patcher_internal.h"
 #include "patcher/test_patcher.h"
 
@@ -140,4 +144,58 @@ TEST(PatcherWindows, DictionaryOrderById)
     object_free(a);
     object_free(b);
     object_free(none);
+}
+
+extern "C" {
+void jpatcher_setclassnamespace(t_object* p, t_symbol* name_space);
+void jpatcher_getdefaultcolor(t_object* p, t_symbol* attrname, t_jrgba* color);
+void jpatcher_border(t_object* p, double width);
+long jpatcher_buildtohandle(t_object* p, void* handle);
+}
+
+TEST(PatcherWindows, OtherFields)
+{
+    TestPatcher p;
+    struct Case {
+        const char* given;
+        const char* want;
+    };
+    const Case cases[] = {{"nobox", "nobox"}, {"", "box"}, {"box", "box"}};
+    for (const Case& c : cases) {
+        jpatcher_setclassnamespace(p.obj, gensym(c.given));
+        EXPECT_EQ(p->classnamespace, gensym(c.want)) << c.given;
+    }
+
+    // No default set: the colour stays as given.
+    t_jrgba color = {0.25, 0.5, 0.75, 1};
+    jpatcher_getdefaultcolor(p.obj, gensym("kivnosuchcolor"), &color);
+    EXPECT_EQ(color.red, 0.25);
+    EXPECT_EQ(color.blue, 0.75);
+
+    // A top-level patcher has no holder to take a border.
+    jpatcher_border(p.obj, 2);
+    EXPECT_EQ(jpatcher_buildtohandle(p.obj, nullptr), 0);
+}
+
+extern "C" void jpatcher_helpname(t_object* p, char* buffer);
+
+TEST(PatcherWindows, HelpNameFitsItsBuffer)
+{
+    struct Case {
+        std::string name;
+        std::string want;
+    };
+    const std::string longname(700, 'h');
+    const Case cases[] = {
+        {"", "patcher"}, {"synth.kivpat", "synth"}, {longname, longname.substr(0, 511)}};
+    for (const Case& c : cases) {
+        TestPatcher p;
+        if (!c.name.empty())
+            jpatcher_setname(p.obj, gensym(c.name.c_str()));
+        char buffer[512 + 8];
+        std::memset(buffer, 'x', sizeof buffer);
+        jpatcher_helpname(p.obj, buffer);
+        EXPECT_EQ(std::string(buffer), c.want);
+        EXPECT_EQ(buffer[512], 'x');
+    }
 }
