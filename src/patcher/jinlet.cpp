@@ -440,6 +440,20 @@ long joutlet_getindex(t_joutlet* x) { return iobox_getindex((t_iobox*)x); }
 void jinlet_label(t_jinlet* x, char* buf, long size) { label(x, buf, size); }
 void joutlet_label(t_joutlet* x, char* buf, long size) { label((t_iobox*)x, buf, size); }
 
+// The old-text converters of the two classes, for callers that fill a box
+// dictionary themselves.
+KIV_API long jinlet_stdargs(t_dictionary* d, t_symbol* s, long argc, t_atom* argv)
+{
+    iobox_stdargs(d, s, argc, argv);
+    return 0;
+}
+
+KIV_API long joutlet_stdargs(t_dictionary* d, t_symbol* s, long argc, t_atom* argv)
+{
+    iobox_stdargs(d, s, argc, argv);
+    return 0;
+}
+
 void jinlet_initclass(void)
 {
     if (!s_jinlet_class)

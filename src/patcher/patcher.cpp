@@ -674,14 +674,7 @@ t_max_err attr_set_presentation(t_jpatcher* x, t_object*, long ac, t_atom* av)
 
 t_max_err attr_set_project(t_jpatcher* x, t_object*, long ac, t_atom* av)
 {
-    t_object* project = ac > 0 && av ? static_cast<t_object*>(atom_getobj(av)) : nullptr;
-    if (x->project)
-        object_detach_byptr(x, x->project);
-    x->project = project;
-    if (project) {
-        object_attach_byptr(x, project);
-        x->toolbarid = gensym("projectpatcher");
-    }
+    jpatcher_setproject(&x->ob, ac > 0 && av ? static_cast<t_object*>(atom_getobj(av)) : nullptr);
     return 0;
 }
 
@@ -980,7 +973,7 @@ extern "C" void jpatcher_initclass(void)
     jpatcher_classfactory_initclass();
 }
 
-extern "C" void jpatcher_setobexprototype(t_object* prototype)
+extern "C" KIV_API void jpatcher_setobexprototype(t_object* prototype)
 {
     gensym("##nextobexprototype##")->thing = prototype;
 }

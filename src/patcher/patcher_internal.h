@@ -182,6 +182,7 @@ KIV_API t_max_err jpatcher_savedependencies(t_object* p, t_dictionary* d);
 KIV_API t_max_err jpatcher_restoredependencies(t_object* p, t_dictionary* d);
 // The collective the patcher holds one reference to (patcher_links.cpp).
 KIV_API void jpatcher_setcoll(t_object* p, t_object* collective);
+KIV_API void jpatcher_setproject(t_object* p, t_object* project);
 KIV_API void jpatcher_freecoll(t_object* p);
 // The file name, else the title (patcher_files.cpp).
 KIV_API t_symbol* jpatcher_getfilename(t_object* p);

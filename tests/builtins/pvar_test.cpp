@@ -12,6 +12,12 @@
 #include "patcher/test_patcher.h"
 #include "support/patch_fixture.h"
 
+extern "C" {
+void jpatcher_connectpvars(t_object* p, t_symbol* name);
+void jpatcher_disconnectpvars(t_object* p, t_symbol* name);
+void jpatcher_clearpvars(t_object* p, t_symbol* name);
+}
+
 namespace {
 
 t_symbol* S(const char* s) { return gensym(s); }
@@ -102,6 +108,34 @@ TEST_F(PvarTest, DeletedBoxIsForgottenAndInputIsDropped)
     name(again, "foo");
     patch.send(pv, "bang");
     EXPECT_EQ(patch.take(), (std::vector<std::string>{"pv: int 9"}));
+}
+
+// The patcher's calls reach only the pvars of the name given; an untied
+// pvar no longer passes on what its box sends.
+TEST_F(PvarTest, PatcherUntiesAndTiesItsPvarsByName)
+{
+    pvar("pvar foo");
+    t_object* b = box("i 4");
+    name(b, "foo");
+    struct Step {
+        void (*call)(t_object*, t_symbol*);
+        const char* name;
+        bool passes;
+    };
+    const Step steps[] = {
+        {jpatcher_disconnectpvars, "bar", true}, {jpatcher_disconnectpvars, "foo", false},
+        {jpatcher_connectpvars, "foo", true},    {jpatcher_clearpvars, "bar", true},
+    };
+    for (const Step& st : steps) {
+        st.call(patcher, S(st.name));
+        patch.send(jbox_get_object(b), "bang");
+        std::vector<std::string> want;
+        if (st.passes)
+            want.push_back("pv: int 4");
+        EXPECT_EQ(patch.take(), want) << st.name;
+    }
+    jpatcher_connectpvars(patcher, nullptr);
+    jpatcher_connectpvars(nullptr, S("foo"));
 }
 
 TEST_F(PvarTest, NoOutletsStillForwards)

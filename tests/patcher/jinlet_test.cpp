@@ -16,6 +16,12 @@
 #include "support/patch_fixture.h"
 #include "support/post_capture.h"
 #include "object/json_internal.h"
+#include "patcher/messagebox_internal.h"
+
+extern "C" {
+long jinlet_stdargs(t_dictionary* d, t_symbol* s, long argc, t_atom* argv);
+long joutlet_stdargs(t_dictionary* d, t_symbol* s, long argc, t_atom* argv);
+}
 
 namespace {
 
@@ -352,6 +358,55 @@ TEST_F(IoBox, ACommentThatIsNoSymbolIsEmptyAndNarrowTilesShowNoLabel)
     jbox_setrect(b, S("patching_rect"), 10, 10, 14, 14);
     EXPECT_EQ(label_of(b), "i");
     object_free(b);
+}
+
+// Old text gives x, y and size; a "comlet" line before it leaves the
+// comment, taken by the next inlet or outlet only.
+TEST(OldInletText, ConvertersFillTheBoxDictionary)
+{
+    using conv = long (*)(t_dictionary*, t_symbol*, long, t_atom*);
+    struct Case {
+        conv fn;
+        const char* word;
+        long ac;
+        bool comlet;
+        t_atom_long rect[4];
+        const char* comment;
+    };
+    const Case cases[] = {
+        {jinlet_stdargs, "inlet", 3, true, {30, 40, 15, 15}, "left input"},
+        {joutlet_stdargs, "outlet", 3, false, {30, 40, 15, 15}, nullptr},
+        {joutlet_stdargs, "outlet", 1, true, {30, 0, 0, 0}, "left input"},
+        {jinlet_stdargs, "inlet", 0, false, {0, 0, 0, 0}, nullptr},
+    };
+    for (const Case& c : cases) {
+        if (c.comlet) {
+            t_atom words[2];
+            atom_setsym(words, gensym("left"));
+            atom_setsym(words + 1, gensym("input"));
+            comlet_new(gensym("comlet"), 2, words);
+        }
+        t_atom av[3];
+        atom_setlong(av, 30);
+        atom_setlong(av + 1, 40);
+        atom_setlong(av + 2, 15);
+        t_dictionary* d = dictionary_new();
+        EXPECT_EQ(c.fn(d, gensym(c.word), c.ac, av), 0);
+        long n = 0;
+        t_atom* r = nullptr;
+        ASSERT_EQ(dictionary_getatoms(d, gensym("patching_rect"), &n, &r), 0);
+        ASSERT_EQ(n, 4);
+        for (int i = 0; i < 4; i++)
+            EXPECT_EQ(atom_getlong(r + i), c.rect[i]) << c.word << " " << c.ac << " " << i;
+        t_symbol* comment = nullptr;
+        dictionary_getsym(d, gensym("comment"), &comment);
+        if (c.comment) {
+            EXPECT_STREQ(comment ? comment->name : "", c.comment);
+        } else {
+            EXPECT_EQ(comment, nullptr);
+        }
+        object_free(d);
+    }
 }
 
 }  // namespace
