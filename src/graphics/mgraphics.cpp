@@ -181,12 +181,6 @@ void conv_arc(t_mgraphics* x, double* v)
     conv_point(x, v);
     scale_abs(x, v + 2);
 }
-void conv_ovalarc(t_mgraphics* x, double* v)
-{
-    conv_point(x, v);
-    scale_abs(x, v + 2);
-    scale_abs(x, v + 3);
-}
 void conv_curve(t_mgraphics* x, double* v)
 {
     conv_point(x, v);
@@ -411,7 +405,7 @@ void build_table()
     add_method("ellipse", fn_of(jgraphics_ellipse), 4, conv_rect, 1);
     add_method("arc", fn_of(jgraphics_arc), 5, conv_arc);
     add_method("arc_negative", fn_of(jgraphics_arc_negative), 5, conv_arc);
-    add_method("ovalarc", fn_of(jgraphics_ovalarc), 6, conv_ovalarc);
+    add_method("ovalarc", fn_of(jgraphics_ovalarc), 6, conv_rect);  // the angles stay
     add_method("curve_to", fn_of(jgraphics_curve_to), 6, conv_curve);
     add_method("rel_curve_to", fn_of(jgraphics_rel_curve_to), 6, conv_relcurve);
     add_method("rectangle_rounded", fn_of(jgraphics_rectangle_rounded), 6, conv_roundrect, 1);
