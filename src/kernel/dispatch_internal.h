@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <vector>
 
 #include "kiv/kernel.h"
 
@@ -61,3 +62,27 @@ long binbuf_valistinsert(void* b, const char* types, va_list args);
 long atoms_fromtypes(const char* types, va_list args, t_atom* out, long max);
 
 }  // extern "C"
+
+// While a load or a paste evaluates old text, what its messages to the
+// creator ("#N ...") make is listed here, and leaves the list when freed.
+// Text can make an object that no box then takes, and nobody else would
+// free it: the load frees what is left over (jpatcher_freeunclaimed). Loads
+// nest (a box's text loads a file), so each list knows the one outside it.
+struct CreatorProducts {
+    std::vector<t_object*> made;
+    CreatorProducts* outer = nullptr;
+};
+extern CreatorProducts* g_kiv_creator_products;
+
+// Lists the creator's products for as long as it lives.
+struct CreatorProductsWatch {
+    CreatorProducts list;
+    CreatorProductsWatch()
+    {
+        list.outer = g_kiv_creator_products;
+        g_kiv_creator_products = &list;
+    }
+    ~CreatorProductsWatch() { g_kiv_creator_products = list.outer; }
+    CreatorProductsWatch(const CreatorProductsWatch&) = delete;
+    CreatorProductsWatch& operator=(const CreatorProductsWatch&) = delete;
+};

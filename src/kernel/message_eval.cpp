@@ -5,12 +5,15 @@
 #include <climits>
 #include <cstring>
 
+#include "kernel/creation_internal.h"
 #include "kernel/dispatch_internal.h"
 #include "kernel/pending.h"
 #include "kernel/post_internal.h"
 #include "kernel/symbols_internal.h"
 #include "kiv/kernel.h"
 #include "shell/pending.h"
+
+CreatorProducts* g_kiv_creator_products = nullptr;
 
 namespace {
 
@@ -206,8 +209,11 @@ void* evaluate(Source& text, short argc, const t_atom* argv, t_object* receiver,
             spoiled = !message_atom(a, argc, argv, rules, &buffer[n]);
             n++;
         }
-        if (!spoiled && !overflow && n > 0)
+        if (!spoiled && !overflow && n > 0) {
             result = send_message(receiver, buffer, (short)n);
+            if (result && receiver == &g_kiv_qnewobj && g_kiv_creator_products)
+                g_kiv_creator_products->made.push_back(static_cast<t_object*>(result));
+        }
     }
     return result;
 }

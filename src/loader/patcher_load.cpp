@@ -35,6 +35,7 @@
 #include "builtins/loadbang_internal.h"
 #include "kernel/atomfile_internal.h"
 #include "kernel/binbuf_internal.h"
+#include "kernel/dispatch_internal.h"
 #include "kernel/memory_internal.h"
 #include "kernel/message_text_internal.h"
 #include "loader/loader_internal.h"
@@ -183,10 +184,12 @@ void* loader_loadmessagetext(const char* filename, short path, t_fourcc type, sh
         } else {
             g_kiv_memislow = false;
             t_object* outer = gensym("#P")->thing;
+            CreatorProductsWatch products;
             result = binbuf_loadeval(b, ac, av, nullptr);
             // A text cut short leaves its patcher bound and unfinished.
             if (t_object* unfinished = jpatcher_finishimport(outer))
                 result = unfinished;
+            jpatcher_freeunclaimed(static_cast<t_object*>(result), products.list.made);
         }
     }
     freeobject(reinterpret_cast<t_object*>(b));

@@ -91,6 +91,8 @@ void object_free_steps(t_object* x)
         post("freeobject: %lx: bad object", (unsigned long)(uintptr_t)x);
         return;
     }
+    for (CreatorProducts* p = g_kiv_creator_products; p; p = p->outer)
+        p->made.erase(std::remove(p->made.begin(), p->made.end(), x), p->made.end());
     t_class* c = object_class(x);
     // Without an extended header an object has no extra references, no
     // clients, no registration and no scheduler of its own, and only box

@@ -26,6 +26,7 @@
 #include "object/compression_internal.h"
 #include "object/json_internal.h"
 #include "patcher/oldtext_internal.h"
+#include "kernel/dispatch_internal.h"
 #include "patcher/patcher_internal.h"
 #include "platform/systemclip.h"
 #include "shell/pending.h"
@@ -524,7 +525,9 @@ void clipboard_newfrom(t_clipboard* x)
         if (b && !clipboard_tobinbuf(x, b, &header)) {
             t_atom args[10];
             crosshatch(args);
+            CreatorProductsWatch products;
             made = static_cast<t_object*>(binbuf_loadeval(b, 10, args, nullptr));
+            jpatcher_freeunclaimed(made, products.list.made);
         }
         if (b)
             freeobject(static_cast<t_object*>(b));

@@ -5,12 +5,19 @@
 
 #include "patcher/oldtext_internal.h"
 
+#include <algorithm>
+#include <unordered_set>
+
 #include "kiv/binbuf.h"
+#include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
+#include "kiv/jpatcher_accessors.h"
 #include "kiv/loader.h"
 #include "kiv/message_text.h"
 #include "kiv/pathlists.h"
 #include "kiv/post.h"
+#include "app/app_services.h"
+#include "kernel/dispatch_internal.h"
 #include "patcher/patcher_internal.h"
 
 namespace {
@@ -44,7 +51,48 @@ void post_skipped(const t_atom& a)
     post("clipboard: skipped a message to \"%s\"", name ? name : "");
 }
 
+// Every box of the patcher and of the patchers under it, with the objects
+// they hold.
+void collect_held(t_object* patcher, std::unordered_set<t_object*>& held, int depth)
+{
+    // Old text nests patchers only as deep as a file can; a cycle of
+    // subpatchers would never end.
+    if (!patcher || depth > 256 || !held.insert(patcher).second)
+        return;
+    for (t_object* box = jpatcher_get_firstobject(patcher); box; box = jbox_get_nextobject(box)) {
+        held.insert(box);
+        t_object* obj = jbox_get_object(box);
+        if (!obj)
+            continue;
+        held.insert(obj);
+        long index = 0;
+        while (t_object* sub = object_subpatcher(obj, &index, nullptr))
+            if (jpatcher_is_patcher(sub))
+                collect_held(sub, held, depth + 1);
+    }
+}
+
 }  // namespace
+
+void jpatcher_freeunclaimed(t_object* top, std::vector<t_object*>& products)
+{
+    // Freeing one object can free others of the list (they leave it as they
+    // go), so each round looks again.
+    for (;;) {
+        std::unordered_set<t_object*> held;
+        collect_held(top, held, 0);
+        t_object* stray = nullptr;
+        for (t_object* made : products)
+            if (made != top && !held.count(made) && !jpatcher_is_patcher(made)) {
+                stray = made;
+                break;
+            }
+        if (!stray)
+            return;
+        products.erase(std::remove(products.begin(), products.end(), stray), products.end());
+        object_free(stray);
+    }
+}
 
 long oldtext_filter(long argc, const t_atom* argv, std::vector<t_atom>& out)
 {
@@ -126,11 +174,13 @@ extern "C" KIV_API long jpatcher_pastefrombinbuf(t_object* p, void* binbuf, long
     std::vector<t_object*> made;
     std::vector<t_object*>* outer = s_pasted_patchers;
     s_pasted_patchers = &made;
+    CreatorProductsWatch products;
     binbuf_eval(binbuf, 10, args, nullptr);
     if (bindpo)
         po->thing = nullptr;
     // Patchers the text left open end here; those no box took are strays.
     jpatcher_finishimport(p);
+    jpatcher_freeunclaimed(p, products.list.made);
     // Freeing a stray frees what its boxes hold, which leaves the list too.
     for (;;) {
         t_object* stray = nullptr;

@@ -3,6 +3,8 @@
 // interface part is in kiv/jpatcher.h.
 #pragma once
 
+#include <vector>
+
 
 #include <cstdint>
 
@@ -176,6 +178,11 @@ void jpatcher_registerinternals(t_class* c);
 // innermost first, until "#P" is outer again; the outermost one so ended, or
 // null when none was.
 t_object* jpatcher_finishimport(t_object* outer);
+// Frees what old text's "#N" messages made (products, which the freeing
+// takes out of the list) when it is no patcher and neither a box nor a box's
+// object in top or the patchers under it: text can make an object that no
+// box takes. Patchers are left to their own accounting.
+void jpatcher_freeunclaimed(t_object* top, std::vector<t_object*>& products);
 // The patcher's "dependency" and "updatedependencies" (patcher_dependencies.cpp).
 void jpatcher_adddependencymethods(t_class* c);
 KIV_API t_max_err jpatcher_savedependencies(t_object* p, t_dictionary* d);

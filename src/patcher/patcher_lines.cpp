@@ -68,13 +68,15 @@ t_object* box_from_atom(t_jpatcher* x, const t_atom* a)
 }
 
 // One end of a line entry, "[id, number]"; false when the key is absent.
+// A file names boxes by id only: an object atom there (a nested dictionary
+// from a damaged file) is no box.
 bool dictionary_end(t_jpatcher* x, t_dictionary* d, t_symbol* key, t_object** box, long* number)
 {
     long ac = 0;
     t_atom* av = nullptr;
     if (dictionary_getatoms(d, key, &ac, &av) || ac < 2 || !av)
         return false;
-    *box = box_from_atom(x, av);
+    *box = atom_gettype(av) == A_SYM ? box_from_atom(x, av) : nullptr;
     *number = (long)atom_getlong(av + 1);
     return true;
 }

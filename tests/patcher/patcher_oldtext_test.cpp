@@ -168,3 +168,21 @@ TEST(OldText, ClipboardPasteBuildsAtTheOffsetAndOneUndoRemovesIt)
     systemclip_usememory(was);
     drain_queue();
 }
+
+// "#N" makes an object for the next "#P newobj" to take; one that no box
+// takes belonged to nobody and stayed bound for the rest of the run.
+TEST(OldText, ObjectsNoBoxTookAreFreedAfterThePaste)
+{
+    TestPatcher p;
+    paste_text(p.obj, "#N r oldtext_stray1;\n#N r oldtext_taken;\n"
+                      "#P newobj 10 10 50 196617 r oldtext_taken;\n"
+                      "#N vpatcher 10 10 200 200;\n#N r oldtext_inner;\n"
+                      "#P newobj 10 10 50 196617 r oldtext_inner;\n#N r oldtext_stray2;\n"
+                      "#P pop;\n#P newex 10 40 50 196617 p sub;\n#N r oldtext_stray3;\n");
+    EXPECT_EQ(gensym("oldtext_stray1")->thing, nullptr);
+    EXPECT_EQ(gensym("oldtext_stray2")->thing, nullptr);
+    EXPECT_EQ(gensym("oldtext_stray3")->thing, nullptr);
+    EXPECT_NE(gensym("oldtext_taken")->thing, nullptr);
+    EXPECT_NE(gensym("oldtext_inner")->thing, nullptr);
+    EXPECT_EQ(linklist_getsize(p->boxlist), 2);
+}

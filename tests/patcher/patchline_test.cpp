@@ -271,6 +271,26 @@ TEST(Patchline, MissingPatcherOrBoxesMakesNoCord)
     EXPECT_EQ(p.line("obj-8", 0, "obj-9", 0), nullptr);
     EXPECT_EQ(p.line("obj-1", -1, "obj-9", 0), nullptr);
     EXPECT_EQ(p.lines(), 0);
+
+    // A damaged file can put a dictionary where an end's id goes: it names
+    // no box, and the cord is not made from the dictionary's memory.
+    t_dictionary* entry = dictionary_new();
+    t_dictionary* nested = dictionary_new();
+    t_atom end[2];
+    atom_setsym(end, gensym("obj-1"));
+    atom_setlong(end + 1, 0);
+    dictionary_appendatoms(entry, gensym("source"), 2, end);
+    atom_setobj(end, nested);
+    dictionary_appendatoms(entry, gensym("destination"), 2, end);
+    t_atom made[2];
+    atom_setobj(made, p.obj);
+    atom_setobj(made + 1, entry);
+    object_new_typed(gensym("nobox"), ps_jpatchline, 2, made);
+    EXPECT_EQ(p.lines(), 1);
+    auto* l = static_cast<t_jpatchline*>(linklist_getindex(p->linelist, 0));
+    EXPECT_EQ(l->box2, nullptr);
+    object_free(entry);
+    object_free(nested);
 }
 
 TEST(Patchline, PendingCordCompletesOnceByIdOrScriptingName)
