@@ -289,8 +289,7 @@ TEST(Patchline, MissingPatcherOrBoxesMakesNoCord)
     EXPECT_EQ(p.lines(), 1);
     auto* l = static_cast<t_jpatchline*>(linklist_getindex(p->linelist, 0));
     EXPECT_EQ(l->box2, nullptr);
-    object_free(entry);
-    object_free(nested);
+    object_free(entry);  // and the nested dictionary it holds
 }
 
 TEST(Patchline, PendingCordCompletesOnceByIdOrScriptingName)
