@@ -829,12 +829,13 @@ extern "C" short folderstate_getfileref_next(t_folderstate* s, long flags)
     auto* it = s ? (FolderIterator*)s->s_iterator : nullptr;
     if (!it)
         return -1;
-    std::string folder = fsref_path(&s->s_folder.p_ref);
     while (it->next < it->names.size()) {
         const std::string& name = it->names[it->next++];
         t_fsref ref;
         t_fileref_catinfo cat;
-        if (fsref_frompath(join(folder, name).c_str(), &ref, 0) || fileref_readcatinfo(&ref, &cat))
+        // The folder's reference is resolved already: each entry is one
+        // lstat in it, not a walk of the whole path again.
+        if (fsref_child(&s->s_folder.p_ref, name.c_str(), &ref, 0) || fileref_readcatinfo(&ref, &cat))
             continue;   // gone since the folder was read
         long resolve = !(flags & PATH_NOALIASRESOLUTION);
         // A broken alias is still listed, as itself.

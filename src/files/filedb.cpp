@@ -108,6 +108,7 @@ bool create_dbobject(void)
     atom_setsym(&av[8], sym("@changenotification"));
     atom_setlong(&av[9], 0);
     auto* db = (t_object*)object_new_typed(sym("nobox"), sym("sqlite"), 10, av);
+    g_pc.integrity_checked = false;
     g_pc.db.store(db);
     return db != nullptr;
 }
@@ -138,9 +139,12 @@ std::string first_value(const char* sql, std::initializer_list<const char*> valu
 int check_file(void)
 {
     long err = 0;
-    std::string integrity = first_value("PRAGMA integrity_check", {}, &err);
-    if (err || integrity != "ok")
-        return 1;
+    if (!g_pc.integrity_checked) {
+        std::string integrity = first_value("PRAGMA integrity_check", {}, &err);
+        if (err || integrity != "ok")
+            return 1;
+        g_pc.integrity_checked = true;
+    }
     if (pathcache_sql(nullptr,
                       "CREATE TABLE IF NOT EXISTS environment (id INTEGER PRIMARY KEY NOT NULL, "
                       "key VARCHAR(256), value TEXT)",

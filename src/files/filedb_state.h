@@ -25,6 +25,10 @@ struct t_pathcache_state {
     std::atomic<bool> ready{false};
     std::atomic<bool> launched{false};
     std::atomic<bool> roles_defined{false};
+    // The file's integrity is checked once per database object: while we
+    // hold it open nobody else writes it, and the check reads the whole
+    // file, on the main thread, at every pass.
+    std::atomic<bool> integrity_checked{false};
 
     std::mutex init_lock;
     bool inited = false;

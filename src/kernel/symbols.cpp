@@ -70,8 +70,11 @@ t_systhread_mutex g_symtab_critical;
 std::atomic<bool> s_mess_context_inuse{false};
 std::atomic<int> s_mess_context_sn{0};
 
-// Reads at most eight characters: long names that share a prefix share a
-// bucket and are told apart by a full compare, which keeps hashing cheap.
+// The first eight characters as the names of the kernel have always been
+// hashed; past them the rest of the name (up to the longest name kept) is
+// mixed in too. Paths and other long names often share far more than eight
+// leading characters, and hashing those alone put them all in one chain,
+// making every intern of such a name a walk over all the others.
 uint64_t symbol_hash(const char* text)
 {
     const signed char* c = reinterpret_cast<const signed char*>(text);
@@ -79,10 +82,14 @@ uint64_t symbol_hash(const char* text)
         return 1;
     uint64_t h = static_cast<uint64_t>(static_cast<int64_t>(c[0])) *
                  static_cast<uint64_t>(static_cast<int64_t>(c[0]) + 1);
-    for (int i = 1; i < 8 && c[i]; ++i) {
+    size_t i = 1;
+    for (; i < 8 && c[i]; ++i) {
         uint64_t ci = static_cast<uint64_t>(static_cast<int64_t>(c[i]));
         h = (h + ci) * ci;
     }
+    // A cut name hashes as the whole one: only the kept characters count.
+    for (; i < kLongestName && c[i]; ++i)
+        h = (h ^ static_cast<uint8_t>(c[i])) * 0x100000001b3ULL;
     return h;
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,12 +58,25 @@ TEST(Symbols, NamesSharingEightCharactersAreToldApart)
     unsigned long bucket_a = 0, bucket_b = 0;
     EXPECT_EQ(lookupsym("abcdefgh_first", &bucket_a), nullptr);
     EXPECT_EQ(lookupsym("abcdefgh_second", &bucket_b), nullptr);
-    EXPECT_EQ(bucket_a, bucket_b);
     t_symbol* a = gensym("abcdefgh_first");
     t_symbol* b = gensym("abcdefgh_second");
     EXPECT_NE(a, b);
     EXPECT_EQ(lookupsym("abcdefgh_first", nullptr), a);
     EXPECT_EQ(lookupsym("abcdefgh_second", nullptr), b);
+}
+
+// Paths share long prefixes: were only the first characters hashed, every
+// file of a folder would land in one chain.
+TEST(Symbols, NamesSharingALongPrefixSpreadOverTheChains)
+{
+    std::set<unsigned long> buckets;
+    for (int i = 0; i < 1000; i++) {
+        std::string path = "/home/someone/Documents/Kiv/Library/patches/file" + std::to_string(i);
+        unsigned long bucket = 0;
+        EXPECT_EQ(lookupsym(path.c_str(), &bucket), nullptr);
+        buckets.insert(bucket);
+    }
+    EXPECT_GT(buckets.size(), 900u);
 }
 
 TEST(Symbols, LookupDoesNotCreate)
