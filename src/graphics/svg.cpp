@@ -435,11 +435,25 @@ bool check_svg(const Parse& parse)
     return true;
 }
 
+// The toolkit's path reader steps past the end of path data whose last
+// horizontal or vertical line has no number ("M 0 0 h", "h ;  "). A closing
+// character that is neither a number, a separator nor a command ends every
+// such read inside the text, and ends the reading as the end of text would.
+void guard_path_data(juce::XmlElement* e)
+{
+    for (; e; e = e->getNextElement()) {
+        if (e->hasAttribute("d"))
+            e->setAttribute("d", e->getStringAttribute("d") + " !");
+        guard_path_data(e->getFirstChildElement());
+    }
+}
+
 t_jsvg* svg_from_text(const char* xml, size_t length)
 {
     Parse p;
     if (!parse_xml(xml, length, &p) || !check_svg(p))
         return nullptr;
+    guard_path_data(p.root.get());
     auto* svg = new _jsvg;
     svg->drawable = juce::Drawable::createFromSVG(*p.root);
     return svg;

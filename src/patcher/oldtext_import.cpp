@@ -484,6 +484,15 @@ void patcher_offset(t_jpatcher* x, long dx, long dy)
 // The evaluation's result: the loader takes the patcher a text ends with.
 t_object* patcher_pop(t_jpatcher* x, long show)
 {
+    // A patcher ended already (the one a paste goes into is) gives the text
+    // back to its enclosing patcher but is not queued for its loadbang a
+    // second time: the queue would keep it once freed.
+    if (!x->importing) {
+        gensym("#P")->thing = x->enclosingpatcher;
+        gensym("#B")->thing = x->enclosingbox;
+        g_kiv_newest = &x->ob;
+        return &x->ob;
+    }
     jpatcher_pop(x, show);
     return &x->ob;
 }

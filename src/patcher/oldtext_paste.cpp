@@ -79,8 +79,14 @@ void jpatcher_freeunclaimed(t_object* top, std::vector<t_object*>& products)
     // Freeing one object can free others of the list (they leave it as they
     // go), so each round looks again.
     for (;;) {
+        // Patchers the text made count as holders too, wherever they ended:
+        // a patcher no box took is freed (or kept) by its own accounting,
+        // and takes its boxes' objects with it.
         std::unordered_set<t_object*> held;
         collect_held(top, held, 0);
+        for (t_object* made : products)
+            if (jpatcher_is_patcher(made))
+                collect_held(made, held, 0);
         t_object* stray = nullptr;
         for (t_object* made : products)
             if (made != top && !held.count(made) && !jpatcher_is_patcher(made)) {

@@ -178,10 +178,11 @@ void jpatcher_registerinternals(t_class* c);
 // innermost first, until "#P" is outer again; the outermost one so ended, or
 // null when none was.
 t_object* jpatcher_finishimport(t_object* outer);
-// Frees what old text's "#N" messages made (products, which the freeing
-// takes out of the list) when it is no patcher and neither a box nor a box's
-// object in top or the patchers under it: text can make an object that no
-// box takes. Patchers are left to their own accounting.
+// Frees what old text's messages to the creator made (products, which the
+// freeing takes out of the list) when it is no patcher and neither a box nor
+// a box's object in top, in a patcher the text made, or in the patchers under
+// those: text can make an object that no box takes. Patchers are left to
+// their own accounting.
 void jpatcher_freeunclaimed(t_object* top, std::vector<t_object*>& products);
 // The patcher's "dependency" and "updatedependencies" (patcher_dependencies.cpp).
 void jpatcher_adddependencymethods(t_class* c);

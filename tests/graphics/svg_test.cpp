@@ -67,6 +67,25 @@ TEST(Svg, ADrawingRendersThroughTheContextsTransforms)
     EXPECT_EQ(w, 0.);
 }
 
+// Path data that ends inside a horizontal or vertical line: the reader must
+// stop at the end of the text (the sanitizer build sees a step past it), and
+// what came before is drawn.
+TEST(Svg, PathDataEndingWithoutItsNumberIsDrawnUpToThere)
+{
+    for (const char* d : {"M 2 2 H 18 V 18 H 2 Z h", "M 2 2 H 18 V 18 H 2 Z v ",
+                          "M 2 2 H 18 V 18 H 2 Z h ; ", "M 2 2 H 18 V 18 H 2 Z V,,"}) {
+        SCOPED_TRACE(d);
+        t_jsvg* s = jsvg_create_from_xmlstring(
+            svg(std::string("<path d=\"") + d + "\" fill=\"#ff0000\"/>\n").c_str());
+        ASSERT_NE(s, nullptr);
+        Canvas c(40, 20);
+        jsvg_render(s, c.g);
+        EXPECT_EQ(c.at(10, 10).red, 1.);
+        EXPECT_EQ(c.alpha(30, 10), 0.);
+        jsvg_destroy(s);
+    }
+}
+
 TEST(Svg, AnEmbeddedImageIsDrawnAtItsSize)
 {
     t_jsvg* d = jsvg_create_from_xmlstring(

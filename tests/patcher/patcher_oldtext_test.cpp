@@ -185,4 +185,11 @@ TEST(OldText, ObjectsNoBoxTookAreFreedAfterThePaste)
     EXPECT_NE(gensym("oldtext_taken")->thing, nullptr);
     EXPECT_NE(gensym("oldtext_inner")->thing, nullptr);
     EXPECT_EQ(linklist_getsize(p->boxlist), 2);
+
+    // A box of a patcher that no box took goes with that patcher, not before.
+    TestPatcher q;
+    paste_text(q.obj, "#N vpatcher 0 0 100 100;\n#N vpatcher 5 5 50 50;\n"
+                      "#P newex 1 1 40 196617 t b;\n#P pop;\n#P newex 1 1 40 196617 p sub;\n"
+                      "#N vpatcher 1 1 2 2;\n#P pop;\n#P connect 9 0 a 0;\n#P user;\n"
+                      "#P pop;\n#P pop;\n");
 }
