@@ -22,6 +22,7 @@
 #include "kiv/classes.h"
 #include "kiv/dictionary.h"
 #include "kiv/jpatcher.h"
+#include "kiv/jpatcher_accessors.h"
 #include "kiv/memory.h"
 #include "kiv/object_attributes.h"
 #include "kiv/objects.h"
@@ -302,6 +303,18 @@ void take_object(t_newobj* x, t_object* made)
     g_kiv_newest = nullptr;
 }
 
+// Whether the box may take the object old text left for it: not the patcher
+// the box lies in or one around it, or freeing either would free the other
+// a second time.
+bool may_take(t_newobj* x, t_object* made)
+{
+    if (jpatcher_is_patcher(made))
+        for (t_object* p = x->b.patcher; p; p = jpatcher_get_parentpatcher(p))
+            if (p == made)
+                return false;
+    return true;
+}
+
 void make_placeholder(t_newobj* x, t_object* creator)
 {
     g_kiv_newest = nullptr;
@@ -540,6 +553,8 @@ void* jnewobj_new(t_symbol*, long argc, t_atom* argv)
             atombuf_eval(x->b.textatoms, 0, nullptr, jpatcher_getclassfactory(patcher));
     }
 
+    if (g_kiv_newest && !may_take(x, g_kiv_newest))
+        g_kiv_newest = nullptr;
     if (evaluate && !g_kiv_newest)
         make_placeholder(x, creator);
 

@@ -12,6 +12,7 @@
 #include "kiv/atoms.h"
 #include "kiv/attr_access.h"
 #include "kiv/binbuf.h"
+#include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jpatchercontroller.h"
 #include "kiv/linklist.h"
@@ -192,4 +193,11 @@ TEST(OldText, ObjectsNoBoxTookAreFreedAfterThePaste)
                       "#P newex 1 1 40 196617 t b;\n#P pop;\n#P newex 1 1 40 196617 p sub;\n"
                       "#N vpatcher 1 1 2 2;\n#P pop;\n#P connect 9 0 a 0;\n#P user;\n"
                       "#P pop;\n#P pop;\n");
+
+    // A box whose text is "vpatcher" is handed the patcher the paste goes
+    // into; holding the patcher it lies in, each would free the other.
+    TestPatcher r;
+    paste_text(r.obj, "#P newex 3 0 1 1 vpatcher 0 0 1 1;\n");
+    ASSERT_EQ(linklist_getsize(r->boxlist), 1);
+    EXPECT_NE(jbox_get_object(static_cast<t_object*>(linklist_getindex(r->boxlist, 0))), r.obj);
 }
