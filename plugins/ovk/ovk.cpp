@@ -4,6 +4,7 @@
 // reordering and splitting modes.
 
 #include "ovk.h"
+#include "ovk_random.h"
 
 #include "kiv/translation.h"
 
@@ -127,34 +128,9 @@ void copy_atoms(t_atom* to, const t_atom* from, t_atom_long n)
 
 // ---- the generator ----
 
-// One draw: rebuilds the shuffle table when the seed or the last word asks
-// for it, then takes a word from the table and puts the new seed there.
-t_atom_long ran1s(t_atom_long* seed, t_atom_long* table, t_atom_long* last)
-{
-    if (*seed <= 0 || *last == 0) {
-        if (*seed == 0)
-            *seed = 1;
-        else if (*seed < 0)
-            *seed = *seed == INT64_MIN ? INT64_MAX : -*seed;
-        for (int k = 0; k < 40; k++) {
-            *seed = ovk_seed_step(*seed);
-            if (k >= 8)
-                table[39 - k] = *seed;
-        }
-    }
-    *last = table[0];
-    *seed = ovk_seed_step(*seed);
-    t_atom_long j = *last / 67108864;
-    if (j < 0 || j > 31)
-        j = 0;
-    *last = table[j];
-    table[j] = *seed;
-    return *last;
-}
-
 t_atom_long random_index(t_ovk* x, t_atom_long n)
 {
-    ran1s(&x->seed, x->table, &x->last);
+    ovk_ran1s(&x->seed, x->table, &x->last);
     t_atom_long r = x->last % n;
     return r < 0 ? r + n : r;
 }
@@ -176,7 +152,7 @@ void scramble_seed(t_ovk* x, t_atom_long value)
     } while (!s_lasttick.compare_exchange_weak(seen, next, std::memory_order_relaxed));
     t_atom_long seed = -next;
     t_atom_long last = 0;
-    t_atom_long word = ran1s(&seed, x->table, &last);
+    t_atom_long word = ovk_ran1s(&seed, x->table, &last);
     x->seed = -word;
     x->last = 0;
 }
@@ -933,14 +909,6 @@ extern "C" void ovk_genout(t_ovk*, void* outlet, t_atom_long n, const t_atom* av
     else
         outlet_list(outlet, s_list, (short)n, copy);
     ovk_temp_end(fixed, copy);
-}
-
-extern "C" t_atom_long ovk_seed_step(t_atom_long s)
-{
-    s = 16807 * (s % 127773) - 2836 * (s / 127773);
-    if (s < 0)
-        s += 2147483647;
-    return s;
 }
 
 KIV_BUNDLE_MAIN(bundle)

@@ -93,9 +93,6 @@ void ovk_filter(t_ovk* x);
 void ovk_sort(t_ovk* x);
 void ovk_sum(t_ovk* x);
 void ovk_median(t_ovk* x);
-
-// One step of the minimal-standard generator.
-t_atom_long ovk_seed_step(t_atom_long s);
 }
 
 // Temporaries: the caller's stack array when the atoms fit, else the heap
