@@ -80,9 +80,9 @@ void counter_up(t_counter* x)
 {
     if (x->x_startup) {
         x->x_startup = 0;
-    } else if (x->x_curcount >= x->x_maxcount || x->x_curcount == INT64_MAX) {
+    } else if (x->x_curcount >= x->x_maxcount) {
         // Past the maximum the count wraps to the minimum.
-        x->x_curcount = x->x_curcount >= x->x_maxcount ? x->x_mincount : x->x_curcount;
+        x->x_curcount = x->x_mincount;
     } else {
         x->x_curcount++;
     }
@@ -93,8 +93,8 @@ void counter_down(t_counter* x)
 {
     if (x->x_startup) {
         x->x_startup = 0;
-    } else if (x->x_curcount <= x->x_mincount || x->x_curcount == INT64_MIN) {
-        x->x_curcount = x->x_curcount <= x->x_mincount ? x->x_maxcount : x->x_curcount;
+    } else if (x->x_curcount <= x->x_mincount) {
+        x->x_curcount = x->x_maxcount;
     } else {
         x->x_curcount--;
     }
@@ -219,7 +219,8 @@ void counter_dec(t_counter* x)
 void counter_set(t_counter* x, t_atom_long n)
 {
     if (n >= x->x_mincount && n <= x->x_maxcount) {
-        x->x_curcount = x->x_curdir == 0 ? n - 1 : n + 1;
+        // Wrapping at the ends of the range, as the step then wraps too.
+        x->x_curcount = (t_atom_long)(x->x_curdir == 0 ? (t_atom_ulong)n - 1 : (t_atom_ulong)n + 1);
         counter_clearflags(x);
     }
     x->x_startup = 0;

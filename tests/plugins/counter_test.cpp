@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -159,4 +160,16 @@ TEST_F(Counter, WrongTypesIntoEveryInletSendNothingStrange)
     }
     for (const std::string& line : patch.take())
         EXPECT_EQ(line.rfind("out", 0), 0u) << line;
+    // Setting the ends of the whole range steps from beyond them.
+    t_atom end;
+    atom_setlong(&end, INT64_MIN);
+    patch.send(x, gensym("setmin"), 1, &end, 0);
+    patch.send(x, gensym("set"), 1, &end, 0);
+    atom_setlong(&end, INT64_MAX);
+    patch.send(x, gensym("max"), 1, &end, 0);
+    patch.send(x, gensym("down"), 0, nullptr, 0);
+    patch.send(x, gensym("set"), 1, &end, 0);
+    patch.take();
+    patch.send(x, "bang", 0);
+    EXPECT_EQ(patch.take(), Log{"out0: int 9223372036854775807"});
 }
