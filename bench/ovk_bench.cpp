@@ -125,7 +125,8 @@ BENCHMARK(BM_Ovk_SortSorted)->Iterations(1)->Unit(benchmark::kMillisecond);
 // One set mode: the right list stored first, then the left list sent; the
 // reference builds its index and the result the mode defines.
 template <class Reference>
-void set_against_std(benchmark::State& state, const char* mode, Reference reference)
+void set_against_std(benchmark::State& state, const char* mode, Reference reference,
+                     size_t leftcount = (size_t)kAtoms)
 {
     t_object* x = make_ovk(mode);
     if (!x) {
@@ -133,6 +134,7 @@ void set_against_std(benchmark::State& state, const char* mode, Reference refere
         return;
     }
     std::vector<t_atom> left = random_atoms(2), right = random_atoms(3);
+    left.resize(leftcount);
     send_list(x, right, 1);
     std::vector<t_atom> result;
     same_run::Figures f;
@@ -165,19 +167,27 @@ void BM_Ovk_Sect(benchmark::State& state)
 }
 BENCHMARK(BM_Ovk_Sect)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void BM_Ovk_Union(benchmark::State& state)
+void union_reference(const std::vector<t_atom>& l, const std::vector<t_atom>& r,
+                     std::vector<t_atom>& out)
 {
-    set_against_std(state, "union",
-                    [](const std::vector<t_atom>& l, const std::vector<t_atom>& r,
-                       std::vector<t_atom>& out) {
-                        AtomSet inleft(l.begin(), l.end());
-                        out = l;
-                        for (const t_atom& a : r)
-                            if (out.size() < (size_t)kAtoms && !inleft.count(a))
-                                out.push_back(a);
-                    });
+    AtomSet inleft(l.begin(), l.end());
+    out = l;
+    for (const t_atom& a : r)
+        if (out.size() < (size_t)kAtoms && !inleft.count(a))
+            out.push_back(a);
 }
+
+// Two full lists: the left one already fills the maximum size.
+void BM_Ovk_Union(benchmark::State& state) { set_against_std(state, "union", union_reference); }
 BENCHMARK(BM_Ovk_Union)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A left list of half the size, so that the right list's atoms are looked
+// up and appended.
+void BM_Ovk_UnionHalfLeft(benchmark::State& state)
+{
+    set_against_std(state, "union", union_reference, (size_t)kAtoms / 2);
+}
+BENCHMARK(BM_Ovk_UnionHalfLeft)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_Ovk_Unique(benchmark::State& state)
 {
