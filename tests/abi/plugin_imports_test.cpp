@@ -46,6 +46,26 @@ std::set<std::string> imports(const std::string& file, bool* ran)
     return out;
 }
 
+// Under the sanitizers every bundle also calls their run-time, which the
+// executable carries, by its plain names.
+bool sanitizer_runtime(const std::string& entry)
+{
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+    for (const char* prefix : {"__asan_", "__ubsan_", "__lsan_", "__sanitizer_"})
+        if (entry.rfind(prefix, 0) == 0)
+            return true;
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+    for (const char* prefix : {"__asan_", "__ubsan_", "__lsan_", "__sanitizer_"})
+        if (entry.rfind(prefix, 0) == 0)
+            return true;
+#endif
+    (void)entry;
+    return false;
+}
+
 }  // namespace
 
 TEST(PluginImports, EveryImportIsTheInterfaceOrTheCRuntime)
@@ -63,6 +83,8 @@ TEST(PluginImports, EveryImportIsTheInterfaceOrTheCRuntime)
             auto at = entry.find('@');
             std::string name = entry.substr(0, at);
             std::string version = at == std::string::npos ? "" : entry.substr(at + 1);
+            if (sanitizer_runtime(entry))
+                continue;
             if (version == "KIV_1")
                 EXPECT_TRUE(listed.count(name)) << bundle << " imports " << name;
             else

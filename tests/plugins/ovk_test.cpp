@@ -372,7 +372,7 @@ TEST_F(Ovk, LongSortsOrderEveryAtomAndTheirIndexesPointBack)
 {
     std::mt19937 gen(11);
     for (const char* box : {"ovk sort", "ovk sort -1"}) {
-        bool descending = box[9] == '-';
+        bool descending = std::strchr(box, '-') != nullptr;
         t_object* x = patch.make_probed(box);
         ASSERT_NE(x, nullptr);
         for (size_t n : {7u, 40u, 256u}) {
