@@ -24,6 +24,9 @@ KIV_API void clock_everytime_set(void* clock);
    signature; the other name lets C and C++ callers include both. */
 KIV_API double kiv_clock_gettime(void) __asm__("clock_gettime");
 KIV_API void clock_getftime(double* time);
+/* The time of a setclock object in ms, also written to *time; for null, the
+   current scheduler's time. */
+KIV_API double setclock_getftime(struct object* setclock, double* time);
 
 KIV_API struct object* scheduler_new(void);
 KIV_API void scheduler_run(struct object* sched, double until);

@@ -11,6 +11,10 @@ KIV_EXTERN_C_BEGIN
    same in another; local time is applied only where a date is shown. */
 KIV_API unsigned long systime_seconds(void);
 
+/* The millisecond counter in ticks of 1/60 second (truncated); it wraps with
+   the 32-bit counter. */
+KIV_API unsigned long systime_ticks(void);
+
 /* A date and time of the calendar: month 1 to 12, day 1 to 31; seven 32-bit
    fields in this order, as plug-ins read them. */
 typedef struct _datetime {

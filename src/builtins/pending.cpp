@@ -38,3 +38,16 @@ extern "C" long setclock_gettime(t_object* x)
         return 0;
     return (long)now;
 }
+
+// ---- setclock time (metro's clocker) ----
+// No setclock exists yet: every name is unbound, so the time is the
+// current scheduler's.
+extern "C" KIV_API double setclock_getftime(t_object* x, double* time)
+{
+    (void)x;
+    double now = 0.0;
+    clock_getftime(&now);
+    if (time)
+        *time = now;
+    return now;
+}

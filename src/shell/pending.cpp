@@ -33,6 +33,14 @@ extern "C" unsigned long systime_ms(void)
     return (unsigned long)(uint32_t)ms;
 }
 
+// ---- the tick counter (list processor seeding) ----
+#include "kiv/systime.h"
+
+extern "C" KIV_API unsigned long systime_ticks(void)
+{
+    return (unsigned long)((double)systime_ms() * 0.06);
+}
+
 // ---- Command-period and the start-up window (scheduler poll) ----
 extern "C" short CmdPeriodDown(void) { return 0; }
 

@@ -150,6 +150,15 @@ TEST(Runtime, TheExamplePrintsItsLinesAndQuits)
                     run);
 }
 
+// The box "ovk.group 3" finds the list processor's bundle through the
+// names the application's init folder declares.
+TEST(Runtime, AModeNameFindsTheListProcessorThroughItsInitDeclarations)
+{
+    RuntimeRun run = runtime_run({fixture("ovkgroup.kivpat")});
+    expect_clean_exit(run);
+    expect_in_order(runtime_lines(run.syslog), {"1 2 3", "4 5 6"}, run);
+}
+
 TEST(Runtime, AnArgumentThatDoesNotResolveIsLoggedAndTheNextStillOpens)
 {
     const std::string missing = "/no/such/kiv/folder/missing.kivpat";
