@@ -628,4 +628,36 @@ TEST(Sketch, APictureOfShapesStrokesAndText)
     expect_rgba(k.pixel(1, 118), 0.95, 0.95, 0.9, 1, 0.01);
 }
 
+TEST(Sketch, APictureIn3D)
+{
+    // A checker texture made by pixels, bound onto a plane behind lit shapes.
+    Obj checker("sketch_image", {L(8), L(8)});
+    for (long y = 0; y < 8; y++)
+        for (long x = 0; x < 8; x++)
+            if ((x + y) % 2)
+                checker.send("setpixel", {L(x), L(y), F(1), F(0.9), F(0.3), F(1)});
+    Sketch k({L(160), L(120)});
+    k.send("default3d");
+    k.send("glclearcolor", {F(0.2), F(0.2), F(0.25), F(1)});
+    k.send("glclear");
+    k.send("glcolor", {F(1), F(1), F(1)});
+    k.send("glbindtexture", {O(checker.x)});
+    k.send("moveto", {F(0), F(0), F(-1.5)});
+    k.send("plane", {F(2.5), F(1.5)});
+    k.send("gldisable", {S("texture")});
+    k.send("glcolor", {F(0.9), F(0.3), F(0.2)});
+    k.send("moveto", {F(-0.7), F(0), F(0)});
+    k.send("sphere", {F(0.45)});
+    k.send("glcolor", {F(0.3), F(0.8), F(0.4)});
+    k.send("moveto", {F(0.7), F(0.1), F(0)});
+    k.send("shapeorient", {F(60), F(20), F(0)});
+    k.send("torus", {F(0.35), F(0.12)});
+    k.send("glcolor", {F(0.3), F(0.5), F(0.9)});
+    k.send("moveto", {F(0), F(-0.6), F(0.3)});
+    k.send("shapeorient", {F(30), F(45), F(0)});
+    k.send("cube", {F(0.2)});
+    k.keep("sketch_3d");
+    EXPECT_FALSE(all_white(k));
+}
+
 }  // namespace
