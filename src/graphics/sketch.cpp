@@ -264,7 +264,8 @@ t_max_err sketch_screentoworld(t_sketch* x, t_symbol*, long ac, t_atom* av, t_at
 
 t_max_err sketch_depthatpixel(t_sketch* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
 {
-    double px = sketch_argfloat(ac, av, 0, 0.f), py = sketch_argfloat(ac, av, 1, 0.f);
+    double px = std::clamp((double)sketch_argfloat(ac, av, 0, 0.f), -1e9, 1e9);
+    double py = std::clamp((double)sketch_argfloat(ac, av, 1, 0.f), -1e9, 1e9);
     GLfloat depth = 0.f;
     if (x->context) {
         t_sketch_context* saved = sketch_borrow(x);
@@ -285,7 +286,7 @@ t_max_err sketch_depthatpixel(t_sketch* x, t_symbol*, long ac, t_atom* av, t_ato
 
 t_max_err sketch_getpixel(t_sketch* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
 {
-    const long px = sketch_arglong(ac, av, 0, 0), py = sketch_arglong(ac, av, 1, 0);
+    const long px = sketch_argcoord(ac, av, 0, 0), py = sketch_argcoord(ac, av, 1, 0);
     double out[4] = {0., 0., 0., 1.};
     sketch_finish_gl(x);
     float r, g, b, a;
@@ -315,7 +316,7 @@ t_max_err sketch_getpixel(t_sketch* x, t_symbol*, long ac, t_atom* av, t_atom* r
 
 void sketch_setpixel(t_sketch* x, t_symbol*, long ac, t_atom* av)
 {
-    const long px = sketch_arglong(ac, av, 0, 0), py = sketch_arglong(ac, av, 1, 0);
+    const long px = sketch_argcoord(ac, av, 0, 0), py = sketch_argcoord(ac, av, 1, 0);
     const float r = sketch_argfloat(ac, av, 2, 0.f), g = sketch_argfloat(ac, av, 3, 0.f),
                 b = sketch_argfloat(ac, av, 4, 0.f), a = sketch_argfloat(ac, av, 5, 1.f);
     if (!x->image || !x->image->data)
@@ -342,7 +343,7 @@ void sketch_copypixels(t_sketch* x, t_symbol*, long ac, t_atom* av)
         return;
     long v[6];
     for (long i = 0; i < 6; i++)
-        v[i] = sketch_arglong(ac, av, i + 1, 0);
+        v[i] = sketch_argcoord(ac, av, i + 1, 0);
     GLboolean blend = GL_FALSE;
     GLfloat color[4] = {0.f, 0.f, 0.f, 1.f};
     t_sketch_context* saved = sketch_borrow(x);
@@ -601,8 +602,8 @@ long sketch_world_to_screen(t_sketch* x, const double in[3], double out[3])
     long err = -1;
     if (gluProject(in[0], in[1], in[2], model, proj, viewport, &wx, &wy, &wz) == GL_TRUE) {
         if (sketch_supersampled(x)) {
-            out[0] = (double)(long)(wx + 0.5) * 0.5;
-            out[1] = (double)(long)(viewport[3] - wy + 0.5) * 0.5;
+            out[0] = (double)sketch_trunc(wx + 0.5) * 0.5;
+            out[1] = (double)sketch_trunc(viewport[3] - wy + 0.5) * 0.5;
         } else {
             out[0] = wx;
             out[1] = viewport[3] - wy;
@@ -646,6 +647,11 @@ float sketch_argfloat(long ac, const t_atom* av, long i, float missing)
 long sketch_arglong(long ac, const t_atom* av, long i, long missing)
 {
     return av && i < ac ? (long)atom_getlong(av + i) : missing;
+}
+
+long sketch_argcoord(long ac, const t_atom* av, long i, long missing)
+{
+    return std::clamp(sketch_arglong(ac, av, i, missing), -(1L << 30), 1L << 30);
 }
 
 t_symbol* sketch_argsym(long ac, const t_atom* av, long i)

@@ -316,7 +316,7 @@ void gl_depthrange(ARGS)
 void gl_linestipple(ARGS)
 {
     sketch_enforce(x);
-    glLineStipple((GLint)sketch_arglong(ac, av, 0, 1),
+    glLineStipple((GLint)sketch_argcoord(ac, av, 0, 1),
                   (GLushort)(sketch_arglong(ac, av, 1, 240) & 0xFFFF));
 }
 
@@ -346,17 +346,17 @@ void gl_clipplane(ARGS)
 void gl_scissor(ARGS)
 {
     sketch_enforce(x);
-    glScissor((GLint)sketch_arglong(ac, av, 0, 0), (GLint)sketch_arglong(ac, av, 1, 0),
-              (GLsizei)sketch_arglong(ac, av, 2, 0), (GLsizei)sketch_arglong(ac, av, 3, 0));
+    glScissor((GLint)sketch_argcoord(ac, av, 0, 0), (GLint)sketch_argcoord(ac, av, 1, 0),
+              (GLsizei)sketch_argcoord(ac, av, 2, 0), (GLsizei)sketch_argcoord(ac, av, 3, 0));
 }
 
 void gl_viewport(ARGS)
 {
     sketch_enforce(x);
     const long k = sketch_supersampled(x) ? 2 : 1;
-    glViewport((GLint)(k * sketch_arglong(ac, av, 0, 0)), (GLint)(k * sketch_arglong(ac, av, 1, 0)),
-               (GLsizei)(k * sketch_arglong(ac, av, 2, 0)),
-               (GLsizei)(k * sketch_arglong(ac, av, 3, 0)));
+    glViewport((GLint)(k * sketch_argcoord(ac, av, 0, 0)), (GLint)(k * sketch_argcoord(ac, av, 1, 0)),
+               (GLsizei)(k * sketch_argcoord(ac, av, 2, 0)),
+               (GLsizei)(k * sketch_argcoord(ac, av, 3, 0)));
 }
 
 void gl_matrixmode(ARGS)

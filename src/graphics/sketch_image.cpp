@@ -263,8 +263,8 @@ long image_read_message(ARGS) { return image_read(x, sketch_argsym(ac, av, 0)); 
 
 void image_setpixel(ARGS)
 {
-    sketch_native_image_setpixelfloat(x->image, sketch_arglong(ac, av, 0, 0),
-                                      sketch_arglong(ac, av, 1, 0), sketch_argfloat(ac, av, 2, 0.f),
+    sketch_native_image_setpixelfloat(x->image, sketch_argcoord(ac, av, 0, 0),
+                                      sketch_argcoord(ac, av, 1, 0), sketch_argfloat(ac, av, 2, 0.f),
                                       sketch_argfloat(ac, av, 3, 0.f), sketch_argfloat(ac, av, 4, 0.f),
                                       sketch_argfloat(ac, av, 5, 1.f));
 }
@@ -272,8 +272,8 @@ void image_setpixel(ARGS)
 t_max_err image_getpixel(t_sketch_image* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
 {
     float c[4] = {0.f, 0.f, 0.f, 1.f};
-    if (sketch_native_image_getpixelfloat(x->image, sketch_arglong(ac, av, 0, 0),
-                                          sketch_arglong(ac, av, 1, 0), c, c + 1, c + 2, c + 3)) {
+    if (sketch_native_image_getpixelfloat(x->image, sketch_argcoord(ac, av, 0, 0),
+                                          sketch_argcoord(ac, av, 1, 0), c, c + 1, c + 2, c + 3)) {
         c[0] = c[1] = c[2] = 0.f;
         c[3] = 1.f;
     }
@@ -314,12 +314,13 @@ void image_alphachroma(ARGS)
     t_sketch_native_image* im = x->image;
     if (!im || !im->data)
         return;
-    auto lim = [](float v) { return std::clamp(v, 0.f, 1.f); };
+    auto lim = [](float v) { return !(v > 0.f) ? 0.f : std::min(v, 1.f); };
     const long kr = (long)(lim(sketch_argfloat(ac, av, 0, 0.f)) * 255.f);
     const long kg = (long)(lim(sketch_argfloat(ac, av, 1, 0.f)) * 255.f);
     const long kb = (long)(lim(sketch_argfloat(ac, av, 2, 0.f)) * 255.f);
-    const long A = (long)(std::max(0.f, sketch_argfloat(ac, av, 3, 0.f)) * 256.f);
-    const long B = (long)(std::max(0.f, sketch_argfloat(ac, av, 4, 0.f)) * 256.f);
+    // Distances never pass 765, so larger tolerances act alike.
+    const long A = std::clamp(sketch_trunc((double)sketch_argfloat(ac, av, 3, 0.f) * 256.), 0L, 4096L);
+    const long B = std::clamp(sketch_trunc((double)sketch_argfloat(ac, av, 4, 0.f) * 256.), 0L, 4096L);
     const long nearv = (long)(lim(sketch_argfloat(ac, av, 5, 0.f)) * 255.f);
     const long farv = (long)(lim(sketch_argfloat(ac, av, 6, 1.f)) * 255.f);
     for (int y = 0; y < im->height; y++) {
@@ -351,7 +352,7 @@ void image_copy(t_sketch_image* x, t_symbol* s, long ac, t_atom* av)
     const long first = blend ? 2 : 1;
     long v[6];
     for (long i = 0; i < 6; i++)
-        v[i] = sketch_arglong(ac, av, first + i, 0);
+        v[i] = sketch_argcoord(ac, av, first + i, 0);
     long flags = 0;
     if (is_sketch) {
         flags |= SKETCH_COPY_SRC_SKETCH;

@@ -90,6 +90,9 @@ long sketch_screen_to_world(t_sketch* x, const double in[3], double out[3]);
 // Argument readers: a value past the end counts as missing.
 float sketch_argfloat(long ac, const t_atom* av, long i, float missing);
 long sketch_arglong(long ac, const t_atom* av, long i, long missing);
+// A pixel coordinate or size held where doubling and adding cannot overflow;
+// every buffer is far smaller.
+long sketch_argcoord(long ac, const t_atom* av, long i, long missing);
 t_symbol* sketch_argsym(long ac, const t_atom* av, long i);
 // A list answer of floats as a new atom array in the return atom.
 t_max_err sketch_answer_floats(t_atom* rv, long n, const double* v);

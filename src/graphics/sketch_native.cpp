@@ -18,7 +18,8 @@ namespace {
 t_sketch_context* s_current = nullptr;
 bool s_initialised = false;
 
-inline float limit01(float v) { return v < 0.f ? 0.f : (v > 1.f ? 1.f : v); }
+// A value that is not a number counts as 0.
+inline float limit01(float v) { return !(v > 0.f) ? 0.f : (v > 1.f ? 1.f : v); }
 inline unsigned char byte_of(float v) { return (unsigned char)(limit01(v) * 255.f); }
 
 inline unsigned char* pixel_at(t_sketch_native_image* im, long x, long y)
@@ -52,6 +53,13 @@ inline void write_mixed(unsigned char* d, const unsigned char s[4], long flags, 
 }
 
 }  // namespace
+
+long sketch_trunc(double v)
+{
+    if (!(v == v))
+        return 0;
+    return (long)std::clamp(v, -4.6e18, 4.6e18);
+}
 
 t_sketch_native_image* sketch_native_image_new(long width, long height)
 {
@@ -168,8 +176,8 @@ long sketch_native_image_adjustchannel(t_sketch_native_image* im, long channel, 
 {
     if (!im || !im->data || channel < 0 || channel > 3)
         return -1;
-    const long off = (long)(offset * 255.f);
-    const long mul = (long)(scale * 256.f);
+    const long off = std::clamp(sketch_trunc((double)offset * 255.), -1024L, 1024L);
+    const long mul = std::clamp(sketch_trunc((double)scale * 256.), -(1L << 40), 1L << 40);
     for (int y = 0; y < im->height; y++) {
         unsigned char* p = pixel_at(im, 0, y) + channel;
         for (int x = 0; x < im->width; x++, p += 4) {
@@ -188,7 +196,7 @@ long sketch_native_image_copychannel(t_sketch_native_image* dst, t_sketch_native
         return -1;
     const int w = std::min(dst->width, src->width), h = std::min(dst->height, src->height);
     const int invert = (flags & SKETCH_CHANNEL_INVERT) ? 255 : 0;
-    const long m = (long)(opacity * 256.f);
+    const long m = std::clamp(sketch_trunc((double)opacity * 256.), -(1L << 40), 1L << 40);
     for (int y = 0; y < h; y++) {
         unsigned char* d = pixel_at(dst, 0, y) + dstchannel;
         const unsigned char* s = pixel_at(src, 0, y) + srcchannel;
@@ -209,6 +217,9 @@ long sketch_native_image_copypixels(t_sketch_native_image* dst, t_sketch_native_
 {
     if (!dst || !src || !dst->data || !src->data)
         return -1;
+    // Held where the sums below cannot overflow; every image is far smaller.
+    for (long* v : {&dx, &dy, &dw, &dh, &sx, &sy, &sw, &sh})
+        *v = std::clamp(*v, -(1L << 30), 1L << 30);
     const long halved = flags & SKETCH_COPY_SRC_HALVED ? 1 : 0;
     const long doubled = flags & SKETCH_COPY_DST_DOUBLED ? 1 : 0;
     const long srcw = src->width >> halved, srch = src->height >> halved;

@@ -35,6 +35,10 @@ enum {
 // Flag bits of sketch_native_image_copychannel.
 enum { SKETCH_CHANNEL_BLEND = 4, SKETCH_CHANNEL_INVERT = 16 };
 
+// The integer part of a value from a message, held inside the range of a
+// long (0 for a value that is not a number).
+long sketch_trunc(double v);
+
 t_sketch_native_image* sketch_native_image_new(long width, long height);
 void sketch_native_image_free(t_sketch_native_image* image);
 int sketch_native_image_getwidth(t_sketch_native_image* image);

@@ -571,7 +571,7 @@ void sketch_text(t_sketch* x, t_symbol*, long ac, t_atom* av)
     if (x->halign == sketch_words.right)
         penx = sx;
     sketch_finish_gl(x);
-    jgraphics_move_to(x->textg, (double)(long)drawx, (double)(long)(sy + lift));
+    jgraphics_move_to(x->textg, (double)sketch_trunc(drawx), (double)sketch_trunc(sy + lift));
     jgraphics_show_text(x->textg, text);
     sketch_cpu_wrote(x);
     double newscreen[3] = {penx, sy, screen[2]};
@@ -596,8 +596,8 @@ t_max_err sketch_gettextinfo(t_sketch* x, t_symbol*, long ac, t_atom* av, t_atom
     if (!rv)
         return 0;
     t_atom out[2];
-    atom_setlong(out, (t_atom_long)w);
-    atom_setlong(out + 1, (t_atom_long)h);
+    atom_setlong(out, sketch_trunc(w));
+    atom_setlong(out + 1, sketch_trunc(h));
     t_atomarray* aa = atomarray_new(2, out);
     if (!aa)
         return -1;

@@ -186,6 +186,30 @@ TEST(Sketch, CpuAndGlWritesSurviveEachOther)
     }
 }
 
+TEST(Sketch, SketchesDrawingInTurnKeepTheirOwnPixels)
+{
+    Sketch a({L(16), L(16)});
+    Sketch b({L(16), L(16)});
+    a.send("glcolor", {F(0), F(0), F(1)});
+    a.send("circle", {F(0.5)});
+    a.send("setpixel", {L(0), L(0), F(1), F(0), F(0), F(1)});
+    // b's context is made current over a's unsent CPU write.
+    b.send("glcolor", {F(0), F(1), F(0)});
+    b.send("circle", {F(0.5)});
+    expect_rgba(a.pixel(0, 0), 1, 0, 0, 1);
+    a.send("point", {F(0.9), F(0.9), F(0)});
+    expect_rgba(a.pixel(0, 0), 1, 0, 0, 1);
+    expect_rgba(a.pixel(8, 8), 0, 0, 1, 1);
+    expect_rgba(b.pixel(8, 8), 0, 1, 0, 1);
+    expect_rgba(b.pixel(0, 0), 1, 1, 1, 1);
+    // Copied from a while b is current: a's drawing reaches b.
+    b.send("copypixels", {O(a.x), L(0), L(0), L(0), L(0), L(4), L(4)});
+    expect_rgba(b.pixel(0, 0), 1, 0, 0, 1);
+    b.send("glcolor", {F(0), F(0), F(0)});
+    b.send("point", {F(-0.9), F(-0.9), F(0)});
+    expect_rgba(b.pixel(0, 0), 1, 0, 0, 1);
+}
+
 TEST(Sketch, CopiesFromASupersampledSketchAverageBlocks)
 {
     Sketch big({L(8), L(8)});
@@ -581,6 +605,32 @@ TEST(SketchImage, WrongObjectsDoNothing)
     EXPECT_TRUE(all_white(k));
     expect_rgba(im.ask("getpixel", {L(0), L(0)}), 0, 0, 0, 1, 0);
     object_free(stranger);
+}
+
+TEST(SketchImage, ExtremeArgumentsLeaveThePictureWhole)
+{
+    Sketch k({L(8), L(8)});
+    Obj im("sketch_image", {L(4), L(4)});
+    const t_atom_long huge = (t_atom_long)1 << 62;
+    const double nan = std::nan("");
+    k.send("setpixel", {L(huge), L(-huge), F(nan), F(1e300), F(-1e300), F(1)});
+    k.send("getpixel", {L(huge), L(huge)});
+    k.send("depthatpixel", {F(1e300), F(-1e300)});
+    k.send("copypixels", {O(im.x), L(-huge), L(huge), L(huge), L(-huge), L(huge), L(huge)});
+    k.send("copypixels", {O(im.x), L(-huge + 10), L(0), L(5), L(0), L(huge), L(huge)});
+    k.send("glviewport", {L(huge), L(huge), L(huge), L(huge)});
+    k.send("glscissor", {L(huge), L(-huge), L(huge), L(huge)});
+    im.send("setpixel", {L(-huge), L(huge), F(1), F(1), F(1), F(1)});
+    im.send("adjustchannel", {S("red"), F(1e300), F(nan)});
+    im.send("clearchannel", {S("green"), F(nan)});
+    im.send("alphachroma", {F(nan), F(1e300), F(0), F(1e300), F(nan), F(2), F(-1)});
+    im.send("blendpixels", {O(k.x), F(1e300), L(-huge), L(huge), L(huge), L(-huge), L(huge), L(huge)});
+    im.send("blendchannel", {O(im.x), F(-1e300), S("red"), S("alpha"), L(1)});
+    im.send("scale", {L(huge), L(-huge)});
+    EXPECT_EQ(im.native()->width, 16384);
+    EXPECT_EQ(im.native()->height, 4);
+    im.send("scale", {L(4), L(4)});
+    expect_rgba(k.pixel(7, 7), 1, 1, 1, 1, 0.01);
 }
 
 TEST(Sketch, APictureOfShapesStrokesAndText)
