@@ -22,6 +22,7 @@
 #include "kiv/object_attributes.h"
 #include "kiv/post.h"
 #include "kiv/symbols.h"
+#include "platform/offscreen_gl.h"
 
 t_sketch_words sketch_words;
 t_class* sketch_class = nullptr;
@@ -491,8 +492,12 @@ void sketch_enforce(t_sketch* x)
 {
     if (sketch_getcontext_sys() != x->context)
         sketch_setcontext_sys(x->context);
-    if (!x->context)
+    if (!x->context) {
+        // A sketch without a context must not draw into whichever sketch's
+        // context the platform still has current.
+        sketch_nsglClearCurrentContext();
         return;
+    }
     if (x->mem_ahead && !x->beginopen) {
         sketch_upload(x);
         x->mem_ahead = 0;

@@ -65,6 +65,12 @@ int sketch_nsglSetCurrentContext(_nsgl_context* context)
 
 void sketch_nsglUpdateContext(_nsgl_context*) {}
 
+void sketch_nsglClearCurrentContext(void)
+{
+    if (OSMesaGetCurrentContext())
+        OSMesaMakeCurrent(nullptr, nullptr, GL_UNSIGNED_BYTE, 0, 0);
+}
+
 void sketch_nsglSwapBuffers(_nsgl_context* context)
 {
     if (context && OSMesaGetCurrentContext() == context->mesa)

@@ -21,6 +21,8 @@ void sketch_nsglSetOffscreen(_nsgl_context* context, int width, int height, int 
 // 0, or -1 when the context has no memory or OSMesa refuses it.
 int sketch_nsglSetCurrentContext(_nsgl_context* context);
 void sketch_nsglUpdateContext(_nsgl_context* context);
+// No context current: GL calls then do nothing.
+void sketch_nsglClearCurrentContext(void);
 void sketch_nsglSwapBuffers(_nsgl_context* context);
 // Clears the current context first when it is this one.
 void sketch_nsglDestroyContext(_nsgl_context* context);

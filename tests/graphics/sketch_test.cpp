@@ -210,6 +210,20 @@ TEST(Sketch, SketchesDrawingInTurnKeepTheirOwnPixels)
     expect_rgba(b.pixel(0, 0), 1, 0, 0, 1);
 }
 
+TEST(Sketch, ASketchWithoutAContextDrawsNowhere)
+{
+    Sketch a({L(16), L(16)});
+    Sketch lost({L(16), L(16)});
+    // As when its context could not be made.
+    sketch_destroy_context(lost.s()->context);
+    lost.s()->context = nullptr;
+    a.send("glcolor", {F(0), F(0), F(1)});
+    a.send("point", {F(0.9), F(0.9), F(0)});
+    lost.send("glcolor", {F(0), F(0), F(0)});
+    lost.send("circle", {F(1)});
+    expect_rgba(a.pixel(8, 8), 1, 1, 1, 1);
+}
+
 TEST(Sketch, CopiesFromASupersampledSketchAverageBlocks)
 {
     Sketch big({L(8), L(8)});
