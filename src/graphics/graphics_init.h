@@ -11,4 +11,7 @@ void boxcolor_init(void);
 // The resampler's filter tables: made at start-up, freed at shutdown.
 void bitwrap_init(void);
 void bitwrap_quit(void);
+// Registers the sketch, sketch_image and stroke classes; the object system's
+// start-up calls it after the dictionary class.
+void sketch_init(void);
 }  // extern "C"

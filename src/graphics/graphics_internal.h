@@ -26,6 +26,10 @@ struct _jsurface {
     std::unique_ptr<juce::Image::BitmapData> lock;
 };
 
+// A toolkit image over memory its caller keeps (and frees after the image).
+juce::Image image_for_data(juce::Image::PixelFormat format, int width, int height,
+                           unsigned char* data, int linestride);
+
 // A new surface holding the image (count 1).
 t_jsurface* surface_new(const juce::Image& image);
 // The surface's Graphics, made on its image when it has none yet.

@@ -100,6 +100,13 @@ unsigned char* lock(t_jsurface* s, int x, int y, int w, int h, int* linestride, 
 
 }  // namespace
 
+juce::Image image_for_data(juce::Image::PixelFormat format, int width, int height,
+                           unsigned char* data, int linestride)
+{
+    return juce::Image(new ExternalDataImage(format, width, height, data, linestride, nullptr,
+                                             nullptr));
+}
+
 extern "C" KIV_API t_jsurface* jgraphics_image_surface_create_for_data(
     unsigned char* data, t_jgraphics_format format, int width, int height, int linestride,
     t_jgraphics_surface_freefn freefn, void* freearg)

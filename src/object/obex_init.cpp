@@ -11,6 +11,7 @@
 #include "object/attr_internal.h"
 #include "object/containers_internal.h"
 #include "object/dictionary_internal.h"
+#include "graphics/graphics_init.h"
 #include "object/dictobj_internal.h"
 #include "object/multigraph_internal.h"
 #include "object/object_internal.h"
@@ -135,6 +136,7 @@ extern "C" t_max_err obex_init(void)
     object_reference_initclass();
     string_initclass();
     dictionary_initclass();
+    sketch_init();
     quickmap_initclass();
     symobject_initclass();
     xmltree_init();
