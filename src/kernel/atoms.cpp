@@ -7,6 +7,8 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cmath>
+#include <limits>
 #include <cstdlib>
 
 #include "kernel/post_internal.h"
@@ -86,8 +88,18 @@ extern "C" KIV_API t_atom_long atom_getlong(const t_atom* a)
     switch (a->type) {
     case A_LONG:
         return a->value.w_long;
-    case A_FLOAT:
-        return static_cast<t_atom_long>(a->value.w_float);
+    case A_FLOAT: {
+        // A float past the integer range saturates and NaN reads 0: the
+        // plain conversion of those is undefined.
+        const double f = a->value.w_float;
+        if (std::isnan(f))
+            return 0;
+        if (f >= 9223372036854775807.0)
+            return std::numeric_limits<t_atom_long>::max();
+        if (f <= -9223372036854775808.0)
+            return std::numeric_limits<t_atom_long>::min();
+        return static_cast<t_atom_long>(f);
+    }
     case A_SYM: {
         const char* text = a->value.w_sym ? a->value.w_sym->name : "";
         char* end = nullptr;

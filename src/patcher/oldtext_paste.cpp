@@ -53,12 +53,14 @@ void post_skipped(const t_atom& a)
 
 // Every box of the patcher and of the patchers under it, with the objects
 // they hold.
-void collect_held(t_object* patcher, std::unordered_set<t_object*>& held, int depth)
+void collect_held(t_object* patcher, std::unordered_set<t_object*>& held,
+                  std::unordered_set<t_object*>& walked, int depth)
 {
     // Old text nests patchers only as deep as a file can; a cycle of
     // subpatchers would never end.
-    if (!patcher || depth > 256 || !held.insert(patcher).second)
+    if (!patcher || depth > 256 || !walked.insert(patcher).second)
         return;
+    held.insert(patcher);
     for (t_object* box = jpatcher_get_firstobject(patcher); box; box = jbox_get_nextobject(box)) {
         held.insert(box);
         t_object* obj = jbox_get_object(box);
@@ -68,7 +70,7 @@ void collect_held(t_object* patcher, std::unordered_set<t_object*>& held, int de
         long index = 0;
         while (t_object* sub = object_subpatcher(obj, &index, nullptr))
             if (jpatcher_is_patcher(sub))
-                collect_held(sub, held, depth + 1);
+                collect_held(sub, held, walked, depth + 1);
     }
 }
 
@@ -82,11 +84,11 @@ void jpatcher_freeunclaimed(t_object* top, std::vector<t_object*>& products)
         // Patchers the text made count as holders too, wherever they ended:
         // a patcher no box took is freed (or kept) by its own accounting,
         // and takes its boxes' objects with it.
-        std::unordered_set<t_object*> held;
-        collect_held(top, held, 0);
+        std::unordered_set<t_object*> held, walked;
+        collect_held(top, held, walked, 0);
         for (t_object* made : products)
             if (jpatcher_is_patcher(made))
-                collect_held(made, held, 0);
+                collect_held(made, held, walked, 0);
         t_object* stray = nullptr;
         for (t_object* made : products)
             if (made != top && !held.count(made) && !jpatcher_is_patcher(made)) {

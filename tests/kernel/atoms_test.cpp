@@ -1,6 +1,9 @@
 // atoms_test.cpp: setting and reading atoms, conversions between types and
 // the dynamic atom arrays.
 
+#include <cmath>
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -54,6 +57,9 @@ TEST(Atoms, GetLongConvertsEachType)
         {L(-9000000000LL), -9000000000LL},
         {F(-2.7), -2},
         {F(2.7), 2},
+        {F(1.9e33), std::numeric_limits<t_atom_long>::max()},
+        {F(-1.9e33), std::numeric_limits<t_atom_long>::min()},
+        {F(std::nan("")), 0},
         {S("12abc"), 12},
         {S("  -34"), -34},
         {typed_atom(A_SEMI), 0},

@@ -1,0 +1,2 @@
+kiv v2;#N vpatcher 0 0 300 300;#P window setfont "Sans Serif" 8.;#P window linecount 1;#P newex 10 10 50 196617 t b;#P newex 10 40 50 196617 t b;#P hidden newex 10 70 50 196617 + 1;#P message#N vpat0 19n 2 0 1 20;
+#P newex 10 100 30 196617 hello;#P comment 60 10 80 196617 a comment;#P user com 1 2 3;200 100 250 7;#P lcolor 4;#P noclicÿ;#P background;#P objectname foo;#P setbg 30 40lock 60 196 1;61#P7 

@@ -1,0 +1,11 @@
+#N vpatcher 0 0 100 100;
+#N vpatcher 5 5 50 50;
+#P newex 1 1 40 196617 t b;
+#P pop;
+#P newex 1 1 40 196617 p sub;
+#N vpatcher 1 1 2 2;
+#P pop;
+#P connect 9 0 a 0;
+#P user;
+#P pop;
+#P pop;
