@@ -90,12 +90,9 @@ void* stdout_make(int which, const t_midiargs& args, t_atom_long channel, t_atom
     x->count = (char)k.count;
     x->datafirst = k.datafirst ? 1 : 0;
     x->data = 0;
-    if (k.inlets == 3) {
-        inlet_new(x, "in2");
-        inlet_new(x, "in1");
-    } else {
-        inlet_new(x, "in1");
-    }
+    if (k.inlets == 3)
+        intin(x, 2);
+    intin(x, 1);
     if (data >= 0)
         stdout_data(x, data);
     stdout_chan(x, channel);

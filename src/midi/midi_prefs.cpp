@@ -139,6 +139,45 @@ short read_file(const char* name, short folder, t_object* driver)
     return 0;
 }
 
+// The text of a message list, one message a line, so that people can read
+// and edit the file.
+std::string lines_text(void* b)
+{
+    std::string text;
+    std::vector<t_atom> msg;
+    long typeoffset = 0, valueoffset = 0;
+    t_atom a;
+    auto flush = [&] {
+        if (msg.empty())
+            return;
+        void* one = binbuf_new();
+        if (!one)
+            return;
+        binbuf_insert(one, nullptr, (short)msg.size(), msg.data());
+        t_handle h = sysmem_newhandle(0);
+        long size = 0;
+        if (h && !binbuf_totext(one, h, &size)) {
+            std::string line(*h, (size_t)size);
+            while (!line.empty() && (line.back() == ' ' || line.back() == '\n' || line.back() == '\r'))
+                line.pop_back();
+            text += line + "\n";
+        }
+        if (h)
+            sysmem_freehandle(h);
+        object_free(one);
+        msg.clear();
+    };
+    while (!binbuf_getatom(b, &typeoffset, &valueoffset, &a)) {
+        if (atom_gettype(&a) == A_SEMI) {
+            flush();
+        } else {
+            msg.push_back(a);
+        }
+    }
+    flush();
+    return text;
+}
+
 long portdialog_item(const t_midiportmenu& menu, long isinput, long flags, t_midiport** port)
 {
     int mx = 0, my = 0;
@@ -177,7 +216,9 @@ extern "C" void sysmidi_savedriverprefs(t_object* driver, t_sysmidi* x)
     ((void (*)(t_object*, t_symbol*, void*))m)(driver, gensym("#MD"), b);
     char name[256];
     sysmidi_driverprefname(driver, name);
-    textpreferences_close(b, name, folder);
+    std::string text = lines_text(b);
+    object_free(b);
+    prefs_writefile(folder, name, text.data(), text.size());
 }
 
 extern "C" void sysmidi_restoreprefs(t_sysmidi*, t_object* driver)

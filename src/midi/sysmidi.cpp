@@ -345,19 +345,16 @@ extern "C" bool sysmidi_trydriver(const char* filename, short path)
         return false;
     // Only bundles that say they are MIDI drivers are tried: creating any
     // other bundle's class would run code that was never meant to start here.
-    char folder[PATH_NAME_SIZE];
-    if (path_toabsolutesystempath(path, filename, folder))
+    t_fsref ref;
+    if (path_tofsref(path, "", &ref) || !ref.r_path)
         return false;
-    if (plist_string(std::string(folder) + "/Contents/Info.plist", "KivMIDIDriver").empty())
+    std::string plist = std::string(ref.r_path) + "/" + filename + "/Contents/Info.plist";
+    if (plist_string(plist, "KivMIDIDriver").empty())
         return false;
-    std::string classname = filename;
-    size_t dot = classname.rfind('.');
-    if (dot != std::string::npos && dot > 0)
-        classname.erase(dot);
     t_symbol* di = gensym("#SM_DI");
     loader_setpath(KIV_FOURCC('i', 'L', 'a', 'X'), path);
     di->thing = &x->ob;
-    auto* driver = (t_object*)newinstance(gensym(classname.c_str()), 0, nullptr);
+    auto* driver = (t_object*)newinstance(gensym(filename), 0, nullptr);
     di->thing = nullptr;
     if (!driver)
         return false;
@@ -478,6 +475,9 @@ extern "C" void sysmidi_init(void)
             accepted = sysmidi_tryfolder(path);
     }
     if (!accepted) {
+        // Counted from the empty lists, so objects see no channels at all.
+        x->inchans = 0;
+        x->outchans = 0;
         error("No midi driver folder or default driver");
         return;
     }
