@@ -2,6 +2,8 @@
 // the port lists the MIDI objects' menus are made from, the port listing,
 // and the copy of the drivers into a standalone.
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -111,6 +113,11 @@ void deliver(const char* filename, long line, std::vector<t_atom>& msg, t_object
 // 0 when the file was there and was read.
 short read_file(const char* name, short folder, t_object* driver)
 {
+    // A missing file is no error: the ports keep what the driver gave them.
+    t_fsref ref;
+    if (path_tofsref(folder, "", &ref) || !ref.r_path ||
+        access((std::string(ref.r_path) + "/" + name).c_str(), F_OK) != 0)
+        return -1;
     char** h = nullptr;
     long size = 0;
     if (readtohandle(name, folder, &h, &size) || !h)
