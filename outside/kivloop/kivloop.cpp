@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "kiv/atoms.h"
 #include "kiv/bundle.h"
@@ -138,10 +137,12 @@ void kivloop_send(t_object* driver, t_midiport* port, long count, long b1, long 
     if (i < 0 || count < 1 || count > 3)
         return;
     long bytes[3] = {b1, b2, b3};
-    std::string line = std::string("kivloop: ") + port->name->name + " " + std::to_string(count);
-    for (long k = 0; k < count; k++)
-        line += " " + std::to_string(bytes[k] & 0xFF);
-    post("%s", line.c_str());
+    if (count == 1)
+        post("kivloop: %s 1 %ld", port->name->name, b1 & 0xFF);
+    else if (count == 2)
+        post("kivloop: %s 2 %ld %ld", port->name->name, b1 & 0xFF, b2 & 0xFF);
+    else
+        post("kivloop: %s 3 %ld %ld %ld", port->name->name, b1 & 0xFF, b2 & 0xFF, b3 & 0xFF);
     if (!port->enabled || !x->in[i] || !x->in[i]->enabled)
         return;
     for (long k = 0; k < count; k++)

@@ -185,7 +185,8 @@ extern "C" void midiin_sendinput(long kind, t_object* sched, t_midiport*, t_midi
     atom_setobj(a, port);
     atom_setobj(a + 1, block);
     atom_setlong(a + 2, length);
-    through_scheduler_sendit_extended(channel, sched, nullptr, 0, gensym("input"), 3, a, block_free, block);
+    static t_symbol* const input = gensym("input");
+    through_scheduler_sendit_extended(channel, sched, nullptr, 0, input, 3, a, block_free, block);
 }
 
 extern "C" bool midiin_blockbytes(const t_atom* a, const unsigned char** bytes, long* count)
@@ -242,5 +243,6 @@ extern "C" void stdin_sendinput(t_object* sched, t_midiport* state, t_midiport* 
         break;
     }
     atom_setlong(a + ac++, state->parsechan + 1);
-    through_scheduler_sendit(channel, sched, nullptr, 0, gensym("input"), ac, a);
+    static t_symbol* const input = gensym("input");
+    through_scheduler_sendit(channel, sched, nullptr, 0, input, ac, a);
 }
