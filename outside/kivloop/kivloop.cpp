@@ -133,8 +133,7 @@ int pair_of_out(t_kivloop* x, t_midiport* port)
 void kivloop_send(t_object* driver, t_midiport* port, long count, long b1, long b2, long b3)
 {
     auto* x = (t_kivloop*)driver;
-    int i = pair_of_out(x, port);
-    if (i < 0 || count < 1 || count > 3)
+    if (!port || count < 1 || count > 3)
         return;
     long bytes[3] = {b1, b2, b3};
     if (count == 1)
@@ -143,7 +142,8 @@ void kivloop_send(t_object* driver, t_midiport* port, long count, long b1, long 
         post("kivloop: %s 2 %ld %ld", port->name->name, b1 & 0xFF, b2 & 0xFF);
     else
         post("kivloop: %s 3 %ld %ld %ld", port->name->name, b1 & 0xFF, b2 & 0xFF, b3 & 0xFF);
-    if (!port->enabled || !x->in[i] || !x->in[i]->enabled)
+    int i = pair_of_out(x, port);
+    if (i < 0 || !port->enabled || !x->in[i] || !x->in[i]->enabled)
         return;
     for (long k = 0; k < count; k++)
         parser_feed(&x->parser[i], x->in[i], (int)bytes[k]);

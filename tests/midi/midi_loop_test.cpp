@@ -15,6 +15,9 @@
 
 #include "kernel/sched_internal.h"
 #include "kiv/atoms.h"
+#include "kiv/attributes.h"
+#include "kiv/classes.h"
+#include "kiv/object_attributes.h"
 #include "kiv/dispatch.h"
 #include "kiv/memory.h"
 #include "kiv/objects.h"
@@ -489,6 +492,183 @@ TEST_F(Loop, ConvertersParseAndFormatBytes)
                             "out6: int 1", "out0: list 60 100", "out6: int 1", "out0: list 64 0",
                             "f0: int 224", "f0: int 0", "f0: int 64", "f0: int 224", "f0: int 126",
                             "f0: int 127", "s1: int 90", "s0: int 60"}));
+}
+
+// ---- the host's plug-in interface ----
+
+// Stands in for the interface an outside audio engine puts in the patchers
+// it hosts: it hands out the ports it chose.
+struct PlugInterface {
+    t_object ob;
+    t_atom_long plugcontext;
+    t_midiport* in;
+    t_midiport* out;
+};
+
+void* plug_inport(PlugInterface* x) { return x->in; }
+void* plug_outport(PlugInterface* x) { return x->out; }
+
+// A patcher stand-in: only its object table is read.
+struct PlugHost {
+    t_object ob;
+    void* obex;
+};
+
+TEST_F(Loop, AHostedPatcherTakesItsPortsFromThePlugInInterface)
+{
+    static t_class* plug_class = [] {
+        t_class* c = class_new("midi_test_pluginterface", nullptr, nullptr, sizeof(PlugInterface), nullptr, 0);
+        class_addmethod(c, (method)plug_inport, "midiinport", A_CANT, 0);
+        class_addmethod(c, (method)plug_outport, "midioutport", A_CANT, 0);
+        class_addattr(c, attr_offset_new("plugcontext", gensym("long"), 0, nullptr, nullptr,
+                                         offsetof(PlugInterface, plugcontext)));
+        class_register(gensym("nobox"), c);
+        return c;
+    }();
+    static t_class* host_class = [] {
+        t_class* c = class_new("midi_test_plughost", nullptr, nullptr, sizeof(PlugHost), nullptr, 0);
+        class_obexoffset_set(c, offsetof(PlugHost, obex));
+        class_register(gensym("nobox"), c);
+        return c;
+    }();
+    struct Case {
+        t_atom_long plugcontext;
+        const char* expected;
+    };
+    const Case cases[] = {{1, "kivloop: loopB 3 144 60 64"}, {0, "kivloop: loopA 3 144 60 64"}};
+    for (const auto& c : cases) {
+        auto* plug = (PlugInterface*)object_alloc(plug_class);
+        plug->plugcontext = c.plugcontext;
+        plug->in = sysmidi_indextoport(1, 1);
+        plug->out = sysmidi_indextoport(1, 0);
+        auto* host = (PlugHost*)object_alloc(host_class);
+        object_obex_store(host, gensym("##pluginterface##"), &plug->ob);
+        t_symbol* ps = gensym("#P");
+        t_object* was = ps->thing;
+        ps->thing = &host->ob;
+        Patch p;
+        t_object* note = p.make("noteout");
+        t_object* in = p.make_probed("notein");
+        ps->thing = was;
+        ASSERT_TRUE(note && in);
+        p.clear_console();
+        p.send(note, "64", 1);
+        p.send(note, "port loopA");  // ignored under an interface
+        p.send(note, "60");
+        EXPECT_EQ(posts(p), std::vector<std::string>{c.expected}) << c.plugcontext;
+        inject("loopA", {0x90, 1, 1});
+        inject("loopB", {0x90, 2, 2});
+        drain();
+        std::vector<std::string> log = p.take();
+        // The note sent comes back first. Under the interface notein hears
+        // loopB only, by its own channel.
+        std::vector<std::string> want =
+            c.plugcontext ? std::vector<std::string>{"out2: int 1", "out1: int 64", "out0: int 60",
+                                                     "out2: int 1", "out1: int 2", "out0: int 2"}
+                          : std::vector<std::string>{"out2: int 1", "out1: int 64", "out0: int 60",
+                                                     "out2: int 1", "out1: int 1", "out0: int 1",
+                                                     "out2: int 17", "out1: int 2", "out0: int 2"};
+        EXPECT_EQ(log, want) << c.plugcontext;
+        p.free(in);
+        p.free(note);
+        object_free(host);
+        object_free(plug);
+    }
+}
+
+TEST_F(Loop, ADeletedPortIsLeftForTheOneWithTheAbbreviationOrTheFirst)
+{
+    Patch p;
+    t_object* out = p.make("midiout b");
+    ASSERT_NE(out, nullptr);
+    t_midiport* b = sysmidi_indextoport(1, 0);
+    // A port with the abbreviation b beside loopB, made as a driver makes one.
+    t_midiport* spare = sysmidi_createport(sysmidi_uniqueid(), 7, gensym("spare"), s_driver, 0, MIDIPORT_ENABLED);
+    spare->abbrev = 2;
+    // As after loopB left the list: its abbreviation is no longer found.
+    b->abbrev = 0;
+    object_method(out, gensym("outportdeleted"), b);
+    p.clear_console();
+    p.send(out, "1");
+    spare->abbrev = 0;
+    object_method(out, gensym("outportdeleted"), spare);
+    p.send(out, "2");
+    EXPECT_EQ(posts(p), (std::vector<std::string>{"kivloop: spare 1 1", "kivloop: loopA 1 2"}));
+    spare->deletemark = 1;
+    sysmidi_deletemarked(0);
+    EXPECT_FALSE(sysmidi_portislive(spare));
+    EXPECT_EQ(sysmidi_numoutports(), 2);
+    b->abbrev = 2;
+}
+
+TEST_F(Loop, PortMessagesReportWhatTheyCannotDo)
+{
+    struct Case {
+        const char* selector;
+        std::vector<t_atom> args;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"createinport", {}, "error : sysmidi: createinport: missing arguments"},
+        {"createinport", {num(3)}, "error : sysmidi: createinport: bad arguments"},
+        {"createinport", {sym("loopA")}, "error : sysmidi: createinport: port loopA already exists"},
+        {"createinport", {sym("new"), sym("nodriver")}, "error : sysmidi: createinport: no driver nodriver"},
+        {"createoutport", {sym("new"), sym("KIVLOOP")},
+         "error : sysmidi: createoutport: kivloop does not support dynamic port creation"},
+        {"deleteinport", {sym("nothere")}, "error : sysmidi: deleteinport: no port nothere"},
+        {"driver", {num(1)}, "error : sysmidi_driver: bad message"},
+    };
+    for (const auto& c : cases) {
+        Patch p;
+        sm(c.selector, c.args);
+        EXPECT_EQ(p.console(), std::vector<std::string>{c.error}) << c.selector;
+    }
+}
+
+TEST_F(Loop, ThePopUpMenuChoosesThroughTheMenusLayer)
+{
+    static long s_chosen = 0;
+    static std::vector<std::string> s_items;
+    sysmidi_setpopupfn([](const t_midiportmenu* menu, long, long) -> long {
+        s_items.clear();
+        for (t_symbol* s : menu->items)
+            s_items.push_back(s->name);
+        return s_chosen;
+    });
+    Patch p;
+    t_object* in = p.make("notein");
+    ASSERT_NE(in, nullptr);
+    s_chosen = 4;  // loopB
+    object_method(in, gensym("dblclick"));
+    EXPECT_EQ(s_items, (std::vector<std::string>{"All Devices by Channel", "-", "loopA", "loopB"}));
+    t_midiport* current = nullptr;
+    long count = 0;
+    t_symbol** items = nullptr;
+    object_method(in, gensym("objectspecific_enumerate"), &count, &items);
+    ASSERT_EQ(count, 5);
+    EXPECT_STREQ(items[4]->name, "!loopB");
+    sysmem_freeptr(items);
+    s_chosen = 0;  // nothing chosen: the port stays
+    EXPECT_EQ(sysmidi_inputdialog(gensym("notein"), 1, &current), 0);
+    sysmidi_setpopupfn(nullptr);
+}
+
+TEST_F(Loop, OnlyTheDefaultDriverFallsBackToTheSharedFile)
+{
+    short folder = 0;
+    t_fsref ref;
+    ASSERT_EQ(preferences_path("", 1, &folder), 0);
+    ASSERT_EQ(path_tofsref(folder, "", &ref), 0);
+    std::string own = std::string(ref.r_path) + "/midi@kivloop.txt";
+    std::string shared = std::string(ref.r_path) + "/kivmidiprefs.txt";
+    std::remove(own.c_str());
+    {
+        std::ofstream out(shared);
+        out << "#SM portenable loopA 0 0;\n";
+    }
+    sysmidi_restoreprefs(sysmidi_instance(), s_driver);
+    EXPECT_EQ(sysmidi_nametoport(gensym("loopA"), 1)->enabled, 1);
+    std::remove(shared.c_str());
 }
 
 }  // namespace
