@@ -45,8 +45,13 @@ t_class* s_sysmidi_class = nullptr;
 // Every port ever made. Deleted ports stay allocated (their driver cleared),
 // because drivers, objects and packets in the ring may still point at them;
 // this list lets the objects tell a real port from a forged pointer.
+// Never destroyed, so the ports stay reachable to the very end.
 std::mutex s_allports_lock;
-std::vector<t_midiport*> s_allports;
+std::vector<t_midiport*>& allports()
+{
+    static auto* ports = new std::vector<t_midiport*>();
+    return *ports;
+}
 
 t_symbol* sym_innum() { return gensym("innum"); }
 
@@ -519,7 +524,7 @@ extern "C" KIV_API t_midiport* sysmidi_createport(t_atom_long id, t_atom_long dr
     p->parsekind = 7;
     {
         std::lock_guard<std::mutex> lock(s_allports_lock);
-        s_allports.push_back(p);
+        allports().push_back(p);
     }
     linklist_append(isinput ? x->inports : x->outports, p);
     return p;
@@ -679,7 +684,7 @@ extern "C" bool sysmidi_portislive(const void* port)
     if (!port)
         return false;
     std::lock_guard<std::mutex> lock(s_allports_lock);
-    for (t_midiport* p : s_allports)
+    for (t_midiport* p : allports())
         if (p == port)
             return p->driver != nullptr;
     return false;

@@ -571,8 +571,7 @@ TEST_F(Loop, AHostedPatcherTakesItsPortsFromThePlugInInterface)
         EXPECT_EQ(log, want) << c.plugcontext;
         p.free(in);
         p.free(note);
-        object_free(host);
-        object_free(plug);
+        object_free(host);  // and with it the interface it holds
     }
 }
 
