@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "kiv/atoms.h"
 #include "kiv/bundle.h"
@@ -38,6 +39,8 @@ struct t_kivloop {
     t_midiport* in[kMaxPairs];
     t_midiport* out[kMaxPairs];
     Parser parser[kMaxPairs];
+    // Outputs are sent to from whatever thread sends the object a message.
+    std::mutex* lock;
 };
 
 t_class* s_kivloop_class = nullptr;
@@ -145,6 +148,7 @@ void kivloop_send(t_object* driver, t_midiport* port, long count, long b1, long 
     int i = pair_of_out(x, port);
     if (i < 0 || !port->enabled || !x->in[i] || !x->in[i]->enabled)
         return;
+    std::lock_guard<std::mutex> hold(*x->lock);
     for (long k = 0; k < count; k++)
         parser_feed(&x->parser[i], x->in[i], (int)bytes[k]);
 }
@@ -156,8 +160,11 @@ void* kivloop_new(void)
         return nullptr;
     x->d.name = gensym("kivloop");
     x->d.sendfn = kivloop_send;
+    x->lock = new std::mutex();
     return x;
 }
+
+void kivloop_free(t_kivloop* x) { delete x->lock; }
 
 void kivloop_info(t_kivloop* x)
 {
@@ -193,6 +200,7 @@ void kivloop_inject(t_kivloop* x, t_symbol*, long ac, t_atom* av)
     if (ac < 1 || atom_gettype(av) != A_SYM)
         return;
     t_symbol* name = atom_getsym(av);
+    std::lock_guard<std::mutex> hold(*x->lock);
     for (int i = 0; i < x->pairs; i++) {
         if (x->in[i] && x->in[i]->name == name) {
             for (long k = 1; k < ac; k++)
@@ -221,7 +229,7 @@ void kivloop_deleteport(t_kivloop* x, t_midiport* port, long isinput, short* res
 KIV_BUNDLE_MAIN(bundle)
 {
     (void)bundle;
-    t_class* c = class_new("kivloop", (method)kivloop_new, nullptr, (long)sizeof(t_kivloop), nullptr, 0);
+    t_class* c = class_new("kivloop", (method)kivloop_new, (method)kivloop_free, (long)sizeof(t_kivloop), nullptr, 0);
     if (!c)
         return -1;
     class_addmethod(c, (method)kivloop_info, "mididriverinfo", 0);
