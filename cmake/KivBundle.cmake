@@ -61,3 +61,18 @@ function(kiv_add_framework name)
     kiv_bundle_module(${name} ${ARG_OUTPUT_DIR}/${ARG_BUNDLE_NAME}.framework/Contents
         ${ARG_BUNDLE_NAME} ${ARG_IDENTIFIER} FMWK ${ARG_SOURCES})
 endfunction()
+
+# kiv_add_mididriver(NAME SOURCES ...): a MIDI driver bundle in the maker
+#   folder's mididrivers/. Its Info.plist carries "KivMIDIDriver", the mark
+#   the MIDI system looks for before it creates a bundle's class.
+function(kiv_add_mididriver name)
+    cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
+    kiv_add_bundle(${name} OUTPUT_DIR ${KIV_APP_DIR}/mididrivers SOURCES ${ARG_SOURCES})
+    set(KIV_BUNDLE_NAME ${name})
+    set(KIV_BUNDLE_IDENTIFIER "org.kiv.${name}")
+    set(KIV_BUNDLE_EXECUTABLE ${name})
+    set(KIV_BUNDLE_PACKAGE_TYPE iLaX)
+    set(KIV_BUNDLE_VERSION_ENTRY "\n\t<key>KivMIDIDriver</key>\n\t<string>${name}</string>")
+    configure_file(${CMAKE_SOURCE_DIR}/cmake/Info.plist.in
+        ${KIV_APP_DIR}/mididrivers/${name}.kvo/Contents/Info.plist @ONLY)
+endfunction()

@@ -28,7 +28,7 @@
 #include "kiv/special_folders.h"
 #include "kiv/symbols.h"
 #include "kiv/systime.h"
-#include "midi/pending.h"
+#include "kiv/midi.h"
 #include "params/pending.h"
 #include "kernel/strings_internal.h"
 #include "kiv/clocks.h"

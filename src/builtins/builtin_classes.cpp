@@ -3,6 +3,7 @@
 // (the integer operator classes come before the float ones).
 
 #include "builtins/builtin_classes.h"
+#include "midi/midi_internal.h"
 
 extern "C" {
 void obj2_init(void);
@@ -79,4 +80,10 @@ extern "C" void builtins_initclasses(void)
     thispatcher_initclass();
     route_initclass();
     messfilt_initclass();
+    for (auto fn : {midiin_initclass, rtin_initclass, sysexin_initclass, notein_initclass,
+                    polyin_initclass, ctlin_initclass, pgmin_initclass, touchin_initclass,
+                    bendin_initclass, noteout_initclass, polyout_initclass, ctlout_initclass,
+                    pgmout_initclass, touchout_initclass, bendout_initclass, midiout_initclass,
+                    midiparse_initclass, midiformat_initclass, stripnote_initclass})
+        fn();
 }

@@ -5,7 +5,6 @@
 // ---- creation table ----
 extern "C" void* midiseq_new(t_symbol*, long, t_atom*) { return nullptr; }
 extern "C" void* setclock_new(t_symbol*, long, t_atom*) { return nullptr; }
-extern "C" void* stripnote_new(void) { return nullptr; }
 
 
 

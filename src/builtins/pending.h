@@ -17,7 +17,6 @@ void error_dispatch(t_object* obj, const char* text);
 extern "C" {
 void* midiseq_new(t_symbol* s, long ac, t_atom* av);
 void* setclock_new(t_symbol* s, long ac, t_atom* av);
-void* stripnote_new(void);
 }  // extern "C"
 
 

@@ -7,6 +7,7 @@
 
 #include "app/pending.h"
 #include "builtins/pending.h"
+#include "midi/midi_internal.h"
 #include "builtins/patcher_control.h"
 #include "builtins/legacy_entries.h"
 #include "builtins/route_select.h"

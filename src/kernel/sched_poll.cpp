@@ -15,7 +15,7 @@
 #include "kiv/outlets.h"
 #include "kiv/post.h"
 #include "kernel/qelem_internal.h"
-#include "midi/pending.h"
+#include "midi/midi_internal.h"
 #include "shell/pending.h"
 
 namespace {
@@ -229,36 +229,40 @@ extern "C" void sched_midipacket_scheduler(void* x, unsigned char* bytes, long l
                                            t_object* sched, double time)
 {
     t_midiport* port = (t_midiport*)x;
-    // Without bytes there is no status byte to read.
-    if (!port || !bytes || length <= 0)
+    // Without bytes there is no status byte to read; a deleted port's
+    // packets still in the ring have no one left to hear them.
+    if (!port || !bytes || length <= 0 || !port->driver)
         return;
     if (!sched)
         sched = (t_object*)g_global_scheduler;
-    port->bytes = bytes;
-    port->length = length;
+    port->pktbytes = bytes;
+    port->pktlen = length;
     unsigned char status = bytes[0];
     evnum_incr();
     scheduler_settime(sched, time);
     if (status >= 0xF8) {
-        midiin_sendinput(1, sched, &port->in, port, bytes, 1);
+        midiin_sendinput(1, sched, port, port, bytes, 1);
         return;
     }
-    midiin_sendinput(2, sched, &port->in, port, bytes, length);
+    midiin_sendinput(2, sched, port, port, bytes, length);
     unsigned char* pos = bytes;
     if (status & 0x80) {
-        port->in.type = (status >> 4) & 7;
-        port->in.channel = (status & 15) + port->channeloffset;
-        if (status == 0xF0 || status == 0xF7)
-            port->in.insysex = 1;
-        else
+        port->parsekind = (status >> 4) & 7;
+        port->parsechan = (status & 15) + port->offset;
+        if (status == 0xF0 || status == 0xF7) {
+            port->insysex = 1;
+        } else {
+            // Any other status ends a system exclusive that lost its end.
+            port->insysex = 0;
             pos++;
+        }
     }
-    stdin_sendinput(sched, &port->in, port, pos);
-    if (port->in.insysex) {
-        midiin_sendinput(3, sched, &port->in, port, bytes, length);
+    stdin_sendinput(sched, port, port, pos);
+    if (port->insysex) {
+        midiin_sendinput(3, sched, port, port, bytes, length);
         for (unsigned char* p = pos; p < bytes + length; p++) {
             if (*p == 0xF7) {
-                port->in.insysex = 0;
+                port->insysex = 0;
                 break;
             }
         }

@@ -439,7 +439,13 @@ TEST_F(Bound, DspStatusLoadsTheAudioExtensionWhenNothingIsBound)
 
 TEST_F(Bound, MidiForwardsToTheMidiSystemWhenTheFirstAtomIsASymbol)
 {
-    send("midi ports 1");  // nothing bound: nothing happens
+    {
+        // The MIDI system holds "#SM" from start-up; without it nothing happens.
+        t_object* system = gensym("#SM")->thing;
+        gensym("#SM")->thing = nullptr;
+        send("midi ports 1");
+        gensym("#SM")->thing = system;
+    }
     bind("#SM");
     send("midi 3 ports");
     send("midi ports 1 2");

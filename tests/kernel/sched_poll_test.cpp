@@ -13,7 +13,7 @@
 #include "kernel/sched_internal.h"
 #include "kernel/scheduler_internal.h"
 #include "kiv/critical.h"
-#include "midi/pending.h"
+#include "midi/midi_internal.h"
 #include "support/post_capture.h"
 #include "support/syslog_capture.h"
 
@@ -277,20 +277,22 @@ TEST_F(SchedPoll, MidiPacketsSetTheTimeAndThePortsInputState)
         {{0xF8}, -1, -1, 0},                  // real time: the state is left alone
     };
     for (const auto& c : cases) {
+        t_object owner{};
         t_midiport port{};
-        port.channeloffset = 16;
-        port.in.type = -1;
-        port.in.channel = -1;
+        port.driver = &owner;  // a port the system still has
+        port.offset = 16;
+        port.parsekind = -1;
+        port.parsechan = -1;
         std::vector<unsigned char> bytes = c.bytes;
         sched_midipacket(&port, bytes.data(), (long)bytes.size(), 1234.5);
         double t;
         scheduler_gettime(nullptr, &t);
         EXPECT_EQ(t, 1234.5);
-        EXPECT_EQ(port.in.type, c.type) << (int)c.bytes[0];
-        EXPECT_EQ(port.in.channel, c.channel) << (int)c.bytes[0];
-        EXPECT_EQ(port.in.insysex, c.insysex) << (int)c.bytes[0];
-        EXPECT_EQ(port.bytes, bytes.data());
-        EXPECT_EQ(port.length, (long)bytes.size());
+        EXPECT_EQ(port.parsekind, c.type) << (int)c.bytes[0];
+        EXPECT_EQ(port.parsechan, c.channel) << (int)c.bytes[0];
+        EXPECT_EQ(port.insysex, c.insysex) << (int)c.bytes[0];
+        EXPECT_EQ(port.pktbytes, bytes.data());
+        EXPECT_EQ(port.pktlen, (long)bytes.size());
     }
 }
 
@@ -301,7 +303,8 @@ TEST_F(SchedPoll, MidiPacketsWithoutPortOrBytesAreIgnored)
     t_midiport port{};
     sched_midipacket(&port, nullptr, 3, 5.0);
     sched_midipacket(&port, note, 0, 5.0);
-    EXPECT_EQ(port.bytes, nullptr);
+    sched_midipacket(&port, note, 3, 5.0);  // a deleted port: no driver
+    EXPECT_EQ(port.pktbytes, nullptr);
     double t;
     scheduler_gettime(nullptr, &t);
     EXPECT_EQ(t, 1000.0);
