@@ -157,7 +157,7 @@ TEST_F(Merge, EntriesAreClassedAgainstTheirDiskFiles)
                     {"disknewer.txt", "abcd", kText, 0, 1000},
                     {"collnewer.txt", "abcd", kText, 0, 3000}}),
               nullptr);
-    EXPECT_EQ(xpcoll_initmerge(x_, 0), 0);
+    EXPECT_EQ(object_method(x_, gensym("initmerge"), (void*)0), (void*)0);
     struct Want {
         const char* name;
         long state;
@@ -362,6 +362,46 @@ TEST_F(Merge, PiecesAndNamesThatAreNoPlainFileNameAreNeverWritten)
     EXPECT_EQ(posts.texts().size(), 3u);
     for (const std::string& t : posts.texts())
         EXPECT_NE(t.find("is not a plain file name"), std::string::npos) << t;
+}
+
+TEST_F(Merge, DiskFileWhoseBackupFailedIsNotReplaced)
+{
+    disk("b.txt", "abcdef", 500);
+    ASSERT_NE(open({{"dev", "{}", kJSON, XPCENTRY_FLAG_TOPLEVEL, 900},
+                    {"b.txt", "abcd", kText, 0, 1000}}),
+              nullptr);
+    // A file where the backup folder would go: no backup can be made.
+    tree_.folder("out/Devices");
+    tree_.folder("out/Devices/dev");
+    tree_.file("out/Devices/dev/discarded", "in the way");
+    xpcoll_initmerge(x_, 0);
+    PostCapture posts;
+    xpcoll_merge(x_, nullptr, out_, "Devices", 0);
+    EXPECT_EQ(slurp(tree_.path("disk/b.txt")), "abcdef");
+    Texts texts = posts.texts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(),
+                        "error writing file to " + full("disk/b.txt") + "\n"),
+              texts.end());
+    path_removenamed(0, tree_.path("out/Devices/dev").c_str());
+}
+
+TEST_F(Merge, LinkAtTheTargetIsReplacedAndWhatItPointsToIsLeft)
+{
+    tree_.file("outside.txt", "outside");
+    disk("b.txt", "abcdef", 500);
+    ASSERT_NE(open({{"dev", "{}", kJSON, XPCENTRY_FLAG_TOPLEVEL, 900},
+                    {"b.txt", "abcd", kText, 0, 1000}}),
+              nullptr);
+    xpcoll_initmerge(x_, 0);
+    // Linked after the comparison, as a file can change under a merge.
+    fs::remove(tree_.path("disk/b.txt"));
+    tree_.link("disk/b.txt", tree_.path("outside.txt"));
+    // Driven by messages, as the Conflicts window drives it.
+    object_method(x_, gensym("merge"), nullptr, (void*)(t_ptr_int)out_, "Devices", (void*)0);
+    EXPECT_EQ(slurp(tree_.path("outside.txt")), "outside");
+    EXPECT_FALSE(fs::is_symlink(tree_.path("disk/b.txt")));
+    EXPECT_EQ(slurp(tree_.path("disk/b.txt")), "abcd");
+    path_removenamed(0, tree_.path("out/Devices/dev").c_str());
 }
 
 // Writes beyond the limit fail (the signal is ignored), as on a full disk.

@@ -192,7 +192,7 @@ TEST_F(Dependencies, PatcherListsExternalAbstractionDeclaredFilesAndAListedFolde
         {"subabs.kivpat", kJSON, true, 0, ""},
         {"loop.aif", 0, true, 0, "kivusesfile"},
     };
-    EXPECT_EQ(dependencylist_getsize(list), (long)(sizeof wants / sizeof wants[0]));
+    EXPECT_EQ(object_method(list, gensym("getsize")), (void*)(sizeof wants / sizeof wants[0]));
     for (const Want& w : wants) {
         t_dependency* d = named(list, w.name);
         ASSERT_NE(d, nullptr) << w.name;
@@ -275,7 +275,7 @@ TEST_F(Dependencies, ListedPatcherIsInspectedWithoutStartUpCodeAndNotReloadedWhe
 
     // Unchanged: nothing is loaded, yet the same files come back with their sources.
     parses = loader_parsecount();
-    dependencylist_refresh(list);
+    object_method(list, gensym("refresh"));
     EXPECT_EQ(loader_parsecount(), parses);
     EXPECT_EQ(dependencylist_getsize(list), size);
     ASSERT_NE(named(list, "loop.aif"), nullptr);
@@ -331,7 +331,9 @@ protected:
         EXPECT_EQ(xpcoll_beginwrite(file, path_, &x), 0);
         if (!x)
             return {};
-        EXPECT_EQ(dependencylist_buildcollective(list, x, flags), 0);
+        // Driven by the message, as the patcher and the Dependencies window drive it.
+        EXPECT_EQ(object_method(list, gensym("buildcollective"), x, (void*)(t_ptr_int)flags),
+                  (void*)0);
         EXPECT_EQ(xpcoll_endwrite(x), 0);
         freeobject(reinterpret_cast<t_object*>(x));
         t_xpcoll* back = xpcoll_newfile(gensym(file), path_, READ_PERM);
