@@ -104,9 +104,11 @@ short folder_id(const std::string& posix)
     return id;
 }
 
-// Copies the rest of an open entry into a new temporary file in the folder,
-// dated, then renames it over the target: 0, or -1 with the target as it was.
-short write_entry_file(t_filehandle src, const char* name, short folder, uint32_t date)
+// Copies an open entry into a new temporary file in the folder, dated, then
+// renames it over the target: 0, or -1 with the target as it was. Anything
+// short of the entry's whole size counts as a failed write.
+short write_entry_file(t_filehandle src, const char* name, short folder, uint32_t date,
+                       uint32_t size)
 {
     std::string where;
     if (!xpcoll_folder_path(folder, &where))
@@ -118,6 +120,7 @@ short write_entry_file(t_filehandle src, const char* name, short folder, uint32_
         return -1;
     bool ok = sysfile_setpos(src, SYSFILE_FROMSTART, 0) == 0;
     std::string buffer(kChunk, '\0');
+    uint64_t written = 0;
     while (ok) {
         long count = (long)kChunk;
         t_max_err err = sysfile_read(src, &count, buffer.data());
@@ -134,11 +137,13 @@ short write_entry_file(t_filehandle src, const char* name, short folder, uint32_
                 }
                 at += n;
                 left -= n;
+                written += (uint64_t)n;
             }
         }
         if (err || count < (long)kChunk)
             break;
     }
+    ok = ok && written == size;
     // A replaced file keeps its permissions; a new one gets the usual ones.
     struct stat old {};
     mode_t mode = 0644;
@@ -201,7 +206,7 @@ short write_entry(t_xpcoll* x, t_xpcentry* e, t_filehandle fh, const char* name,
         return -1;
     if (e->e_type == XPC_TYPE_EXTERNAL)
         return write_entry_bundle(x, e, name, folder);
-    return write_entry_file(fh, name, folder, e->e_moddate);
+    return write_entry_file(fh, name, folder, e->e_moddate, e->e_size);
 }
 
 // Backs the item of that name in the folder up into the discarded folder.
@@ -209,7 +214,7 @@ bool backup(t_xpcentrymerge* m, t_xpcentry* e, short from, const char* name)
 {
     std::string source = full_name(from, name);
     short discarded = xpcentrymerge_creatediscardedfilesfolder(m);
-    std::string dest = discarded ? full_name(discarded, name) : std::string();
+    std::string dest = discarded ? full_name(discarded, name) : std::string(name);
     bool ok = false;
     if (discarded) {
         if (e->e_type == XPC_TYPE_EXTERNAL)
