@@ -51,6 +51,8 @@ void* stringload_path_unique(const char* filename, short path, short reuse);
 void* memload_type(t_handle text, long size, const char* name, t_fourcc type, short ac,
                    t_atom* av);
 void* memload(t_handle image, long size, short ac, t_atom* av);
+// How many patcher texts have been parsed as JSON since start-up.
+unsigned long loader_parsecount(void);
 // Called before every evaluation of patcher text; nothing to reset here.
 void newobject_reset(void);
 // Starts (or, when one runs, ends) the check for patchers that load themselves.

@@ -62,6 +62,7 @@ t_linklist* s_loader_recurselist = nullptr;
 long s_loader_disablesetoldreadatom = 0;
 t_hashtab* s_loader_jsoncache = nullptr;
 t_atom s_loader_placeholders[LOADER_ARGPAD_COUNT];
+unsigned long s_loader_parsecount = 0;
 bool s_loader_placeholders_made = false;
 
 t_atom* loader_placeholders()
@@ -333,6 +334,7 @@ extern "C" KIV_API t_object* jpatcher_load_frombuffer_namespace(const char* file
     t_atom parsed;
     atom_setobj(&parsed, nullptr);
     t_object* result = nullptr;
+    s_loader_parsecount++;
     if (jsonreader_parse_len(reader, text, length, &parsed)) {
         char why[1024] = "";
         jsonreader_errorstring(reader, text, why);
@@ -426,6 +428,11 @@ extern "C" KIV_API void loadbang_resume(void)
     long before = s_loader_suspendcount--;
     if (before == 1 && !g_loader_inlowload)
         loadbang_dequeue();
+}
+
+extern "C" unsigned long loader_parsecount(void)
+{
+    return s_loader_parsecount;
 }
 
 extern "C" long loader_setdisablesetoldreadatom(long value)

@@ -30,6 +30,7 @@
 #include "kernel/scheduler_internal.h"
 #include "loader/collective_internal.h"
 #include "loader/pending.h"
+#include "loader/collective_merge.h"
 #include "loader/xpcoll_internal.h"
 
 namespace {
@@ -120,6 +121,7 @@ void xpcoll_initclass()
     class_addmethod(c, (method)xpcoll_renameentry, "renameentry", A_CANT, 0);
     class_addmethod(c, (method)xpcoll_getentryflags, "getentryflags", A_CANT, 0);
     class_addmethod(c, (method)xpcoll_setentryflags, "setentryflags", A_CANT, 0);
+    xpcoll_addmergemethods(c);
     class_register(gensym("nobox"), c);
     s_xpcoll_class = c;
 }

@@ -4,6 +4,7 @@
 // controller so they can be undone.
 
 #include <cstring>
+#include <string>
 
 #include "kiv/kernel.h"
 #include "kiv/atoms.h"
@@ -16,6 +17,11 @@
 #include "kiv/paths.h"
 #include "kiv/post.h"
 #include "kiv/symbols.h"
+#include "kiv/systime.h"
+#include "kiv/attr_access.h"
+#include "kiv/object_attributes.h"
+#include "shell/systime_internal.h"
+#include "loader/dependencies_internal.h"
 #include "patcher/patcher_internal.h"
 
 extern "C" {
@@ -176,11 +182,17 @@ extern "C" KIV_API void jpatcher_cleardependencylist(t_object* p)
     }
 }
 
-// The full list of files a patcher needs is not built here: there is none.
+// Made on first use; a patcher edited since is walked again.
 extern "C" KIV_API t_object* jpatcher_getdependencylist(t_object* p)
 {
     t_jpatcher* x = as_patcher(p);
-    return x ? x->dependencylist : nullptr;
+    if (!x)
+        return nullptr;
+    if (!x->dependencylist)
+        x->dependencylist = reinterpret_cast<t_object*>(dependencylist_new(p));
+    else if (jpatcher_getdirty(p))
+        dependencylist_refresh(reinterpret_cast<t_dependencylist*>(x->dependencylist));
+    return x->dependencylist;
 }
 
 extern "C" KIV_API void jpatcher_updatedependencies(t_object* p)
@@ -269,6 +281,43 @@ void dependency_dump(t_jpatcher* x)
     }
 }
 
+void dependency_dumpall(t_jpatcher* x)
+{
+    auto* list = reinterpret_cast<t_dependencylist*>(jpatcher_getdependencylist(&x->ob));
+    long n = dependencylist_getsize(list);
+    post("dependencies: %d total\n", (int)n);
+    for (long i = 0; i < n; i++) {
+        t_dependency* d = dependencylist_getindex(list, i);
+        post("  name=%s\n", d->d_name->name);
+        post("    type=%lld\n", (long long)d->d_type);
+        std::string flags = "    flags=";
+        if (d->d_flags & DEPENDENCY_FLAG_EXPLICIT)
+            flags += "DEPENDENCY_FLAG_EXPLICIT";
+        if (d->d_flags & DEPENDENCY_FLAG_FROMONLYFOLDER)
+            flags += ", DEPENDENCY_FLAG_FROMONLYFOLDER";
+        post("%s", flags.c_str());
+        t_datetime date{};
+        systime_secondstodate((unsigned long)d->d_modtime, &date);
+        post("    diskfilemodtime=%.4d-%.2d-%.2d %.2d:%.2d:%.2d\n", (int)date.year,
+             (int)date.month, (int)date.day, (int)date.hour, (int)date.minute, (int)date.second);
+        post("    diskfilesize=%ld\n", (long)d->d_size);
+        std::string sources = "    sources=[";
+        long ac = 0;
+        t_atom* av = nullptr;
+        if (!object_attr_getvalueof(d, gensym("sources"), &ac, &av)) {
+            for (long k = 0; k < ac; k++) {
+                if (k)
+                    sources += ", ";
+                sources += atom_getsym(av + k)->name;
+            }
+            if (av)
+                sysmem_freeptr(av);
+        }
+        sources += "]\n";
+        post("%s", sources.c_str());
+    }
+}
+
 void patcher_dependency(t_jpatcher* x, t_symbol*, long ac, t_atom* av)
 {
     if (ac < 1 || !av || atom_gettype(av) != A_SYM)
@@ -296,8 +345,7 @@ void patcher_dependency(t_jpatcher* x, t_symbol*, long ac, t_atom* av)
     } else if (word == gensym("dump")) {
         dependency_dump(x);
     } else if (word == gensym("dumpall")) {
-        // The full list of files is not built: it holds none.
-        post("dependencies: %d total\n", 0);
+        dependency_dumpall(x);
     } else if (word == gensym("cleardependencylist")) {
         jpatcher_cleardependencylist(&x->ob);
     }

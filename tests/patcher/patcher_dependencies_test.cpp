@@ -109,8 +109,15 @@ TEST(PatcherDependencies, MessageEditsUndo)
     dependency(p.obj, {S("dumpall")});
     dependency(p.obj, {S("build")});
     const std::vector<std::string> texts = posts.texts();
-    ASSERT_EQ(texts.size(), 4u);
+    // "dumpall" walks the full list: the two listed names, neither found.
+    ASSERT_EQ(texts.size(), 16u);
     EXPECT_EQ(texts[0], "patcher dependencies:");
-    EXPECT_EQ(texts[3], "dependencies: 0 total\n");
+    EXPECT_EQ(texts[3], "dependencies: 2 total\n");
+    EXPECT_EQ(texts[4], "  name=media\n");
+    EXPECT_EQ(texts[5], "    type=" + std::to_string((long long)KIV_FOURCC('f', 'o', 'l', 'd')) + "\n");
+    EXPECT_EQ(texts[6], "    flags=DEPENDENCY_FLAG_EXPLICIT");
+    EXPECT_EQ(texts[8], "    diskfilesize=0\n");
+    EXPECT_EQ(texts[9], "    sources=[]\n");
+    EXPECT_EQ(texts[10], "  name=foo.txt\n");
     drain_queue();
 }
