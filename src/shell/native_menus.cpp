@@ -10,6 +10,7 @@
 #include "kiv/objects.h"
 #include "kernel/post_internal.h"
 #include "kiv/post.h"
+#include "shell/look_and_feel.h"
 #include "shell/toolkit_events.h"
 #include "shell/toplevel_window.h"
 
@@ -656,6 +657,7 @@ extern "C" t_atom_long jm_popup(t_jm* menu, void*, long, long, long wantcommand,
     std::unique_ptr<juce::PopupMenu> pm(jm_jucemenu(menu, nullptr, true));
     if (!juce::MessageManager::getInstanceWithoutCreating())
         return 0;
+    pm->setLookAndFeel(&KivLookAndFeel::shared());
     auto where = juce::Desktop::getMousePosition();
     int chosen = pm->showMenu(juce::PopupMenu::Options().withTargetScreenArea(
         juce::Rectangle<int>(where.x, where.y, 1, 1)));

@@ -128,6 +128,8 @@ void kivlnf_notice_highlight(const juce::String& text)
 
 void kivlnf_reset_highlight() { s_last.clear(); }
 
+JPopupMenuLookAndFeel* jpopupmenu_look(t_jpopupmenu* m) { return m ? m->look : nullptr; }
+
 juce::Rectangle<int> jpopupmenu_abovebox_area(t_object* box, t_object* view, int offset)
 {
     t_rect r{0, 0, 0, 0};

@@ -13,3 +13,7 @@ juce::Rectangle<int> jpopupmenu_nearbox_area(t_object* box, t_object* view);
 juce::Rectangle<int> jpopupmenu_leftofpt_area(t_jpopupmenu* menu, t_pt point, long compact);
 // Forgets the last highlighted text, so the next highlight is reported.
 void kivlnf_reset_highlight();
+
+class JPopupMenuLookAndFeel;
+// The menu's own look, null before a styling call made it.
+JPopupMenuLookAndFeel* jpopupmenu_look(t_jpopupmenu* menu);
