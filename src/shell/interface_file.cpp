@@ -134,7 +134,8 @@ extern "C" t_jcommand* jcommand_fromdictionary(t_dictionary* d)
         return nullptr;
     t_symbol* message = plain_sym(d, "message", nullptr);
     if (!message || !message->name[0]) {
-        error("jmenu: command without \"message\" skipped");
+        t_symbol* label = platform_sym(d, "label");
+        error("jmenu: command \"%s\" has no \"message\", skipped", label->name);
         return nullptr;
     }
     long ac = 0;
