@@ -515,9 +515,8 @@ long collect_window(t_object* owner, void*)
 {
     if (!owner)
         return 0;
-    auto flag = [owner](const char* name) {
-        return object_attr_get(owner, S(name)) && object_attr_getlong(owner, S(name)) != 0;
-    };
+    // A missing attribute reads as 0: the window is not listed.
+    auto flag = [owner](const char* name) { return object_attr_getlong(owner, S(name)) != 0; };
     if (flag("listwindow") && flag("visible"))
         if (t_object* item = windowitem_new(owner, 0))
             s_windowlist.push_back(item);
@@ -609,25 +608,59 @@ extern "C" void interface_setmenus_forwindow(t_object* window, t_jm* native)
     }
 }
 
-extern "C" void interface_listwindows(t_object* menu, t_object* cmd)
+namespace {
+
+void fill_windows(t_object* menu, t_object* cmd)
+{
+    // Each title is read once; the order is windowitem_comparetitles's.
+    struct Entry {
+        std::string title;
+        t_object* item;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(s_windowlist.size());
+    for (t_object* item : s_windowlist) {
+        char title[jmenu_textmax];
+        windowitem_makemenutitle(item, title);
+        entries.push_back({title, item});
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return std::strcmp(a.title.c_str(), b.title.c_str()) < 0;
+    });
+    for (const Entry& e : entries) {
+        void* out = nullptr;
+        jmenu_addenum2(menu, cmd, e.title.c_str(), &out);
+        if (auto* item = (t_jmenuitem*)out)
+            item->data = (t_atom_long)(t_ptr_int)windowitem_getowner(e.item);
+    }
+}
+
+void forget_windows()
 {
     for (t_object* item : s_windowlist)
         object_free(item);
     s_windowlist.clear();
+}
+
+}  // namespace
+
+extern "C" void interface_listwindows(t_object* menu, t_object* cmd)
+{
+    forget_windows();
     jmenu_clearenums(menu, cmd);
     windowlist_traverse((method)collect_window, nullptr);
-    std::stable_sort(s_windowlist.begin(), s_windowlist.end(), [](t_object* a, t_object* b) {
-        return windowitem_comparetitles(a, b) < 0;
-    });
-    for (t_object* entry : s_windowlist) {
-        char title[jmenu_textmax];
-        windowitem_makemenutitle(entry, title);
-        void* out = nullptr;
-        jmenu_addenum2(menu, cmd, title, &out);
-        if (auto* item = (t_jmenuitem*)out)
-            item->data = (t_atom_long)(t_ptr_int)windowitem_getowner(entry);
-    }
+    fill_windows(menu, cmd);
     cocoa_utils_updatewindowsmenu();
+}
+
+extern "C" void interface_listwindows_of(t_object* menu, t_object* cmd, long count,
+                                         t_object** owners)
+{
+    forget_windows();
+    jmenu_clearenums(menu, cmd);
+    for (long i = 0; i < count; i++)
+        collect_window(owners[i], nullptr);
+    fill_windows(menu, cmd);
 }
 
 extern "C" void interface_selectwindow_fromcmd(t_atom_long id)

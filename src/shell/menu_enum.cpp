@@ -121,7 +121,6 @@ bool item_clear(t_jmenu* menu, size_t index, t_jcommand* cmd)
             jmenu_clearcommands(item->submenu, cmd);
         jm_deleteitem(menu->native, item->index);
         menu->items->erase(menu->items->begin() + (long)index);
-        jmenu_renumber(menu);
         sysmem_freeptr(item);
         return true;
     }
@@ -134,7 +133,6 @@ bool item_clear(t_jmenu* menu, size_t index, t_jcommand* cmd)
     jmenuitem_unregister(item);
     jm_deleteitem(menu->native, item->index);
     menu->items->erase(menu->items->begin() + (long)index);
-    jmenu_renumber(menu);
     sysmem_freeptr(item);
     return true;
 }
@@ -376,9 +374,10 @@ extern "C" void jmenu_clearcommands(t_jmenu* menu, t_jcommand* cmd)
 {
     if (!menu || !cmd)
         return;
-    for (size_t i = 0; i < menu->items->size();)
-        if (!item_clear(menu, i, cmd))
-            i++;
+    // From the last item back: a deleted row leaves the rows before it where
+    // their items say they are.
+    for (size_t i = menu->items->size(); i-- > 0;)
+        item_clear(menu, i, cmd);
     jmenu_renumber(menu);
 }
 

@@ -42,9 +42,8 @@ extern "C" t_object* windowitem_getowner(t_object* item)
 extern "C" void windowitem_makemenutitle(t_object* item, char* text)
 {
     t_object* owner = windowitem_getowner(item);
-    t_symbol* title = owner && object_attr_get(owner, gensym("title"))
-                          ? object_attr_getsym(owner, gensym("title"))
-                          : nullptr;
+    // A missing attribute reads as no symbol.
+    t_symbol* title = owner ? object_attr_getsym(owner, gensym("title")) : nullptr;
     const char* t = title && title->name[0] ? title->name : "<untitled>";
     std::strncpy(text, t, jmenu_textmax - 1);
     text[jmenu_textmax - 1] = 0;
