@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "kiv/objects.h"
+#include "app/sysinfo.h"
 #include "kernel/post_internal.h"
 #include "kiv/post.h"
 #include "shell/look_and_feel.h"
@@ -195,8 +196,14 @@ juce::ApplicationCommandManager* KivMenuModel::commandManager()
 juce::StringArray KivMenuModel::getMenuBarNames()
 {
     juce::StringArray names;
-    for (t_jm* m : menus)
-        names.add(jm_shown_text(m->title->name));
+    for (t_jm* m : menus) {
+        if (m == appMenu) {
+            const char* app = g_kiv_appname[0] ? g_kiv_appname : "Kiv";
+            names.add(juce::String::fromUTF8(app));
+        } else {
+            names.add(jm_shown_text(m->title->name));
+        }
+    }
     return names;
 }
 
@@ -608,11 +615,16 @@ extern "C" void jm_insertmenu(t_jm* menu, long position)
     if (!menu || position == -1)
         return;
     KivMenuModel* m = model_or_make();
-    if (!std::strcmp(menu->title->name, "<apple>")) {
-        m->appMenu = menu;
-    } else if (std::find(m->menus.begin(), m->menus.end(), menu) == m->menus.end()) {
-        // The old bar held 100 menus; the list grows instead.
-        m->menus.push_back(menu);
+    if (std::find(m->menus.begin(), m->menus.end(), menu) == m->menus.end()) {
+        // Linux has no application menu of its own: "<apple>" leads the bar,
+        // titled with the application's name. The old bar held 100 menus;
+        // the list grows instead.
+        if (!std::strcmp(menu->title->name, "<apple>")) {
+            m->appMenu = menu;
+            m->menus.insert(m->menus.begin(), menu);
+        } else {
+            m->menus.push_back(menu);
+        }
     }
     m->addItemsWithCommands(menu);
     m->menuItemsChanged();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/kiv_internal.h"
+#include "app/sysinfo.h"
 #include "kiv/jpopupmenu.h"
 #include "kiv/juce_interop.h"
 #include "kiv/menus.h"
@@ -103,7 +104,7 @@ protected:
         load_interface();
         receiver()->calls->clear();
         receiver()->enabled->clear();
-        owner_ = stub_owner_new(100, 100, 300, 200);
+        owner_ = stub_owner_new(120, 120, 420, 260);
         owner_->title = S("Beta patcher");
         object_method(owner_->wind, S("vis"));
         ASSERT_TRUE(pump_until([&] {
@@ -160,7 +161,10 @@ TEST_F(Menus, EveryWindowShowsTheBarAboveTheOwnersArea)
     EXPECT_EQ(owner_->component->getY(), bar()->getBottom());
     auto* model = dynamic_cast<KivMenuModel*>(bar()->getModel());
     ASSERT_NE(model, nullptr);
-    EXPECT_EQ(model->getMenuBarNames(), juce::StringArray({"File", "Window"}));
+    // The application menu leads, titled with the application's name.
+    juce::String app = g_kiv_appname[0] ? g_kiv_appname : "Kiv";
+    juce::StringArray names{app, juce::String("File"), juce::String("Window")};
+    EXPECT_EQ(model->getMenuBarNames(), names);
     // Hiding the menu bar hides it in every window; the owner gets the room.
     cocoa_utils_showmenubar(0);
     EXPECT_EQ(window()->getMenuBarComponent(), nullptr);
@@ -172,12 +176,12 @@ TEST_F(Menus, EveryWindowShowsTheBarAboveTheOwnersArea)
 TEST_F(Menus, TheOpenFileMenuIsKeptAsAPicture)
 {
     (*receiver()->enabled)["menutest_disabled"] = 0;
-    bar()->showMenu(0);
+    bar()->showMenu(1);
     ASSERT_TRUE(pump_until([] { return any_menu_showing(); }));
     settle(300);
     auto shot = screen_image();
     auto w = area();
-    save_png(shot.getClippedImage(juce::Rectangle<int>(w.getX(), w.getY(), 420, 300)),
+    save_png(shot.getClippedImage(juce::Rectangle<int>(w.getX(), w.getY(), w.getWidth(), w.getHeight())),
              "menus-file-menu.png");
     // The disabled item was updated before the menu opened.
     auto* item = jmenuitem_fromid(((t_jcommand*)jcommand_lookup(S("menutest_disabled")))->id);
