@@ -18,6 +18,8 @@
 namespace {
 
 t_dictionary* s_interface = nullptr;
+// The application's menu bar, kept for the life of the process.
+t_jmenubar* s_bar = nullptr;
 
 t_symbol* S(const char* s) { return gensym(s); }
 
@@ -212,7 +214,11 @@ extern "C" long jmenu_interface_fromdictionary(t_dictionary* d)
     each_object(d, "menus", build_menu);
     t_dictionary* bar = nullptr;
     if (!dictionary_getdictionary(d, S("menubar"), (t_object**)&bar) && bar)
-        jmenubar_fromdictionary(bar, nullptr, "menus_runtime");
+        if (t_jmenubar* made = jmenubar_fromdictionary(bar, nullptr, "menus_runtime")) {
+            if (s_bar)
+                object_free(s_bar);
+            s_bar = made;
+        }
     each_object(d, "toolbars", build_toolbar);
     return 0;
 }
@@ -228,6 +234,8 @@ extern "C" long jmenu_interface_fromjsonfile(const char* name, short path)
     t_max_err err = dictionary_getdictionary(outer, S("interface"), (t_object**)&inner);
     if (!err && inner) {
         jmenu_interface_fromdictionary(inner);
+        // A second file replaces the first; what was built from it stays.
+        jmenu_interface_forget();
         s_interface = inner;
         dictionary_chuckentry(outer, S("interface"));
     }
@@ -250,7 +258,12 @@ extern "C" long jmenu_interface_fromfile(const char* name, short path)
 
 extern "C" t_dictionary* jmenu_interface_getdictionary(void) { return s_interface; }
 
-extern "C" void jmenu_interface_forget(void) { s_interface = nullptr; }
+extern "C" void jmenu_interface_forget(void)
+{
+    if (s_interface)
+        object_free(s_interface);
+    s_interface = nullptr;
+}
 
 extern "C" void interface_init(void)
 {

@@ -49,13 +49,16 @@ bool s_cancelwelcome = false;
 long s_cancelwelcome_count = 0;
 long s_refreshes = 0;
 long s_optionsdirty = 0;
-std::vector<t_object*> s_windowlist;
+// These hold objects for the life of the process: never destroyed, so what
+// they hold stays reachable to the end.
+std::vector<t_object*>& s_windowlist = *new std::vector<t_object*>;
 t_linklist* s_clipfolders = nullptr;
 bool s_clipmade = false;
 t_hashtab* s_cliptable = nullptr;
 // context -> key -> record; record -> instruction text.
-std::map<t_symbol*, std::map<t_symbol*, t_object*>> s_keycommands;
-std::map<t_object*, t_symbol*> s_keytexts;
+std::map<t_symbol*, std::map<t_symbol*, t_object*>>& s_keycommands =
+    *new std::map<t_symbol*, std::map<t_symbol*, t_object*>>;
+std::map<t_object*, t_symbol*>& s_keytexts = *new std::map<t_object*, t_symbol*>;
 
 t_object* kiv_obj() { return S("kiv")->thing; }
 

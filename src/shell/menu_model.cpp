@@ -33,12 +33,17 @@ struct Registries {
     std::unordered_map<t_symbol*, t_jmenu*> sym2menu;
     std::unordered_map<t_atom_long, t_jmenuitem*> id2item;
     std::unordered_map<t_symbol*, t_jtoolbar*> sym2toolbar;
+    // Commands superseded by a later one of their name: items made before
+    // may still show them.
+    std::vector<t_jcommand*> superseded;
 };
 
+// Never freed: commands and menus live as long as the process, and the
+// tables that reach them must outlast every static destructor.
 Registries& reg()
 {
-    static Registries r;
-    return r;
+    static Registries* r = new Registries;
+    return *r;
 }
 
 t_atom_long s_nextid = 4352;
@@ -51,15 +56,15 @@ t_jmenuitem s_separator{jmenuitem_separator, nullptr, nullptr, nullptr, 0, 1, {0
 // Types of the attributes commands carry, per command and name.
 std::map<std::pair<t_jcommand*, t_symbol*>, t_symbol*>& command_types()
 {
-    static std::map<std::pair<t_jcommand*, t_symbol*>, t_symbol*> types;
-    return types;
+    static auto* types = new std::map<std::pair<t_jcommand*, t_symbol*>, t_symbol*>;
+    return *types;
 }
 
 // Values of the attributes commands carry, per command.
 std::map<t_jcommand*, std::map<t_symbol*, t_atom>>& command_values()
 {
-    static std::map<t_jcommand*, std::map<t_symbol*, t_atom>> values;
-    return values;
+    static auto* values = new std::map<t_jcommand*, std::map<t_symbol*, t_atom>>;
+    return *values;
 }
 
 t_symbol* S(const char* s) { return gensym(s); }
@@ -79,6 +84,8 @@ t_jmenuitem* item_new(long kind)
 void command_free(t_jcommand* x)
 {
     auto& r = reg();
+    r.superseded.erase(std::remove(r.superseded.begin(), r.superseded.end(), x),
+                       r.superseded.end());
     auto named = r.sym2cmd.find(x->message);
     if (named != r.sym2cmd.end() && named->second == x)
         r.sym2cmd.erase(named);
@@ -355,8 +362,10 @@ extern "C" t_jcommand* jcommand_new(t_symbol* message, t_symbol* label, t_symbol
     x->menus = new std::vector<t_jmenu*>;
     add_attributes(x, attrcount, attrs);
     auto& names = reg().sym2cmd;
-    if (names.count(message))
+    if (names.count(message)) {
         cpost("jcommand_new: duplicate command for %s\n", message->name);
+        reg().superseded.push_back(names[message]);
+    }
     names[message] = x;
     return x;
 }

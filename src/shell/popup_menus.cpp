@@ -41,7 +41,8 @@ JPopupMenuListener* theListener = nullptr;
 // The menu being shown now, so a highlighted text finds its item.
 const juce::PopupMenu* s_showing = nullptr;
 juce::String s_last;
-std::vector<std::unique_ptr<JPopupMenuLookAndFeel>> s_foreign_looks;
+std::vector<std::unique_ptr<JPopupMenuLookAndFeel>>& s_foreign_looks =
+    *new std::vector<std::unique_ptr<JPopupMenuLookAndFeel>>;
 
 JPopupMenuListener& listener()
 {
