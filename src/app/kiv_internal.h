@@ -97,6 +97,8 @@ const t_kiv_message* kiv_recent_messages(long* count);
 const t_kiv_message* kiv_prefs_messages(long* count);
 // The box colour palette messages, likewise.
 const t_kiv_message* kiv_boxcolor_messages(long* count);
+// The menu messages of the application shell, likewise.
+const t_kiv_message* kiv_menu_messages(long* count);
 // The file database's messages, likewise.
 extern "C" const t_kiv_message* kiv_db_messages(long* count);
 

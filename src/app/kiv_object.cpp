@@ -300,7 +300,7 @@ method kiv_message_function(const char* name)
 {
     for (auto messages : {kiv_settings_messages, kiv_recent_messages, kiv_prefs_messages,
                           kiv_boxcolor_messages, kiv_files_messages, kiv_diag_messages,
-                          kiv_db_messages}) {
+                          kiv_db_messages, kiv_menu_messages}) {
         long count = 0;
         const t_kiv_message* built = messages(&count);
         for (long i = 0; i < count; i++)

@@ -24,6 +24,7 @@
 #include "kiv/registry.h"
 #include "kiv/strings.h"
 #include "shell/alerts.h"
+#include "shell/native_menus.h"
 #include "shell/native_windows.h"
 #include "shell/pending.h"
 #include "shell/toolkit_events.h"
@@ -345,6 +346,7 @@ t_max_err hasmenu_set(t_jwind* x, t_attr*, long ac, t_atom* av)
     if (ac < 1 || !av)
         return -1;
     x->hasmenu = atom_getlong(av) ? 1 : 0;
+    jm_attachwindow(x->window);
     return 0;
 }
 t_max_err reallyhasmenu_get(t_jwind* x, t_attr*, long* ac, t_atom** av)

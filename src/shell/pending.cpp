@@ -64,13 +64,7 @@ extern "C" long UniqueTickCount(void)
     return next;
 }
 
-// ---- start-up steps and the first tick's menu bar (start-up sequence, main-thread tick) ----
-#include <atomic>
-extern "C" void sysmenu_init(void) {}
-extern "C" void interface_init(void) {}
-static std::atomic<long> s_jmenu_startup_count{0};
-extern "C" void jmenu_startup(void) { s_jmenu_startup_count++; }
-extern "C" long jmenu_startup_count(void) { return s_jmenu_startup_count; }
+// ---- the font panel (main-thread tick) ----
 extern "C" long cocoa_utils_fontpanel_isvisible(void) { return 0; }
 
 // ---- the name-and-password dialog and the version text (application object) ----
@@ -88,9 +82,6 @@ extern "C" const char* sysabout_getversion(char* text)
 }
 
 // ---- window activation, the welcome screen and explained alerts (application class, quitting) ----
-static std::atomic<long> s_cancelwelcome_count{0};
-extern "C" void kiv_cancelwelcome(void) { s_cancelwelcome_count++; }
-extern "C" long kiv_cancelwelcome_count(void) { return s_cancelwelcome_count; }
 extern "C" short advise_explain(const char* message, const char* explanation, const char*,
                                 const char*, const char*)
 {
@@ -102,44 +93,6 @@ extern "C" short advise_explain(const char* message, const char* explanation, co
     return 1;
 }
 
-// ---- enumerated menu items (recent files and projects) ----
-extern "C" void jmenu_clearenums(struct object*, struct object*) {}
-static std::atomic<long> s_jmenu_addenum_count{0};
-static std::atomic<long long> s_jmenu_lastitem{0};
-extern "C" long long jmenu_addenum(struct object*, struct object*, const char*)
-{
-    s_jmenu_addenum_count++;
-    return ++s_jmenu_lastitem;
-}
-extern "C" long jmenu_addenum_count(void) { return s_jmenu_addenum_count; }
-
-// ---- the menu model's window target and menu-bar reports (window objects) ----
-extern "C" void jmenu_cleartargetwind(struct object*) {}
-extern "C" void interface_menubar_process(long) {}
-
-// ---- commands and menus (editing controller, clipboard) ----
-extern "C" struct object* jcommand_lookup(struct symbol*) { return nullptr; }
-extern "C" struct object* jmenu_lookup(struct symbol*) { return nullptr; }
-
-// ---- check marks of menu commands (application object: tracing) ----
-#include <map>
-namespace {
-std::map<struct symbol*, long>& pending_checkmarks()
-{
-    static std::map<struct symbol*, long> marks;
-    return marks;
-}
-}  // namespace
-extern "C" void jmenu_command_setstate(struct symbol* command, long state)
-{
-    pending_checkmarks()[command] = state;
-}
-extern "C" long jmenu_command_getstate(struct symbol* command)
-{
-    auto it = pending_checkmarks().find(command);
-    return it == pending_checkmarks().end() ? 0 : it->second;
-}
-
 // ---- the text dialog and the dialog switch (application object: testdialog) ----
 long g_kiv_testing_dialogsuppress = 0;
 extern "C" long jdialog_showtext(const char*, const char*, long, char** text)
@@ -149,16 +102,15 @@ extern "C" long jdialog_showtext(const char*, const char*, long, char** text)
     return 0;
 }
 
-// ---- the pointer, the menu bar, redrawing and the edit menu (application object) ----
+// ---- the pointer (application object) ----
 namespace {
 long s_pending_cursorpos = 0;
-long s_pending_menubar = 1;
-long s_pending_refreshes = 0;
 }  // namespace
 extern "C" void movecursor(long packed) { s_pending_cursorpos = packed; }
 extern "C" long movecursor_last(void) { return s_pending_cursorpos; }
-extern "C" void cocoa_utils_showmenubar(long show) { s_pending_menubar = show != 0; }
-extern "C" long cocoa_utils_menubarshown(void) { return s_pending_menubar; }
-extern "C" void kiv_refreshall(void) { s_pending_refreshes++; }
-extern "C" long kiv_refreshall_count(void) { return s_pending_refreshes; }
-extern "C" void cocoa_utils_editmenustatus(void) {}
+
+// ---- the about box, templates and preference editors (menu commands) ----
+extern "C" void* sysabout_show(long) { return nullptr; }
+extern "C" void templates_enumerate(struct object*, struct object*) {}
+extern "C" void prefeditors_enumerate(struct object*, struct object*) {}
+extern "C" void prefeditors_fromcmd(t_atom_long) {}

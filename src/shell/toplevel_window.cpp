@@ -7,6 +7,8 @@
 #include "kiv/attr_access.h"
 #include "kiv/jpatcher_accessors.h"
 #include "kiv/paths.h"
+#include "shell/look_and_feel.h"
+#include "shell/native_menus.h"
 #include "shell/native_windows.h"
 #include "shell/toolkit_events.h"
 #include "shell/window_order.h"
@@ -95,10 +97,13 @@ KivTopLevelWindow::KivTopLevelWindow(t_jwind* wind, t_object* owner)
     updateTitle();
     updateDirty();
     updateBackgroundColor();
+    jm_attachwindow(this);
 }
 
 KivTopLevelWindow::~KivTopLevelWindow()
 {
+    jm_detachwindow(this);
+    setMenuBar(nullptr);
     makeInvisible(0);
     removeFromDesktop();
 }
@@ -176,8 +181,14 @@ void KivTopLevelWindow::updateBackgroundColor()
 void KivTopLevelWindow::resized()
 {
     juce::DocumentWindow::resized();
+    // The owner's area starts below the menu bar.
+    int top = 0;
+    if (auto* bar = getMenuBarComponent()) {
+        bar->setLookAndFeel(&KivLookAndFeel::shared());
+        top = bar->getBottom();
+    }
     if (auto* c = getContentComponent())
-        c->setBounds(0, 0, getWidth(), getHeight());
+        c->setBounds(0, top, getWidth(), juce::jmax(0, getHeight() - top));
 }
 
 void KivTopLevelWindow::moved()

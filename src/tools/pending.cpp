@@ -90,6 +90,10 @@ extern "C" void jclue_writetext(long, const char* headline, const char* text)
     pending_cluetext() = std::string(headline ? headline : "") + ": " + (text ? text : "");
 }
 extern "C" const char* jclue_lasttext(void) { return pending_cluetext().c_str(); }
+extern "C" void jclue_clear(void) { pending_cluetext().clear(); }
+extern "C" void jclue_show(void) {}
+// ---- watchpoints counted (menu enabling) ----
+extern "C" long wiretap_count(void) { return 0; }
 
 // ---- tinting boxes (application object: tinge, showtinge) ----
 namespace {

@@ -64,6 +64,12 @@ extern "C" {
 // last pair is only kept (jclue_lasttext).
 void jclue_writetext(long flags, const char* headline, const char* text);
 const char* jclue_lasttext(void);
+// Empties the clue window (menus clear it when they close).
+void jclue_clear(void);
+// Opens the clue window: none yet.
+void jclue_show(void);
+// The number of watchpoints: none can be made yet.
+long wiretap_count(void);
 }  // extern "C"
 // ---- tinting boxes (application object: tinge, showtinge) ----
 extern "C" {

@@ -234,21 +234,33 @@ TEST_F(KivServices, SuppressedDialogsAnswerCancelled)
     EXPECT_FALSE(has_line(p.console(), "and text is"));
 }
 
+long checkmark(const char* command)
+{
+    long state = -1;
+    jmenu_command_getstate(gensym(command), &state);
+    return state;
+}
+
 TEST(Trace, OnTwiceOffOnceRestoresTheUsersOverdrive)
 {
     app();
+    // The menu command whose check mark follows tracing.
+    if (!jcommand_lookup(gensym("traceenable")))
+        jcommand_new(gensym("traceenable"), gensym("Enable"), nullptr, nullptr, nullptr, nullptr,
+                     nullptr, nullptr, 1, 0, nullptr, nullptr, nullptr, nullptr, nullptr, 0,
+                     nullptr);
     for (long user : {0L, 1L}) {
         kiv_setoverdrive(nullptr, user);
         trace_enable(1);
         trace_enable(1);
         EXPECT_TRUE(g_kiv_trace);
         EXPECT_EQ(g_kiv_lockpreempt, 1);
-        EXPECT_EQ(jmenu_command_getstate(gensym("traceenable")), 1);
+        EXPECT_EQ(checkmark("traceenable"), 1);
         trace_enable(0);
         EXPECT_FALSE(g_kiv_trace);
         EXPECT_EQ(g_kiv_lockpreempt, 0);
         EXPECT_EQ(g_kiv_overdrive.load() != 0, user != 0);
-        EXPECT_EQ(jmenu_command_getstate(gensym("traceenable")), 0);
+        EXPECT_EQ(checkmark("traceenable"), 0);
     }
     kiv_setoverdrive(nullptr, 0);
 }

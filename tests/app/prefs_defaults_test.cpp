@@ -31,8 +31,48 @@
 #include "kiv/kernel.h"
 #include "kiv/pathlists.h"
 #include "../patcher/test_patcher.h"
+#include "shell/native_menus.h"
 #include "shell/pending.h"
 #include "support/patch_fixture.h"
+
+namespace {
+
+// A menu and a command for fills to put their items into.
+struct TestMenu {
+    TestMenu()
+    {
+        menu = (t_jmenu*)jmenu_new(gensym("prefstest"), gensym("Test"), nullptr, nullptr, nullptr,
+                                   nullptr, nullptr, nullptr, 0, 0, nullptr);
+        command = jcommand_new(gensym("prefstest_item"), gensym("Item"), nullptr, nullptr,
+                               nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr, nullptr,
+                               nullptr, nullptr, nullptr, 0, nullptr);
+    }
+    ~TestMenu()
+    {
+        object_free(menu);
+        object_free(command);
+    }
+    // The texts of every row, submenus' rows after their holder.
+    std::vector<std::string> texts() const { return rows_of(menu->native); }
+    static std::vector<std::string> rows_of(t_jm* native)
+    {
+        std::vector<std::string> out;
+        for (long r = 1; r <= jm_itemcount(native); r++) {
+            char text[512] = "";
+            jm_gettext(native, r, text);
+            out.push_back(text);
+            if (t_jm* row = jm_row(native, r))
+                if (row->submenu)
+                    for (auto& t : rows_of(row->submenu))
+                        out.push_back(t);
+        }
+        return out;
+    }
+    t_jmenu* menu = nullptr;
+    t_jcommand* command = nullptr;
+};
+
+}  // namespace
 
 namespace {
 
@@ -189,9 +229,11 @@ TEST(ObjectDefaults, SkinsKeepEveryValueAndLoadOnlyBareNames)
     EXPECT_FLOAT_EQ((float)atom_getfloat(av), 0.1f);
     // `kiv` lists the skins for the menu that loads them.
     m_obj_init();
-    const long items = jmenu_addenum_count();
-    object_method(gensym("kiv")->thing, gensym("listskinfiles"), nullptr, nullptr);
-    EXPECT_EQ(jmenu_addenum_count() - items, 1);
+    {
+        TestMenu m;
+        object_method(gensym("kiv")->thing, gensym("listskinfiles"), m.menu, m.command);
+        EXPECT_EQ(m.texts().size(), 1u);
+    }
     object_method(defs, gensym("defaultdefaults"));
     defaults_getatom(defs, gensym("newobj"), gensym("bgcolor"), &a);
     atomarray_getatoms((t_atomarray*)atom_getobj(&a), &ac, &av);
@@ -393,15 +435,12 @@ TEST(ExtrasWalk, OnlyPatchersAreListedWithoutTheirSuffix)
     tree.file("extras/more/deep.kivpat", R"({"patcher":{}})");
     ASSERT_NE(posix_folder_id(tree.path("extras")), 0);
     t_hashtab* table = hashtab_new(0);
-    const long before = jmenu_addenum_count();
-    jmenu_enumerate_path(nullptr, nullptr, posix_folder_id(tree.path("extras")), 1 | 2,
-                         (method)only_patchers, TYPELIST_DOCUMENTS, table);
-    EXPECT_EQ(jmenu_addenum_count() - before, 2);
+    TestMenu m;
+    jmenu_enumerate_path((t_object*)m.menu, (t_object*)m.command,
+                         posix_folder_id(tree.path("extras")), 1 | 2, (method)only_patchers,
+                         TYPELIST_DOCUMENTS, table);
     EXPECT_EQ(hashtab_getsize(table), 2);
-    std::vector<std::string> texts;
-    for (long long id = 1; id < 100000; id++)
-        if (const char* t = jmenu_enumerate_itemtext(id))
-            texts.push_back(t);
+    std::vector<std::string> texts = m.texts();
     EXPECT_NE(std::find(texts.begin(), texts.end(), "tool"), texts.end());
     EXPECT_NE(std::find(texts.begin(), texts.end(), "deep"), texts.end());
     t_fourcc type = 0;

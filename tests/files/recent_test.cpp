@@ -29,19 +29,28 @@ protected:
         // Each test starts as a run does, before the first menu fill.
         recent_forget();
         gensym("kivtest_recent")->thing = p.probe("out");
+        menu = (t_jmenu*)jmenu_new(gensym("recenttest"), gensym("Recent"), nullptr, nullptr,
+                                   nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr);
+        command = jcommand_new(gensym("recenttest_open"), gensym("Open"), nullptr, nullptr,
+                               nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr, nullptr,
+                               nullptr, nullptr, nullptr, 0, nullptr);
     }
     void TearDown() override
     {
         gensym("kivtest_recent")->thing = nullptr;
         recent_forget();
+        object_free(menu);
+        object_free(command);
     }
 
     void send(const char* text) { p.send(kiv, text); }
     void fill_menus()
     {
-        object_method(kiv, gensym("listrecent"), nullptr, nullptr);
-        object_method(kiv, gensym("listrecentprojects"), nullptr, nullptr);
+        object_method(kiv, gensym("listrecent"), menu, command);
+        object_method(kiv, gensym("listrecentprojects"), menu, command);
     }
+    // The items the fills left in the menu.
+    long items() const { return (long)menu->items->size(); }
     // "kiv recentfile TEXT <path> <time>;" for a real file of the tree.
     std::string recentline(const char* message, const std::string& file, long time = 3700000000L)
     {
@@ -58,6 +67,8 @@ protected:
     PrefsHome home;
     Patch p;
     t_object* kiv = nullptr;
+    t_jmenu* menu = nullptr;
+    t_jcommand* command = nullptr;
 };
 
 TEST_F(Recent, OpenedDocumentsNeverReachTheListsOrTheMenus)
@@ -65,7 +76,7 @@ TEST_F(Recent, OpenedDocumentsNeverReachTheListsOrTheMenus)
     std::string a = home.tree.file("a.txt", "one");
     std::string b = home.tree.file("b b.kivpat", "{}");
     short folder = posix_folder_id(home.tree.root());
-    const long added = jmenu_addenum_count();
+    const long added = items();
 
     EXPECT_EQ(recent_add("a.txt", folder, KIV_FOURCC('T', 'E', 'X', 'T'), 0), 0);
     EXPECT_EQ(recent_add("b b.kivpat", folder, KIV_FOURCC('J', 'S', 'O', 'N'), 0), 0);
@@ -80,7 +91,7 @@ TEST_F(Recent, OpenedDocumentsNeverReachTheListsOrTheMenus)
     send("sendrecentlist kivtest_recent");
     send("sendrecentprojectlist kivtest_recent");
     EXPECT_EQ(p.take(), Lines{});
-    EXPECT_EQ(jmenu_addenum_count(), added);
+    EXPECT_EQ(items(), added);
 
     long count = -1;
     t_atom* list = nullptr;
@@ -101,10 +112,10 @@ TEST_F(Recent, ValidLinesOfTheFileStillGiveEmptyMenus)
     std::string b = home.tree.file("with blank.txt", "two");
     home.write("recentitems.txt", recentline("recentfile", a) + recentline("recentfile", b, 12) +
                                       recentline("recentproject", a));
-    const long added = jmenu_addenum_count();
+    const long added = items();
     fill_menus();
     fill_menus();
-    EXPECT_EQ(jmenu_addenum_count(), added);
+    EXPECT_EQ(items(), added);
     long count = -1;
     recent_getlist(&count, nullptr);
     EXPECT_EQ(count, 0);
@@ -165,9 +176,9 @@ TEST_F(Recent, BadFilesChangeNothing)
         recent_forget();
         p.clear_console();
         home.write("recentitems.txt", c.bytes);
-        const long added = jmenu_addenum_count();
+        const long added = items();
         fill_menus();
-        EXPECT_EQ(jmenu_addenum_count(), added) << c.what;
+        EXPECT_EQ(items(), added) << c.what;
         EXPECT_EQ(p.console(), c.console) << c.what;
         EXPECT_EQ(home.read("recentitems.txt"), c.bytes) << c.what;
         EXPECT_EQ(eventinterval(), before) << c.what;

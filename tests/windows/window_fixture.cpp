@@ -52,6 +52,7 @@ void owner_okclose(stub_owner* x, char* question, short* answer)
 }
 
 void owner_activate(stub_owner* x, long) { x->activations++; }
+t_jwind* owner_getwind(stub_owner* x) { return x->wind; }
 void owner_processactive(stub_owner* x, long flag) { x->processactive[flag ? 1 : 0]++; }
 
 void add(t_class* c, const char* name, const char* type, long offset, long size = 1)
@@ -72,6 +73,7 @@ t_class* make_class(const char* name, bool okclose)
     class_addmethod(c, (method)owner_forbidclose, "forbidclose", A_CANT, 0);
     class_addmethod(c, (method)owner_activate, "activate", A_CANT, 0);
     class_addmethod(c, (method)owner_processactive, "processactive", A_CANT, 0);
+    class_addmethod(c, (method)owner_getwind, "getwind", A_CANT, 0);
     if (okclose)
         class_addmethod(c, (method)owner_okclose, "okclose", A_CANT, 0);
 #define OFF(f) (long)offsetof(stub_owner, f)
