@@ -127,3 +127,4 @@ bool sysmidi_portmenu(long isinput, long flags, t_midiport* current, t_midiportm
 // chosen, or 0 for none. Until one is set, the pop-up answers no choice.
 typedef long (*t_midipopupfn)(const t_midiportmenu* menu, long x, long y);
 void sysmidi_setpopupfn(t_midipopupfn fn);
+t_midipopupfn sysmidi_getpopupfn(void);

@@ -266,6 +266,8 @@ bool sysmidi_portmenu(long isinput, long flags, t_midiport* current, t_midiportm
 
 void sysmidi_setpopupfn(t_midipopupfn fn) { s_popupfn = fn; }
 
+t_midipopupfn sysmidi_getpopupfn(void) { return s_popupfn; }
+
 extern "C" long sysmidi_portdialog(long isinput, long flags, t_midiport** port)
 {
     t_midiportmenu menu;

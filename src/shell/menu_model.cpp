@@ -16,6 +16,7 @@
 #include "kiv/objects.h"
 #include "kiv/post.h"
 #include "kiv/jpopupmenu.h"
+#include "midi/midi_internal.h"
 #include "shell/native_menus.h"
 #include "tools/pending.h"
 
@@ -314,10 +315,36 @@ extern "C" long jmenu_isvalid(void* menu)
            object_class((t_object*)menu) == s_menu_class;
 }
 
+namespace {
+
+// The MIDI port lists, shown as a pop-up menu: the 1-based item chosen, or
+// 0 when the menu was dismissed.
+long midi_port_popup(const t_midiportmenu* menu, long x, long y)
+{
+    t_jpopupmenu* p = menu ? jpopupmenu_create() : nullptr;
+    if (!p)
+        return 0;
+    for (size_t i = 0; i < menu->items.size(); i++) {
+        t_symbol* item = menu->items[i];
+        const char* text = item && item->name ? item->name : "";
+        if (!std::strcmp(text, "-"))
+            jpopupmenu_addseperator(p);
+        else
+            jpopupmenu_additem(p, (int)i + 1, text, nullptr, (long)i + 1 == menu->checked, 0,
+                               nullptr);
+    }
+    int chosen = jpopupmenu_popup(p, t_pt{(double)x, (double)y}, (int)menu->checked);
+    jpopupmenu_destroy(p);
+    return chosen > 0 ? chosen : 0;
+}
+
+}  // namespace
+
 extern "C" void jmenu_startup(void)
 {
     s_startups++;
     sysmenu_setbar(sysmenu_getbar());
+    sysmidi_setpopupfn(midi_port_popup);
 }
 
 extern "C" long jmenu_startup_count(void) { return s_startups; }

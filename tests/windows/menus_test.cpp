@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "midi/midi_internal.h"
+
 #include <cstring>
 #include <map>
 #include <string>
@@ -340,6 +342,40 @@ TEST_F(Menus, ADismissedPopupAnswersZeroAndIsKeptAsAPicture)
         save_png(shot.getClippedImage(juce::Rectangle<int>(p.x - 10, p.y - 10, 260, 200)),
                  "menus-popup.png");
     jpopupmenu_destroy(m);
+}
+
+// Picks with the keys once the menu shows: down twice passes the separator.
+struct ChooseWhenShown : juce::Timer {
+    ChooseWhenShown() { startTimer(50); }
+    void timerCallback() override
+    {
+        auto* menu = juce::Component::getCurrentlyModalComponent();
+        if (menu && !done) {
+            done = true;
+            menu->keyPressed(juce::KeyPress(juce::KeyPress::downKey));
+            menu->keyPressed(juce::KeyPress(juce::KeyPress::downKey));
+            menu->keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+        }
+    }
+    bool done = false;
+};
+
+TEST_F(Menus, MidiPortListsShowAsAPopupOnceMenusStart)
+{
+    jmenu_startup();
+    t_midipopupfn show = sysmidi_getpopupfn();
+    ASSERT_NE(show, nullptr);
+    t_midiportmenu ports;
+    ports.items = {S("All Devices by Channel"), S("-"), S("loopA"), S("loopB")};
+    ports.checked = 4;
+    ports.firstport = 3;
+    auto p = area().getCentre();
+    ChooseWhenShown choose;
+    EXPECT_EQ(show(&ports, p.x, p.y), 3);
+    EXPECT_TRUE(choose.done);
+    EscapeWhenShown escape;
+    EXPECT_EQ(show(&ports, p.x, p.y), 0);
+    EXPECT_TRUE(escape.done);
 }
 
 TEST_F(Menus, AStyleOtherThanOneWarnsAndLeavesTheMenuPlain)
