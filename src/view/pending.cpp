@@ -1,9 +1,20 @@
-// pending.cpp: stands in for the patcher view until it is built: no view paints.
+// pending.cpp: stands in for the patcher view until it is built.
 
 #include "view/pending.h"
 
-// ---- graphics context of a painting view (text field) ----
-extern "C" struct _jgraphics* patcherview_get_jgraphics(t_object*) { return nullptr; }
+#include "kiv/kernel.h"
+
+// ---- graphics context of a painting view (text field, cords, box layers) ----
+#include "kiv/objects.h"
+#include "kiv/symbols.h"
+
+// A view that paints answers "getjgraphics" with its context of the moment.
+extern "C" struct _jgraphics* patcherview_get_jgraphics(t_object* view)
+{
+    if (!view || !zgetfn(view, gensym("getjgraphics")))
+        return nullptr;
+    return (struct _jgraphics*)object_method(view, gensym("getjgraphics"));
+}
 // ---- pop-up bubbles at boxes (print) ----
 // No views, so no bubbles: there is nothing to show them in.
 extern "C" t_object* popup_new(void) { return nullptr; }
