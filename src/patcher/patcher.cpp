@@ -988,8 +988,11 @@ extern "C" void jpatcher_getdefaultgridsize(double* x, double* y)
 
 extern "C" void jpatcher_setdefaultgridsize(double x, double y)
 {
-    s_default_grid[0] = x;
-    s_default_grid[1] = y;
+    // A step of 1 or less would make the grid useless: such a step is kept.
+    if (x > 1)
+        s_default_grid[0] = x;
+    if (y > 1)
+        s_default_grid[1] = y;
 }
 
 // ---- construction ----
