@@ -25,6 +25,7 @@ struct t_paintview {
     t_jgraphics* g;
     t_jsurface* surface;
     t_object* patcher;
+    t_object* nextview;
     double zoomfactor;
     double scale;
     char locked;
@@ -33,9 +34,12 @@ struct t_paintview {
 };
 
 inline t_jgraphics* paintview_getjgraphics(t_paintview* v) { return v->g; }
-inline t_object* paintview_getpatcher(t_paintview* v) { return v->patcher; }
 
-inline double paintview_getscale(t_paintview* v) { return v->scale; }
+inline void paintview_getscale(t_paintview* v, double* scale)
+{
+    if (scale)
+        *scale = v->scale;
+}
 
 inline t_object* paintview_getboxlayer(t_paintview* v, t_object* box, t_symbol* name)
 {
@@ -43,10 +47,7 @@ inline t_object* paintview_getboxlayer(t_paintview* v, t_object* box, t_symbol* 
     auto it = v->layers->find(key);
     if (it != v->layers->end())
         return it->second;
-    t_atom a;
-    atom_setsym(&a, name);
-    auto* layer = static_cast<t_object*>(
-        object_new_typed(gensym("nobox"), gensym("boxlayer"), 1, &a));
+    auto* layer = static_cast<t_object*>(object_new(gensym("nobox"), gensym("boxlayer"), name));
     (*v->layers)[key] = layer;
     return layer;
 }
@@ -91,7 +92,7 @@ inline t_class* paintview_class()
     c = class_new("test_paintview", nullptr, (method)paintview_free, sizeof(t_paintview), nullptr,
                   0);
     class_addmethod(c, (method)paintview_getjgraphics, "getjgraphics", A_CANT, 0);
-    class_addmethod(c, (method)paintview_getpatcher, "getpatcher", A_CANT, 0);
+    class_addmethod(c, (method)paintview_getscale, "getdevicescalefactor", A_CANT, 0);
     class_addmethod(c, (method)paintview_getboxlayer, "getboxlayer", A_CANT, 0);
     class_addmethod(c, (method)paintview_invalidatelayer, "invalidateboxlayer", A_CANT, 0);
     class_addmethod(c, (method)paintview_invalidatealllayers, "invalidateallboxlayers", A_CANT,
@@ -99,8 +100,10 @@ inline t_class* paintview_class()
     class_addmethod(c, (method)paintview_removelayer, "removeboxlayer", A_CANT, 0);
     class_addattr(c, attr_offset_new("zoomfactor", gensym("float64"), 0, nullptr, nullptr,
                                      (long)offsetof(t_paintview, zoomfactor)));
-    class_addattr(c, attr_offset_new("devicescalefactor", gensym("float64"), 0, nullptr, nullptr,
-                                     (long)offsetof(t_paintview, scale)));
+    class_addattr(c, attr_offset_new("patcher", gensym("object"), 0, nullptr, nullptr,
+                                     (long)offsetof(t_paintview, patcher)));
+    class_addattr(c, attr_offset_new("nextview", gensym("object"), 0, nullptr, nullptr,
+                                     (long)offsetof(t_paintview, nextview)));
     class_addattr(c, attr_offset_new("locked", gensym("char"), 0, nullptr, nullptr,
                                      (long)offsetof(t_paintview, locked)));
     class_addattr(c, attr_offset_new("presentation", gensym("char"), 0, nullptr, nullptr,
@@ -115,6 +118,7 @@ inline t_paintview* paintview_new(t_object* patcher, int width, int height, doub
 {
     auto* v = static_cast<t_paintview*>(object_alloc(paintview_class()));
     v->patcher = patcher;
+    v->nextview = nullptr;
     v->zoomfactor = zoom;
     v->scale = 1;
     v->locked = 0;
