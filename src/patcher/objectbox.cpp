@@ -4,6 +4,7 @@
 // makes nothing leaves a placeholder; a text naming a user-interface class
 // turns the box into a box of that class.
 
+#include "patcher/objectbox_completion.h"
 #include "patcher/objectbox_internal.h"
 
 #include <cstring>
@@ -817,6 +818,7 @@ void jnewobj_initclass(void)
                               gensym(str_tr("Color")));
 
     class_addmethod(c, (method)jnewobj_paint, "paint", A_CANT, 0);
+    objectbox_addcompletionmethods(c);
     class_addmethod(c, (method)jnewobj_getdrawparams, "getdrawparams", A_CANT, 0);
     class_addmethod(c, (method)jnewobj_jsave, "jsave", A_CANT, 0);
     class_addmethod(c, (method)jnewobj_preset, "preset", 0);
