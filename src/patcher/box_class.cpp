@@ -9,6 +9,7 @@
 #include "kiv/jpatcher_stacking.h"
 #include "app/pending.h"
 #include "object/object_internal.h"
+#include "patcher/box_drag.h"
 #include "patcher/box_internal.h"
 #include "patcher/textfield_internal.h"
 
@@ -397,14 +398,6 @@ t_max_err outlettype_get(t_jbox* b, t_object*, long* ac, t_atom** av)
     return 0;
 }
 
-t_max_err droprole_get(t_jbox*, t_object*, long* ac, t_atom** av)
-{
-    if (t_max_err err = out(1, ac, av))
-        return err;
-    *ac = 0;
-    return 0;
-}
-
 // ---- adding them ----
 
 // Read-only attributes refuse to be set: the dictionary reader and scripts
@@ -631,7 +624,7 @@ extern "C" KIV_API void jbox_initclass(t_class* c, long flags)
     label(c, "presentation", "Include in Presentation", "Appearance");
     def(c, "presentation", "0");
 
-    add(c, "droprole", "atom", kReadOnly, droprole_get, nullptr, 0);
+    add(c, "droprole", "atom", kReadOnly, jbox_droprole_get, nullptr, 0);
     invisible(c, "droprole");
 
     add(c, "annotation", "symbol", kNoDict, annotation_get, annotation_set, 0);
@@ -696,6 +689,7 @@ extern "C" KIV_API void jbox_initclass(t_class* c, long flags)
     class_addmethod(c, (method)jbox_notify, "notify", A_CANT, 0);
     class_addmethod(c, (method)jbox_fontchanged, "fontchanged", A_CANT, 0);
     class_addmethod(c, (method)jbox_bfont, "bfont", A_CANT, 0);
+    jbox_adddragmethods(c);
     if (flags & JBOX_TEXTFIELD) {
         if (flags & JBOX_FIXWIDTH)
             class_addmethod(c, (method)jbox_bfixwidth, "bfixwidth", A_GIMME, 0);

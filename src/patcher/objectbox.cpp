@@ -4,6 +4,7 @@
 // makes nothing leaves a placeholder; a text naming a user-interface class
 // turns the box into a box of that class.
 
+#include "kiv/jdrag.h"
 #include "patcher/objectbox_completion.h"
 #include "patcher/objectbox_internal.h"
 
@@ -772,7 +773,7 @@ void jnewobj_drag_newobj_message(t_newobj* x, t_object* drag, long index, void*,
     if (!held || !selector)
         return;
     t_atom a;
-    atom_setsym(&a, gensym(jdrag_getitemstring(drag, index, 0)));
+    atom_setsym(&a, gensym(jdrag_getitemstring(drag, index, 0, 0)));
     typedmess(held, selector, 1, &a);
 }
 

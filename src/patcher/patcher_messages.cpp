@@ -36,6 +36,7 @@
 #include "view/pending.h"
 #include "patcher/box_internal.h"
 #include "patcher/patcher_internal.h"
+#include "patcher/patcher_drag.h"
 #include "patcher/patcher_zoom.h"
 #include "patcher/patcher_services.h"
 #include "patcher/patcher_syms.h"
@@ -1050,6 +1051,7 @@ extern "C" KIV_API long jpatcher_writeprototype(t_object* p, t_object* box, t_ob
 extern "C" void jpatcher_addmethods(t_class* c)
 {
     jpatcher_addzoommethods(c);
+    jpatcher_adddragmethods(c);
     struct entry {
         const char* name;
         method fn;

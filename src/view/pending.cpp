@@ -21,8 +21,6 @@ extern "C" t_object* popup_new(void) { return nullptr; }
 extern "C" void popup_show(t_object*, t_object*, t_object*, const char*) {}
 extern "C" void popup_free(t_object*) {}
 
-// ---- drag items (object box) ----
-extern "C" const char* jdrag_getitemstring(t_object*, long, long) { return ""; }
 
 // ---- visibility of a view (box redraw requests) ----
 #include "kiv/kernel.h"
@@ -43,14 +41,6 @@ extern "C" t_object* window_activetopview(void)
 }
 // One counter with the windows' own untitled names.
 extern "C" t_symbol* wind_nextuntitledname(void) { return jwind_nextuntitled(); }
-
-// ---- colour drags (application class) ----
-extern "C" t_symbol* jdrag_color_tostring(double red, double green, double blue, double alpha)
-{
-    char text[128];
-    snprintf_zero(text, sizeof(text), "%g %g %g %g", red, green, blue, alpha);
-    return gensym(text);
-}
 
 // ---- image export of a view (application object: exportimage) ----
 extern "C" void patcherview_doexportimage(t_object*, struct symbol*, long, struct _rect*) {}
