@@ -101,7 +101,8 @@ extern "C" void jbox_setfontsize(t_jbox* b, double size)
                 size = size * 1.333333333333 / ratio;
         }
     }
-    jbox_updatefont(b, b->fontname, b->fontface, size);
+    // Text layout needs a real size; tiny ones were always raised to 4.
+    jbox_updatefont(b, b->fontname, b->fontface, size < 4 ? 4 : size);
 }
 
 extern "C" void jbox_bfont(t_jbox* b, long size, long number)

@@ -396,8 +396,9 @@ extern "C" t_max_err jpatchline_setmidpoints(t_jpatchline* l, long ac, t_atom* a
 {
     if (!l)
         return -1;
-    if (ac > 2048)
-        ac = 2048;
+    // As many as the getter gives back.
+    if (ac > 1024)
+        ac = 1024;
     long count = ac > 0 && av ? ac / 2 : 0;
     long want = count > 10 ? count : 10;
     if (!l->midpoints || l->midpointcapacity < want) {
