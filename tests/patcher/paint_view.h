@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "kiv/kernel.h"
 #include "kiv/atoms.h"
@@ -15,6 +16,7 @@
 #include "kiv/jgraphics.h"
 #include "kiv/jpatcher_accessors.h"
 #include "kiv/objects.h"
+#include "kiv/memory.h"
 #include "kiv/eventcontext.h"
 #include "kiv/paths.h"
 #include "patcher/patchline_internal.h"
@@ -31,7 +33,35 @@ struct t_paintview {
     char locked;
     char presentation;
     std::map<std::pair<t_object*, t_symbol*>, t_object*>* layers;
+    long tinged;  // boxes in the last "tinge"; -1 before any
+    long faded;
 };
+
+inline void* paintview_tinge(t_paintview* v, long count, t_atom*, long)
+{
+    v->tinged = count;
+    return v;
+}
+
+inline void paintview_fadetinge(t_paintview* v, void*) { v->faded++; }
+
+// The boxes a test selects in the view: boxes that "selectedboxes" answers.
+inline std::vector<t_atom>& paintview_selection(t_paintview* v)
+{
+    static std::map<t_paintview*, std::vector<t_atom>> all;
+    return all[v];
+}
+
+inline t_max_err paintview_getselected(t_paintview* v, t_object*, long* ac, t_atom** av)
+{
+    std::vector<t_atom>& sel = paintview_selection(v);
+    *ac = (long)sel.size();
+    *av = sel.empty() ? nullptr
+                      : reinterpret_cast<t_atom*>(sysmem_newptr(sizeof(t_atom) * sel.size()));
+    for (size_t i = 0; i < sel.size() && *av; i++)
+        (*av)[i] = sel[i];
+    return 0;
+}
 
 inline t_jgraphics* paintview_getjgraphics(t_paintview* v) { return v->g; }
 
@@ -98,6 +128,10 @@ inline t_class* paintview_class()
     class_addmethod(c, (method)paintview_invalidatealllayers, "invalidateallboxlayers", A_CANT,
                     0);
     class_addmethod(c, (method)paintview_removelayer, "removeboxlayer", A_CANT, 0);
+    class_addmethod(c, (method)paintview_tinge, "tinge", A_CANT, 0);
+    class_addmethod(c, (method)paintview_fadetinge, "fadetinge", A_CANT, 0);
+    class_addattr(c, attr_offset_new("selectedboxes", gensym("atom"), 0,
+                                     (method)paintview_getselected, nullptr, 0));
     class_addattr(c, attr_offset_new("zoomfactor", gensym("float64"), 0, nullptr, nullptr,
                                      (long)offsetof(t_paintview, zoomfactor)));
     class_addattr(c, attr_offset_new("patcher", gensym("object"), 0, nullptr, nullptr,
@@ -119,6 +153,8 @@ inline t_paintview* paintview_new(t_object* patcher, int width, int height, doub
     auto* v = static_cast<t_paintview*>(object_alloc(paintview_class()));
     v->patcher = patcher;
     v->nextview = nullptr;
+    v->tinged = -1;
+    v->faded = 0;
     v->zoomfactor = zoom;
     v->scale = 1;
     v->locked = 0;

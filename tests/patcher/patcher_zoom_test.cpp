@@ -111,6 +111,39 @@ TEST(PatcherZoom, InspectorHooks)
     EXPECT_TRUE(strstr(title, "inspector")) << title;
 }
 
+TEST(PatcherZoom, SelectionTintsOnlyUnlockedViewsOfTheOtherMode)
+{
+    TestPatcher p;
+    t_object* box = p.box("obj-1", "+ 1", 0, 0);
+    t_paintview* views[4];
+    for (auto& v : views) {
+        v = paintview_new(p.obj, 0, 0);
+        jpatcher_linkview(p.obj, &v->ob);
+    }
+    views[1]->presentation = 1;  // takes the tint
+    views[2]->presentation = 1;
+    views[2]->locked = 1;        // locked: no tint
+    views[3]->presentation = 0;  // the same mode: no tint
+    t_atom a;
+    atom_setobj(&a, box);
+    paintview_selection(views[0]).push_back(a);
+    t_linklist* pairs = jpatcher_checktinge(p.obj, &views[0]->ob, 4, 0, 1);
+    ASSERT_TRUE(pairs);
+    EXPECT_EQ(linklist_getsize(pairs), 2);
+    EXPECT_EQ(views[1]->tinged, 1);
+    EXPECT_EQ(views[2]->tinged, -1);
+    EXPECT_EQ(views[3]->tinged, -1);
+    jpatcher_fadetinges(pairs);
+    EXPECT_EQ(views[1]->faded, 1);
+    // Nothing selected: nothing tinted and no list.
+    paintview_selection(views[0]).clear();
+    EXPECT_EQ(jpatcher_checktinge(p.obj, &views[0]->ob, 4, 0, 1), nullptr);
+    for (auto& v : views) {
+        jpatcher_unlinkview(p.obj, &v->ob);
+        object_free(v);
+    }
+}
+
 void draw_box(t_jgraphics* g, t_object* box, t_object* view)
 {
     t_rect r;
