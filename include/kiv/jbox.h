@@ -121,6 +121,18 @@ KIV_API void* jbox_notify(t_jbox* b, t_symbol* s, t_symbol* msg, void* sender, v
 
 /* ---- redraw and text ---- */
 KIV_API void jbox_redraw(t_jbox* b);
+
+/* Offscreen layers a box paints once and copies until it invalidates them.
+   Start answers a context to draw the layer in (end it after drawing), or
+   null while the cached image stands. Without a view, invalidating and
+   removing reach every view of the box's patcher. */
+KIV_API struct _jgraphics* jbox_start_layer(t_object* box, t_object* view, t_symbol* name,
+                                            double width, double height);
+KIV_API t_max_err jbox_end_layer(t_object* box, t_object* view, t_symbol* name);
+KIV_API t_max_err jbox_paint_layer(t_object* box, t_object* view, t_symbol* name, double x,
+                                   double y);
+KIV_API t_max_err jbox_invalidate_layer(t_object* box, t_object* view, t_symbol* name);
+KIV_API t_max_err jbox_remove_layer(t_object* box, t_object* view, t_symbol* name);
 KIV_API void jbox_redrawcontents(t_jbox* b);
 KIV_API void jbox_updatetextfield(t_jbox* b);
 KIV_API void jbox_updatetextfield_safe(t_jbox* b, long lock);

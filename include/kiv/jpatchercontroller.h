@@ -101,6 +101,16 @@ KIV_API t_max_err jpatchercontroller_removefrompresentation(t_object* c, long co
                                                             t_atom* boxes);
 KIV_API t_max_err jpatchercontroller_setboxrect(t_object* c, long save, t_object* box,
                                                 t_symbol* rectattr, t_rect* r);
+/* Arrange edits, each one undo step; fewer boxes than they need do nothing. */
+KIV_API t_max_err jpatchercontroller_alignboxes(t_object* c, t_symbol* rectattr, long count,
+                                                t_atom* boxes);
+KIV_API t_max_err jpatchercontroller_alignboxes_specific(t_object* c, t_symbol* rectattr,
+                                                         t_symbol* mode, long count,
+                                                         t_atom* boxes);
+KIV_API t_max_err jpatchercontroller_distribute(t_object* c, t_symbol* rectattr,
+                                                t_symbol* direction, long count, t_atom* boxes);
+KIV_API t_max_err jpatchercontroller_alignconnections(t_object* c, void* unused, long count,
+                                                      t_atom* boxes);
 KIV_API t_max_err jpatchercontroller_moveboxes(t_object* c, long count, t_atom* boxes,
                                                t_symbol* rectattr, double dx, double dy);
 KIV_API t_max_err jpatchercontroller_sizeboxes(t_object* c, long count, t_atom* boxes,

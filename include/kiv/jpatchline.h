@@ -22,6 +22,9 @@ KIV_API void jpatchline_updateoutletnum(struct _jpatchline* l, long notify);
    moved and the source outlet's connections were re-sorted. */
 KIV_API long jpatchline_patchlineupdate(struct _jpatchline* l, long code);
 KIV_API void jpatchline_notifychanged(struct _jpatchline* l);
+/* Draws cords of a message type with fn (cord, view, selected, second flag)
+   in place of the plain stroke; replaces an earlier method for the type. */
+KIV_API void jpatchline_addpaintmethod(t_symbol* type, method fn, double a, double b);
 KIV_API t_symbol* jpatchline_gettype(struct _jpatchline* l);
 KIV_API long jpatchline_istype(struct _jpatchline* l, t_symbol* type);
 /* The message type of an outlet, followed up through subpatcher inlet boxes;

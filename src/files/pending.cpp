@@ -7,6 +7,11 @@
 
 
 
+// ---- the file database's file (object-name completion) ----
+#include "files/filedb_state.h"
+
+extern "C" const char* pathcache_nativefilepath(void) { return g_pc.nativepath.c_str(); }
+
 // ---- the open dialog (opening documents) ----
 extern "C" void dialog_setkey(t_fourcc) {}
 

@@ -9,6 +9,10 @@
 
 extern "C" {
 
+// ---- the file database's file (object-name completion) ----
+// The rooted native path of the file database, empty before the store has
+// chosen it.
+const char* pathcache_nativefilepath(void);
 
 }  // extern "C"
 

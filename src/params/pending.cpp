@@ -51,3 +51,11 @@ extern "C" void* kivserver_new(void) { return nullptr; }
 extern "C" void kivserver_start(void*, long, t_atom*) {}
 extern "C" void kivserver_free(void*) {}
 char g_kivremote_cpost_enable = 0;
+
+// ---- parameter context menus and colours (box context menu) ----
+extern "C" long object_parameter_getcontextmenuitems(t_object*, long, const char**, char*)
+{
+    return 0;
+}
+extern "C" void object_parameter_contextaction(t_object*, long) {}
+extern "C" t_max_err object_parameter_color_get(t_object*, t_symbol*, struct _jrgba*) { return -1; }

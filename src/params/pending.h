@@ -54,3 +54,16 @@ void kivserver_free(void* server);
 // payloads, names or passwords.
 extern char g_kivremote_cpost_enable;
 }  // extern "C"
+
+// ---- parameter context menus and colours (box context menu) ----
+extern "C" {
+// The parameter items of the object's context menu: appends up to max item
+// texts (null: a separator) with their enabled flags; the count added. None
+// while there is no parameter system.
+long object_parameter_getcontextmenuitems(t_object* obj, long max, const char** items,
+                                          char* enabled);
+// Carries out parameter item n (from 0); nothing meanwhile.
+void object_parameter_contextaction(t_object* obj, long n);
+// A colour of the object's parameter style by name: -1 meanwhile.
+t_max_err object_parameter_color_get(t_object* obj, t_symbol* name, struct _jrgba* color);
+}  // extern "C"

@@ -9,6 +9,7 @@
 #include "kiv/jpatcher_stacking.h"
 #include "app/pending.h"
 #include "object/object_internal.h"
+#include "patcher/box_drag.h"
 #include "patcher/box_internal.h"
 #include "patcher/textfield_internal.h"
 
@@ -225,14 +226,13 @@ t_max_err editactive_set(t_jbox* b, t_object*, long ac, t_atom* av)
     return 0;
 }
 
-// The font, colour and justification setters of the base store the value
-// and repaint; the views re-measure the text when they hear of the change.
+// The font setters go through the font change, which keeps the box's shape;
+// justification and colour reach the text field and the views.
 t_max_err fontname_set(t_jbox* b, t_object*, long ac, t_atom* av)
 {
-    if (ac < 1 || !av || atom_gettype(av) != A_SYM)
+    if (ac < 1 || !av)
         return -1;
-    b->fontname = atom_getsym(av);
-    jbox_redraw(b);
+    jbox_setfontname(b, atom_getsym(av));
     return 0;
 }
 
@@ -240,42 +240,30 @@ t_max_err fontsize_set(t_jbox* b, t_object*, long ac, t_atom* av)
 {
     if (ac < 1 || !av)
         return -1;
-    double size = atom_getfloat(av);
-    b->fontsize = size < 4 ? 4 : size;
-    jbox_redraw(b);
+    jbox_setfontsize(b, atom_getfloat(av));
     return 0;
 }
 
 t_max_err fontface_set(t_jbox* b, t_object*, long ac, t_atom* av)
 {
-    if (ac < 1 || !av)
-        return -1;
-    b->fontface = (char)atom_getlong(av);
-    jbox_redraw(b);
+    long face = 0;
+    if (ac < 1 || !av || jbox_fontface_fromatom(av, &face))
+        return 0;
+    jbox_setfontface(b, face);
     return 0;
 }
 
 t_max_err textjustification_set(t_jbox* b, t_object*, long ac, t_atom* av)
 {
-    if (ac < 1 || !av)
+    if (ac < 1 || !av || atom_gettype(av) != A_LONG)
         return -1;
-    b->textjustification = (char)atom_getlong(av);
-    if (b->textfield)
-        textfield_set_justification(b->textfield, b->textjustification);
-    jbox_redraw(b);
+    jbox_settextjustification(b, (long)atom_getlong(av));
     return 0;
 }
 
-t_max_err color_set(t_jbox* b, t_object*, long ac, t_atom* av)
+t_max_err color_set(t_jbox* b, t_object* attr, long ac, t_atom* av)
 {
-    if (ac < 4 || !av)
-        return -1;
-    b->color.red = atom_getfloat(av);
-    b->color.green = atom_getfloat(av + 1);
-    b->color.blue = atom_getfloat(av + 2);
-    b->color.alpha = atom_getfloat(av + 3);
-    jbox_redraw(b);
-    return 0;
+    return jbox_attrsetcolor(b, attr, ac, av);
 }
 
 t_max_err textcolor_get(t_jbox* b, t_object*, long* ac, t_atom** av)
@@ -407,14 +395,6 @@ t_max_err outlettype_get(t_jbox* b, t_object*, long* ac, t_atom** av)
             atom_setsym(*av + i, type);
         else
             atom_setsym(*av + i, gensym(""));
-    return 0;
-}
-
-t_max_err droprole_get(t_jbox*, t_object*, long* ac, t_atom** av)
-{
-    if (t_max_err err = out(1, ac, av))
-        return err;
-    *ac = 0;
     return 0;
 }
 
@@ -644,7 +624,7 @@ extern "C" KIV_API void jbox_initclass(t_class* c, long flags)
     label(c, "presentation", "Include in Presentation", "Appearance");
     def(c, "presentation", "0");
 
-    add(c, "droprole", "atom", kReadOnly, droprole_get, nullptr, 0);
+    add(c, "droprole", "atom", kReadOnly, jbox_droprole_get, nullptr, 0);
     invisible(c, "droprole");
 
     add(c, "annotation", "symbol", kNoDict, annotation_get, annotation_set, 0);
@@ -707,6 +687,9 @@ extern "C" KIV_API void jbox_initclass(t_class* c, long flags)
     class_addmethod(c, (method)jbox_dynlet_end, "dynlet_end", A_CANT, 0);
     class_addmethod(c, (method)jbox_dynlet_update, "dynlet_update", A_CANT, 0);
     class_addmethod(c, (method)jbox_notify, "notify", A_CANT, 0);
+    class_addmethod(c, (method)jbox_fontchanged, "fontchanged", A_CANT, 0);
+    class_addmethod(c, (method)jbox_bfont, "bfont", A_CANT, 0);
+    jbox_adddragmethods(c);
     if (flags & JBOX_TEXTFIELD) {
         if (flags & JBOX_FIXWIDTH)
             class_addmethod(c, (method)jbox_bfixwidth, "bfixwidth", A_GIMME, 0);

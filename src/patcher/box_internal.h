@@ -60,6 +60,22 @@ double jbox_jinlet_x(t_jbox* b);
 double jbox_joutlet_x(t_jbox* b);
 long jbox_isinlet(t_object* x);
 
+// ---- fonts, colours and justification (box_fonts.cpp) ----
+void jbox_updatefont(t_jbox* b, t_symbol* name, long face, double size);
+void jbox_setfontname(t_jbox* b, t_symbol* name);
+void jbox_setfontface(t_jbox* b, long face);
+// Converts sizes of old text and binary patchers before the font change.
+void jbox_setfontsize(t_jbox* b, double size);
+void jbox_fontchanged(t_jbox* b);
+// The old-format font: a size and a system font number, stored as they are.
+void jbox_bfont(t_jbox* b, long size, long number);
+void jbox_settextjustification(t_jbox* b, long value);
+void jbox_setcolor(t_jbox* b, const t_jrgba* c);
+// One palette index, three or four components; two or none are refused.
+t_max_err jbox_attrsetcolor(t_jbox* b, t_object* attr, long ac, t_atom* av);
+// A face named by a symbol or given as an integer; -1 for other atoms.
+long jbox_fontface_fromatom(const t_atom* a, long* face);
+
 // ---- geometry (box_geometry.cpp) ----
 void jbox_getrect(t_jbox* b, t_symbol* name, t_rect* r);
 void jbox_setrect(t_jbox* b, t_symbol* name, double x, double y, double width, double height);

@@ -1031,6 +1031,7 @@ void jpatchercontroller_initclass(void)
     edit_message(c, (method)jpatchercontroller_setpatcherattr_imp, "setpatcherattr");
     edit_message(c, (method)jpatchercontroller_setglobalattr_imp, "setglobalattr");
     jpatchercontroller_adddependencymessages(c);
+    jpatchercontroller_addarrangemessages(c);
 
     class_addattr(c, attr_offset_new("topserialnumber", S("long"), ATTR_FLAG_NOSET,
                                      (method)get_topserial, nullptr, 0));

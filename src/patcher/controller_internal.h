@@ -31,6 +31,8 @@ typedef struct _jpatchercontroller {
 void jpatchercontroller_initclass(void);
 // The dependency edit messages (controller_dependencies.cpp).
 void jpatchercontroller_adddependencymessages(t_class* c);
+// "alignboxes", "alignboxes_specific" and "distribute" (controller_arrange.cpp).
+void jpatchercontroller_addarrangemessages(t_class* c);
 
 // True when the top serial differs from the one the last "clean" recorded.
 long jpatchercontroller_isdirty(t_object* c);

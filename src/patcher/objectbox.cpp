@@ -4,6 +4,8 @@
 // makes nothing leaves a placeholder; a text naming a user-interface class
 // turns the box into a box of that class.
 
+#include "kiv/jdrag.h"
+#include "patcher/objectbox_completion.h"
 #include "patcher/objectbox_internal.h"
 
 #include <cstring>
@@ -786,7 +788,7 @@ void jnewobj_drag_newobj_message(t_newobj* x, t_object* drag, long index, void*,
     if (!held || !selector)
         return;
     t_atom a;
-    atom_setsym(&a, gensym(jdrag_getitemstring(drag, index, 0)));
+    atom_setsym(&a, gensym(jdrag_getitemstring(drag, index, 0, 0)));
     typedmess(held, selector, 1, &a);
 }
 
@@ -832,6 +834,7 @@ void jnewobj_initclass(void)
                               gensym(str_tr("Color")));
 
     class_addmethod(c, (method)jnewobj_paint, "paint", A_CANT, 0);
+    objectbox_addcompletionmethods(c);
     class_addmethod(c, (method)jnewobj_getdrawparams, "getdrawparams", A_CANT, 0);
     class_addmethod(c, (method)jnewobj_jsave, "jsave", A_CANT, 0);
     class_addmethod(c, (method)jnewobj_preset, "preset", 0);

@@ -36,6 +36,7 @@
 #include "kernel/dispatch_internal.h"
 #include "patcher/box_internal.h"
 #include "patcher/patcher_internal.h"
+#include "patcher/patcher_zoom.h"
 #include "patcher/patcher_services.h"
 #include "patcher/patcher_sets_internal.h"
 #include "patcher/patcher_syms.h"
@@ -643,33 +644,19 @@ t_max_err attr_get_zoomfactor(t_jpatcher* x, t_object*, long* ac, t_atom** av)
     return getdoubles_result(&z, 1, ac, av);
 }
 
-t_max_err attr_set_zoomfactor(t_jpatcher* x, t_object*, long ac, t_atom* av)
+t_max_err attr_set_zoomfactor(t_jpatcher* x, t_object* attr, long ac, t_atom* av)
 {
-    if (ac < 1 || !av)
-        return -1;
-    if (t_object* view = static_cast<t_object*>(linklist_getindex(x->viewlist, 0)))
-        return object_attr_setfloat(view, ps_zoomfactor, atom_getfloat(av));
-    x->zoomfactor = atom_getfloat(av);
-    return 0;
+    return jpatcher_attrsetzoomfactor(x, attr, ac, av);
 }
 
-t_max_err attr_get_presentation(t_jpatcher* x, t_object*, long* ac, t_atom** av)
+t_max_err attr_get_presentation(t_jpatcher* x, t_object* attr, long* ac, t_atom** av)
 {
-    if (t_object* view = static_cast<t_object*>(linklist_getindex(x->viewlist, 0)))
-        return getlong_result(object_attr_getlong(view, ps_presentation), ac, av);
-    return getlong_result(x->presentation, ac, av);
+    return jpatcher_attrgetpresentation(x, attr, ac, av);
 }
 
-t_max_err attr_set_presentation(t_jpatcher* x, t_object*, long ac, t_atom* av)
+t_max_err attr_set_presentation(t_jpatcher* x, t_object* attr, long ac, t_atom* av)
 {
-    if (ac < 1 || !av)
-        return -1;
-    if (linklist_getsize(x->viewlist)) {
-        linklist_methodall(x->viewlist, gensym("setattr"), ps_presentation, ac, av);
-        return 0;
-    }
-    x->presentation = (char)atom_getlong(av);
-    return 0;
+    return jpatcher_attrsetpresentation(x, attr, ac, av);
 }
 
 t_max_err attr_set_project(t_jpatcher* x, t_object*, long ac, t_atom* av)
@@ -988,8 +975,11 @@ extern "C" void jpatcher_getdefaultgridsize(double* x, double* y)
 
 extern "C" void jpatcher_setdefaultgridsize(double x, double y)
 {
-    s_default_grid[0] = x;
-    s_default_grid[1] = y;
+    // A step of 1 or less would make the grid useless: such a step is kept.
+    if (x > 1)
+        s_default_grid[0] = x;
+    if (y > 1)
+        s_default_grid[1] = y;
 }
 
 // ---- construction ----

@@ -278,6 +278,27 @@ void jpatcher_redrawqfn(t_jpatcher* x);
 t_max_err jpatcher_newpatchline(t_jpatcher* x, t_symbol* s, long argc, t_atom* argv, t_atom* rv);
 t_max_err jpatcher_restorelines(t_jpatcher* x, long argc, t_atom* argv);
 
+// ---- pop-up menus shown by the model (pending.cpp) ----
+// One entry of a pop-up menu; a separator shows no text.
+struct t_patcher_menuitem {
+    const char* text;
+    char enabled;
+    char separator;
+};
+// How a menu looks: a font and four colours (text, background, highlighted
+// text, highlight), or the application's standard dark style when standard
+// is set.
+struct t_patcher_menustyle {
+    t_symbol* fontname;
+    double fontsize;
+    t_jrgba text, background, hightext, highlight;
+    long standard;
+};
+// Shows the menu at (x, y) on the screen and answers the chosen item's
+// number from 1, or 0 when none was chosen.
+long patcher_popupmenu_show(const t_patcher_menuitem* items, long count,
+                            const t_patcher_menustyle* style, int x, int y);
+
 // ---- messages and notifications (patcher_messages.cpp) ----
 void jpatcher_doboxnotify(t_jpatcher* x, t_symbol* s, long argc, t_atom* argv);
 void jpatcher_addmethods(t_class* c);

@@ -163,16 +163,10 @@ t_max_err attr_get_midpoints(t_jpatchline* l, void*, long* ac, t_atom** av)
 
 t_max_err attr_set_midpoints(t_jpatchline* l, void*, long ac, t_atom* av)
 {
-    if (ac > 1024)
-        ac = 1024;
-    long count = ac > 0 && av ? ac / 2 : 0;
-    if (count && !midpoints_reserve(l, count))
-        return -1;
-    for (long i = 0; i < 2 * count; i++)
-        l->midpoints[i] = atom_getfloat(av + i);
-    l->nummidpoints = count;
-    jpatchline_notifychanged(l);
-    return 0;
+    t_max_err err = jpatchline_setmidpoints(l, ac, av);
+    if (!err)
+        jpatchline_notifychanged(l);
+    return err;
 }
 
 t_max_err attr_get_allpoints(t_jpatchline* l, void*, long* ac, t_atom** av)
@@ -419,10 +413,13 @@ extern "C" void jpatchline_initclass(void)
     class_addmethod(c, (method)jpatchline_appendtodictionary, "appendtodictionary", A_CANT, 0);
     class_addmethod(c, (method)patchline_completeconnection_msg, "completeconnection", A_CANT, 0);
     class_addmethod(c, (method)patchline_pulsate, "pulsate", A_LONG, 0);
+    jpatchline_addgeometrymethods(c);
+    jpatchline_addpaintmethods(c);
     jpatchline_addwatchmethods(c);
     register_attributes(c);
     class_register(gensym("nobox"), c);
     s_jpatchline_class = c;
+    jpatchline_registerpaintmethods();
     for (const char* s : {"watchpoint_id", "watchpoint_flags", "destination", "default_plcolor",
                           "default_sigplcolor", "default_matrixplcolor", "patchlineupdate",
                           "watchpoint_gotmessage"})
@@ -607,7 +604,7 @@ extern "C" void jpatchline_free(t_jpatchline* l)
         l->midpoints = nullptr;
     }
     l->nummidpoints = l->midpointcapacity = 0;
-    l->path = nullptr;
+    jpatchline_freepath(l);
     jpatchline_freewiretap(l);
 }
 
@@ -663,7 +660,7 @@ extern "C" KIV_API void jpatchline_notifychanged(t_jpatchline* l)
     if (!l)
         return;
     // The cached path is rebuilt by whoever draws next.
-    l->path = nullptr;
+    jpatchline_freepath(l);
     linenotify(l, ps_linechanged);
 }
 
@@ -710,38 +707,4 @@ extern "C" void jpatcher_freelinesofbox(t_jpatcher* x, t_object* box)
 {
     if (x)
         jpatcher_freeconnectedlines(&x->ob, box);
-}
-
-// ---- geometry the attributes need before the routing code exists ----
-
-extern "C" void jpatchline_endpoint(t_jpatchline* l, bool start, t_pt* pt)
-{
-    pt->x = pt->y = 0;
-    t_object* box = start ? l->box1 : l->box2;
-    if (!box)
-        return;
-    t_jbox* b = as_box(box);
-    t_rect io;
-    long n = start ? l->outletnum : l->inletnum;
-    if (!jbox_ioplacement(b, nullptr, n, &io, nullptr, start ? 1 : 0)) {
-        pt->x = b->patching_rect.x + io.x + io.width / 2;
-    } else {
-        pt->x = b->patching_rect.x;
-    }
-    pt->y = start ? b->patching_rect.y + b->patching_rect.height : b->patching_rect.y;
-}
-
-extern "C" void jpatchline_pickpaintmethod(t_jpatchline* l)
-{
-    // No typed paint methods are registered: every cord paints the plain way.
-    if (l)
-        l->paintmethod = nullptr;
-}
-
-extern "C" void jpatchline_straightenends(t_jpatchline* l)
-{
-    // Straightening belongs to the routing code; a cord that has it answers
-    // "straighten", otherwise its ends stay as they are.
-    if (l && zgetfn(&l->ob, gensym("straighten")))
-        object_method(l, gensym("straighten"), nullptr, nullptr);
 }

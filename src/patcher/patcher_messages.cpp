@@ -36,6 +36,8 @@
 #include "view/pending.h"
 #include "patcher/box_internal.h"
 #include "patcher/patcher_internal.h"
+#include "patcher/patcher_drag.h"
+#include "patcher/patcher_zoom.h"
 #include "patcher/patcher_services.h"
 #include "patcher/patcher_syms.h"
 #include "kiv/jpatcher_sets.h"
@@ -749,33 +751,11 @@ void deferred_select(t_object*, t_symbol* patcherid, short, t_atom*)
 
 void patcher_select(t_jpatcher* x) { defer_low(nullptr, deferred_select, x->patcherid, 0, nullptr); }
 
-double clip_factor(double f) { return f < 1 ? 1 : f > 10 ? 10 : f; }
-
 // Called from code with a double, so not through typed dispatch.
-void patcher_scale(t_jpatcher* x, double factor)
-{
-    factor = clip_factor(factor);
-    double ratio = factor / (x->scale > 0 ? x->scale : 1);
-    for (BoxWalk w(x); w.box; w.next()) {
-        t_rect r;
-        jbox_getrect(w.box, ps_patching_rect, &r);
-        jbox_setrect(w.box, ps_patching_rect, r.x * ratio, r.y * ratio, r.width * ratio,
-                     r.height * ratio);
-    }
-    x->scale = factor;
-}
+// Presentation rectangles scale with the patching ones.
+void patcher_scale(t_jpatcher* x, double factor) { jpatcher_scale(&x->ob, factor); }
 
-void patcher_scalefonts(t_jpatcher* x, double factor)
-{
-    factor = clip_factor(factor);
-    double ratio = factor / (x->fontscale > 0 ? x->fontscale : 1);
-    for (BoxWalk w(x); w.box; w.next()) {
-        t_atom a;
-        atom_setfloat(&a, w.box->fontsize * ratio);
-        object_attr_setvalueof(w.box, gensym("fontsize"), 1, &a);
-    }
-    x->fontscale = factor;
-}
+void patcher_scalefonts(t_jpatcher* x, double factor) { jpatcher_scalefonts(&x->ob, factor); }
 
 long patcher_openoriginal(t_jpatcher* x)
 {
@@ -1070,6 +1050,8 @@ extern "C" KIV_API long jpatcher_writeprototype(t_object* p, t_object* box, t_ob
 
 extern "C" void jpatcher_addmethods(t_class* c)
 {
+    jpatcher_addzoommethods(c);
+    jpatcher_adddragmethods(c);
     struct entry {
         const char* name;
         method fn;

@@ -16,6 +16,7 @@
 #include "kiv/symbols.h"
 #include "kernel/msg_stack_internal.h"
 #include "patcher/box_internal.h"
+#include "patcher/patchline_internal.h"
 #include "patcher/patcher_internal.h"
 #include "patcher/patcher_syms.h"
 
@@ -283,8 +284,7 @@ extern "C" void jpatchline_updateifconnected_func(t_jpatchline* l, t_object* cha
         jbox_sort_outlet(reinterpret_cast<t_jbox*>(l->box1), l->outlet);
         jpatchline_patchlineupdate(l, 2);
     }
-    if (zgetfn(&l->ob, gensym("straighten")))
-        object_method(l, gensym("straighten"), nullptr, nullptr);
+    jpatchline_dostraighten(l, 0);
     jpatchline_notifychanged(l);
 }
 

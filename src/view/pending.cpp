@@ -1,17 +1,26 @@
-// pending.cpp: stands in for the patcher view until it is built: no view paints.
+// pending.cpp: stands in for the patcher view until it is built.
 
 #include "view/pending.h"
 
-// ---- graphics context of a painting view (text field) ----
-extern "C" struct _jgraphics* patcherview_get_jgraphics(t_object*) { return nullptr; }
+#include "kiv/kernel.h"
+
+// ---- graphics context of a painting view (text field, cords, box layers) ----
+#include "kiv/objects.h"
+#include "kiv/symbols.h"
+
+// A view that paints answers "getjgraphics" with its context of the moment.
+extern "C" struct _jgraphics* patcherview_get_jgraphics(t_object* view)
+{
+    if (!view || !zgetfn(view, gensym("getjgraphics")))
+        return nullptr;
+    return (struct _jgraphics*)object_method(view, gensym("getjgraphics"));
+}
 // ---- pop-up bubbles at boxes (print) ----
 // No views, so no bubbles: there is nothing to show them in.
 extern "C" t_object* popup_new(void) { return nullptr; }
 extern "C" void popup_show(t_object*, t_object*, t_object*, const char*) {}
 extern "C" void popup_free(t_object*) {}
 
-// ---- drag items (object box) ----
-extern "C" const char* jdrag_getitemstring(t_object*, long, long) { return ""; }
 
 // ---- visibility of a view (box redraw requests) ----
 #include "kiv/kernel.h"
@@ -32,14 +41,6 @@ extern "C" t_object* window_activetopview(void)
 }
 // One counter with the windows' own untitled names.
 extern "C" t_symbol* wind_nextuntitledname(void) { return jwind_nextuntitled(); }
-
-// ---- colour drags (application class) ----
-extern "C" t_symbol* jdrag_color_tostring(double red, double green, double blue, double alpha)
-{
-    char text[128];
-    snprintf_zero(text, sizeof(text), "%g %g %g %g", red, green, blue, alpha);
-    return gensym(text);
-}
 
 // ---- image export of a view (application object: exportimage) ----
 extern "C" void patcherview_doexportimage(t_object*, struct symbol*, long, struct _rect*) {}

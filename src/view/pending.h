@@ -18,12 +18,6 @@ void popup_show(t_object* bubble, t_object* box, t_object* view, const char* tex
 void popup_free(t_object* bubble);
 }  // extern "C"
 
-// ---- drag items (object box) ----
-extern "C" {
-// The name of a drag item, in double quotes when asked and it holds white
-// space; empty meanwhile, as no drag exists yet.
-const char* jdrag_getitemstring(t_object* drag, long index, long quoted);
-}  // extern "C"
 
 // ---- visibility of a view (box redraw requests) ----
 extern "C" {
@@ -40,8 +34,8 @@ t_symbol* wind_nextuntitledname(void);
 }  // extern "C"
 // ---- colour drags (application class) ----
 extern "C" {
-// The description of a drag carrying one colour: its four components as
-// "red green blue alpha" until drags exist.
+// The description of the cached drag carrying one colour (built in
+// view/jdrag.cpp).
 t_symbol* jdrag_color_tostring(double red, double green, double blue, double alpha);
 }  // extern "C"
 // ---- image export of a view (application object: exportimage) ----

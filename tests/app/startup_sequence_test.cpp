@@ -194,11 +194,11 @@ TEST_F(StartupSequence, AFirstRunLeavesAPrivatePreferencesFolderAndFile)
     const std::string text = read_file(folder + "/kivpreferences.kivpref");
     for (const char* key : {"\"default_fontname\" : \"Arial\"", "\"default_fontsize\" : 12.0",
                             "\"export_dpi\" : 72", "\"twobytesourcemode\" : \"Autodetect\"",
-                            "\"translation\" : \"English (en)\""})
+                            "\"translation\" : \"English (en)\"", "\"patchline_curved\" : 1"})
         EXPECT_NE(text.find(key), std::string::npos) << key << "\n" << text;
     size_t keys = 0;
     for (size_t at = text.find("\n\t\t\""); at != std::string::npos;
          at = text.find("\n\t\t\"", at + 1))
         keys++;
-    EXPECT_EQ(keys, 53u) << text;
+    EXPECT_EQ(keys, 54u) << text;
 }

@@ -6,6 +6,7 @@
 
 #include "shell/native_windows.h"
 #include "shell/toolkit_events.h"
+#include "view/pending.h"
 
 namespace {
 
@@ -39,7 +40,9 @@ TEST(ColourDrops, ReachTheTargetUnderThePointOnly)
     EXPECT_TRUE(target.seen.empty());
     kivtk::handleColourDragMove(*peer, juce::Colours::red, {160, 60});
     kivtk::handleColourDragDrop(*peer, juce::Colours::red, {170, 70});
-    EXPECT_EQ(target.seen, (std::vector<std::string>{"enter", "drop 1 0 0 1 at 20, 20"}));
+    // The description names the cached drag of the colour.
+    std::string drop = std::string("drop ") + jdrag_color_tostring(1, 0, 0, 1)->name + " at 20, 20";
+    EXPECT_EQ(target.seen, (std::vector<std::string>{"enter", drop}));
     kivtk::handleColourDragMove(*peer, juce::Colours::red, {160, 60});
     kivtk::handleColourDragExit(*peer, juce::Colours::red);
     EXPECT_EQ(target.seen.back(), "exit");

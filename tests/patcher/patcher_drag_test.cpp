@@ -1,0 +1,291 @@
+// patcher_drag_test.cpp: the drag model and drops onto patchers and boxes:
+// drag descriptions, roles, the drop that runs one action, boxes made at the
+// drop point, files named with spaces, locked patchers, colours with undo,
+// the box's drop actions and its context menu.
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "kiv/kernel.h"
+#include "kiv/atom_format.h"
+#include "kiv/attributes.h"
+#include "kiv/jbox.h"
+#include "kiv/jdrag.h"
+#include "kiv/jpatchercontroller.h"
+#include "kiv/object_attributes.h"
+#include "patcher/box_drag.h"
+#include "patcher/paint_view.h"
+#include "patcher/patcher_drag.h"
+#include "patcher/test_patcher.h"
+#include "view/jdrag_internal.h"
+
+namespace {
+
+// A drag source: a name and a drag role.
+struct t_dragsrc {
+    t_object ob;
+    t_symbol* name;
+    t_symbol* dragrole;
+};
+
+void dragsrc_getname(t_dragsrc* x, t_symbol** name)
+{
+    if (name)
+        *name = x->name;
+}
+
+t_object* dragsrc_new(const char* name, const char* role)
+{
+    static t_class* c = nullptr;
+    if (!c) {
+        c = class_new("test_dragsrc", nullptr, nullptr, sizeof(t_dragsrc), nullptr, 0);
+        class_addmethod(c, (method)dragsrc_getname, "getname", A_CANT, 0);
+        class_addattr(c, attr_offset_new("dragrole", gensym("symbol"), 0, nullptr, nullptr,
+                                         (long)offsetof(t_dragsrc, dragrole)));
+        class_register(gensym("nobox"), c);
+    }
+    auto* x = static_cast<t_dragsrc*>(object_alloc(c));
+    x->name = gensym(name);
+    x->dragrole = gensym(role);
+    return &x->ob;
+}
+
+// A drag of one item with its source, freed with the test.
+struct Drag {
+    Drag(const char* name, const char* role)
+    {
+        jdrag_initclass();
+        source = dragsrc_new(name, role);
+        drag = jdrag_new();
+        jdrag_addsource(drag, source, nullptr);
+    }
+    ~Drag()
+    {
+        object_free(drag);
+        object_free(source);
+    }
+    t_object* obj() const { return &drag->ob; }
+    std::vector<std::string> actions() const
+    {
+        std::vector<std::string> v;
+        for (long i = 0, n = (long)linklist_getsize(drag->actions); i < n; i++)
+            v.push_back(static_cast<t_dropaction*>(linklist_getindex(drag->actions, i))
+                            ->selector->name);
+        return v;
+    }
+    t_object* source = nullptr;
+    t_jdrag* drag = nullptr;
+};
+
+using Strings = std::vector<std::string>;
+
+struct DropPatcher {
+    DropPatcher()
+    {
+        view = paintview_new(p.obj, 0, 0);
+        jpatcher_linkview(p.obj, &view->ob);
+    }
+    ~DropPatcher()
+    {
+        jpatcher_unlinkview(p.obj, &view->ob);
+        object_free(view);
+    }
+    long boxes() const { return (long)linklist_getsize(p->boxlist); }
+    t_object* last() const { return jpatcher_get_lastobject(p.obj); }
+    TestPatcher p;
+    t_paintview* view = nullptr;
+};
+
+// The box's text as its atoms give it.
+std::string text_of(t_object* box)
+{
+    t_atombuf* t = box ? reinterpret_cast<t_jbox*>(box)->textatoms : nullptr;
+    std::string s;
+    long size = 0;
+    char* text = nullptr;
+    if (t && t->a_argc > 0 && !atom_gettext(t->a_argc, t->a_argv, &size, &text, 0) && text)
+        s = text;
+    if (text)
+        sysmem_freeptr(text);
+    return s;
+}
+
+TEST(DragModel, DescriptionsNameOnlyLiveDrags)
+{
+    Drag d("a", "object");
+    EXPECT_EQ(jdrag_fromstring(jdrag_tostring(d.drag)), d.drag);
+    for (const char* text : {"", "hello", "0x1", "12345678", "text/uri-list"})
+        EXPECT_EQ(jdrag_fromstring(text), nullptr) << text;
+    t_jdrag* gone = jdrag_new();
+    std::string description = jdrag_tostring(gone);
+    object_free(gone);
+    EXPECT_EQ(jdrag_fromstring(description.c_str()), nullptr);
+}
+
+TEST(DragModel, ItemsRolesAndNames)
+{
+    Drag d("/some/folder/my patch.kivpat", "patcher");
+    EXPECT_EQ(jdrag_matchdragrole(d.obj(), gensym("patcher"), 0), 1);
+    EXPECT_EQ(jdrag_matchdragrole(d.obj(), gensym("object"), 1), 0);
+    EXPECT_STREQ(jdrag_getitemstring(d.obj(), 0, 1, 0), "\"/some/folder/my patch.kivpat\"");
+    EXPECT_STREQ(jdrag_getitemstring(d.obj(), 3, 0, 0), "");
+    EXPECT_EQ(jdrag_getobject(d.obj(), 0), d.source);
+    EXPECT_EQ(jdrag_getobject(d.obj(), 1), nullptr);
+}
+
+TEST(DragModel, ColourDragsAreCachedByTheirEightBitColour)
+{
+    t_symbol* a = jdrag_color_tostring(1, 0, 0, 1);
+    t_symbol* b = jdrag_color_tostring(1, 0.001, 0, 1);
+    EXPECT_EQ(a, b);
+    t_jdrag* d = jdrag_fromstring(a->name);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(jdrag_matchdragrole(&d->ob, gensym("color"), 0), 1);
+    EXPECT_NE(jdrag_color_tostring(0, 1, 0, 1), a);
+}
+
+TEST(DragModel, AnchoredCreationGoesAboveTheBoxOnce)
+{
+    DropPatcher dp;
+    t_object* box = dp.p.box("obj-1", "+ 1", 100, 200);
+    Drag d("bang", "message");
+    jdrag_process_drop(d.drag, dp.p.obj, &dp.view->ob, gensym("dropaction"), 10.4, 20.6);
+    double x = 0, y = 0;
+    jdrag_getlocation(d.obj(), nullptr, &x, &y);
+    EXPECT_EQ(x, 10);
+    EXPECT_EQ(y, 21);
+    jdrag_setboxlocation(d.obj(), box);
+    t_object* m = jdrag_createmessage(d.obj(), &dp.view->ob, gensym("set"), 0, nullptr);
+    ASSERT_TRUE(m);
+    t_rect r = {0, 0, 0, 0};
+    jbox_get_patching_rect(m, &r);
+    EXPECT_EQ(r.x, 100);
+    EXPECT_EQ(r.y, 160);
+    t_object* n = jdrag_createnewobj(d.obj(), &dp.view->ob, "+", "5");
+    ASSERT_TRUE(n);
+    jbox_get_patching_rect(n, &r);
+    EXPECT_EQ(r.x, 10);
+    EXPECT_EQ(r.y, 21);
+    EXPECT_EQ(text_of(n), "+ 5");
+}
+
+TEST(PatcherDrop, PatcherFileWithASpaceQuotedOnlyForTheBpatcher)
+{
+    DropPatcher dp;
+    Drag d("my patch.kivpat", "patcher");
+    ASSERT_EQ(jpatcher_acceptsdrag(dp.p.obj, d.obj(), &dp.view->ob), 1);
+    EXPECT_EQ(d.actions(), (Strings{"drag_patcher_abstraction", "drag_patcher_subpatcher",
+                                    "drag_patcher_insert", "drag_patcher_bpatcher",
+                                    "drag_patcher_open"}));
+    // More than two actions: the menu decides, and a dismissed menu runs none.
+    long before = dp.boxes();
+    jdrag_process_drop(d.drag, dp.p.obj, &dp.view->ob, gensym("dropaction"), 30, 40);
+    EXPECT_EQ(dp.boxes(), before);
+    object_method(dp.p.obj, gensym("drag_patcher_abstraction"), d.obj(), (void*)0, &dp.view->ob,
+                  nullptr);
+    ASSERT_EQ(dp.boxes(), before + 1);
+    EXPECT_EQ(text_of(dp.last()), "my patch.kivpat");
+    object_method(dp.p.obj, gensym("drag_patcher_subpatcher"), d.obj(), (void*)0, &dp.view->ob,
+                  nullptr);
+    ASSERT_EQ(dp.boxes(), before + 2);
+    EXPECT_EQ(text_of(dp.last()), "p \"my patch.kivpat\"");
+}
+
+TEST(PatcherDrop, LockedPatcherTakesOnlyModules)
+{
+    DropPatcher dp;
+    dp.view->locked = 1;
+    for (const char* role : {"patcher", "object", "color", "file", "message"}) {
+        Drag d("x", role);
+        EXPECT_EQ(jpatcher_acceptsdrag(dp.p.obj, d.obj(), &dp.view->ob), 0) << role;
+        EXPECT_TRUE(d.actions().empty()) << role;
+    }
+    Drag m("mod.kivpat", "module");
+    EXPECT_EQ(jpatcher_acceptsdrag(dp.p.obj, m.obj(), &dp.view->ob), 1);
+    EXPECT_EQ(m.actions(), (Strings{"drag_module"}));
+}
+
+TEST(PatcherDrop, ColourSecondActionSetsTheEditingBackgroundUndoneInOneStep)
+{
+    DropPatcher dp;
+    t_jdrag* d = jdrag_fromstring(jdrag_color_tostring(0.2, 0.4, 0.6, 1)->name);
+    ASSERT_TRUE(d);
+    jdrag_clearactions(d);
+    ASSERT_EQ(jpatcher_acceptsdrag(dp.p.obj, &d->ob, &dp.view->ob), 1);
+    t_jrgba before = dp.p->editing_bgcolor;
+    jdrag_setoptiondown(1);
+    jdrag_process_drop(d, dp.p.obj, &dp.view->ob, gensym("dropaction"), 0, 0);
+    jdrag_setoptiondown(-1);
+    EXPECT_NEAR(dp.p->editing_bgcolor.red, 0.2, 0.01);
+    EXPECT_NEAR(dp.p->editing_bgcolor.blue, 0.6, 0.01);
+    ASSERT_EQ(jpatchercontroller_undo(dp.p->controller), 0);
+    EXPECT_DOUBLE_EQ(dp.p->editing_bgcolor.red, before.red);
+    EXPECT_DOUBLE_EQ(dp.p->editing_bgcolor.blue, before.blue);
+    jdrag_clearactions(d);
+}
+
+TEST(PatcherDrop, AttributeWithoutFormatOffersTwo)
+{
+    DropPatcher dp;
+    Drag d("size", "attribute");
+    ASSERT_EQ(jpatcher_acceptsdrag(dp.p.obj, d.obj(), &dp.view->ob), 1);
+    EXPECT_EQ(d.actions(), (Strings{"drag_attr_attrui", "drag_attr_noargs"}));
+}
+
+TEST(BoxDrop, ColourOffersEveryColourAttributeButColor)
+{
+    DropPatcher dp;
+    dp.view->locked = 0;
+    t_object* box = dp.p.box("obj-1", "+ 1", 10, 10);
+    t_jdrag* d = jdrag_fromstring(jdrag_color_tostring(0.1, 0.1, 0.1, 1)->name);
+    ASSERT_TRUE(d);
+    jdrag_clearactions(d);
+    EXPECT_EQ(jbox_acceptsdrag(reinterpret_cast<t_jbox*>(box), &d->ob, &dp.view->ob), 1);
+    std::vector<std::string> attrs;
+    for (long i = 0, n = (long)linklist_getsize(d->actions); i < n; i++) {
+        auto* a = static_cast<t_dropaction*>(linklist_getindex(d->actions, i));
+        EXPECT_STREQ(a->selector->name, "drag_applycolor");
+        attrs.push_back(static_cast<t_symbol*>(a->arg)->name);
+    }
+    EXPECT_NE(std::find(attrs.begin(), attrs.end(), "bgcolor"), attrs.end());
+    EXPECT_EQ(std::find(attrs.begin(), attrs.end(), "color"), attrs.end());
+    // The second action, run: the box's attribute changes as one undo step.
+    auto* first = static_cast<t_dropaction*>(linklist_getindex(d->actions, 0));
+    object_method(box, first->selector, &d->ob, (void*)0, &dp.view->ob, first->arg);
+    EXPECT_EQ(jpatchercontroller_canundo(dp.p->controller), 1);
+    jdrag_clearactions(d);
+}
+
+TEST(BoxDrop, ContextMenuWithNoItemsShowsNothing)
+{
+    DropPatcher dp;
+    t_object* box = dp.p.box("obj-1", "+ 1", 10, 10);
+    EXPECT_EQ(jbox_boxcontextmenu(reinterpret_cast<t_jbox*>(box), &dp.view->ob), 0);
+}
+
+TEST(BoxDrop, DropRoleFollowsTheViewOfTheDrop)
+{
+    DropPatcher dp;
+    t_object* box = dp.p.box("obj-1", "+ 1", 10, 10);
+    // During a drop into an unlocked view, whatever the patcher's own state.
+    reinterpret_cast<t_jbox*>(box)->dropview = &dp.view->ob;
+    long n = 0;
+    t_atom* av = nullptr;
+    object_attr_getvalueof(box, gensym("droprole"), &n, &av);
+    ASSERT_GE(n, 1);
+    EXPECT_EQ(atom_getsym(av), gensym("box"));
+    sysmem_freeptr(av);
+    dp.view->locked = 1;
+    av = nullptr;
+    n = 0;
+    object_attr_getvalueof(box, gensym("droprole"), &n, &av);
+    EXPECT_EQ(n, 0);
+    if (av)
+        sysmem_freeptr(av);
+    reinterpret_cast<t_jbox*>(box)->dropview = nullptr;
+}
+
+}  // namespace
