@@ -278,7 +278,7 @@ void jpatcher_redrawqfn(t_jpatcher* x);
 t_max_err jpatcher_newpatchline(t_jpatcher* x, t_symbol* s, long argc, t_atom* argv, t_atom* rv);
 t_max_err jpatcher_restorelines(t_jpatcher* x, long argc, t_atom* argv);
 
-// ---- pop-up menus shown by the model (pending.cpp) ----
+// ---- pop-up menus shown by the model (patcher_popup.cpp) ----
 // One entry of a pop-up menu; a separator shows no text.
 struct t_patcher_menuitem {
     const char* text;
@@ -298,6 +298,11 @@ struct t_patcher_menustyle {
 // number from 1, or 0 when none was chosen.
 long patcher_popupmenu_show(const t_patcher_menuitem* items, long count,
                             const t_patcher_menustyle* style, int x, int y);
+// How the menus layer shows them, installed when menus start.
+typedef long (*t_patcher_popupfn)(const t_patcher_menuitem* items, long count,
+                                  const t_patcher_menustyle* style, int x, int y);
+void patcher_setpopupfn(t_patcher_popupfn fn);
+t_patcher_popupfn patcher_getpopupfn(void);
 
 // ---- messages and notifications (patcher_messages.cpp) ----
 void jpatcher_doboxnotify(t_jpatcher* x, t_symbol* s, long argc, t_atom* argv);

@@ -15,8 +15,10 @@
 #include "kiv/object_attributes.h"
 #include "kiv/objects.h"
 #include "kiv/post.h"
+#include "kiv/jgraphics.h"
 #include "kiv/jpopupmenu.h"
 #include "midi/midi_internal.h"
+#include "patcher/patcher_internal.h"
 #include "shell/native_menus.h"
 #include "tools/pending.h"
 
@@ -338,6 +340,38 @@ long midi_port_popup(const t_midiportmenu* menu, long x, long y)
     return chosen > 0 ? chosen : 0;
 }
 
+// The patcher model's menus (a box's context menu, the drop actions), in
+// their own font and colours or the standard dark style.
+long patcher_popup(const t_patcher_menuitem* items, long count, const t_patcher_menustyle* style,
+                   int x, int y)
+{
+    t_jpopupmenu* p = jpopupmenu_create();
+    if (!p)
+        return 0;
+    t_jfont* font = nullptr;
+    if (style && style->standard) {
+        jpopupmenu_setstandardstyle(p, 1, 0, style->fontsize);
+    } else if (style) {
+        if (style->fontname && style->fontsize > 0 &&
+            (font = jfont_create(style->fontname->name, 0, 0, style->fontsize)))
+            jpopupmenu_setfont(p, font);
+        jpopupmenu_setcolors(p, style->text, style->background, style->hightext,
+                             style->highlight);
+    }
+    for (long i = 0; i < count; i++) {
+        if (items[i].separator)
+            jpopupmenu_addseperator(p);
+        else
+            jpopupmenu_additem(p, (int)i + 1, items[i].text ? items[i].text : "", nullptr, 0,
+                               !items[i].enabled, nullptr);
+    }
+    int chosen = jpopupmenu_popup(p, t_pt{(double)x, (double)y}, 0);
+    jpopupmenu_destroy(p);
+    if (font)
+        jfont_destroy(font);
+    return chosen > 0 ? chosen : 0;
+}
+
 }  // namespace
 
 extern "C" void jmenu_startup(void)
@@ -345,6 +379,7 @@ extern "C" void jmenu_startup(void)
     s_startups++;
     sysmenu_setbar(sysmenu_getbar());
     sysmidi_setpopupfn(midi_port_popup);
+    patcher_setpopupfn(patcher_popup);
 }
 
 extern "C" long jmenu_startup_count(void) { return s_startups; }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "midi/midi_internal.h"
+#include "patcher/patcher_internal.h"
 
 #include <cstring>
 #include <map>
@@ -375,6 +376,28 @@ TEST_F(Menus, MidiPortListsShowAsAPopupOnceMenusStart)
     EXPECT_TRUE(choose.done);
     EscapeWhenShown escape;
     EXPECT_EQ(show(&ports, p.x, p.y), 0);
+    EXPECT_TRUE(escape.done);
+}
+
+TEST_F(Menus, ThePatcherModelsMenusShowOnceMenusStart)
+{
+    jmenu_startup();
+    t_patcher_popupfn show = patcher_getpopupfn();
+    ASSERT_NE(show, nullptr);
+    const t_patcher_menuitem items[] = {
+        {"Open", 1, 0}, {"", 0, 1}, {"Unavailable", 0, 0}, {"Help", 1, 0}};
+    t_patcher_menustyle dark = {};
+    dark.standard = 1;
+    dark.fontsize = 12;
+    auto p = area().getCentre();
+    ChooseWhenShown choose;
+    // Down twice passes the separator and the disabled item.
+    EXPECT_EQ(patcher_popupmenu_show(items, 4, &dark, p.x, p.y), 4);
+    EXPECT_TRUE(choose.done);
+    t_patcher_menustyle own = {gensym("Arial"), 11, {0, 0, 0, 1}, {1, 1, 1, 1}, {1, 1, 1, 1},
+                               {0, 0, 1, 1}, 0};
+    EscapeWhenShown escape;
+    EXPECT_EQ(patcher_popupmenu_show(items, 4, &own, p.x, p.y), 0);
     EXPECT_TRUE(escape.done);
 }
 
