@@ -38,6 +38,7 @@ void trigger_initclass(void);
 void thispatcher_initclass(void);
 void route_initclass(void);
 void messfilt_initclass(void);
+void follow_initclass(void);
 }
 
 extern "C" void builtins_initclasses(void)
@@ -79,4 +80,5 @@ extern "C" void builtins_initclasses(void)
     thispatcher_initclass();
     route_initclass();
     messfilt_initclass();
+    follow_initclass();
 }

@@ -11,6 +11,7 @@
 
 #include "app/pending.h"
 #include "builtins/pending.h"
+#include "kiv/setclock.h"
 #include "kernel/scheduler_internal.h"
 #include "object/object_internal.h"
 
