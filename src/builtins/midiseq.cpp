@@ -12,38 +12,23 @@
 
 #include "kernel/old_classes_internal.h"
 #include "kiv/kernel.h"
-#include "object/object_internal.h"
 
 namespace {
 
 constexpr long kAssistInlet = 1;
 constexpr size_t kAssistSize = 512;
 
-t_messlist* s_msblock_class = nullptr;
 t_messlist* s_midiseq_class = nullptr;
-
-void c_msblock(void*)
-{
-    // No inlets or outlets: a block is only a header and its events.
-    c_new(gensym("msblock"), nullptr, (long)sizeof(t_msblock), 1, 1);
-}
 
 t_msblock* msblock_new()
 {
-    static std::once_flag built;
-    t_msblock* b = nullptr;
-    std::call_once(built, [&b] { b = (t_msblock*)obj_new(&s_msblock_class, (method)c_msblock); });
-    if (!b)
-        b = (t_msblock*)c_newobject(s_msblock_class);
+    auto* b = (t_msblock*)sysmem_newptr(sizeof(t_msblock));
     if (b)
         b->next = nullptr;
     return b;
 }
 
-void msblock_free(t_msblock* b)
-{
-    freeraw((t_object*)b, s_msblock_class ? (t_class*)s_msblock_class[0].sel : nullptr, nullptr);
-}
+void msblock_free(t_msblock* b) { sysmem_freeptr(b); }
 
 // Lengths of the messages of status 0xF0-0xFF, by the low four bits.
 const char kSystemLength[16] = {0, 1, 3, 2, 1, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};

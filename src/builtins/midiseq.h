@@ -23,9 +23,9 @@ constexpr uint16_t kMsMaxDelta = 65535;
 // on every platform a file may travel to.
 constexpr int64_t kMsMaxTime = (int64_t)1 << 31;
 
+// A plain allocation, not an object: nothing sends a block messages, and an
+// object header would take a sixth of the block.
 struct t_msblock {
-    t_messlist* messlist;   // the two header words of a class without inlets
-    t_ptr_int magic;
     t_msblock* next;
     t_msevent events[kMsBlockEvents];
 };
