@@ -402,7 +402,8 @@ extern "C" long midiseq_readtextbinbuf(t_msstore* into, void* binbuf, char* err,
                 bytes[count++] = (unsigned char)v;
             }
         } else {
-            if (insysex && status >= 128 && status != 247) {
+            // A new message may start inside one, as the recorder stores it.
+            if (insysex && status >= 128 && status != 247 && status != 240) {
                 set_error(err, errsize, truncated);
                 return -1;
             }

@@ -12,6 +12,7 @@
 
 #include "builtins/setclock_internal.h"
 #include "kernel/old_classes_internal.h"
+#include "kernel/sched_internal.h"
 #include "kernel/scheduler_internal.h"
 #include "kiv/kernel.h"
 
@@ -98,7 +99,10 @@ long mode_from(t_symbol* s)
 void setclock_dequeue(t_setclock* x, double t)
 {
     double before = x->clocktime;
-    while (x->queue && x->queue->c_time <= t) {
+    // As many as one scheduler pass runs: a clock that sets itself again for
+    // a time already due waits for the next update instead of looping here.
+    t_atom_long limit = sched_getpollthrottle();
+    for (t_atom_long n = 0; n < limit && x->queue && x->queue->c_time <= t; n++) {
         t_clock* c = x->queue;
         x->queue = c->c_next;
         c->c_next = nullptr;

@@ -215,6 +215,10 @@ TEST(Seq, DelayAndAssist)
     p.send(seq, "print");
     EXPECT_EQ(p.console(), (std::vector<std::string>{"error seq: delay limited to 65535",
                                                       "post seq: midiseq:", "post seq: (300) 192 1"}));
+    p.send(seq, "hook 0.5");
+    p.clear_console();
+    p.send(seq, "print");
+    EXPECT_EQ(p.console(), (std::vector<std::string>{"post seq: midiseq:", "post seq: (150) 192 1"}));
     EXPECT_EQ(Patch::assist(seq, 1, 0), " MIDI Data In, Many Other Messages");
     EXPECT_EQ(Patch::assist(seq, 2, 0), " MIDI Data Out When Playing");
     EXPECT_EQ(Patch::assist(seq, 2, 1), " bang When Sequence Done");
@@ -389,4 +393,37 @@ TEST(SeqWriter, LongGapsSurviveTheMidiFile)
     sysmem_freeptr(bytes);
     msstore_clear(&back);
     msstore_clear(&s);
+}
+
+TEST(Seq, StopClosesAnOpenSysexWhileRecording)
+{
+    Patch p;
+    t_object* seq = p.make("seq");
+    p.send(seq, "record");
+    for (const char* b : {"240", "1", "2", "3", "4", "5"})
+        p.send(seq, b);
+    p.send(seq, "stop");
+    EXPECT_EQ(printed(p, seq), (std::vector<std::string>{"post seq: midiseq:",
+                                                          "post seq: (0) 240 1 2 3 ",
+                                                          "post seq: (0)-> 4 5 247 "}));
+}
+
+TEST_F(SeqFiles, WithoutWindowsDialogsAnswerCancelled)
+{
+    Patch p;
+    t_object* seq = p.make("seq");
+    p.send(seq, "record");
+    p.send(seq, "192");
+    p.send(seq, "1");
+    p.clear_console();
+    p.send(seq, "write");
+    p.send(seq, "read");
+    p.send(seq, "dump");
+    p.send(seq, message("read", "missing.mid").c_str());
+    EXPECT_TRUE(p.console().empty());
+    EXPECT_EQ(printed(p, seq), (std::vector<std::string>{"post seq: midiseq:", "post seq: (0) 192 1"}));
+    // A box naming a file reads it at once.
+    put("in.txt", "0 144 60 100;\n500 128 60 0;\n");
+    t_object* named = p.make(("seq " + path("in.txt")).c_str());
+    EXPECT_EQ(printed(p, named), kTwoNotes);
 }

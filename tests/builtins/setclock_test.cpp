@@ -147,3 +147,24 @@ TEST(Setclock, CreationErrors)
     EXPECT_NE(got[2].find("setclock: no mode bogus"), std::string::npos);
     EXPECT_NE(got[3].find("taken in use"), std::string::npos);
 }
+
+TEST(Setclock, InterpSpreadsEachNumberOverTheSpacingSeen)
+{
+    Patch p;
+    t_object* sc = p.make_probed("setclock ip interp");
+    p.send(sc, "100");
+    run_for(1000);
+    p.send(sc, "100");
+    p.take();
+    run_for(500);
+    p.send(sc, "bang");
+    run_for(600);
+    p.send(sc, "bang");  // held one below the boundary the next number sets
+    p.send(sc, "100");
+    p.send(sc, "bang");
+    Log got = p.take();
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_NEAR(std::stod(got[0].substr(got[0].rfind(' '))), 150, 1);
+    EXPECT_EQ(got[1], "out0: float 199");
+    EXPECT_EQ(got[2], "out0: float 200");
+}
