@@ -25,6 +25,9 @@ constexpr t_fourcc kTypeMidi = KIV_FOURCC('M', 'i', 'd', 'i');
 constexpr t_fourcc kType9n8n = KIV_FOURCC('9', 'n', '8', 'n');
 constexpr t_fourcc kTypeText = KIV_FOURCC('T', 'E', 'X', 'T');
 
+// Products of ticks and 1,024,000 outgrow 64 bits at the fastest tempos.
+__extension__ typedef __int128 wide;
+
 bool two_byte_kind(unsigned char status)
 {
     unsigned char kind = status & 0xF0;
@@ -110,8 +113,11 @@ void store_filler(MidiReader* r, int64_t gap)
 ReadResult read_track(MidiReader* r, int64_t division, bool timecode)
 {
     int64_t tps = timecode ? division : 2 * division;
-    int64_t fraction = 0;
-    int64_t total = 0;
+    // Times count from the start of the stretch since the last tempo change,
+    // so that no rounding accumulates from event to event.
+    int64_t stretch_start = 0;   // 1/1,024 ms
+    int64_t stretch_ticks = 0;
+    int64_t total = 0;           // ms given to events so far
     unsigned char running = 0;
     while (r->pos < r->end) {
         if (r->nomemory)
@@ -119,14 +125,12 @@ ReadResult read_track(MidiReader* r, int64_t division, bool timecode)
         int64_t delta = 0;
         if (ReadResult e = read_var(r, &delta))
             return e;
-        // In 1/1,024 ms; 64 bits hold any four-byte delta at full precision.
-        int64_t units = delta * 1024000 / tps;
-        units += fraction;
-        int64_t gap = units >> 10;
-        fraction = units & 1023;
-        total += gap;
-        if (total >= kMsMaxTime)
+        stretch_ticks += delta;
+        wide units = stretch_start + (wide)stretch_ticks * 1024000 / tps;
+        if (units >= (wide)kMsMaxTime << 10)
             return kReadTooLong;
+        int64_t gap = (int64_t)(units >> 10) - total;
+        total += gap;
         const t_msevent* before = r->store->curevent;
         if (!msstore_fill(r->store, &gap))
             return kReadNoMemory;
@@ -197,6 +201,8 @@ ReadResult read_track(MidiReader* r, int64_t division, bool timecode)
                 // A tempo of 0 would divide by zero; a very slow one still
                 // leaves a tick rate that divides.
                 if (tempo > 0) {
+                    stretch_start += (int64_t)((wide)stretch_ticks * 1024000 / tps);
+                    stretch_ticks = 0;
                     tps = (60000000 / tempo) * division / 60;
                     if (tps < 1)
                         tps = 1;

@@ -427,3 +427,27 @@ TEST_F(SeqFiles, WithoutWindowsDialogsAnswerCancelled)
     t_object* named = p.make(("seq " + path("in.txt")).c_str());
     EXPECT_EQ(printed(p, named), kTwoNotes);
 }
+
+TEST_F(SeqFiles, MidiFileTimesAreQuantisedToTicks)
+{
+    Patch p;
+    t_object* seq = p.make("seq");
+    put("q.txt", "0 144 60 100;\n1 128 60 0;\n7 144 61 1;\n1000 128 61 0;\n");
+    p.send(seq, message("read", "q.txt").c_str());
+    p.send(seq, message("write", "q.mid").c_str());
+    p.send(seq, message("read", "q.mid").c_str());
+    p.send(seq, message("write", "back.txt").c_str());
+    EXPECT_EQ(text("back.txt"), "0 144 60 100;\n0 128 60 0;\n5 144 61 1;\n1000 128 61 0;\n");
+}
+
+TEST_F(SeqFiles, ASysexMayStartInsideAnUnterminatedOne)
+{
+    // As the recorder stores 240 1 240 2 247.
+    Patch p;
+    t_object* seq = p.make("seq");
+    put("sx.txt", "0 240 1;\n0 240 2 247;\n");
+    p.send(seq, message("read", "sx.txt").c_str());
+    EXPECT_EQ(printed(p, seq), (std::vector<std::string>{"post seq: midiseq:",
+                                                          "post seq: (0) 240 1 0 0 ",
+                                                          "post seq: (0)-> 240 2 247 "}));
+}
