@@ -75,7 +75,7 @@ void random_initclass(void);
 void messfilt_initclass(void);
 void toolfile_initclass(void);
 KIV_WEAK_CLASS void menubar_initclass(void);
-KIV_WEAK_CLASS void follow_initclass(void);
+void follow_initclass(void);
 void bendin_initclass(void);
 void bendout_initclass(void);
 void ctlin_initclass(void);

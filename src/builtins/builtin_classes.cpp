@@ -39,6 +39,7 @@ void trigger_initclass(void);
 void thispatcher_initclass(void);
 void route_initclass(void);
 void messfilt_initclass(void);
+void follow_initclass(void);
 }
 
 extern "C" void builtins_initclasses(void)
@@ -86,4 +87,5 @@ extern "C" void builtins_initclasses(void)
                     pgmout_initclass, touchout_initclass, bendout_initclass, midiout_initclass,
                     midiparse_initclass, midiformat_initclass, stripnote_initclass})
         fn();
+    follow_initclass();
 }

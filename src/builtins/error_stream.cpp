@@ -13,7 +13,7 @@
 #include <mutex>
 #include <string>
 
-#include "builtins/pending.h"
+#include "builtins/error_dispatch.h"
 #include "kernel/message_text_internal.h"
 #include "kiv/error_stream.h"
 #include "kiv/kernel.h"

@@ -16,7 +16,7 @@
 #include "message_text_internal.h"
 #include "old_classes_internal.h"
 #include "../files/pending.h"
-#include "builtins/pending.h"
+#include "builtins/error_dispatch.h"
 #include "builtins/loadbang_internal.h"
 #include "kernel/memory_internal.h"
 #include "loader/pending.h"

@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "app/pending.h"
-#include "builtins/pending.h"
+#include "builtins/error_dispatch.h"
 #include "kernel/atom_text_internal.h"
 #include "kernel/strings_internal.h"
 #include "kernel/symbols_internal.h"

@@ -10,7 +10,8 @@
 #include <cstring>
 
 #include "app/pending.h"
-#include "builtins/pending.h"
+#include "builtins/error_dispatch.h"
+#include "kiv/setclock.h"
 #include "kernel/scheduler_internal.h"
 #include "object/object_internal.h"
 

@@ -18,7 +18,7 @@
 #include "kiv/strings.h"
 #include "kiv/symbols.h"
 #include "browser/pending.h"
-#include "builtins/pending.h"
+#include "builtins/error_dispatch.h"
 #include "builtins/patcher_control.h"
 #include "files/pending.h"
 #include "kernel/creation_internal.h"

@@ -31,7 +31,7 @@
 #include "kiv/symbols.h"
 #include "kiv/sysfile.h"
 #include "app/pending.h"
-#include "builtins/pending.h"
+#include "builtins/error_dispatch.h"
 #include "builtins/loadbang_internal.h"
 #include "kernel/atomfile_internal.h"
 #include "kernel/binbuf_internal.h"

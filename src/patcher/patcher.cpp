@@ -31,7 +31,7 @@
 #include "kiv/strings.h"
 #include "kiv/symbols.h"
 #include "app/pending.h"
-#include "builtins/pending.h"
+#include "builtins/error_dispatch.h"
 #include "builtins/loadbang_internal.h"
 #include "kernel/dispatch_internal.h"
 #include "patcher/box_internal.h"
