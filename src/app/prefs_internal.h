@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "kiv/application.h"
 #include "kiv/kernel.h"
@@ -46,6 +47,12 @@ long simpleprefs_writecount(void);
 // beside it, renamed over the old one. 0, or an error code; on failure the
 // old file stays and "error %d writing %s" is posted.
 long prefs_writefile(short path, const char* name, const char* text, size_t length);
+// Reads a text file of the folder as messages, one a semicolon, and gives
+// each (with its line number from 1, and at most maxatoms of its atoms) to
+// fn; the text after the last semicolon comes last. 0 when the file was read,
+// -2 when it could not be read, -1 when its text could not be parsed.
+long prefs_readmessages(const char* name, short folder, size_t maxatoms,
+                        void (*fn)(void* arg, long line, std::vector<t_atom>& msg), void* arg);
 // The same for a dictionary as JSON text.
 long prefs_writedictionary(struct _dictionary* d, const char* name, short path);
 

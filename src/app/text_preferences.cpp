@@ -160,13 +160,22 @@ extern "C" KIV_API short textpreferences_read(const char* filename, short path, 
     char name[256];
     strncpy(name, filename ? filename : "", 255);
     name[255] = 0;
+    auto each = [](void* arg, long line, std::vector<t_atom>& msg) {
+        deliver(static_cast<const char*>(arg), line, msg);
+    };
+    long err = name[0] ? prefs_readmessages(name, folder, (size_t)-1, each, name) : -2;
+    if (err == -2 && complain)
+        bug("textprefernces_default: not longer supported");
+    return err ? -1 : 0;
+}
+
+long prefs_readmessages(const char* name, short folder, size_t maxatoms,
+                        void (*fn)(void* arg, long line, std::vector<t_atom>& msg), void* arg)
+{
     char** h = nullptr;
     long size = 0;
-    if (!name[0] || readtohandle(name, folder, &h, &size) || !h) {
-        if (complain)
-            bug("textprefernces_default: not longer supported");
-        return -1;
-    }
+    if (!name || readtohandle(name, folder, &h, &size) || !h)
+        return -2;
     void* b = binbuf_new();
     short parsed = b ? binbuf_text(b, h, size) : (short)-1;
     sysmem_freehandle(h);
@@ -180,13 +189,13 @@ extern "C" KIV_API short textpreferences_read(const char* filename, short path, 
     t_atom a;
     while (!binbuf_getatom(b, &typeoffset, &valueoffset, &a)) {
         if (atom_gettype(&a) == A_SEMI) {
-            deliver(name, line++, msg);
+            fn(arg, line++, msg);
             msg.clear();
-        } else {
+        } else if (msg.size() < maxatoms) {
             msg.push_back(a);
         }
     }
-    deliver(name, line, msg);
+    fn(arg, line, msg);
     object_free(b);
     return 0;
 }

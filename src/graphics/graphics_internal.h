@@ -182,3 +182,8 @@ juce::MemoryBlock image_encode_jpeg(const juce::Image& image, float quality);
 // Writes the bytes to a temporary file beside the path and renames it over
 // the path: 0, or -1 with the old file left as it was.
 long image_write_file(const char* fullpath, const juce::MemoryBlock& bytes);
+
+// The answer of a getter that gives numbers: an atom array of the floats in
+// rv (nothing when rv is null); -1 when no array can be made.
+t_max_err graphics_answer_floats(t_atom* rv, long n, const double* v);
+

@@ -6,6 +6,8 @@
 
 #include "graphics/mgraphics.h"
 
+#include "graphics/graphics_internal.h"
+
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -489,19 +491,6 @@ void mgraphics_call_jgraphics_method(t_mgraphics* x, t_symbol* s, long argc, t_a
 
 // ---- answers ----
 
-t_max_err answer_floats(t_atom* rv, long n, const double* v)
-{
-    if (!rv)
-        return 0;
-    std::vector<t_atom> atoms((size_t)n);
-    for (long i = 0; i < n; i++)
-        atom_setfloat(&atoms[(size_t)i], v[i]);
-    t_atomarray* aa = atomarray_new(n, atoms.data());
-    if (!aa)
-        return -1;
-    atom_setobj(rv, aa);
-    return 0;
-}
 
 t_max_err answer_float(t_atom* rv, double v)
 {
@@ -595,7 +584,7 @@ t_max_err mgraphics_get_current_point(t_mgraphics* x, t_symbol*, long, t_atom*, 
     if (x->jgraphics)
         jgraphics_get_current_point(x->jgraphics, v, v + 1);
     to_relative_point(x, v);
-    return answer_floats(rv, 2, v);
+    return graphics_answer_floats(rv, 2, v);
 }
 
 t_max_err convert_point(t_mgraphics* x, long argc, t_atom* argv, t_atom* rv, bool to_device)
@@ -609,7 +598,7 @@ t_max_err convert_point(t_mgraphics* x, long argc, t_atom* argv, t_atom* rv, boo
             jgraphics_device_to_user(x->jgraphics, v, v + 1);
     }
     to_relative_point(x, v);
-    return answer_floats(rv, 2, v);
+    return graphics_answer_floats(rv, 2, v);
 }
 
 t_max_err mgraphics_user_to_device(t_mgraphics* x, t_symbol*, long argc, t_atom* argv, t_atom* rv)
@@ -633,7 +622,7 @@ t_max_err mgraphics_get_matrix(t_mgraphics* x, t_symbol*, long, t_atom*, t_atom*
         scale_rel(x, v + 4);
         scale_rel(x, v + 5);
     }
-    return answer_floats(rv, 6, v);
+    return graphics_answer_floats(rv, 6, v);
 }
 
 t_max_err mgraphics_fill_extents(t_mgraphics* x, t_symbol*, long, t_atom*, t_atom* rv)
@@ -643,7 +632,7 @@ t_max_err mgraphics_fill_extents(t_mgraphics* x, t_symbol*, long, t_atom*, t_ato
         jgraphics_fill_extents(x->jgraphics, v, v + 1, v + 2, v + 3);
     to_relative_point(x, v);
     to_relative_point(x, v + 2);
-    return answer_floats(rv, 4, v);
+    return graphics_answer_floats(rv, 4, v);
 }
 
 t_max_err mgraphics_in_fill(t_mgraphics* x, t_symbol*, long argc, t_atom* argv, t_atom* rv)
@@ -672,7 +661,7 @@ t_max_err mgraphics_font_extents(t_mgraphics* x, t_symbol*, long, t_atom*, t_ato
     t_jgraphics_font_extents e;
     jgraphics_font_extents(x->jgraphics, &e);
     const double v[3] = {e.ascent, e.descent, e.height};
-    return answer_floats(rv, 3, v);
+    return graphics_answer_floats(rv, 3, v);
 }
 
 t_max_err mgraphics_text_measure(t_mgraphics* x, t_symbol*, long argc, t_atom* argv, t_atom* rv)
@@ -682,7 +671,7 @@ t_max_err mgraphics_text_measure(t_mgraphics* x, t_symbol*, long argc, t_atom* a
     t_symbol* s = first_symbol(argc, argv);
     double v[2] = {0, 0};
     jgraphics_text_measure(x->jgraphics, s ? s->name : "", v, v + 1);
-    return answer_floats(rv, 2, v);
+    return graphics_answer_floats(rv, 2, v);
 }
 
 t_max_err mgraphics_getfontlist(t_mgraphics* x, t_symbol*, long, t_atom*, t_atom* rv)
@@ -970,7 +959,7 @@ t_max_err pattern_get_matrix(t_mgraphics_pattern* x, t_symbol*, long, t_atom*, t
     if (x->pattern)
         jgraphics_pattern_get_matrix(x->pattern, &m);
     const double v[6] = {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
-    return answer_floats(rv, 6, v);
+    return graphics_answer_floats(rv, 6, v);
 }
 
 void pattern_translate(t_mgraphics_pattern* x, t_symbol*, long argc, t_atom* argv)
@@ -1314,4 +1303,19 @@ extern "C" void mgraphics_convert_absolute_to_scale(t_object* x, double* v)
 {
     if (x && v)
         scale_rel((t_mgraphics*)x, v);
+}
+
+// The answer of a getter that gives numbers: an atom array of floats.
+t_max_err graphics_answer_floats(t_atom* rv, long n, const double* v)
+{
+    if (!rv)
+        return 0;
+    std::vector<t_atom> atoms((size_t)n);
+    for (long i = 0; i < n; i++)
+        atom_setfloat(&atoms[(size_t)i], v[i]);
+    t_atomarray* aa = atomarray_new(n, atoms.data());
+    if (!aa)
+        return -1;
+    atom_setobj(rv, aa);
+    return 0;
 }

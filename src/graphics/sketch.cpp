@@ -245,7 +245,7 @@ t_max_err sketch_worldtoscreen(t_sketch* x, t_symbol*, long ac, t_atom* av, t_at
                           sketch_argfloat(ac, av, 2, 0.f)};
     double out[3];
     const long err = sketch_world_to_screen(x, in, out);
-    sketch_answer_floats(rv, 3, out);
+    graphics_answer_floats(rv, 3, out);
     return err;
 }
 
@@ -259,7 +259,7 @@ t_max_err sketch_screentoworld(t_sketch* x, t_symbol*, long ac, t_atom* av, t_at
             screen[i] = atom_getfloat(av + i);
     double out[3];
     const long err = sketch_screen_to_world(x, screen, out);
-    sketch_answer_floats(rv, 3, out);
+    graphics_answer_floats(rv, 3, out);
     return err;
 }
 
@@ -312,7 +312,7 @@ t_max_err sketch_getpixel(t_sketch* x, t_symbol*, long ac, t_atom* av, t_atom* r
         out[2] = b;
         out[3] = a;
     }
-    return sketch_answer_floats(rv, 4, out);
+    return graphics_answer_floats(rv, 4, out);
 }
 
 void sketch_setpixel(t_sketch* x, t_symbol*, long ac, t_atom* av)
@@ -664,19 +664,6 @@ t_symbol* sketch_argsym(long ac, const t_atom* av, long i)
     return av && i < ac && atom_gettype(av + i) == A_SYM ? atom_getsym(av + i) : nullptr;
 }
 
-t_max_err sketch_answer_floats(t_atom* rv, long n, const double* v)
-{
-    if (!rv)
-        return 0;
-    std::vector<t_atom> atoms((size_t)n);
-    for (long i = 0; i < n; i++)
-        atom_setfloat(&atoms[(size_t)i], v[i]);
-    t_atomarray* aa = atomarray_new(n, atoms.data());
-    if (!aa)
-        return -1;
-    atom_setobj(rv, aa);
-    return 0;
-}
 
 t_sketch_native_image* sketch_source_image(t_object* o, bool* supersampled, bool* is_sketch)
 {

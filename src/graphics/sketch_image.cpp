@@ -278,7 +278,7 @@ t_max_err image_getpixel(t_sketch_image* x, t_symbol*, long ac, t_atom* av, t_at
         c[3] = 1.f;
     }
     const double out[4] = {c[0], c[1], c[2], c[3]};
-    return sketch_answer_floats(rv, 4, out);
+    return graphics_answer_floats(rv, 4, out);
 }
 
 void image_clear(ARGS)

@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 
 #include "graphics/graphics_init.h"
+#include "graphics/graphics_internal.h"
 #include "graphics/sketch_native.h"
 #include "kiv/jgraphics.h"
 #include "kiv/objects.h"
@@ -95,7 +96,6 @@ long sketch_arglong(long ac, const t_atom* av, long i, long missing);
 long sketch_argcoord(long ac, const t_atom* av, long i, long missing);
 t_symbol* sketch_argsym(long ac, const t_atom* av, long i);
 // A list answer of floats as a new atom array in the return atom.
-t_max_err sketch_answer_floats(t_atom* rv, long n, const double* v);
 
 // The messages of the sibling files, added to the class.
 void sketch_shapes_addmethods(t_class* c);

@@ -118,32 +118,15 @@ short read_file(const char* name, short folder, t_object* driver)
     if (path_tofsref(folder, "", &ref) || !ref.r_path ||
         access((std::string(ref.r_path) + "/" + name).c_str(), F_OK) != 0)
         return -1;
-    char** h = nullptr;
-    long size = 0;
-    if (readtohandle(name, folder, &h, &size) || !h)
-        return -1;
-    void* b = binbuf_new();
-    short parsed = b ? binbuf_text(b, h, size) : (short)-1;
-    sysmem_freehandle(h);
-    if (parsed) {
-        if (b)
-            object_free(b);
-        return -1;
-    }
-    long typeoffset = 0, valueoffset = 0, line = 1;
-    std::vector<t_atom> msg;
-    t_atom a;
-    while (!binbuf_getatom(b, &typeoffset, &valueoffset, &a)) {
-        if (atom_gettype(&a) == A_SEMI) {
-            deliver(name, line++, msg, driver);
-            msg.clear();
-        } else if (msg.size() < 64) {
-            msg.push_back(a);
-        }
-    }
-    deliver(name, line, msg, driver);
-    object_free(b);
-    return 0;
+    struct Reading {
+        const char* name;
+        t_object* driver;
+    } reading{name, driver};
+    auto each = [](void* arg, long line, std::vector<t_atom>& msg) {
+        auto* r = static_cast<Reading*>(arg);
+        deliver(r->name, line, msg, r->driver);
+    };
+    return prefs_readmessages(name, folder, 64, each, &reading) ? -1 : 0;
 }
 
 // The text of a message list, one message a line, so that people can read
