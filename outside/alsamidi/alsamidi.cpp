@@ -2,7 +2,9 @@
 // "Kiv" with one port of its own, and offers the system a port for every
 // subscribable port of the other clients. Received events are turned back
 // into bytes on a thread of its own; bytes sent are encoded one by one, as
-// `midiout` sends them, into events sent directly.
+// `midiout` sends them, into events sent directly. Ports that other clients
+// open or close later are followed through the system's announcements, on
+// the main thread.
 
 #include <alsa/asoundlib.h>
 #include <poll.h>
@@ -20,6 +22,7 @@
 #include "kiv/midi.h"
 #include "kiv/objects.h"
 #include "kiv/post.h"
+#include "kiv/qelem.h"
 #include "kiv/symbols.h"
 
 namespace {
@@ -40,12 +43,19 @@ struct OutPort {
     snd_midi_event_t* encoder;
 };
 
+// A port another client opened or closed, as the system announced it.
+struct PortChange {
+    bool started;
+    int client;
+    int port;
+};
+
 struct t_alsamidi {
     t_mididriver d;
     snd_seq_t* seq;
     int myport;
-    // Both lists are made in setup, before the reader starts, and never
-    // change after: the reader reads them without a lock.
+    // Made in setup; ports announced later join and leave them on the main
+    // thread. The lock below guards them as well as the sequencer handle.
     std::vector<InPort>* ins;
     std::vector<OutPort>* outs;
     // One sequencer handle serves both directions; calls on it are serialised.
@@ -53,6 +63,9 @@ struct t_alsamidi {
     std::thread* reader;
     std::atomic<bool>* stopping;
     snd_midi_event_t* decoder;
+    // Announcements the reader saw, for the main thread (under the lock).
+    std::vector<PortChange>* changes;
+    void* change_q;
 };
 
 t_class* s_alsamidi_class = nullptr;
@@ -76,6 +89,15 @@ t_midiport* find_in(t_alsamidi* x, int client, int port)
 
 void deliver(t_alsamidi* x, snd_seq_event_t* ev)
 {
+    if (ev->source.client == SND_SEQ_CLIENT_SYSTEM &&
+        (ev->type == SND_SEQ_EVENT_PORT_START || ev->type == SND_SEQ_EVENT_PORT_EXIT)) {
+        // The port lists belong to the main thread: the change waits for it.
+        x->changes->push_back({ev->type == SND_SEQ_EVENT_PORT_START, ev->data.addr.client,
+                               ev->data.addr.port});
+        if (x->change_q)
+            qelem_set(x->change_q);
+        return;
+    }
     t_midiport* mp = find_in(x, ev->source.client, ev->source.port);
     if (!mp)
         return;
@@ -117,6 +139,7 @@ void alsamidi_send(t_object* driver, t_midiport* port, long count, long b1, long
     auto* x = (t_alsamidi*)driver;
     if (!x->seq || !port || !port->enabled || count < 1 || count > 3)
         return;
+    std::lock_guard<std::mutex> hold(*x->lock);
     OutPort* out = nullptr;
     for (OutPort& o : *x->outs)
         if (o.mp == port)
@@ -124,7 +147,6 @@ void alsamidi_send(t_object* driver, t_midiport* port, long count, long b1, long
     if (!out)
         return;
     long bytes[3] = {b1, b2, b3};
-    std::lock_guard<std::mutex> hold(*x->lock);
     for (long i = 0; i < count; i++) {
         snd_seq_event_t ev;
         snd_seq_ev_clear(&ev);
@@ -149,6 +171,7 @@ void* alsamidi_new(void)
     x->outs = new std::vector<OutPort>();
     x->lock = new std::mutex();
     x->stopping = new std::atomic<bool>(false);
+    x->changes = new std::vector<PortChange>();
     return x;
 }
 
@@ -159,6 +182,10 @@ void alsamidi_stop(t_alsamidi* x)
         x->reader->join();
         delete x->reader;
         x->reader = nullptr;
+    }
+    if (x->change_q) {
+        qelem_free(x->change_q);
+        x->change_q = nullptr;
     }
     for (OutPort& o : *x->outs)
         if (o.encoder) {
@@ -182,6 +209,7 @@ void alsamidi_free(t_alsamidi* x)
     delete x->outs;
     delete x->lock;
     delete x->stopping;
+    delete x->changes;
 }
 
 // Always taken: without a sequencer it simply has no ports.
@@ -189,6 +217,97 @@ void alsamidi_info(t_alsamidi* x)
 {
     snd_lib_error_set_handler(quiet);
     x->d.accepted = 1;
+}
+
+// Offers the system the port described, for each direction other clients
+// may subscribe to. On the main thread; once the reader runs, with the lock.
+void add_port(t_alsamidi* x, snd_seq_port_info_t* pinfo)
+{
+    unsigned caps = snd_seq_port_info_get_capability(pinfo);
+    int client = snd_seq_port_info_get_client(pinfo);
+    int port = snd_seq_port_info_get_port(pinfo);
+    if (client == snd_seq_client_id(x->seq) || client == SND_SEQ_CLIENT_SYSTEM)
+        return;
+    for (const InPort& p : *x->ins)
+        if (p.client == client && p.port == port)
+            return;
+    for (const OutPort& p : *x->outs)
+        if (p.client == client && p.port == port)
+            return;
+    t_symbol* name = gensym(snd_seq_port_info_get_name(pinfo));
+    t_atom_long key = ((t_atom_long)client << 8) | port;
+    long flags = MIDIPORT_ENABLED | MIDIPORT_SAVED;
+    if ((caps & SND_SEQ_PORT_CAP_READ) && (caps & SND_SEQ_PORT_CAP_SUBS_READ)) {
+        t_midiport* mp = sysmidi_createport(sysmidi_uniqueid(), key, name, &x->d.ob, 1, flags);
+        if (mp) {
+            mp->data1 = key;
+            x->ins->push_back({client, port, mp});
+            if (x->reader)
+                snd_seq_connect_from(x->seq, x->myport, client, port);
+        }
+    }
+    if ((caps & SND_SEQ_PORT_CAP_WRITE) && (caps & SND_SEQ_PORT_CAP_SUBS_WRITE)) {
+        t_midiport* mp = sysmidi_createport(sysmidi_uniqueid(), key, name, &x->d.ob, 0, flags);
+        snd_midi_event_t* enc = nullptr;
+        snd_midi_event_new(kEncodeBuffer, &enc);
+        if (mp && enc) {
+            mp->data1 = key;
+            x->outs->push_back({client, port, mp, enc});
+        } else if (enc) {
+            snd_midi_event_free(enc);
+        }
+    }
+}
+
+// Marks the ports of a closed one for the system to take away, and drops
+// them from the lists; the marks are acted on once the lock is given back.
+void remove_port(t_alsamidi* x, int client, int port, bool* ins_gone, bool* outs_gone)
+{
+    for (auto it = x->ins->begin(); it != x->ins->end();) {
+        if (it->client == client && it->port == port) {
+            it->mp->deletemark = 1;
+            *ins_gone = true;
+            it = x->ins->erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = x->outs->begin(); it != x->outs->end();) {
+        if (it->client == client && it->port == port) {
+            it->mp->deletemark = 1;
+            *outs_gone = true;
+            if (it->encoder)
+                snd_midi_event_free(it->encoder);
+            it = x->outs->erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// On the main thread: the ports announced since the last call join or leave.
+void apply_changes(t_alsamidi* x)
+{
+    bool ins_gone = false, outs_gone = false;
+    {
+        std::lock_guard<std::mutex> hold(*x->lock);
+        std::vector<PortChange> changes;
+        changes.swap(*x->changes);
+        if (!x->seq)
+            return;
+        snd_seq_port_info_t* pinfo;
+        snd_seq_port_info_alloca(&pinfo);
+        for (const PortChange& c : changes) {
+            if (!c.started)
+                remove_port(x, c.client, c.port, &ins_gone, &outs_gone);
+            else if (snd_seq_get_any_port_info(x->seq, c.client, c.port, pinfo) >= 0)
+                add_port(x, pinfo);
+        }
+    }
+    if (ins_gone)
+        sysmidi_deletemarked(1);
+    if (outs_gone)
+        sysmidi_deletemarked(0);
 }
 
 void alsamidi_setup(t_alsamidi* x, t_object*)
@@ -219,32 +338,12 @@ void alsamidi_setup(t_alsamidi* x, t_object*)
             continue;
         snd_seq_port_info_set_client(pinfo, client);
         snd_seq_port_info_set_port(pinfo, -1);
-        while (snd_seq_query_next_port(x->seq, pinfo) >= 0) {
-            unsigned caps = snd_seq_port_info_get_capability(pinfo);
-            int port = snd_seq_port_info_get_port(pinfo);
-            t_symbol* name = gensym(snd_seq_port_info_get_name(pinfo));
-            t_atom_long key = ((t_atom_long)client << 8) | port;
-            long flags = MIDIPORT_ENABLED | MIDIPORT_SAVED;
-            if ((caps & SND_SEQ_PORT_CAP_READ) && (caps & SND_SEQ_PORT_CAP_SUBS_READ)) {
-                t_midiport* mp = sysmidi_createport(sysmidi_uniqueid(), key, name, &x->d.ob, 1, flags);
-                if (mp) {
-                    mp->data1 = key;
-                    x->ins->push_back({client, port, mp});
-                }
-            }
-            if ((caps & SND_SEQ_PORT_CAP_WRITE) && (caps & SND_SEQ_PORT_CAP_SUBS_WRITE)) {
-                t_midiport* mp = sysmidi_createport(sysmidi_uniqueid(), key, name, &x->d.ob, 0, flags);
-                snd_midi_event_t* enc = nullptr;
-                snd_midi_event_new(kEncodeBuffer, &enc);
-                if (mp && enc) {
-                    mp->data1 = key;
-                    x->outs->push_back({client, port, mp, enc});
-                } else if (enc) {
-                    snd_midi_event_free(enc);
-                }
-            }
-        }
+        while (snd_seq_query_next_port(x->seq, pinfo) >= 0)
+            add_port(x, pinfo);
     }
+    // Ports other clients open or close later are announced here.
+    snd_seq_connect_from(x->seq, x->myport, SND_SEQ_CLIENT_SYSTEM, SND_SEQ_PORT_SYSTEM_ANNOUNCE);
+    x->change_q = qelem_new(x, (t_qelemfn)apply_changes);
 }
 
 void alsamidi_openports(t_alsamidi* x)
