@@ -74,7 +74,7 @@ void switch_initclass(void);
 void random_initclass(void);
 void messfilt_initclass(void);
 void toolfile_initclass(void);
-KIV_WEAK_CLASS void menubar_initclass(void);
+void menubar_initclass(void);
 void follow_initclass(void);
 void bendin_initclass(void);
 void bendout_initclass(void);

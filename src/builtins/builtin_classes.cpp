@@ -40,6 +40,7 @@ void thispatcher_initclass(void);
 void route_initclass(void);
 void messfilt_initclass(void);
 void follow_initclass(void);
+void menubar_initclass(void);
 }
 
 extern "C" void builtins_initclasses(void)
@@ -88,4 +89,5 @@ extern "C" void builtins_initclasses(void)
                     midiparse_initclass, midiformat_initclass, stripnote_initclass})
         fn();
     follow_initclass();
+    menubar_initclass();
 }

@@ -1,0 +1,560 @@
+// menubar.cpp: a box that describes a menu bar of its own by a script of
+// messages kept with the patcher: items in the File and Edit menus, custom
+// menus, and File commands redirected to its outlets. One shared receiver,
+// bound to `menubar`, hears the commands aimed at it and tells the attached
+// (installed) boxes.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kiv/kernel.h"
+
+namespace {
+
+constexpr long kMenus = 64;
+constexpr long kMinMenus = 4;
+constexpr long kFirstCustom = 5;
+constexpr size_t kTextSize = 256;
+constexpr long kAssistInlet = 1;
+
+struct t_mbitem {
+    t_object ob;
+    long menu;
+    t_atom_long number;
+    t_symbol* text;
+    long shortcut;
+    char enabled;
+    char appended;
+};
+
+struct t_mbmenu {
+    t_linklist* items;
+    t_symbol* saved_title;
+    char defined;
+    void* outlet;
+    t_symbol* menu_name;
+    t_symbol* title;
+};
+
+struct t_menubar {
+    t_object ob;
+    t_symbol* about_text;
+    t_atom_long open_item;
+    t_atom_long new_item;
+    t_atom_long saveas_item;
+    long close_enabled;
+    t_mbmenu menus[kMenus];
+    long menu_count;
+    t_hashtab* item_table;
+    long flags;
+    long installed;
+    char omit_head;
+    char reading;
+};
+
+struct t_mbreceiver {
+    t_object ob;
+};
+
+t_class* s_menubar_class = nullptr;
+t_class* s_item_class = nullptr;
+t_class* s_receiver_class = nullptr;
+t_object* s_receiver = nullptr;
+
+t_symbol* S(const char* s) { return gensym(s); }
+
+// Joins the atoms with single blanks into a buffer of kTextSize bytes; a
+// longer text is cut before the first character that does not fit, never
+// inside a UTF-8 sequence.
+void join_atoms(char* dest, long ac, const t_atom* av)
+{
+    std::string all;
+    for (long i = 0; i < ac; i++) {
+        if (i)
+            all += ' ';
+        all += atom_string(av + i);
+    }
+    size_t n = all.size();
+    if (n >= kTextSize) {
+        n = kTextSize - 1;
+        while (n && ((unsigned char)all[n] & 0xC0) == 0x80)
+            n--;  // all[n] is the first byte dropped: back to a lead byte
+    }
+    memcpy(dest, all.data(), n);
+    dest[n] = 0;
+}
+
+bool is_int(const t_atom* a) { return atom_gettype(a) == A_LONG; }
+
+t_mbitem* item_new(long menu, t_atom_long number, long ac, const t_atom* av, char appended)
+{
+    char text[kTextSize];
+    join_atoms(text, ac, av);
+    auto* it = (t_mbitem*)object_alloc(s_item_class);
+    if (!it)
+        return nullptr;
+    it->menu = menu;
+    it->number = number;
+    it->enabled = 1;
+    it->shortcut = 0;
+    it->appended = appended;
+    char* body = text;
+    if (*body == '(') {
+        it->enabled = 0;
+        body++;
+    }
+    size_t n = strlen(body);
+    if (n > 2 && body[n - 2] == '/' && (unsigned char)body[n - 1] > ' ' &&
+        (unsigned char)body[n - 1] < 0x7F) {
+        it->shortcut = (unsigned char)body[n - 1];
+        body[n - 2] = 0;
+    }
+    it->text = gensym(body);
+    return it;
+}
+
+void menus_init(t_menubar* x)
+{
+    static const char* titles[kMinMenus] = {"Application", "File", "Edit", "Window"};
+    for (long k = 0; k < kMenus; k++) {
+        t_mbmenu* m = &x->menus[k];
+        m->defined = k < kMinMenus;
+        m->title = k < kMinMenus ? S(titles[k]) : nullptr;
+        m->saved_title = k == 1 ? S("customfile") : k == 2 ? S("customedit") : nullptr;
+        if (k == 1)
+            m->menu_name = S("customfilemenu");
+        else if (k == 2)
+            m->menu_name = S("customeditmenu");
+        else if (!m->menu_name)
+            m->menu_name = symbol_unique();
+        bool listed = k == 1 || k == 2 || (k >= kMinMenus && k < x->menu_count);
+        m->items = listed ? linklist_new() : nullptr;
+    }
+    x->item_table = hashtab_new(0);
+    if (x->item_table)
+        hashtab_flags(x->item_table, OBJ_FLAG_REF);  // the items belong to the menus' lists
+}
+
+void menus_destroy(t_menubar* x)
+{
+    for (auto& m : x->menus) {
+        if (m.items)
+            object_free(m.items);  // frees its mbitem objects
+        m.items = nullptr;
+        m.defined = 0;
+    }
+    if (x->item_table)
+        object_free(x->item_table);
+    x->item_table = nullptr;
+}
+
+// One script line: the head atoms, then the text split at blanks.
+void script_line(void* b, const char* kind, long menu, bool numbered, t_atom_long number,
+                 const char* text)
+{
+    std::vector<t_atom> line(3);
+    atom_setsym(&line[0], S("#X"));
+    atom_setsym(&line[1], S(kind));
+    line.resize(2);
+    t_atom a;
+    if (menu) {
+        atom_setlong(&a, menu);
+        line.push_back(a);
+    }
+    if (numbered) {
+        atom_setlong(&a, number);
+        line.push_back(a);
+    }
+    std::string word;
+    for (const char* p = text;; p++) {
+        if (*p && *p != ' ') {
+            word += *p;
+            continue;
+        }
+        if (!word.empty()) {
+            atom_setsym(&a, gensym(word.c_str()));
+            line.push_back(a);
+            word.clear();
+        }
+        if (!*p)
+            break;
+    }
+    binbuf_insert(b, nullptr, (short)line.size(), line.data());
+}
+
+void script_add_item(void* b, const char* kind, long menu, const t_mbitem* it)
+{
+    std::string text = it->enabled ? "" : "(";
+    text += it->text->name;
+    if (it->shortcut) {
+        text += '/';
+        text += (char)it->shortcut;
+    }
+    script_line(b, kind, menu, true, it->number, text.c_str());
+}
+
+void script_add_text(void* b, const char* kind, long menu, t_symbol* text)
+{
+    script_line(b, kind, menu, false, 0, text->name);
+}
+
+void script_items(void* b, t_linklist* items, const char* kind, long menu)
+{
+    if (!items)
+        return;
+    long n = linklist_getsize(items);
+    for (long i = 0; i < n; i++)
+        if (auto* it = (t_mbitem*)linklist_getindex(items, i))
+            script_add_item(b, kind, menu, it);
+}
+
+void menubar_save(t_menubar* x, void* b)
+{
+    if (!x->omit_head)
+        binbuf_vinsert(b, "ssll", S("#N"), S("menubar"), (t_atom_long)x->menu_count,
+                       (t_atom_long)x->flags);
+    script_add_text(b, "about", 0, x->about_text);
+    if (x->open_item)
+        binbuf_vinsert(b, "ssl", S("#X"), S("open"), x->open_item);
+    if (x->new_item)
+        binbuf_vinsert(b, "ssl", S("#X"), S("newitem"), x->new_item);
+    if (x->saveas_item)
+        binbuf_vinsert(b, "ssl", S("#X"), S("saveas"), x->saveas_item);
+    if (x->close_enabled)
+        binbuf_vinsert(b, "ss", S("#X"), S("closeitem"));
+    script_items(b, x->menus[1].items, "file", 0);
+    script_items(b, x->menus[2].items, "edit", 0);
+    for (long k = kFirstCustom; k <= x->menu_count; k++) {
+        t_mbmenu* m = &x->menus[k - 1];
+        if (!m->defined || !m->saved_title)
+            continue;
+        script_add_text(b, "menutitle", k, m->saved_title);
+        script_items(b, m->items, "item", k);
+    }
+    binbuf_vinsert(b, "ss", S("#X"), S("end"));
+}
+
+void bind_script(t_menubar* x) { S("#X")->thing = (t_object*)x; }
+
+void unbind_script(t_menubar* x)
+{
+    if (S("#X")->thing == (t_object*)x)
+        S("#X")->thing = nullptr;
+}
+
+void* menubar_new(t_symbol*, long ac, t_atom* av)
+{
+    auto* x = (t_menubar*)object_alloc(s_menubar_class);
+    if (!x)
+        return nullptr;
+    long count = ac >= 1 ? (long)atom_getlong(av) : kMinMenus;
+    x->menu_count = count < kMinMenus ? kMinMenus : count > kMenus ? kMenus : count;
+    x->flags = ac >= 2 ? (long)atom_getlong(av + 1) : 0;
+    x->about_text = S("About Kiv");
+    x->open_item = x->new_item = x->saveas_item = 0;
+    x->close_enabled = 1;
+    x->installed = 0;
+    x->omit_head = 0;
+    x->reading = 0;
+    for (auto& m : x->menus)
+        m = t_mbmenu{};
+    // Outlets made right to left, so menu 1 is the leftmost.
+    for (long k = x->menu_count; k >= 1; k--)
+        x->menus[k - 1].outlet = intout(x);
+    menus_init(x);
+    bind_script(x);
+    return x;
+}
+
+void menubar_restore(t_menubar* x)
+{
+    if (!x->installed)
+        return;
+    object_detach_byptr(x, s_receiver);
+    x->installed = 0;
+}
+
+void menubar_install(t_menubar* x, t_symbol*, short, t_atom*)
+{
+    if (x->installed)
+        return;
+    x->installed = 1;
+    object_attach_byptr(x, s_receiver);
+}
+
+void menubar_restore_deferred(t_menubar* x, t_symbol*, short, t_atom*) { menubar_restore(x); }
+
+void menubar_free(t_menubar* x)
+{
+    menubar_restore(x);
+    unbind_script(x);
+    menus_destroy(x);
+}
+
+void menubar_int(t_menubar* x, t_atom_long n)
+{
+    if (n && !x->installed)
+        defer((t_object*)x, (t_deferfn)menubar_install, nullptr, 0, nullptr);
+    else if (!n && x->installed)
+        defer((t_object*)x, (t_deferfn)menubar_restore_deferred, nullptr, 0, nullptr);
+}
+
+void menubar_about(t_menubar* x, t_symbol* s, long ac, t_atom* av)
+{
+    x->reading = 1;
+    if (ac < 1) {
+        object_error((t_object*)x, "%s: bad or missing arguments", s->name);
+        return;
+    }
+    char text[kTextSize];
+    join_atoms(text, ac, av);
+    x->about_text = gensym(text);
+}
+
+void menubar_open(t_menubar* x, t_atom_long n) { x->open_item = n; }
+void menubar_newitem(t_menubar* x, t_atom_long n) { x->new_item = n; }
+void menubar_saveas(t_menubar* x, t_atom_long n) { x->saveas_item = n; }
+void menubar_closeitem(t_menubar* x) { x->close_enabled = 1; }
+
+bool check_reading(t_menubar* x, t_symbol* s)
+{
+    if (!x->reading)
+        object_error((t_object*)x, "%s: not reading a script", s->name);
+    return x->reading;
+}
+
+void add_item(t_menubar* x, long menu, t_atom_long number, long ac, t_atom* av, char appended)
+{
+    if (t_mbitem* it = item_new(menu, number, ac, av, appended))
+        linklist_append(x->menus[menu].items, it);
+}
+
+void menubar_fileedit(t_menubar* x, t_symbol* s, long ac, t_atom* av)
+{
+    if (!check_reading(x, s))
+        return;
+    if (ac < 2 || !is_int(av)) {
+        object_error((t_object*)x, "%s: bad or missing arguments", s->name);
+        return;
+    }
+    add_item(x, s == S("file") ? 1 : 2, atom_getlong(av), ac - 1, av + 1, 0);
+}
+
+void menubar_menutitle(t_menubar* x, t_symbol* s, long ac, t_atom* av)
+{
+    if (!check_reading(x, s))
+        return;
+    if (ac < 2 || !is_int(av)) {
+        object_error((t_object*)x, "%s: bad or missing arguments", s->name);
+        return;
+    }
+    long k = (long)atom_getlong(av);
+    if (k < kFirstCustom) {
+        object_error((t_object*)x, "menutitle: index must be >= 5 (was %ld)", k);
+        return;
+    }
+    if (k > x->menu_count) {
+        object_error((t_object*)x, "menutitle: index must be <= %ld (was %ld)", x->menu_count, k);
+        return;
+    }
+    char text[kTextSize];
+    join_atoms(text, ac - 1, av + 1);
+    t_mbmenu* m = &x->menus[k - 1];
+    m->saved_title = m->title = gensym(text);
+    m->defined = 1;
+}
+
+// `item` and `append` want the menu and item numbers as integers; the first
+// two atoms, of which at least one must be an integer.
+bool item_args(t_menubar* x, t_symbol* s, long ac, t_atom* av)
+{
+    if (ac < 3 || (!is_int(av) && !is_int(av + 1))) {
+        object_error((t_object*)x, "%s: bad or missing arguments", s->name);
+        return false;
+    }
+    return true;
+}
+
+void menubar_item(t_menubar* x, t_symbol* s, long ac, t_atom* av)
+{
+    if (!check_reading(x, s) || !item_args(x, s, ac, av))
+        return;
+    long k = (long)atom_getlong(av);
+    if (k < kFirstCustom || k > x->menu_count) {
+        object_error((t_object*)x, "item: %ld illegal as item number", k);
+        return;
+    }
+    if (!x->menus[k - 1].defined) {
+        object_error((t_object*)x, "item: menu %ld not initialized with menutitle message", k);
+        return;
+    }
+    add_item(x, k - 1, atom_getlong(av + 1), ac - 2, av + 2, 0);
+}
+
+void menubar_append(t_menubar* x, t_symbol* s, long ac, t_atom* av)
+{
+    if (!item_args(x, s, ac, av))
+        return;
+    long k = (long)atom_getlong(av);
+    if (k < kFirstCustom || k > x->menu_count) {
+        object_error((t_object*)x, "append: %d illegal as item number", (int)k);
+        return;
+    }
+    if (!x->menus[k - 1].defined) {
+        object_error((t_object*)x, "append: menu %d not initialized", (int)k);
+        return;
+    }
+    add_item(x, k - 1, atom_getlong(av + 1), ac - 2, av + 2, 1);
+}
+
+void menubar_end(t_menubar* x)
+{
+    x->reading = 0;
+    unbind_script(x);
+}
+
+void menubar_stop(t_menubar* x) { menubar_restore(x); }
+
+// The script editor needs a window; without one it answers cancelled, which
+// changes nothing.
+void menubar_dblclick(t_menubar*) {}
+
+void out_file(t_menubar* x, t_atom_long n) { outlet_int(x->menus[1].outlet, n); }
+
+void send_kiv(const char* msg)
+{
+    if (t_object* app = S("kiv")->thing)
+        typedmess(app, S(msg), 0, nullptr);
+}
+
+t_max_err menubar_notify(t_menubar* x, t_symbol*, t_symbol* msg, void* sender, void* data)
+{
+    if (sender != s_receiver)
+        return 0;
+    if (msg == S("itemchosen")) {
+        t_atom_long id = (t_atom_long)(intptr_t)data;
+        char key[32];
+        snprintf(key, sizeof key, "%lld", (long long)id);
+        t_object* found = nullptr;
+        if (x->item_table && !hashtab_lookup(x->item_table, S(key), &found) && found) {
+            auto* it = (t_mbitem*)found;
+            if (it->menu >= 0 && it->menu < kMenus && x->menus[it->menu].defined &&
+                x->menus[it->menu].outlet)
+                outlet_int(x->menus[it->menu].outlet, it->number);
+        }
+    } else if (msg == S("customabout")) {
+        outlet_int(x->menus[0].outlet, 1);
+    } else if (msg == S("customnew")) {
+        if (x->new_item)
+            out_file(x, x->new_item);
+        else
+            send_kiv("newjpatcher");
+    } else if (msg == S("customopen")) {
+        if (x->open_item)
+            out_file(x, x->open_item);
+        else
+            send_kiv("jopen");
+    } else if (msg == S("customsaveas")) {
+        if (x->saveas_item)
+            out_file(x, x->saveas_item);
+    } else if (msg == S("customsave")) {
+        if (x->saveas_item)
+            out_file(x, x->saveas_item - 1);
+    } else if (msg == S("backtokiv")) {
+        defer_low((t_object*)x, (t_deferfn)menubar_restore_deferred, nullptr, 0, nullptr);
+    } else if (msg == S("windowmenuindex")) {
+        outlet_int(x->menus[3].outlet, (t_atom_long)(intptr_t)data);
+    }
+    return 0;
+}
+
+void menubar_assist(t_menubar* x, void*, long kind, long index, char* out)
+{
+    if (kind == kAssistInlet) {
+        snprintf(out, 512, "1 Enables Menus, 0 Disables Menus");
+        return;
+    }
+    if (index < 0 || index >= x->menu_count)
+        return;
+    if (t_symbol* title = x->menus[index].title)
+        snprintf(out, 512, "%s Menu Item Index Chosen", title->name);
+    else
+        snprintf(out, 512, "Menu %ld Item Index Chosen", index + 1);
+}
+
+// The receiver: commands aimed at `menubar` arrive here and go on to the
+// attached boxes. The command layer calls with an argument; a bare call is
+// not a command and is ignored.
+void receiver_anything(t_mbreceiver* r, t_symbol*, long ac, t_atom* av)
+{
+    if (ac < 1)
+        return;
+    object_notify(r, S("itemchosen"), (void*)(intptr_t)atom_getlong(av + ac - 1));
+}
+
+void receiver_named(t_mbreceiver* r, t_symbol* s, long ac, t_atom*)
+{
+    if (ac < 1)
+        return;
+    object_notify(r, s, nullptr);
+}
+
+void receiver_windowmenuindex(t_mbreceiver* r, t_symbol* s, long ac, t_atom* av)
+{
+    if (ac < 1)
+        return;
+    object_notify(r, s, (void*)(intptr_t)atom_getlong(av));
+}
+
+void receiver_make()
+{
+    t_class* c = class_new("mbreceiver", nullptr, nullptr, (long)sizeof(t_mbreceiver), nullptr, 0);
+    class_addmethod(c, (method)receiver_anything, "anything", A_GIMME, 0);
+    for (const char* name : {"customabout", "customnew", "customopen", "customclose",
+                             "customsaveas", "customsave", "backtokiv"})
+        class_addmethod(c, (method)receiver_named, name, A_GIMME, 0);
+    class_addmethod(c, (method)receiver_windowmenuindex, "windowmenuindex", A_GIMME, 0);
+    class_register(S("nobox"), c);
+    s_receiver_class = c;
+    s_receiver = (t_object*)object_alloc(c);
+    if (!s_receiver)
+        return;
+    object_register(S("nobox"), symbol_unique(), s_receiver);
+    S("menubar")->thing = s_receiver;
+}
+
+}  // namespace
+
+extern "C" void menubar_initclass(void)
+{
+    if (s_menubar_class)
+        return;  // both start-up lists name it; one class, one receiver
+    s_item_class = class_new("mbitem", nullptr, nullptr, (long)sizeof(t_mbitem), nullptr, 0);
+    t_class* c = class_new("menubar", (method)menubar_new, (method)menubar_free,
+                           (long)sizeof(t_menubar), nullptr, A_GIMME, 0);
+    class_addmethod(c, (method)menubar_int, "int", A_LONG, 0);
+    class_addmethod(c, (method)menubar_about, "about", A_GIMME, 0);
+    class_addmethod(c, (method)menubar_about, "apple", A_GIMME, 0);
+    class_addmethod(c, (method)menubar_open, "open", A_LONG, 0);
+    class_addmethod(c, (method)menubar_newitem, "newitem", A_LONG, 0);
+    class_addmethod(c, (method)menubar_saveas, "saveas", A_LONG, 0);
+    class_addmethod(c, (method)menubar_closeitem, "closeitem", 0);
+    class_addmethod(c, (method)menubar_fileedit, "file", A_GIMME, 0);
+    class_addmethod(c, (method)menubar_fileedit, "edit", A_GIMME, 0);
+    class_addmethod(c, (method)menubar_menutitle, "menutitle", A_GIMME, 0);
+    class_addmethod(c, (method)menubar_item, "item", A_GIMME, 0);
+    class_addmethod(c, (method)menubar_append, "append", A_GIMME, 0);
+    class_addmethod(c, (method)menubar_end, "end", 0);
+    class_addmethod(c, (method)menubar_save, "save", A_CANT, 0);
+    class_addmethod(c, (method)menubar_dblclick, "dblclick", A_CANT, 0);
+    class_addmethod(c, (method)menubar_stop, "stop", A_CANT, 0);
+    class_addmethod(c, (method)menubar_notify, "notify", A_CANT, 0);
+    class_addmethod(c, (method)menubar_assist, "assist", A_CANT, 0);
+    class_addmethod(c, (method)stdinletinfo, "inletinfo", A_CANT, 0);
+    class_register(S("box"), c);
+    s_menubar_class = c;
+    receiver_make();
+}
