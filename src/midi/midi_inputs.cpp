@@ -118,9 +118,10 @@ void raw_input(t_midiin* x, t_symbol*, long ac, t_atom* av)
     eventcontext_end();
 }
 
-void raw_enable(t_midiin* x, t_atom_long on) { x->enabled = on ? 1 : 0; }
-
-void raw_port(t_midiin* x, t_symbol* s)
+// The port an input listens to, named by a message (both kinds of input
+// object keep a port, its abbreviation and whether a host plug-in holds it).
+template <class Input>
+void input_port(Input* x, t_symbol* s)
 {
     if (x->plug)
         return;
@@ -131,6 +132,25 @@ void raw_port(t_midiin* x, t_symbol* s)
     x->port = sysmidi_idtoport(id, 1);
     x->abbrev = (char)abbrev;
 }
+
+// The port an input listened to went away: its abbreviation's port, or the
+// first, takes over; a host plug-in's input is left without one.
+template <class Input>
+void input_portdeleted(Input* x, t_midiport* port)
+{
+    if (port != x->port)
+        return;
+    if (x->plug) {
+        x->port = nullptr;
+        return;
+    }
+    t_midiport* p = x->abbrev ? sysmidi_abbrevtoport(x->abbrev, 1) : nullptr;
+    x->port = p ? p : sysmidi_indextoport(0, 1);
+}
+
+void raw_enable(t_midiin* x, t_atom_long on) { x->enabled = on ? 1 : 0; }
+
+void raw_port(t_midiin* x, t_symbol* s) { input_port(x, s); }
 
 void raw_anything(t_midiin* x, t_symbol* s, long, t_atom*) { raw_port(x, s); }
 
@@ -145,17 +165,7 @@ void raw_dblclick(t_midiin* x)
     }
 }
 
-void raw_portdeleted(t_midiin* x, t_midiport* port)
-{
-    if (port != x->port)
-        return;
-    if (x->plug) {
-        x->port = nullptr;
-        return;
-    }
-    t_midiport* p = x->abbrev ? sysmidi_abbrevtoport(x->abbrev, 1) : nullptr;
-    x->port = p ? p : sysmidi_indextoport(0, 1);
-}
+void raw_portdeleted(t_midiin* x, t_midiport* port) { input_portdeleted(x, port); }
 
 void raw_enumerate(t_midiin* x, long* count, t_symbol*** items)
 {
@@ -359,17 +369,7 @@ void stdin_setport(t_stdin* x, t_midiport* p)
     x->abbrev = p ? (char)p->abbrev : 0;
 }
 
-void stdin_port(t_stdin* x, t_symbol* s)
-{
-    if (x->plug)
-        return;
-    short abbrev = 0, found = 0;
-    t_atom_long id = sysmidi_parseport(s, 1, &abbrev, &found);
-    if (!found)
-        return;
-    x->port = sysmidi_idtoport(id, 1);
-    x->abbrev = (char)abbrev;
-}
+void stdin_port(t_stdin* x, t_symbol* s) { input_port(x, s); }
 
 void stdin_anything(t_stdin* x, t_symbol* s, long, t_atom*) { stdin_port(x, s); }
 
@@ -382,17 +382,7 @@ void stdin_dblclick(t_stdin* x)
         stdin_setport(x, p);
 }
 
-void stdin_portdeleted(t_stdin* x, t_midiport* port)
-{
-    if (port != x->port)
-        return;
-    if (x->plug) {
-        x->port = nullptr;
-        return;
-    }
-    t_midiport* p = x->abbrev ? sysmidi_abbrevtoport(x->abbrev, 1) : nullptr;
-    x->port = p ? p : sysmidi_indextoport(0, 1);
-}
+void stdin_portdeleted(t_stdin* x, t_midiport* port) { input_portdeleted(x, port); }
 
 void stdin_enumerate(t_stdin* x, long* count, t_symbol*** items) { midi_enumerate(0, x->port, true, count, items); }
 
