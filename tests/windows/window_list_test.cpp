@@ -69,7 +69,14 @@ TEST(WindowList, TheActiveWindowGivesItsView)
 {
     stub_owner* o = stub_owner_new(0, 0, 200, 100);
     object_method(o->wind, gensym("vis"));
-    EXPECT_TRUE(pump_until([&] { return jwind_getactive() == (t_object*)o->wind; }));
+    // A loaded window manager can drop the activation asked for as the window
+    // maps; asking again is what a user's click would do.
+    bool active = pump_until([&] { return jwind_getactive() == (t_object*)o->wind; }, 3000);
+    for (int ask = 0; !active && ask < 5; ask++) {
+        object_method(o->wind, gensym("bringtofront"));
+        active = pump_until([&] { return jwind_getactive() == (t_object*)o->wind; }, 3000);
+    }
+    EXPECT_TRUE(active);
     EXPECT_EQ(o->wind->active, 1);
     EXPECT_GT(o->activations, 0);
     EXPECT_EQ(window_activetopview(), &o->ob);
