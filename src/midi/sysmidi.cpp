@@ -177,18 +177,27 @@ void sysmidi_outenable(t_sysmidi*, t_atom_long index, t_atom_long on)
 
 void sysmidi_driverselect(t_sysmidi*, t_symbol*) {}
 
-void sysmidi_createport_msg(t_sysmidi* x, t_symbol* s, long ac, t_atom* av)
+// The port name a create or delete message starts with, or null after
+// posting why there is none.
+t_symbol* port_name_arg(t_symbol* s, long ac, t_atom* av)
 {
     if (ac < 1) {
         error("sysmidi: %s: missing arguments", s->name);
-        return;
+        return nullptr;
     }
     if (atom_gettype(av) != A_SYM) {
         error("sysmidi: %s: bad arguments", s->name);
-        return;
+        return nullptr;
     }
+    return atom_getsym(av);
+}
+
+void sysmidi_createport_msg(t_sysmidi* x, t_symbol* s, long ac, t_atom* av)
+{
+    t_symbol* name = port_name_arg(s, ac, av);
+    if (!name)
+        return;
     bool isinput = s == gensym("createinport");
-    t_symbol* name = atom_getsym(av);
     if (sysmidi_nametoport(name, isinput)) {
         error("sysmidi: %s: port %s already exists", s->name, name->name);
         return;
@@ -214,16 +223,10 @@ void sysmidi_createport_msg(t_sysmidi* x, t_symbol* s, long ac, t_atom* av)
 
 void sysmidi_deleteport_msg(t_sysmidi*, t_symbol* s, long ac, t_atom* av)
 {
-    if (ac < 1) {
-        error("sysmidi: %s: missing arguments", s->name);
+    t_symbol* name = port_name_arg(s, ac, av);
+    if (!name)
         return;
-    }
-    if (atom_gettype(av) != A_SYM) {
-        error("sysmidi: %s: bad arguments", s->name);
-        return;
-    }
     bool isinput = s == gensym("deleteinport");
-    t_symbol* name = atom_getsym(av);
     t_midiport* p = sysmidi_nametoport(name, isinput);
     if (!p) {
         error("sysmidi: %s: no port %s", s->name, name->name);
