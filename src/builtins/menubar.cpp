@@ -1,6 +1,8 @@
 // menubar.cpp: a box that describes a menu bar of its own by a script of
 // messages kept with the patcher: items in the File and Edit menus, custom
-// menus, and File commands redirected to its outlets. One shared receiver,
+// menus, and File commands redirected to its outlets. Switched on, it builds
+// that bar from the interface file's "menubar" entry and shows it in every
+// window; switched off, the bar it replaced comes back. One shared receiver,
 // bound to `menubar`, hears the commands aimed at it and tells the attached
 // (installed) boxes.
 
@@ -10,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "app/kiv_files.h"
+#include "kiv/dictionary.h"
 #include "kiv/kernel.h"
+#include "shell/menus_internal.h"
 
 namespace {
 
@@ -35,6 +40,7 @@ struct t_mbmenu {
     t_symbol* saved_title;
     char defined;
     void* outlet;
+    t_linklist* commands;  // made for the items at the last build; owned
     t_symbol* menu_name;
     t_symbol* title;
 };
@@ -50,7 +56,9 @@ struct t_menubar {
     long menu_count;
     t_hashtab* item_table;
     long flags;
+    t_jmenubar* built_bar;
     long installed;
+    void* shown_bar;  // the menu bar model installed, while installed
     char omit_head;
     char reading;
 };
@@ -63,6 +71,8 @@ t_class* s_menubar_class = nullptr;
 t_class* s_item_class = nullptr;
 t_class* s_receiver_class = nullptr;
 t_object* s_receiver = nullptr;
+// The bar shown before the first custom bar went up; one for all boxes.
+void* s_saved_bar = nullptr;
 
 t_symbol* S(const char* s) { return gensym(s); }
 
@@ -116,6 +126,21 @@ t_mbitem* item_new(long menu, t_atom_long number, long ac, const t_atom* av, cha
     return it;
 }
 
+t_hashtab* table_new()
+{
+    t_hashtab* t = hashtab_new(0);
+    if (t)
+        hashtab_flags(t, OBJ_FLAG_REF);  // the items belong to the menus' lists
+    return t;
+}
+
+t_symbol* item_key(t_atom_long id)
+{
+    char key[32];
+    snprintf(key, sizeof key, "%lld", (long long)id);
+    return gensym(key);
+}
+
 void menus_init(t_menubar* x)
 {
     static const char* titles[kMinMenus] = {"Application", "File", "Edit", "Window"};
@@ -133,14 +158,37 @@ void menus_init(t_menubar* x)
         bool listed = k == 1 || k == 2 || (k >= kMinMenus && k < x->menu_count);
         m->items = listed ? linklist_new() : nullptr;
     }
-    x->item_table = hashtab_new(0);
-    if (x->item_table)
-        hashtab_flags(x->item_table, OBJ_FLAG_REF);  // the items belong to the menus' lists
+    x->item_table = table_new();
+}
+
+t_jmenu* registered_menu(const t_mbmenu* m)
+{
+    return m->menu_name ? (t_jmenu*)jmenu_lookup(m->menu_name) : nullptr;
+}
+
+// Takes the commands of the last build out of the menu and frees them.
+void clear_commands(t_mbmenu* m)
+{
+    if (!m->commands)
+        return;
+    if (t_jmenu* menu = registered_menu(m)) {
+        long n = (long)linklist_getsize(m->commands);
+        for (long i = 0; i < n; i++)
+            jmenu_clearcommands(menu, (t_jcommand*)linklist_getindex(m->commands, i));
+    }
+    object_free(m->commands);  // frees the commands
+    m->commands = nullptr;
 }
 
 void menus_destroy(t_menubar* x)
 {
-    for (auto& m : x->menus) {
+    for (long k = 0; k < kMenus; k++) {
+        t_mbmenu& m = x->menus[k];
+        clear_commands(&m);
+        // File and Edit are the interface file's, shared by every box.
+        if (m.defined && k >= kMinMenus)
+            if (t_jmenu* menu = registered_menu(&m))
+                object_free(menu);
         if (m.items)
             object_free(m.items);  // frees its mbitem objects
         m.items = nullptr;
@@ -256,7 +304,9 @@ void* menubar_new(t_symbol*, long ac, t_atom* av)
     x->about_text = S("About Kiv");
     x->open_item = x->new_item = x->saveas_item = 0;
     x->close_enabled = 1;
+    x->built_bar = nullptr;
     x->installed = 0;
+    x->shown_bar = nullptr;
     x->omit_head = 0;
     x->reading = 0;
     for (auto& m : x->menus)
@@ -269,18 +319,157 @@ void* menubar_new(t_symbol*, long ac, t_atom* av)
     return x;
 }
 
+// The shortcuts of a menu's items, defined again in the model being built
+// (each model keeps its own key presses).
+void renew_shortcuts(t_jmenu* menu, int depth = 0)
+{
+    if (!menu || !menu->items || depth > 16)
+        return;
+    for (t_jmenuitem* item : *menu->items) {
+        if (item->kind == jmenuitem_separator)
+            continue;
+        jmenuitem_setshortcut(item);
+        if (item->submenu)
+            renew_shortcuts(item->submenu, depth + 1);
+    }
+}
+
+// One item into the menu: a command of its own aimed at the receiver, the
+// new row's identifier leading back to the item.
+void build_item(t_menubar* x, t_mbmenu* m, t_jmenu* menu, t_mbitem* it)
+{
+    char key[2] = {(char)it->shortcut, 0};
+    t_jcommand* cmd = jcommand_new(symbol_unique(), it->text, S("menubar"), nullptr, S(""), S(""),
+                                   S(""), it->shortcut ? gensym(key) : nullptr, 0, 0, nullptr,
+                                   nullptr, nullptr, nullptr, S(""), 0, nullptr);
+    if (!cmd)
+        return;
+    if (!m->commands)
+        m->commands = linklist_new();
+    linklist_append(m->commands, cmd);
+    t_jmenuitem* row = jmenu_add(menu, cmd);
+    if (!row)
+        return;
+    if (!it->enabled)
+        jmenuitem_enable(row, 0);
+    if (x->item_table)
+        hashtab_store(x->item_table, item_key(row->id), (t_object*)it);
+}
+
+// The menu with the items of the list, those of the last build gone. Items
+// added by `append` are built too, in their place: the bar shows what the
+// script holds whenever it goes up again.
+t_jmenu* build_menu(t_menubar* x, long k)
+{
+    t_mbmenu* m = &x->menus[k];
+    t_jmenu* menu = registered_menu(m);
+    if (!menu)
+        return nullptr;
+    clear_commands(m);
+    renew_shortcuts(menu);
+    long n = m->items ? (long)linklist_getsize(m->items) : 0;
+    for (long i = 0; i < n; i++)
+        if (auto* it = (t_mbitem*)linklist_getindex(m->items, i))
+            build_item(x, m, menu, it);
+    return menu;
+}
+
+bool bar_holds(const t_jmenubar* bar, const t_jmenu* menu)
+{
+    if (!bar || !bar->menus)
+        return false;
+    for (const t_jmenu* m : *bar->menus)
+        if (m == menu)
+            return true;
+    return false;
+}
+
+// Builds the bar into the model current now (the one made by its first menu).
+void menubar_build(t_menubar* x)
+{
+    if (auto* about = (t_jcommand*)jcommand_lookup(S("customabout"))) {
+        t_symbol* label = x->about_text && x->about_text->name[0] ? x->about_text : nullptr;
+        if (!label)
+            if (auto* standard = (t_jcommand*)jcommand_lookup(S("about")))
+                label = standard->label;
+        if (label) {
+            about->label = label;
+            jmenu_command_settext(S("customabout"), label->name);
+        }
+    }
+    if (x->built_bar)
+        object_free(x->built_bar);
+    x->built_bar = nullptr;
+    t_dictionary* d = jmenu_interface_getdictionary();
+    t_dictionary* entry = nullptr;
+    if (d && !dictionary_getdictionary(d, S("menubar"), (t_object**)&entry) && entry)
+        x->built_bar = jmenubar_fromdictionary(entry, symbol_unique(), "menus_menubar");
+    if (x->item_table)
+        object_free(x->item_table);
+    x->item_table = table_new();
+
+    if (registered_menu(&x->menus[1]))
+        jmenu_command_enable(S("close"), x->close_enabled != 0);
+    build_menu(x, 1);
+    build_menu(x, 2);
+    for (long k = kFirstCustom - 1; k < kMenus; k++)
+        if (x->menus[k].defined)
+            if (t_jmenu* menu = build_menu(x, k))
+                if (x->built_bar)
+                    jmenubar_addmenu(x->built_bar, menu, 0);
+    if (!x->built_bar)
+        return;
+    if (auto* window = (t_jmenu*)jmenu_lookup(S("windowmenu"))) {
+        renew_shortcuts(window);
+        if (g_kiv_nostatusitem)
+            jmenu_clearcommands(window, (t_jcommand*)jcommand_lookup(S("kivwindow")));
+        jmenubar_addmenu(x->built_bar, window, 0);
+    }
+    if (auto* help = (t_jmenu*)jmenu_lookup(S("customhelpmenu"))) {
+        renew_shortcuts(help);
+        jmenubar_addmenu(x->built_bar, help, 0);
+    }
+    // File and Edit went into the model before their items were made: the
+    // model learns the new rows' commands (and so their keys) again.
+    for (t_jmenu* menu : *x->built_bar->menus)
+        sysmenu_insert(menu->native, 0);
+}
+
 void menubar_restore(t_menubar* x)
 {
     if (!x->installed)
         return;
     object_detach_byptr(x, s_receiver);
     x->installed = 0;
+    x->shown_bar = nullptr;
+    // File and Edit are shared with every other box: its items leave them,
+    // so the next box's bar shows only its own.
+    clear_commands(&x->menus[1]);
+    clear_commands(&x->menus[2]);
+    if (!s_saved_bar)
+        return;
+    void* current = sysmenu_getbar();
+    sysmenu_clearbar();
+    if (current != s_saved_bar)
+        sysmenu_destroybar(current);
+    sysmenu_setbar(s_saved_bar);
+    s_saved_bar = nullptr;
 }
 
 void menubar_install(t_menubar* x, t_symbol*, short, t_atom*)
 {
     if (x->installed)
         return;
+    void* current = sysmenu_getbar();
+    if (!s_saved_bar)
+        s_saved_bar = current;
+    sysmenu_clearbar();
+    // Another box's bar, replaced: nothing else holds it.
+    if (current && current != s_saved_bar)
+        sysmenu_destroybar(current);
+    menubar_build(x);
+    x->shown_bar = sysmenu_getbar();
+    sysmenu_setbar(x->shown_bar);
     x->installed = 1;
     object_attach_byptr(x, s_receiver);
 }
@@ -292,6 +481,9 @@ void menubar_free(t_menubar* x)
     menubar_restore(x);
     unbind_script(x);
     menus_destroy(x);
+    if (x->built_bar)
+        object_free(x->built_bar);
+    x->built_bar = nullptr;
 }
 
 void menubar_int(t_menubar* x, t_atom_long n)
@@ -326,10 +518,13 @@ bool check_reading(t_menubar* x, t_symbol* s)
     return x->reading;
 }
 
-void add_item(t_menubar* x, long menu, t_atom_long number, long ac, t_atom* av, char appended)
+t_mbitem* add_item(t_menubar* x, long menu, t_atom_long number, long ac, t_atom* av,
+                   char appended)
 {
-    if (t_mbitem* it = item_new(menu, number, ac, av, appended))
+    t_mbitem* it = item_new(menu, number, ac, av, appended);
+    if (it)
         linklist_append(x->menus[menu].items, it);
+    return it;
 }
 
 void menubar_fileedit(t_menubar* x, t_symbol* s, long ac, t_atom* av)
@@ -365,6 +560,15 @@ void menubar_menutitle(t_menubar* x, t_symbol* s, long ac, t_atom* av)
     t_mbmenu* m = &x->menus[k - 1];
     m->saved_title = m->title = gensym(text);
     m->defined = 1;
+    // A second title for the menu renames it: its rows may be showing.
+    if (t_jmenu* menu = registered_menu(m)) {
+        menu->label = m->title;
+        if (menu->native)
+            menu->native->title = m->title;
+        return;
+    }
+    jmenu_new(m->menu_name, m->title, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0,
+              nullptr);
 }
 
 // `item` and `append` want the menu and item numbers as integers; the first
@@ -407,7 +611,47 @@ void menubar_append(t_menubar* x, t_symbol* s, long ac, t_atom* av)
         object_error((t_object*)x, "append: menu %d not initialized", (int)k);
         return;
     }
-    add_item(x, k - 1, atom_getlong(av + 1), ac - 2, av + 2, 1);
+    t_mbitem* it = add_item(x, k - 1, atom_getlong(av + 1), ac - 2, av + 2, 1);
+    t_mbmenu* m = &x->menus[k - 1];
+    t_jmenu* menu = registered_menu(m);
+    if (!it || !menu)
+        return;
+    build_item(x, m, menu, it);
+    // On the bar showing: the model learns the row's command and key now.
+    if (x->installed && x->shown_bar && sysmenu_getbar() == x->shown_bar &&
+        bar_holds(x->built_bar, menu)) {
+        sysmenu_insert(menu->native, 0);
+        sysmenu_setbar(x->shown_bar);
+    }
+}
+
+// checkitem, markitem, enableitem: menu, row, value. Here 1 and 2 name File
+// and Edit (the shared menus the build fills), 5 and up the box's own menus.
+t_jmenu* state_menu(t_menubar* x, long k)
+{
+    if (k == 1 || k == 2)
+        return registered_menu(&x->menus[k]);
+    if (k >= kFirstCustom && k <= x->menu_count && x->menus[k - 1].defined)
+        return registered_menu(&x->menus[k - 1]);
+    return nullptr;
+}
+
+void menubar_checkitem(t_menubar* x, t_atom_long k, t_atom_long row, t_atom_long value)
+{
+    if (t_jmenu* menu = state_menu(x, (long)k))
+        jmenu_checkitem(menu, (long)row, (long)value);
+}
+
+void menubar_markitem(t_menubar* x, t_atom_long k, t_atom_long row, t_atom_long value)
+{
+    if (t_jmenu* menu = state_menu(x, (long)k))
+        jmenu_markitem(menu, (long)row, (long)value);
+}
+
+void menubar_enableitem(t_menubar* x, t_atom_long k, t_atom_long row, t_atom_long value)
+{
+    if (t_jmenu* menu = state_menu(x, (long)k))
+        jmenu_enableitem(menu, (long)row, (long)value);
 }
 
 void menubar_end(t_menubar* x)
@@ -430,16 +674,24 @@ void send_kiv(const char* msg)
         typedmess(app, S(msg), 0, nullptr);
 }
 
+// The document of the window the chosen command targets.
+void send_front(const char* msg)
+{
+    t_object* w = jmenu_gettargetwind();
+    auto* owner = w && zgetfn(w, S("getassoc")) ? (t_object*)object_method(w, S("getassoc"))
+                                                : nullptr;
+    if (owner)
+        object_method(owner, S(msg));
+}
+
 t_max_err menubar_notify(t_menubar* x, t_symbol*, t_symbol* msg, void* sender, void* data)
 {
     if (sender != s_receiver)
         return 0;
     if (msg == S("itemchosen")) {
         t_atom_long id = (t_atom_long)(intptr_t)data;
-        char key[32];
-        snprintf(key, sizeof key, "%lld", (long long)id);
         t_object* found = nullptr;
-        if (x->item_table && !hashtab_lookup(x->item_table, S(key), &found) && found) {
+        if (x->item_table && !hashtab_lookup(x->item_table, item_key(id), &found) && found) {
             auto* it = (t_mbitem*)found;
             if (it->menu >= 0 && it->menu < kMenus && x->menus[it->menu].defined &&
                 x->menus[it->menu].outlet)
@@ -460,9 +712,13 @@ t_max_err menubar_notify(t_menubar* x, t_symbol*, t_symbol* msg, void* sender, v
     } else if (msg == S("customsaveas")) {
         if (x->saveas_item)
             out_file(x, x->saveas_item);
+        else
+            send_front("windsaveas");
     } else if (msg == S("customsave")) {
         if (x->saveas_item)
             out_file(x, x->saveas_item - 1);
+        else
+            send_front("windsave");
     } else if (msg == S("backtokiv")) {
         defer_low((t_object*)x, (t_deferfn)menubar_restore_deferred, nullptr, 0, nullptr);
     } else if (msg == S("windowmenuindex")) {
@@ -547,6 +803,9 @@ extern "C" void menubar_initclass(void)
     class_addmethod(c, (method)menubar_menutitle, "menutitle", A_GIMME, 0);
     class_addmethod(c, (method)menubar_item, "item", A_GIMME, 0);
     class_addmethod(c, (method)menubar_append, "append", A_GIMME, 0);
+    class_addmethod(c, (method)menubar_checkitem, "checkitem", A_LONG, A_LONG, A_LONG, 0);
+    class_addmethod(c, (method)menubar_markitem, "markitem", A_LONG, A_LONG, A_LONG, 0);
+    class_addmethod(c, (method)menubar_enableitem, "enableitem", A_LONG, A_LONG, A_LONG, 0);
     class_addmethod(c, (method)menubar_end, "end", 0);
     class_addmethod(c, (method)menubar_save, "save", A_CANT, 0);
     class_addmethod(c, (method)menubar_dblclick, "dblclick", A_CANT, 0);

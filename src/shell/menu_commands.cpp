@@ -561,8 +561,12 @@ extern "C" void interface_menubar_process(t_atom_long id)
 {
     t_jmenuitem* item = jmenuitem_fromid(id);
     t_object* bar = S("menubar")->thing;
-    if (item && bar)
-        object_method(bar, S("windowmenuindex"), (void*)(t_ptr_int)item->index);
+    // Typed: the receiver takes its arguments as atoms.
+    if (item && bar) {
+        t_atom index;
+        atom_setlong(&index, item->index);
+        object_method_typed(bar, S("windowmenuindex"), 1, &index, nullptr);
+    }
 }
 
 extern "C" void interface_editmenuoverride_enable(long on) { s_editoverride = on != 0; }

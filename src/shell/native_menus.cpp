@@ -637,8 +637,9 @@ extern "C" void jm_setbar(KivMenuModel* model)
     if (model)
         model->commandManager();
     s_installed = model;
-    if (model)
-        s_model = model;
+    // Null clears the bar: whoever cleared it holds the old model, and the
+    // menus inserted next make a fresh one (a menubar object builds so).
+    s_model = model;
     attach_all();
 }
 

@@ -70,7 +70,8 @@ menutest_receiver* receiver()
 // The test file, loaded once and installed as the bar of every window.
 void load_interface()
 {
-    static bool loaded = [] {
+    // The bar the file built; taking it off (TearDown) leaves no bar current.
+    static void* bar = [] {
         // The application object answers the Window menu and knows the front window.
         m_obj_init();
         receiver();
@@ -79,11 +80,11 @@ void load_interface()
         char name[] = "menutest.json";
         EXPECT_EQ(path_frompathname(folder.c_str(), &path, nullptr), 0);
         EXPECT_EQ(jmenu_interface_fromfile(name, path), 0);
-        return true;
+        return sysmenu_getbar();
     }();
-    (void)loaded;
     // Installed for each test and taken off after it: the other window
     // tests look at windows without a bar.
+    sysmenu_setbar(bar);
     jmenu_startup();
 }
 

@@ -45,6 +45,10 @@ long owner_saveto(stub_owner* x, char*, long, long)
 
 long owner_forbidclose(stub_owner* x) { return x->forbid; }
 
+// What a File menu's Save and Save As ask of the front document.
+void owner_windsave(stub_owner* x) { note(x, "windsave"); }
+void owner_windsaveas(stub_owner* x) { note(x, "windsaveas"); }
+
 void owner_okclose(stub_owner* x, char* question, short* answer)
 {
     note(x, std::string("okclose ") + question);
@@ -71,6 +75,8 @@ t_class* make_class(const char* name, bool okclose)
     class_addmethod(c, (method)owner_close, "close", A_CANT, 0);
     class_addmethod(c, (method)owner_saveto, "saveto", A_CANT, 0);
     class_addmethod(c, (method)owner_forbidclose, "forbidclose", A_CANT, 0);
+    class_addmethod(c, (method)owner_windsave, "windsave", A_CANT, 0);
+    class_addmethod(c, (method)owner_windsaveas, "windsaveas", A_CANT, 0);
     class_addmethod(c, (method)owner_activate, "activate", A_CANT, 0);
     class_addmethod(c, (method)owner_processactive, "processactive", A_CANT, 0);
     class_addmethod(c, (method)owner_getwind, "getwind", A_CANT, 0);
