@@ -58,7 +58,6 @@ struct t_menubar {
     long flags;
     t_jmenubar* built_bar;
     long installed;
-    void* shown_bar;  // the menu bar model installed, while installed
     char omit_head;
     char reading;
 };
@@ -73,6 +72,8 @@ t_class* s_receiver_class = nullptr;
 t_object* s_receiver = nullptr;
 // The bar shown before the first custom bar went up; one for all boxes.
 void* s_saved_bar = nullptr;
+// The box whose bar is the one showing, if any.
+t_menubar* s_shown_box = nullptr;
 
 t_symbol* S(const char* s) { return gensym(s); }
 
@@ -306,7 +307,6 @@ void* menubar_new(t_symbol*, long ac, t_atom* av)
     x->close_enabled = 1;
     x->built_bar = nullptr;
     x->installed = 0;
-    x->shown_bar = nullptr;
     x->omit_head = 0;
     x->reading = 0;
     for (auto& m : x->menus)
@@ -441,7 +441,8 @@ void menubar_restore(t_menubar* x)
         return;
     object_detach_byptr(x, s_receiver);
     x->installed = 0;
-    x->shown_bar = nullptr;
+    if (s_shown_box == x)
+        s_shown_box = nullptr;
     // File and Edit are shared with every other box: its items leave them,
     // so the next box's bar shows only its own.
     clear_commands(&x->menus[1]);
@@ -454,6 +455,7 @@ void menubar_restore(t_menubar* x)
         sysmenu_destroybar(current);
     sysmenu_setbar(s_saved_bar);
     s_saved_bar = nullptr;
+    s_shown_box = nullptr;
 }
 
 void menubar_install(t_menubar* x, t_symbol*, short, t_atom*)
@@ -468,8 +470,8 @@ void menubar_install(t_menubar* x, t_symbol*, short, t_atom*)
     if (current && current != s_saved_bar)
         sysmenu_destroybar(current);
     menubar_build(x);
-    x->shown_bar = sysmenu_getbar();
-    sysmenu_setbar(x->shown_bar);
+    sysmenu_setbar(sysmenu_getbar());
+    s_shown_box = x;
     x->installed = 1;
     object_attach_byptr(x, s_receiver);
 }
@@ -618,10 +620,9 @@ void menubar_append(t_menubar* x, t_symbol* s, long ac, t_atom* av)
         return;
     build_item(x, m, menu, it);
     // On the bar showing: the model learns the row's command and key now.
-    if (x->installed && x->shown_bar && sysmenu_getbar() == x->shown_bar &&
-        bar_holds(x->built_bar, menu)) {
+    if (x->installed && s_shown_box == x && bar_holds(x->built_bar, menu)) {
         sysmenu_insert(menu->native, 0);
-        sysmenu_setbar(x->shown_bar);
+        sysmenu_setbar(sysmenu_getbar());
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "app/kiv_internal.h"
 #include "app/sysinfo.h"
+#include "kernel/qelem_internal.h"
 #include "kiv/juce_interop.h"
 #include "kiv/paths.h"
 #include "shell/native_menus.h"
@@ -405,6 +406,13 @@ TEST_F(MenubarWindows, SwitchedOffOrFreedEveryWindowGetsItsBarBack)
     EXPECT_EQ(shown(other), standard_bar());
     EXPECT_EQ(menu_index(shown(owner_), "Tools"), -1);
     EXPECT_NE(menu_index(shown(owner_), "Options"), -1);
+    // The application menu's way back, taken from the low-priority queue.
+    send(mb, "1");
+    juce::String app = g_kiv_appname[0] ? g_kiv_appname : "Kiv";
+    choose(app.toRawUTF8(), "Back to Kiv Menus");
+    sched_dequeue();
+    EXPECT_EQ(shown(owner_), standard_bar());
+    EXPECT_EQ(shown(other), standard_bar());
     send(mb, "1");
     EXPECT_NE(shown(other), standard_bar());
     release(mb);
@@ -456,6 +464,32 @@ TEST_F(MenubarWindows, ARowOfTheWindowMenuLeavesTheFourthOutlet)
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(jmenu_process(entry->id, (t_object*)owner_->wind), 0);
     EXPECT_EQ(take(), (Log{"out3: int " + std::to_string(entry->index)}));
+}
+
+// Last: the Window menu is the application's own, and the console's row
+// stays out of it once a bar was built so.
+TEST_F(MenubarWindows, TheConsoleRowLeavesTheWindowMenuWhenTheApplicationSaysSo)
+{
+    auto window_texts = [&] {
+        std::vector<std::string> out;
+        for (const Row& r : rows(shown(owner_), "Window"))
+            out.push_back(r.text);
+        return out;
+    };
+    auto has_console = [](const std::vector<std::string>& texts) {
+        return std::find(texts.begin(), texts.end(), "Console") != texts.end();
+    };
+    t_object* mb = make(4, {"about x", "end"});
+    send(mb, "1");
+    EXPECT_TRUE(has_console(window_texts()));
+    send(mb, "0");
+    t_atom off;
+    atom_setlong(&off, 0);
+    typedmess(S("kiv")->thing, S("kivinwmenu"), 1, &off);
+    send(mb, "1");
+    EXPECT_FALSE(has_console(window_texts()));
+    atom_setlong(&off, 1);
+    typedmess(S("kiv")->thing, S("kivinwmenu"), 1, &off);
 }
 
 }  // namespace
