@@ -88,7 +88,8 @@ bool kidx_grow(t_kindex* t)
 // The slot for the key, made empty-handed (first null) when new.
 t_kslot* kidx_slot(t_kindex* t, uint64_t key)
 {
-    if (!t->slots || (t->used + 1) * 4 > (t->mask + 1) * 3)
+    // Up to seven eighths full: a smaller table stays in cache longer.
+    if (!t->slots || (t->used + 1) * 8 > (t->mask + 1) * 7)
         if (!kidx_grow(t))
             return nullptr;
     uint64_t i = key_hash(key) & (uint64_t)t->mask;
@@ -260,8 +261,9 @@ void list_unlink(t_xkist* d, t_kelem* e)
 void elem_free(t_xkist* d, t_kelem* e)
 {
     if (d->sending > 0) {
+        // A dead element's prev is no longer read: it chains the grave.
         e->dead = 1;
-        e->grave = d->grave;
+        e->prev = d->grave;
         d->grave = e;
     } else {
         sysmem_freeptr(e);
@@ -272,7 +274,7 @@ void grave_empty(t_xkist* d)
 {
     while (d->grave) {
         t_kelem* e = d->grave;
-        d->grave = e->grave;
+        d->grave = e->prev;
         sysmem_freeptr(e);
     }
 }
@@ -931,22 +933,50 @@ bool take_first(const SortCall& c, const SortItem& a, const SortItem& b)
     return c.direction >= 1 ? !before : before;
 }
 
+// Two integers, the common case, compare without the general rules.
+inline bool take_first_fast(const SortCall& c, const SortItem& a, const SortItem& b)
+{
+    if (c.position >= 0 && a.key.type == A_LONG && b.key.type == A_LONG)
+        return c.direction >= 1 ? !(a.key.value.w_long < b.key.value.w_long)
+                                : a.key.value.w_long < b.key.value.w_long;
+    return take_first(c, a, b);
+}
+
+// Bottom-up, the two buffers taking turns; the sorted run ends in items.
 void merge_sort(const SortCall& c, SortItem* items, SortItem* work, long n)
 {
+    SortItem* from = items;
+    SortItem* to = work;
     for (long width = 1; width < n; width *= 2) {
         for (long lo = 0; lo < n; lo += 2 * width) {
             long mid = lo + width < n ? lo + width : n;
             long hi = lo + 2 * width < n ? lo + 2 * width : n;
             long i = lo, j = mid, k = lo;
             while (i < mid && j < hi)
-                work[k++] = take_first(c, items[i], items[j]) ? items[i++] : items[j++];
+                to[k++] = take_first_fast(c, from[i], from[j]) ? from[i++] : from[j++];
             while (i < mid)
-                work[k++] = items[i++];
+                to[k++] = from[i++];
             while (j < hi)
-                work[k++] = items[j++];
+                to[k++] = from[j++];
         }
-        std::memcpy(items, work, (size_t)n * sizeof(SortItem));
+        SortItem* t = from;
+        from = to;
+        to = t;
     }
+    if (from != items)
+        std::memcpy(items, from, (size_t)n * sizeof(SortItem));
+}
+
+// Reordering changes which element comes first only for keys that several
+// elements share.
+bool kidx_has_duplicates(const t_kindex* t)
+{
+    if (!t->slots)
+        return false;
+    for (long i = 0; i <= t->mask; i++)
+        if (t->slots[i].first && t->slots[i].count > 1)
+            return true;
+    return false;
 }
 
 void kist_sort(t_kist* x, t_atom_long direction, t_atom_long position)
@@ -967,12 +997,18 @@ void kist_sort(t_kist* x, t_atom_long direction, t_atom_long position)
                 atom_setlong(&items[i].key, 0), items[i].key.type = A_NOTHING;
         }
         merge_sort(c, items, items + n, n);
-        d->head = d->tail = nullptr;
-        d->size = 0;
-        for (i = 0; i < n; i++)
-            list_link_before(d, items[i].elem, nullptr);
+        for (i = 0; i < n; i++) {
+            if (i + 8 < n)
+                __builtin_prefetch(items[i + 8].elem, 1);
+            t_kelem* e = items[i].elem;
+            e->prev = i ? items[i - 1].elem : nullptr;
+            e->next = i + 1 < n ? items[i + 1].elem : nullptr;
+        }
+        d->head = items[0].elem;
+        d->tail = items[n - 1].elem;
         sysmem_freeptr(items);
-        index_rebuild(d);
+        if (kidx_has_duplicates(&d->byindex) || kidx_has_duplicates(&d->bysym))
+            index_rebuild(d);
         d->generation++;
     }
     xkist_dirty(d);

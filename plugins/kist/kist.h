@@ -8,16 +8,16 @@
 #include "kiv/systhread.h"
 
 // An element: the header the collection's code reads, then its list links,
-// then the data atoms.
+// then the data atoms. Kept to 48 bytes before the atoms so that a short
+// element's first atom shares the header's cache line.
 typedef struct _kelem {
     t_atom_long count;
     uint16_t flags;  // 1: has an index, 2: has a symbol key
+    char dead;       // unlinked while a send was running
     t_atom_long index;
     t_symbol* sym;
-    struct _kelem* prev;
+    struct _kelem* prev;  // while dead: the next element waiting to be freed
     struct _kelem* next;
-    struct _kelem* grave;  // the next element waiting to be freed
-    char dead;             // unlinked while a send was running
     t_atom atoms[1];
 } t_kelem;
 
