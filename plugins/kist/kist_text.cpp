@@ -72,14 +72,48 @@ bool put(t_kist_textbuf* b, const char* s, long n)
     return true;
 }
 
-bool put_atoms(t_kist_textbuf* b, long count, t_atom* atoms)
+// The kernel's text of one atom; a symbol whose text would read back as a
+// number or a placeholder ("12", "1.5", "$1") is written in quotes, so the
+// file reads back as it was written.
+bool put_atom(t_kist_textbuf* b, t_atom* a, char* scratch)
 {
     char* text = nullptr;
     long size = 0;
-    if (atom_gettext(count, atoms, &size, &text, 0) != 0 || !text)
+    if (atom_gettext(1, a, &size, &text, 0) != 0 || !text)
         return false;
-    bool ok = put(b, text, (long)std::strlen(text));
+    bool quote = false;
+    if (a->type == A_SYM && text[0] && !std::strchr(text, '"')) {
+        char* p = text;
+        long pos = 0;
+        t_atom back;
+        quote = readatom(scratch, &p, &pos, (long)std::strlen(text), &back) && back.type != A_SYM;
+    }
+    bool ok = (!quote || put(b, "\"", 1)) && put(b, text, (long)std::strlen(text)) && (!quote || put(b, "\"", 1));
     sysmem_freeptr(text);
+    return ok;
+}
+
+bool put_atoms(t_kist_textbuf* b, long count, t_atom* atoms)
+{
+    bool simple = true;
+    for (long i = 0; i < count && simple; i++)
+        simple = atoms[i].type != A_SYM;
+    if (simple) {
+        char* text = nullptr;
+        long size = 0;
+        if (atom_gettext(count, atoms, &size, &text, 0) != 0 || !text)
+            return false;
+        bool ok = put(b, text, (long)std::strlen(text));
+        sysmem_freeptr(text);
+        return ok;
+    }
+    char* scratch = (char*)sysmem_newptr(32768);
+    if (!scratch)
+        return false;
+    bool ok = true;
+    for (long i = 0; i < count && ok; i++)
+        ok = (i == 0 || put(b, " ", 1)) && put_atom(b, atoms + i, scratch);
+    sysmem_freeptr(scratch);
     return ok;
 }
 

@@ -369,6 +369,30 @@ TEST_F(Kist, WritesAndReadsText)
         expected.push_back("y" + s.substr(3));
     expected.push_back("y3: bang");
     EXPECT_EQ(got, expected);
+    // Symbols holding the text's own punctuation or reading as numbers
+    // survive the round trip.
+    t_object* w = patch.make_probed("kist", "w");
+    t_atom odd[4];
+    atom_setlong(odd, 8);
+    atom_setsym(odd + 1, gensym("a,b"));
+    atom_setsym(odd + 2, gensym(";"));
+    atom_setsym(odd + 3, gensym("12"));
+    typedmess(w, gensym("list"), 4, odd);
+    t_atom numeric[2];
+    atom_setsym(numeric, gensym("1.5"));
+    atom_setsym(numeric + 1, gensym("2"));
+    typedmess(w, gensym("store"), 2, numeric);
+    patch.send(w, "write punct.txt");
+    patch.send(w, "clear");
+    patch.send(w, "read punct.txt");
+    patch.take();
+    patch.send(w, "8");
+    Log punct = patch.take();
+    ASSERT_EQ(punct.size(), 2u) << slurp("punct.txt");
+    EXPECT_EQ(punct[1], "w0: a,b ; 12") << slurp("punct.txt");
+    EXPECT_TRUE(errors().empty()) << slurp("punct.txt");
+    patch.send(w, "length");
+    EXPECT_EQ(patch.take(), Log({"w0: int 2"})) << slurp("punct.txt");
     // An element with no key and one with no data.
     put("odd.txt", ", a;\n5,;\n\"two words\", \"x y\" 1.5 $1;");
     patch.send(y, "read odd.txt");
