@@ -308,6 +308,8 @@ void kist_appendtodictionary(t_kist* x, t_dictionary* box)
             object_free(data);
         return;
     }
+    // The array owns the element dictionaries and frees them with itself.
+    atomarray_flags(data, ATOMARRAY_FLAG_FREECHILDREN);
     for (t_kelem* e = d->head; e; e = e->next) {
         t_dictionary* ed = dictionary_new();
         if (!ed)
