@@ -494,6 +494,32 @@ TEST_F(Kist, BinarySniff)
     patch.take();
 }
 
+namespace {
+
+// Stands for an abstraction's patcher: all the collection reads of it is
+// its "arguments".
+struct ArgPatcher {
+    t_object ob;
+    void* obex;
+    t_atom args[4];
+    t_atom_long nargs;
+};
+
+t_class* arg_patcher_class()
+{
+    static t_class* c = [] {
+        t_class* k = class_new("kist_test_patcher", nullptr, nullptr, sizeof(ArgPatcher), nullptr, 0);
+        class_obexoffset_set(k, offsetof(ArgPatcher, obex));
+        class_addattr(k, attr_offset_array_new("arguments", gensym("atom"), 4, 0, nullptr, nullptr,
+                                               offsetof(ArgPatcher, nargs), offsetof(ArgPatcher, args)));
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    return c;
+}
+
+}  // namespace
+
 TEST_F(Kist, EmbeddedDictionaryAndOldText)
 {
     t_object* x = patch.make_probed("kist");
@@ -523,6 +549,24 @@ TEST_F(Kist, EmbeddedDictionaryAndOldText)
                         "y0: symbol c", "y3: bang"}));
     patch.send(y, "bar");
     EXPECT_EQ(patch.take(), Log({"y1: int 3", "y0: symbol c"}));
+    // Inside an abstraction with arguments, #1 becomes its first argument.
+    auto* abstraction = (ArgPatcher*)object_alloc(arg_patcher_class());
+    // Argument 0 stands for #0, the patcher's own.
+    atom_setsym(abstraction->args, gensym("1001"));
+    atom_setsym(abstraction->args + 1, gensym("first"));
+    abstraction->nargs = 2;
+    t_object* pound_p = gensym("#P")->thing;
+    gensym("#P")->thing = (t_object*)abstraction;
+    gensym("#D")->thing = (t_object*)box;
+    t_object* v = patch.make_probed("kist", "v");
+    gensym("#D")->thing = pound_d;
+    gensym("#P")->thing = pound_p;
+    ASSERT_NE(v, nullptr);
+    patch.take();
+    patch.send(v, "1");
+    EXPECT_EQ(patch.take(), Log({"v1: int 1", "v0: a first"}));
+    patch.free(v);
+    freeobject((t_object*)abstraction);
     object_free(box);
 
     // Old patcher text: the lines after the creation line reach the box
