@@ -62,12 +62,18 @@ t_kslot* kidx_find(t_kindex* t, uint64_t key)
     }
 }
 
+long& slot_count(t_kindex* t, const t_kslot* s) { return t->counts[s - t->slots]; }
+
 bool kidx_grow(t_kindex* t)
 {
     long cap = t->slots ? (t->mask + 1) * 2 : 16;
     auto* slots = (t_kslot*)sysmem_newptrclear((unsigned long)cap * sizeof(t_kslot));
-    if (!slots)
+    auto* counts = (long*)sysmem_newptrclear((unsigned long)cap * sizeof(long));
+    if (!slots || !counts) {
+        sysmem_freeptr(slots);
+        sysmem_freeptr(counts);
         return false;
+    }
     if (t->slots) {
         for (long i = 0; i <= t->mask; i++) {
             t_kslot* s = t->slots + i;
@@ -77,10 +83,13 @@ bool kidx_grow(t_kindex* t)
             while (slots[j].first)
                 j = (j + 1) & (uint64_t)(cap - 1);
             slots[j] = *s;
+            counts[j] = t->counts[i];
         }
         sysmem_freeptr(t->slots);
+        sysmem_freeptr(t->counts);
     }
     t->slots = slots;
+    t->counts = counts;
     t->mask = cap - 1;
     return true;
 }
@@ -113,17 +122,20 @@ void kidx_erase(t_kindex* t, t_kslot* s)
         if (between)
             continue;
         t->slots[i] = t->slots[j];
+        t->counts[i] = t->counts[j];
         i = j;
     }
     t->slots[i].first = nullptr;
-    t->slots[i].count = 0;
+    t->counts[i] = 0;
     t->used--;
 }
 
 void kidx_clear(t_kindex* t)
 {
     sysmem_freeptr(t->slots);
+    sysmem_freeptr(t->counts);
     t->slots = nullptr;
+    t->counts = nullptr;
     t->mask = 0;
     t->used = 0;
 }
@@ -137,10 +149,10 @@ void kidx_add_last(t_kindex* t, uint64_t key, t_kelem* e)
     if (!s->first) {
         s->key = key;
         s->first = e;
-        s->count = 1;
+        slot_count(t, s) = 1;
         t->used++;
     } else {
-        s->count++;
+        slot_count(t, s)++;
     }
 }
 
@@ -154,11 +166,11 @@ void kidx_add(t_kindex* t, int which, uint64_t key, t_kelem* e)
     if (!s->first) {
         s->key = key;
         s->first = e;
-        s->count = 1;
+        slot_count(t, s) = 1;
         t->used++;
         return;
     }
-    s->count++;
+    slot_count(t, s)++;
     for (t_kelem* p = e->prev; p; p = p->prev)
         if (elem_has(p, which, key))
             return;
@@ -172,7 +184,7 @@ void kidx_remove(t_kindex* t, int which, uint64_t key, t_kelem* e)
     t_kslot* s = kidx_find(t, key);
     if (!s)
         return;
-    if (--s->count <= 0) {
+    if (--slot_count(t, s) <= 0) {
         kidx_erase(t, s);
         return;
     }
@@ -338,6 +350,11 @@ void celem_out(t_kist* x, const t_kelem* e)
     long n = (long)e->count;
     if (n <= 0)
         return;
+    if (n == 1) {
+        t_atom one = e->atoms[0];
+        outlet_atom(x->out0, &one);
+        return;
+    }
     if (n > 32767)
         n = 32767;
     t_atom local[16];
@@ -974,7 +991,7 @@ bool kidx_has_duplicates(const t_kindex* t)
     if (!t->slots)
         return false;
     for (long i = 0; i <= t->mask; i++)
-        if (t->slots[i].first && t->slots[i].count > 1)
+        if (t->slots[i].first && t->counts[i] > 1)
             return true;
     return false;
 }

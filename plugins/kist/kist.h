@@ -29,11 +29,13 @@ enum { KELEM_INDEX = 1, KELEM_SYM = 2 };
 typedef struct _kslot {
     uint64_t key;
     t_kelem* first;
-    long count;
 } t_kslot;
 
+// The counts lie beside the slots, read only when keys change, so that a
+// lookup's table stays small.
 typedef struct _kindex {
     t_kslot* slots;
+    long* counts;
     long mask;  // capacity - 1; capacity 0 while empty
     long used;
 } t_kindex;
