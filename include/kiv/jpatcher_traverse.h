@@ -92,6 +92,9 @@ KIV_API t_object* jpatcher_classintobox(t_object* p, long argc, t_atom* argv);
 /* 1 when both hold the same atoms: same count, types and 64-bit values. */
 KIV_API long jpatcher_atombuf_match(long ac1, t_atom* av1, long ac2, t_atom* av2);
 
+/* 1 when the object is a patcher ("jpatcher", "bpatcher" or "newobj"). */
+KIV_API short ispatcher(void* x);
+
 KIV_EXTERN_C_END
 
 #endif /* KIV_JPATCHER_TRAVERSE_H */

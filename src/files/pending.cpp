@@ -2,6 +2,7 @@
 // (the open dialog): they keep nothing and find nothing.
 
 #include "files/pending.h"
+#include "kiv/filedialogs.h"
 
 #include <cstring>
 
@@ -13,14 +14,21 @@
 extern "C" const char* pathcache_nativefilepath(void) { return g_pc.nativepath.c_str(); }
 
 // ---- the open dialog (opening documents) ----
-extern "C" void dialog_setkey(t_fourcc) {}
+extern "C" KIV_API void dialog_setkey(t_fourcc) {}
 
-extern "C" short open_dialog(char*, short*, t_fourcc*, const t_fourcc*, short) { return 1; }
+extern "C" KIV_API short open_dialog(char*, short*, t_fourcc*, const t_fourcc*, short) { return 1; }
 extern "C" void saveas_promptset(const char*) {}
-extern "C" short saveasdialog_extended(char*, short*, t_fourcc*, const t_fourcc*, short)
+extern "C" KIV_API short saveasdialog_extended(char*, short*, t_fourcc*, const t_fourcc*, short)
 {
     return 1;
 }
+
+// The save dialog adds the chosen type's extension; no dialog is shown yet,
+// so the setting is only kept.
+namespace {
+char s_autoextension = 1;
+}
+extern "C" KIV_API void saveas_autoextension(char flag) { s_autoextension = flag; }
 
 // ---- the save dialog (saving documents from their windows) ----
 extern "C" void saveasdialog_pathset(short, short) {}

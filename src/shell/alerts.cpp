@@ -2,6 +2,7 @@
 // run in a modal loop of their own.
 
 #include "shell/alerts.h"
+#include "shell/alerts_testing.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -32,6 +33,7 @@ juce::Component* component_of_native(void* view)
 extern "C" short cocoa_utils_advise(void* view, const char* message, const char* explanation,
                                     const char* first, const char* second, const char* third)
 {
+    if (short queued = 0; alerts_testing_take(message, explanation, &queued)) return queued;
     if (!juce::MessageManager::getInstanceWithoutCreating())
         return 1;
     juce::AlertWindow alert(juce::String::fromUTF8(message ? message : ""),

@@ -1,0 +1,755 @@
+// kist_test.cpp: the keyed collection from its bundle: sharing and refer,
+// the editing messages, sorts, lookups, cursors, nth, min and max, a key
+// receiver removing the element, the text file form both ways and its
+// errors, the binary sniff, the embedded dictionary, old patcher text and
+// the editor's closing checks (against a small recording editor class).
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "kiv/atomarray.h"
+#include "kiv/dictionary.h"
+#include "kiv/paths.h"
+#include "plugin_fixture.h"
+#include "shell/alerts_testing.h"
+
+namespace {
+
+using Log = std::vector<std::string>;
+
+struct Case {
+    const char* name;
+    std::vector<const char*> setup;   // messages sent before the probes count
+    std::vector<const char*> inputs;  // then these
+    Log expected;
+};
+
+class Kist : public PluginTest {
+protected:
+    void SetUp() override
+    {
+        PluginTest::SetUp();
+        char tmpl[] = "/tmp/kist_test_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        char name[512] = "";
+        ASSERT_EQ(path_frompathname(dir.c_str(), &folder, name), 0);
+        ASSERT_EQ(path_addnamed(PATHLIST_SEARCH, dir.c_str(), 0, 0), 0);
+        old_default = path_getdefault();
+        path_setdefault(folder, 0);
+        alerts_testing_clear();
+    }
+    void TearDown() override
+    {
+        alerts_testing_clear();
+        path_setdefault(old_default, 0);
+        path_removenamed(0, dir.c_str());
+        std::string cmd = "rm -rf '" + dir + "'";
+        (void)std::system(cmd.c_str());
+        PluginTest::TearDown();
+    }
+
+    Log run_case(const Case& c)
+    {
+        t_object* x = patch.make_probed("kist");
+        EXPECT_NE(x, nullptr);
+        if (!x)
+            return {};
+        for (const char* m : c.setup)
+            patch.send(x, m);
+        patch.take();
+        for (const char* m : c.inputs)
+            patch.send(x, m);
+        Log got = patch.take();
+        patch.free(x);
+        return got;
+    }
+
+    // Every element, as dump sends it (key line, data line).
+    Log dump(t_object* x)
+    {
+        patch.take();
+        patch.send(x, "dump");
+        Log got = patch.take();
+        if (!got.empty() && got.back() == "out3: bang")
+            got.pop_back();
+        return got;
+    }
+
+    std::string file(const std::string& name) const { return dir + "/" + name; }
+    std::string slurp(const std::string& name) const
+    {
+        std::ifstream in(file(name), std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    void put(const std::string& name, const std::string& text) const
+    {
+        std::ofstream out(file(name), std::ios::binary);
+        out << text;
+    }
+    Log errors()
+    {
+        Log out;
+        for (const std::string& line : patch.console())
+            if (line.rfind("error", 0) == 0)
+                out.push_back(line);
+        return out;
+    }
+
+    std::string dir;
+    short folder = 0;
+    short old_default = 0;
+};
+
+}  // namespace
+
+TEST_F(Kist, EditingMessages)
+{
+    const std::vector<Case> cases = {
+        {"insert before an existing index",
+         {"1 a", "2 b", "3 c", "insert 2 x"},
+         {"dump"},
+         {"out1: int 1", "out0: symbol a", "out1: int 2", "out0: symbol x", "out1: int 3",
+          "out0: symbol b", "out1: int 4", "out0: symbol c", "out3: bang"}},
+        {"insert past the end raises nothing below",
+         {"1 a", "2 b", "insert 7 y"},
+         {"dump"},
+         {"out1: int 1", "out0: symbol a", "out1: int 2", "out0: symbol b", "out1: int 7",
+          "out0: symbol y", "out3: bang"}},
+        {"insert of an absent index raises the ones above",
+         {"1 a", "5 b", "insert 3 y", "insert2 4 z"},
+         {"dump"},
+         {"out1: int 1", "out0: symbol a", "out1: int 6", "out0: symbol b", "out1: int 3",
+          "out0: symbol y", "out1: int 4", "out0: symbol z", "out3: bang"}},
+        {"delete renumbers", {"1 a", "2 b", "3 c", "delete 2"}, {"dump"},
+         {"out1: int 1", "out0: symbol a", "out1: int 2", "out0: symbol c", "out3: bang"}},
+        {"remove does not", {"1 a", "2 b", "3 c", "remove 2"}, {"dump"},
+         {"out1: int 1", "out0: symbol a", "out1: int 3", "out0: symbol c", "out3: bang"}},
+        {"nstore takes the symbol from another element",
+         {"nstore 1 foo old", "2 b", "nstore 5 foo a"},
+         {"dump", "foo"},
+         {"out1: int 2", "out0: symbol b", "out1: int 5", "out0: symbol a", "out3: bang",
+          "out1: int 5", "out0: symbol a"}},
+        {"nstore symbol first", {"3 gone", "nstore bar 3 x y"}, {"3", "bar"},
+         {"out1: int 3", "out0: x y", "out1: int 3", "out0: x y"}},
+        {"store replaces in place", {"1 a", "store foo b", "2 c", "store foo d", "1 e"}, {"dump"},
+         {"out1: int 1", "out0: symbol e", "out1: symbol foo", "out0: symbol d", "out1: int 2",
+          "out0: symbol c", "out3: bang"}},
+        {"merge appends data", {"1 a", "merge 1 b c", "merge 2 z"}, {"1", "2"},
+         {"out1: int 1", "out0: a b c", "out1: int 2", "out0: symbol z"}},
+        {"swap exchanges keys, float truncated", {"1 a", "2 b", "swap 1 2.9"}, {"dump"},
+         {"out1: int 2", "out0: symbol a", "out1: int 1", "out0: symbol b", "out3: bang"}},
+        {"sub replaces in range and outputs", {"1 a b c"}, {"sub 1 2 x 9 y"},
+         {"out1: int 1", "out0: a x c"}},
+        {"nsub outputs nothing", {"1 a b c", "nsub 1 1 z"}, {"1"}, {"out1: int 1", "out0: z b c"}},
+        {"assoc and deassoc", {"1 a", "store s old", "assoc s 1"}, {"s", "dump", "deassoc s 1", "s"},
+         {"out1: int 1", "out0: symbol a", "out1: int 1", "out0: symbol a", "out3: bang"}},
+        {"subsym renames", {"store old 7", "subsym new old"}, {"old", "new"},
+         {"out1: symbol new", "out0: int 7"}},
+        {"separate frees an index", {"1 a", "2 b", "3 c", "5 e", "separate 2"}, {"dump"},
+         {"out1: int 1", "out0: symbol a", "out1: int 3", "out0: symbol b", "out1: int 4",
+          "out0: symbol c", "out1: int 5", "out0: symbol e", "out3: bang"}},
+        {"renumber and renumber2", {"4 a", "store s b", "9 c", "renumber 1", "renumber2 2"}, {"dump"},
+         {"out1: int 1", "out0: symbol a", "out1: symbol s", "out0: symbol b", "out1: int 3",
+          "out0: symbol c", "out3: bang"}},
+        {"clear", {"1 a", "clear"}, {"length", "1"}, {"out0: int 0"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(run_case(c), c.expected) << c.name;
+}
+
+TEST_F(Kist, BadArgumentsChangeNothing)
+{
+    const char* bad[] = {"list 1.5 a", "store 1.5 a", "store foo", "nstore 1 2 3", "nstore a b c",
+                         "insert foo a", "insert", "merge 2.5 a", "delete 1.5", "remove", "swap 1",
+                         "swap 1 2 3", "goto", "goto 2.5", "nth 1 x", "nth 1.5 1", "sub", "swap 1 9"};
+    t_object* x = patch.make_probed("kist");
+    ASSERT_NE(x, nullptr);
+    patch.send(x, "1 a b");
+    patch.send(x, "2 c");
+    Log before = dump(x);
+    for (const char* m : bad) {
+        patch.clear_console();
+        patch.send(x, m);
+        Log errs = errors();
+        std::string word = m;
+        word = word.substr(0, word.find(' '));
+        ASSERT_EQ(errs.size(), 1u) << m;
+        EXPECT_NE(errs[0].find("bad arguments for message '" + word + "'"), std::string::npos)
+            << m << ": " << errs[0];
+    }
+    EXPECT_EQ(dump(x), before);
+}
+
+TEST_F(Kist, Sorts)
+{
+    const std::vector<Case> cases = {
+        {"by first atom ascending", {"1 c", "2 a", "3 b"}, {"sort -1", "dump"},
+         {"out1: int 2", "out0: symbol a", "out1: int 3", "out0: symbol b", "out1: int 1",
+          "out0: symbol c", "out3: bang"}},
+        {"by key ascending, symbols first", {"3 a", "store z b", "1 c", "store m d"}, {"sort -1 -1", "dump"},
+         {"out1: symbol m", "out0: symbol d", "out1: symbol z", "out0: symbol b", "out1: int 1",
+          "out0: symbol c", "out1: int 3", "out0: symbol a", "out3: bang"}},
+        {"by key descending", {"1 a", "3 b", "2 c"}, {"sort 1 -1", "dump"},
+         {"out1: int 3", "out0: symbol b", "out1: int 2", "out0: symbol c", "out1: int 1",
+          "out0: symbol a", "out3: bang"}},
+        {"numbers after symbols, descending keeps ties", {"1 5", "2 x", "3 2.5", "4 5"}, {"sort 1 0", "dump"},
+         {"out1: int 1", "out0: int 5", "out1: int 4", "out0: int 5", "out1: int 3", "out0: float 2.5",
+          "out1: int 2", "out0: symbol x", "out3: bang"}},
+        {"short elements use their last atom", {"1 9 1", "2 5", "3 7 0"}, {"sort 0 1", "dump"},
+         {"out1: int 3", "out0: 7 0", "out1: int 1", "out0: 9 1", "out1: int 2", "out0: int 5",
+          "out3: bang"}},
+    };
+    for (const Case& c : cases) {
+        Log got = run_case(c);
+        // Data of two numbers go out as lists.
+        for (std::string& s : got)
+            if (s == "out0: list 7 0" || s == "out0: list 9 1")
+                s = "out0: " + s.substr(11);
+        EXPECT_EQ(got, c.expected) << c.name;
+    }
+}
+
+TEST_F(Kist, LookupsCursorsAndStatistics)
+{
+    const std::vector<const char*> three = {"1 a b", "2 5", "store foo x y z"};
+    const std::vector<Case> cases = {
+        {"int, float and symbol lookups", three, {"1", "2.7", "foo", "foo 1 2", "9", "bar"},
+         {"out1: int 1", "out0: a b", "out1: int 2", "out0: int 5", "out1: symbol foo",
+          "out0: x y z", "out1: symbol foo", "out0: x y z"}},
+        {"next wraps", three, {"next", "next", "bang", "next"},
+         {"out1: int 1", "out0: a b", "out1: int 2", "out0: int 5", "out1: symbol foo",
+          "out0: x y z", "out1: int 1", "out0: a b"}},
+        {"start then prev, prev", three, {"start", "prev", "prev"},
+         {"out1: int 1", "out0: a b", "out1: symbol foo", "out0: x y z"}},
+        {"end then next", three, {"end", "next"}, {"out1: symbol foo", "out0: x y z"}},
+        {"goto a missing key goes to the first", three, {"next", "goto 99", "next"},
+         {"out1: int 1", "out0: a b", "out1: int 1", "out0: a b"}},
+        {"goto a symbol", three, {"goto foo", "prev"}, {"out1: symbol foo", "out0: x y z"}},
+        {"nth", three, {"nth 1 2", "nth 1 3", "nth foo 3", "nth 7 1"}, {"out0: symbol b", "out0: symbol z"}},
+        {"length", three, {"length"}, {"out0: int 3"}},
+        {"max and min", {"1 9", "2 4 7", "3 8 8"}, {"max 2", "min 3", "min", "max 0"},
+         {"out1: int 3", "out0: int 8", "out0: int 0", "out1: int 2", "out0: int 4", "out1: int 1",
+          "out0: int 9"}},
+        {"empty collection", {}, {"next", "prev", "dump", "1", "min"}, {"out3: bang", "out0: int 0"}},
+    };
+    for (const Case& c : cases) {
+        Log got = run_case(c);
+        for (std::string& s : got)
+            if (s.rfind("out0: list ", 0) == 0)
+                s = "out0: " + s.substr(11);
+        EXPECT_EQ(got, c.expected) << c.name;
+    }
+}
+
+TEST_F(Kist, NthOfZeroIsAnError)
+{
+    t_object* x = patch.make_probed("kist");
+    ASSERT_NE(x, nullptr);
+    patch.send(x, "1 a b");
+    patch.clear_console();
+    patch.send(x, "nth 1 0");
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_NE(errors()[0].find("bad arguments for message 'nth'"), std::string::npos);
+}
+
+namespace {
+
+// Removes the element whose key it hears, through the kist it is wired to.
+struct Remover {
+    t_object ob;
+    t_object* target;
+};
+t_class* s_remover_class = nullptr;
+
+void remover_int(Remover* r, t_atom_long n)
+{
+    t_atom a;
+    atom_setlong(&a, n);
+    typedmess(r->target, gensym("remove"), 1, &a);
+}
+
+void remover_dummy(Remover*) {}
+
+}  // namespace
+
+TEST_F(Kist, KeyReceiverRemovingTheElementStopsTheData)
+{
+    if (!s_remover_class) {
+        s_remover_class = class_new("kist_test_remover", (method)remover_dummy, nullptr,
+                                    (long)sizeof(Remover), nullptr, 0);
+        class_addmethod(s_remover_class, (method)remover_int, "int", A_LONG, 0);
+        class_register(gensym("nobox"), s_remover_class);
+    }
+    t_object* x = patch.make_probed("kist");
+    ASSERT_NE(x, nullptr);
+    auto* r = (Remover*)object_alloc(s_remover_class);
+    r->target = x;
+    patch.adopt((t_object*)r);
+    patch.connect(x, 1, (t_object*)r);
+    patch.send(x, "1 a");
+    patch.send(x, "2 b");
+    patch.take();
+    patch.send(x, "1");
+    EXPECT_EQ(patch.take(), Log({"out1: int 1"}));
+    // A dump goes on with the rest; next with what follows.
+    patch.send(x, "3 c");
+    patch.send(x, "dump");
+    EXPECT_EQ(patch.take(), Log({"out1: int 2", "out1: int 3", "out3: bang"}));
+    patch.send(x, "length");
+    EXPECT_EQ(patch.take(), Log({"out0: int 0"}));
+}
+
+TEST_F(Kist, SharingAndRefer)
+{
+    t_object* a1 = patch.make_probed("kist shared_a", "a1_");
+    t_object* a2 = patch.make_probed("kist shared_a", "a2_");
+    t_object* b = patch.make_probed("kist shared_b", "b_");
+    ASSERT_TRUE(a1 && a2 && b);
+    patch.send(a1, "1 x");
+    patch.take();
+    patch.send(a2, "1");
+    EXPECT_EQ(patch.take(), Log({"a2_1: int 1", "a2_0: symbol x"}));
+    patch.send(b, "1");
+    EXPECT_TRUE(patch.take().empty());
+    patch.send(b, "refer shared_a");
+    patch.send(b, "1");
+    EXPECT_EQ(patch.take(), Log({"b_1: int 1", "b_0: symbol x"}));
+    // Referring to what is in use, or to a name that is no kist, keeps the data.
+    patch.clear_console();
+    patch.send(b, "refer shared_a");
+    patch.send(b, "refer nothing_here");
+    Log console = patch.console();
+    ASSERT_EQ(console.size(), 1u);
+    EXPECT_NE(console[0].find("refer: nothing_here is not a kist"), std::string::npos);
+    patch.free(a1);
+    patch.free(a2);
+    patch.send(b, "1");
+    EXPECT_EQ(patch.take(), Log({"b_1: int 1", "b_0: symbol x"}));
+    // A name bound to something else is refused.
+    EXPECT_EQ(patch.make("kist 5"), nullptr);
+    t_object* other = patch.probe("taken");
+    gensym("kist_taken")->thing = other;
+    patch.clear_console();
+    t_object* c = patch.make_probed("kist kist_taken", "c_");
+    gensym("kist_taken")->thing = nullptr;
+    EXPECT_NE(c, nullptr);
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_NE(errors()[0].find("name kist_taken in use"), std::string::npos);
+}
+
+TEST_F(Kist, WritesAndReadsText)
+{
+    t_object* x = patch.make_probed("kist");
+    ASSERT_NE(x, nullptr);
+    patch.send(x, "1 a b");
+    patch.send(x, "store foo 2.5");
+    patch.send(x, "nstore 3 bar x");
+    patch.send(x, "write out.txt");
+    for (const std::string& l : patch.console())
+        ADD_FAILURE() << l;
+    EXPECT_EQ(slurp("out.txt"), "1, a b;\rfoo, 2.5;\r3 bar, x;\r");
+    Log before = dump(x);
+    t_object* y = patch.make_probed("kist", "y");
+    patch.send(y, "read out.txt");
+    patch.take();
+    patch.send(y, "dump");
+    Log got = patch.take();
+    Log expected;
+    for (std::string s : before)
+        expected.push_back("y" + s.substr(3));
+    expected.push_back("y3: bang");
+    EXPECT_EQ(got, expected);
+    // Symbols holding the text's own punctuation or reading as numbers
+    // survive the round trip.
+    t_object* w = patch.make_probed("kist", "w");
+    t_atom odd[4];
+    atom_setlong(odd, 8);
+    atom_setsym(odd + 1, gensym("a,b"));
+    atom_setsym(odd + 2, gensym(";"));
+    atom_setsym(odd + 3, gensym("12"));
+    typedmess(w, gensym("list"), 4, odd);
+    t_atom numeric[2];
+    atom_setsym(numeric, gensym("1.5"));
+    atom_setsym(numeric + 1, gensym("2"));
+    typedmess(w, gensym("store"), 2, numeric);
+    patch.send(w, "write punct.txt");
+    patch.send(w, "clear");
+    patch.send(w, "read punct.txt");
+    patch.take();
+    patch.send(w, "8");
+    Log punct = patch.take();
+    ASSERT_EQ(punct.size(), 2u) << slurp("punct.txt");
+    EXPECT_EQ(punct[1], "w0: a,b ; 12") << slurp("punct.txt");
+    EXPECT_TRUE(errors().empty()) << slurp("punct.txt");
+    patch.send(w, "length");
+    EXPECT_EQ(patch.take(), Log({"w0: int 2"})) << slurp("punct.txt");
+    // An element with no key and one with no data.
+    put("odd.txt", ", a;\n5,;\n\"two words\", \"x y\" 1.5 $1;");
+    patch.send(y, "read odd.txt");
+    patch.send(y, "write back.txt");
+    EXPECT_EQ(slurp("back.txt"), ", a;\r5,;\r\"two words\", \"x y\" 1.5 $1;\r");
+}
+
+TEST_F(Kist, TextErrors)
+{
+    struct TextCase {
+        const char* text;
+        long stored;
+        long line;  // 0: no error
+    } cases[] = {
+        {"1, a b", 0, 1},
+        {"1.5, a;", 0, 1},
+        {"1, a b; 2, c;", 2, 0},
+        {"1, a; 2, b; 3 ; x", 2, 3},
+        {"1, a; 2, b c", 1, 2},
+        {"1, a, b;", 0, 1},
+        {"", 0, 0},
+        {"   \n\r  ", 0, 0},
+    };
+    for (const TextCase& c : cases) {
+        put("t.txt", c.text);
+        t_object* x = patch.make_probed("kist kt 1");
+        ASSERT_NE(x, nullptr);
+        patch.send(x, "9 old");
+        patch.clear_console();
+        patch.send(x, "read t.txt");
+        patch.take();
+        patch.send(x, "length");
+        EXPECT_EQ(patch.take(), Log({"out0: int " + std::to_string(c.stored)})) << c.text;
+        Log errs = errors();
+        if (c.line) {
+            ASSERT_EQ(errs.size(), 1u) << c.text;
+            EXPECT_NE(errs[0].find("kt: errors in text file in line " + std::to_string(c.line)),
+                      std::string::npos)
+                << errs[0];
+        } else {
+            EXPECT_TRUE(errs.empty()) << c.text;
+        }
+        patch.free(x);
+    }
+    // A long line is one element however long.
+    std::string longline = "1,";
+    for (int i = 0; i < 20000; i++)
+        longline += " w" + std::to_string(i);
+    put("long.txt", longline + ";");
+    t_object* x = patch.make_probed("kist");
+    patch.send(x, "read long.txt");
+    patch.take();
+    patch.send(x, "nth 1 20000");
+    EXPECT_EQ(patch.take(), Log({"out0: symbol w19999"}));
+    // A missing file.
+    patch.clear_console();
+    patch.send(x, "read no_such_file.txt");
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_NE(errors()[0].find("can't find file no_such_file.txt"), std::string::npos);
+    EXPECT_EQ(object_attr_getsym(x, gensym("filename")), gensym(""));
+    patch.send(x, "length");
+    EXPECT_EQ(patch.take(), Log({"out0: int 1"}));
+}
+
+TEST_F(Kist, BinarySniff)
+{
+    // Atoms in the kernel's binary form: read as binary, whatever the name.
+    void* b = binbuf_new();
+    binbuf_text(b, nullptr, 0);
+    t_atom av[4];
+    atom_setlong(av, 4);
+    av[1].type = A_COMMA;
+    av[1].value.w_long = 0;
+    atom_setsym(av + 2, gensym("bin"));
+    av[3].type = A_SEMI;
+    av[3].value.w_long = 0;
+    binbuf_append(b, nullptr, 4, av);
+    ASSERT_EQ(binbuf_write(b, "atoms.kvb", folder, 1), 0);
+    freeobject((t_object*)b);
+    // UTF-8 text under a type that is not 'TEXT' stays text.
+    put("utf.kvb", "1, \xC3\xA9t\xC3\xA9;\r");
+    t_object* x = patch.make_probed("kist");
+    ASSERT_NE(x, nullptr);
+    patch.send(x, "read atoms.kvb");
+    patch.take();
+    for (const std::string& l : patch.console())
+        ADD_FAILURE() << l;
+    patch.send(x, "4");
+    EXPECT_EQ(patch.take(), Log({"out1: int 4", "out0: symbol bin"}));
+    patch.send(x, "read utf.kvb");
+    patch.take();
+    patch.send(x, "1");
+    EXPECT_EQ(patch.take(), Log({"out1: int 1", "out0: symbol \xC3\xA9t\xC3\xA9"}));
+    // A truncated or garbage file never crashes; the data is what it is.
+    put("junk.kvb", std::string("\x01\x02\xff\xfe garbage", 13));
+    patch.send(x, "read junk.kvb");
+    put("junk.txt", std::string("\x01\x02\xff\xfe, ;;;,", 10));
+    patch.send(x, "read junk.txt");
+    patch.take();
+}
+
+namespace {
+
+// Stands for an abstraction's patcher: all the collection reads of it is
+// its "arguments".
+struct ArgPatcher {
+    t_object ob;
+    void* obex;
+    t_atom args[4];
+    t_atom_long nargs;
+};
+
+t_class* arg_patcher_class()
+{
+    static t_class* c = [] {
+        t_class* k = class_new("kist_test_patcher", nullptr, nullptr, sizeof(ArgPatcher), nullptr, 0);
+        class_obexoffset_set(k, offsetof(ArgPatcher, obex));
+        class_addattr(k, attr_offset_array_new("arguments", gensym("atom"), 4, 0, nullptr, nullptr,
+                                               offsetof(ArgPatcher, nargs), offsetof(ArgPatcher, args)));
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    return c;
+}
+
+}  // namespace
+
+TEST_F(Kist, EmbeddedDictionaryAndOldText)
+{
+    t_object* x = patch.make_probed("kist");
+    ASSERT_NE(x, nullptr);
+    patch.send(x, "embed 1");
+    patch.send(x, "1 a #1");
+    patch.send(x, "store foo b");
+    patch.send(x, "nstore 3 bar c");
+    t_dictionary* box = dictionary_new();
+    object_method(x, gensym("appendtodictionary"), box);
+    t_dictionary* kd = nullptr;
+    ASSERT_EQ(dictionary_getdictionary(box, gensym("kist_data"), (t_object**)&kd), 0);
+    t_atom_long count = 0;
+    dictionary_getlong(kd, gensym("count"), &count);
+    EXPECT_EQ(count, 3);
+    // Made from that dictionary, a box starts with the elements; without
+    // an enclosing patcher the placeholders stay.
+    t_object* pound_d = gensym("#D")->thing;
+    gensym("#D")->thing = (t_object*)box;
+    t_object* y = patch.make_probed("kist", "y");
+    gensym("#D")->thing = pound_d;
+    ASSERT_NE(y, nullptr);
+    patch.take();
+    patch.send(y, "dump");
+    Log got = patch.take();
+    EXPECT_EQ(got, Log({"y1: int 1", "y0: a #1", "y1: symbol foo", "y0: symbol b", "y1: int 3",
+                        "y0: symbol c", "y3: bang"}));
+    patch.send(y, "bar");
+    EXPECT_EQ(patch.take(), Log({"y1: int 3", "y0: symbol c"}));
+    // Inside an abstraction with arguments, #1 becomes its first argument.
+    auto* abstraction = (ArgPatcher*)object_alloc(arg_patcher_class());
+    // Argument 0 stands for #0, the patcher's own.
+    atom_setsym(abstraction->args, gensym("1001"));
+    atom_setsym(abstraction->args + 1, gensym("first"));
+    abstraction->nargs = 2;
+    t_object* pound_p = gensym("#P")->thing;
+    gensym("#P")->thing = (t_object*)abstraction;
+    gensym("#D")->thing = (t_object*)box;
+    t_object* v = patch.make_probed("kist", "v");
+    gensym("#D")->thing = pound_d;
+    gensym("#P")->thing = pound_p;
+    ASSERT_NE(v, nullptr);
+    patch.take();
+    patch.send(v, "1");
+    EXPECT_EQ(patch.take(), Log({"v1: int 1", "v0: a first"}));
+    patch.free(v);
+    freeobject((t_object*)abstraction);
+    object_free(box);
+
+    // Old patcher text: the lines after the creation line reach the box
+    // through "#T".
+    t_object* z = patch.make_probed("kist", "z");
+    t_object* t = gensym("#T")->thing;
+    ASSERT_EQ(t, z);
+    const char* lines[] = {"flags 1 0", "1 a b", "store foo 2", "nstore bar 3 x"};
+    for (const char* l : lines)
+        patch.send(t, l);
+    EXPECT_EQ(object_attr_getlong(z, gensym("embed")), 1);
+    patch.take();
+    patch.send(z, "dump");
+    EXPECT_EQ(patch.take(), Log({"z1: int 1", "z0: a b", "z1: symbol foo", "z0: int 2", "z1: int 3",
+                                 "z0: symbol x", "z3: bang"}));
+    void* state = binbuf_new();
+    object_method(z, gensym("pstate"), state);
+    long type = 0, value = 0;
+    t_atom got_state[2];
+    ASSERT_EQ(binbuf_getatom(state, &type, &value, got_state), 0);
+    ASSERT_EQ(binbuf_getatom(state, &type, &value, got_state + 1), 0);
+    EXPECT_EQ(Patch::atoms_text(2, got_state), "kist 1");
+    freeobject((t_object*)state);
+}
+
+namespace {
+
+// The text editor's side of the protocol, recording what the owner sends.
+struct TestEditor {
+    t_object ob;
+    t_object* owner;
+    t_symbol* title;
+    char visible;
+    t_object* wind;
+    char scratch;
+    std::string* text;
+};
+t_class* s_editor_class = nullptr;
+TestEditor* s_last_editor = nullptr;
+
+void* testeditor_new(t_object* owner, long)
+{
+    auto* e = (TestEditor*)object_alloc(s_editor_class);
+    e->owner = owner;
+    e->title = gensym("");
+    e->visible = 1;
+    e->wind = nullptr;
+    e->scratch = 0;
+    e->text = new std::string;
+    s_last_editor = e;
+    return e;
+}
+
+void testeditor_free(TestEditor* e)
+{
+    if (e->owner) {
+        char* copy = (char*)sysmem_newptr((unsigned long)e->text->size() + 1);
+        std::memcpy(copy, e->text->c_str(), e->text->size() + 1);
+        object_method(e->owner, gensym("edclose"), &copy, (long)e->text->size(), e);
+        sysmem_freeptr(copy);
+    }
+    delete e->text;
+    if (s_last_editor == e)
+        s_last_editor = nullptr;
+}
+
+void testeditor_settext(TestEditor* e, const char* text, t_symbol*) { *e->text = text ? text : ""; }
+void testeditor_normalize(TestEditor*) {}
+void testeditor_gettext(TestEditor* e, long* size, char** text)
+{
+    *size = (long)e->text->size();
+    *text = (char*)sysmem_newptr((unsigned long)e->text->size() + 1);
+    std::memcpy(*text, e->text->c_str(), e->text->size() + 1);
+}
+void testeditor_filename(TestEditor* e, const char* name, short) { e->title = gensym(name); }
+void testeditor_wclose(TestEditor* e) { object_free(e); }
+
+void register_editor()
+{
+    if (s_editor_class)
+        return;
+    t_class* c = class_new("jed", (method)testeditor_new, (method)testeditor_free,
+                           (long)sizeof(TestEditor), nullptr, A_CANT, 0);
+    class_addmethod(c, (method)testeditor_settext, "settext", A_CANT, 0);
+    class_addmethod(c, (method)testeditor_normalize, "normalize", A_CANT, 0);
+    class_addmethod(c, (method)testeditor_gettext, "gettext", A_CANT, 0);
+    class_addmethod(c, (method)testeditor_filename, "filename", A_CANT, 0);
+    class_addmethod(c, (method)testeditor_wclose, "wclose", 0);
+    class_addattr(c, attr_offset_new("title", gensym("symbol"), 0, nullptr, nullptr,
+                                     offsetof(TestEditor, title)));
+    class_addattr(c, attr_offset_new("visible", gensym("char"), 0, nullptr, nullptr,
+                                     offsetof(TestEditor, visible)));
+    class_addattr(c, attr_offset_new("wind", gensym("object"), 0, nullptr, nullptr,
+                                     offsetof(TestEditor, wind)));
+    class_register(gensym("nobox"), c);
+    s_editor_class = c;
+}
+
+// What the owner answers before the window closes.
+short okclose(t_object* owner)
+{
+    char prompt[512] = "";
+    short result = 0;
+    object_method(owner, gensym("okclose"), prompt, &result);
+    return result;
+}
+
+}  // namespace
+
+TEST_F(Kist, EditorClosingChecks)
+{
+    register_editor();
+    t_object* x = patch.make_probed("kist 100%_sure 1");
+    ASSERT_NE(x, nullptr);
+    patch.send(x, "1 a");
+    patch.send(x, "open");
+    t_object* shared = gensym("100%_sure")->thing;
+    ASSERT_NE(shared, nullptr);
+    // The editor was made with the shared data as owner, its title and text.
+    ASSERT_NE(s_last_editor, nullptr);
+    TestEditor* ed = s_last_editor;
+    EXPECT_EQ(ed->owner, shared);
+    EXPECT_EQ(ed->title, gensym("100%_sure"));
+    EXPECT_EQ(*ed->text, "1, a;\r");
+    struct Case {
+        const char* text;
+        std::vector<short> answers;
+        Log alerts;
+        short result;
+    } cases[] = {
+        {"1 a b;\r", {3, 1},
+         {"Missing comma: Please Fix The Error\nError is on line 1",
+          "Store changes to \"100%_sure\" before closing?\n"},
+         3},
+        {"1 a b;\r", {1}, {"Missing comma: Please Fix The Error\nError is on line 1"}, 4},
+        {"1, a\\, b;\r", {2}, {"Store changes to \"100%_sure\" before closing?\n"}, 3},
+        {"1, a;\r2, b, c;\r", {3, 3},
+         {"Two commas: This is probably going to cause problems\nError is on line 2",
+          "Store changes to \"100%_sure\" before closing?\n"},
+         4},
+        {"1.5, a;\r", {3, 1},
+         {"Key is a float: The key must be an int or a symbol\nError is on line 1",
+          "Store changes to \"100%_sure\" before closing?\n"},
+         3},
+        {"1, a\r", {3, 1},
+         {"Missing semicolon: Please Fix The Error\nError is on line 1",
+          "Store changes to \"100%_sure\" before closing?\n"},
+         3},
+        {"1, a; b;\r", {3, 1},
+         {"Two semicolons: This is probably going to cause problems\nError is on line 1",
+          "Store changes to \"100%_sure\" before closing?\n"},
+         3},
+    };
+    for (const Case& c : cases) {
+        alerts_testing_clear();
+        for (short a : c.answers)
+            alerts_testing_push(a);
+        *ed->text = c.text;
+        EXPECT_EQ(okclose(shared), c.result) << c.text;
+        Log got;
+        for (long i = 0; i < alerts_testing_count(); i++)
+            got.push_back(alerts_testing_text(i));
+        EXPECT_EQ(got, c.alerts) << c.text;
+    }
+    // Storing on close reads the text back; an error names the opener.
+    alerts_testing_clear();
+    alerts_testing_push(1);
+    *ed->text = "2, b c;\r3, d;\r";
+    EXPECT_EQ(okclose(shared), 3);
+    patch.send(x, "wclose");
+    EXPECT_EQ(s_last_editor, nullptr);
+    patch.send(x, "dump");
+    EXPECT_EQ(patch.take(), Log({"out1: int 2", "out0: b c", "out1: int 3", "out0: symbol d",
+                                 "out3: bang"}));
+    // Saving from the editor replaces the data and takes the file's name.
+    patch.send(x, "open");
+    ASSERT_NE(s_last_editor, nullptr);
+    char text[] = "7, seven;\r";
+    char* handle = text;
+    char fname[] = "saved.txt";
+    object_method(shared, gensym("edsave"), &handle, (long)std::strlen(text), fname, folder);
+    EXPECT_EQ(object_attr_getsym(x, gensym("filename")), gensym("saved.txt"));
+    patch.send(x, "length");
+    EXPECT_EQ(patch.take(), Log({"out0: int 1"}));
+    alerts_testing_clear();
+}
