@@ -16,6 +16,8 @@
 #include <mutex>
 #include <string>
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include "platform/syslog.h"
 
 extern "C" void cocoa_utils_outputdebugstring(const char* text) { syslog_write(text ? text : ""); }
@@ -183,6 +185,16 @@ extern "C" long cocoa_utils_alphalockdown(void)
 
 extern "C" long cocoa_utils_cmdperioddown(void)
 {
+    // Without the toolkit there is no window of ours to be in front; on its
+    // thread it tells, with no round trip, when none of ours has been. The
+    // scheduler asks every tick, so the X server is asked only when the
+    // answer may be yes. The toolkit still thinks itself in front after its
+    // last window is gone, so the manager's active window decides.
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    if (!mm)
+        return 0;
+    if (mm->isThisTheMessageThread() && !juce::Process::isForegroundProcess())
+        return 0;
     XState& s = xstate();
     std::lock_guard<std::mutex> hold(s.lock);
     Display* d = display_locked(s);
@@ -190,7 +202,6 @@ extern "C" long cocoa_utils_cmdperioddown(void)
         return 0;
     char keys[32];
     XQueryKeymap(d, keys);
-    // The keys first: they are one round trip, the front test three.
     if (!keycode_down(keys, XKeysymToKeycode(d, XK_period)) ||
         !keysym_down(d, keys, XK_Control_L, XK_Control_R))
         return 0;

@@ -25,7 +25,7 @@ long cocoa_utils_alphalockdown(void);
 long cocoa_utils_optiondown(void);
 long cocoa_utils_ctrldown(void);
 // 1 only when a window of this process is active and Ctrl and period are
-// both down.
+// both down; 0 without the toolkit.
 long cocoa_utils_cmdperioddown(void);
 
 enum {
