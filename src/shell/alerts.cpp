@@ -103,13 +103,15 @@ extern "C" short cocoa_utils_advise(void* view, const char* message, const char*
 {
     if (short answer = alerts_testing_take(message, explanation))
         return answer;
-    if (!juce::MessageManager::getInstanceWithoutCreating()) {
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    if (!mm || !mm->isThisTheMessageThread()) {
         // No toolkit (headless runs): the texts go to the system log and the
-        // first button answers.
+        // first button answers. Off its thread no window can be made: the
+        // texts are logged and the alert counts as cancelled.
         syslog_write(message ? message : "");
         if (given(explanation))
             syslog_write(explanation);
-        return 1;
+        return mm ? escape_answer(first, second, third) : 1;
     }
     // The window only places the alert: it is modal to the whole
     // application, as every other alert.

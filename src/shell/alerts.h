@@ -12,7 +12,8 @@ void wind_nocancel_clear(void);
 // A modal alert of up to three buttons (the first when none is given): the
 // first answers 1, the second 3, the third 2; Escape answers Cancel's. The
 // window, when given, only places it. Answered from the test queue while it
-// holds answers (alerts_testing.h).
+// holds answers (alerts_testing.h). Off the message thread it shows nothing
+// and answers as Escape would.
 short cocoa_utils_advise(void* view, const char* message, const char* explanation,
                          const char* first, const char* second, const char* third);
 

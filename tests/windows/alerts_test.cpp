@@ -194,6 +194,20 @@ TEST(Alerts, WarningsFromAnotherThreadShowOnTheMainThreadTheFirstOnly)
     EXPECT_STREQ(alerts_testing_text(1), "third warning\n");
 }
 
+TEST(Alerts, OffTheMainThreadAnAlertShowsNothingAndCountsAsCancelled)
+{
+    QueuedAnswers queue;
+    short save = 0, yes = 0;
+    std::thread other([&] {
+        save = wind_advise(nullptr, "Save changes to %s before closing?", "a.kivpat");
+        yes = advise("Replace %s?", "a.txt");
+    });
+    other.join();
+    EXPECT_EQ(save, 3);  // Cancel
+    EXPECT_EQ(yes, 2);   // Cancel
+    EXPECT_EQ(current_alert(), nullptr);
+}
+
 // ---- quitting ----
 
 namespace {
