@@ -30,6 +30,17 @@ typedef struct _datetime {
 /* The current local date and time. */
 KIV_API void systime_datetime(t_datetime* d);
 
+/* Calendar dates and seconds since 1904 in local time, with one fixed local
+   offset (the zone's at 31 December 2011), so daylight saving never moves a
+   count: a winter date round-trips exactly, a summer date's count is an hour
+   less than its calendar reading. Month 1 to 12; 0 when the date cannot be
+   had. Stored dates (files) carry no offset: do not show them with these. */
+KIV_API unsigned long systime_datetoseconds(const t_datetime* date);
+KIV_API void systime_secondstodate(unsigned long seconds, t_datetime* date);
+
+/* The toolkit's millisecond counter: 32 bits from an arbitrary start; wraps. */
+KIV_API unsigned long systime_ms(void);
+
 /* The record, read as UTC, as the locale's text (UTF-8, at most size bytes
    with its zero). Flag 0x10: "Today " or "Yesterday " and the time alone for
    those days; the prefix counts against size. */

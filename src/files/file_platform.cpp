@@ -95,6 +95,16 @@ extern "C" int64_t file_platform_unixfromdate(int64_t date)
     return date - FILE_PLATFORM_EPOCH_OFFSET;
 }
 
+extern "C" void file_platform_localdate(int64_t date, struct tm* out)
+{
+    if (!out)
+        return;
+    *out = tm{};
+    time_t t = (time_t)file_platform_unixfromdate(date);
+    if (!localtime_r(&t, out))
+        *out = tm{};
+}
+
 extern "C" int64_t file_platform_datefromtimespec(const struct timespec* ts)
 {
     return ts ? file_platform_datefromunix((int64_t)ts->tv_sec) : 0;

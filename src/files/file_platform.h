@@ -35,6 +35,9 @@ enum : int64_t { FILE_PLATFORM_EPOCH_OFFSET = 2082844800LL };
 int64_t file_platform_datefromunix(int64_t unixseconds);
 int64_t file_platform_unixfromdate(int64_t date);
 int64_t file_platform_datefromtimespec(const struct timespec* ts);
+// A date of the file layer (counted from UTC) as the local calendar shows
+// that instant, daylight saving included; all fields 0 when it cannot be had.
+void file_platform_localdate(int64_t date, struct tm* out);
 
 // Finds the name in the folder as the disk spells it: an exact (composed)
 // match first, else the first match ignoring case in name order. 0 with the

@@ -18,6 +18,7 @@
 
 #include "files/filedb_internal.h"
 #include "files/filedb_state.h"
+#include "files/file_platform.h"
 #include "files/pending.h"
 #include "kiv/db.h"
 #include "kiv/kernel.h"
@@ -274,10 +275,12 @@ std::string pathcache_escape(const char* name)
 
 void pathcache_datetostring(uint64_t seconds, char* buffer, size_t size)
 {
-    t_datetime d{};
-    systime_secondstodate(seconds, &d);
-    snprintf(buffer, size, "%4u-%02u-%02u %02u:%02u:%02u", (unsigned)d.year, (unsigned)d.month,
-             (unsigned)d.day, (unsigned)d.hour, (unsigned)d.minute, (unsigned)d.second);
+    // A file date counts from UTC: the calendar's own offset would shift it.
+    struct tm d;
+    file_platform_localdate((int64_t)seconds, &d);
+    snprintf(buffer, size, "%4u-%02u-%02u %02u:%02u:%02u", (unsigned)(d.tm_year + 1900),
+             (unsigned)(d.tm_mon + 1), (unsigned)d.tm_mday, (unsigned)d.tm_hour,
+             (unsigned)d.tm_min, (unsigned)d.tm_sec);
 }
 
 // ---- the store ----

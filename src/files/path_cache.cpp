@@ -118,11 +118,20 @@ t_file_entry* exact_twin(t_pathcache_fast* x, t_file_entry* f, const char* reque
     return f;
 }
 
+// A file date counts from UTC: the calendar's own offset would shift it.
 void split_date(uint64_t seconds, t_datetime* d)
 {
     memset(d, 0, sizeof *d);
-    if (seconds)
-        systime_secondstodate((unsigned long)seconds, d);
+    if (!seconds)
+        return;
+    struct tm tm;
+    file_platform_localdate((int64_t)seconds, &tm);
+    d->year = tm.tm_year + 1900;
+    d->month = tm.tm_mon + 1;
+    d->day = tm.tm_mday;
+    d->hour = tm.tm_hour;
+    d->minute = tm.tm_min;
+    d->second = tm.tm_sec;
 }
 
 }  // namespace

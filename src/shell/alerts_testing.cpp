@@ -1,19 +1,20 @@
-// alerts_testing.cpp: queued answers for alerts under test, and the texts of
-// the alerts they answered.
+// alerts_testing.cpp: the queue of answers that stands in for a person in
+// tests. Locked: plug-in tests may raise alerts from any thread.
 
 #include "shell/alerts_testing.h"
 
 #include <deque>
 #include <mutex>
 #include <string>
-#include <vector>
 
 namespace {
 
 struct Answers {
     std::mutex lock;
     std::deque<short> queued;
-    std::vector<std::string> texts;
+    // A deque keeps its elements where they are as it grows, so a text
+    // handed out stays valid while later alerts are recorded.
+    std::deque<std::string> texts;
 };
 
 Answers& answers()
@@ -26,39 +27,44 @@ Answers& answers()
 
 extern "C" KIV_API void alerts_testing_push(short answer)
 {
-    std::lock_guard<std::mutex> hold(answers().lock);
-    answers().queued.push_back(answer);
+    Answers& a = answers();
+    std::lock_guard<std::mutex> hold(a.lock);
+    a.queued.push_back(answer);
 }
 
 extern "C" KIV_API void alerts_testing_clear(void)
 {
-    std::lock_guard<std::mutex> hold(answers().lock);
-    answers().queued.clear();
-    answers().texts.clear();
+    Answers& a = answers();
+    std::lock_guard<std::mutex> hold(a.lock);
+    a.queued.clear();
+    a.texts.clear();
 }
 
 extern "C" KIV_API long alerts_testing_count(void)
 {
-    std::lock_guard<std::mutex> hold(answers().lock);
-    return (long)answers().texts.size();
+    Answers& a = answers();
+    std::lock_guard<std::mutex> hold(a.lock);
+    return (long)a.texts.size();
 }
 
 extern "C" KIV_API const char* alerts_testing_text(long index)
 {
-    std::lock_guard<std::mutex> hold(answers().lock);
-    if (index < 0 || index >= (long)answers().texts.size())
+    Answers& a = answers();
+    std::lock_guard<std::mutex> hold(a.lock);
+    if (index < 0 || index >= (long)a.texts.size())
         return nullptr;
-    return answers().texts[(size_t)index].c_str();
+    return a.texts[(size_t)index].c_str();
 }
 
-extern "C" short alerts_testing_take(const char* message, const char* explanation, short* answer)
+extern "C" short alerts_testing_take(const char* message, const char* explanation)
 {
-    std::lock_guard<std::mutex> hold(answers().lock);
-    if (answers().queued.empty())
+    Answers& a = answers();
+    std::lock_guard<std::mutex> hold(a.lock);
+    if (a.queued.empty())
         return 0;
-    *answer = answers().queued.front();
-    answers().queued.pop_front();
-    answers().texts.push_back(std::string(message ? message : "") + "\n" +
-                              (explanation ? explanation : ""));
-    return 1;
+    short answer = a.queued.front();
+    a.queued.pop_front();
+    a.texts.push_back(std::string(message ? message : "") + "\n" +
+                      (explanation ? explanation : ""));
+    return answer;
 }

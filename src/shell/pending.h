@@ -2,41 +2,20 @@
 // built.
 #pragma once
 
+// ---- the system log, alerts, time, keys and the pointer: built ----
+#include "platform/input_state.h"
+#include "shell/alerts.h"
+#include "shell/input_queries.h"
+#include "kiv/systime.h"
+
+// ---- the start-up window (scheduler poll) ----
 extern "C" {
-
-// Writes a text to the system log as one entry.
-void cocoa_utils_outputdebugstring(const char* text);
-
-}  // extern "C"
-
-// ---- alerts ----
-extern "C" {
-// Shows the text in an alert; until windows exist it goes to the system log.
-void ouchstring(const char* format, ...) __attribute__((format(printf, 1, 2)));
-}  // extern "C"
-
-// ---- application class: the millisecond counter (message-stack debugger) ----
-extern "C" {
-// The system millisecond counter (32-bit, wraps).
-unsigned long systime_ms(void);
-}  // extern "C"
-
-// ---- Command-period and the start-up window (scheduler poll) ----
-extern "C" {
-// Non-zero when the Command and period keys are held; no keyboard yet.
-short CmdPeriodDown(void);
 // Posts to the start-up window; empty in this edition.
 void sysabout_post(const char* format, ...) __attribute__((format(printf, 1, 2)));
 }  // extern "C"
 
 // ---- the calendar (fast path cache dump, database wrapper): built ----
 #include "shell/systime_internal.h"
-// ---- the tick count (random seeding) (builtins: random) ----
-extern "C" {
-// The system tick count in sixtieths of a second, strictly increasing
-// between calls; counted from the monotonic clock until the shell has one.
-long UniqueTickCount(void);
-}  // extern "C"
 // ---- menus, commands and the menu bar: built ----
 #include "shell/menus_internal.h"
 // ---- the font panel (main-thread tick) ----
@@ -51,14 +30,6 @@ long jdialog_getnameandpassword(char* name, char* password);
 // Writes the version text ("Version" and the build's version, at most 256
 // bytes) into text and returns it.
 const char* sysabout_getversion(char* text);
-}  // extern "C"
-// ---- window activation, the welcome screen and explained alerts (application class, quitting) ----
-extern "C" {
-// An alert with an explanation and up to three buttons; until windows exist
-// the message and the explanation go to the system log and the first button
-// answers (1). 0 without a message.
-short advise_explain(const char* message, const char* explanation, const char* first,
-                     const char* second, const char* third);
 }  // extern "C"
 // ---- the preferred language and language names (translation) ----
 extern "C" {
@@ -76,13 +47,6 @@ extern long g_kiv_testing_dialogsuppress;
 // Shows a text dialog with a prompt and a default text; 1 with the text in
 // *text (a sysmem block), 0 when cancelled: always, until dialogs exist.
 long jdialog_showtext(const char* prompt, const char* deftext, long flags, char** text);
-}  // extern "C"
-// ---- the pointer (application object) ----
-extern "C" {
-// Moves the pointer to x (high 16 bits) and y (low 16 bits); no desktop
-// pointer yet, so the last position is kept (movecursor_last).
-void movecursor(long packed);
-long movecursor_last(void);
 }  // extern "C"
 // ---- the about box, templates and preference editors (menu commands) ----
 extern "C" {

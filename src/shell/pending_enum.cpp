@@ -1,6 +1,5 @@
-// pending_enum.cpp: stands in for the shell's date and language services
-// until the shell is built: the local date now and the preferred language
-// from the locale variables.
+// pending_enum.cpp: stands in for the shell's language services until the
+// shell is built: the preferred language from the locale variables.
 
 #include <chrono>
 #include <cstdlib>
@@ -18,27 +17,6 @@
 #include "kiv/paths.h"
 #include "kiv/symbols.h"
 #include "shell/pending.h"
-
-// ---- the date now ----
-
-extern "C" KIV_API void systime_datetime(t_datetime* d)
-{
-    if (!d)
-        return;
-    using namespace std::chrono;
-    auto now = system_clock::now();
-    auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count();
-    time_t t = (time_t)(ms / 1000);
-    struct tm tm {};
-    localtime_r(&t, &tm);
-    d->year = tm.tm_year + 1900;
-    d->month = tm.tm_mon + 1;
-    d->day = tm.tm_mday;
-    d->hour = tm.tm_hour;
-    d->minute = tm.tm_min;
-    d->second = tm.tm_sec;
-    d->millisecond = (int32_t)(ms % 1000);
-}
 
 // ---- languages ----
 

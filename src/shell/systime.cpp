@@ -4,9 +4,13 @@
 
 #include "kiv/systime.h"
 
+#include <atomic>
 #include <chrono>
 
+#include <juce_core/juce_core.h>
+
 #include "files/file_platform.h"
+#include "shell/pending.h"
 
 extern "C" KIV_API unsigned long systime_seconds(void)
 {
@@ -42,7 +46,7 @@ extern "C" long systime_seconds_behind_utc(void)
     return offset;
 }
 
-extern "C" unsigned long systime_datetoseconds(const t_datetime* date)
+extern "C" KIV_API unsigned long systime_datetoseconds(const t_datetime* date)
 {
     if (!date)
         return 0;
@@ -61,7 +65,7 @@ extern "C" unsigned long systime_datetoseconds(const t_datetime* date)
     return seconds < 0 ? 0 : (unsigned long)seconds;
 }
 
-extern "C" void systime_secondstodate(unsigned long seconds, t_datetime* date)
+extern "C" KIV_API void systime_secondstodate(unsigned long seconds, t_datetime* date)
 {
     if (!date)
         return;
@@ -75,4 +79,43 @@ extern "C" void systime_secondstodate(unsigned long seconds, t_datetime* date)
     date->minute = tm.tm_min;
     date->second = tm.tm_sec;
     date->millisecond = 0;
+}
+
+extern "C" KIV_API void systime_datetime(t_datetime* d)
+{
+    if (!d)
+        return;
+    juce::Time now = juce::Time::getCurrentTime();
+    d->year = now.getYear();
+    d->month = now.getMonth() + 1;
+    d->day = now.getDayOfMonth();
+    d->hour = now.getHours();
+    d->minute = now.getMinutes();
+    d->second = now.getSeconds();
+    d->millisecond = now.getMilliseconds();
+}
+
+// ---- the millisecond counter and ticks ----
+
+extern "C" KIV_API unsigned long systime_ms(void)
+{
+    return (unsigned long)juce::Time::getMillisecondCounter();
+}
+
+extern "C" KIV_API unsigned long systime_ticks(void)
+{
+    return (unsigned long)((double)systime_ms() * 0.06);
+}
+
+extern "C" KIV_API long UniqueTickCount(void)
+{
+    // Random seeds and stamps taken within one tick must still differ.
+    static std::atomic<long> last{0};
+    long now = (long)systime_ticks();
+    long seen = last.load(std::memory_order_relaxed);
+    long next;
+    do {
+        next = now > seen ? now : seen + 1;
+    } while (!last.compare_exchange_weak(seen, next, std::memory_order_relaxed));
+    return next;
 }

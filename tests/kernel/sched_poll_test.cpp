@@ -214,7 +214,7 @@ TEST_F(SchedPoll, CommandPeriodStopsNothingWhenKeptFrom)
     EXPECT_EQ(sched_isstopped(), 0);
     g_kiv_disableschedstop.store(0);
 
-    // CmdPeriodDown's stand-in reports no keys.
+    // Ctrl and period are not held here.
     sched_cmdperiodtest();
     EXPECT_EQ(sched_isstopped(), 0);
 }

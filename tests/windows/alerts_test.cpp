@@ -1,0 +1,291 @@
+// Alerts on the display, answered by posted key presses and clicks as a
+// person would; the queue tests answer from; the warning handed over from
+// another thread; and quitting with a dirty window.
+
+#include "windows/window_fixture.h"
+
+#include <atomic>
+#include <thread>
+
+#include "app/pending.h"
+#include "kiv/alerts.h"
+#include "shell/alerts.h"
+#include "shell/alerts_testing.h"
+#include "shell/fake_kiv.h"
+#include "shell/windows_quit.h"
+#include "kernel/qelem_internal.h"
+
+namespace {
+
+juce::AlertWindow* current_alert()
+{
+    return dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
+}
+
+juce::Button* button_of(juce::AlertWindow* alert, const std::string& label)
+{
+    for (auto* child : alert->getChildren())
+        if (auto* b = dynamic_cast<juce::TextButton*>(child))
+            if (b->getButtonText() == juce::String(label))
+                return b;
+    return nullptr;
+}
+
+// A person in front of the screen: once an alert is up and has the focus,
+// presses keys (xdotool names) or clicks a button by its label, through the
+// X server. `during` runs first, while the alert shows.
+class Person : private juce::Timer {
+public:
+    Person(std::string keys, std::string click = {}, std::function<void()> during = {})
+        : keys_(std::move(keys)), click_(std::move(click)), during_(std::move(during))
+    {
+        startTimer(20);
+    }
+    ~Person() override { stopTimer(); }
+    const std::vector<std::string>& seen() const { return seen_; }
+
+private:
+    void timerCallback() override
+    {
+        juce::AlertWindow* alert = current_alert();
+        if (!alert || acted_)
+            return;
+        auto* peer = alert->getPeer();
+        if (!alert->isShowing() || !peer || !peer->isFocused()) {
+            alert->toFront(true);
+            return;
+        }
+        acted_ = true;
+        seen_.push_back(alert->getName().toStdString());
+        if (during_)
+            during_();
+        if (!click_.empty()) {
+            juce::Button* b = button_of(alert, click_);
+            ASSERT_NE(b, nullptr) << click_;
+            auto p = b->getScreenBounds().getCentre();
+            run_command("xdotool mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) +
+                        " click 1");
+        } else {
+            run_command("xdotool key --clearmodifiers " + keys_);
+        }
+    }
+
+    std::string keys_, click_;
+    std::function<void()> during_;
+    bool acted_ = false;
+    std::vector<std::string> seen_;
+};
+
+struct PressCase {
+    const char* first;
+    const char* second;
+    const char* third;
+    const char* keys;
+    const char* click;
+    short answer;
+};
+
+// Leaves no queued answer behind for the next test, whatever fails.
+struct QueuedAnswers {
+    QueuedAnswers() { alerts_testing_clear(); }
+    ~QueuedAnswers() { alerts_testing_clear(); }
+};
+
+// The main thread's queue, as the application's tick services it.
+bool shown(long count)
+{
+    return pump_until([&] {
+        sched_dequeue();
+        return alerts_testing_count() == count;
+    });
+}
+
+}  // namespace
+
+TEST(Alerts, PostedKeysAndClicksAnswerByTheButtonsOrder)
+{
+    const PressCase cases[] = {
+        {"OK", nullptr, nullptr, "Return", "", 1},
+        {"OK", nullptr, nullptr, "Escape", "", 1},
+        {"Replace", nullptr, "Keep Both", "", "Keep Both", 2},
+        {"Replace", nullptr, "Cancel", "Escape", "", 2},
+        {"Replace", nullptr, "Cancel", "Return", "", 1},
+        {"Save", "Cancel", "Don't Save", "Escape", "", 3},
+        {"Save", "Cancel", "Don't Save", "", "Don't Save", 2},
+        {"Yes", "No", "Cancel", "", "No", 3},
+    };
+    for (const PressCase& c : cases) {
+        Person person(c.keys, c.click);
+        short answer = advise_explain("Replace \"notes.txt\"?", "A file of that name exists.",
+                                      c.first, c.second, c.third);
+        EXPECT_EQ(answer, c.answer) << c.first << " / " << (c.second ? c.second : "-") << " / "
+                                    << (c.third ? c.third : "-") << ": " << c.keys << c.click;
+        EXPECT_EQ(person.seen(), (std::vector<std::string>{"Replace \"notes.txt\"?"}));
+    }
+}
+
+TEST(Alerts, WithoutAMessageNothingShowsAndTheAnswerIs0)
+{
+    EXPECT_EQ(advise_explain(nullptr, "explanation", "OK", nullptr, "Cancel"), 0);
+    EXPECT_EQ(wind_advise_explain(nullptr, nullptr, "explanation", "OK", nullptr, nullptr), 0);
+    EXPECT_EQ(current_alert(), nullptr);
+}
+
+TEST(Alerts, AThreeButtonAlertAsItShows)
+{
+    juce::Image shot;
+    Person person("Return", "", [&] {
+        settle(200);
+        shot = screen_image();
+    });
+    EXPECT_EQ(advise_explain("Do you want to save the changes to \"synth.kivpat\"?",
+                             "Your changes will be lost if you don't save them.", "Save",
+                             "Cancel", "Don't Save"),
+              1);
+    ASSERT_TRUE(shot.isValid());
+    juce::File pictures(KIV_WINDOW_PICTURES);
+    pictures.createDirectory();
+    juce::File file = pictures.getChildFile("alert-three-buttons.png");
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    ASSERT_TRUE(out.openedOk());
+    juce::PNGImageFormat().writeImageToStream(shot, out);
+}
+
+TEST(Alerts, QueuedAnswersAnswerWithoutShowingAndKeepTheTexts)
+{
+    QueuedAnswers queue;
+    alerts_testing_push(2);
+    alerts_testing_push(3);
+    EXPECT_EQ(advise_explain("First", "Why", "OK", nullptr, "Other"), 2);
+    EXPECT_EQ(wind_advise(nullptr, "Save changes to %s before closing?", "a.kivpat"), 3);
+    EXPECT_EQ(alerts_testing_count(), 2);
+    EXPECT_STREQ(alerts_testing_text(0), "First\nWhy");
+    EXPECT_STREQ(alerts_testing_text(1), "Save changes to a.kivpat before closing?\n");
+    EXPECT_EQ(alerts_testing_text(2), nullptr);
+    EXPECT_EQ(alerts_testing_text(-1), nullptr);
+    // Without a message nothing is asked, so no answer is taken.
+    alerts_testing_push(1);
+    EXPECT_EQ(advise_explain(nullptr, "Why", "OK", nullptr, nullptr), 0);
+    EXPECT_EQ(alerts_testing_count(), 2);
+    alerts_testing_clear();
+    EXPECT_EQ(alerts_testing_count(), 0);
+    EXPECT_EQ(alerts_testing_text(0), nullptr);
+}
+
+TEST(Alerts, WarningsFromAnotherThreadShowOnTheMainThreadTheFirstOnly)
+{
+    QueuedAnswers queue;
+    alerts_testing_push(1);
+    alerts_testing_push(1);
+    std::thread other([] {
+        ouchstring("first warning %d", 1);
+        ouchstring("second warning %d", 2);
+    });
+    other.join();
+    // Nothing shows off the main thread.
+    EXPECT_EQ(alerts_testing_count(), 0);
+    ASSERT_TRUE(shown(1));
+    EXPECT_STREQ(alerts_testing_text(0), "first warning 1\n");
+    // The buffer is free again: the next warning goes through.
+    std::thread later([] { ouchstring("third warning"); });
+    later.join();
+    ASSERT_TRUE(shown(2));
+    EXPECT_STREQ(alerts_testing_text(1), "third warning\n");
+}
+
+TEST(Alerts, OffTheMainThreadAnAlertShowsNothingAndCountsAsCancelled)
+{
+    QueuedAnswers queue;
+    short save = 0, yes = 0;
+    std::thread other([&] {
+        save = wind_advise(nullptr, "Save changes to %s before closing?", "a.kivpat");
+        yes = advise("Replace %s?", "a.txt");
+    });
+    other.join();
+    EXPECT_EQ(save, 3);  // Cancel
+    EXPECT_EQ(yes, 2);   // Cancel
+    EXPECT_EQ(current_alert(), nullptr);
+}
+
+// ---- quitting ----
+
+namespace {
+
+struct quit_app {
+    t_object ob;
+};
+std::vector<long> s_quits;
+
+long quit_app_quit(quit_app*, short really)
+{
+    s_quits.push_back(really);
+    return 0;
+}
+
+class Quitting : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static t_class* c = nullptr;
+        if (!c) {
+            c = class_new("alerttest_app", nullptr, nullptr, (long)sizeof(quit_app), nullptr, 0);
+            class_addmethod(c, (method)quit_app_quit, "quit", A_CANT, 0);
+            class_register(gensym("nobox"), c);
+        }
+        app_ = (t_object*)object_alloc(c);
+        old_app_ = gensym("kivapplication")->thing;
+        gensym("kivapplication")->thing = app_;
+        s_quits.clear();
+        g_kiv_quitting = 0;
+        alerts_testing_clear();
+        owner_ = stub_owner_new(40, 60, 300, 200);
+        owner_->filename = gensym("song.kivpat");
+        owner_->dirty = 1;
+        object_method(owner_->wind, gensym("vis"));
+    }
+    void TearDown() override
+    {
+        stub_owner_free(owner_);
+        gensym("kivapplication")->thing = old_app_;
+        object_free(app_);
+        g_kiv_quitting = 0;
+    }
+
+    FakeKiv kiv_{2};
+    t_object* app_ = nullptr;
+    t_object* old_app_ = nullptr;
+    stub_owner* owner_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(Quitting, CancelKeepsRunningAndASecondRequestMeanwhileIsIgnored)
+{
+    char quitting_during = -1;
+    Person person("Escape", "", [&] {
+        quitting_during = kiv_.quitting();
+        wind_quit();  // asked again while the question is open
+    });
+    wind_quit();
+    EXPECT_EQ(person.seen(),
+              (std::vector<std::string>{"Save changes to song.kivpat before closing?"}));
+    EXPECT_EQ(quitting_during, 1);
+    EXPECT_EQ(kiv_.quitting(), 0);
+    EXPECT_TRUE(s_quits.empty());
+    EXPECT_EQ(g_kiv_quitting, 0);
+    EXPECT_NE(owner_->wind, nullptr);
+    EXPECT_EQ(owner_->dirty, 1);
+}
+
+TEST_F(Quitting, DontSaveClosesWithoutSavingAndQuits)
+{
+    Person person("", "Don't Save");
+    wind_quit();
+    EXPECT_EQ(person.seen().size(), 1u);
+    EXPECT_EQ(owner_->wind, nullptr);
+    EXPECT_EQ(owner_->saves, 0);
+    EXPECT_EQ(s_quits, (std::vector<long>{1}));
+    EXPECT_EQ(g_kiv_quitting, 1);
+    EXPECT_EQ(kiv_.quitting(), 1);
+}
