@@ -313,7 +313,8 @@ PatcherComponent::PatcherComponent(t_object* p, t_patcherview* v) : patcher(p), 
     for (auto* l : {bgBoxLayer_, boxLayer_, lineLayer_, editingLayer_, patchingLayer_,
                     presentationLayer_})
         l->setBounds(0, 0, 65536, 65536);
-    setOpaque(true);
+    // Not opaque: the window under it paints first and so opens the paint's
+    // event context for every repaint of the canvas.
 }
 
 PatcherComponent::~PatcherComponent()

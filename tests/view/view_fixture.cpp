@@ -6,6 +6,7 @@
 #include "kiv/attr_access.h"
 #include "kiv/classes.h"
 #include "kiv/dictionary.h"
+#include "kiv/eventcontext.h"
 #include "kiv/jgraphics.h"
 #include "kiv/jpatcher_accessors.h"
 #include "kiv/juce_interop.h"
@@ -45,6 +46,10 @@ void viewtestbox_free(t_viewtestbox* x) { jbox_free(&x->b); }
 void viewtestbox_paint(t_viewtestbox* x, t_object* view)
 {
     record(x, "paint");
+    if (t_eventcontext* e = eventcontext_get())
+        viewtest_paintcontext() = ViewtestPaintContext{e->kind, e->variant, e->data};
+    else
+        viewtest_paintcontext() = ViewtestPaintContext{};
     t_jgraphics* g = patcherview_get_jgraphics(view);
     if (!g)
         return;
@@ -65,6 +70,12 @@ void viewtestbox_locked(t_viewtestbox* x, t_object*, long locked)
 }
 
 }  // namespace
+
+ViewtestPaintContext& viewtest_paintcontext()
+{
+    static ViewtestPaintContext context;
+    return context;
+}
 
 std::vector<std::string>& viewtest_log()
 {

@@ -21,6 +21,14 @@
 // What the test boxes heard, as "id message" lines.
 std::vector<std::string>& viewtest_log();
 
+// The event context of the last paint of a test box.
+struct ViewtestPaintContext {
+    long kind = -1;
+    long variant = -1;
+    void* data = nullptr;
+};
+ViewtestPaintContext& viewtest_paintcontext();
+
 struct t_viewtestbox {
     t_jbox b;
     t_jrgba fill;

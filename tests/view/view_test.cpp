@@ -329,3 +329,28 @@ TEST_F(View, ObjectBoxesShowTheirText)
     object_free(v);
 }
 }  // namespace
+
+namespace {
+long call_long(t_object* v, const char* selector, void* arg)
+{
+    return (long)(t_atom_long)object_method(v, gensym(selector), arg);
+}
+
+TEST_F(ThreeBoxes, RemovingOneMouseListenerKeepsTheOther)
+{
+    t_object* v = p.view();
+    t_object* first = p.byid("a");
+    t_object* second = p.byid("b");
+    EXPECT_EQ(call_long(v, "addmouselistener", first), 0);
+    EXPECT_EQ(call_long(v, "addmouselistener", second), 0);
+    EXPECT_EQ(call_long(v, "removemouselistener", first), 0);
+    EXPECT_EQ(call_long(v, "removemouselistener", first), -1);
+    EXPECT_EQ(call_long(v, "removemouselistener", second), 0);
+    EXPECT_EQ(call_long(v, "removemouselistener", second), -1);
+    EXPECT_EQ(call_long(v, "addmouselistener", nullptr), -1);
+    // Without a display there is no tooltip window to track with.
+    patcherview_start_tooltip_tracking();
+    EXPECT_EQ(patcherview_get_tooltip_tracking(), 0);
+    object_free(v);
+}
+}  // namespace
