@@ -595,7 +595,7 @@ void PatcherComponent::boxnotify_zorder(t_object* box)
     if (!box)
         return;
     bool background = jbox_get_background(box) != 0;
-    t_object* ref = jbox_get_nextobject(box);
+    t_object* ref = box == nextHintFor ? nextHint : jbox_get_nextobject(box);
     if (ref && background && !jbox_get_background(ref))
         ref = nullptr;
     if (!background)

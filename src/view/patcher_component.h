@@ -235,6 +235,10 @@ public:
     void initBoundsAndVisibility();
     void ZoomTo(double factor);
     bool boundsFrozen = false;
+    // While the view announces the patcher's boxes in list order it knows
+    // each one's successor: the list's own lookup costs a walk per box.
+    t_object* nextHintFor = nullptr;
+    t_object* nextHint = nullptr;
 
     // ---- model notifications ----
     void boxnotify_newobject(t_object* box);

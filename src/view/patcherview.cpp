@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "kiv/atoms.h"
 #include "kiv/attr_access.h"
@@ -98,14 +99,31 @@ char onopen(char value, const char* pref)
 
 t_object* box_object(t_object* box) { return jbox_getobject(reinterpret_cast<t_jbox*>(box)); }
 
+// The patcher's boxes, walked by item: an index walk costs the whole prefix
+// at every step. A copy, as an object told may change the list.
+std::vector<t_object*> boxes_of(t_patcherview* x)
+{
+    std::vector<t_object*> v;
+    t_jpatcher* p = jp(x);
+    if (!p || !p->boxlist)
+        return v;
+    for (void* b = linklist_getindex(p->boxlist, 0); b;) {
+        v.push_back((t_object*)b);
+        void* next = nullptr;
+        linklist_next(p->boxlist, b, &next);
+        b = next;
+    }
+    return v;
+}
+
 // Sends a message with the view to the object of every box of the patcher.
 void tell_boxes(t_patcherview* x, const char* selector)
 {
     t_jpatcher* p = jp(x);
     if (!p || !p->boxlist)
         return;
-    for (long i = 0, n = (long)linklist_getsize(p->boxlist); i < n; i++) {
-        t_object* o = box_object((t_object*)linklist_getindex(p->boxlist, i));
+    for (t_object* box : boxes_of(x)) {
+        t_object* o = box_object(box);
         if (o && zgetfn(o, gensym(selector)))
             object_method(o, gensym(selector), x);
     }
@@ -550,13 +568,13 @@ void* patcherview_new(t_symbol*, long ac, t_atom* av)
         }
     }
     jpatcher_linkview(patcher, &x->ob);
-    if (p->boxlist)
-        for (void* b = linklist_getindex(p->boxlist, 0); b;) {
-            x->canvas->boxnotify_newobject((t_object*)b);
-            void* next = nullptr;
-            linklist_next(p->boxlist, b, &next);
-            b = next;
-        }
+    std::vector<t_object*> boxes = boxes_of(x);
+    for (size_t i = 0; i < boxes.size(); i++) {
+        x->canvas->nextHintFor = boxes[i];
+        x->canvas->nextHint = i + 1 < boxes.size() ? boxes[i + 1] : nullptr;
+        x->canvas->boxnotify_newobject(boxes[i]);
+    }
+    x->canvas->nextHintFor = x->canvas->nextHint = nullptr;
     if (p->linelist)
         for (void* l = linklist_getindex(p->linelist, 0); l;) {
             x->canvas->linenotify_newobject((t_object*)l);
@@ -783,8 +801,8 @@ void patcherview_activate(t_patcherview* x, short flag)
     t_jpatcher* p = jp(x);
     if (x->freeing || !p || !p->boxlist)
         return;
-    for (long i = 0, n = (long)linklist_getsize(p->boxlist); i < n; i++) {
-        t_object* o = box_object((t_object*)linklist_getindex(p->boxlist, i));
+    for (t_object* box : boxes_of(x)) {
+        t_object* o = box_object(box);
         if (o && object_classname(o) == S("active"))
             if (method m = zgetfn(o, S("int")))
                 ((void (*)(t_object*, t_atom_long))m)(o, on);
