@@ -354,3 +354,48 @@ TEST_F(ThreeBoxes, RemovingOneMouseListenerKeepsTheOther)
     object_free(v);
 }
 }  // namespace
+
+namespace {
+// Views made while the test switch is on start unlocked.
+struct Unlocked {
+    Unlocked() { patcherview_test_startunlocked(1); }
+    ~Unlocked() { patcherview_test_startunlocked(0); }
+};
+
+TEST_F(ThreeBoxes, AHiddenCordShowsOnlyInAnUnlockedView)
+{
+    t_object* cord = jpatcher_get_firstline(p.obj);
+    ASSERT_NE(cord, nullptr);
+    object_attr_setchar(cord, S("hidden"), 1);
+    t_object* locked = p.view();
+    t_object* unlocked = nullptr;
+    {
+        Unlocked on;
+        unlocked = p.view();
+    }
+    EXPECT_EQ(object_attr_getchar(unlocked, S("locked")), 0);
+    auto shown = [&](t_object* v) {
+        return rec(v)->canvas->lineComponentFromLine(cord)->isVisible();
+    };
+    EXPECT_FALSE(shown(locked));
+    EXPECT_TRUE(shown(unlocked));
+    // Boxes heard the state of each view they went into.
+    auto& log = viewtest_log();
+    EXPECT_NE(std::find(log.begin(), log.end(), "a locked 0"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "a locked 1"), log.end());
+    // Only an unlocked view keeps a selection.
+    t_atom a;
+    atom_setobj(&a, p.byid("a"));
+    object_attr_setvalueof(unlocked, S("selectedboxes"), 1, &a);
+    EXPECT_EQ(rec(unlocked)->canvas->boxSelection.getNumSelected(), 1);
+    if (const char* dir = std::getenv("KIV_VIEW_PICTURES"))
+        jgraphics_write_image_to_png(render(unlocked), (std::string(dir) + "/unlocked.png").c_str());
+    rec(unlocked)->canvas->updateVisibilityOfContent(false, false);
+    EXPECT_EQ(rec(unlocked)->canvas->boxSelection.getNumSelected(), 1);
+    object_attr_setvalueof(locked, S("selectedboxes"), 1, &a);
+    rec(locked)->canvas->updateVisibilityOfContent(false, false);
+    EXPECT_EQ(rec(locked)->canvas->boxSelection.getNumSelected(), 0);
+    object_free(unlocked);
+    object_free(locked);
+}
+}  // namespace
