@@ -329,6 +329,24 @@ void BoxComponent::paintText(t_jgraphics* g)
     jgraphics_restore(g);
 }
 
+// The object's painter (and the text) inside the box, clipped to the
+// component shrunk by the inset, with a fresh path before and after.
+void BoxComponent::paintClipped(juce::Graphics& gr, t_jgraphics* g, method m, bool text)
+{
+    int inset = (int)std::floor(kMargin * canvas_->getZoomFactor() + 0.5);
+    jgraphics_save(g);
+    gr.saveState();
+    gr.reduceClipRegion(getLocalBounds().reduced(inset));
+    jgraphics_new_path(g);
+    if (m)
+        ((void (*)(t_object*, t_object*))m)(box_, &canvas_->view->ob);
+    jgraphics_new_path(g);
+    if (text)
+        paintText(g);
+    gr.restoreState();
+    jgraphics_restore(g);
+}
+
 void BoxComponent::paint(juce::Graphics& gr, const juce::AffineTransform& t)
 {
     t_patcherview* view = canvas_->view;
@@ -382,19 +400,8 @@ void BoxComponent::paint(juce::Graphics& gr, const juce::AffineTransform& t)
         jgraphics_stroke(g);
     }
     method m = my_object_getmethod(box_, S("paint"));
-    if (m || jbox_get_textfield(box_)) {
-        int inset = (int)std::floor(kMargin * canvas_->getZoomFactor() + 0.5);
-        jgraphics_save(g);
-        gr.saveState();
-        gr.reduceClipRegion(getLocalBounds().reduced(inset));
-        jgraphics_new_path(g);
-        if (m)
-            ((void (*)(t_object*, t_object*))m)(box_, &view->ob);
-        jgraphics_new_path(g);
-        paintText(g);
-        gr.restoreState();
-        jgraphics_restore(g);
-    }
+    if (m || jbox_get_textfield(box_))
+        paintClipped(gr, g, m, true);
     patcherview_set_jgraphics(&view->ob, nullptr);
     jgraphics_destroy(g);
 }
@@ -417,17 +424,8 @@ void BoxComponent::paintOverChildren(juce::Graphics& gr, const juce::AffineTrans
         return;
     patcherview_set_jgraphics(&view->ob, g);
     if (box()->paintoverchildren)
-        if (method m = my_object_getmethod(box_, S("paintoverchildren"))) {
-            int inset = (int)std::floor(kMargin * canvas_->getZoomFactor() + 0.5);
-            jgraphics_save(g);
-            gr.saveState();
-            gr.reduceClipRegion(getLocalBounds().reduced(inset));
-            jgraphics_new_path(g);
-            ((void (*)(t_object*, t_object*))m)(box_, &view->ob);
-            jgraphics_new_path(g);
-            gr.restoreState();
-            jgraphics_restore(g);
-        }
+        if (method m = my_object_getmethod(box_, S("paintoverchildren")))
+            paintClipped(gr, g, m, false);
     if (frameHere) {
         invalidateFrameIfChanged(p);
         if (p.borderwidth > 0 && p.bordercolor.alpha > 0) {

@@ -351,6 +351,7 @@ private:
     void invalidateFrameIfChanged(const t_jboxdrawparams& params);
     void applyTextInfo();
     void paintText(t_jgraphics* g);
+    void paintClipped(juce::Graphics& gr, t_jgraphics* g, method m, bool text);
     t_jgraphics* makeContext(juce::Graphics& g, const juce::AffineTransform& t, double grow,
                              double* u);
 

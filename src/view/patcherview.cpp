@@ -612,7 +612,6 @@ void patcherview_free(t_patcherview* x)
         object_free(x->tempwindows);
         x->tempwindows = nullptr;
     }
-    object_unregister(x);
 }
 
 // ---- notifications ----

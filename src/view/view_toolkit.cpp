@@ -82,13 +82,19 @@ public:
     t_patcherview* view;
     t_object* object;
 
+    // The event's point in canvas coordinates.
+    t_pt canvas_point(const juce::MouseEvent& e)
+    {
+        auto r = e.getEventRelativeTo(view->canvas);
+        t_pt pt{0, 0};
+        view->canvas->componentPositionToCanvas(view->canvas, r.x, r.y, &pt.x, &pt.y);
+        return pt;
+    }
     void send(const char* selector, const juce::MouseEvent& e)
     {
         if (!object || !view || !view->canvas)
             return;
-        auto r = e.getEventRelativeTo(view->canvas);
-        t_pt pt{0, 0};
-        view->canvas->componentPositionToCanvas(view->canvas, r.x, r.y, &pt.x, &pt.y);
+        t_pt pt = canvas_point(e);
         long mods = kiv_modifiers_from_juce_modifier_keys(e.mods, 0);
         if (method m = zgetfn(object, gensym(selector)))
             ((void (*)(t_object*, t_object*, t_pt, long))m)(object, &view->ob, pt, mods);
@@ -104,9 +110,7 @@ public:
     {
         if (!object || !view || !view->canvas)
             return;
-        auto r = e.getEventRelativeTo(view->canvas);
-        t_pt pt{0, 0};
-        view->canvas->componentPositionToCanvas(view->canvas, r.x, r.y, &pt.x, &pt.y);
+        t_pt pt = canvas_point(e);
         long mods = kiv_modifiers_from_juce_modifier_keys(e.mods, 0);
         if (method m = zgetfn(object, gensym("mousewheel")))
             ((void (*)(t_object*, t_object*, t_pt, long, double, double))m)(
@@ -123,7 +127,6 @@ extern "C" void patcherview_initjuce(void)
     s_started = true;
     juce::initialiseJuce_GUI();
     jfont_copy_juce_platform_fontname(nullptr, 0);
-    juce::LookAndFeel::setDefaultLookAndFeel(&KivLookAndFeel::shared());
     quittask_install((method)patcherview_quittask, nullptr);
     s_listener = new PatcherviewEventContextListener;
     kivtk::addEventContextListener(s_listener);
@@ -131,10 +134,13 @@ extern "C" void patcherview_initjuce(void)
 
 extern "C" void patcherview_initdisplay(void)
 {
-    // The tooltip window asks the desktop, which opens the display: it waits
-    // for the first view that shows, so headless start-ups never open one.
-    if (s_started && !s_tooltip)
+    // The default look and the tooltip window both ask the desktop, which
+    // opens the display (":0.0" when none is named): they wait for the first
+    // window a view makes, so headless start-ups never open one.
+    if (s_started && !s_tooltip) {
+        juce::LookAndFeel::setDefaultLookAndFeel(&KivLookAndFeel::shared());
         s_tooltip = new TrackingTooltipWindow;
+    }
 }
 
 extern "C" void patcherview_quittask(void)

@@ -83,6 +83,12 @@ std::vector<std::string>& viewtest_log()
     return log;
 }
 
+namespace {
+bool s_display_open_after_start = false;
+}
+
+bool viewtest_display_open_after_start() { return s_display_open_after_start; }
+
 void viewtest_setup()
 {
     static bool done = false;
@@ -91,6 +97,7 @@ void viewtest_setup()
     done = true;
     boxlayer_initclass();
     patcherview_initclass();
+    s_display_open_after_start = juce::XWindowSystem::getInstanceWithoutCreating() != nullptr;
     t_class* c = class_new("viewtestbox", (method)viewtestbox_new, (method)viewtestbox_free,
                            (long)sizeof(t_viewtestbox), nullptr, A_GIMME, 0);
     jbox_initclass(c, 0);

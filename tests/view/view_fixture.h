@@ -37,6 +37,8 @@ struct t_viewtestbox {
 // Registers the class (once) and the view classes the headless start-up
 // leaves out.
 void viewtest_setup();
+// Whether the display was open right after the view class was registered.
+bool viewtest_display_open_after_start();
 
 // A patcher of its own, freed with the fixture, with test boxes and cords.
 struct ViewPatcher {

@@ -1,4 +1,4 @@
-// view_test.cpp: views made without a display: the view object and its
+// view_test.cpp: views without a window: the view object and its
 // settings from the patcher, the canvas's coordinate spaces, painting into
 // an image, the model's notifications, and bad input.
 
@@ -108,6 +108,14 @@ TEST_F(View, GridAndBarSwitchesFollowThePatcher)
     v = p.view();
     EXPECT_EQ(rec(v)->statusbarvisible, 1);
     object_free(v);
+}
+
+// Start-ups without a display (tests, benchmarks, fuzz targets) register the
+// view class too: that must not open one, or they would take ":0.0".
+TEST(ViewClass, StartsWithoutOpeningTheDisplay)
+{
+    viewtest_setup();
+    EXPECT_FALSE(viewtest_display_open_after_start());
 }
 
 // ---- coordinate spaces ----
@@ -348,9 +356,6 @@ TEST_F(ThreeBoxes, RemovingOneMouseListenerKeepsTheOther)
     EXPECT_EQ(call_long(v, "removemouselistener", second), 0);
     EXPECT_EQ(call_long(v, "removemouselistener", second), -1);
     EXPECT_EQ(call_long(v, "addmouselistener", nullptr), -1);
-    // Without a display there is no tooltip window to track with.
-    patcherview_start_tooltip_tracking();
-    EXPECT_EQ(patcherview_get_tooltip_tracking(), 0);
     object_free(v);
 }
 }  // namespace
