@@ -466,11 +466,15 @@ long patcher_dirty(t_jpatcher* x)
         return 0;
     if (x->controller && jpatchercontroller_isdirty(x->controller))
         return 1;
-    for (t_atom_long i = 0, n = linklist_getsize(x->boxlist); i < n; i++) {
-        auto* b = static_cast<t_jbox*>(linklist_getindex(x->boxlist, (long)i));
-        t_jpatcher* sub = as_patcher(b ? jbox_getobject(b) : nullptr);
+    // By item: an index walk costs the whole prefix at every step.
+    for (void* item = x->boxlist ? linklist_getindex(x->boxlist, 0) : nullptr; item;) {
+        auto* b = static_cast<t_jbox*>(item);
+        t_jpatcher* sub = as_patcher(jbox_getobject(b));
         if (sub && patcher_dirty(sub))
             return 1;
+        void* next = nullptr;
+        linklist_next(x->boxlist, item, &next);
+        item = next;
     }
     return 0;
 }

@@ -260,9 +260,12 @@ extern "C" void jpatcher_redrawqfn(t_jpatcher* x)
     if (!x || !x->boxlist)
         return;
     std::vector<t_jbox*> boxes;
-    for (long i = 0, n = (long)linklist_getsize(x->boxlist); i < n; i++)
-        if (auto* b = static_cast<t_jbox*>(linklist_getindex(x->boxlist, i)))
-            boxes.push_back(b);
+    for (void* item = linklist_getindex(x->boxlist, 0); item;) {
+        boxes.push_back(static_cast<t_jbox*>(item));
+        void* next = nullptr;
+        linklist_next(x->boxlist, item, &next);
+        item = next;
+    }
     for (t_jbox* b : boxes)
         jbox_boxnotifyredrawifspooled(b);
 }

@@ -347,7 +347,8 @@ t_max_err textfield_newtextlayout(t_textfield* x, t_object* view, t_jtextlayout*
     *layout = nullptr;
     const char* text = nullptr;
     typedef char* (*t_forview)(t_object*, t_object*);
-    if (method m = x->owner ? object_getmethod(x->owner, gensym("getptr_forview")) : nullptr)
+    // zgetfn: object_getmethod answers a do-nothing method for a missing one.
+    if (method m = x->owner ? zgetfn(x->owner, gensym("getptr_forview")) : nullptr)
         text = ((t_forview)m)(x->owner, view);
     else
         text = textfield_getptr_forview(x, view);

@@ -4,31 +4,15 @@
 
 #include "kiv/kernel.h"
 
-// ---- graphics context of a painting view (text field, cords, box layers) ----
 #include "kiv/objects.h"
 #include "kiv/symbols.h"
 
-// A view that paints answers "getjgraphics" with its context of the moment.
-extern "C" struct _jgraphics* patcherview_get_jgraphics(t_object* view)
-{
-    if (!view || !zgetfn(view, gensym("getjgraphics")))
-        return nullptr;
-    return (struct _jgraphics*)object_method(view, gensym("getjgraphics"));
-}
 // ---- pop-up bubbles at boxes (print) ----
 // No views, so no bubbles: there is nothing to show them in.
 extern "C" t_object* popup_new(void) { return nullptr; }
 extern "C" void popup_show(t_object*, t_object*, t_object*, const char*) {}
 extern "C" void popup_free(t_object*) {}
 
-
-// ---- visibility of a view (box redraw requests) ----
-#include "kiv/kernel.h"
-
-extern "C" long patcherview_isvisible(t_object* view)
-{
-    return view ? (long)object_attr_getlong(view, gensym("visible")) : 0;
-}
 
 // ---- the active top window and untitled names (patcher "select", new patchers) ----
 #include "kiv/jwind.h"

@@ -3,12 +3,8 @@
 
 #include "kiv/base.h"
 
-// ---- graphics context of a painting view (text field) ----
-extern "C" {
-struct _jgraphics;
-// The context a view paints its boxes in; null while no view paints.
-struct _jgraphics* patcherview_get_jgraphics(t_object* view);
-}  // extern "C"
+// The drawing context and the visibility of a view are the view's own.
+#include "view/patcherview.h"
 // ---- pop-up bubbles at boxes (print) ----
 extern "C" {
 // A bubble to show texts next to a box; null while there are no views.
@@ -18,12 +14,6 @@ void popup_show(t_object* bubble, t_object* box, t_object* view, const char* tex
 void popup_free(t_object* bubble);
 }  // extern "C"
 
-
-// ---- visibility of a view (box redraw requests) ----
-extern "C" {
-// Whether the view shows on screen: its "visible" attribute meanwhile.
-long patcherview_isvisible(t_object* view);
-}  // extern "C"
 
 // ---- the active top window and untitled names (patcher "select", new patchers) ----
 extern "C" {

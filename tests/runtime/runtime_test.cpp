@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -140,14 +141,69 @@ TEST(Runtime, StartsUpInOrderAnswersAPatcherAndQuits)
     EXPECT_GT(find_line(lines, "ival 2"), last_step) << describe(run);
 }
 
-TEST(Runtime, TheExamplePrintsItsLinesAndQuits)
+// The pixels of a picture file, read with ImageMagick: one row of `width`
+// pixels from (x, y), each as "r,g,b"; empty when it cannot be read.
+std::vector<std::string> picture_row(const std::string& file, int x, int y, int width)
 {
-    RuntimeRun run = runtime_run({std::string(KIV_EXAMPLES_DIR) + "/hello.kivpat"});
+    std::string command = "convert '" + file + "' -crop " + std::to_string(width) + "x1+" +
+                          std::to_string(x) + "+" + std::to_string(y) +
+                          " -depth 8 txt:- 2>/dev/null";
+    std::vector<std::string> pixels;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return pixels;
+    char line[256];
+    while (std::fgets(line, sizeof line, pipe)) {
+        const char* open = std::strchr(line, '(');
+        const char* close = open ? std::strchr(open, ')') : nullptr;
+        if (line[0] != '#' && open && close)
+            pixels.emplace_back(open + 1, close);
+    }
+    pclose(pipe);
+    return pixels;
+}
+
+bool all_white(const std::vector<std::string>& row)
+{
+    return !row.empty() && std::all_of(row.begin(), row.end(),
+                                       [](const std::string& p) { return p == "255,255,255"; });
+}
+
+// The example shows its patcher in a window on a display of its own, prints
+// its lines, and the run ends with the window, closed through the window
+// manager as a user closes it.
+TEST(Runtime, TheExampleShowsItsPatcherPrintsItsLinesAndQuitsWithItsWindow)
+{
+    char folder[] = "/tmp/kiv-hello-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string picture = std::string(folder) + "/hello.png";
+    RuntimeOptions options;
+    options.launcher = {std::string(KIV_SCRIPTS_DIR) + "/show", picture, "hello"};
+    RuntimeProcess process =
+        runtime_start({std::string(KIV_EXAMPLES_DIR) + "/hello.kivpat"}, options);
+    RuntimeRun run = runtime_finish(process, 120);
     expect_clean_exit(run);
     expect_in_order(runtime_lines(run.syslog),
                     {"Kiv is running", "6 * 7 = 42", "route and select found colour 3",
                      "the tick comes every 2 ms"},
                     run);
+    // The canvas starts below the menu bar: the first white row.
+    int top = -1;
+    for (int y = 0; y < 80 && top < 0; y++)
+        if (all_white(picture_row(picture, 5, y, 1)))
+            top = y;
+    ASSERT_GE(top, 0) << "no canvas in " << picture;
+    // Canvas points of the file: blank places show the background, the
+    // left edges of "loadbang" (20, 40, 60, 22) and "print hello"
+    // (200, 400, 80, 22) show their frames, and the cord from the
+    // loadbang's outlet runs down to the trigger at y 80.
+    EXPECT_TRUE(all_white(picture_row(picture, 650, top + 400, 5)));
+    EXPECT_TRUE(all_white(picture_row(picture, 300, top + 350, 5)));
+    EXPECT_FALSE(all_white(picture_row(picture, 17, top + 51, 8)));
+    EXPECT_FALSE(all_white(picture_row(picture, 197, top + 411, 8)));
+    EXPECT_FALSE(all_white(picture_row(picture, 17, top + 71, 14)));
+    std::remove(picture.c_str());
+    rmdir(folder);
 }
 
 // The box "ovk.group 3" finds the list processor's bundle through the

@@ -1,0 +1,494 @@
+// box_component.cpp: the component of one box on a canvas: its place from
+// the box's rectangle, the painting of its background, frame, content and
+// text through a drawing context handed to the object, its hit test, its
+// tooltip and its cached layers.
+
+#include <cmath>
+#include <cstring>
+
+#include "kiv/atoms.h"
+#include "kiv/attr_access.h"
+#include "kiv/jpatcher_accessors.h"
+#include "kiv/juce_interop.h"
+#include "kiv/object_attributes.h"
+#include "kiv/objects.h"
+#include "kiv/symbols.h"
+#include "patcher/box_internal.h"
+#include "patcher/patcher_internal.h"
+#include "patcher/textfield_internal.h"
+#include "view/patcher_component.h"
+
+namespace {
+
+t_symbol* S(const char* s) { return gensym(s); }
+
+// Boxes extend this far (canvas units) beyond their rectangle, so outlines
+// and highlights drawn around them stay inside the component.
+constexpr double kMargin = 3.0;
+
+t_symbol* sym_bglayer() { return gensym("#bglayer"); }
+t_symbol* sym_framelayer() { return gensym("#framelayer"); }
+
+bool colour_differs(const t_jrgba& a, const t_jrgba& b) { return jrgba_compare(&a, &b) == 0; }
+
+}  // namespace
+
+bool BoxComponent::s_specialHitTestMode = false;
+
+BoxComponent::BoxComponent(PatcherComponent* canvas, t_object* b)
+    : SelectableComponent(canvas->getZoomController()), canvas_(canvas), box_(b)
+{
+    static bool first = true;
+    if (first) {
+        first = false;
+        for (const char* s : {"#framelayer", "#bglayer", "paint", "gethintdelay", "boxmousemove",
+                              "boxmouseenter", "boxmouseleave", "paintoverchildren",
+                              "wantsunlockedinteraction"})
+            gensym(s);
+    }
+    setOpaque(box()->opaque != 0);
+    setBufferedToImage(box()->useimagebuffer != 0);
+    getProperties().set("selected", false);
+    getProperties().set("BoxComponent", true);
+    notify_locked(canvas_->getLocked());
+}
+
+BoxComponent::~BoxComponent()
+{
+    invalidateFrame();
+    for (auto& entry : layers_)
+        object_free(entry.second);
+    layers_.clear();
+    if (selectionPath_)
+        jgraphics_path_destroy(selectionPath_);
+    t_patcherview* view = canvas_->view;
+    if (view)
+        if (method m = zgetfn(box_, gensym("freepatcherview")))
+            ((void (*)(t_object*, t_object*))m)(box_, &view->ob);
+    contained_.reset();
+    deleteAllChildren();
+}
+
+void BoxComponent::getBoundsCanvasRelative(double* x, double* y, double* w, double* h)
+{
+    t_rect r{0, 0, 0, 0};
+    t_patcherview* view = canvas_->view;
+    if (box()->presentation && view)
+        jbox_get_rect_for_view(box_, &view->ob, &r);
+    else
+        jbox_get_patching_rect(box_, &r);
+    *x = r.x - kMargin;
+    *y = r.y - kMargin;
+    *w = r.width + 2 * kMargin;
+    *h = r.height + 2 * kMargin;
+}
+
+bool BoxComponent::canSelect() { return true; }
+
+void BoxComponent::notify_locked(bool locked)
+{
+    notify_canhilite(locked);
+    invalidateFrame();
+    t_patcherview* view = canvas_->view;
+    if (view)
+        if (method m = zgetfn(box_, gensym("patcherview_notify_locked")))
+            ((void (*)(t_object*, t_object*, long))m)(box_, &view->ob, locked ? 1 : 0);
+    if (contained_) {
+        if (locked)
+            contained_->setInterceptsMouseClicks(containedClicks_, containedChildClicks_);
+        else
+            contained_->setInterceptsMouseClicks(false, false);
+    }
+}
+
+void BoxComponent::notify_canhilite(bool locked)
+{
+    bool wants = !locked || jbox_get_canhilite(box_);
+    setWantsKeyboardFocus(wants);
+    setMouseClickGrabsKeyboardFocus(wants);
+}
+
+void BoxComponent::notify_presentation_rect()
+{
+    invalidateFrame();
+    updateComponentBounds();
+}
+
+void BoxComponent::notify_presentation()
+{
+    t_patcherview* view = canvas_->view;
+    if (view) {
+        if (method m = zgetfn(box_, gensym("patcherview_notify_presentation")))
+            ((void (*)(t_object*, t_object*))m)(box_, &view->ob);
+        setVisible(!jbox_hiddenforview(box(), &view->ob));
+    }
+    invalidateFrame();
+    repaint();
+}
+
+void BoxComponent::repaintCanvasInset(double inset)
+{
+    double z = canvas_->getZoomFactor();
+    int d = (int)(inset * z) + (int)(kMargin * z);
+    repaint(getLocalBounds().reduced(d));
+}
+
+// ---- layers ----
+
+t_object* BoxComponent::getLayer(t_symbol* name, bool create)
+{
+    auto it = layers_.find(name);
+    if (it != layers_.end())
+        return it->second;
+    if (!create)
+        return nullptr;
+    auto* layer = (t_object*)object_new(gensym("nobox"), gensym("boxlayer"), name);
+    if (layer)
+        layers_[name] = layer;
+    return layer;
+}
+
+long BoxComponent::removeLayer(t_symbol* name)
+{
+    auto it = layers_.find(name);
+    if (it == layers_.end())
+        return -1;
+    object_free(it->second);
+    layers_.erase(it);
+    return 0;
+}
+
+long BoxComponent::invalidateLayer(t_symbol* name)
+{
+    auto it = layers_.find(name);
+    if (it == layers_.end())
+        return -1;
+    object_method(it->second, gensym("invalidate"));
+    return 0;
+}
+
+void BoxComponent::invalidateAllLayers()
+{
+    for (auto& entry : layers_)
+        object_method(entry.second, gensym("invalidate"));
+}
+
+void BoxComponent::invalidateFrame()
+{
+    t_object* view = canvas_->view ? &canvas_->view->ob : nullptr;
+    if (!view)
+        return;
+    jbox_invalidate_layer(box_, view, sym_framelayer());
+    jbox_invalidate_layer(box_, view, sym_bglayer());
+}
+
+void BoxComponent::invalidateBGIfChanged(const t_jboxdrawparams& p)
+{
+    if (colour_differs(p.fillcolor, bgCache_.color) || p.cornersize != bgCache_.corner) {
+        if (canvas_->view)
+            jbox_invalidate_layer(box_, &canvas_->view->ob, sym_bglayer());
+        bgCache_.color = p.fillcolor;
+        bgCache_.corner = p.cornersize;
+    }
+}
+
+void BoxComponent::invalidateFrameIfChanged(const t_jboxdrawparams& p)
+{
+    if (colour_differs(p.bordercolor, frameCache_.color) || p.borderwidth != frameCache_.width ||
+        p.cornersize != frameCache_.corner) {
+        invalidateFrame();
+        frameCache_.color = p.bordercolor;
+        frameCache_.width = p.borderwidth;
+        frameCache_.corner = p.cornersize;
+    }
+}
+
+// ---- hosted component ----
+
+void BoxComponent::setContainedComponent(juce::Component* c)
+{
+    contained_.reset(c);
+    if (c) {
+        containedClicks_ = containedChildClicks_ = true;
+        c->getInterceptsMouseClicks(containedClicks_, containedChildClicks_);
+        addAndMakeVisible(c);
+        if (!canvas_->getLocked())
+            c->setInterceptsMouseClicks(false, false);
+    }
+    resized();
+}
+
+void BoxComponent::resized()
+{
+    double z = canvas_->getZoomFactor();
+    setBufferedToImage(box()->useimagebuffer && z <= 4);
+    invalidateFrame();
+    if (contained_) {
+        double a = kMargin * z;
+        contained_->setBounds((int)a, (int)a, (int)(getWidth() - 2 * a),
+                              (int)(getHeight() - 2 * a));
+    }
+}
+
+// ---- painting ----
+
+t_jgraphics* BoxComponent::makeContext(juce::Graphics& g, const juce::AffineTransform& t,
+                                       double grow, double* u_out)
+{
+    double z = canvas_->getZoomFactor();
+    int inset = (int)std::floor(kMargin * z + 0.5);
+    double u = inset / z;
+    t_rect r{0, 0, 0, 0};
+    double x, y, w, h;
+    getBoundsCanvasRelative(&x, &y, &w, &h);
+    r.width = w - 2 * kMargin;
+    r.height = h - 2 * kMargin;
+    auto transform = juce::AffineTransform::translation((float)u, (float)u).followedBy(t);
+    *u_out = u;
+    return jgraphics_create_internal(g, transform, r.width + grow * u, r.height + grow * u);
+}
+
+void BoxComponent::applyTextInfo()
+{
+    t_jbox* b = box();
+    if (!(b->boxstate & JBOX_STATE_FIRSTPAINT))
+        return;
+    b->boxstate &= ~JBOX_STATE_FIRSTPAINT;
+    t_atom_long info[3] = {0, 0, 0};
+    if (object_attr_get(box_, S("boxtextinfo"))) {
+        object_attr_getlong_array(box_, S("boxtextinfo"), 3, info);
+        object_deleteattr(box_, S("boxtextinfo"));
+    }
+    if (info[0])
+        jbox_bfixwidth(b, S("fixwidth"), 0, nullptr);
+    t_symbol* cls = object_classname(box_);
+    if (cls == S("newobj") || cls == S("comment") || cls == S("message")) {
+        if (!b->growboth && info[1] > 0)
+            jbox_reline(b, S("patching_rect"), (long)info[1]);
+        if (b->presentation && info[2] > 0)
+            jbox_reline(b, S("presentation_rect"), (long)info[2]);
+    }
+    jbox_validaterects(b);
+}
+
+void BoxComponent::paintFrame(t_jgraphics* g, const t_jboxdrawparams& p, double width,
+                              double height)
+{
+    double t = p.borderwidth;
+    if (t > 0 && p.bordercolor.alpha > 0) {
+        jgraphics_new_path(g);
+        jgraphics_rectangle_rounded(g, t / 2, t / 2, width - t, height - t, p.cornersize,
+                                    p.cornersize);
+        jgraphics_set_source_jrgba(g, &p.bordercolor);
+        jgraphics_set_line_width(g, t);
+        jgraphics_stroke(g);
+    }
+    t_patcherview* view = canvas_->view;
+    if (!view)
+        return;
+    bool locked = canvas_->getLocked();
+    t_jrgba io{0, 0, 0, 1};
+    object_attr_getdouble_array(canvas_->patcher,
+                                S(locked ? "locked_iocolor" : "unlocked_iocolor"), 4, &io.red);
+    if (canvas_->getPresentation())
+        return;
+    if (!locked || box()->drawiolocked) {
+        for (int outlet = 0; outlet < 2; outlet++) {
+            long n = outlet ? jbox_numoutlets(box()) : jbox_numinlets(box());
+            for (long i = 0; i < n; i++) {
+                t_rect r{0, 0, 0, 0};
+                double corner = 0;
+                jbox_ioplacement(box(), &view->ob, i, &r, &corner, outlet);
+                jgraphics_new_path(g);
+                jgraphics_rectangle_rounded(g, r.x, r.y, r.width, r.height, corner, corner);
+                jgraphics_set_source_jrgba(g, &io);
+                jgraphics_fill(g);
+            }
+        }
+    }
+    if (!locked && jbox_get_presentation(box_)) {
+        jgraphics_new_path(g);
+        jgraphics_rectangle_rounded(g, 0, 0, width, height, p.cornersize, p.cornersize);
+        t_jrgba salmon = jrgba_from_juce_color(juce::Colours::salmon.withAlpha(0.25f));
+        jgraphics_set_source_jrgba(g, &salmon);
+        jgraphics_set_line_width(g, 5);
+        jgraphics_stroke(g);
+    }
+}
+
+void BoxComponent::paintText(t_jgraphics* g)
+{
+    // Until the text field component is built the box paints its text
+    // itself, inside its text margins.
+    auto* tf = reinterpret_cast<t_textfield*>(jbox_get_textfield(box_));
+    if (!tf || !canvas_->view)
+        return;
+    jgraphics_save(g);
+    jgraphics_translate(g, tf->textmargins[0], tf->textmargins[1]);
+    textfield_paint(tf, &canvas_->view->ob);
+    jgraphics_restore(g);
+}
+
+// The object's painter (and the text) inside the box, clipped to the
+// component shrunk by the inset, with a fresh path before and after.
+void BoxComponent::paintClipped(juce::Graphics& gr, t_jgraphics* g, method m, bool text)
+{
+    int inset = (int)std::floor(kMargin * canvas_->getZoomFactor() + 0.5);
+    jgraphics_save(g);
+    gr.saveState();
+    gr.reduceClipRegion(getLocalBounds().reduced(inset));
+    jgraphics_new_path(g);
+    if (m)
+        ((void (*)(t_object*, t_object*))m)(box_, &canvas_->view->ob);
+    jgraphics_new_path(g);
+    if (text)
+        paintText(g);
+    gr.restoreState();
+    jgraphics_restore(g);
+}
+
+void BoxComponent::paint(juce::Graphics& gr, const juce::AffineTransform& t)
+{
+    t_patcherview* view = canvas_->view;
+    if (!view)
+        return;
+    applyTextInfo();
+    bool locked = canvas_->getLocked();
+    bool frameHere = locked && !box()->drawinlast;
+    double x, y, w, h;
+    getBoundsCanvasRelative(&x, &y, &w, &h);
+    double width = w - 2 * kMargin, height = h - 2 * kMargin;
+    t_jboxdrawparams p{};
+    jbox_getdrawparams(box(), &view->ob, &p);
+    double u = 0;
+    t_jgraphics* g = makeContext(gr, t, 2, &u);
+    if (!g)
+        return;
+    patcherview_set_jgraphics(&view->ob, g);
+    bool fill = box()->paintsbackground && p.fillcolor.alpha > 0;
+    if (fill || frameHere) {
+        invalidateBGIfChanged(p);
+        if (frameHere)
+            invalidateFrameIfChanged(p);
+        if (fill || (p.borderwidth > 0 && p.bordercolor.alpha > 0)) {
+            if (t_jgraphics* lg = jbox_start_layer(box_, &view->ob, sym_bglayer(),
+                                                   width + 2 * u, height + 2 * u)) {
+                jgraphics_translate(lg, u, u);
+                if (fill) {
+                    double bt = p.borderwidth;
+                    jgraphics_new_path(lg);
+                    jgraphics_rectangle_rounded(lg, bt / 2, bt / 2, width - bt, height - bt,
+                                                p.cornersize, p.cornersize);
+                    jgraphics_set_source_jrgba(lg, &p.fillcolor);
+                    jgraphics_fill(lg);
+                }
+                if (frameHere)
+                    paintFrame(lg, p, width, height);
+                jbox_end_layer(box_, &view->ob, sym_bglayer());
+            }
+            jbox_paint_layer(box_, &view->ob, sym_bglayer(), -u, -u);
+        } else if (frameHere) {
+            paintFrame(g, p, width, height);
+        }
+    }
+    if (box()->draghover) {
+        t_jrgba blue = jrgba_from_juce_color(juce::Colours::lightblue.withAlpha(0.65f));
+        jgraphics_new_path(g);
+        jgraphics_rectangle_rounded(g, 0, 0, width, height, p.cornersize, p.cornersize);
+        jgraphics_set_source_jrgba(g, &blue);
+        jgraphics_set_line_width(g, 4);
+        jgraphics_stroke(g);
+    }
+    method m = my_object_getmethod(box_, S("paint"));
+    if (m || jbox_get_textfield(box_))
+        paintClipped(gr, g, m, true);
+    patcherview_set_jgraphics(&view->ob, nullptr);
+    jgraphics_destroy(g);
+}
+
+void BoxComponent::paintOverChildren(juce::Graphics& gr, const juce::AffineTransform& t)
+{
+    t_patcherview* view = canvas_->view;
+    if (!view)
+        return;
+    bool locked = canvas_->getLocked();
+    bool frameHere = !locked || box()->drawinlast;
+    double x, y, w, h;
+    getBoundsCanvasRelative(&x, &y, &w, &h);
+    double width = w - 2 * kMargin, height = h - 2 * kMargin;
+    t_jboxdrawparams p{};
+    jbox_getdrawparams(box(), &view->ob, &p);
+    double u = 0;
+    t_jgraphics* g = makeContext(gr, t, 2, &u);
+    if (!g)
+        return;
+    patcherview_set_jgraphics(&view->ob, g);
+    if (box()->paintoverchildren)
+        if (method m = my_object_getmethod(box_, S("paintoverchildren")))
+            paintClipped(gr, g, m, false);
+    if (frameHere) {
+        invalidateFrameIfChanged(p);
+        if (p.borderwidth > 0 && p.bordercolor.alpha > 0) {
+            if (t_jgraphics* lg = jbox_start_layer(box_, &view->ob, sym_framelayer(),
+                                                   width + 2 * u, height + 2 * u)) {
+                jgraphics_translate(lg, u, u);
+                paintFrame(lg, p, width, height);
+                jbox_end_layer(box_, &view->ob, sym_framelayer());
+            }
+            jbox_paint_layer(box_, &view->ob, sym_framelayer(), -u, -u);
+        } else {
+            paintFrame(g, p, width, height);
+        }
+    }
+    if (box()->draghover) {
+        t_jrgba blue = jrgba_from_juce_color(juce::Colours::mediumblue.withAlpha(0.25f));
+        jgraphics_new_path(g);
+        jgraphics_rectangle_rounded(g, 3, 3, width - 6, height - 6, p.cornersize, p.cornersize);
+        jgraphics_set_source_jrgba(g, &blue);
+        jgraphics_set_line_width(g, 6);
+        jgraphics_stroke(g);
+    }
+    if (!locked && !canvas_->getPresentation() && !box()->editactive && isSelected()) {
+        double bt = p.borderwidth;
+        double key[4] = {bt, p.cornersize, width, height};
+        if (!selectionPath_ || std::memcmp(key, selectionKey_, sizeof key) != 0) {
+            if (selectionPath_)
+                jgraphics_path_destroy(selectionPath_);
+            jgraphics_new_path(g);
+            jgraphics_rectangle_rounded(g, bt / 2, bt / 2, width - bt, height - bt,
+                                        p.cornersize, p.cornersize);
+            selectionPath_ = jgraphics_copy_path(g);
+            std::memcpy(selectionKey_, key, sizeof key);
+        }
+        t_jrgba c = jrgba_from_juce_color(canvas_->getBoxSelectionColour());
+        jgraphics_new_path(g);
+        if (selectionPath_)
+            jgraphics_append_path(g, selectionPath_);
+        jgraphics_set_source_jrgba(g, &c);
+        jgraphics_fill(g);
+    }
+    patcherview_set_jgraphics(&view->ob, nullptr);
+    jgraphics_destroy(g);
+}
+
+// ---- hit test and tooltip ----
+
+bool BoxComponent::hitTest(int x, int y)
+{
+    if (!s_specialHitTestMode && !Component::hitTest(x, y))
+        return false;
+    double cx = 0, cy = 0;
+    canvas_->worldToCanvas(x + getX(), y + getY(), &cx, &cy);
+    long code = 0, index = 0;
+    jbox_hittest(box(), canvas_->view ? &canvas_->view->ob : nullptr, t_pt{cx, cy}, &code,
+                 &index);
+    return code != 0;
+}
+
+juce::String BoxComponent::getTooltip()
+{
+    if (!canvas_->getLocked() || object_attr_getlong(box_, S("hint_disabled")))
+        return {};
+    const char* hint = jbox_get_hintstring(box_);
+    return hint ? juce::String::fromUTF8(hint) : juce::String();
+}

@@ -1,0 +1,387 @@
+// patcher_component.h: the canvas that shows a patcher (PatcherComponent),
+// its fixed tree of viewport, content, world and layers, the zoom controller
+// that places everything with canvas coordinates, the selections, the
+// listener interface, and the box and cord components.
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+#include "kiv/kernel.h"
+#include "kiv/jbox.h"
+#include "kiv/jgraphics.h"
+#include "view/patcherview.h"
+
+class PatcherComponent;
+class BoxComponent;
+class PatchlineComponent;
+
+// Zoom factor and the transforms between canvas and world coordinates. The
+// world origin sits at 32768 on each axis, so negative canvas positions keep
+// positive pixel positions.
+class ZoomController {
+public:
+    ZoomController(juce::Component* owner, juce::Component* world);
+    void ZoomTo(double z);
+    void notifyZoom(juce::Component* c);
+    double getZoomFactor() const { return zoom_; }
+    const juce::AffineTransform& forward() const { return forward_; }
+    // World pixels from canvas units: scaled, then rounded to the nearest pixel.
+    juce::Point<int> canvasToWorld(double x, double y) const;
+    void worldToCanvas(double wx, double wy, double* x, double* y) const;
+    void componentPositionToCanvas(juce::Component* c, int x, int y, double* cx,
+                                   double* cy) const;
+    void canvasToComponentPosition(juce::Component* c, double cx, double cy, int* x,
+                                   int* y) const;
+    juce::Component* world() const { return world_; }
+    int originX() const { return 32768; }
+    int originY() const { return 32768; }
+    // Placements are animated for this many milliseconds; 0 places at once.
+    int animationTime = 0;
+
+private:
+    juce::Component* owner_;
+    juce::Component* world_;
+    double zoom_ = 1.0;
+    juce::AffineTransform forward_;
+    juce::AffineTransform inverse_;
+};
+
+// Anything with canvas coordinates that must follow the zoom.
+class ZoomableComponent : public juce::Component {
+public:
+    explicit ZoomableComponent(ZoomController* zc);
+    virtual void paint(juce::Graphics&, const juce::AffineTransform&) {}
+    virtual void paintOverChildren(juce::Graphics&, const juce::AffineTransform&) {}
+    virtual void getBoundsCanvasRelative(double* x, double* y, double* w, double* h) = 0;
+    void paint(juce::Graphics& g) override { paint(g, zc_->forward()); }
+    void paintOverChildren(juce::Graphics& g) override { paintOverChildren(g, zc_->forward()); }
+    void updateComponentBounds();
+    ZoomController* getZoomController() const { return zc_; }
+
+protected:
+    ZoomController* zc_;
+};
+
+class SelectableComponent : public ZoomableComponent {
+public:
+    using ZoomableComponent::ZoomableComponent;
+    virtual t_object* getObject() = 0;
+    virtual t_symbol* getType() = 0;
+    virtual bool canSelect() { return true; }
+    virtual void selectionStatusChanged(bool) {}
+    bool isSelected() const { return (bool)getProperties()["selected"]; }
+};
+
+class SelectedComponentSet : public juce::SelectedItemSet<SelectableComponent*> {
+public:
+    explicit SelectedComponentSet(PatcherComponent* owner) : owner_(owner) {}
+    void itemSelected(SelectableComponent* c) override;
+    void itemDeselected(SelectableComponent* c) override;
+    t_max_err getSelectedObjects(long* count, t_atom** atoms, long leading, long trailing);
+    t_max_err setSelectedObjects(long count, t_atom* atoms);
+    void updateSelectionForView();
+    void updateComponent(SelectableComponent* c);
+
+private:
+    void notifySelectionChanged(SelectableComponent* c);
+    PatcherComponent* owner_;
+};
+
+// What the canvas reports of the pointer and of the editing gestures. Every
+// operation does nothing unless a listener overrides it.
+class PatcherComponentListener {
+public:
+    virtual ~PatcherComponentListener() = default;
+    virtual void freeingPatcherComponent(PatcherComponent*) {}
+    virtual void mouseEnterOutletArea(PatcherComponent*) {}
+    virtual void mouseExitOutletArea(PatcherComponent*) {}
+    virtual void mouseEnterInletArea(PatcherComponent*) {}
+    virtual void mouseExitInletArea(PatcherComponent*) {}
+    virtual void mouseConnectBegin(PatcherComponent*) {}
+    virtual void mouseConnectEnd(PatcherComponent*) {}
+    virtual void mouseEnterBox(PatcherComponent*) {}
+    virtual void mouseExitBox(PatcherComponent*) {}
+    virtual void mouseMoveOverBox(PatcherComponent*) {}
+    virtual void mouseDownOverBox(PatcherComponent*) {}
+    virtual void mouseDragOnBox(PatcherComponent*) {}
+    virtual void mouseUpOverBox(PatcherComponent*) {}
+    virtual void mouseEnterLine(PatcherComponent*) {}
+    virtual void mouseMoveOverLine(PatcherComponent*) {}
+    virtual void mouseDownOverLine(PatcherComponent*) {}
+    virtual void mouseUpOverLine(PatcherComponent*) {}
+    virtual void mouseExitLine(PatcherComponent*) {}
+    virtual void mouseEnterLineLocked(PatcherComponent*) {}
+    virtual void mouseExitLineLocked(PatcherComponent*) {}
+    virtual void moveBoxBegin(PatcherComponent*, bool) {}
+    virtual void movedBox(PatcherComponent*) {}
+    virtual void moveBoxEnd(PatcherComponent*) {}
+    virtual void sizeBoxBegin(PatcherComponent*, bool) {}
+    virtual void sizedBox(PatcherComponent*) {}
+    virtual void sizeBoxEnd(PatcherComponent*) {}
+    virtual void freeingLine(PatcherComponent*, PatchlineComponent*) {}
+};
+
+class PatcherLayerComponent : public juce::Component {
+public:
+    explicit PatcherLayerComponent(PatcherComponent* owner) : owner_(owner) {}
+    PatcherComponent* owner() const { return owner_; }
+
+private:
+    PatcherComponent* owner_;
+};
+
+class PatcherWorldComponent : public juce::Component {};
+
+class PatcherContentComponent : public juce::Component {
+public:
+    explicit PatcherContentComponent(PatcherComponent* owner) : owner_(owner)
+    {
+        setWantsKeyboardFocus(true);
+        setFocusContainerType(FocusContainerType::focusContainer);
+    }
+    void paint(juce::Graphics& g) override;
+
+private:
+    PatcherComponent* owner_;
+};
+
+class PatcherViewport : public juce::Viewport {
+public:
+    explicit PatcherViewport(PatcherComponent* owner) : owner_(owner)
+    {
+        setWantsKeyboardFocus(false);
+    }
+    void visibleAreaChanged(const juce::Rectangle<int>&) override;
+    void constrainVisibleArea();
+    bool constrain = true;
+
+private:
+    PatcherComponent* owner_;
+};
+
+class PatcherComponent : public juce::Component {
+public:
+    PatcherComponent(t_object* patcher, t_patcherview* view);
+    ~PatcherComponent() override;
+
+    t_object* patcher;
+    t_patcherview* view;
+    t_object* controller = nullptr;
+
+    PatcherViewport* getViewport() const { return viewport_; }
+    ZoomController* getZoomController() const { return zoom_.get(); }
+    double getZoomFactor() const { return zoom_->getZoomFactor(); }
+    bool getLocked() const;
+    bool getPresentation() const;
+    PatcherContentComponent* getContent() const { return content_; }
+    PatcherWorldComponent* getWorld() const { return world_; }
+    PatcherLayerComponent* boxLayer() const { return boxLayer_; }
+    PatcherLayerComponent* backgroundBoxLayer() const { return bgBoxLayer_; }
+    PatcherLayerComponent* lineLayer() const { return lineLayer_; }
+    PatcherLayerComponent* editingOverlayLayer() const { return editingLayer_; }
+
+    BoxComponent* boxComponentFromBox(t_object* box) const;
+    PatchlineComponent* lineComponentFromLine(t_object* line) const;
+    const std::vector<BoxComponent*>& boxComponents() const { return boxes_; }
+    const std::vector<PatchlineComponent*>& lineComponents() const { return lines_; }
+    PatcherComponent* getTopLevelPatcherComponent();
+
+    void worldToCanvas(double wx, double wy, double* x, double* y) const
+    {
+        zoom_->worldToCanvas(wx, wy, x, y);
+    }
+    void componentPositionToCanvas(juce::Component* c, int x, int y, double* cx, double* cy) const
+    {
+        zoom_->componentPositionToCanvas(c, x, y, cx, cy);
+    }
+    void canvasToComponentPosition(juce::Component* c, double cx, double cy, int* x, int* y) const
+    {
+        zoom_->canvasToComponentPosition(c, cx, cy, x, y);
+    }
+
+    // ---- listeners ----
+    void addPatcherComponentListener(PatcherComponentListener* l);
+    void removePatcherComponentListener(PatcherComponentListener* l);
+    template <typename F> void callListeners(F f)
+    {
+        // Last registered first; a copy, as a listener may go while told.
+        auto copy = listeners_;
+        for (size_t i = copy.size(); i-- > 0;)
+            f(copy[i]);
+    }
+
+    // ---- selection ----
+    SelectedComponentSet boxSelection{this};
+    SelectedComponentSet lineSelection{this};
+    t_max_err getSelectedBoxes(long* count, t_atom** atoms, long leading = 0, long trailing = 0)
+    {
+        return boxSelection.getSelectedObjects(count, atoms, leading, trailing);
+    }
+    t_max_err getSelectedLines(long* count, t_atom** atoms)
+    {
+        return lineSelection.getSelectedObjects(count, atoms, 0, 0);
+    }
+    void notifySelectionChanged(t_symbol* type);
+    juce::Colour getBoxSelectionColour() const;
+
+    // ---- bounds and visibility ----
+    void doUpdateBounds();
+    void setBoundsPending();
+    void updateVisibilityOfContent(bool animate, bool updateBounds);
+    void initBoundsAndVisibility();
+    void ZoomTo(double factor);
+    bool boundsFrozen = false;
+    // While the view announces the patcher's boxes in list order it knows
+    // each one's successor: the list's own lookup costs a walk per box.
+    t_object* nextHintFor = nullptr;
+    t_object* nextHint = nullptr;
+
+    // ---- model notifications ----
+    void boxnotify_newobject(t_object* box);
+    void boxnotify_free(t_object* box);
+    void boxnotify_zorder(t_object* box);
+    void boxnotify_background(t_object* box);
+    void boxnotify_rect(t_object* box);
+    void boxnotify_presentation_rect(t_object* box);
+    void boxnotify_presentation(t_object* box);
+    void boxnotify_hidden(t_object* box);
+    void boxnotify_ignoreclick(t_object* box);
+    void boxnotify_canhilite(t_object* box);
+    void boxnotify_redraw(t_object* box);
+    void boxnotify_redrawcontents(t_object* box);
+    void boxnotify_color(t_object* box);
+    void boxnotify_annotation(t_object* box);
+    void boxnotify_inletoutlet(t_object* box);
+    void boxnotify_outline(t_object* box);
+    void boxnotify_opaque(t_object* box);
+    void boxnotify_useimagebuffer(t_object* box);
+    void boxnotify_textchanged(t_object* box);
+    void linenotify_newobject(t_object* line);
+    void linenotify_free(t_object* line);
+    void linenotify_hidden(t_object* line);
+    void linenotify_linechanged(t_object* line);
+    void linenotify_color(t_object* line);
+    void patchernotify_bgcolor();
+    void patchernotify_bglocked();
+    void patcherviewnotify_activate(bool active);
+    void patcherviewnotify_presentation();
+    void patcherviewnotify_viewspan();
+
+    // ---- component overrides ----
+    void resized() override;
+    void paint(juce::Graphics& g) override;
+    void lookAndFeelChanged() override;
+
+    // Process-wide canvas settings (preferences of the application object).
+    static juce::Colour s_boxSelectionColour;
+    static juce::Colour s_boxActiveSelectionColour;
+    static juce::Colour s_assistanceBackgroundColour;
+    static juce::Colour s_assistanceTextColour;
+    static long s_boxfadetime;
+    static long s_scrollanimatetime;
+
+private:
+    std::unique_ptr<ZoomController> zoom_;
+    PatcherViewport* viewport_ = nullptr;
+    PatcherContentComponent* content_ = nullptr;
+    PatcherWorldComponent* world_ = nullptr;
+    PatcherLayerComponent* bgBoxLayer_ = nullptr;
+    PatcherLayerComponent* boxLayer_ = nullptr;
+    PatcherLayerComponent* lineLayer_ = nullptr;
+    PatcherLayerComponent* editingLayer_ = nullptr;
+    PatcherLayerComponent* patchingLayer_ = nullptr;
+    PatcherLayerComponent* presentationLayer_ = nullptr;
+    std::unordered_map<t_object*, BoxComponent*> boxmap_;
+    std::unordered_map<t_object*, PatchlineComponent*> linemap_;
+    std::vector<BoxComponent*> boxes_;
+    std::vector<PatchlineComponent*> lines_;
+    std::vector<PatcherComponentListener*> listeners_;
+    void* boundsq_ = nullptr;
+};
+
+class BoxComponent : public SelectableComponent, public juce::TooltipClient {
+public:
+    BoxComponent(PatcherComponent* canvas, t_object* box);
+    ~BoxComponent() override;
+
+    void paint(juce::Graphics& g, const juce::AffineTransform& t) override;
+    void paintOverChildren(juce::Graphics& g, const juce::AffineTransform& t) override;
+    void getBoundsCanvasRelative(double* x, double* y, double* w, double* h) override;
+    t_object* getObject() override { return box_; }
+    t_symbol* getType() override { return gensym("box"); }
+    bool canSelect() override;
+    juce::String getTooltip() override;
+    bool hitTest(int x, int y) override;
+    void resized() override;
+
+    void notify_locked(bool locked);
+    void notify_canhilite(bool locked);
+    void notify_rect() { updateComponentBounds(); }
+    void notify_presentation_rect();
+    void notify_presentation();
+    void repaintCanvasInset(double inset);
+
+    t_object* getLayer(t_symbol* name, bool create);
+    long removeLayer(t_symbol* name);
+    long invalidateLayer(t_symbol* name);
+    void invalidateAllLayers();
+    void invalidateFrame();
+
+    void setContainedComponent(juce::Component* c);
+    juce::Component* getContainedComponent() const { return contained_.get(); }
+
+    static void setSpecialHitTestMode(bool on) { s_specialHitTestMode = on; }
+    static bool s_specialHitTestMode;
+    // Box components ask the canvas before handing a mouse event on.
+    PatcherComponent* canvas() const { return canvas_; }
+    t_jbox* box() const { return reinterpret_cast<t_jbox*>(box_); }
+
+private:
+    struct FrameCache {
+        t_jrgba color{0, 0, 0, 0};
+        float width = -1;
+        float corner = -1;
+    };
+    void paintFrame(t_jgraphics* g, const t_jboxdrawparams& params, double width, double height);
+    void invalidateBGIfChanged(const t_jboxdrawparams& params);
+    void invalidateFrameIfChanged(const t_jboxdrawparams& params);
+    void applyTextInfo();
+    void paintText(t_jgraphics* g);
+    void paintClipped(juce::Graphics& gr, t_jgraphics* g, method m, bool text);
+    t_jgraphics* makeContext(juce::Graphics& g, const juce::AffineTransform& t, double grow,
+                             double* u);
+
+    PatcherComponent* canvas_;
+    t_object* box_;
+    std::unique_ptr<juce::Component> contained_;
+    bool containedClicks_ = true, containedChildClicks_ = true;
+    std::map<t_symbol*, t_object*> layers_;
+    FrameCache bgCache_, frameCache_;
+    t_jpath* selectionPath_ = nullptr;
+    double selectionKey_[4] = {-1, -1, -1, -1};
+};
+
+class PatchlineComponent : public SelectableComponent, public juce::ChangeBroadcaster {
+public:
+    PatchlineComponent(PatcherComponent* canvas, t_object* line);
+    ~PatchlineComponent() override;
+    void paint(juce::Graphics& g, const juce::AffineTransform& t) override;
+    void getBoundsCanvasRelative(double* x, double* y, double* w, double* h) override;
+    t_object* getObject() override { return line_; }
+    t_symbol* getType() override { return gensym("patchline"); }
+    bool hitTest(int x, int y, long* segment);
+    bool intersects(juce::Rectangle<int> r, long* segment);
+    void getLongestSegmentCanvasRelative(double* x1, double* y1, double* x2, double* y2);
+    void setMouseIsOver(bool over);
+    void notify_linechanged();
+
+private:
+    PatcherComponent* canvas_;
+    t_object* line_;
+    bool mouseOver_ = false;
+    std::unique_ptr<juce::DropShadowEffect> shadow_;
+};

@@ -1,0 +1,1163 @@
+// patcherview.cpp: the view object: its creation and destruction, its
+// attributes, the model's notifications routed to its canvas, showing,
+// hiding and closing, and the messages through which objects and windows
+// reach its drawing context, its components and its holder.
+
+#include "view/patcherview.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "kiv/atoms.h"
+#include "kiv/attr_access.h"
+#include "kiv/attributes.h"
+#include "kiv/jpatcher_accessors.h"
+#include "kiv/linklist.h"
+#include "kiv/message_text.h"
+#include "kiv/objects.h"
+#include "kiv/post.h"
+#include "kiv/preferences.h"
+#include "kiv/qelem.h"
+#include "kiv/registry.h"
+#include "kiv/symbols.h"
+#include "kiv/translation.h"
+#include "patcher/box_internal.h"
+#include "patcher/patcher_internal.h"
+#include "patcher/patcher_services.h"
+#include "kernel/post_internal.h"
+#include "shell/toolkit_events.h"
+#include "view/patcher_component.h"
+
+// The patcher's own, declared where they are defined.
+extern "C" {
+KIV_API t_symbol* jpatcher_get_windowtitle(t_object* p, long* fromtitle);
+KIV_API long jpatcher_getnumviews(t_object* p);
+KIV_API long jpatcher_getnumwindowviews(t_object* p);
+}
+
+namespace {
+
+t_class* s_class = nullptr;
+t_atom_long s_instances = 0;
+bool s_startunlocked = false;
+
+t_symbol* S(const char* s) { return gensym(s); }
+
+t_jpatcher* jp(t_patcherview* x) { return reinterpret_cast<t_jpatcher*>(x->patcher); }
+
+bool has_method(t_object* o, const char* name) { return o && zgetfn(o, gensym(name)); }
+
+void publish_instances()
+{
+    // The object-debugging counters are not built: the count is kept.
+}
+
+t_max_err give_atoms(long* ac, t_atom** av, long n, const t_atom* values)
+{
+    char alloc = 0;
+    if (t_max_err err = atom_alloc_array(n, ac, av, &alloc))
+        return err;
+    for (long i = 0; i < n; ++i)
+        (*av)[i] = values[i];
+    *ac = n;
+    return 0;
+}
+
+t_max_err give_obj(long* ac, t_atom** av, t_object* o)
+{
+    t_atom a;
+    atom_setobj(&a, o);
+    return give_atoms(ac, av, 1, &a);
+}
+
+t_max_err give_char(long* ac, t_atom** av, long v)
+{
+    t_atom a;
+    atom_setlong(&a, v);
+    return give_atoms(ac, av, 1, &a);
+}
+
+t_max_err give_rect(long* ac, t_atom** av, const double* r)
+{
+    t_atom a[4];
+    for (int i = 0; i < 4; i++)
+        atom_setfloat(a + i, r[i]);
+    return give_atoms(ac, av, 4, a);
+}
+
+t_max_err readonly_set(t_patcherview*, t_object*, long, t_atom*) { return -1; }
+
+// The patcher's "gridonopen"-style switch: 0 takes the preference, 1 off,
+// anything else on.
+char onopen(char value, const char* pref)
+{
+    if (value == 0)
+        return gensym("kiv")->thing ? preferences_getchar(pref) : 0;
+    return value == 1 ? 0 : 1;
+}
+
+t_object* box_object(t_object* box) { return jbox_getobject(reinterpret_cast<t_jbox*>(box)); }
+
+// The patcher's boxes, walked by item: an index walk costs the whole prefix
+// at every step. A copy, as an object told may change the list.
+std::vector<t_object*> boxes_of(t_patcherview* x)
+{
+    std::vector<t_object*> v;
+    t_jpatcher* p = jp(x);
+    if (!p || !p->boxlist)
+        return v;
+    for (void* b = linklist_getindex(p->boxlist, 0); b;) {
+        v.push_back((t_object*)b);
+        void* next = nullptr;
+        linklist_next(p->boxlist, b, &next);
+        b = next;
+    }
+    return v;
+}
+
+// Sends a message with the view to the object of every box of the patcher.
+void tell_boxes(t_patcherview* x, const char* selector)
+{
+    t_jpatcher* p = jp(x);
+    if (!p || !p->boxlist)
+        return;
+    for (t_object* box : boxes_of(x)) {
+        t_object* o = box_object(box);
+        if (o && zgetfn(o, gensym(selector)))
+            object_method(o, gensym(selector), x);
+    }
+}
+
+void notify_attr(t_patcherview* x, const char* name)
+{
+    if (t_object* attr = object_attr_get(&x->ob, gensym(name)))
+        object_notify(&x->ob, gensym("attr_modified"), attr);
+}
+
+juce::Rectangle<int> canvas_rect(t_patcherview* x)
+{
+    if (!x->canvas)
+        return {};
+    if (x->canvas->isShowing())
+        return x->canvas->getScreenBounds();
+    return x->canvas->getBounds();
+}
+
+// ---- attributes ----
+
+t_max_err visible_set(t_patcherview* x, t_object*, long ac, t_atom* av)
+{
+    if (ac < 1 || !av)
+        return -1;
+    if (atom_getlong(av))
+        patcherview_dovisible(x, 1);
+    else
+        patcherview_invis(x);
+    return 0;
+}
+
+t_max_err locked_set(t_patcherview*, t_object*, long ac, t_atom* av)
+{
+    // Patchers stay locked in this edition: the value is taken and ignored.
+    return ac >= 1 && av ? 0 : -1;
+}
+
+t_max_err presentation_set(t_patcherview* x, t_object*, long ac, t_atom* av)
+{
+    if (ac < 1 || !av)
+        return -1;
+    char on = atom_getlong(av) ? 1 : 0;
+    if (on == x->presentation)
+        return 0;
+    x->presentation = on;
+    if (x->canvas)
+        x->canvas->patcherviewnotify_presentation();
+    return 0;
+}
+
+t_max_err zoom_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
+{
+    t_atom a;
+    atom_setfloat(&a, x->canvas ? x->canvas->getZoomFactor() : 1.0);
+    return give_atoms(ac, av, 1, &a);
+}
+
+t_max_err zoom_set(t_patcherview* x, t_object*, long ac, t_atom* av)
+{
+    if (ac < 1 || !av || !x->canvas)
+        return -1;
+    double z = atom_getfloat(av);
+    if (!(z > 0) || !std::isfinite(z))
+        return -1;
+    x->canvas->ZoomTo(z);
+    return 0;
+}
+
+t_max_err nextview_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
+{
+    t_object* next = nullptr;
+    t_jpatcher* p = jp(x);
+    if (p && p->viewlist) {
+        long i = (long)linklist_objptr2index(p->viewlist, x);
+        if (i >= 0)
+            next = (t_object*)linklist_getindex(p->viewlist, i + 1);
+    }
+    return give_obj(ac, av, next);
+}
+
+t_max_err rect_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
+{
+    auto r = canvas_rect(x);
+    double v[4] = {(double)r.getX(), (double)r.getY(), (double)r.getWidth(),
+                   (double)r.getHeight()};
+    return give_rect(ac, av, v);
+}
+
+t_max_err rect_set(t_patcherview* x, t_object*, long ac, t_atom* av)
+{
+    if (ac < 4 || !av || !x->canvas)
+        return -1;
+    int w = juce::roundToInt(atom_getfloat(av + 2)), h = juce::roundToInt(atom_getfloat(av + 3));
+    if (x->canvas->isOnDesktop() || !x->canvas->getParentComponent())
+        x->canvas->setBounds(juce::roundToInt(atom_getfloat(av)),
+                             juce::roundToInt(atom_getfloat(av + 1)), w, h);
+    else
+        x->canvas->setSize(w, h);
+    return 0;
+}
+
+t_max_err patcher_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
+{
+    return give_obj(ac, av, x->patcher);
+}
+
+t_max_err topview_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
+{
+    t_object* top = nullptr;
+    if (x->canvas) {
+        PatcherComponent* c = x->canvas->getTopLevelPatcherComponent();
+        top = c && c->view ? &c->view->ob : &x->ob;
+    }
+    return give_obj(ac, av, top);
+}
+
+t_max_err ownswindow_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
+{
+    bool owns = x->ownsholder && x->holder && object_classname(x->holder) == S("jwind");
+    return give_obj(ac, av, owns ? (t_object*)1 : nullptr);
+}
+
+t_max_err selectedboxes_get(t_patcherview* x, t_object* attr, long* ac, t_atom** av)
+{
+    t_symbol* name = ((t_attr*)attr)->name;
+    if (x->owner && object_attr_get(x->owner, name))
+        return object_attr_getvalueof(x->owner, name, ac, av);
+    if (!x->canvas)
+        return -1;
+    long n = 0;
+    t_atom* a = nullptr;
+    x->canvas->getSelectedBoxes(&n, &a);
+    if (n == 0 && name == S("fonttarget")) {
+        return give_obj(ac, av, x->patcher);
+    }
+    t_max_err err = give_atoms(ac, av, n, a);
+    if (a)
+        sysmem_freeptr(a);
+    return err;
+}
+
+t_max_err selectedboxes_set(t_patcherview* x, t_object*, long ac, t_atom* av)
+{
+    return x->canvas ? x->canvas->boxSelection.setSelectedObjects(ac, av) : -1;
+}
+
+t_max_err selectedlines_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
+{
+    if (!x->canvas)
+        return -1;
+    long n = 0;
+    t_atom* a = nullptr;
+    x->canvas->getSelectedLines(&n, &a);
+    t_max_err err = give_atoms(ac, av, n, a);
+    if (a)
+        sysmem_freeptr(a);
+    return err;
+}
+
+t_max_err selectedlines_set(t_patcherview* x, t_object*, long ac, t_atom* av)
+{
+    return x->canvas ? x->canvas->lineSelection.setSelectedObjects(ac, av) : -1;
+}
+
+t_max_err dirty_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
+{
+    if (x->owner && object_attr_get(x->owner, S("dirty")) &&
+        !object_attr_getvalueof(x->owner, S("dirty"), ac, av))
+        return 0;
+    return object_attr_getvalueof(x->patcher, S("dirty"), ac, av);
+}
+
+t_max_err dirty_set(t_patcherview* x, t_object*, long ac, t_atom* av)
+{
+    if (x->owner && object_attr_get(x->owner, S("dirty")) &&
+        !object_attr_setvalueof(x->owner, S("dirty"), ac, av))
+        return 0;
+    return object_attr_setvalueof(x->patcher, S("dirty"), ac, av);
+}
+
+t_symbol* computed_title(t_patcherview* x)
+{
+    if (x->owner && object_attr_get(x->owner, S("title"))) {
+        long n = 0;
+        t_atom* a = nullptr;
+        if (!object_attr_getvalueof(x->owner, S("title"), &n, &a) && n > 0) {
+            t_symbol* s = atom_getsym(a);
+            sysmem_freeptr(a);
+            return s;
+        }
+        if (a)
+            sysmem_freeptr(a);
+    }
+    if (x->title)
+        return x->title;
+    long explicitly = 0;
+    t_symbol* t = jpatcher_get_windowtitle(x->patcher, &explicitly);
+    const char* name = t && *t->name ? t->name : str_tr("sub patch");
+    t_jpatcher* p = jp(x);
+    if (!explicitly && p && p->box && !p->allowmod) {
+        char buf[1024];
+        std::snprintf(buf, sizeof buf, "[%s]", name);
+        return gensym(buf);
+    }
+    if (x->locked && !x->presentation && t)
+        return t;
+    return gensym(name);
+}
+
+t_max_err title_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
+{
+    t_atom a;
+    atom_setsym(&a, computed_title(x));
+    return give_atoms(ac, av, 1, &a);
+}
+
+t_max_err titleoverride_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
+{
+    long explicitly = 0;
+    jpatcher_get_windowtitle(x->patcher, &explicitly);
+    bool on = (x->owner && object_attr_get(x->owner, S("title"))) || x->title || explicitly;
+    return give_char(ac, av, on ? 1 : 0);
+}
+
+t_max_err ownerattr_get(t_patcherview* x, t_object* attr, long* ac, t_atom** av)
+{
+    t_symbol* name = ((t_attr*)attr)->name;
+    if (x->owner && object_attr_get(x->owner, name) &&
+        !object_attr_getvalueof(x->owner, name, ac, av))
+        return 0;
+    return object_attr_getvalueof(x->patcher, name, ac, av);
+}
+
+t_max_err bgcolor_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
+{
+    return x->patcher ? object_attr_getvalueof(x->patcher, S("bgcolor"), ac, av) : -1;
+}
+
+t_max_err bgcolor_set(t_patcherview* x, t_object*, long ac, t_atom* av)
+{
+    return x->patcher ? object_attr_setvalueof(x->patcher, S("bgcolor"), ac, av) : -1;
+}
+
+t_max_err toolbarid_set(t_patcherview* x, t_object*, long ac, t_atom* av)
+{
+    if (ac < 1 || !av)
+        return -1;
+    x->toolbarid = atom_getsym(av);
+    return 0;
+}
+
+// The window bars are not built: the setters keep the switch.
+t_max_err bar_set(t_patcherview* x, t_object* attr, long ac, t_atom* av)
+{
+    if (ac < 1 || !av)
+        return -1;
+    t_symbol* name = ((t_attr*)attr)->name;
+    char v = (char)atom_getlong(av);
+    if (name == S("toolbarvisible"))
+        x->toolbarvisible = v;
+    else if (name == S("statusbarvisible"))
+        x->statusbarvisible = v;
+    else
+        x->bookmarksbarvisible = v;
+    return 0;
+}
+
+t_max_err scroll_set(t_patcherview* x, t_object* attr, long ac, t_atom* av)
+{
+    if (ac < 1 || !av)
+        return -1;
+    t_symbol* name = ((t_attr*)attr)->name;
+    char v = atom_getlong(av) ? 1 : 0;
+    bool h = name == S("enablehscroll") || name == S("hashorizscroll");
+    (h ? x->enablehscroll : x->enablevscroll) = v;
+    if (x->canvas)
+        x->canvas->getViewport()->setScrollBarsShown(x->enablevscroll, x->enablehscroll);
+    return 0;
+}
+
+t_max_err explorertarget_set(t_patcherview* x, t_object*, long ac, t_atom* av)
+{
+    t_object* prev = x->explorertarget;
+    x->explorertarget = ac >= 1 && av && atom_gettype(av) == A_OBJ ? (t_object*)atom_getobj(av)
+                                                                   : nullptr;
+    if (prev && x->canvas)
+        if (BoxComponent* bc = x->canvas->boxComponentFromBox(prev))
+            bc->repaint();
+    return 0;
+}
+
+void add_offset_attr(t_class* c, const char* name, const char* type, long offset,
+                     method get = nullptr, method set = nullptr, long flags = 0)
+{
+    class_addattr(c, attr_offset_new(name, gensym(type), flags, get, set, offset));
+}
+
+void add_attr(t_class* c, const char* name, const char* type, method get, method set,
+              long flags = 0)
+{
+    class_addattr(c, attribute_new(name, gensym(type), flags, get, set));
+}
+
+#define OFF(field) (long)offsetof(t_patcherview, field)
+
+void add_attributes(t_class* c)
+{
+    const long ro = 0x202;
+    add_offset_attr(c, "visible", "char", OFF(visible), nullptr, (method)visible_set);
+    add_offset_attr(c, "locked", "char", OFF(locked), nullptr, (method)locked_set);
+    add_offset_attr(c, "unlockedinteraction", "char", OFF(unlockedinteraction));
+    add_offset_attr(c, "presentation", "char", OFF(presentation), nullptr,
+                    (method)presentation_set);
+    add_attr(c, "zoomfactor", "float64", (method)zoom_get, (method)zoom_set);
+    add_attr(c, "nextview", "object", (method)nextview_get, (method)readonly_set, ro);
+    add_attr(c, "rect", "float64", (method)rect_get, (method)rect_set);
+    add_attr(c, "windowrect", "float64", (method)rect_get, (method)rect_set);
+    add_attr(c, "viewspan", "float64", (method)rect_get, (method)readonly_set, ro);
+    class_addattr(c, attr_offset_array_new("minimumviewspan", gensym("float64"), 4, 0, nullptr,
+                                           nullptr, 0, OFF(minimumviewspan)));
+    add_attr(c, "visiblecanvasrect", "float64", (method)rect_get, (method)readonly_set);
+    add_attr(c, "patcher", "object", (method)patcher_get, (method)readonly_set, ro);
+    add_attr(c, "topview", "object", (method)topview_get, (method)readonly_set, ro);
+    add_attr(c, "viewownswindow", "object", (method)ownswindow_get, (method)readonly_set, ro);
+    add_offset_attr(c, "owner", "object", OFF(owner));
+    add_offset_attr(c, "listwindow", "char", OFF(listwindow));
+    add_offset_attr(c, "enablehscroll", "char", OFF(enablehscroll), nullptr, (method)scroll_set);
+    add_offset_attr(c, "enablevscroll", "char", OFF(enablevscroll), nullptr, (method)scroll_set);
+    add_offset_attr(c, "hashorizscroll", "char", OFF(enablehscroll), nullptr,
+                    (method)scroll_set);
+    add_offset_attr(c, "hasvertscroll", "char", OFF(enablevscroll), nullptr, (method)scroll_set);
+    add_attr(c, "selectedboxes", "object", (method)selectedboxes_get,
+             (method)selectedboxes_set);
+    add_attr(c, "fonttarget", "object", (method)selectedboxes_get, (method)readonly_set, ro);
+    add_attr(c, "selectedlines", "object", (method)selectedlines_get,
+             (method)selectedlines_set);
+    add_attr(c, "dirty", "char", (method)dirty_get, (method)dirty_set);
+    add_offset_attr(c, "title", "symbol", OFF(title), (method)title_get);
+    add_attr(c, "titleoverride", "char", (method)titleoverride_get, (method)readonly_set, ro);
+    for (const char* name : {"name", "filepath", "savefilepath", "filename"})
+        add_attr(c, name, "symbol", (method)ownerattr_get, (method)readonly_set, ro);
+    add_attr(c, "bgcolor", "float64", (method)bgcolor_get, (method)bgcolor_set);
+    add_offset_attr(c, "active", "char", OFF(active));
+    add_offset_attr(c, "showcpuusage", "char", OFF(showcpuusage));
+    add_offset_attr(c, "grid", "char", OFF(grid));
+    add_offset_attr(c, "gridsnap", "char", OFF(gridsnap));
+    add_offset_attr(c, "snaptoobjects", "char", OFF(snaptoobjects));
+    add_offset_attr(c, "toolbarid", "symbol", OFF(toolbarid), nullptr, (method)toolbarid_set);
+    add_offset_attr(c, "bookmarksbarvisible", "char", OFF(bookmarksbarvisible), nullptr,
+                    (method)bar_set);
+    add_offset_attr(c, "statusbarvisible", "char", OFF(statusbarvisible), nullptr,
+                    (method)bar_set);
+    add_offset_attr(c, "toolbarvisible", "char", OFF(toolbarvisible), nullptr, (method)bar_set);
+    add_offset_attr(c, "keydelegate", "object", OFF(keydelegate));
+    add_offset_attr(c, "explorertarget", "object", OFF(explorertarget), nullptr,
+                    (method)explorertarget_set);
+}
+
+// ---- creation and free ----
+
+void* patcherview_new(t_symbol*, long ac, t_atom* av)
+{
+    if (ac < 1 || !av || atom_gettype(av) != A_OBJ || !atom_getobj(av))
+        return nullptr;
+    auto* patcher = (t_object*)atom_getobj(av);
+    t_symbol* holderclass = S("jwind");
+    t_object* owner = nullptr;
+    t_object* window = nullptr;
+    long nargs = 1;
+    t_atom* rest = nullptr;
+    if (ac >= 2 && atom_gettype(av + 1) == A_OBJ) {
+        owner = (t_object*)atom_getobj(av + 1);
+    } else if (ac >= 2 && atom_gettype(av + 1) == A_SYM) {
+        holderclass = atom_getsym(av + 1);
+        if (holderclass == S("jwind") && ac >= 3 && atom_gettype(av + 2) == A_OBJ)
+            window = (t_object*)atom_getobj(av + 2);
+        else if (ac > 2) {
+            nargs = ac - 1;
+            rest = av + 2;
+        }
+    }
+    auto* x = (t_patcherview*)object_alloc(s_class);
+    if (!x)
+        return nullptr;
+    object_register(S("nobox"), symbol_unique(), x);
+    object_attach_byptr(x, patcher);
+    object_attach_byptr(x, x);
+    x->patcher = patcher;
+    object_obex_store(x, S("#P"), patcher);
+    t_jpatcher* p = jp(x);
+    x->owner = owner;
+    x->locked = s_startunlocked ? 0 : 1;
+    x->presentation = p->presentation;
+    x->enablehscroll = p->enablehscroll;
+    x->enablevscroll = p->enablevscroll;
+    x->listwindow = 1;
+    x->grid = onopen(p->gridonopen, "gridshowdefault");
+    x->gridsnap = onopen(p->gridsnaponopen, "gridsnapdefault");
+    x->snaptoobjects = gensym("kiv")->thing ? preferences_getchar("snaptoobjectsdefault") : 1;
+    x->bookmarksbarvisible = (char)object_attr_getchar(patcher, S("bookmarksbarvisible"));
+    x->toolbarvisible = p->toolbarvisible;
+    x->toolbarid = p->toolbarid ? p->toolbarid : S("");
+    x->statusbarvisible = p->statusbarvisible;
+    if (x->statusbarvisible == 2)
+        x->statusbarvisible = x->toolbarid == S("") ? 0 : x->toolbarvisible;
+    x->findindex = -1;
+
+    x->canvas = new PatcherComponent(patcher, x);
+    x->canvas->getViewport()->setScrollBarsShown(x->enablevscroll, x->enablehscroll);
+
+    t_rect r{0, 0, 0, 0};
+    jpatcher_get_defrect(patcher, &r);
+    if (p->ishelpfile) {
+        r.x = 100;
+        r.y = 100;
+    }
+    x->canvas->setBounds(juce::roundToInt(r.x), juce::roundToInt(r.y), juce::roundToInt(r.width),
+                         juce::roundToInt(r.height));
+
+    if (holderclass == S("jwind") && window) {
+        x->holder = window;
+    } else if (holderclass != S("")) {
+        t_atom* hargs = (t_atom*)sysmem_newptr(nargs * (long)sizeof(t_atom));
+        if (hargs) {
+            atom_setobj(hargs, x);
+            for (long i = 1; i < nargs; i++)
+                hargs[i] = rest[i - 1];
+            // The window needs a display: the first view that makes one opens it.
+            if (holderclass == S("jwind"))
+                patcherview_initdisplay();
+            x->holder = (t_object*)object_new_typed(S("nobox"), holderclass, nargs, hargs);
+            sysmem_freeptr(hargs);
+        }
+        if (x->holder) {
+            x->ownsholder = 1;
+            if (jpatcher_get_parentpatcher(patcher) && has_method(x->holder, "retain"))
+                object_method(x->holder, S("retain"));
+            object_obex_store(x->holder, S("#P"), patcher);
+            object_method(&x->ob, S("seteventcontextparam"), x->holder);
+        }
+    }
+    jpatcher_linkview(patcher, &x->ob);
+    std::vector<t_object*> boxes = boxes_of(x);
+    for (size_t i = 0; i < boxes.size(); i++) {
+        x->canvas->nextHintFor = boxes[i];
+        x->canvas->nextHint = i + 1 < boxes.size() ? boxes[i + 1] : nullptr;
+        x->canvas->boxnotify_newobject(boxes[i]);
+    }
+    x->canvas->nextHintFor = x->canvas->nextHint = nullptr;
+    if (p->linelist)
+        for (void* l = linklist_getindex(p->linelist, 0); l;) {
+            x->canvas->linenotify_newobject((t_object*)l);
+            void* next = nullptr;
+            linklist_next(p->linelist, l, &next);
+            l = next;
+        }
+    x->canvas->patcherviewnotify_viewspan();
+    x->canvas->patchernotify_bglocked();
+    x->canvas->initBoundsAndVisibility();
+    s_instances++;
+    publish_instances();
+    return x;
+}
+
+void patcherview_free(t_patcherview* x)
+{
+    x->freeing = 1;
+    patcherview_invis(x);
+    if (x->active && x->holder && object_attr_get(x->holder, S("commandtarget")) &&
+        object_attr_getobj(x->holder, S("commandtarget")) == &x->ob)
+        object_attr_setobj(x->holder, S("commandtarget"), nullptr);
+    delete x->canvas;
+    x->canvas = nullptr;
+    jpatcher_unlinkview(x->patcher, &x->ob);
+    object_detach_byptr(x, x->patcher);
+    object_detach_byptr(x, x);
+    if (x->ownsholder && x->holder)
+        object_free(x->holder);
+    x->holder = nullptr;
+    patcherview_freemouselisteners(x);
+    s_instances--;
+    publish_instances();
+    if (x->tempwindows) {
+        object_free(x->tempwindows);
+        x->tempwindows = nullptr;
+    }
+}
+
+// ---- notifications ----
+
+void patcherview_boxnotify(t_patcherview* x, t_symbol* name, t_object* box)
+{
+    PatcherComponent* c = x->canvas;
+    if (!c || !name || !box)
+        return;
+    struct route {
+        const char* name;
+        void (PatcherComponent::*fn)(t_object*);
+    };
+    static const route routes[] = {
+        {"patching_rect", &PatcherComponent::boxnotify_rect},
+        {"hidden", &PatcherComponent::boxnotify_hidden},
+        {"canhilite", &PatcherComponent::boxnotify_canhilite},
+        {"background", &PatcherComponent::boxnotify_background},
+        {"ignoreclick", &PatcherComponent::boxnotify_ignoreclick},
+        {"newobject", &PatcherComponent::boxnotify_newobject},
+        {"free", &PatcherComponent::boxnotify_free},
+        {"redraw", &PatcherComponent::boxnotify_redraw},
+        {"redrawcontents", &PatcherComponent::boxnotify_redrawcontents},
+        {"color", &PatcherComponent::boxnotify_color},
+        {"zorder", &PatcherComponent::boxnotify_zorder},
+        {"outline", &PatcherComponent::boxnotify_outline},
+        {"inletoutlet", &PatcherComponent::boxnotify_inletoutlet},
+        {"presentation_rect", &PatcherComponent::boxnotify_presentation_rect},
+        {"presentation", &PatcherComponent::boxnotify_presentation},
+        {"opaque", &PatcherComponent::boxnotify_opaque},
+        {"useimagebuffer", &PatcherComponent::boxnotify_useimagebuffer},
+        {"annotation", &PatcherComponent::boxnotify_annotation},
+        {"textchanged", &PatcherComponent::boxnotify_textchanged},
+        {"textcolor", &PatcherComponent::boxnotify_textchanged},
+    };
+    for (const route& r : routes)
+        if (name == gensym(r.name)) {
+            (c->*r.fn)(box);
+            break;
+        }
+    if (name == S("newobject"))
+        object_notify(x, S("boxnotify_newobject"), box);
+    else if (name == S("free"))
+        object_notify(x, S("boxnotify_freeobject"), box);
+    else if (name == S("zorder"))
+        object_notify(x, S("boxnotify_zorder"), box);
+}
+
+void patcherview_linenotify(t_patcherview* x, t_symbol*, long ac, t_atom* av)
+{
+    PatcherComponent* c = x->canvas;
+    if (!c || ac < 2 || !av || atom_gettype(av) != A_SYM || atom_gettype(av + 1) != A_OBJ)
+        return;
+    t_symbol* name = atom_getsym(av);
+    auto* line = (t_object*)atom_getobj(av + 1);
+    if (!line)
+        return;
+    if (name == S("newobject"))
+        c->linenotify_newobject(line);
+    else if (name == S("free"))
+        c->linenotify_free(line);
+    else if (name == S("hidden"))
+        c->linenotify_hidden(line);
+    else if (name == S("linechanged"))
+        c->linenotify_linechanged(line);
+    else if (name == S("color"))
+        c->linenotify_color(line);
+}
+
+void patcherview_patchernotify(t_patcherview* x, t_symbol* name, t_object*)
+{
+    if (!name)
+        return;
+    PatcherComponent* c = x->canvas;
+    if (name == S("redraw") || name == S("snaptogrid")) {
+        if (c)
+            c->repaint();
+    } else if (name == S("title")) {
+        notify_attr(x, "title");
+    } else if (name == S("bgcolor")) {
+        if (c)
+            c->patchernotify_bgcolor();
+    } else if (name == S("free")) {
+        object_free(x);
+    } else if (name == S("vis")) {
+        patcherview_dovisible(x, 1);
+    } else if (name == S("invis")) {
+        patcherview_invis(x);
+    } else if (name == S("bglocked")) {
+        if (c)
+            c->patchernotify_bglocked();
+    } else if (name == S("imbed")) {
+        if (x->holder && has_method(x->holder, "imbed"))
+            object_method(x->holder, S("imbed"));
+        notify_attr(x, "title");
+    } else if (name == S("toolbarvisible") || name == S("enablehscroll") ||
+               name == S("enablevscroll")) {
+        object_attr_setchar(x, name, object_attr_getchar(x->patcher, name));
+    } else if (name == S("toolbarid")) {
+        object_attr_setsym(x, name, object_attr_getsym(x->patcher, name));
+    }
+}
+
+t_max_err patcherview_notify(t_patcherview* x, t_symbol*, t_symbol* msg, void* sender, void*)
+{
+    if (msg == S("free") && sender && sender == x->explorertarget)
+        x->explorertarget = nullptr;
+    // "begintransaction" and "endtransaction" refresh the toolbar, which is
+    // not built.
+    return 0;
+}
+
+// ---- showing, hiding and closing ----
+
+void patcherview_vis(t_patcherview* x) { patcherview_dovisible(x, 1); }
+void patcherview_makevisible(t_patcherview* x) { patcherview_dovisible(x, 0); }
+
+void patcherview_hidewindow(t_patcherview* x)
+{
+    if (!x->visible)
+        return;
+    if (jpatcher_getnumviews(x->patcher) >= 2)
+        object_free(x);
+    else
+        patcherview_invis(x);
+}
+
+void patcherview_okclose(t_patcherview* x, char* prompt, short* result)
+{
+    if (x->owner && has_method(x->owner, "okclose")) {
+        t_atom_long answer = 0;
+        object_method(x->owner, S("okclose"), prompt, &answer);
+        if (answer) {
+            if (result)
+                *result = (short)answer;
+            return;
+        }
+    }
+    if (result)
+        *result = jpatcher_getnumwindowviews(x->patcher) >= 2 ? 3 : 0;
+}
+
+void* patcherview_forbidclose(t_patcherview* x)
+{
+    if (jpatcher_getnumviews(x->patcher) <= 1)
+        return (void*)jpatcher_forbidclose(x->patcher);
+    return nullptr;
+}
+
+long patcherview_refcountoverride(t_patcherview* x)
+{
+    t_jpatcher* p = jp(x);
+    return p && p->allowmod && p->path < 0 ? 1 : 0;
+}
+
+void* patcherview_wclose(t_patcherview* x)
+{
+    if (!x->holder)
+        return nullptr;
+    t_object* assoc = object_attr_get(x->holder, S("assoc"))
+                          ? object_attr_getobj(x->holder, S("assoc"))
+                          : nullptr;
+    if (!assoc || assoc == &x->ob)
+        return object_method(x->holder, S("close"));
+    return nullptr;
+}
+
+void patcherview_activate(t_patcherview* x, short flag)
+{
+    char on = flag ? 1 : 0;
+    if (x->active == on)
+        return;
+    if (on && x->holder && object_attr_get(x->holder, S("commandtarget"))) {
+        t_object* target = object_attr_getobj(x->holder, S("commandtarget"));
+        if (target && target != &x->ob && patcherview_record(target))
+            object_method(target, S("activate"), (void*)0);
+        object_attr_setobj(x->holder, S("commandtarget"), &x->ob);
+    }
+    x->active = on;
+    if (x->canvas)
+        x->canvas->patcherviewnotify_activate(on);
+    if (x->skipactivationpass) {
+        x->skipactivationpass = 0;
+        return;
+    }
+    t_jpatcher* p = jp(x);
+    if (x->freeing || !p || !p->boxlist)
+        return;
+    for (t_object* box : boxes_of(x)) {
+        t_object* o = box_object(box);
+        if (o && object_classname(o) == S("active"))
+            if (method m = zgetfn(o, S("int")))
+                ((void (*)(t_object*, t_atom_long))m)(o, on);
+    }
+}
+
+void patcherview_recreate_vis(t_patcherview* x) { tell_boxes(x, "recreate_vis"); }
+void patcherview_recreate_invis(t_patcherview* x) { tell_boxes(x, "recreate_invis"); }
+
+// ---- drawing context, layers and components ----
+
+t_object* patcherview_getboxlayer(t_patcherview* x, t_object* box, t_symbol* name)
+{
+    BoxComponent* bc = x->canvas ? x->canvas->boxComponentFromBox(box) : nullptr;
+    return bc ? bc->getLayer(name, true) : nullptr;
+}
+
+long patcherview_invalidateboxlayer(t_patcherview* x, t_object* box, t_symbol* name)
+{
+    BoxComponent* bc = x->canvas ? x->canvas->boxComponentFromBox(box) : nullptr;
+    return bc ? bc->invalidateLayer(name) : -1;
+}
+
+long patcherview_removeboxlayer(t_patcherview* x, t_object* box, t_symbol* name)
+{
+    BoxComponent* bc = x->canvas ? x->canvas->boxComponentFromBox(box) : nullptr;
+    return bc ? bc->removeLayer(name) : -1;
+}
+
+long patcherview_invalidateallboxlayers(t_patcherview* x, t_object* box)
+{
+    BoxComponent* bc = x->canvas ? x->canvas->boxComponentFromBox(box) : nullptr;
+    if (!bc)
+        return -1;
+    bc->invalidateAllLayers();
+    return 0;
+}
+
+void patcherview_getdevicescalefactor(t_patcherview*, double* scale)
+{
+    if (scale)
+        *scale = 1.0;
+}
+
+void patcherview_patchercomponent(t_patcherview* x, void** out)
+{
+    if (out)
+        *out = x->canvas;
+}
+
+void patcherview_patchercontentcomponent(t_patcherview* x, void** out)
+{
+    if (out)
+        *out = x->canvas ? x->canvas->getContent() : nullptr;
+}
+
+void patcherview_getholder(t_patcherview* x, t_object** out)
+{
+    if (out)
+        *out = x->holder;
+}
+
+void patcherview_getframecomponent(t_patcherview* x, void** out)
+{
+    if (out)
+        *out = x->frame;
+}
+
+void patcherview_getcomponent(t_patcherview* x, void** out)
+{
+    if (!out)
+        return;
+    if (x->owner && has_method(x->owner, "getcomponent")) {
+        object_method(x->owner, S("getcomponent"), out);
+        return;
+    }
+    // Until the window frame is built a window shows the canvas itself.
+    *out = x->frame ? x->frame : (void*)x->canvas;
+}
+
+void patcherview_nativewindow(t_patcherview* x, void** out)
+{
+    if (!out)
+        return;
+    *out = nullptr;
+    if (x->holder && has_method(x->holder, "getsyswind"))
+        *out = object_method(x->holder, S("getsyswind"));
+    if (!*out && x->canvas && x->canvas->getPeer())
+        *out = x->canvas->getPeer()->getNativeHandle();
+}
+
+void patcherview_boxcomponent(t_patcherview* x, t_object* box, void** out)
+{
+    if (out)
+        *out = x->canvas ? x->canvas->boxComponentFromBox(box) : nullptr;
+}
+
+void patcherview_getcontainedcomponent(t_patcherview* x, t_object* box, void** out)
+{
+    BoxComponent* bc = x->canvas ? x->canvas->boxComponentFromBox(box) : nullptr;
+    if (out)
+        *out = bc ? bc->getContainedComponent() : nullptr;
+}
+
+void patcherview_setcontainedcomponent(t_patcherview* x, t_object* box, void* component)
+{
+    if (BoxComponent* bc = x->canvas ? x->canvas->boxComponentFromBox(box) : nullptr)
+        bc->setContainedComponent(static_cast<juce::Component*>(component));
+}
+
+t_object* patcherview_subpatcher(t_patcherview* x, long index, void*)
+{
+    return index == 0 ? x->patcher : nullptr;
+}
+
+void patcherview_select(t_patcherview* x)
+{
+    if (x->canvas && x->canvas->isShowing())
+        x->canvas->grabKeyboardFocus();
+}
+
+void patcherview_canvastoscreen(t_patcherview* x, double cx, double cy, double* sx, double* sy)
+{
+    if (!x->canvas)
+        return;
+    int px = 0, py = 0;
+    x->canvas->canvasToComponentPosition(x->canvas, cx, cy, &px, &py);
+    auto p = x->canvas->localPointToGlobal(juce::Point<int>(px, py));
+    if (sx)
+        *sx = p.x;
+    if (sy)
+        *sy = p.y;
+}
+
+void patcherview_screentocanvas(t_patcherview* x, long sx, long sy, double* cx, double* cy)
+{
+    if (!x->canvas)
+        return;
+    auto p = x->canvas->getLocalPoint(nullptr, juce::Point<int>((int)sx, (int)sy));
+    x->canvas->componentPositionToCanvas(x->canvas, p.x, p.y, cx, cy);
+}
+
+// ---- holder messages ----
+
+// The answer is the result: the holder's window object, as the window
+// object itself answers.
+t_object* patcherview_getwind(t_patcherview* x)
+{
+    return x->holder && has_method(x->holder, "getwind")
+               ? (t_object*)object_method(x->holder, S("getwind"))
+               : &x->ob;
+}
+
+t_object* patcherview_getassoc(t_patcherview* x) { return &x->ob; }
+
+void patcherview_seteventcontextparam(t_patcherview* x, t_object* holder)
+{
+    if (!holder || !has_method(holder, "getcomponentpeer"))
+        return;
+    juce::ComponentPeer* peer = nullptr;
+    object_method(holder, S("getcomponentpeer"), &peer);
+    if (peer)
+        kivtk::setEventContextParam(peer, holder);
+    (void)x;
+}
+
+void patcherview_moveifoffdisplay(t_patcherview* x)
+{
+    if (x->holder && has_method(x->holder, "moveifoffdisplay"))
+        object_method(x->holder, S("moveifoffdisplay"));
+}
+
+long patcherview_addmouselistener_msg(t_patcherview* x, t_object* o)
+{
+    return patcherview_addmouselistener(x, o);
+}
+
+long patcherview_removemouselistener_msg(t_patcherview* x, t_object* o)
+{
+    return patcherview_removemouselistener(x, o);
+}
+
+void patcherview_nothing(t_patcherview*) {}
+
+}  // namespace
+
+// ---- what the rest of the system calls ----
+
+extern "C" t_class* patcherview_class(void) { return s_class; }
+
+extern "C" t_patcherview* patcherview_record(t_object* view)
+{
+    return view && s_class && object_class(view) == s_class ? (t_patcherview*)view : nullptr;
+}
+
+extern "C" KIV_API t_jgraphics* patcherview_get_jgraphics(t_object* view)
+{
+    t_patcherview* x = patcherview_record(view);
+    if (x)
+        return x->jgraphics;
+    // Other views (stand-ins of tests, plug-in holders) answer for themselves.
+    if (view && zgetfn(view, gensym("getjgraphics")))
+        return (t_jgraphics*)object_method(view, gensym("getjgraphics"));
+    return nullptr;
+}
+
+extern "C" KIV_API t_max_err patcherview_set_jgraphics(t_object* view, t_jgraphics* g)
+{
+    t_patcherview* x = patcherview_record(view);
+    if (!x)
+        return -1;
+    x->jgraphics = g;
+    return 0;
+}
+
+extern "C" long patcherview_isvisible(t_object* view)
+{
+    if (t_patcherview* x = patcherview_record(view))
+        return x->visible;
+    return view ? (long)object_attr_getlong(view, gensym("visible")) : 0;
+}
+
+extern "C" KIV_API t_object* patcherview_findpatcherview(int x, int y)
+{
+    if (!juce::MessageManager::getInstanceWithoutCreating())
+        return nullptr;
+    auto* c = juce::Desktop::getInstance().findComponentAt(juce::Point<int>(x, y));
+    for (; c; c = c->getParentComponent())
+        if (auto* p = dynamic_cast<PatcherComponent*>(c))
+            return p->view ? &p->view->ob : nullptr;
+    return nullptr;
+}
+
+extern "C" KIV_API void plug_setloopfun(void*, void*)
+{
+    bug("plug_setloopfun: no longer supported in kiv 5.");
+}
+
+extern "C" void patcherview_test_startunlocked(long on) { s_startunlocked = on != 0; }
+
+extern "C" void patcherview_dovisible(t_patcherview* x, long front)
+{
+    if (!x)
+        return;
+    x->visible = 1;
+    jpatcher_redrawpendingnow(x->patcher);
+    if (x->holder)
+        object_method(x->holder, S("vis"), (void*)(t_atom_long)front);
+    tell_boxes(x, "patcherview_vis");
+    if (x->canvas)
+        x->canvas->patcherviewnotify_viewspan();
+    if (x->holder && front && x->canvas && x->canvas->isShowing())
+        x->canvas->getContent()->grabKeyboardFocus();
+    notify_attr(x, "visible");
+}
+
+extern "C" void patcherview_invis(t_patcherview* x)
+{
+    if (!x || !x->visible)
+        return;
+    if (jpatcher_getnumwindowviews(x->patcher) == 1) {
+        auto r = canvas_rect(x);
+        t_jpatcher* p = jp(x);
+        p->defrect = t_rect{(double)r.getX(), (double)r.getY(), (double)r.getWidth(),
+                            (double)r.getHeight()};
+    }
+    if (x->owner && has_method(x->owner, "patcherview_invis"))
+        object_method(x->owner, S("patcherview_invis"), x);
+    if (!x->recreatingwindow &&
+        (!x->holder || object_classname(x->holder) != S("navowind")))
+        typedmess(x->patcher, S("closebang"), 0, nullptr);
+    x->visible = 0;
+    if (x->ownsholder && x->holder)
+        object_method(x->holder, S("invis"), (void*)(t_atom_long)x->freeing);
+    tell_boxes(x, "patcherview_invis");
+    notify_attr(x, "visible");
+    if (x->tempwindows) {
+        object_free(x->tempwindows);
+        x->tempwindows = nullptr;
+    }
+}
+
+extern "C" void patcherview_close(t_patcherview* x)
+{
+    x->freeing = 1;
+    patcherview_invis(x);
+    t_jpatcher* p = jp(x);
+    if (jpatcher_getnumviews(x->patcher) == 1 && ((!p->box && !p->assoc) || !p->allowmod))
+        object_free(x->patcher);
+    else
+        object_free(x);
+}
+
+extern "C" void patcherview_initclass(void)
+{
+    if (s_class)
+        return;
+    patcherview_initjuce();
+    t_class* c = class_new("patcherview", (method)patcherview_new, (method)patcherview_free,
+                           (long)sizeof(t_patcherview), nullptr, A_GIMME, 0);
+    class_obexoffset_set(c, (long)offsetof(t_patcherview, obex));
+    add_attributes(c);
+    struct entry {
+        const char* name;
+        method fn;
+    };
+    const entry cant[] = {
+        {"boxnotify", (method)patcherview_boxnotify},
+        {"patchernotify", (method)patcherview_patchernotify},
+        {"notify", (method)patcherview_notify},
+        {"okclose", (method)patcherview_okclose},
+        {"forbidclose", (method)patcherview_forbidclose},
+        {"refcountoverride", (method)patcherview_refcountoverride},
+        {"close", (method)patcherview_close},
+        {"hidewindow", (method)patcherview_hidewindow},
+        {"activate", (method)patcherview_activate},
+        {"vis", (method)patcherview_vis},
+        {"makefrontmost", (method)patcherview_vis},
+        {"makevisible", (method)patcherview_makevisible},
+        {"invis", (method)patcherview_invis},
+        {"moveifoffdisplay", (method)patcherview_moveifoffdisplay},
+        {"addmouselistener", (method)patcherview_addmouselistener_msg},
+        {"removemouselistener", (method)patcherview_removemouselistener_msg},
+        {"screentocanvas", (method)patcherview_screentocanvas},
+        {"canvastoscreen", (method)patcherview_canvastoscreen},
+        {"saveto", (method)patcherview_nothing},
+        {"atbclick", (method)patcherview_nothing},
+        {"subpatcher", (method)patcherview_subpatcher},
+        {"patchercomponent", (method)patcherview_patchercomponent},
+        {"patchercontentcomponent", (method)patcherview_patchercontentcomponent},
+        {"getholder", (method)patcherview_getholder},
+        {"getcomponent", (method)patcherview_getcomponent},
+        {"getframecomponent", (method)patcherview_getframecomponent},
+        {"nativewindow", (method)patcherview_nativewindow},
+        {"boxcomponent", (method)patcherview_boxcomponent},
+        {"getcontainedcomponent", (method)patcherview_getcontainedcomponent},
+        {"setcontainedcomponent", (method)patcherview_setcontainedcomponent},
+        {"getdevicescalefactor", (method)patcherview_getdevicescalefactor},
+        {"getwind", (method)patcherview_getwind},
+        {"getassoc", (method)patcherview_getassoc},
+        {"seteventcontextparam", (method)patcherview_seteventcontextparam},
+        {"wclose", (method)patcherview_wclose},
+        {"recreate_vis", (method)patcherview_recreate_vis},
+        {"recreate_invis", (method)patcherview_recreate_invis},
+        {"invalidateboxlayer", (method)patcherview_invalidateboxlayer},
+        {"removeboxlayer", (method)patcherview_removeboxlayer},
+        {"getboxlayer", (method)patcherview_getboxlayer},
+        {"invalidateallboxlayers", (method)patcherview_invalidateallboxlayers},
+        {"select", (method)patcherview_select},
+        {"resizenotify", (method)patcherview_nothing},
+        {"visiblecanvasrectnotify", (method)patcherview_nothing},
+        {"updatelookandfeel", (method)patcherview_nothing},
+    };
+    for (const entry& e : cant)
+        class_addmethod(c, e.fn, e.name, A_CANT, 0);
+    class_addmethod(c, (method)patcherview_linenotify, "linenotify", A_GIMME, 0);
+    class_register(S("nobox"), c);
+    s_class = c;
+}

@@ -1,0 +1,213 @@
+// view_fixture.cpp: the tests' user-interface box class and their patchers.
+
+#include "view/view_fixture.h"
+
+#include "kiv/atoms.h"
+#include "kiv/attr_access.h"
+#include "kiv/classes.h"
+#include "kiv/dictionary.h"
+#include "kiv/eventcontext.h"
+#include "kiv/jgraphics.h"
+#include "kiv/jpatcher_accessors.h"
+#include "kiv/juce_interop.h"
+#include "kiv/objects.h"
+#include "kiv/symbols.h"
+#include "patcher/box_internal.h"
+#include "patcher/box_layers.h"
+
+namespace {
+
+t_symbol* S(const char* s) { return gensym(s); }
+
+void record(t_viewtestbox* x, const char* what)
+{
+    viewtest_log().push_back(std::string(x->b.id ? x->b.id->name : "?") + " " + what);
+}
+
+void* viewtestbox_new(t_symbol* s, long argc, t_atom* argv)
+{
+    t_class* c = class_findbyname(S("box"), s);
+    auto* x = c ? (t_viewtestbox*)object_alloc(c) : nullptr;
+    if (!x)
+        return nullptr;
+    x->fill = t_jrgba{0, 0, 0, 1};
+    if (jbox_new(&x->b, JBOX_DRAWFIRSTIN, argc, argv)) {
+        object_free(x);
+        return nullptr;
+    }
+    x->b.firstin = (t_object*)x;
+    outlet_new(x, nullptr);
+    jbox_ready(&x->b);
+    return x;
+}
+
+void viewtestbox_free(t_viewtestbox* x) { jbox_free(&x->b); }
+
+void viewtestbox_paint(t_viewtestbox* x, t_object* view)
+{
+    record(x, "paint");
+    if (t_eventcontext* e = eventcontext_get())
+        viewtest_paintcontext() = ViewtestPaintContext{e->kind, e->variant, e->data};
+    else
+        viewtest_paintcontext() = ViewtestPaintContext{};
+    t_jgraphics* g = patcherview_get_jgraphics(view);
+    if (!g)
+        return;
+    t_rect r{0, 0, 0, 0};
+    jbox_get_rect_for_view((t_object*)x, view, &r);
+    jgraphics_set_source_jrgba(g, &x->fill);
+    jgraphics_rectangle(g, 0, 0, r.width, r.height);
+    jgraphics_fill(g);
+}
+
+void viewtestbox_vis(t_viewtestbox* x, t_object*) { record(x, "patcherview_vis"); }
+void viewtestbox_invis(t_viewtestbox* x, t_object*) { record(x, "patcherview_invis"); }
+void viewtestbox_newview(t_viewtestbox* x, t_object*) { record(x, "newpatcherview"); }
+void viewtestbox_freeview(t_viewtestbox* x, t_object*) { record(x, "freepatcherview"); }
+void viewtestbox_locked(t_viewtestbox* x, t_object*, long locked)
+{
+    record(x, locked ? "locked 1" : "locked 0");
+}
+
+}  // namespace
+
+ViewtestPaintContext& viewtest_paintcontext()
+{
+    static ViewtestPaintContext context;
+    return context;
+}
+
+std::vector<std::string>& viewtest_log()
+{
+    static std::vector<std::string> log;
+    return log;
+}
+
+namespace {
+bool s_display_open_after_start = false;
+}
+
+bool viewtest_display_open_after_start() { return s_display_open_after_start; }
+
+void viewtest_setup()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    boxlayer_initclass();
+    patcherview_initclass();
+    s_display_open_after_start = juce::XWindowSystem::getInstanceWithoutCreating() != nullptr;
+    t_class* c = class_new("viewtestbox", (method)viewtestbox_new, (method)viewtestbox_free,
+                           (long)sizeof(t_viewtestbox), nullptr, A_GIMME, 0);
+    jbox_initclass(c, 0);
+    class_addmethod(c, (method)viewtestbox_paint, "paint", A_CANT, 0);
+    class_addmethod(c, (method)viewtestbox_vis, "patcherview_vis", A_CANT, 0);
+    class_addmethod(c, (method)viewtestbox_invis, "patcherview_invis", A_CANT, 0);
+    class_addmethod(c, (method)viewtestbox_newview, "newpatcherview", A_CANT, 0);
+    class_addmethod(c, (method)viewtestbox_freeview, "freepatcherview", A_CANT, 0);
+    class_addmethod(c, (method)viewtestbox_locked, "patcherview_notify_locked", A_CANT, 0);
+    class_register(S("box"), c);
+}
+
+ViewPatcher::ViewPatcher(t_dictionary* d)
+{
+    viewtest_setup();
+    t_atom a;
+    atom_setobj(&a, d);
+    obj = (t_object*)object_new_typed(S("nobox"), S("jpatcher"), d ? 1 : 0, &a);
+    t_rect r{0, 0, 400, 300};
+    jpatcher_set_defrect(obj, &r);
+}
+
+ViewPatcher::~ViewPatcher()
+{
+    if (obj)
+        object_free(obj);
+}
+
+t_object* ViewPatcher::box(const char* id, double x, double y, double w, double h,
+                           juce::Colour fill, bool background)
+{
+    t_dictionary* d = dictionary_new();
+    dictionary_appendsym(d, S("kivclass"), S("viewtestbox"));
+    dictionary_appendsym(d, S("id"), S(id));
+    t_atom r[4];
+    atom_setfloat(r, x);
+    atom_setfloat(r + 1, y);
+    atom_setfloat(r + 2, w);
+    atom_setfloat(r + 3, h);
+    dictionary_appendatoms(d, S("patching_rect"), 4, r);
+    if (background)
+        dictionary_appendlong(d, S("background"), 1);
+    // As a box the user makes: in front of the others.
+    dictionary_appendlong(d, S("orderfront"), 1);
+    t_atom a, rv;
+    atom_setobj(&a, d);
+    atom_setobj(&rv, nullptr);
+    jpatcher_newobject(obj, S("newobject"), 1, &a, &rv);
+    object_free(d);
+    auto* b = (t_viewtestbox*)atom_getobj(&rv);
+    if (b)
+        b->fill = jrgba_from_juce_color(fill);
+    return (t_object*)b;
+}
+
+t_object* ViewPatcher::cord(const char* from, const char* to)
+{
+    t_dictionary* d = dictionary_new();
+    t_atom a[2];
+    atom_setsym(a, S(from));
+    atom_setlong(a + 1, 0);
+    dictionary_appendatoms(d, S("source"), 2, a);
+    atom_setsym(a, S(to));
+    atom_setlong(a + 1, 0);
+    dictionary_appendatoms(d, S("destination"), 2, a);
+    t_atom args[2];
+    atom_setobj(args, obj);
+    atom_setobj(args + 1, d);
+    auto* l = (t_object*)object_new_typed(S("nobox"), S("jpatchline"), 2, args);
+    object_free(d);
+    return l;
+}
+
+t_object* ViewPatcher::byid(const char* id) const { return jpatcher_getboxfromid(obj, S(id)); }
+
+t_object* ViewPatcher::view(const char* holder)
+{
+    t_atom a[2];
+    atom_setobj(a, obj);
+    atom_setsym(a + 1, S(holder));
+    return (t_object*)object_new_typed(S("nobox"), S("patcherview"), 2, a);
+}
+
+t_patcherview* rec(t_object* view) { return patcherview_record(view); }
+
+juce::Image render(t_object* view)
+{
+    PatcherComponent* c = rec(view)->canvas;
+    juce::Image image(juce::Image::ARGB, c->getWidth(), c->getHeight(), true);
+    juce::Graphics g(image);
+    c->paintEntireComponent(g, false);
+    return image;
+}
+
+t_object* make_box_text(t_object* patcher, const char* id, const char* text, double x, double y)
+{
+    t_dictionary* d = dictionary_new();
+    dictionary_appendsym(d, S("kivclass"), S("newobj"));
+    dictionary_appendsym(d, S("id"), S(id));
+    dictionary_appendstring(d, S("text"), text);
+    t_atom r[4];
+    atom_setfloat(r, x);
+    atom_setfloat(r + 1, y);
+    atom_setfloat(r + 2, 60);
+    atom_setfloat(r + 3, 22);
+    dictionary_appendatoms(d, S("patching_rect"), 4, r);
+    t_atom a, rv;
+    atom_setobj(&a, d);
+    atom_setobj(&rv, nullptr);
+    jpatcher_newobject(patcher, S("newobject"), 1, &a, &rv);
+    object_free(d);
+    return (t_object*)atom_getobj(&rv);
+}

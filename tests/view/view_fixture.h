@@ -1,0 +1,68 @@
+// view_fixture.h: what the view tests share: a user-interface box class of
+// the tests' own that fills its rectangle with one colour and records every
+// message a view sends it, a patcher of such boxes joined by cords, and
+// views made on it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <string>
+#include <vector>
+
+#include "kiv/kernel.h"
+#include "kiv/jbox.h"
+#include "kiv/jpatcher.h"
+#include "patcher/patcher_internal.h"
+#include "view/patcher_component.h"
+#include "view/patcherview.h"
+
+// What the test boxes heard, as "id message" lines.
+std::vector<std::string>& viewtest_log();
+
+// The event context of the last paint of a test box.
+struct ViewtestPaintContext {
+    long kind = -1;
+    long variant = -1;
+    void* data = nullptr;
+};
+ViewtestPaintContext& viewtest_paintcontext();
+
+struct t_viewtestbox {
+    t_jbox b;
+    t_jrgba fill;
+};
+
+// Registers the class (once) and the view classes the headless start-up
+// leaves out.
+void viewtest_setup();
+// Whether the display was open right after the view class was registered.
+bool viewtest_display_open_after_start();
+
+// A patcher of its own, freed with the fixture, with test boxes and cords.
+struct ViewPatcher {
+    explicit ViewPatcher(t_dictionary* d = nullptr);
+    ~ViewPatcher();
+    ViewPatcher(const ViewPatcher&) = delete;
+    ViewPatcher& operator=(const ViewPatcher&) = delete;
+
+    // A test box at that rectangle, filled with that colour; `background`
+    // puts it on the background layer.
+    t_object* box(const char* id, double x, double y, double w, double h, juce::Colour fill,
+                  bool background = false);
+    // A cord from outlet 0 of one box to inlet 0 of another.
+    t_object* cord(const char* from, const char* to);
+    t_object* byid(const char* id) const;
+
+    // A view with the given holder class ("" for none).
+    t_object* view(const char* holder = "");
+
+    t_object* obj = nullptr;
+};
+
+t_patcherview* rec(t_object* view);
+// An object box with that text at (x, y), as a paste makes it.
+t_object* make_box_text(t_object* patcher, const char* id, const char* text, double x, double y);
+// The canvas painted whole into an image of its size.
+juce::Image render(t_object* view);
