@@ -44,7 +44,6 @@ extern "C" KIV_API unsigned long systime_ticks(void)
 // ---- Command-period and the start-up window (scheduler poll) ----
 extern "C" short CmdPeriodDown(void) { return 0; }
 
-extern "C" void sysabout_post(const char*, ...) {}
 
 // ---- the tick count (random seeding) (builtins: random) ----
 #include <atomic>
@@ -64,22 +63,12 @@ extern "C" long UniqueTickCount(void)
     return next;
 }
 
-// ---- the font panel (main-thread tick) ----
-extern "C" long cocoa_utils_fontpanel_isvisible(void) { return 0; }
+// ---- the system's scroll-bar preference (look and feel) ----
+// Linux desktops differ and JUCE asks none of them: classic bars.
+extern "C" long cocoa_utils_getscrollbarpreference(void) { return 1; }
 
-// ---- the name-and-password dialog and the version text (application object) ----
-#include <cstdio>
-
-#include "kiv_build_settings.h"
-
+// ---- the name-and-password dialog (application object) ----
 extern "C" long jdialog_getnameandpassword(char*, char*) { return 0; }
-
-extern "C" const char* sysabout_getversion(char* text)
-{
-    if (text)
-        snprintf(text, 256, "Version %s", KIV_VERSION_TEXT);
-    return text;
-}
 
 // ---- window activation, the welcome screen and explained alerts (application class, quitting) ----
 extern "C" short advise_explain(const char* message, const char* explanation, const char*,
@@ -108,9 +97,3 @@ long s_pending_cursorpos = 0;
 }  // namespace
 extern "C" void movecursor(long packed) { s_pending_cursorpos = packed; }
 extern "C" long movecursor_last(void) { return s_pending_cursorpos; }
-
-// ---- the about box, templates and preference editors (menu commands) ----
-extern "C" void* sysabout_show(long) { return nullptr; }
-extern "C" void templates_enumerate(struct object*, struct object*) {}
-extern "C" void prefeditors_enumerate(struct object*, struct object*) {}
-extern "C" void prefeditors_fromcmd(t_atom_long) {}

@@ -25,9 +25,9 @@ unsigned long systime_ms(void);
 extern "C" {
 // Non-zero when the Command and period keys are held; no keyboard yet.
 short CmdPeriodDown(void);
-// Posts to the start-up window; empty in this edition.
-void sysabout_post(const char* format, ...) __attribute__((format(printf, 1, 2)));
 }  // extern "C"
+// ---- the start-up window, the about box, templates and preference editors: built ----
+#include "shell/about_box.h"
 
 // ---- the calendar (fast path cache dump, database wrapper): built ----
 #include "shell/systime_internal.h"
@@ -39,18 +39,18 @@ long UniqueTickCount(void);
 }  // extern "C"
 // ---- menus, commands and the menu bar: built ----
 #include "shell/menus_internal.h"
-// ---- the font panel (main-thread tick) ----
+// ---- the font and colour panels: built ----
+#include "shell/panels.h"
+// ---- the system's scroll-bar preference (look and feel) ----
 extern "C" {
-// The system font panel: never visible yet.
-long cocoa_utils_fontpanel_isvisible(void);
+// 1 when the system prefers classic scroll bars: always, until the
+// platform layer asks the desktop.
+long cocoa_utils_getscrollbarpreference(void);
 }  // extern "C"
-// ---- the name-and-password dialog and the version text (application object) ----
+// ---- the name-and-password dialog (application object) ----
 extern "C" {
 // Asks for a name and a password: no dialogs yet, so always cancelled (0).
 long jdialog_getnameandpassword(char* name, char* password);
-// Writes the version text ("Version" and the build's version, at most 256
-// bytes) into text and returns it.
-const char* sysabout_getversion(char* text);
 }  // extern "C"
 // ---- window activation, the welcome screen and explained alerts (application class, quitting) ----
 extern "C" {
@@ -83,14 +83,4 @@ extern "C" {
 // pointer yet, so the last position is kept (movecursor_last).
 void movecursor(long packed);
 long movecursor_last(void);
-}  // extern "C"
-// ---- the about box, templates and preference editors (menu commands) ----
-extern "C" {
-// The about box: not built yet, so nothing shows (null).
-void* sysabout_show(long show);
-// The template and preference-editor menus: no such folders in this
-// edition yet, so they stay empty; choosing does nothing.
-void templates_enumerate(struct object* command, struct object* menu);
-void prefeditors_enumerate(struct object* command, struct object* menu);
-void prefeditors_fromcmd(t_atom_long id);
 }  // extern "C"
