@@ -31,8 +31,26 @@ bool s_fixedwidthonly = false;
 
 const int kSizes[] = {9, 10, 11, 12, 13, 14, 16, 18, 20, 24, 28, 36, 48, 64, 72};
 
+juce::String resolved_family(const juce::String& name)
+{
+    juce::String family;
+    if (t_jfont* f = jfont_create(name.toRawUTF8(), 0, 0, 12)) {
+        if (juce::Font* jf = jfont_get_juce_font(f))
+            family = jf->getTypefaceName();
+        jfont_destroy(f);
+    }
+    return family;
+}
+
+// Installed, or one of the names the font map resolves ("Courier", "Lucida
+// Grande"): an unknown name resolves to the fallback face.
 bool font_exists(const juce::String& name)
 {
+    if (name.isEmpty())
+        return false;
+    static const juce::String fallback = resolved_family("Kiv No Such Font Family");
+    if (resolved_family(name) != fallback)
+        return true;
     long n = 0;
     t_symbol** list = nullptr;
     if (jfont_getfontlist(&n, &list) != 0 || !list)
