@@ -9,6 +9,7 @@
 
 #include "graphics/colour_selector.h"
 #include "graphics/font_panel.h"
+#include "graphics/graphics_internal.h"
 #include "kiv/atoms.h"
 #include "kiv/attr_access.h"
 #include "kiv/juce_interop.h"
@@ -31,36 +32,17 @@ bool s_fixedwidthonly = false;
 
 const int kSizes[] = {9, 10, 11, 12, 13, 14, 16, 18, 20, 24, 28, 36, 48, 64, 72};
 
+// The installed family a name draws with ("Arial" draws as Liberation Sans).
 juce::String resolved_family(const juce::String& name)
 {
     juce::String family;
-    if (t_jfont* f = jfont_create(name.toRawUTF8(), 0, 0, 12)) {
-        if (juce::Font* jf = jfont_get_juce_font(f))
-            family = jf->getTypefaceName();
-        jfont_destroy(f);
-    }
+    font_resolve(name, false, false, &family, nullptr);
     return family;
 }
 
-// Installed, or one of the names the font map resolves ("Courier", "Lucida
-// Grande"): an unknown name resolves to the fallback face.
-bool font_exists(const juce::String& name)
-{
-    if (name.isEmpty())
-        return false;
-    static const juce::String fallback = resolved_family("Kiv No Such Font Family");
-    if (resolved_family(name) != fallback)
-        return true;
-    long n = 0;
-    t_symbol** list = nullptr;
-    if (jfont_getfontlist(&n, &list) != 0 || !list)
-        return false;
-    bool found = false;
-    for (long i = 0; i < n && !found; i++)
-        found = name == juce::String::fromUTF8(list[i]->name);
-    sysmem_freeptr(list);
-    return found;
-}
+// fontconfig answers every family name with a face, so any name exists
+// here; only an empty one falls back.
+bool font_exists(const juce::String& name) { return name.isNotEmpty(); }
 
 void refresh_later(t_object*, t_symbol*, short, t_atom*) { fontpanel_refresh(); }
 
@@ -116,7 +98,9 @@ public:
 
     void showSelection()
     {
-        const int row = names.indexOf(s_name);
+        int row = names.indexOf(s_name);
+        if (row < 0)
+            row = names.indexOf(resolved_family(s_name));
         if (row >= 0) {
             content.families.selectRow(row, false, true);
         } else {
