@@ -208,6 +208,25 @@ private:
 
 ColourTextButton::ColourTextButton(const juce::String& label, int id) : juce::TextButton(label), modeId(id) {}
 
+void ColourTextButton::paintButton(juce::Graphics& g, bool highlighted, bool down)
+{
+    auto& lf = getLookAndFeel();
+    lf.drawButtonBackground(g, *this,
+                            findColour(getToggleState() ? buttonOnColourId : buttonColourId),
+                            highlighted, down);
+    juce::Font font(11.f, juce::Font::bold);
+    if (t_jfont* f = jfont_create("Arial", 0, 1, 11.)) {
+        if (juce::Font* jf = jfont_get_juce_font(f))
+            font = *jf;
+        jfont_destroy(f);
+    }
+    g.setFont(font);
+    g.setColour(findColour(getToggleState() ? textColourOnId : textColourOffId)
+                    .withMultipliedAlpha(isEnabled() ? 1.f : 0.5f));
+    g.drawFittedText(getButtonText(), getLocalBounds().reduced(2, 0),
+                     juce::Justification::centred, 1);
+}
+
 JColourComponentSlider::JColourComponentSlider(const juce::String& name, JColourSelector& o)
     : juce::Slider(name), owner(o)
 {

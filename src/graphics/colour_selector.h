@@ -20,6 +20,9 @@ class SwatchComponent;
 class ColourTextButton : public juce::TextButton {
 public:
     ColourTextButton(const juce::String& label, int id);
+    // The look draws the button; the label is Arial 11 bold whatever the
+    // look's button font.
+    void paintButton(juce::Graphics& g, bool highlighted, bool down) override;
     int modeId;
 };
 
