@@ -780,7 +780,8 @@ extern "C" void swatches_reset(void)
 {
     swatches_set_defaults();
     s_swatches_dirty = false;
-    s_swatches_inited = false;
+    // As if read: no file of the preferences folder comes in.
+    s_swatches_inited = true;
     s_swatches_displaymode = 2;
 }
 

@@ -147,7 +147,8 @@ long swatches_read(const char* name, short path);
 long swatches_write(const char* name, short path);
 // Writes "swatches.kivswatches" when a swatch changed since start-up.
 void swatches_shutdown(void);
-// The table's changed flag, and going back to the defaults (tests).
+// The table's changed flag, and going back to the defaults without reading
+// the preferences folder (tests).
 long swatches_isdirty(void);
 void swatches_reset(void);
 // The display mode new pickers start in.

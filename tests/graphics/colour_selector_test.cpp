@@ -72,17 +72,10 @@ std::string swatch_list(int count, const char* entry)
 
 class ColourPicker : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::remove(prefs_file("swatches.kivswatches").c_str());
-        std::remove(prefs_file("swatches.kivpref").c_str());
-        swatches_reset();
-    }
-    void TearDown() override
-    {
-        std::remove(prefs_file("swatches.kivswatches").c_str());
-        swatches_reset();
-    }
+    // Tests run side by side in processes of their own and share the
+    // preferences folder: only the one that writes the swatch file touches it.
+    void SetUp() override { swatches_reset(); }
+    void TearDown() override { swatches_reset(); }
     juce::ScopedJuceInitialiser_GUI gui_;
 };
 
@@ -203,6 +196,7 @@ TEST_F(ColourPicker, StoringASwatchEndsStoringAndShutdownWritesTheTable)
     ASSERT_EQ(cc, 4);
     EXPECT_NEAR(atom_getfloat(cv + 2), 3 / 255.0, 1e-6);
     object_free(d);
+    std::remove(prefs_file("swatches.kivswatches").c_str());
 }
 
 TEST_F(ColourPicker, ASwatchFileIsReadAsOutsideInput)

@@ -104,8 +104,6 @@ protected:
     void SetUp() override
     {
         m_obj_init();
-        std::remove(prefs_file("recentfonts.kivfonts").c_str());
-        std::remove(prefs_file("favoritefonts.kivfonts").c_str());
         fontpanel_reset();
         fontbox_initclass();
         const t_jrgba black{0, 0, 0, 1};
@@ -115,8 +113,6 @@ protected:
     {
         fontpanel_settargets(0, nullptr, nullptr);
         fontpanel_reset();
-        std::remove(prefs_file("recentfonts.kivfonts").c_str());
-        std::remove(prefs_file("favoritefonts.kivfonts").c_str());
     }
 };
 
@@ -190,8 +186,12 @@ TEST_F(FontPanel, AFixedWidthTargetKeepsItsFontWhenAProportionalOneIsPicked)
     EXPECT_EQ(object_attr_getsym(kiv, S("fontpanelfontname")), S("Courier"));
 }
 
+// The only test that writes the lists: tests run side by side in processes
+// of their own and share the preferences folder.
 TEST_F(FontPanel, TwoHundredFontsGiveTwoHundredKeys)
 {
+    std::remove(prefs_file("recentfonts.kivfonts").c_str());
+    fontpanel_reset();
     for (int i = 0; i < 200; i++)
         fontpanel_addrecent(S(("Looktest Font " + std::to_string(i)).c_str()));
     fontpanel_addrecent(S("Looktest Font 7"));
@@ -203,6 +203,8 @@ TEST_F(FontPanel, TwoHundredFontsGiveTwoHundredKeys)
     ASSERT_EQ(dictionary_read("recentfonts.kivfonts", path, &d), 0);
     EXPECT_EQ(dictionary_getentrycount(d), 200);
     object_free(d);
+    std::remove(prefs_file("recentfonts.kivfonts").c_str());
+    std::remove(prefs_file("favoritefonts.kivfonts").c_str());
 }
 
 }  // namespace
