@@ -70,12 +70,25 @@ std::string swatch_list(int count, const char* entry)
     return text + "]}";
 }
 
+// Without DISPLAY the toolkit connects to ":0.0", which may be another
+// run's server that goes away mid-test; a name that cannot connect keeps
+// these drawing tests off every server.
+struct NoStrayDisplay {
+    NoStrayDisplay()
+    {
+        const char* d = std::getenv("DISPLAY");
+        if (!d || !*d)
+            setenv("DISPLAY", ":kiv-no-display", 1);
+    }
+};
+
 class ColourPicker : public ::testing::Test {
 protected:
     // Tests run side by side in processes of their own and share the
     // preferences folder: only the one that writes the swatch file touches it.
     void SetUp() override { swatches_reset(); }
     void TearDown() override { swatches_reset(); }
+    NoStrayDisplay display_;
     juce::ScopedJuceInitialiser_GUI gui_;
 };
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "app/kiv_internal.h"
@@ -35,11 +37,24 @@ int darkest(const juce::Image& image, juce::Rectangle<int> r)
     return least;
 }
 
+// Without DISPLAY the toolkit connects to ":0.0", which may be another
+// run's server that goes away mid-test; a name that cannot connect keeps
+// these drawing tests off every server.
+struct NoStrayDisplay {
+    NoStrayDisplay()
+    {
+        const char* d = std::getenv("DISPLAY");
+        if (!d || !*d)
+            setenv("DISPLAY", ":kiv-no-display", 1);
+    }
+};
+
 class LookAndFeel : public ::testing::Test {
 protected:
     // The scroll-bar mode is a preference of the application object.
     void SetUp() override { m_obj_init(); }
     void TearDown() override { preferences_setlong("setscrollbarmode", 2); }
+    NoStrayDisplay display_;
     juce::ScopedJuceInitialiser_GUI gui_;
     KivLookAndFeel look_;
 };
