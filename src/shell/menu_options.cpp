@@ -46,7 +46,7 @@ void menu_setoption(t_object* kiv, t_symbol*, long ac, t_atom* av)
         s_cantclosetoplevelpatchers = (long)value;
     } else if (!std::strcmp(name, "usesearchpath")) {
         if (value)
-            path_addpath(path_getapppath(), 1, PATHLIST_SEARCH);
+            path_addpath(path_getapppath(), 1, 0);
     } else if (!std::strcmp(name, "noloadbangdisable")) {
         noloadbangdisable_set((long)value);
     } else if (!std::strcmp(name, "searchformissingfiles")) {
