@@ -44,7 +44,6 @@ extern "C" KIV_API unsigned long systime_ticks(void)
 // ---- Command-period and the start-up window (scheduler poll) ----
 extern "C" short CmdPeriodDown(void) { return 0; }
 
-
 // ---- the tick count (random seeding) (builtins: random) ----
 #include <atomic>
 
