@@ -21,10 +21,5 @@ extern "C" void kiv_setstandalone(short flag) { s_kiv_standalone = flag; }
 
 extern "C" short kiv_getstandalone(void) { return s_kiv_standalone; }
 
-// ---- the "cantclosetoplevelpatchers" option (collectives) ----
-extern "C" long kiv_getcantclosetoplevelpatchers(void) { return 0; }
-
-// ---- the "noloadbangdisable" option (loadbang objects) ----
-extern "C" long kiv_getnoloadbangdisable(void) { return 0; }
 
 

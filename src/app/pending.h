@@ -37,18 +37,7 @@ void kiv_setstandalone(short flag);
 short kiv_getstandalone(void);
 }  // extern "C"
 
-// ---- the "cantclosetoplevelpatchers" option (collectives) ----
-extern "C" {
-// The option set by the `;kiv` option message: off until the application
-// object reads options.
-long kiv_getcantclosetoplevelpatchers(void);
-}  // extern "C"
-
-// ---- the "noloadbangdisable" option (loadbang objects) ----
-extern "C" {
-// The option set by the `;kiv` option message: off until the application
-// object reads options.
-long kiv_getnoloadbangdisable(void);
-}  // extern "C"
+// ---- the "cantclosetoplevelpatchers" and "noloadbangdisable" options: built ----
+#include "shell/menu_options.h"
 // ---- preferences, Object Defaults, prototypes, translation and Extras: built ----
 #include "app/prefs_internal.h"

@@ -15,6 +15,7 @@
 #include "kiv_build_settings.h"
 #include "loader/loader_internal.h"
 #include "shell/jwind.h"
+#include "shell/look_and_feel.h"
 #include "shell/pending.h"
 #include "shell/quit_signals.h"
 #include "view/pending.h"
@@ -83,8 +84,14 @@ void KivApplication::initialise(const juce::String&)
         return;
     }
     kivapplication_init(this);
+    // The view's toolkit start-up makes it the default once the view
+    // exists; until then the application does.
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() != &lookAndFeel())
+        juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel());
     processCommandLine(args);
 }
+
+juce::LookAndFeel& KivApplication::lookAndFeel() { return KivLookAndFeel::shared(); }
 
 void KivApplication::shutdown()
 {
@@ -98,6 +105,10 @@ void KivApplication::shutdown()
     }
     if (started)
         kiv_shutdown();
+    // The look outlives the toolkit's components only as a static: none may
+    // still point at it once the toolkit goes.
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel())
+        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
 }
 
 const juce::String KivApplication::getApplicationName()

@@ -50,6 +50,9 @@ public:
     // Where the changes of foreground go: every window's owner.
     static void (*processActiveReport)(long active);
 
+    // The application's one look and feel; the default look from start-up.
+    static juce::LookAndFeel& lookAndFeel();
+
     bool isInBackground() const { return inBackground; }
     bool hasStarted() const { return started; }
 

@@ -512,6 +512,7 @@ const t_kiv_message s_messages[] = {
     {"definecommandinstructions", (method)kiv_definecommandinstructions},
     {"lookupcommand", (method)kiv_lookupcommand},
     {"lookupcommandinstructions", (method)kiv_lookupcommandinstructions},
+    {"setoption", (method)menu_setoption},
 };
 
 long collect_window(t_object* owner, void*)

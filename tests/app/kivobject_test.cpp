@@ -379,7 +379,7 @@ TEST(KivObject, SupportInformationIsBoundWithItsFirstEntries)
     EXPECT_EQ(s, gensym("x64"));
     const char* text = nullptr;
     ASSERT_EQ(dictionary_getstring(d, gensym("version"), &text), 0);
-    EXPECT_EQ(std::string(text).rfind("Version ", 0), 0u) << text;
+    EXPECT_EQ(std::string(text).rfind("Beta Version ", 0), 0u) << text;
     EXPECT_TRUE(dictionary_hasentry(d, gensym("osversion")));
     // Once: a second call keeps the same dictionary.
     kiv_initsupportinfo();
