@@ -10,8 +10,11 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "shell/holder_windows.h"
 
+#include <X11/extensions/shape.h>
+
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "graphics/input_codes.h"
 #include "kiv/atoms.h"
@@ -85,6 +88,44 @@ void DisassociateFromParent(juce::Component* child)
     XDeleteProperty(d, cw, XInternAtom(d, "WM_TRANSIENT_FOR", False));
     XFlush(d);
 }
+
+namespace {
+
+// Under X11 a click goes to the window under it whatever the toolkit's hit
+// test says: only the window's input region lets it through to what lies
+// behind. The region is the path, row by row.
+void setInputRegion(juce::Component* c, const juce::Path* path)
+{
+    if (!c || !c->getPeer())
+        return;
+    ::Display* d = x_display();
+    if (!d)
+        return;
+    auto w = (::Window)(juce::pointer_sized_uint)c->getPeer()->getNativeHandle();
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    if (!path) {
+        XShapeCombineMask(d, w, ShapeInput, 0, 0, None, ShapeSet);
+        XFlush(d);
+        return;
+    }
+    std::vector<XRectangle> rows;
+    for (int y = 0; y < c->getHeight(); y++) {
+        int first = -1, last = -1;
+        for (int x = 0; x < c->getWidth(); x++)
+            if (path->contains((float)x + 0.5f, (float)y + 0.5f)) {
+                if (first < 0)
+                    first = x;
+                last = x;
+            }
+        if (first >= 0)
+            rows.push_back({(short)first, (short)y, (unsigned short)(last - first + 1), 1});
+    }
+    XShapeCombineRectangles(d, w, ShapeInput, 0, 0, rows.data(), (int)rows.size(), ShapeSet,
+                            YXBanded);
+    XFlush(d);
+}
+
+}  // namespace
 
 // ---- WindowFollower ----
 
@@ -902,6 +943,21 @@ public:
         }
         if (clickscreen)
             clickscreen->setBounds(inner);
+        updateInputRegion();
+    }
+
+    // Clipped, clicks outside the ellipse reach what lies behind.
+    void updateInputRegion()
+    {
+        if (!getPeer())
+            return;
+        if (!clipping) {
+            setInputRegion(this, nullptr);
+            return;
+        }
+        juce::Path p;
+        p.addEllipse(3.f, 3.f, (float)getWidth() - 7.f, (float)getHeight() - 7.f);
+        setInputRegion(this, &p);
     }
 
     void paint(juce::Graphics& g) override
@@ -964,6 +1020,7 @@ public:
     {
         setVisible(true);
         addToDesktop(juce::ComponentPeer::windowIgnoresKeyPresses);
+        updateInputRegion();
         if (follower && follower->followed())
             AssociateWithParent(this, follower->followed());
         if (wantsfocus)
