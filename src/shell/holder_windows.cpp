@@ -30,6 +30,7 @@
 #include "kiv/symbols.h"
 #include "shell/look_and_feel.h"
 #include "tools/pending.h"
+#include "view/pending.h"
 
 namespace {
 
@@ -260,15 +261,8 @@ t_atom ask(t_object* handler, t_object* target, t_object* view, const char* sele
     return rv;
 }
 
-// The box a component belongs to: the view knows which of its components
-// are box components.
-t_object* box_of(t_object* view, juce::Component* c)
-{
-    t_object* box = nullptr;
-    if (view && c && zgetfn(view, S("boxcomponent")))
-        object_method(view, S("boxcomponent"), c, &box);
-    return box;
-}
+// The box a component shows when it is a box component.
+t_object* box_of(t_object*, juce::Component* c) { return boxcomponent_getbox(c); }
 
 // The numbered badge over the tracked box.
 class PrototypeButtonComponent : public juce::Component, public juce::ComponentListener {
@@ -525,23 +519,13 @@ public:
         return false;
     }
 
-    // The component of a box, found among the covered patcher's components.
+    // The component that shows a box in the view.
     juce::Component* componentOfBox(t_object* box)
     {
-        if (!box || !patchercomp)
-            return nullptr;
-        std::function<juce::Component*(juce::Component*)> find = [&](juce::Component* c) -> juce::Component* {
-            for (juce::Component* child : c->getChildren()) {
-                if (child == this)
-                    continue;
-                if (box_of(view, child) == box)
-                    return child;
-                if (juce::Component* f = find(child))
-                    return f;
-            }
-            return nullptr;
-        };
-        return find(patchercomp);
+        juce::Component* c = nullptr;
+        if (box && view && zgetfn(view, S("boxcomponent")))
+            object_method(view, S("boxcomponent"), box, &c);
+        return c;
     }
 
     void protobuttonClicked(PrototypeButtonComponent* b)

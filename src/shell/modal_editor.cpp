@@ -134,25 +134,6 @@ void ModalEditorComponent::buttonClicked(juce::Button* b)
 
 // ---- the box editor dialog ----
 
-namespace {
-
-// The component of a box among a view's components: the view tells which
-// component shows which box.
-juce::Component* find_box_component(t_object* view, juce::Component* c, t_object* box)
-{
-    for (juce::Component* child : c->getChildren()) {
-        t_object* b = nullptr;
-        object_method(view, gensym("boxcomponent"), child, &b);
-        if (b == box)
-            return child;
-        if (juce::Component* f = find_box_component(view, child, box))
-            return f;
-    }
-    return nullptr;
-}
-
-}  // namespace
-
 extern "C" long jdialog_boxeditorwindow(t_object* box, t_object* view, const char* title,
                                         const char* text, long flags, char** out)
 {
@@ -166,7 +147,9 @@ extern "C" long jdialog_boxeditorwindow(t_object* box, t_object* view, const cha
         return -1;
     juce::Component* pc = nullptr;
     object_method(view, gensym("patchercomponent"), &pc);
-    juce::Component* bc = pc ? find_box_component(view, pc, box) : nullptr;
+    juce::Component* bc = nullptr;
+    if (pc)
+        object_method(view, gensym("boxcomponent"), box, &bc);
     if (!bc)
         return -1;
     auto* w = new ModalEditorWindow(bc, juce::String::fromUTF8(text ? text : ""),

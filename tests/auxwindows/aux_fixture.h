@@ -70,6 +70,8 @@ struct t_stubview {
     juce::Component* component;
     std::map<juce::Component*, t_object*>* boxes;
     juce::Rectangle<int>* toolbaritem;
+    juce::Component* contained;
+    t_object* containedbox;
 };
 
 inline void stubview_component(t_stubview* v, juce::Component** out)
@@ -78,11 +80,14 @@ inline void stubview_component(t_stubview* v, juce::Component** out)
         *out = v->component;
 }
 
-inline void stubview_boxcomponent(t_stubview* v, juce::Component* c, t_object** box)
+inline void stubview_boxcomponent(t_stubview* v, t_object* box, juce::Component** out)
 {
-    auto it = v->boxes->find(c);
-    if (box)
-        *box = it == v->boxes->end() ? nullptr : it->second;
+    if (!out)
+        return;
+    *out = nullptr;
+    for (const auto& e : *v->boxes)
+        if (e.second == box)
+            *out = e.first;
 }
 
 inline void stubview_toolbaritem(t_stubview* v, t_symbol*, t_rect* r)
@@ -90,6 +95,18 @@ inline void stubview_toolbaritem(t_stubview* v, t_symbol*, t_rect* r)
     if (r && v->toolbaritem)
         *r = {(double)v->toolbaritem->getX(), (double)v->toolbaritem->getY(),
               (double)v->toolbaritem->getWidth(), (double)v->toolbaritem->getHeight()};
+}
+
+// The box component owns what it is handed, deleting what it held before.
+inline void stubview_setcontained(t_stubview* v, t_object* box, juce::Component* c)
+{
+    juce::Component* boxcomp = nullptr;
+    stubview_boxcomponent(v, box, &boxcomp);
+    delete v->contained;
+    v->contained = c;
+    v->containedbox = box;
+    if (boxcomp && c)
+        boxcomp->addAndMakeVisible(c);
 }
 
 inline t_class* stubview_class()
@@ -102,6 +119,7 @@ inline t_class* stubview_class()
         class_addmethod(c, (method)stubview_component, "patchercontentcomponent", A_CANT, 0);
         class_addmethod(c, (method)stubview_boxcomponent, "boxcomponent", A_CANT, 0);
         class_addmethod(c, (method)stubview_toolbaritem, "gettoolbaritemscreenbounds", A_CANT, 0);
+        class_addmethod(c, (method)stubview_setcontained, "setcontainedcomponent", A_CANT, 0);
         add_attr(c, "rect", "float64", (long)offsetof(t_stubview, rect), 4);
         add_attr(c, "visible", "char", (long)offsetof(t_stubview, visible));
         add_attr(c, "patcher", "object", (long)offsetof(t_stubview, patcher));
@@ -131,9 +149,12 @@ struct StubView {
         v->component->setSize((int)w, (int)h);
         v->boxes = &boxes;
         v->toolbaritem = nullptr;
+        v->contained = nullptr;
+        v->containedbox = nullptr;
     }
     ~StubView()
     {
+        delete v->contained;
         comps.clear();
         delete v->component;
         for (t_stubbox* b : boxobjs)
@@ -146,6 +167,8 @@ struct StubView {
         t_stubbox* b = stubbox_new(x, y, w, h);
         auto comp = std::make_unique<BoxComponent>(c);
         comp->setBounds(x, y, w, h);
+        // Until box components exist, a component names its box this way.
+        comp->getProperties().set("kivbox", (juce::int64)(juce::pointer_sized_int)&b->ob);
         v->component->addAndMakeVisible(comp.get());
         boxes[comp.get()] = &b->ob;
         comps.push_back(std::move(comp));
