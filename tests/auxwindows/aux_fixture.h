@@ -72,7 +72,10 @@ struct t_stubview {
     juce::Rectangle<int>* toolbaritem;
     juce::Component* contained;
     t_object* containedbox;
+    long closes;
 };
+
+inline void stubview_close(t_stubview* v) { v->closes++; }
 
 inline void stubview_component(t_stubview* v, juce::Component** out)
 {
@@ -120,6 +123,7 @@ inline t_class* stubview_class()
         class_addmethod(c, (method)stubview_boxcomponent, "boxcomponent", A_CANT, 0);
         class_addmethod(c, (method)stubview_toolbaritem, "gettoolbaritemscreenbounds", A_CANT, 0);
         class_addmethod(c, (method)stubview_setcontained, "setcontainedcomponent", A_CANT, 0);
+        class_addmethod(c, (method)stubview_close, "close", A_CANT, 0);
         add_attr(c, "rect", "float64", (long)offsetof(t_stubview, rect), 4);
         add_attr(c, "visible", "char", (long)offsetof(t_stubview, visible));
         add_attr(c, "patcher", "object", (long)offsetof(t_stubview, patcher));
@@ -151,6 +155,7 @@ struct StubView {
         v->toolbaritem = nullptr;
         v->contained = nullptr;
         v->containedbox = nullptr;
+        v->closes = 0;
     }
     ~StubView()
     {
