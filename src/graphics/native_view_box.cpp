@@ -8,6 +8,9 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "graphics/native_view_box.h"
 #include "kiv/classes.h"
 #include "kiv/kernel.h"
@@ -174,6 +177,9 @@ struct t_jglbox {
     void* obex;
     t_object* owner;
     GLBoxComponent* component;
+    // Every component still alive that was made for it: they outlive it in
+    // their box components and must forget it when it goes.
+    std::vector<GLBoxComponent*>* made;
 };
 
 // The box component deletes the component it holds; the jglbox must then
@@ -181,15 +187,19 @@ struct t_jglbox {
 GLBoxComponent::~GLBoxComponent()
 {
     destroyNative();
-    if (glbox && glbox->component == this)
-        glbox->component = nullptr;
+    if (glbox) {
+        if (glbox->component == this)
+            glbox->component = nullptr;
+        auto& made = *glbox->made;
+        made.erase(std::remove(made.begin(), made.end(), this), made.end());
+    }
 }
 
 void GLBoxComponent::componentMovedOrResized(bool, bool)
 {
     placeNative();
     static t_symbol* s = gensym("boxscreenrectchanged");
-    t_object* owner = glbox->owner;
+    t_object* owner = glbox ? glbox->owner : nullptr;
     if (method m = owner ? object_getmethod(owner, s) : nullptr)
         ((void (*)(t_object*, t_object*))m)(owner, view);
 }
@@ -209,14 +219,19 @@ void* jglbox_new(t_object* owner)
         return nullptr;
     x->owner = owner;
     x->component = nullptr;
+    x->made = new std::vector<GLBoxComponent*>();
     object_attach_byptr(x, owner);
     return x;
 }
 
 void jglbox_free(t_jglbox* x)
 {
-    // The component belongs to the box component it was handed to.
+    // The components belong to the box components they were handed to.
     object_detach_byptr(x, x->owner);
+    for (GLBoxComponent* c : *x->made)
+        c->glbox = nullptr;
+    delete x->made;
+    x->made = nullptr;
 }
 
 long jglbox_notify(t_jglbox*, t_symbol*, t_symbol*, void*, void*) { return 0; }
@@ -230,6 +245,7 @@ void jglbox_newpatcherview(t_jglbox* x, t_object* view)
     if (x->component)
         object_error((t_object*)x, "ERROR GLBoxComponent should be NULL");
     x->component = new GLBoxComponent(x, view, viewcomp, boxcomp);
+    x->made->push_back(x->component);
     object_method(view, S("setcontainedcomponent"), x->owner, x->component);
     x->component->setVisible(false);
 }

@@ -139,7 +139,7 @@ public:
         setOpaque(true);
         setBroughtToFrontOnMouseClick(true);
     }
-    ~NavoDeviceComponent() override { makeInvisible(); }
+    ~NavoDeviceComponent() override;
 
     void makeVisible(void* hostwindow);
     void makeInvisible()
@@ -202,6 +202,17 @@ juce::Component* view_component(t_object* view)
 }
 
 }  // namespace
+
+// The holder would go once the message loop runs; a device going away takes
+// its holder along at once, as nothing else can.
+NavoDeviceComponent::~NavoDeviceComponent()
+{
+    makeInvisible();
+    if (auto* holder = dynamic_cast<NavoDeviceCompHolder*>(getParentComponent())) {
+        holder->removeChildComponent(this);
+        delete holder;
+    }
+}
 
 void NavoDeviceComponent::makeVisible(void* hostwindow)
 {
