@@ -77,6 +77,7 @@
 #include "kiv/jbox.h"
 #include "kiv/textfield.h"
 #include "kiv/jgraphics.h"
+#include "kiv/jdesktopui.h"
 #include "kiv/application.h"
 #include "kiv/patcherdomain.h"
 

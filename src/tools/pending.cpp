@@ -105,3 +105,10 @@ extern "C" void object_show_ifvisible(t_object*, long count, t_object**)
     s_pending_showcount = count;
 }
 extern "C" long object_show_lastcount(void) { return s_pending_showcount; }
+// ---- the clue of a named item (palette prototype buttons) ----
+// Shows the clue for a category and an item; the clue window is not built,
+// so the pair is kept as the last text.
+extern "C" void jclue_writemessage(const char* category, const char* name)
+{
+    jclue_writetext(0, category ? category : "", name ? name : "");
+}

@@ -80,3 +80,8 @@ void object_show(t_object* patcher, long count, t_object** boxes);
 void object_show_ifvisible(t_object* patcher, long count, t_object** boxes);
 long object_show_lastcount(void);
 }  // extern "C"
+// ---- the clue of a named item (palette prototype buttons) ----
+extern "C" {
+// Shows the clue text of an item of a category in the clue window.
+void jclue_writemessage(const char* category, const char* name);
+}  // extern "C"
