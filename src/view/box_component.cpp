@@ -16,6 +16,7 @@
 #include "patcher/box_internal.h"
 #include "patcher/patcher_internal.h"
 #include "patcher/textfield_internal.h"
+#include "view/box_component_lookup.h"
 #include "view/patcher_component.h"
 
 namespace {
@@ -491,4 +492,14 @@ juce::String BoxComponent::getTooltip()
         return {};
     const char* hint = jbox_get_hintstring(box_);
     return hint ? juce::String::fromUTF8(hint) : juce::String();
+}
+
+t_object* boxcomponent_getbox(juce::Component* c)
+{
+    if (!c)
+        return nullptr;
+    if (auto* b = dynamic_cast<BoxComponent*>(c))
+        return b->getObject();
+    const juce::var* v = c->getProperties().getVarPointer("kivbox");
+    return v && v->isInt64() ? (t_object*)(juce::pointer_sized_int)(juce::int64)*v : nullptr;
 }

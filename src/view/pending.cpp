@@ -28,14 +28,3 @@ extern "C" t_symbol* wind_nextuntitledname(void) { return jwind_nextuntitled(); 
 
 // ---- image export of a view (application object: exportimage) ----
 extern "C" void patcherview_doexportimage(t_object*, struct symbol*, long, struct _rect*) {}
-
-// ---- the box a box component shows (palettes) ----
-#include <juce_gui_basics/juce_gui_basics.h>
-
-t_object* boxcomponent_getbox(juce::Component* c)
-{
-    if (!c)
-        return nullptr;
-    const juce::var* v = c->getProperties().getVarPointer("kivbox");
-    return v && v->isInt64() ? (t_object*)(juce::pointer_sized_int)(juce::int64)*v : nullptr;
-}

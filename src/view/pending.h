@@ -34,11 +34,5 @@ struct _rect;
 // Exports the view's picture to the file (null: asks); no views export yet.
 void patcherview_doexportimage(t_object* view, struct symbol* file, long dpi, struct _rect* r);
 }  // extern "C"
-// ---- the box a box component shows (palettes) ----
-namespace juce {
-class Component;
-}
-// The box object a component shows when it is a box component, else null.
-// Box components are not built yet: a component made for a box carries it
-// as its "kivbox" property meanwhile.
-t_object* boxcomponent_getbox(juce::Component* c);
+// ---- the box a box component shows (palettes): built ----
+#include "view/box_component_lookup.h"
