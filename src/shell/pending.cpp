@@ -72,8 +72,6 @@ extern "C" long cocoa_utils_fontpanel_isvisible(void) { return 0; }
 
 #include "kiv_build_settings.h"
 
-extern "C" long jdialog_getnameandpassword(char*, char*) { return 0; }
-
 extern "C" const char* sysabout_getversion(char* text)
 {
     if (text)
@@ -91,15 +89,6 @@ extern "C" short advise_explain(const char* message, const char* explanation, co
     if (explanation && *explanation)
         syslog_write(explanation);
     return 1;
-}
-
-// ---- the text dialog and the dialog switch (application object: testdialog) ----
-long g_kiv_testing_dialogsuppress = 0;
-extern "C" long jdialog_showtext(const char*, const char*, long, char** text)
-{
-    if (text)
-        *text = nullptr;
-    return 0;
 }
 
 // ---- the pointer (application object) ----

@@ -46,8 +46,6 @@ long cocoa_utils_fontpanel_isvisible(void);
 }  // extern "C"
 // ---- the name-and-password dialog and the version text (application object) ----
 extern "C" {
-// Asks for a name and a password: no dialogs yet, so always cancelled (0).
-long jdialog_getnameandpassword(char* name, char* password);
 // Writes the version text ("Version" and the build's version, at most 256
 // bytes) into text and returns it.
 const char* sysabout_getversion(char* text);
@@ -69,14 +67,8 @@ void cocoa_utils_getpreferredlanguage(char** code, char** name);
 // The name of a language code, a new block; null when the code is unknown.
 void cocoa_utils_getnameforlanguagecode(const char* code, char** name);
 }  // extern "C"
-// ---- the text dialog and the dialog switch (application object: testdialog) ----
-extern "C" {
-// While non-zero, the file and text dialogs return at once as cancelled.
-extern long g_kiv_testing_dialogsuppress;
-// Shows a text dialog with a prompt and a default text; 1 with the text in
-// *text (a sysmem block), 0 when cancelled: always, until dialogs exist.
-long jdialog_showtext(const char* prompt, const char* deftext, long flags, char** text);
-}  // extern "C"
+// ---- the dialogs and the dialog switch: built ----
+#include "shell/jdialog.h"
 // ---- the pointer (application object) ----
 extern "C" {
 // Moves the pointer to x (high 16 bits) and y (low 16 bits); no desktop
