@@ -92,11 +92,54 @@ struct PatternFilter : juce::FileFilter {
     juce::StringArray patterns;
 };
 
-// Runs a chooser box over the browser; true when the user confirmed.
-bool run_chooser(const juce::String& title, juce::FileBrowserComponent& browser, bool save)
+// Deletes itself when done, or when the target goes.
+class FocusWhenShown : private juce::Timer {
+public:
+    explicit FocusWhenShown(juce::Component* target) : target_(target) { startTimer(20); }
+
+private:
+    void timerCallback() override
+    {
+        if (!target_ || target_->hasKeyboardFocus(false) || ++tries_ > 500) {
+            delete this;
+            return;
+        }
+        auto* peer = target_->getPeer();
+        if (target_->isShowing() && peer && peer->isFocused())
+            target_->grabKeyboardFocus();
+    }
+    juce::Component::SafePointer<juce::Component> target_;
+    int tries_ = 0;
+};
+
+juce::TextEditor* name_box(juce::Component& browser)
+{
+    for (auto* c : browser.getChildren())
+        if (auto* e = dynamic_cast<juce::TextEditor*>(c))
+            return e;
+    return nullptr;
+}
+
+// Runs a chooser box over the browser; true when the user confirmed. The
+// name box takes the keys when the box shows (Return there confirms), and
+// Escape there cancels, as it does elsewhere in the box.
+bool run_chooser(const juce::String& title, juce::FileBrowserComponent& browser, bool save,
+                 bool folders = false)
 {
     juce::FileChooserDialogBox box(title, {}, browser, save,
                                    browser.findColour(juce::AlertWindow::backgroundColourId));
+    juce::Component::SafePointer<juce::TextEditor> name(name_box(browser));
+    if (name) {
+        name->onEscapeKey = [&box] { box.exitModalState(0); };
+        // The browser would only go into the named folder: Return chooses it.
+        if (folders)
+            name->onReturnKey = [&box, &browser] {
+                if (browser.currentFileIsValid())
+                    box.exitModalState(1);
+            };
+        if (!name->isReadOnly())
+            cocoa_utils_focuswhenshown(name);
+    }
     return box.show(600, 440);
 }
 
@@ -262,10 +305,11 @@ extern "C" short cocoa_utils_openfiledialog(const char* prompt, short path, char
                                 : juce::FileBrowserComponent::canSelectFiles);
     juce::String start = native_folder(path);
     juce::File startfile = start.isNotEmpty() ? juce::File(start)
-                                              : juce::File::getCurrentWorkingDirectory();
+                                              : juce::File::getSpecialLocation(juce::File::userHomeDirectory);
     juce::FileBrowserComponent browser(flags, startfile, choosefolder ? nullptr : &filter,
                                        nullptr);
-    bool ok = run_chooser(juce::String::fromUTF8(prompt ? prompt : ""), browser, false);
+    bool ok = run_chooser(juce::String::fromUTF8(prompt ? prompt : ""), browser, false,
+                          choosefolder != 0);
     if (ok && browser.getNumSelectedFiles() > 0) {
         juce::File chosen = browser.getSelectedFile(0);
         if (choosefolder) {
@@ -384,7 +428,7 @@ extern "C" short cocoa_utils_savedialog(void*, char* name, short* outpath, t_fou
         cocoa_utils_savetypes(ordered.data(), (short)ordered.size(), start);
     juce::String folder = native_folder(startpath);
     juce::File dir = folder.isNotEmpty() ? juce::File(folder)
-                                         : juce::File::getCurrentWorkingDirectory();
+                                         : juce::File::getSpecialLocation(juce::File::userHomeDirectory);
     juce::File initial = *start ? dir.getChildFile(juce::File::createLegalFileName(
                                       juce::String::fromUTF8(start)))
                                 : dir;
@@ -430,6 +474,12 @@ extern "C" short cocoa_utils_savedialog(void*, char* name, short* outpath, t_fou
     return 0;
 }
 
+void cocoa_utils_focuswhenshown(juce::Component* target)
+{
+    if (target)
+        new FocusWhenShown(target);
+}
+
 void cocoa_utils_nstoc(const juce::String& text, char** out)
 {
     if (!out)
@@ -460,13 +510,8 @@ extern "C" long cocoa_utils_textdialog(const char* message, const char* initial,
     alert.addButton(juce::String::fromUTF8(str_tr("Cancel")), 0,
                     juce::KeyPress(juce::KeyPress::escapeKey));
     // The text is selected and takes the keys once the alert is on screen.
-    juce::Component::SafePointer<juce::TextEditor> safe(&field);
-    juce::MessageManager::callAsync([safe] {
-        if (safe) {
-            safe->grabKeyboardFocus();
-            safe->selectAll();
-        }
-    });
+    field.setSelectAllWhenFocused(true);
+    cocoa_utils_focuswhenshown(&field);
     int r = alert.runModalLoop();
     alert.removeCustomComponent(0);
     if (r != 1)

@@ -56,6 +56,9 @@ long cocoa_utils_getscrollbarpreference(void);
 
 }  // extern "C"
 
+// Gives the component the keyboard focus once its window has it (the window
+// takes the focus itself when it is activated); stops once given.
+void cocoa_utils_focuswhenshown(juce::Component* target);
 // A new block of the text's UTF-8 bytes and a terminator, cleared first.
 void cocoa_utils_nstoc(const juce::String& text, char** out);
 // The names of the document types whose OS types hold the type; the type's

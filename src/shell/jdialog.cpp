@@ -62,6 +62,9 @@ public:
             l->setJustificationType(juce::Justification::centredRight);
             l->setBorderSize({});
         }
+        // Dark text on the dialog's white, whatever the application's look.
+        for (auto* l : {&title_, &namelabel_, &passwordlabel_})
+            l->setColour(juce::Label::textColourId, juce::Colours::black);
         nameeditor_.setName("name");
         passwordeditor_.setName("password");
         passwordeditor_.setPasswordCharacter((juce::juce_wchar)0x2022);
@@ -116,7 +119,6 @@ public:
         return false;
     }
 
-    void focus_name() { nameeditor_.grabKeyboardFocus(); }
     juce::TextEditor& name_editor() { return nameeditor_; }
     juce::TextEditor& password_editor() { return passwordeditor_; }
     juce::Button& connect_button() { return connect_; }
@@ -137,7 +139,8 @@ private:
     }
     static juce::LookAndFeel& shared_look()
     {
-        static juce::LookAndFeel_V4 look;
+        // Light, to sit on the dialog's white background.
+        static juce::LookAndFeel_V4 look(juce::LookAndFeel_V4::getLightColourScheme());
         return look;
     }
 
@@ -222,11 +225,7 @@ extern "C" long jdialog_getnameandpassword_sized(char* name, size_t namesize, ch
     options.escapeKeyTriggersCloseButton = true;
     options.useNativeTitleBar = true;
     options.resizable = false;
-    juce::Component::SafePointer<NameAndPasswordContentComponent> safe(content.get());
-    juce::MessageManager::callAsync([safe] {
-        if (safe)
-            safe->focus_name();
-    });
+    cocoa_utils_focuswhenshown(&content->name_editor());
     int result = options.runModal();
     long confirmed = result == 1;
     if (confirmed) {
