@@ -450,3 +450,43 @@ TEST(Dialogs, TheTextDialogSelectsItsTextAndReturnConfirmsWhatWasTyped)
     EXPECT_EQ(jdialog_showtext("Name the preset", "initial", 0, &text), 0);
     EXPECT_EQ(text, nullptr);
 }
+
+TEST_F(FileDialogWindows, AStartFolderWithoutForceNeedsTheApplicationsSwitch)
+{
+    const t_fourcc text = KIV_FOURCC('T', 'E', 'X', 'T');
+    t_fourcc types[1] = {text};
+    auto root_then_cancel = [](std::string* root) {
+        return std::vector<std::function<bool()>>{
+            [] { return dynamic_cast<juce::FileChooserDialogBox*>(modal()) != nullptr; },
+            [root] {
+                auto* browser = find_child<juce::FileBrowserComponent>(
+                    modal(), [](juce::FileBrowserComponent*) { return true; });
+                if (!browser)
+                    return false;
+                *root = browser->getRoot().getFullPathName().toStdString();
+                modal()->exitModalState(0);
+                return true;
+            }};
+    };
+    char name[512] = "a.txt";
+    short path = 0;
+    t_fourcc type = text;
+    std::string root;
+    g_kiv_setdlgtofilepath = false;
+    {
+        Script script(root_then_cancel(&root));
+        saveasdialog_pathset(folderid_, 0);
+        EXPECT_EQ(saveasdialog_extended(name, &path, &type, types, 1), 1);
+        EXPECT_TRUE(script.finished());
+    }
+    EXPECT_NE(root, folder_);
+    g_kiv_setdlgtofilepath = true;
+    {
+        Script script(root_then_cancel(&root));
+        saveasdialog_pathset(folderid_, 0);
+        EXPECT_EQ(saveasdialog_extended(name, &path, &type, types, 1), 1);
+        EXPECT_TRUE(script.finished());
+    }
+    g_kiv_setdlgtofilepath = false;
+    EXPECT_EQ(root, folder_);
+}
