@@ -105,8 +105,12 @@ private:
             return;
         }
         auto* peer = target_->getPeer();
-        if (target_->isShowing() && peer && peer->isFocused())
+        if (target_->isShowing() && peer && peer->isFocused()) {
             target_->grabKeyboardFocus();
+            // Given once: from here on the focus is the user's.
+            if (target_->hasKeyboardFocus(false))
+                delete this;
+        }
     }
     juce::Component::SafePointer<juce::Component> target_;
     int tries_ = 0;

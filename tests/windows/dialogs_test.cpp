@@ -72,10 +72,30 @@ T* find_child(juce::Component* in, const std::function<bool(T*)>& wanted)
     return nullptr;
 }
 
+// Whether the server sends the keys to the component's window: the
+// toolkit's own focus can be set before the window manager hands it over.
+bool server_focus_on(juce::Component* c)
+{
+    auto* peer = c ? c->getPeer() : nullptr;
+    ::Display* d = juce::XWindowSystem::getInstance()->getDisplay();
+    if (!peer || !d)
+        return false;
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    return focus == (::Window)(juce::pointer_sized_uint)peer->getNativeHandle();
+}
+
 juce::TextEditor* focused_editor(const char* name)
 {
     auto* e = dynamic_cast<juce::TextEditor*>(juce::Component::getCurrentlyFocusedComponent());
-    return e && e->getName() == name ? e : nullptr;
+    return e && e->getName() == name && server_focus_on(e) ? e : nullptr;
+}
+
+juce::TextEditor* focused_any_editor()
+{
+    auto* e = dynamic_cast<juce::TextEditor*>(juce::Component::getCurrentlyFocusedComponent());
+    return e && server_focus_on(e) ? e : nullptr;
 }
 
 std::function<bool()> keys(const std::string& args)
@@ -250,11 +270,7 @@ TEST_F(FileDialogWindows, TheOpenDialogShowsTheTypesFilesAndTakesATypedName)
     short path = 0;
     t_fourcc type = 0;
     Script script({[] { return dynamic_cast<juce::FileChooserDialogBox*>(modal()) != nullptr; },
-                   [] {
-                       return dynamic_cast<juce::TextEditor*>(
-                                  juce::Component::getCurrentlyFocusedComponent())
-                              != nullptr;
-                   },
+                   [] { return focused_any_editor() != nullptr; },
                    keys("type --delay 20 notes.txt"),
                    [] {
                        auto* e = dynamic_cast<juce::TextEditor*>(
@@ -320,11 +336,7 @@ TEST_F(FileDialogWindows, ACancelledKeyedSaveIsNotWrittenAndAKeySetBeforeASuppre
     EXPECT_EQ(saveasdialog_extended(name, &path, &type, types, 1), 1);
     g_kiv_testing_dialogsuppress = 0;
     Script script({[] { return dynamic_cast<juce::FileChooserDialogBox*>(modal()) != nullptr; },
-                   [] {
-                       return dynamic_cast<juce::TextEditor*>(
-                                  juce::Component::getCurrentlyFocusedComponent())
-                              != nullptr;
-                   },
+                   [] { return focused_any_editor() != nullptr; },
                    keys("key Escape")});
     saveasdialog_pathset(folderid_, 1);
     EXPECT_EQ(saveasdialog_extended(name, &path, &type, types, 1), 1);
@@ -357,8 +369,7 @@ TEST_F(FileDialogWindows, AConfirmedSaveRemembersItsFolderAndTheTypeOfTheName)
     t_fourcc type = json;
     Script script({[] { return dynamic_cast<juce::FileChooserDialogBox*>(modal()) != nullptr; },
                    [] {
-                       auto* e = dynamic_cast<juce::TextEditor*>(
-                           juce::Component::getCurrentlyFocusedComponent());
+                       auto* e = focused_any_editor();
                        return e && e->getText() == "Untitled.kivhelp";
                    },
                    keys("key ctrl+a"), keys("type --delay 20 saved.kivhelp"),
@@ -386,11 +397,7 @@ TEST_F(FileDialogWindows, AConfirmedSaveRemembersItsFolderAndTheTypeOfTheName)
 TEST_F(FileDialogWindows, ChoosingAFolderRemembersItForTheNextOne)
 {
     Script script({[] { return dynamic_cast<juce::FileChooserDialogBox*>(modal()) != nullptr; },
-                   [] {
-                       auto* e = dynamic_cast<juce::TextEditor*>(
-                           juce::Component::getCurrentlyFocusedComponent());
-                       return e != nullptr;
-                   },
+                   [] { return focused_any_editor() != nullptr; },
                    keys("type --delay 20 sub"),
                    [] {
                        auto* e = dynamic_cast<juce::TextEditor*>(
