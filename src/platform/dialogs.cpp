@@ -15,6 +15,7 @@
 #include "kiv/symbols.h"
 #include "kiv/translation.h"
 #include "platform/cfbundle.h"
+#include "platform/plist.h"
 
 namespace {
 
@@ -149,11 +150,7 @@ bool run_chooser(const juce::String& title, juce::FileBrowserComponent& browser,
 
 // ---- the bundle's document types ----
 
-struct DocType {
-    std::string name;
-    std::vector<std::string> extensions;
-    std::vector<std::string> ostypes;
-};
+using DocType = PlistDocumentType;
 
 std::string infoplist_path()
 {
@@ -167,52 +164,13 @@ std::string infoplist_path()
     return slash == std::string::npos ? std::string() : f.substr(0, slash) + "/Info.plist";
 }
 
-// The value element after the key of that name in a plist dictionary.
-juce::XmlElement* dict_value(juce::XmlElement* dict, const char* key)
-{
-    if (!dict)
-        return nullptr;
-    for (auto* e = dict->getFirstChildElement(); e; e = e->getNextElement())
-        if (e->hasTagName("key") && e->getAllSubText() == key)
-            return e->getNextElement();
-    return nullptr;
-}
-
-std::vector<std::string> string_array(juce::XmlElement* array)
-{
-    std::vector<std::string> r;
-    if (array && array->hasTagName("array"))
-        for (auto* e = array->getFirstChildElement(); e; e = e->getNextElement())
-            if (e->hasTagName("string"))
-                r.push_back(e->getAllSubText().toStdString());
-    return r;
-}
-
 // Read each time: the file is small and a panel is shown rarely.
 std::vector<DocType> document_types()
 {
     std::vector<DocType> r;
     const std::string path = infoplist_path();
-    juce::File file(juce::String::fromUTF8(path.c_str()));
-    if (path.empty() || !file.existsAsFile() || file.getSize() > (1 << 20))
-        return r;
-    auto xml = juce::XmlDocument::parse(file);
-    if (!xml || !xml->hasTagName("plist"))
-        return r;
-    juce::XmlElement* types = dict_value(xml->getChildByName("dict"), "CFBundleDocumentTypes");
-    if (!types || !types->hasTagName("array"))
-        return r;
-    for (auto* d = types->getFirstChildElement(); d; d = d->getNextElement()) {
-        if (!d->hasTagName("dict"))
-            continue;
-        DocType t;
-        if (auto* n = dict_value(d, "CFBundleTypeName"); n && n->hasTagName("string"))
-            t.name = n->getAllSubText().toStdString();
-        t.extensions = string_array(dict_value(d, "CFBundleTypeExtensions"));
-        t.ostypes = string_array(dict_value(d, "CFBundleTypeOSTypes"));
-        if (!t.name.empty())
-            r.push_back(std::move(t));
-    }
+    if (!path.empty())
+        plist_documenttypes(path, &r);
     return r;
 }
 

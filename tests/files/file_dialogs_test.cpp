@@ -17,6 +17,7 @@
 #include "kiv/memory.h"
 #include "kiv/paths.h"
 #include "platform/dialogs.h"
+#include "platform/plist.h"
 #include "shell/menus_internal.h"
 #include "shell/jdialog.h"
 #include "support/post_capture.h"
@@ -318,4 +319,28 @@ TEST(PlatformFacts, TheEditMenuStatusShowsTheNativeEditFlag)
     cocoa_utils_editmenustatus();
     cocoa_utils_setnativeedit(0);
     EXPECT_EQ(posts.texts(), (std::vector<std::string>{"menu mode 0", "menu mode 1"}));
+}
+
+TEST(DocumentTypesFile, EntriesWithoutNamesAndValuesOfOtherKindsAreLeftOut)
+{
+    TempTree tree;
+    tree.file("Info.plist",
+              "<?xml version=\"1.0\"?>\n<plist version=\"1.0\"><dict>"
+              "<key>Other</key><array><dict><key>CFBundleTypeName</key><string>No</string></dict></array>"
+              "<key>CFBundleDocumentTypes</key><array>"
+              "<dict><key>CFBundleTypeExtensions</key><array><string>x</string></array></dict>"
+              "<dict><key>CFBundleTypeName</key><integer>3</integer></dict>"
+              "<dict><key>CFBundleTypeName</key><string>Kept</string>"
+              "<key>CFBundleTypeExtensions</key><array><integer>1</integer><string>kpt</string></array>"
+              "<key>CFBundleTypeOSTypes</key><array><string>KEPT</string></array></dict>"
+              "</array></dict></plist>\n");
+    std::vector<PlistDocumentType> types;
+    ASSERT_TRUE(plist_documenttypes(tree.path("Info.plist"), &types));
+    ASSERT_EQ(types.size(), 1u);
+    EXPECT_EQ(types[0].name, "Kept");
+    EXPECT_EQ(types[0].extensions, std::vector<std::string>{"kpt"});
+    EXPECT_EQ(types[0].ostypes, std::vector<std::string>{"KEPT"});
+    tree.file("broken.plist", "<plist><dict><key>CFBundleDocumentTypes</key><array>");
+    EXPECT_FALSE(plist_documenttypes(tree.path("broken.plist"), &types));
+    EXPECT_FALSE(plist_documenttypes(tree.path("missing.plist"), &types));
 }
