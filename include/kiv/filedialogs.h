@@ -40,6 +40,17 @@ KIV_API short open_dialog(char* name, short* path, t_fourcc* type, const t_fourc
 /* A folder, starting in the one remembered for 'fold'. */
 KIV_API short getfolder(short* path);
 
+/* ---- text and credentials ---- */
+/* The text dialog: 1 with a new copy of the text in *text (freed with
+   sysmem_freeptr), 0 when cancelled or suppressed. flags: pass 0. */
+KIV_API long jdialog_showtext(const char* prompt, const char* deftext, long flags, char** text);
+/* Asks for a name and a password. Either buffer may be null; given, it holds
+   the initial text and must hold 256 bytes: when confirmed it receives at
+   most 255 bytes of the typed text, cut on a UTF-8 character boundary, and
+   a terminator, so at most 256 bytes are written. 1 when confirmed, 0 when
+   cancelled or while dialogs are suppressed. Nothing of it is kept. */
+KIV_API long jdialog_getnameandpassword(char* name, char* password);
+
 KIV_EXTERN_C_END
 
 #endif

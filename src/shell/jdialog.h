@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "kiv/base.h"
+#include "kiv/filedialogs.h"
 
 extern "C" {
 
@@ -20,17 +21,11 @@ short jdialog_savefile(char* name, short* path, t_fourcc* type, const t_fourcc* 
                        short numtypes, short startpath, const char* prompt);
 short jdialog_choosefolder(short* path, short startpath);
 
-// The text dialog: 1 with a new copy of the text in *text (freed with
-// sysmem_freeptr), 0 when cancelled or suppressed.
-KIV_API long jdialog_showtext(const char* prompt, const char* deftext, long flags, char** text);
+// jdialog_showtext and jdialog_getnameandpassword are in kiv/filedialogs.h.
 
-// Asks for a name and a password. Either buffer may be null; given, it holds
-// the initial text and must hold 256 bytes: when confirmed it receives at
-// most 255 bytes of the typed text, cut on a UTF-8 character boundary, and
-// its terminator. 1 when confirmed, 0 when cancelled or suppressed.
-KIV_API long jdialog_getnameandpassword(char* name, char* password);
-// The same with sized buffers (each size counts the terminator); our own
-// callers use this one. note, when given, is shown under the title.
+// jdialog_getnameandpassword with sized buffers (each size counts the
+// terminator); our own callers use this one. note, when given, is shown
+// under the title.
 long jdialog_getnameandpassword_sized(char* name, size_t namesize, char* password,
                                       size_t passwordsize, const char* note);
 
