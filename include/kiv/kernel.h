@@ -62,6 +62,7 @@
 #include "kiv/locate.h"
 #include "kiv/filewatcher.h"
 #include "kiv/recent.h"
+#include "kiv/filedialogs.h"
 #include "kiv/systime.h"
 #include "kiv/packages.h"
 #include "kiv/collectives.h"

@@ -162,7 +162,11 @@ void kiv_testdialog(t_kiv*, t_symbol* prompt, t_symbol* text)
 
 void kiv_testing_dialogsuppress(t_kiv*, long on) { g_kiv_testing_dialogsuppress = on; }
 
-void kiv_nameandpassword(t_kiv*) { jdialog_getnameandpassword(nullptr, nullptr); }
+// Nothing receives what is typed: the dialog only says who asked.
+void kiv_nameandpassword(t_kiv*)
+{
+    jdialog_getnameandpassword_sized(nullptr, 0, nullptr, 0, "A patcher asked for them.");
+}
 
 void kiv_debugipc(t_kiv*, long on) { g_kivremote_cpost_enable = on != 0; }
 

@@ -44,36 +44,5 @@ const char* pathcache_nativefilepath(void);
 #include "files/recent_internal.h"
 #include "files/userhistory_internal.h"
 
-// ---- the open dialog (opening documents) ----
-extern "C" {
-// Picks the remembered folder of the key for the next dialog.
-void dialog_setkey(t_fourcc key);
-// The open dialog: 0 with the chosen file, or 1 when cancelled (always, until
-// dialogs exist).
-short open_dialog(char* name, short* path, t_fourcc* type, const t_fourcc* typelist, short numtypes);
-// The save dialog and the prompt its next showing carries: 1, cancelled, as
-// open_dialog answers until dialogs exist.
-void saveas_promptset(const char* prompt);
-short saveasdialog_extended(char* name, short* path, t_fourcc* type, const t_fourcc* typelist,
-                            short numtypes);
-}  // extern "C"
-
-// ---- the save dialog (saving documents from their windows) ----
-extern "C" {
-// Offers a start folder to the next save dialog: none is shown yet.
-void saveasdialog_pathset(short path, short force);
-}  // extern "C"
-
-// ---- start-up and shutdown steps (start-up sequence) ----
-extern "C" {
-// Remembered dialog folders: nothing is kept or written yet.
-void fileutils_init(void);
-void fileutils_saveprefs(void);
-}  // extern "C"
-// ---- remembered dialog folders (application object: setdialogpath) ----
-extern "C" {
-// Remembers the folder a dialog of that key opens in; the dialogs are not
-// built, so it is only kept (fileutils_getdialogpath).
-void fileutils_setdialogpath(t_symbol* key, t_symbol* path);
-t_symbol* fileutils_getdialogpath(t_symbol* key);
-}  // extern "C"
+// ---- file dialogs and remembered folders: built ----
+#include "files/file_dialogs_internal.h"

@@ -169,6 +169,95 @@ void XMLCALL dict_text(void* data, const XML_Char* text, int len)
         s->text.append(text, (size_t)len);
 }
 
+// The document types: the top-level key at depth 3, its array at depth 3,
+// one dictionary per type at depth 4, its keys and values at depth 5 and the
+// strings of its arrays at depth 6.
+struct DocTypesScan {
+    int depth = 0;
+    bool wanted = false;   // the top-level key just read is CFBundleDocumentTypes
+    bool inside = false;   // within its array
+    bool finished = false;
+    bool found = false;
+    bool in_dict = false;
+    bool in_text = false;
+    std::string text;
+    std::string entry_key;   // the key the next value belongs to
+    std::string array_key;   // the key of the array being read
+    PlistDocumentType current;
+    std::vector<PlistDocumentType>* out;
+    bool done() const { return finished; }
+};
+
+void XMLCALL types_start(void* data, const XML_Char* name, const XML_Char**)
+{
+    auto* s = static_cast<DocTypesScan*>(data);
+    s->depth++;
+    if (s->finished)
+        return;
+    s->text.clear();
+    s->in_text = false;
+    if (s->depth == 3 && !s->inside) {
+        s->in_text = strcmp(name, "key") == 0;
+        if (!s->in_text) {
+            if (s->wanted && strcmp(name, "array") == 0)
+                s->inside = s->found = true;
+            s->wanted = false;
+        }
+    } else if (s->inside && s->depth == 4) {
+        s->in_dict = strcmp(name, "dict") == 0;
+        s->current = PlistDocumentType();
+        s->entry_key.clear();
+    } else if (s->in_dict && s->depth == 5) {
+        s->in_text = strcmp(name, "key") == 0 || strcmp(name, "string") == 0;
+        s->array_key = strcmp(name, "array") == 0 ? s->entry_key : std::string();
+    } else if (s->in_dict && s->depth == 6) {
+        s->in_text = !s->array_key.empty() && strcmp(name, "string") == 0;
+    }
+}
+
+void XMLCALL types_end(void* data, const XML_Char* name)
+{
+    auto* s = static_cast<DocTypesScan*>(data);
+    if (!s->finished) {
+        if (s->depth == 3 && !s->inside && s->in_text) {
+            s->wanted = s->text == "CFBundleDocumentTypes";
+        } else if (s->depth == 3 && s->inside) {
+            s->finished = true;  // the array closes
+        } else if (s->in_dict && s->depth == 4) {
+            if (!s->current.name.empty() && s->out->size() < 256)
+                s->out->push_back(s->current);
+            s->in_dict = false;
+        } else if (s->in_dict && s->depth == 5) {
+            if (strcmp(name, "key") == 0) {
+                s->entry_key = s->text;
+            } else {
+                if (strcmp(name, "string") == 0 && s->entry_key == "CFBundleTypeName") {
+                    plist_cut_utf8(&s->text, 255);
+                    s->current.name = s->text;
+                }
+                s->entry_key.clear();
+            }
+            s->array_key.clear();
+        } else if (s->in_dict && s->depth == 6 && s->in_text) {
+            plist_cut_utf8(&s->text, 127);
+            auto& list = s->array_key == "CFBundleTypeExtensions" ? s->current.extensions
+                                                                   : s->current.ostypes;
+            if ((s->array_key == "CFBundleTypeExtensions" || s->array_key == "CFBundleTypeOSTypes")
+                && list.size() < 64)
+                list.push_back(s->text);
+        }
+        s->in_text = false;
+    }
+    s->depth--;
+}
+
+void XMLCALL types_text(void* data, const XML_Char* text, int len)
+{
+    auto* s = static_cast<DocTypesScan*>(data);
+    if (s->in_text && s->text.size() < 4096)
+        s->text.append(text, (size_t)len);
+}
+
 }  // namespace
 
 void plist_cut_utf8(std::string* text, size_t max)
@@ -245,4 +334,17 @@ std::string plist_bundleexecutable(const std::string& folder)
             name.erase(dot);
     }
     return folder + "/Contents/Linux/" + name + ".so";
+}
+
+bool plist_documenttypes(const std::string& path, std::vector<PlistDocumentType>* out)
+{
+    if (!out)
+        return false;
+    std::vector<PlistDocumentType> types;
+    DocTypesScan scan;
+    scan.out = &types;
+    if (!parse_file(path, &scan, types_start, types_end, types_text) || !scan.found)
+        return false;
+    *out = std::move(types);
+    return true;
 }

@@ -31,5 +31,18 @@ bool plist_stringdictionary(const std::string& path, const char* key,
 // does not fit its byte or nibble.
 uint32_t plist_bundleversion(const std::string& path);
 
+// One entry of "CFBundleDocumentTypes": its "CFBundleTypeName" (at most 255
+// bytes) and the strings of its "CFBundleTypeExtensions" and
+// "CFBundleTypeOSTypes" arrays (at most 64 of 127 bytes each).
+struct PlistDocumentType {
+    std::string name;
+    std::vector<std::string> extensions;
+    std::vector<std::string> ostypes;
+};
+// The document types of the property list, in file order (at most 256;
+// entries without a name are left out); false when the file or the array is
+// missing or the file is not a well-formed property list.
+bool plist_documenttypes(const std::string& path, std::vector<PlistDocumentType>* out);
+
 // Cuts text to at most max bytes without splitting a UTF-8 character.
 void plist_cut_utf8(std::string* text, size_t max);

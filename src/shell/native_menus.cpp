@@ -11,6 +11,7 @@
 #include "app/sysinfo.h"
 #include "kernel/post_internal.h"
 #include "kiv/post.h"
+#include "platform/dialogs.h"
 #include "shell/look_and_feel.h"
 #include "shell/toolkit_events.h"
 #include "shell/toplevel_window.h"
@@ -692,7 +693,7 @@ extern "C" void cocoa_utils_showmenubar(long show)
 
 extern "C" long cocoa_utils_menubarshown(void) { return s_menubar_shown; }
 
-extern "C" void cocoa_utils_editmenustatus(void) { post("menu mode %d", 0); }
+extern "C" void cocoa_utils_editmenustatus(void) { post("menu mode %ld", cocoa_utils_nativeedit()); }
 
 // Each window lists its own entry in the Window menu: nothing to reset.
 extern "C" void cocoa_utils_updatewindowsmenu(void) {}

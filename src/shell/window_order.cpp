@@ -6,7 +6,16 @@
 #include "shell/native_windows.h"
 #include "shell/toplevel_window.h"
 
+#include <map>
+#include <string>
+
 namespace {
+
+std::map<unsigned long, std::string>& proxy_files()
+{
+    static std::map<unsigned long, std::string> files;
+    return files;
+}
 
 // Front to back, as the platform lists its windows.
 juce::Array<unsigned long> front_to_back()
@@ -60,4 +69,30 @@ extern "C" void cocoa_utils_zoom(void* view)
             return;
         }
     }
+}
+
+extern "C" void cocoa_utils_setproxyicon(void* view, const char* path)
+{
+    const auto key = (unsigned long)(juce::pointer_sized_uint)view;
+    if (!view)
+        return;
+    if (path && *path)
+        proxy_files()[key] = path;
+    else
+        proxy_files().erase(key);
+}
+
+extern "C" const char* cocoa_utils_proxyicon(void* view)
+{
+    auto it = proxy_files().find((unsigned long)(juce::pointer_sized_uint)view);
+    return it == proxy_files().end() ? "" : it->second.c_str();
+}
+
+extern "C" void cocoa_utils_miniaturizeall(void)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* w = dynamic_cast<KivTopLevelWindow*>(desktop.getComponent(i)))
+            if (w->isVisible())
+                w->setMinimised(true);
 }

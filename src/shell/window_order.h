@@ -15,5 +15,11 @@ void* cocoa_utils_nextwindow(void* view);
 void* cocoa_utils_prevwindow(void* view);
 // Maximises the window, or gives it back its size when it is maximised.
 void cocoa_utils_zoom(void* view);
+// Keeps the file a window shows as its document; X11 title bars have no
+// proxy icon, so it is only read back (cocoa_utils_proxyicon).
+void cocoa_utils_setproxyicon(void* view, const char* path);
+const char* cocoa_utils_proxyicon(void* view);
+// Minimises every document window.
+void cocoa_utils_miniaturizeall(void);
 
 }  // extern "C"

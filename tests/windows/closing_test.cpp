@@ -5,6 +5,7 @@
 #include "windows/window_fixture.h"
 
 #include "patcher/patcher_internal.h"
+#include "shell/jdialog.h"
 
 namespace {
 
@@ -81,8 +82,12 @@ TEST(Closing, AFailedSaveKeepsTheWindowOpenAndDirty)
     o->dirty = 1;
     o->saveresult = -1;
     {
+        // The failed save goes on to the save dialog, which answers
+        // cancelled here.
+        g_kiv_testing_dialogsuppress = 1;
         AlertAnswers answers({"Save"});
         EXPECT_EQ(close_window(o), -1);
+        g_kiv_testing_dialogsuppress = 0;
     }
     EXPECT_TRUE(open_window(o));
     EXPECT_EQ(o->dirty, 1);

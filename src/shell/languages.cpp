@@ -1,5 +1,5 @@
-// pending_enum.cpp: stands in for the shell's language services until the
-// shell is built: the preferred language from the locale variables.
+// languages.cpp: the preferred language from the locale variables, and the
+// names of language codes.
 
 #include <chrono>
 #include <cstdlib>
@@ -16,7 +16,7 @@
 #include "kiv/objects.h"
 #include "kiv/paths.h"
 #include "kiv/symbols.h"
-#include "shell/pending.h"
+#include "shell/languages.h"
 
 // ---- languages ----
 

@@ -1,0 +1,499 @@
+// dialogs_test.cpp: the file, folder and name-and-password dialogs on a
+// real display, driven by keys typed with xdotool from the dialog's own
+// modal loop, with pictures of them kept under the build folder.
+
+#include "windows/window_fixture.h"
+
+#include <cstring>
+#include <fstream>
+
+#include "app/kiv_internal.h"
+#include "files/file_dialogs_internal.h"
+#include "files/prefs_home.h"
+#include "kiv/memory.h"
+#include "kiv/paths.h"
+#include "platform/dialogs.h"
+#include "shell/jdialog.h"
+#include "support/post_capture.h"
+#include "support/syslog_capture.h"
+
+juce::Component* jdialog_nameandpassword_component(const char* name, const char* password,
+                                                   const char* note);
+
+namespace {
+
+juce::Component* modal() { return juce::Component::getCurrentlyModalComponent(); }
+
+void save_png(const juce::Image& image, const std::string& name)
+{
+    juce::File pictures(KIV_WINDOW_PICTURES);
+    pictures.createDirectory();
+    juce::File file = pictures.getChildFile(name);
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    if (out.openedOk())
+        juce::PNGImageFormat().writeImageToStream(image, out);
+}
+
+// Steps run one after the other from the message loop, which the dialog's
+// modal loop keeps running; a step answers false to be tried again.
+class Script : private juce::Timer {
+public:
+    explicit Script(std::vector<std::function<bool()>> steps) : steps_(std::move(steps))
+    {
+        startTimer(40);
+    }
+    ~Script() override { stopTimer(); }
+    bool finished() const { return at_ == steps_.size(); }
+
+private:
+    void timerCallback() override
+    {
+        while (at_ < steps_.size() && steps_[at_]())
+            at_++;
+        if (finished())
+            stopTimer();
+    }
+    std::vector<std::function<bool()>> steps_;
+    size_t at_ = 0;
+};
+
+template <typename T>
+T* find_child(juce::Component* in, const std::function<bool(T*)>& wanted)
+{
+    if (!in)
+        return nullptr;
+    for (auto* c : in->getChildren()) {
+        if (auto* t = dynamic_cast<T*>(c); t && wanted(t))
+            return t;
+        if (T* deeper = find_child<T>(c, wanted))
+            return deeper;
+    }
+    return nullptr;
+}
+
+// Whether the server sends the keys to the component's window: the
+// toolkit's own focus can be set before the window manager hands it over.
+bool server_focus_on(juce::Component* c)
+{
+    auto* peer = c ? c->getPeer() : nullptr;
+    ::Display* d = juce::XWindowSystem::getInstance()->getDisplay();
+    if (!peer || !d)
+        return false;
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    return focus == (::Window)(juce::pointer_sized_uint)peer->getNativeHandle();
+}
+
+juce::TextEditor* focused_editor(const char* name)
+{
+    auto* e = dynamic_cast<juce::TextEditor*>(juce::Component::getCurrentlyFocusedComponent());
+    return e && e->getName() == name && server_focus_on(e) ? e : nullptr;
+}
+
+juce::TextEditor* focused_any_editor()
+{
+    auto* e = dynamic_cast<juce::TextEditor*>(juce::Component::getCurrentlyFocusedComponent());
+    return e && server_focus_on(e) ? e : nullptr;
+}
+
+std::function<bool()> keys(const std::string& args)
+{
+    return [args] {
+        run_command("xdotool " + args);
+        return true;
+    };
+}
+
+
+juce::TextEditor* editor_named(const char* name)
+{
+    return find_child<juce::TextEditor>(modal(), [name](juce::TextEditor* e) {
+        return e->getName() == name;
+    });
+}
+
+bool editor_holds(const char* name, const char* text)
+{
+    auto* e = editor_named(name);
+    return e && e->getText() == text;
+}
+
+juce::Image dialog_picture()
+{
+    juce::Component* top = modal() ? modal()->getTopLevelComponent() : nullptr;
+    juce::Image screen = screen_image();
+    if (!top)
+        return screen;
+    auto area = top->getScreenBounds().expanded(30, 40).getIntersection(
+        screen.getBounds());
+    return screen.getClippedImage(area);
+}
+
+bool contains(const std::string& text, const char* what) { return text.find(what) != std::string::npos; }
+
+std::string posted(const PostCapture& posts)
+{
+    std::string all;
+    for (const auto& t : posts.texts())
+        all += t + "\n";
+    return all;
+}
+
+}  // namespace
+
+// ---- name and password ----
+
+TEST(Dialogs, ThePasswordFieldDrawsTheSameForAnyTextAndTheButtonsSitInPlace)
+{
+    std::unique_ptr<juce::Component> abc(jdialog_nameandpassword_component("abc", "abc", nullptr));
+    std::unique_ptr<juce::Component> xyz(jdialog_nameandpassword_component("xyz", "xyz", nullptr));
+    ASSERT_EQ(abc->getBounds(), juce::Rectangle<int>(0, 0, 430, 220));
+    const juce::Rectangle<int> password(180, 105, 230, 25), name(180, 75, 230, 25);
+    juce::Image a = abc->createComponentSnapshot(abc->getLocalBounds(), true, 1.0f);
+    juce::Image b = xyz->createComponentSnapshot(xyz->getLocalBounds(), true, 1.0f);
+    auto same = [&](const juce::Rectangle<int>& r) {
+        for (int y = r.getY(); y < r.getBottom(); y++)
+            for (int x = r.getX(); x < r.getRight(); x++)
+                if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+                    return false;
+        return true;
+    };
+    EXPECT_TRUE(same(password));
+    // The name field shows its text, so the pictures are not blank.
+    EXPECT_FALSE(same(name));
+    auto button = [&](const char* text) {
+        return find_child<juce::TextButton>(abc.get(), [text](juce::TextButton* t) {
+            return t->getButtonText() == text;
+        });
+    };
+    ASSERT_NE(button("Connect"), nullptr);
+    EXPECT_EQ(button("Connect")->getBounds(), juce::Rectangle<int>(330, 180, 79, 23));
+    ASSERT_NE(button("Cancel"), nullptr);
+    EXPECT_EQ(button("Cancel")->getBounds(), juce::Rectangle<int>(237, 180, 79, 23));
+    // Nothing offers to keep the credentials.
+    EXPECT_EQ(find_child<juce::ToggleButton>(abc.get(), [](juce::ToggleButton*) { return true; }),
+              nullptr);
+}
+
+TEST(Dialogs, ReturnInThePasswordFieldConfirmsAndNothingIsLogged)
+{
+    SyslogCapture syslog;
+    PostCapture posts;
+    char name[256] = "", password[256] = "";
+    Script script({[] { return focused_editor("name") != nullptr; }, keys("type --delay 30 abc"),
+                   [] { return editor_holds("name", "abc"); }, keys("key Tab"),
+                   [] { return focused_editor("password") != nullptr; },
+                   keys("type --delay 30 xyz"),
+                   [] { return editor_named("password")->getTotalNumChars() == 3; },
+                   keys("key Return")});
+    EXPECT_EQ(jdialog_getnameandpassword_sized(name, sizeof name, password, sizeof password,
+                                               nullptr),
+              1);
+    EXPECT_TRUE(script.finished());
+    EXPECT_STREQ(name, "abc");
+    EXPECT_STREQ(password, "xyz");
+    const std::string all = posted(posts) + syslog.text();
+    EXPECT_FALSE(contains(all, "abc")) << all;
+    EXPECT_FALSE(contains(all, "xyz")) << all;
+}
+
+TEST(Dialogs, TheExportedCallCutsOnACharacterBoundaryAndEscapeCancels)
+{
+    // 254 bytes, then a two-byte character that does not fit in 255.
+    char name[256] = "", password[256] = "";
+    juce::Image shot;
+    Script first({[] { return focused_editor("name") != nullptr; },
+                  [] {
+                      focused_editor("name")->setText(
+                          juce::String(std::string(254, 'n')) + juce::String::fromUTF8("\xc3\xa9"));
+                      focused_editor("name")->keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+                      return true;
+                  }});
+    EXPECT_EQ(jdialog_getnameandpassword(name, password), 1);
+    EXPECT_EQ(std::string(name), std::string(254, 'n'));
+
+    char kept[256] = "kept", secret[256] = "";
+    Script second({[] { return focused_editor("name") != nullptr; }, keys("key Tab"),
+                   [] { return focused_editor("password") != nullptr; },
+                   keys("type --delay 30 secret"),
+                   [] { return editor_named("password")->getTotalNumChars() == 6; },
+                   [&shot] {
+                       juce::Thread::sleep(100);
+                       shot = dialog_picture();
+                       // Posted to the field itself: a picture reads the X
+                       // connection, and an X key after it could sit unread.
+                       focused_editor("password")->keyPressed(
+                           juce::KeyPress(juce::KeyPress::escapeKey));
+                       return true;
+                   }});
+    EXPECT_EQ(jdialog_getnameandpassword(kept, secret), 0);
+    EXPECT_STREQ(kept, "kept");
+    EXPECT_STREQ(secret, "");
+    ASSERT_TRUE(shot.isValid());
+    save_png(shot, "dialogs-name-and-password.png");
+}
+
+// ---- file dialogs ----
+
+class FileDialogWindows : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fileutils_init();
+        g_kiv_testing_dialogsuppress = 0;
+        folder_ = tree_.folder("docs");
+        tree_.file("docs/notes.txt");
+        tree_.file("docs/picture.png");
+        tree_.folder("docs/sub");
+        tree_.link("docs/linked.txt", tree_.path("docs/notes.txt"));
+        char leaf[PATH_NAME_SIZE];
+        ASSERT_EQ(path_frompathname(folder_.c_str(), &folderid_, leaf), 0);
+    }
+    void TearDown() override
+    {
+        g_kiv_testing_dialogsuppress = 0;
+        dialog_setkey(0);
+    }
+    PrefsHome home_;
+    TempTree tree_;
+    std::string folder_;
+    short folderid_ = 0;
+};
+
+TEST_F(FileDialogWindows, TheOpenDialogShowsTheTypesFilesAndTakesATypedName)
+{
+    const t_fourcc text = KIV_FOURCC('T', 'E', 'X', 'T');
+    t_fourcc types[1] = {text};
+    char name[512] = "";
+    short path = 0;
+    t_fourcc type = 0;
+    Script script({[] { return dynamic_cast<juce::FileChooserDialogBox*>(modal()) != nullptr; },
+                   [] { return focused_any_editor() != nullptr; },
+                   keys("type --delay 20 notes.txt"),
+                   [] {
+                       auto* e = dynamic_cast<juce::TextEditor*>(
+                           juce::Component::getCurrentlyFocusedComponent());
+                       return e && e->getText() == "notes.txt";
+                   },
+                   keys("key Return")});
+    // The key's remembered folder is where the dialog starts.
+    const t_fourcc mopn = KIV_FOURCC('m', 'o', 'p', 'n');
+    fileutils_savedialogpath(mopn, folderid_, 1);
+    dialog_setkey(mopn);
+    ASSERT_EQ(open_promptset("Open a text"), std::string("Open a text"));
+    EXPECT_EQ(open_dialog(name, &path, &type, types, 1), 0);
+    open_promptset(nullptr);
+    EXPECT_TRUE(script.finished());
+    EXPECT_STREQ(name, "notes.txt");
+    EXPECT_EQ(path, folderid_);
+    EXPECT_EQ(type, text);
+    // A choice clears the not-saved mark.
+    fileutils_saveprefs();
+    EXPECT_TRUE(contains(home_.read("kivdialogpaths.txt"), "kiv setdialogpath mopn"));
+}
+
+TEST_F(FileDialogWindows, ThePictureOfTheOpenDialogListsOnlyTextFilesAndFolders)
+{
+    const t_fourcc text = KIV_FOURCC('T', 'E', 'X', 'T');
+    t_fourcc types[1] = {text};
+    juce::Image shot;
+    Script script({[] { return dynamic_cast<juce::FileChooserDialogBox*>(modal()) != nullptr; },
+                   [&shot] {
+                       auto* list = find_child<juce::FileListComponent>(
+                           modal(), [](juce::FileListComponent*) { return true; });
+                       auto* browser = find_child<juce::FileBrowserComponent>(
+                           modal(), [](juce::FileBrowserComponent*) { return true; });
+                       if (!list || !browser || static_cast<juce::ListBox*>(list)->getModel()->getNumRows() < 3)
+                           return false;
+                       juce::Thread::sleep(200);
+                       shot = dialog_picture();
+                       modal()->exitModalState(0);
+                       return true;
+                   }});
+    char name[512] = "";
+    short path = 0;
+    EXPECT_EQ(jdialog_getfile(name, &path, nullptr, types, 1, folderid_, nullptr, "Open a text"),
+              -1);
+    EXPECT_TRUE(script.finished());
+    ASSERT_TRUE(shot.isValid());
+    save_png(shot, "dialogs-open-file.png");
+}
+
+TEST_F(FileDialogWindows, ACancelledKeyedSaveIsNotWrittenAndAKeySetBeforeASuppressedDialogStays)
+{
+    const t_fourcc msav = KIV_FOURCC('m', 's', 'a', 'v');
+    const t_fourcc text = KIV_FOURCC('T', 'E', 'X', 'T');
+    t_fourcc types[1] = {text};
+    // First a remembered folder that would be written.
+    fileutils_savedialogpath(msav, folderid_, 0);
+    char name[512] = "song.txt";
+    short path = 0;
+    t_fourcc type = text;
+    dialog_setkey(msav);
+    g_kiv_testing_dialogsuppress = 1;
+    EXPECT_EQ(saveasdialog_extended(name, &path, &type, types, 1), 1);
+    g_kiv_testing_dialogsuppress = 0;
+    Script script({[] { return dynamic_cast<juce::FileChooserDialogBox*>(modal()) != nullptr; },
+                   [] { return focused_any_editor() != nullptr; },
+                   keys("key Escape")});
+    saveasdialog_pathset(folderid_, 1);
+    EXPECT_EQ(saveasdialog_extended(name, &path, &type, types, 1), 1);
+    EXPECT_TRUE(script.finished());
+    short remembered = -1;
+    ASSERT_EQ(fileutils_getdialogpath(msav, &remembered), 0);
+    EXPECT_EQ(remembered, 0);
+    fileutils_saveprefs();
+    EXPECT_FALSE(contains(home_.read("kivdialogpaths.txt"), "msav"));
+}
+
+TEST_F(FileDialogWindows, AConfirmedSaveRemembersItsFolderAndTheTypeOfTheName)
+{
+    tree_.file("Info.plist",
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+               "<key>CFBundleDocumentTypes</key><array>"
+               "<dict><key>CFBundleTypeName</key><string>Kiv patcher</string>"
+               "<key>CFBundleTypeExtensions</key><array><string>kivpat</string></array>"
+               "<key>CFBundleTypeOSTypes</key><array><string>JSON</string></array></dict>"
+               "<dict><key>CFBundleTypeName</key><string>Kiv help file</string>"
+               "<key>CFBundleTypeExtensions</key><array><string>kivhelp</string></array>"
+               "<key>CFBundleTypeOSTypes</key><array><string>JSON</string></array></dict>"
+               "</array></dict></plist>\n");
+    cocoa_utils_setinfoplist(tree_.path("Info.plist").c_str());
+    const t_fourcc msav = KIV_FOURCC('m', 's', 'a', 'v');
+    const t_fourcc json = KIV_FOURCC('J', 'S', 'O', 'N');
+    t_fourcc types[1] = {json};
+    char name[512] = "Untitled.kivhelp";
+    short path = 0;
+    t_fourcc type = json;
+    Script script({[] { return dynamic_cast<juce::FileChooserDialogBox*>(modal()) != nullptr; },
+                   [] {
+                       auto* e = focused_any_editor();
+                       return e && e->getText() == "Untitled.kivhelp";
+                   },
+                   keys("key ctrl+a"), keys("type --delay 20 saved.kivhelp"),
+                   [] {
+                       auto* e = dynamic_cast<juce::TextEditor*>(
+                           juce::Component::getCurrentlyFocusedComponent());
+                       return e && e->getText() == "saved.kivhelp";
+                   },
+                   keys("key Return")});
+    dialog_setkey(msav);
+    saveasdialog_pathset(folderid_, 1);
+    EXPECT_EQ(saveasdialog_extended(name, &path, &type, types, 1), 0);
+    cocoa_utils_setinfoplist(nullptr);
+    EXPECT_TRUE(script.finished());
+    EXPECT_STREQ(name, "saved.kivhelp");
+    EXPECT_EQ(path, folderid_);
+    EXPECT_EQ(type, json);
+    short remembered = 0;
+    ASSERT_EQ(fileutils_getdialogpath(msav, &remembered), 0);
+    EXPECT_EQ(remembered, folderid_);
+    fileutils_saveprefs();
+    EXPECT_TRUE(contains(home_.read("kivdialogpaths.txt"), "kiv setdialogpath msav"));
+}
+
+TEST_F(FileDialogWindows, ChoosingAFolderRemembersItForTheNextOne)
+{
+    Script script({[] { return dynamic_cast<juce::FileChooserDialogBox*>(modal()) != nullptr; },
+                   [] { return focused_any_editor() != nullptr; },
+                   keys("type --delay 20 sub"),
+                   [] {
+                       auto* e = dynamic_cast<juce::TextEditor*>(
+                           juce::Component::getCurrentlyFocusedComponent());
+                       return e && e->getText() == "sub";
+                   },
+                   keys("key Return")});
+    fileutils_savedialogpath(KIV_FOURCC('f', 'o', 'l', 'd'), folderid_, 0);
+    short chosen = 0;
+    EXPECT_EQ(getfolder(&chosen), 0);
+    EXPECT_TRUE(script.finished());
+    char leaf[PATH_NAME_SIZE];
+    short sub = 0;
+    ASSERT_EQ(path_frompathname(tree_.path("docs/sub").c_str(), &sub, leaf), 0);
+    EXPECT_EQ(chosen, sub);
+    short remembered = 0;
+    ASSERT_EQ(fileutils_getdialogpath(KIV_FOURCC('f', 'o', 'l', 'd'), &remembered), 0);
+    EXPECT_EQ(remembered, sub);
+}
+
+TEST(Dialogs, TheApplicationsDialogSaysAPatcherAsked)
+{
+    std::string title;
+    Script script({[] { return focused_editor("name") != nullptr; },
+                   [&title] {
+                       if (auto* l = find_child<juce::Label>(modal(), [](juce::Label* l) {
+                               return l->getText().startsWith("enter name and password");
+                           }))
+                           title = l->getText().toStdString();
+                       return true;
+                   },
+                   keys("key Escape")});
+    m_obj_init();
+    ASSERT_NE(gensym("kiv")->thing, nullptr);
+    typedmess(gensym("kiv")->thing, gensym("nameandpassword"), 0, nullptr);
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(title, "enter name and password\nA patcher asked for them.");
+}
+
+// ---- the text dialog ----
+
+TEST(Dialogs, TheTextDialogSelectsItsTextAndReturnConfirmsWhatWasTyped)
+{
+    char* text = nullptr;
+    Script script({[] { return focused_editor("text") != nullptr; },
+                   [] { return focused_editor("text")->getHighlightedText() == "initial"; },
+                   keys("type --delay 20 typed"), [] { return editor_holds("text", "typed"); },
+                   keys("key Return")});
+    EXPECT_EQ(jdialog_showtext("Name the preset", "initial", 0, &text), 1);
+    EXPECT_TRUE(script.finished());
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "typed");
+    sysmem_freeptr(text);
+
+    Script cancel({[] { return focused_editor("text") != nullptr; }, keys("key Escape")});
+    text = (char*)"untouched";
+    EXPECT_EQ(jdialog_showtext("Name the preset", "initial", 0, &text), 0);
+    EXPECT_EQ(text, nullptr);
+}
+
+TEST_F(FileDialogWindows, AStartFolderWithoutForceNeedsTheApplicationsSwitch)
+{
+    const t_fourcc text = KIV_FOURCC('T', 'E', 'X', 'T');
+    t_fourcc types[1] = {text};
+    auto root_then_cancel = [](std::string* root) {
+        return std::vector<std::function<bool()>>{
+            [] { return dynamic_cast<juce::FileChooserDialogBox*>(modal()) != nullptr; },
+            [root] {
+                auto* browser = find_child<juce::FileBrowserComponent>(
+                    modal(), [](juce::FileBrowserComponent*) { return true; });
+                if (!browser)
+                    return false;
+                *root = browser->getRoot().getFullPathName().toStdString();
+                modal()->exitModalState(0);
+                return true;
+            }};
+    };
+    char name[512] = "a.txt";
+    short path = 0;
+    t_fourcc type = text;
+    std::string root;
+    g_kiv_setdlgtofilepath = false;
+    {
+        Script script(root_then_cancel(&root));
+        saveasdialog_pathset(folderid_, 0);
+        EXPECT_EQ(saveasdialog_extended(name, &path, &type, types, 1), 1);
+        EXPECT_TRUE(script.finished());
+    }
+    EXPECT_NE(root, folder_);
+    g_kiv_setdlgtofilepath = true;
+    {
+        Script script(root_then_cancel(&root));
+        saveasdialog_pathset(folderid_, 0);
+        EXPECT_EQ(saveasdialog_extended(name, &path, &type, types, 1), 1);
+        EXPECT_TRUE(script.finished());
+    }
+    g_kiv_setdlgtofilepath = false;
+    EXPECT_EQ(root, folder_);
+}
