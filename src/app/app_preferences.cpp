@@ -28,6 +28,7 @@
 #include "patcher/patcher_internal.h"
 #include "kiv/special_folders.h"
 #include "shell/pending.h"
+#include "object/attr_give.h"
 
 namespace {
 
@@ -56,40 +57,13 @@ t_max_err give(long* ac, t_atom** av, long count)
     return atom_alloc_array(count, ac, av, &alloc);
 }
 
-t_max_err give_long(long* ac, t_atom** av, t_atom_long v)
-{
-    if (give(ac, av, 1))
-        return -1;
-    atom_setlong(*av, v);
-    *ac = 1;
-    return 0;
-}
-
-t_max_err give_float(long* ac, t_atom** av, double v)
-{
-    if (give(ac, av, 1))
-        return -1;
-    atom_setfloat(*av, v);
-    *ac = 1;
-    return 0;
-}
-
-t_max_err give_sym(long* ac, t_atom** av, t_symbol* v)
-{
-    if (give(ac, av, 1))
-        return -1;
-    atom_setsym(*av, v ? v : gensym(""));
-    *ac = 1;
-    return 0;
-}
-
 t_kiv* kiv_obj() { return kiv_getobject(); }
 
 // ---- fonts, resolution, import ----
 
 t_max_err get_default_fontname(t_object*, t_object*, long* ac, t_atom** av)
 {
-    return give_sym(ac, av, s_default_fontname);
+    return attr_give_sym(ac, av, s_default_fontname);
 }
 t_max_err set_default_fontname(t_object*, t_object*, long ac, t_atom* av)
 {
@@ -99,7 +73,7 @@ t_max_err set_default_fontname(t_object*, t_object*, long ac, t_atom* av)
 }
 t_max_err get_default_fontsize(t_object*, t_object*, long* ac, t_atom** av)
 {
-    return give_float(ac, av, s_default_fontsize);
+    return attr_give_float(ac, av, s_default_fontsize);
 }
 t_max_err set_default_fontsize(t_object*, t_object*, long ac, t_atom* av)
 {
@@ -114,7 +88,7 @@ void refreshall(t_object*, t_symbol*, short, t_atom*)
 }
 t_max_err get_system_fontname(t_object*, t_object*, long* ac, t_atom** av)
 {
-    return give_sym(ac, av, s_system_fontname);
+    return attr_give_sym(ac, av, s_system_fontname);
 }
 t_max_err set_system_fontname(t_object*, t_object*, long ac, t_atom* av)
 {
@@ -129,7 +103,7 @@ t_max_err set_system_fontname(t_object*, t_object*, long ac, t_atom* av)
 }
 t_max_err get_export_dpi(t_object*, t_object*, long* ac, t_atom** av)
 {
-    return give_long(ac, av, s_export_dpi);
+    return attr_give_long(ac, av, s_export_dpi);
 }
 t_max_err set_export_dpi(t_object*, t_object*, long ac, t_atom* av)
 {
@@ -139,7 +113,7 @@ t_max_err set_export_dpi(t_object*, t_object*, long ac, t_atom* av)
 }
 t_max_err get_twobyte(t_object*, t_object*, long* ac, t_atom** av)
 {
-    return give_sym(ac, av, s_twobytesourcemode);
+    return attr_give_sym(ac, av, s_twobytesourcemode);
 }
 t_max_err set_twobyte(t_object*, t_object*, long ac, t_atom* av)
 {
@@ -152,7 +126,7 @@ t_max_err set_twobyte(t_object*, t_object*, long ac, t_atom* av)
 
 t_max_err get_overdrive(t_object*, t_object*, long* ac, t_atom** av)
 {
-    return give_long(ac, av, g_kiv_overdrive.load());
+    return attr_give_long(ac, av, g_kiv_overdrive.load());
 }
 t_max_err set_overdrive(t_object*, t_object*, long ac, t_atom* av)
 {
@@ -162,7 +136,7 @@ t_max_err set_overdrive(t_object*, t_object*, long ac, t_atom* av)
 }
 t_max_err get_disableschedstop(t_object*, t_object*, long* ac, t_atom** av)
 {
-    return give_long(ac, av, g_kiv_disableschedstop.load());
+    return attr_give_long(ac, av, g_kiv_disableschedstop.load());
 }
 t_max_err set_disableschedstop(t_object*, t_object*, long ac, t_atom* av)
 {
@@ -175,7 +149,7 @@ t_max_err set_disableschedstop(t_object*, t_object*, long ac, t_atom* av)
 
 t_max_err get_nativetext(t_object*, t_object*, long* ac, t_atom** av)
 {
-    return give_long(ac, av, jgraphics_getnativetextrendering());
+    return attr_give_long(ac, av, jgraphics_getnativetextrendering());
 }
 t_max_err set_nativetext(t_object*, t_object*, long ac, t_atom* av)
 {
@@ -185,7 +159,7 @@ t_max_err set_nativetext(t_object*, t_object*, long ac, t_atom* av)
 }
 t_max_err get_subpixel(t_object*, t_object*, long* ac, t_atom** av)
 {
-    return give_float(ac, av, jgraphics_getmaxcharheightforsubpixelantialiasing());
+    return attr_give_float(ac, av, jgraphics_getmaxcharheightforsubpixelantialiasing());
 }
 t_max_err set_subpixel(t_object*, t_object*, long ac, t_atom* av)
 {
@@ -220,7 +194,7 @@ t_max_err set_gridsize(t_object*, t_object*, long ac, t_atom* av)
 }
 t_max_err get_fixwidthratio(t_object*, t_object*, long* ac, t_atom** av)
 {
-    return give_float(ac, av, g_kiv_fixwidthratio);
+    return attr_give_float(ac, av, g_kiv_fixwidthratio);
 }
 t_max_err set_fixwidthratio(t_object*, t_object*, long ac, t_atom* av)
 {
@@ -233,7 +207,7 @@ t_max_err set_fixwidthratio(t_object*, t_object*, long ac, t_atom* av)
 
 t_max_err get_refreshrate(t_object*, t_object*, long* ac, t_atom** av)
 {
-    return give_float(ac, av, g_kiv_flushrate.load());
+    return attr_give_float(ac, av, g_kiv_flushrate.load());
 }
 t_max_err set_refreshrate(t_object*, t_object*, long ac, t_atom* av)
 {
@@ -243,7 +217,7 @@ t_max_err set_refreshrate(t_object*, t_object*, long ac, t_atom* av)
 }
 t_max_err get_interval(t_object*, t_object*, long* ac, t_atom** av)
 {
-    return give_float(ac, av, systimer_getinterval());
+    return attr_give_float(ac, av, systimer_getinterval());
 }
 t_max_err set_interval(t_object*, t_object*, long ac, t_atom* av)
 {
@@ -256,7 +230,7 @@ t_max_err set_interval(t_object*, t_object*, long ac, t_atom* av)
 t_max_err get_eventinterval(t_object*, t_object*, long* ac, t_atom** av)
 {
     t_kiv* x = kiv_obj();
-    return give_long(ac, av, x ? x->eventinterval : 2);
+    return attr_give_long(ac, av, x ? x->eventinterval : 2);
 }
 t_max_err set_eventinterval(t_object*, t_object*, long ac, t_atom* av)
 {
@@ -269,7 +243,7 @@ t_max_err set_eventinterval(t_object*, t_object*, long ac, t_atom* av)
 }
 t_max_err get_slop(t_object*, t_object*, long* ac, t_atom** av)
 {
-    return give_float(ac, av, sched_getslop());
+    return attr_give_float(ac, av, sched_getslop());
 }
 t_max_err set_slop(t_object*, t_object*, long ac, t_atom* av)
 {
@@ -281,7 +255,7 @@ t_max_err get_pollthrottle(t_object*, t_object*, long* ac, t_atom** av)
 {
     t_atom_long n = 0;
     sched_setpollthrottle(-1, &n);
-    return give_long(ac, av, n);
+    return attr_give_long(ac, av, n);
 }
 t_max_err set_pollthrottle(t_object*, t_object*, long ac, t_atom* av)
 {
@@ -293,7 +267,7 @@ t_max_err get_queuethrottle(t_object*, t_object*, long* ac, t_atom** av)
 {
     t_atom_long n = 0;
     sched_setqueuethrottle(-1, &n);
-    return give_long(ac, av, n);
+    return attr_give_long(ac, av, n);
 }
 t_max_err set_queuethrottle(t_object*, t_object*, long ac, t_atom* av)
 {
@@ -305,7 +279,7 @@ t_max_err get_sysqelemthrottle(t_object*, t_object*, long* ac, t_atom** av)
 {
     t_atom_long n = 0;
     sysqelem_setthrottle(-1, &n);
-    return give_long(ac, av, n);
+    return attr_give_long(ac, av, n);
 }
 t_max_err set_sysqelemthrottle(t_object*, t_object*, long ac, t_atom* av)
 {
@@ -321,17 +295,17 @@ t_max_err get_forward(t_object*, t_object*, long* ac, t_atom** av)
 {
     t_kiv* x = kiv_obj();
     if (!x)
-        return give_long(ac, av, 0);
+        return attr_give_long(ac, av, 0);
     long n = 0;
     t_atom* v = nullptr;
     t_max_err err = object_attr_getvalueof(x, gensym(Name), &n, &v);
     if (err || n < 1 || !v) {
         if (v)
             sysmem_freeptr(v);
-        return give_long(ac, av, 0);
+        return attr_give_long(ac, av, 0);
     }
-    t_max_err out = atom_gettype(v) == A_FLOAT ? give_float(ac, av, atom_getfloat(v))
-                                               : give_long(ac, av, atom_getlong(v));
+    t_max_err out = atom_gettype(v) == A_FLOAT ? attr_give_float(ac, av, atom_getfloat(v))
+                                               : attr_give_long(ac, av, atom_getlong(v));
     sysmem_freeptr(v);
     return out;
 }
@@ -375,7 +349,7 @@ t_max_err get_folder(t_object*, t_object*, long* ac, t_atom** av)
         *ac = 0;
         return 0;
     }
-    return give_sym(ac, av, gensym(s_folders[Kind].c_str()));
+    return attr_give_sym(ac, av, gensym(s_folders[Kind].c_str()));
 }
 
 template <int Kind>

@@ -31,6 +31,7 @@
 #include "shell/look_and_feel.h"
 #include "tools/pending.h"
 #include "view/pending.h"
+#include "object/attr_give.h"
 
 namespace {
 
@@ -1065,31 +1066,6 @@ struct t_jpopupholder {
 
 t_class* s_popupholder_class = nullptr;
 
-t_max_err give_atoms(long* ac, t_atom** av, long n, const t_atom* values)
-{
-    char alloc = 0;
-    if (t_max_err err = atom_alloc_array(n, ac, av, &alloc))
-        return err;
-    for (long i = 0; i < n; ++i)
-        (*av)[i] = values[i];
-    *ac = n;
-    return 0;
-}
-
-t_max_err give_long(long* ac, t_atom** av, long v)
-{
-    t_atom a;
-    atom_setlong(&a, v);
-    return give_atoms(ac, av, 1, &a);
-}
-
-t_max_err give_float(long* ac, t_atom** av, double v)
-{
-    t_atom a;
-    atom_setfloat(&a, v);
-    return give_atoms(ac, av, 1, &a);
-}
-
 #define POPUP_OR_FAIL(x)                     \
     JPopupHolderComponent* c = (x)->component; \
     if (!c)                                  \
@@ -1098,7 +1074,7 @@ t_max_err give_float(long* ac, t_atom** av, double v)
 t_max_err candrag_get(t_jpopupholder* x, t_object*, long* ac, t_atom** av)
 {
     POPUP_OR_FAIL(x);
-    return give_long(ac, av, c->candrag);
+    return attr_give_long(ac, av, c->candrag);
 }
 t_max_err candrag_set(t_jpopupholder* x, t_object*, long ac, t_atom* av)
 {
@@ -1111,7 +1087,7 @@ t_max_err candrag_set(t_jpopupholder* x, t_object*, long ac, t_atom* av)
 t_max_err blockmouse_get(t_jpopupholder* x, t_object*, long* ac, t_atom** av)
 {
     POPUP_OR_FAIL(x);
-    return give_long(ac, av, c->blockmouse);
+    return attr_give_long(ac, av, c->blockmouse);
 }
 t_max_err blockmouse_set(t_jpopupholder* x, t_object*, long ac, t_atom* av)
 {
@@ -1125,7 +1101,7 @@ t_max_err blockmouse_set(t_jpopupholder* x, t_object*, long ac, t_atom* av)
 t_max_err thickness_get(t_jpopupholder* x, t_object*, long* ac, t_atom** av)
 {
     POPUP_OR_FAIL(x);
-    return give_float(ac, av, c->borderthickness);
+    return attr_give_float(ac, av, c->borderthickness);
 }
 t_max_err thickness_set(t_jpopupholder* x, t_object*, long ac, t_atom* av)
 {
@@ -1140,7 +1116,7 @@ t_max_err thickness_set(t_jpopupholder* x, t_object*, long ac, t_atom* av)
 t_max_err corner_get(t_jpopupholder* x, t_object*, long* ac, t_atom** av)
 {
     POPUP_OR_FAIL(x);
-    return give_float(ac, av, c->cornersize);
+    return attr_give_float(ac, av, c->cornersize);
 }
 t_max_err corner_set(t_jpopupholder* x, t_object*, long ac, t_atom* av)
 {
@@ -1159,7 +1135,7 @@ t_max_err bordercolor_get(t_jpopupholder* x, t_object*, long* ac, t_atom** av)
     atom_setfloat(a + 1, c->bordercolor.getFloatGreen());
     atom_setfloat(a + 2, c->bordercolor.getFloatBlue());
     atom_setfloat(a + 3, c->bordercolor.getFloatAlpha());
-    return give_atoms(ac, av, 4, a);
+    return attr_give_atoms(ac, av, 4, a);
 }
 t_max_err bordercolor_set(t_jpopupholder* x, t_object*, long ac, t_atom* av)
 {

@@ -30,6 +30,7 @@
 #include "shell/toolkit_events.h"
 #include "shell/toplevel_window.h"
 #include "shell/window_order.h"
+#include "object/attr_give.h"
 
 namespace {
 
@@ -79,31 +80,6 @@ bool still_open(t_jwind* x)
 
 // ---- attributes ----
 
-t_max_err give_atoms(long* ac, t_atom** av, long n, const t_atom* values)
-{
-    char alloc = 0;
-    if (t_max_err err = atom_alloc_array(n, ac, av, &alloc))
-        return err;
-    for (long i = 0; i < n; ++i)
-        (*av)[i] = values[i];
-    *ac = n;
-    return 0;
-}
-
-t_max_err give_long(long* ac, t_atom** av, t_atom_long v)
-{
-    t_atom a;
-    atom_setlong(&a, v);
-    return give_atoms(ac, av, 1, &a);
-}
-
-t_max_err give_obj(long* ac, t_atom** av, t_object* o)
-{
-    t_atom a;
-    atom_setobj(&a, o);
-    return give_atoms(ac, av, 1, &a);
-}
-
 t_max_err owner_get(t_jwind* x, t_attr* attr, long* ac, t_atom** av)
 {
     if (!x->assoc)
@@ -112,7 +88,7 @@ t_max_err owner_get(t_jwind* x, t_attr* attr, long* ac, t_atom** av)
     t_atom* values = nullptr;
     if (t_max_err err = object_attr_getvalueof(x->assoc, attr->name, &n, &values))
         return err;
-    t_max_err err = give_atoms(ac, av, n, values);
+    t_max_err err = attr_give_atoms(ac, av, n, values);
     if (values)
         sysmem_freeptr(values);
     return err;
@@ -134,7 +110,7 @@ t_max_err readonly_set(t_jwind*, t_attr*, long, t_atom*) { return -1; }
 
 t_max_err refcount_get(t_jwind* x, t_attr*, long* ac, t_atom** av)
 {
-    return give_long(ac, av, x->refcount);
+    return attr_give_long(ac, av, x->refcount);
 }
 t_max_err refcount_set(t_jwind* x, t_attr*, long ac, t_atom* av)
 {
@@ -145,7 +121,7 @@ t_max_err refcount_set(t_jwind* x, t_attr*, long ac, t_atom* av)
 }
 t_max_err active_get(t_jwind* x, t_attr*, long* ac, t_atom** av)
 {
-    return give_long(ac, av, x->active);
+    return attr_give_long(ac, av, x->active);
 }
 t_max_err active_set(t_jwind* x, t_attr*, long ac, t_atom* av)
 {
@@ -158,7 +134,7 @@ t_max_err active_set(t_jwind* x, t_attr*, long ac, t_atom* av)
 t_max_err hasgrow_get(t_jwind* x, t_attr*, long* ac, t_atom** av)
 {
     WINDOW_OR_FAIL(x);
-    return give_long(ac, av, (w->getDesktopWindowStyleFlags() & 0x10) ? 1 : 0);
+    return attr_give_long(ac, av, (w->getDesktopWindowStyleFlags() & 0x10) ? 1 : 0);
 }
 t_max_err hasgrow_set(t_jwind* x, t_attr*, long ac, t_atom* av)
 {
@@ -174,7 +150,7 @@ t_max_err hasgrow_set(t_jwind* x, t_attr*, long ac, t_atom* av)
 t_max_err hastitlebar_get(t_jwind* x, t_attr*, long* ac, t_atom** av)
 {
     WINDOW_OR_FAIL(x);
-    return give_long(ac, av, (w->getDesktopWindowStyleFlags() & kivwindow_notitlebar) ? 0 : 1);
+    return attr_give_long(ac, av, (w->getDesktopWindowStyleFlags() & kivwindow_notitlebar) ? 0 : 1);
 }
 t_max_err hastitlebar_set(t_jwind* x, t_attr*, long ac, t_atom* av)
 {
@@ -215,10 +191,10 @@ t_max_err switch_get(t_jwind* x, t_attr*, long* ac, t_atom** av)
 {
     WINDOW_OR_FAIL(x);
     if (s == floating_switch)
-        return give_long(ac, av, (w->getDesktopWindowStyleFlags() & kivwindow_floating) ? 1 : 0);
+        return attr_give_long(ac, av, (w->getDesktopWindowStyleFlags() & kivwindow_floating) ? 1 : 0);
     if (s == hud_switch)
-        return give_long(ac, av, (w->getDesktopWindowStyleFlags() & kivwindow_hud) ? 1 : 0);
-    return give_long(ac, av, switch_of(w, s) ? 1 : 0);
+        return attr_give_long(ac, av, (w->getDesktopWindowStyleFlags() & kivwindow_hud) ? 1 : 0);
+    return attr_give_long(ac, av, switch_of(w, s) ? 1 : 0);
 }
 
 template <Switch s>
@@ -239,7 +215,7 @@ t_max_err switch_set(t_jwind* x, t_attr*, long ac, t_atom* av)
 t_max_err fullscreen_get(t_jwind* x, t_attr*, long* ac, t_atom** av)
 {
     WINDOW_OR_FAIL(x);
-    return give_long(ac, av, w->isFullScreen() ? 1 : 0);
+    return attr_give_long(ac, av, w->isFullScreen() ? 1 : 0);
 }
 t_max_err fullscreen_set(t_jwind* x, t_attr*, long ac, t_atom* av)
 {
@@ -252,7 +228,7 @@ t_max_err fullscreen_set(t_jwind* x, t_attr*, long ac, t_atom* av)
 t_max_err zoomed_get(t_jwind* x, t_attr*, long* ac, t_atom** av)
 {
     WINDOW_OR_FAIL(x);
-    return give_long(ac, av, w->isMaximised() ? 1 : 0);
+    return attr_give_long(ac, av, w->isMaximised() ? 1 : 0);
 }
 t_max_err zoomed_set(t_jwind* x, t_attr*, long ac, t_atom* av)
 {
@@ -265,7 +241,7 @@ t_max_err zoomed_set(t_jwind* x, t_attr*, long ac, t_atom* av)
 t_max_err minimized_get(t_jwind* x, t_attr*, long* ac, t_atom** av)
 {
     WINDOW_OR_FAIL(x);
-    return give_long(ac, av, w->isMinimised() ? 1 : 0);
+    return attr_give_long(ac, av, w->isMinimised() ? 1 : 0);
 }
 t_max_err minimized_set(t_jwind* x, t_attr*, long ac, t_atom* av)
 {
@@ -281,7 +257,7 @@ t_max_err size_get(t_jwind* x, t_attr*, long* ac, t_atom** av)
     t_atom a[2];
     atom_setfloat(a, x->window ? x->window->getWidth() : 0);
     atom_setfloat(a + 1, x->window ? x->window->getHeight() : 0);
-    return give_atoms(ac, av, 2, a);
+    return attr_give_atoms(ac, av, 2, a);
 }
 t_max_err size_set(t_jwind* x, t_attr*, long ac, t_atom* av)
 {
@@ -300,7 +276,7 @@ t_max_err rect_get(t_jwind* x, t_attr*, long* ac, t_atom** av)
     atom_setfloat(a + 1, b.getY());
     atom_setfloat(a + 2, b.getWidth());
     atom_setfloat(a + 3, b.getHeight());
-    return give_atoms(ac, av, 4, a);
+    return attr_give_atoms(ac, av, 4, a);
 }
 t_max_err rect_set(t_jwind* x, t_attr*, long ac, t_atom* av)
 {
@@ -311,10 +287,10 @@ t_max_err rect_set(t_jwind* x, t_attr*, long ac, t_atom* av)
     jwind_setrect(x, &r);
     return 0;
 }
-t_max_err assoc_get(t_jwind* x, t_attr*, long* ac, t_atom** av) { return give_obj(ac, av, x->assoc); }
+t_max_err assoc_get(t_jwind* x, t_attr*, long* ac, t_atom** av) { return attr_give_obj(ac, av, x->assoc); }
 t_max_err commandtarget_get(t_jwind* x, t_attr*, long* ac, t_atom** av)
 {
-    return give_obj(ac, av, x->commandtarget);
+    return attr_give_obj(ac, av, x->commandtarget);
 }
 t_max_err commandtarget_set(t_jwind* x, t_attr*, long ac, t_atom* av)
 {
@@ -326,18 +302,18 @@ t_max_err commandtarget_set(t_jwind* x, t_attr*, long ac, t_atom* av)
 t_max_err next_get(t_jwind* x, t_attr*, long* ac, t_atom** av)
 {
     t_jwind* n = jwind_getnext(x);
-    return n ? give_obj(ac, av, (t_object*)n) : -1;
+    return n ? attr_give_obj(ac, av, (t_object*)n) : -1;
 }
 t_max_err prev_get(t_jwind* x, t_attr*, long* ac, t_atom** av)
 {
     t_jwind* p = jwind_getprev(x);
-    return p ? give_obj(ac, av, (t_object*)p) : -1;
+    return p ? attr_give_obj(ac, av, (t_object*)p) : -1;
 }
 t_max_err hasmenu_get(t_jwind* x, t_attr*, long* ac, t_atom** av)
 {
     WINDOW_OR_FAIL(x);
     (void)w;
-    return give_long(ac, av, x->hasmenu);
+    return attr_give_long(ac, av, x->hasmenu);
 }
 t_max_err hasmenu_set(t_jwind* x, t_attr*, long ac, t_atom* av)
 {
@@ -353,7 +329,7 @@ t_max_err reallyhasmenu_get(t_jwind* x, t_attr*, long* ac, t_atom** av)
 {
     WINDOW_OR_FAIL(x);
     (void)w;
-    return give_long(ac, av, 1);
+    return attr_give_long(ac, av, 1);
 }
 
 void add_attr(t_class* c, const char* name, const char* type, method get, method set)

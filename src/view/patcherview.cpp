@@ -28,6 +28,7 @@
 #include "kernel/post_internal.h"
 #include "shell/toolkit_events.h"
 #include "view/patcher_component.h"
+#include "object/attr_give.h"
 
 // The patcher's own, declared where they are defined.
 extern "C" {
@@ -53,29 +54,11 @@ void publish_instances()
     // The object-debugging counters are not built: the count is kept.
 }
 
-t_max_err give_atoms(long* ac, t_atom** av, long n, const t_atom* values)
-{
-    char alloc = 0;
-    if (t_max_err err = atom_alloc_array(n, ac, av, &alloc))
-        return err;
-    for (long i = 0; i < n; ++i)
-        (*av)[i] = values[i];
-    *ac = n;
-    return 0;
-}
-
-t_max_err give_obj(long* ac, t_atom** av, t_object* o)
-{
-    t_atom a;
-    atom_setobj(&a, o);
-    return give_atoms(ac, av, 1, &a);
-}
-
 t_max_err give_char(long* ac, t_atom** av, long v)
 {
     t_atom a;
     atom_setlong(&a, v);
-    return give_atoms(ac, av, 1, &a);
+    return attr_give_atoms(ac, av, 1, &a);
 }
 
 t_max_err give_rect(long* ac, t_atom** av, const double* r)
@@ -83,7 +66,7 @@ t_max_err give_rect(long* ac, t_atom** av, const double* r)
     t_atom a[4];
     for (int i = 0; i < 4; i++)
         atom_setfloat(a + i, r[i]);
-    return give_atoms(ac, av, 4, a);
+    return attr_give_atoms(ac, av, 4, a);
 }
 
 t_max_err readonly_set(t_patcherview*, t_object*, long, t_atom*) { return -1; }
@@ -180,7 +163,7 @@ t_max_err zoom_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
 {
     t_atom a;
     atom_setfloat(&a, x->canvas ? x->canvas->getZoomFactor() : 1.0);
-    return give_atoms(ac, av, 1, &a);
+    return attr_give_atoms(ac, av, 1, &a);
 }
 
 t_max_err zoom_set(t_patcherview* x, t_object*, long ac, t_atom* av)
@@ -203,7 +186,7 @@ t_max_err nextview_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
         if (i >= 0)
             next = (t_object*)linklist_getindex(p->viewlist, i + 1);
     }
-    return give_obj(ac, av, next);
+    return attr_give_obj(ac, av, next);
 }
 
 t_max_err rect_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
@@ -229,7 +212,7 @@ t_max_err rect_set(t_patcherview* x, t_object*, long ac, t_atom* av)
 
 t_max_err patcher_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
 {
-    return give_obj(ac, av, x->patcher);
+    return attr_give_obj(ac, av, x->patcher);
 }
 
 t_max_err topview_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
@@ -239,13 +222,13 @@ t_max_err topview_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
         PatcherComponent* c = x->canvas->getTopLevelPatcherComponent();
         top = c && c->view ? &c->view->ob : &x->ob;
     }
-    return give_obj(ac, av, top);
+    return attr_give_obj(ac, av, top);
 }
 
 t_max_err ownswindow_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
 {
     bool owns = x->ownsholder && x->holder && object_classname(x->holder) == S("jwind");
-    return give_obj(ac, av, owns ? (t_object*)1 : nullptr);
+    return attr_give_obj(ac, av, owns ? (t_object*)1 : nullptr);
 }
 
 t_max_err selectedboxes_get(t_patcherview* x, t_object* attr, long* ac, t_atom** av)
@@ -259,9 +242,9 @@ t_max_err selectedboxes_get(t_patcherview* x, t_object* attr, long* ac, t_atom**
     t_atom* a = nullptr;
     x->canvas->getSelectedBoxes(&n, &a);
     if (n == 0 && name == S("fonttarget")) {
-        return give_obj(ac, av, x->patcher);
+        return attr_give_obj(ac, av, x->patcher);
     }
-    t_max_err err = give_atoms(ac, av, n, a);
+    t_max_err err = attr_give_atoms(ac, av, n, a);
     if (a)
         sysmem_freeptr(a);
     return err;
@@ -279,7 +262,7 @@ t_max_err selectedlines_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
     long n = 0;
     t_atom* a = nullptr;
     x->canvas->getSelectedLines(&n, &a);
-    t_max_err err = give_atoms(ac, av, n, a);
+    t_max_err err = attr_give_atoms(ac, av, n, a);
     if (a)
         sysmem_freeptr(a);
     return err;
@@ -339,7 +322,7 @@ t_max_err title_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
 {
     t_atom a;
     atom_setsym(&a, computed_title(x));
-    return give_atoms(ac, av, 1, &a);
+    return attr_give_atoms(ac, av, 1, &a);
 }
 
 t_max_err titleoverride_get(t_patcherview* x, t_object*, long* ac, t_atom** av)

@@ -47,15 +47,27 @@ public:
     bool finished() const { return at_ == steps_.size(); }
 
 private:
+    // A step that never comes true would leave the dialog's modal loop
+    // running for good: past the limit the dialog is dismissed and the test
+    // fails where it stalled instead of hanging the run.
+    static constexpr juce::uint32 kLimitMs = 30000;
+
     void timerCallback() override
     {
         while (at_ < steps_.size() && steps_[at_]())
             at_++;
-        if (finished())
+        if (finished()) {
             stopTimer();
+        } else if (juce::Time::getMillisecondCounter() - started_ > kLimitMs) {
+            stopTimer();
+            ADD_FAILURE() << "dialog script stalled at step " << at_;
+            if (auto* m = juce::ModalComponentManager::getInstance()->getModalComponent(0))
+                m->exitModalState(0);
+        }
     }
     std::vector<std::function<bool()>> steps_;
     size_t at_ = 0;
+    juce::uint32 started_ = juce::Time::getMillisecondCounter();
 };
 
 template <typename T>
