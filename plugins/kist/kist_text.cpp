@@ -72,6 +72,23 @@ bool put(t_kist_textbuf* b, const char* s, long n)
     return true;
 }
 
+bool is_control(char c) { return (unsigned char)c < 0x20 || c == 0x7f; }
+
+// Control characters (line breaks, tabs, form feeds) are left as they are
+// in the kernel's text of a symbol, and a reader takes them as separators:
+// each is written behind a backslash, as the reader reads it back.
+bool put_escaped(t_kist_textbuf* b, const char* text)
+{
+    const char* run = text;
+    for (const char* c = text; *c; c++)
+        if (is_control(*c)) {
+            if (!put(b, run, (long)(c - run)) || !put(b, "\\", 1))
+                return false;
+            run = c;
+        }
+    return put(b, run, (long)std::strlen(run));
+}
+
 // The kernel's text of one atom; a symbol whose text would read back as a
 // number or a placeholder ("12", "1.5", "$1") is written in quotes, so the
 // file reads back as it was written.
@@ -88,7 +105,7 @@ bool put_atom(t_kist_textbuf* b, t_atom* a, char* scratch)
         t_atom back;
         quote = readatom(scratch, &p, &pos, (long)std::strlen(text), &back) && back.type != A_SYM;
     }
-    bool ok = (!quote || put(b, "\"", 1)) && put(b, text, (long)std::strlen(text)) && (!quote || put(b, "\"", 1));
+    bool ok = (!quote || put(b, "\"", 1)) && put_escaped(b, text) && (!quote || put(b, "\"", 1));
     sysmem_freeptr(text);
     return ok;
 }

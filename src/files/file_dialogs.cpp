@@ -293,3 +293,5 @@ extern "C" KIV_API short getfolder(short* path)
         fileutils_savedialogpath(fold, path ? *path : 0, 0);
     return r;
 }
+
+extern "C" void hate(const char* message) { debug_printf("%s", message ? message : ""); }

@@ -435,6 +435,90 @@ bool check_svg(const Parse& parse)
     return true;
 }
 
+// The toolkit keeps a drawing's bounds in ints and overflows on coordinates
+// near their limit, so numbers past a million are refused, and so are
+// transforms nested to scale a drawing by more than a thousand: what no
+// drawing meant for a box needs.
+constexpr double kSvgMaxNumber = 1e6;
+constexpr double kSvgMaxScale = 1e3;
+
+// The largest magnitude among the decimal numbers of a text.
+double largest_number(const juce::String& text)
+{
+    double most = 0;
+    auto p = text.getCharPointer();
+    while (!p.isEmpty()) {
+        juce::juce_wchar c = *p;
+        bool starts = juce::CharacterFunctions::isDigit(c) ||
+                      (c == '.' && juce::CharacterFunctions::isDigit(p[1]));
+        if (!starts) {
+            ++p;
+            continue;
+        }
+        auto from = p;
+        double v = std::fabs(juce::CharacterFunctions::readDoubleValue(p));
+        if (p == from)
+            ++p;
+        if (!(v <= most))
+            most = v;  // a NaN or an infinity is largest too
+    }
+    return most;
+}
+
+// How much a transform attribute can scale: the largest of its matrix and
+// scale factors, at least 1.
+double transform_scale(const juce::String& t)
+{
+    double most = 1;
+    for (const char* fn : {"matrix", "scale"})
+        for (int at = t.indexOf(fn); at >= 0; at = t.indexOf(at + 1, fn)) {
+            int open = t.indexOfChar(at, '('), close = t.indexOfChar(at, ')');
+            if (open < 0 || close < open)
+                break;
+            juce::String args = t.substring(open + 1, close);
+            if (juce::String(fn) == "matrix") {
+                // The last two are translations, not factors.
+                juce::StringArray parts;
+                parts.addTokens(args, " ,\t\r\n", "");
+                parts.removeEmptyStrings();
+                while (parts.size() > 4)
+                    parts.remove(parts.size() - 1);
+                args = parts.joinIntoString(" ");
+            }
+            double v = largest_number(args);
+            if (!(v <= most))
+                most = v;
+        }
+    return most;
+}
+
+bool numbers_in_range(const juce::XmlElement* e, double scale)
+{
+    for (; e; e = e->getNextElement()) {
+        double here = scale;
+        for (int i = 0; i < e->getNumAttributes(); i++) {
+            juce::String name = e->getAttributeName(i);
+            // Links and names hold digits that are no coordinates.
+            if (name.endsWithIgnoreCase("href") || name == "id" || name == "class")
+                continue;
+            juce::String value = e->getAttributeValue(i);
+            if (name == "transform" || name == "gradientTransform" ||
+                name == "patternTransform")
+                here *= transform_scale(value);
+            else if (!(largest_number(value) <= kSvgMaxNumber))
+                return false;
+        }
+        if (!(here <= kSvgMaxScale))
+            return false;
+        if (e->hasTagNameIgnoringNamespace("style") &&
+            !(largest_number(e->getAllSubText()) <= kSvgMaxNumber))
+            return false;
+        if (!numbers_in_range(e->getFirstChildElement(), here))
+            return false;
+    }
+    return true;
+}
+
 // The toolkit's path reader steps past the end of path data whose last
 // horizontal or vertical line has no number ("M 0 0 h", "h ;  "). A closing
 // character that is neither a number, a separator nor a command ends every
@@ -453,6 +537,10 @@ t_jsvg* svg_from_text(const char* xml, size_t length)
     Parse p;
     if (!parse_xml(xml, length, &p) || !check_svg(p))
         return nullptr;
+    if (!numbers_in_range(p.root.get(), 1)) {
+        post_refusal(0, "its coordinates pass 1000000");
+        return nullptr;
+    }
     guard_path_data(p.root.get());
     auto* svg = new _jsvg;
     svg->drawable = juce::Drawable::createFromSVG(*p.root);

@@ -134,7 +134,7 @@ t_symbol* symbol_make(const char* name, unsigned long bucket)
         auto* block = reinterpret_cast<symbol_rt*>(
             sysmem_newptrclear(sizeof(symbol_rt) * kRecordsPerBlock));
         if (!block) {
-            debug_printf("no space for new symbol");
+            hate("no space for new symbol");
             return nullptr;
         }
         s_record_block = block;
@@ -145,7 +145,7 @@ t_symbol* symbol_make(const char* name, unsigned long bucket)
     if (n > kTextBlockSize - s_text_used) {
         char* block = sysmem_newptrclear(kTextBlockSize);
         if (!block) {
-            debug_printf("no space for new string");
+            hate("no space for new string");
             return nullptr;
         }
         s_text_block = block;
@@ -266,15 +266,15 @@ extern "C" void mess_init(void)
 {
     s_mess_stringspace = sysmem_newptrclear(kTextBlockSize);
     if (!s_mess_stringspace)
-        debug_printf("no space for symtab");
+        hate("no space for symtab");
     s_first_records =
         reinterpret_cast<symbol_rt*>(sysmem_newptrclear(sizeof(symbol_rt) * kRecordsPerBlock));
     if (!s_first_records)
-        debug_printf("no space for symtab 2");
+        hate("no space for symtab 2");
     s_mess_sym_hash = reinterpret_cast<std::atomic<symbol_rt*>*>(
         sysmem_newptr(sizeof(std::atomic<symbol_rt*>) * kBucketCount));
     if (!s_mess_sym_hash) {
-        debug_printf("no space for symtab 3");
+        hate("no space for symtab 3");
         return;
     }
     for (unsigned long i = 0; i < kBucketCount; ++i)

@@ -2,6 +2,7 @@
 // entry or from box pairs, completing a pending cord, plugging the kernel
 // connection in and out, renumbering, its attributes and writing it back.
 
+#include <climits>
 #include <cstring>
 #include <initializer_list>
 
@@ -454,7 +455,7 @@ extern "C" void* jpatchline_new(t_symbol*, long argc, t_atom* argv)
         box1 = box_from_atom(x, argv + 1);
         outletnum = (long)atom_getlong(argv + 2);
     }
-    if (box1 && !is_placeholder(box1) && jbox_numoutlets(as_box(box1)) < outletnum + 1) {
+    if (box1 && !is_placeholder(box1) && outletnum >= jbox_numoutlets(as_box(box1))) {
         outlet_range_error(box1);
         refused = true;
     }
@@ -567,8 +568,11 @@ extern "C" KIV_API long jpatchline_plugin(t_jpatchline* l)
     t_object* src = jbox_getobject(as_box(l->box1));
     t_object* dst = jbox_getobject(as_box(l->box2));
     t_symbol* dstname = dst ? object_classname(dst) : nullptr;
+    // Numbered from 1 for the user; a number past what an int holds (from a
+    // damaged file) is shown as the largest.
+    auto shown = [](long n) { return n < INT_MAX ? (int)n + 1 : INT_MAX; };
     object_error(src ? src : l->box1, str_tr("error connecting outlet %d to %s inlet %d"),
-                 (int)(l->outletnum + 1), dstname ? dstname->name : "", (int)(l->inletnum + 1));
+                 shown(l->outletnum), dstname ? dstname->name : "", shown(l->inletnum));
     return -1;
 }
 

@@ -182,6 +182,12 @@ TEST(Svg, HostileDrawingsAreRefusedWithWhy)
         {"too many elements", "<svg>" + many + "</svg>", "jsvg: line 1: more than 10000 elements"},
         {"5 MiB", "<svg>" + std::string(5 * 1024 * 1024, ' ') + "</svg>",
          "jsvg: the drawing is larger than 4 MiB"},
+        {"a coordinate past a million", svg("<path d=\"M 50 20000000000000000 L 4 4\"/>\n"),
+         "jsvg: its coordinates pass 1000000"},
+        {"scales nested past a thousand",
+         svg("<g transform=\"scale(40)\"><g transform=\"matrix(40 0 0 40 5 5)\">"
+             "<rect width=\"4\" height=\"4\"/></g></g>\n"),
+         "jsvg: its coordinates pass 1000000"},
         {"text that is not XML", "<svg><g></svg>", "jsvg: line 1: mismatched tag"},
         {"no element at all", "  ", "jsvg: line 1: no element found"},
     };

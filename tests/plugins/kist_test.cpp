@@ -382,6 +382,15 @@ TEST_F(Kist, WritesAndReadsText)
     atom_setsym(numeric, gensym("1.5"));
     atom_setsym(numeric + 1, gensym("2"));
     typedmess(w, gensym("store"), 2, numeric);
+    // Line breaks, tabs and form feeds inside a symbol are no separators
+    // once read back.
+    t_atom control[2];
+    atom_setlong(control, 9);
+    atom_setsym(control + 1, gensym("line\nbreak\ttab\fpage"));
+    typedmess(w, gensym("list"), 2, control);
+    patch.take();
+    patch.send(w, "9");
+    Log control_before = patch.take();
     patch.send(w, "write punct.txt");
     patch.send(w, "clear");
     patch.send(w, "read punct.txt");
@@ -391,8 +400,10 @@ TEST_F(Kist, WritesAndReadsText)
     ASSERT_EQ(punct.size(), 2u) << slurp("punct.txt");
     EXPECT_EQ(punct[1], "w0: a,b ; 12") << slurp("punct.txt");
     EXPECT_TRUE(errors().empty()) << slurp("punct.txt");
+    patch.send(w, "9");
+    EXPECT_EQ(patch.take(), control_before) << slurp("punct.txt");
     patch.send(w, "length");
-    EXPECT_EQ(patch.take(), Log({"w0: int 2"})) << slurp("punct.txt");
+    EXPECT_EQ(patch.take(), Log({"w0: int 3"})) << slurp("punct.txt");
     // An element with no key and one with no data.
     put("odd.txt", ", a;\n5,;\n\"two words\", \"x y\" 1.5 $1;");
     patch.send(y, "read odd.txt");

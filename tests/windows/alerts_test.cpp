@@ -45,20 +45,40 @@ public:
     const std::vector<std::string>& seen() const { return seen_; }
 
 private:
+    // The toolkit can count a window focused before the window manager has
+    // handed it the keys, and then the keys go elsewhere: while the alert
+    // stays up the person tries again, and past the limit dismisses it, so
+    // the test fails instead of waiting for good.
+    static constexpr juce::uint32 kRetryMs = 1500;
+    static constexpr juce::uint32 kLimitMs = 30000;
+
     void timerCallback() override
     {
         juce::AlertWindow* alert = current_alert();
-        if (!alert || acted_)
+        if (!alert)
+            return;
+        juce::uint32 now = juce::Time::getMillisecondCounter();
+        if (now - started_ > kLimitMs) {
+            stopTimer();
+            ADD_FAILURE() << "the alert was still up after " << kLimitMs << " ms";
+            alert->exitModalState(0);
+            return;
+        }
+        if (acted_ && (alert != acted_on_ || now - acted_at_ < kRetryMs))
             return;
         auto* peer = alert->getPeer();
         if (!alert->isShowing() || !peer || !peer->isFocused()) {
             alert->toFront(true);
             return;
         }
+        if (!acted_) {
+            seen_.push_back(alert->getName().toStdString());
+            if (during_)
+                during_();
+        }
         acted_ = true;
-        seen_.push_back(alert->getName().toStdString());
-        if (during_)
-            during_();
+        acted_on_ = alert;
+        acted_at_ = juce::Time::getMillisecondCounter();
         if (!click_.empty()) {
             juce::Button* b = button_of(alert, click_);
             ASSERT_NE(b, nullptr) << click_;
@@ -73,6 +93,9 @@ private:
     std::string keys_, click_;
     std::function<void()> during_;
     bool acted_ = false;
+    juce::AlertWindow* acted_on_ = nullptr;
+    juce::uint32 acted_at_ = 0;
+    juce::uint32 started_ = juce::Time::getMillisecondCounter();
     std::vector<std::string> seen_;
 };
 
