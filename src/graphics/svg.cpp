@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -442,23 +443,22 @@ bool check_svg(const Parse& parse)
 constexpr double kSvgMaxNumber = 1e6;
 constexpr double kSvgMaxScale = 1e3;
 
-// The largest magnitude among the decimal numbers of a text.
+// The largest magnitude among the decimal numbers of a text. Read with the C
+// library: the toolkit's number reader overflows on long exponents.
 double largest_number(const juce::String& text)
 {
+    std::string t = text.toStdString();
     double most = 0;
-    auto p = text.getCharPointer();
-    while (!p.isEmpty()) {
-        juce::juce_wchar c = *p;
-        bool starts = juce::CharacterFunctions::isDigit(c) ||
-                      (c == '.' && juce::CharacterFunctions::isDigit(p[1]));
+    const char* p = t.c_str();
+    while (*p) {
+        bool starts = (*p >= '0' && *p <= '9') || (*p == '.' && p[1] >= '0' && p[1] <= '9');
         if (!starts) {
-            ++p;
+            p++;
             continue;
         }
-        auto from = p;
-        double v = std::fabs(juce::CharacterFunctions::readDoubleValue(p));
-        if (p == from)
-            ++p;
+        char* end = nullptr;
+        double v = std::fabs(std::strtod(p, &end));
+        p = end && end > p ? end : p + 1;
         if (!(v <= most))
             most = v;  // a NaN or an infinity is largest too
     }
@@ -499,7 +499,8 @@ bool numbers_in_range(const juce::XmlElement* e, double scale)
         for (int i = 0; i < e->getNumAttributes(); i++) {
             juce::String name = e->getAttributeName(i);
             // Links and names hold digits that are no coordinates.
-            if (name.endsWithIgnoreCase("href") || name == "id" || name == "class")
+            if (name.endsWithIgnoreCase("href") || name.startsWith("xmlns") || name == "id" ||
+                name == "class")
                 continue;
             juce::String value = e->getAttributeValue(i);
             if (name == "transform" || name == "gradientTransform" ||
