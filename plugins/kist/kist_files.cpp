@@ -202,45 +202,41 @@ void kist_dowrite(t_object* o, t_symbol*, short, t_atom*)
     }
 }
 
+// 2: the named file, taken as the one to use from now on; 1: a dialog asks.
+char name_mode(t_xkist* d, t_symbol* s)
+{
+    if (!s || !s->name[0])
+        return 1;
+    d->filename = s;
+    d->path = 0;
+    d->filetype = 0;
+    return 2;
+}
+
+// The file named before, else a dialog.
+char again_mode(const t_xkist* d) { return d->filename && d->filename->name[0] ? 2 : 1; }
+
 void kist_read(t_kist* x, t_symbol* s)
 {
-    t_xkist* d = x->data;
-    if (s && s->name[0]) {
-        d->readmode = 2;
-        d->filename = s;
-        d->path = 0;
-        d->filetype = 0;
-    } else {
-        d->readmode = 1;
-    }
+    x->data->readmode = name_mode(x->data, s);
     defer((t_object*)x, kist_doread, nullptr, 0, nullptr);
 }
 
 void kist_readagain(t_kist* x)
 {
-    t_xkist* d = x->data;
-    d->readmode = d->filename && d->filename->name[0] ? 2 : 1;
+    x->data->readmode = again_mode(x->data);
     defer((t_object*)x, kist_doread, nullptr, 0, nullptr);
 }
 
 void kist_write(t_kist* x, t_symbol* s)
 {
-    t_xkist* d = x->data;
-    if (s && s->name[0]) {
-        d->writemode = 2;
-        d->filename = s;
-        d->path = 0;
-        d->filetype = 0;
-    } else {
-        d->writemode = 1;
-    }
+    x->data->writemode = name_mode(x->data, s);
     defer((t_object*)x, kist_dowrite, nullptr, 0, nullptr);
 }
 
 void kist_writeagain(t_kist* x)
 {
-    t_xkist* d = x->data;
-    d->writemode = d->filename && d->filename->name[0] ? 2 : 1;
+    x->data->writemode = again_mode(x->data);
     defer((t_object*)x, kist_dowrite, nullptr, 0, nullptr);
 }
 
