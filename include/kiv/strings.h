@@ -19,9 +19,6 @@ KIV_API long ptoccpy(char* dst, const unsigned char* pstring);
 KIV_API void pstrcpy(const unsigned char* src, unsigned char* dst);
 KIV_API void ctopcpy(unsigned char* dst, const char* text);
 KIV_API void debug_printf(const char* format, ...) KIV_FORMAT(1, 2);
-/* For failures too deep to post (no memory for a symbol or a class): the
-   text goes to the debugger's output, never through the console. */
-void hate(const char* message);
 
 KIV_API long rerand(void);
 

@@ -12,6 +12,7 @@
 
 #include "app/kiv_internal.h"
 #include "files/pending.h"
+#include "kernel/post_internal.h"
 #include "kernel/sched_internal.h"
 #include "kiv/paths.h"
 #include "kiv/post.h"

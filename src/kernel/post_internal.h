@@ -17,3 +17,8 @@ typedef void (*t_post_observer)(void* context, t_object* obj, long kind, const c
 void post_setobserver(t_post_observer fn, void* context);
 
 }  // extern "C"
+
+// For failures too deep to post (no memory for a symbol or a class): the
+// text goes to the debugger's output, never through the console. Not part of
+// the plug-in interface.
+extern "C" void hate(const char* message);
