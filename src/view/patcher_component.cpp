@@ -243,8 +243,11 @@ void ZoomableComponent::updateComponentBounds()
     juce::Component* parent = getParentComponent();
     zc_->canvasToComponentPosition(parent, x, y, &l, &t);
     zc_->canvasToComponentPosition(parent, x + w, y + h, &r, &b);
-    // Placement animation is not built: components go to their place at once.
-    setBounds(l, t, r - l, b - t);
+    juce::Rectangle<int> bounds(l, t, r - l, b - t);
+    if (isVisible() && zc_->animationTime > 0)
+        zc_->animator().animateComponent(this, bounds, 1.0f, zc_->animationTime, false, 1.0, 1.0);
+    else
+        setBounds(bounds);
 }
 
 // ---- the tree ----

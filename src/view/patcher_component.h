@@ -14,6 +14,7 @@
 #include "kiv/jbox.h"
 #include "kiv/jgraphics.h"
 #include "view/patcherview.h"
+#include "view/view_animator.h"
 
 class PatcherComponent;
 class BoxComponent;
@@ -41,6 +42,7 @@ public:
     int originY() const { return 32768; }
     // Placements are animated for this many milliseconds; 0 places at once.
     int animationTime = 0;
+    ViewAnimator& animator() { return animator_; }
 
 private:
     juce::Component* owner_;
@@ -48,6 +50,7 @@ private:
     double zoom_ = 1.0;
     juce::AffineTransform forward_;
     juce::AffineTransform inverse_;
+    ViewAnimator animator_;
 };
 
 // Anything with canvas coordinates that must follow the zoom.
