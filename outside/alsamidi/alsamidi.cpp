@@ -8,7 +8,6 @@
 
 #include <alsa/asoundlib.h>
 #include <poll.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -312,7 +311,9 @@ void apply_changes(t_alsamidi* x)
 
 void alsamidi_setup(t_alsamidi* x, t_object*)
 {
-    if (access("/dev/snd/seq", R_OK | W_OK) != 0 || snd_seq_open(&x->seq, "default", SND_SEQ_OPEN_DUPLEX, 0) < 0) {
+    // ALSA's error printing is off (mididriverinfo), so a missing device only
+    // fails the open.
+    if (snd_seq_open(&x->seq, "default", SND_SEQ_OPEN_DUPLEX, 0) < 0) {
         x->seq = nullptr;
         post("alsamidi: no ALSA sequencer, so no MIDI ports");
         return;
