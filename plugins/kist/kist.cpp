@@ -394,16 +394,9 @@ void* celem_outadd(t_kist* x, const t_kelem* e)
 
 // The data goes out from a copy: a receiver may remove the element while
 // it is being sent. An element without data sends nothing.
-void celem_out(t_kist* x, const t_kelem* e)
+__attribute__((noinline)) void celem_out_many(t_kist* x, const t_kelem* e)
 {
     long n = (long)e->count;
-    if (n <= 0)
-        return;
-    if (n == 1) {
-        t_atom one = e->atoms[0];
-        outlet_atom(x->out0, &one);
-        return;
-    }
     if (n > 32767)
         n = 32767;
     t_atom local[16];
@@ -411,14 +404,23 @@ void celem_out(t_kist* x, const t_kelem* e)
     if (!av)
         return;
     std::memcpy(av, e->atoms, (size_t)n * sizeof(t_atom));
-    if (n == 1)
-        outlet_atom(x->out0, av);
-    else if (av[0].type == A_SYM)
+    if (av[0].type == A_SYM)
         outlet_anything(x->out0, av[0].value.w_sym, (short)(n - 1), av + 1);
     else
         outlet_list(x->out0, s_list, (short)n, av);
     if (av != local)
         sysmem_freeptr(av);
+}
+
+// One atom, the common case, goes out without the copy buffer's frame.
+inline void celem_out(t_kist* x, const t_kelem* e)
+{
+    if (e->count == 1) {
+        t_atom one = e->atoms[0];
+        outlet_atom(x->out0, &one);
+    } else if (e->count > 1) {
+        celem_out_many(x, e);
+    }
 }
 
 void send_begin(t_xkist* d) { d->sending++; }
