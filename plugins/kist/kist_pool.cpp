@@ -34,7 +34,7 @@ namespace {
 const size_t kLine = 64;
 // Chunks double from small, so that the many collections holding a few
 // elements stay small, up to a size that keeps a chunk one allocation.
-const size_t kFirstChunk = 2048;
+const size_t kFirstChunk = 1024;
 const size_t kLargestChunk = 256 * 1024;
 
 // A chunk starts with the chunk made before it and its own size.
