@@ -5,6 +5,17 @@
 // an outlet; and a sort of 100,000 elements by their data against
 // std::stable_sort of the same atoms. Lookups call the object's method as
 // an inlet does and send their key and data through its outlets.
+//
+// Where the time went: an int lookup was nearly all two waits on memory,
+// the hash slot and then the element, each element its own heap block of
+// about 96 bytes (header, links, atoms, the allocator's footer) on no
+// particular cache line; a dump stepped through those scattered blocks.
+// Elements now come from chunks the collection owns, carved on whole cache
+// lines (an element of one atom is one line) in the order they are stored,
+// and indexes from 0 up, kept dense, are found from an array of first
+// elements rather than by hashing and probing. An int lookup sends its key,
+// known from the lookup, while the element's line is still being fetched;
+// data of one atom goes out without the copy buffer's frame.
 
 #include <benchmark/benchmark.h>
 

@@ -49,6 +49,34 @@ bool elem_has(const t_kelem* e, int which, uint64_t key)
     return (e->flags & KELEM_SYM) && sym_key(e->sym) == key;
 }
 
+// Keeps the array in step with the table: every change of a key's first
+// element passes here.
+inline void kidx_direct_set(t_kindex* t, uint64_t key, t_kelem* e)
+{
+    if (key < (uint64_t)t->direct_cap)
+        t->direct[key] = e;
+}
+
+// A new key past the array grows it while the keys stay about as many as
+// the array is long, so that sparse or huge indexes keep to the table alone.
+void kidx_direct_reach(t_kindex* t, uint64_t key)
+{
+    if (!t->dense || key < (uint64_t)t->direct_cap || key >= (uint64_t)(2 * t->used + 64))
+        return;
+    long cap = t->direct_cap ? t->direct_cap : 64;
+    while ((uint64_t)cap <= key)
+        cap *= 2;
+    auto* direct = (t_kelem**)sysmem_newptrclear((unsigned long)cap * sizeof(t_kelem*));
+    if (!direct)
+        return;
+    for (long i = 0; t->slots && i <= t->mask; i++)
+        if (t->slots[i].first && t->slots[i].key < (uint64_t)cap)
+            direct[t->slots[i].key] = t->slots[i].first;
+    sysmem_freeptr(t->direct);
+    t->direct = direct;
+    t->direct_cap = cap;
+}
+
 t_kslot* kidx_find(t_kindex* t, uint64_t key)
 {
     if (!t->slots)
@@ -110,6 +138,7 @@ t_kslot* kidx_slot(t_kindex* t, uint64_t key)
 // Backward-shift deletion keeps every probe run unbroken without tombstones.
 void kidx_erase(t_kindex* t, t_kslot* s)
 {
+    kidx_direct_set(t, s->key, nullptr);
     uint64_t mask = (uint64_t)t->mask;
     uint64_t i = (uint64_t)(s - t->slots);
     uint64_t j = i;
@@ -134,10 +163,13 @@ void kidx_clear(t_kindex* t)
 {
     sysmem_freeptr(t->slots);
     sysmem_freeptr(t->counts);
+    sysmem_freeptr(t->direct);
     t->slots = nullptr;
     t->counts = nullptr;
+    t->direct = nullptr;
     t->mask = 0;
     t->used = 0;
+    t->direct_cap = 0;
 }
 
 // An element that comes after every other with the key (appended).
@@ -151,6 +183,8 @@ void kidx_add_last(t_kindex* t, uint64_t key, t_kelem* e)
         s->first = e;
         slot_count(t, s) = 1;
         t->used++;
+        kidx_direct_reach(t, key);
+        kidx_direct_set(t, key, e);
     } else {
         slot_count(t, s)++;
     }
@@ -168,6 +202,8 @@ void kidx_add(t_kindex* t, int which, uint64_t key, t_kelem* e)
         s->first = e;
         slot_count(t, s) = 1;
         t->used++;
+        kidx_direct_reach(t, key);
+        kidx_direct_set(t, key, e);
         return;
     }
     slot_count(t, s)++;
@@ -175,6 +211,7 @@ void kidx_add(t_kindex* t, int which, uint64_t key, t_kelem* e)
         if (elem_has(p, which, key))
             return;
     s->first = e;
+    kidx_direct_set(t, key, e);
 }
 
 // Called while the element is still linked: the next one with the key
@@ -193,6 +230,7 @@ void kidx_remove(t_kindex* t, int which, uint64_t key, t_kelem* e)
     for (t_kelem* p = e->next; p; p = p->next)
         if (elem_has(p, which, key)) {
             s->first = p;
+            kidx_direct_set(t, key, p);
             return;
         }
     kidx_erase(t, s);
@@ -278,8 +316,16 @@ void elem_free(t_xkist* d, t_kelem* e)
         e->prev = d->grave;
         d->grave = e;
     } else {
-        sysmem_freeptr(e);
+        kpool_free(&d->pool, e);
     }
+}
+
+// An empty collection gives its chunks back rather than keeping the most
+// it ever held.
+void pool_settle(t_xkist* d)
+{
+    if (!d->head && !d->grave && d->sending <= 0)
+        kpool_release(&d->pool);
 }
 
 void grave_empty(t_xkist* d)
@@ -287,8 +333,9 @@ void grave_empty(t_xkist* d)
     while (d->grave) {
         t_kelem* e = d->grave;
         d->grave = e->prev;
-        sysmem_freeptr(e);
+        kpool_free(&d->pool, e);
     }
+    pool_settle(d);
 }
 
 // Removing an element moves a cursor on it to its neighbour.
@@ -302,6 +349,8 @@ void elem_remove(t_xkist* d, t_kelem* e)
     list_unlink(d, e);
     d->generation++;
     elem_free(d, e);
+    if (!d->head)
+        pool_settle(d);
 }
 
 // The new element takes the old one's place; cursors on the old move to it.
@@ -345,16 +394,9 @@ void* celem_outadd(t_kist* x, const t_kelem* e)
 
 // The data goes out from a copy: a receiver may remove the element while
 // it is being sent. An element without data sends nothing.
-void celem_out(t_kist* x, const t_kelem* e)
+__attribute__((noinline)) void celem_out_many(t_kist* x, const t_kelem* e)
 {
     long n = (long)e->count;
-    if (n <= 0)
-        return;
-    if (n == 1) {
-        t_atom one = e->atoms[0];
-        outlet_atom(x->out0, &one);
-        return;
-    }
     if (n > 32767)
         n = 32767;
     t_atom local[16];
@@ -362,14 +404,23 @@ void celem_out(t_kist* x, const t_kelem* e)
     if (!av)
         return;
     std::memcpy(av, e->atoms, (size_t)n * sizeof(t_atom));
-    if (n == 1)
-        outlet_atom(x->out0, av);
-    else if (av[0].type == A_SYM)
+    if (av[0].type == A_SYM)
         outlet_anything(x->out0, av[0].value.w_sym, (short)(n - 1), av + 1);
     else
         outlet_list(x->out0, s_list, (short)n, av);
     if (av != local)
         sysmem_freeptr(av);
+}
+
+// One atom, the common case, goes out without the copy buffer's frame.
+inline void celem_out(t_kist* x, const t_kelem* e)
+{
+    if (e->count == 1) {
+        t_atom one = e->atoms[0];
+        outlet_atom(x->out0, &one);
+    } else if (e->count > 1) {
+        celem_out_many(x, e);
+    }
 }
 
 void send_begin(t_xkist* d) { d->sending++; }
@@ -478,20 +529,23 @@ bool is_xkist(t_object* o) { return o && object_classname(o) == s_xkist; }
 
 // ---- the model's interface to the file code ----
 
-t_kelem* kelem_new(long count, const t_atom* atoms, uint16_t flags, t_atom_long index, t_symbol* sym)
+t_kelem* kelem_new(t_xkist* d, long count, const t_atom* atoms, uint16_t flags, t_atom_long index,
+                   t_symbol* sym)
 {
     if (count < 0)
         count = 0;
-    size_t bytes = offsetof(t_kelem, atoms) + (size_t)(count ? count : 1) * sizeof(t_atom);
-    auto* e = (t_kelem*)sysmem_newptrclear((unsigned long)bytes);
+    auto* e = kpool_alloc(&d->pool, count);
     if (!e)
         return nullptr;
+    std::memset(e, 0, offsetof(t_kelem, atoms));
     e->count = count;
     e->flags = flags;
     e->index = (flags & KELEM_INDEX) ? index : 0;
     e->sym = (flags & KELEM_SYM) ? sym : nullptr;
     if (count && atoms)
         std::memcpy(e->atoms, atoms, (size_t)count * sizeof(t_atom));
+    else
+        std::memset(e->atoms, 0, (size_t)(count ? count : 1) * sizeof(t_atom));
     return e;
 }
 
@@ -504,6 +558,8 @@ void xkist_append(t_xkist* d, t_kelem* e)
 
 t_kelem* xkist_find_index(t_xkist* d, t_atom_long n)
 {
+    if ((uint64_t)n < (uint64_t)d->byindex.direct_cap)
+        return d->byindex.direct[n];
     t_kslot* s = kidx_find(&d->byindex, (uint64_t)n);
     return s ? s->first : nullptr;
 }
@@ -528,6 +584,7 @@ void xkist_clear_elements(t_xkist* d)
         elem_free(d, e);
         e = next;
     }
+    pool_settle(d);
 }
 
 long xkist_clear(t_kist* x)
@@ -557,7 +614,7 @@ void xkist_dirty(t_xkist* d)
 
 void xkist_store_index(t_xkist* d, t_atom_long n, long ac, const t_atom* av)
 {
-    t_kelem* e = kelem_new(ac, av, KELEM_INDEX, n, nullptr);
+    t_kelem* e = kelem_new(d, ac, av, KELEM_INDEX, n, nullptr);
     if (!e)
         return;
     t_kelem* old = d->head ? xkist_find_index(d, n) : nullptr;
@@ -569,7 +626,7 @@ void xkist_store_index(t_xkist* d, t_atom_long n, long ac, const t_atom* av)
 
 void xkist_store_sym(t_xkist* d, t_symbol* s, long ac, const t_atom* av)
 {
-    t_kelem* e = kelem_new(ac, av, KELEM_SYM, 0, s);
+    t_kelem* e = kelem_new(d, ac, av, KELEM_SYM, 0, s);
     if (!e)
         return;
     t_kelem* old = d->head ? xkist_find_sym(d, s) : nullptr;
@@ -683,7 +740,7 @@ void kist_insert(t_kist* x, t_symbol* s, long ac, t_atom* av)
         return;
     }
     t_atom_long n = av[0].value.w_long;
-    t_kelem* e = kelem_new(ac - 1, av + 1, KELEM_INDEX, n, nullptr);
+    t_kelem* e = kelem_new(d, ac - 1, av + 1, KELEM_INDEX, n, nullptr);
     if (!e)
         return;
     t_kelem* found = d->head ? xkist_find_index(d, n) : nullptr;
@@ -716,7 +773,7 @@ void kist_merge(t_kist* x, t_symbol*, long ac, t_atom* av)
     t_kelem* old = find_by_atom(d, av);
     if (old) {
         long n = (long)old->count + ac - 1;
-        t_kelem* e = kelem_new(n, nullptr, old->flags, old->index, old->sym);
+        t_kelem* e = kelem_new(d, n, nullptr, old->flags, old->index, old->sym);
         if (!e)
             return;
         std::memcpy(e->atoms, old->atoms, (size_t)old->count * sizeof(t_atom));
@@ -1064,8 +1121,22 @@ void kist_refer(t_kist* x, t_symbol* s)
 
 void kist_int(t_kist* x, t_atom_long n)
 {
-    if (t_kelem* e = xkist_find_index(x->data, n))
-        kist_output(x, e, false);
+    t_xkist* d = x->data;
+    t_kelem* e = xkist_find_index(d, n);
+    if (!e)
+        return;
+    // Found by its index, the element's key is n: the key goes out while
+    // the element's line is still on its way from memory.
+    __builtin_prefetch(e);
+    uint64_t gen = d->generation;
+    d->changed = 0;
+    send_begin(d);
+    outlet_int(x->out1, n);
+    if (d->changed || gen != d->generation)
+        e = xkist_find_index(d, n);
+    if (e)
+        celem_out(x, e);
+    send_end(d);
 }
 
 void kist_float(t_kist* x, double f) { kist_int(x, float_key(f)); }
@@ -1228,6 +1299,7 @@ void* xkist_new(t_symbol* name)
         return nullptr;
     std::memset((char*)d + sizeof(t_object), 0, sizeof(t_xkist) - sizeof(t_object));
     d->refcount = 1;
+    d->byindex.dense = 1;
     d->name = name ? name : s_empty;
     d->filename = s_empty;
     if (d->name != s_empty)
@@ -1241,6 +1313,7 @@ void xkist_free(t_xkist* d)
     d->sending = 0;
     xkist_clear_elements(d);
     grave_empty(d);
+    kpool_release(&d->pool);
     if (d->editor) {
         t_object* ed = d->editor;
         d->editor = nullptr;

@@ -2,6 +2,7 @@
 // and editor code.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "kiv/kernel.h"
@@ -32,13 +33,30 @@ typedef struct _kslot {
 } t_kslot;
 
 // The counts lie beside the slots, read only when keys change, so that a
-// lookup's table stays small.
+// lookup's table stays small. Indexes from 0 up, the usual keys, are also
+// found straight from an array while they stay dense: a lookup then reads
+// one word in a small table, with no hashing or probing.
 typedef struct _kindex {
     t_kslot* slots;
     long* counts;
     long mask;  // capacity - 1; capacity 0 while empty
     long used;
+    t_kelem** direct;  // key k below direct_cap: its first element, or null
+    long direct_cap;
+    char dense;  // whether the keys may use the array
 } t_kindex;
+
+// Where small elements live: chunks owned by the collection, carved into
+// blocks of one to KPOOL_CLASSES cache lines, a free list per size.
+enum { KPOOL_CLASSES = 8 };
+
+typedef struct _kpool {
+    void* chunks;
+    size_t chunk_bytes;  // the newest chunk's, the next one doubling it
+    char* cur;
+    char* end;
+    t_kelem* free[KPOOL_CLASSES];
+} t_kpool;
 
 struct _kist;
 
@@ -75,6 +93,7 @@ typedef struct _xkist {
     long sending;
     t_kelem* grave;
     uint64_t generation;
+    t_kpool pool;
 } t_xkist;
 
 typedef struct _kist {
@@ -93,8 +112,14 @@ typedef struct _kist {
 extern t_class* g_kist_class;
 extern t_class* g_xkist_class;
 
+// ---- element blocks (kist_pool.cpp) ----
+// An element's block size follows from its count, which never changes.
+t_kelem* kpool_alloc(t_kpool* p, long count);
+void kpool_free(t_kpool* p, t_kelem* e);
+void kpool_release(t_kpool* p);  // every chunk: no element may be left
+
 // ---- the model (kist.cpp) ----
-t_kelem* kelem_new(long count, const t_atom* atoms, uint16_t flags, t_atom_long index, t_symbol* sym);
+t_kelem* kelem_new(t_xkist* d, long count, const t_atom* atoms, uint16_t flags, t_atom_long index, t_symbol* sym);
 void xkist_append(t_xkist* d, t_kelem* e);
 void xkist_clear_elements(t_xkist* d);
 long xkist_clear(t_kist* x);  // as the message: 0 when refused

@@ -45,7 +45,7 @@ void store_parsed(void* arg, const t_kist_parsed* p)
 {
     auto* d = (t_xkist*)arg;
     uint16_t flags = (uint16_t)((p->has_index ? KELEM_INDEX : 0) | (p->has_sym ? KELEM_SYM : 0));
-    if (t_kelem* e = kelem_new(p->count, p->atoms, flags, p->index, p->sym))
+    if (t_kelem* e = kelem_new(d, p->count, p->atoms, flags, p->index, p->sym))
         xkist_append(d, e);
 }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -162,6 +163,10 @@ TEST_F(Kist, EditingMessages)
          {"out1: int 1", "out0: symbol a", "out1: symbol s", "out0: symbol b", "out1: int 3",
           "out0: symbol c", "out3: bang"}},
         {"clear", {"1 a", "clear"}, {"length", "1"}, {"out0: int 0"}},
+        {"an index held twice is found in the later element once the first goes",
+         {"3 a", "2 b", "insert 2 x", "remove 3"}, {"3", "dump"},
+         {"out1: int 3", "out0: symbol b", "out1: int 2", "out0: symbol x", "out1: int 3",
+          "out0: symbol b", "out3: bang"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(run_case(c), c.expected) << c.name;
@@ -307,6 +312,142 @@ TEST_F(Kist, KeyReceiverRemovingTheElementStopsTheData)
     EXPECT_EQ(patch.take(), Log({"out1: int 2", "out1: int 3", "out3: bang"}));
     patch.send(x, "length");
     EXPECT_EQ(patch.take(), Log({"out0: int 0"}));
+}
+
+namespace {
+
+// Stores new data under the key it hears, through the kist it is wired to.
+struct Replacer {
+    t_object ob;
+    t_object* target;
+};
+t_class* s_replacer_class = nullptr;
+
+void replacer_int(Replacer* r, t_atom_long n)
+{
+    t_atom a[2];
+    atom_setlong(a, n);
+    atom_setsym(a + 1, gensym("fresh"));
+    typedmess(r->target, gensym("list"), 2, a);
+}
+
+}  // namespace
+
+TEST_F(Kist, KeyReceiverReplacingTheElementGetsTheNewData)
+{
+    if (!s_replacer_class) {
+        s_replacer_class = class_new("kist_test_replacer", (method)remover_dummy, nullptr,
+                                     (long)sizeof(Replacer), nullptr, 0);
+        class_addmethod(s_replacer_class, (method)replacer_int, "int", A_LONG, 0);
+        class_register(gensym("nobox"), s_replacer_class);
+    }
+    t_object* x = patch.make_probed("kist");
+    ASSERT_NE(x, nullptr);
+    auto* r = (Replacer*)object_alloc(s_replacer_class);
+    r->target = x;
+    patch.adopt((t_object*)r);
+    patch.connect(x, 1, (t_object*)r);
+    patch.send(x, "1 stale");
+    patch.send(x, "2 other");
+    patch.take();
+    patch.send(x, "1");
+    EXPECT_EQ(patch.take(), Log({"out1: int 1", "out0: symbol fresh"}));
+}
+
+// Lookups by index must find, after any run of edits, the first element in
+// collection order with the key: what a dump shows. The keys mix the dense
+// small indexes, negative ones and far ones, and the data sizes cross from
+// a few atoms to many, so every way an element is stored and found is used.
+TEST_F(Kist, IndexLookupsAgreeWithTheOrderAfterEdits)
+{
+    const std::vector<long long> keys = {-7, -1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
+                                         16, 17, 40, 63, 64, 65, 127, 128, 300, 5000000000LL};
+    const char* syms[] = {"p", "q", "r"};
+    std::mt19937 gen(11);
+    auto key = [&] { return std::to_string(keys[gen() % keys.size()]); };
+    auto data = [&] {
+        std::string d;
+        long n = 1 + (long)(gen() % 4 == 0 ? gen() % 40 : gen() % 3);
+        for (long i = 0; i < n; i++)
+            d += " d" + std::to_string(gen() % 100);
+        return d;
+    };
+    t_object* x = patch.make_probed("kist");
+    ASSERT_NE(x, nullptr);
+    for (int step = 0; step < 600; step++) {
+        std::string m;
+        switch (gen() % 17) {
+        case 0: case 1: case 2: m = key() + data(); break;
+        case 3: m = "store " + key() + data(); break;
+        case 4: m = "remove " + key(); break;
+        case 5: m = "delete " + key(); break;
+        case 6: m = "insert " + key() + data(); break;
+        case 7: m = "insert2 " + key() + data(); break;
+        case 8: m = "renumber " + key(); break;
+        case 9: m = "renumber2 " + key(); break;
+        case 10: m = "swap " + key() + " " + key(); break;
+        case 11: m = "separate " + key(); break;
+        case 12: m = "nstore " + key() + " " + syms[gen() % 3] + data(); break;
+        case 13: m = std::string("assoc ") + syms[gen() % 3] + " " + key(); break;
+        case 14: m = "merge " + key() + data(); break;
+        case 15: m = gen() % 2 ? "sort -1 -1" : "sort 1 0"; break;
+        default: m = gen() % 8 ? "remove " + key() : "clear"; break;
+        }
+        patch.send(x, m.c_str());
+        if (step % 10 != 9)
+            continue;
+        Log order = dump(x);
+        for (long long k : keys) {
+            std::string line = "out1: int " + std::to_string(k);
+            Log expected;
+            for (size_t i = 0; i + 1 < order.size(); i += 2)
+                if (order[i] == line) {
+                    expected = {order[i], order[i + 1]};
+                    break;
+                }
+            patch.take();
+            patch.send(x, std::to_string(k).c_str());
+            ASSERT_EQ(patch.take(), expected) << "key " << k << " after step " << step << ": " << m;
+        }
+    }
+}
+
+// Elements short and long, replaced by longer ones, removed and stored
+// again into the room they left, and stored again after a clear, keep
+// exactly their own data.
+TEST_F(Kist, ElementsOfEverySizeKeepTheirData)
+{
+    auto atoms = [](const char* stem, int n) {
+        std::string d;
+        for (int i = 0; i < n; i++)
+            d += std::string(i ? " " : "") + stem + std::to_string(i);
+        return d;
+    };
+    auto line = [](int key, const std::string& d) {
+        return Log{"out1: int " + std::to_string(key),
+                   std::string("out0: ") + (d.find(' ') == std::string::npos ? "symbol " : "") + d};
+    };
+    t_object* x = patch.make_probed("kist");
+    ASSERT_NE(x, nullptr);
+    for (int round = 0; round < 2; round++) {
+        Log expected;
+        for (int k = 1; k <= 40; k++)
+            patch.send(x, (std::to_string(k) + " " + atoms("a", k)).c_str());
+        for (int k = 1; k <= 40; k += 2)
+            patch.send(x, ("remove " + std::to_string(k)).c_str());
+        for (int k = 2; k <= 40; k += 2)
+            patch.send(x, (std::to_string(k) + " " + atoms("b", k + 1)).c_str());
+        for (int k = 1; k <= 40; k += 2)
+            patch.send(x, (std::to_string(k) + " " + atoms("c", 41 - k)).c_str());
+        for (int k = 2; k <= 40; k += 2)
+            for (const std::string& s : line(k, atoms("b", k + 1)))
+                expected.push_back(s);
+        for (int k = 1; k <= 40; k += 2)
+            for (const std::string& s : line(k, atoms("c", 41 - k)))
+                expected.push_back(s);
+        EXPECT_EQ(dump(x), expected) << "round " << round;
+        patch.send(x, "clear");
+    }
 }
 
 TEST_F(Kist, SharingAndRefer)
