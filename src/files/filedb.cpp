@@ -39,6 +39,31 @@ struct ReadyMarker {
     t_object ob;
 } s_ready_marker;
 
+// Every statement of the store passes here one at a time, so that an insert
+// and the row ID read after it are one step no other thread's insert can
+// come between: the engine's own lock covers one message only. Recursive,
+// as an insert holds it across its two messages.
+std::recursive_mutex s_statements;
+// How deep this thread holds it: the validity marks are settled before the
+// outermost hold only, never while holding it, so that a thread settling
+// them never waits for the pass while the pass waits for this lock.
+thread_local int t_statement_depth = 0;
+
+struct StatementHold {
+    StatementHold()
+    {
+        if (t_statement_depth == 0)
+            pathcache_marks_settle();
+        s_statements.lock();
+        t_statement_depth++;
+    }
+    ~StatementHold()
+    {
+        t_statement_depth--;
+        s_statements.unlock();
+    }
+};
+
 long run(const char* method, t_object** result, const char* sql,
          std::initializer_list<const char*> values)
 {
@@ -57,7 +82,11 @@ long run(const char* method, t_object** result, const char* sql,
         if (n < 31)
             bound[n++] = v ? v : "";
     bound[n] = nullptr;
-    long err = as_long(object_method(db, sym(method), (void*)sql, (void*)result, (void*)bound));
+    long err;
+    {
+        StatementHold hold;
+        err = as_long(object_method(db, sym(method), (void*)sql, (void*)result, (void*)bound));
+    }
     if (err) {
         cpost("   ERROR: %i\n", (int)err);
         cpost("     SQL: %s\n", sql);
@@ -205,6 +234,9 @@ const char* const kTables[] = {
     "INTEGER, doc_title VARCHAR(256), doc_type VARCHAR(256), doc_content INTEGER)",
     // A folder's rows are read and confirmed by folder on every pass.
     "CREATE INDEX IF NOT EXISTS files_path ON files (path_id_ext)",
+    // Metadata finds its objects by name and role, once per record and
+    // harvested file. A file of an older layout gains it on opening.
+    "CREATE INDEX IF NOT EXISTS objects_name_role ON objects (name, role_id_ext)",
 };
 
 void join_threads(void)
@@ -239,15 +271,14 @@ long pathcache_sql_safe(t_object** result, const char* sql,
 
 long pathcache_insert(const char* sql, std::initializer_list<const char*> values)
 {
-    t_object* r = nullptr;
-    if (run("execstring", &r, sql, values) || !r) {
-        if (r)
-            object_free(r);
+    // A plain insert and getlastinsertid under the statement lock: RETURNING
+    // would give the same ID but makes the engine buffer it in a table of
+    // its own for every row, doubling the cost of an insert.
+    StatementHold hold;
+    if (run("execstring", nullptr, sql, values))
         return 0;
-    }
-    long id = db_result_long(r, 0, 0);
-    object_free(r);
-    return id;
+    t_object* db = pathcache_db();
+    return db ? as_long(object_method(db, sym("getlastinsertid"))) : 0;
 }
 
 void pathcache_begin(void)
@@ -375,6 +406,7 @@ extern "C" long pathcache_update(void)
     cpost("Kiv: starting db update (schema version %s)\n", PATHCACHE_SCHEMA_VERSION);
     pathcache_create_schema();
     if (!pathcache_db()) {
+        pathcache_marks_abandon();
         g_pc.updating = false;
         return 0;
     }
@@ -390,6 +422,7 @@ extern "C" long pathcache_update(void)
             g_pc.pass_running = false;
             path_freelist(copy);
             g_pc.pass_list = nullptr;
+            pathcache_marks_abandon();
         }
     }
     g_pc.updating = false;
@@ -436,7 +469,7 @@ extern "C" void pathcache_create_schema(void)
     pathcache_role_add(sym("folder"), 1);
     pathcache_role_add(sym("object"), 0);
     g_pc.roles_defined = true;
-    pathcache_sql(nullptr, "UPDATE files SET validity = 0 WHERE validity = 1", {});
+    pathcache_marks_begin();
     pathcache_end();
 }
 

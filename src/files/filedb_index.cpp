@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <set>
+#include <thread>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -63,6 +65,64 @@ bool s_gate_held = false;
 void (*s_scanhook)(short, const char*, void*) = nullptr;
 void* s_scanhook_data = nullptr;
 std::atomic<long> s_pause_ms{10};
+
+// The validity marks of a running pass. "Every present file is unconfirmed"
+// is written into the rows only when somebody could read it: until then the
+// pass keeps the folders it has dealt with in a temporary table, and a file
+// of a folder not yet dealt with holds 1 where it reads 0. An unchanged
+// folder then costs no row writes at all, and its files go 1 -> 0 -> 1 only
+// when a reader comes between. Every statement of a thread other than the
+// pass's settles the marks first (writes the zeros and drops the shortcut),
+// so no reader, nor a test at the gate or in the scan hook, sees anything
+// but what the rows would hold had they been written at once.
+std::recursive_mutex s_marks_lock;
+std::atomic<bool> s_marks_lazy{false};
+std::atomic<std::thread::id> s_marks_owner{};  // the pass's thread once it has claimed them
+std::set<std::string> s_marks_done;  // mirrors the temporary table
+thread_local bool t_marks_settling = false;
+
+const char kMarksTable[] = "CREATE TEMP TABLE IF NOT EXISTS pathcache_pass_folders (path_id "
+                           "INTEGER PRIMARY KEY NOT NULL)";
+
+bool marks_mine(void) { return s_marks_lazy && s_marks_owner == std::this_thread::get_id(); }
+
+// Writes the zeros the shortcut stands for; the caller holds the lock.
+void marks_write_locked(void)
+{
+    if (!s_marks_lazy)
+        return;
+    t_marks_settling = true;
+    pathcache_sql(nullptr,
+                  "UPDATE files SET validity = 0 WHERE validity = 1 AND path_id_ext NOT IN "
+                  "(SELECT path_id FROM pathcache_pass_folders)",
+                  {});
+    t_marks_settling = false;
+    s_marks_lazy = false;
+    s_marks_done.clear();
+}
+
+// A folder the pass deals with: its rows are made to hold what they read,
+// so that what the pass writes into them from here on is plain.
+void marks_enter(const std::string& path_row, bool unchanged)
+{
+    std::lock_guard<std::recursive_mutex> hold(s_marks_lock);
+    if (marks_mine() && !s_marks_done.count(path_row)) {
+        // An unchanged folder's present files read 0 and are confirmed: they
+        // hold 1 already.
+        if (!unchanged)
+            pathcache_sql(nullptr,
+                          "UPDATE files SET validity = 0 WHERE path_id_ext = ? AND validity = 1",
+                          {path_row.c_str()});
+        pathcache_sql(nullptr, "INSERT INTO pathcache_pass_folders (path_id) VALUES (?)",
+                      {path_row.c_str()});
+        s_marks_done.insert(path_row);
+        return;
+    }
+    if (unchanged)
+        pathcache_sql(nullptr,
+                      "UPDATE files SET validity = 1 WHERE path_id_ext = ? AND validity = 0",
+                      {path_row.c_str()});
+}
 
 struct EarlierRow {
     std::string id;
@@ -244,7 +304,7 @@ long addfile(ScanContext* c)
     if (!known) {
         long id = pathcache_insert("INSERT INTO files (filename, path_id_ext, type_id_ext, "
                                    "date_modified, date_created, size, validity) VALUES (?, ?, "
-                                   "?, ?, ?, ?, 1) RETURNING file_id",
+                                   "?, ?, ?, ?, 1)",
                                    {c->name, c->path_row.c_str(), type_text.c_str(), moddate,
                                     credate, size_text.c_str()});
         if (!id)
@@ -267,7 +327,7 @@ long addfile(ScanContext* c)
         const std::string role_text = number(role);
         object_id = pathcache_insert("INSERT INTO objects (name, file_id_ext, typed_usage_count, "
                                      "flags, tags, role_id_ext, description) VALUES (?, ?, 0, 1, "
-                                     "'', ?, '') RETURNING object_id",
+                                     "'', ?, '')",
                                      {object_name, file_id.c_str(), role_text.c_str()});
     }
     if (wanted && object_id)
@@ -327,10 +387,7 @@ long addfolder_do(short path, short force, short beforeready, short* scanned,
             // Without a signature of the fast cache nothing says the folder
             // is unchanged, so it is scanned.
             if (!force && old && signature != "<null>" && signature == old) {
-                pathcache_sql(nullptr,
-                              "UPDATE files SET validity = 1 WHERE path_id_ext = ? AND "
-                              "validity = 0",
-                              {path_row.c_str()});
+                marks_enter(path_row, true);
                 object_free(r);
                 pathcache_end();
                 return 0;
@@ -341,7 +398,7 @@ long addfolder_do(short path, short force, short beforeready, short* scanned,
     }
     if (path_row.empty()) {
         long id = pathcache_insert("INSERT INTO paths (pathname, fullpath, date_modified, "
-                                   "signature) VALUES (?, ?, ?, ?) RETURNING path_id",
+                                   "signature) VALUES (?, ?, ?, ?)",
                                    {name, fullpath, zero, signature.c_str()});
         if (!id) {
             pathcache_end();
@@ -349,6 +406,7 @@ long addfolder_do(short path, short force, short beforeready, short* scanned,
         }
         path_row = number(id);
     }
+    marks_enter(path_row, false);
     t_folderstate* folder = path_openfolder(path);
     if (!folder) {
         // Gone since it was listed: what it held ends gone.
@@ -371,8 +429,14 @@ long addfolder_do(short path, short force, short beforeready, short* scanned,
     while (path_foldernextfile(folder, &type, entry, 0)) {
         if (entry[0] == '.')
             continue;
-        if (s_scanhook)
+        if (s_scanhook) {
+            // The hook reads as any other thread would.
+            {
+                std::lock_guard<std::recursive_mutex> hold(s_marks_lock);
+                marks_write_locked();
+            }
             s_scanhook(path, entry, s_scanhook_data);
+        }
         ScanContext c{entry, path, type, fullpath, path_row, &earlier, &kinds, mode};
         if ((result = addfile(&c)) != 0)
             break;
@@ -397,7 +461,7 @@ void finalize(void)
     if (t_object* db = pathcache_db())
         object_method(db, sym("flush"));
     g_pc.ready = true;
-    pathcache_sql(nullptr, "UPDATE files SET validity = -1 WHERE validity = 0", {});
+    pathcache_marks_finish();
     set_changenotification(1);
     g_pc.initialbuild = false;
     g_pc.launched = true;
@@ -462,8 +526,7 @@ void pathcache_role_add(t_symbol* role, long showsuffix)
         object_free(r);
     if (!id) {
         const std::string flag = number(showsuffix);
-        id = pathcache_insert("INSERT INTO roles (rolename, show_suffix) VALUES (?, ?) RETURNING "
-                              "role_id",
+        id = pathcache_insert("INSERT INTO roles (rolename, show_suffix) VALUES (?, ?)",
                               {role->name, flag.c_str()});
     }
     if (!id)
@@ -535,8 +598,7 @@ extern "C" long pathcache_gettypekey(const char* type, const char* suffix, const
             object_free(r);
     }
     if (!id)
-        id = pathcache_insert("INSERT INTO types (fcc, suffix, description) VALUES (?, ?, ?) "
-                              "RETURNING type_id",
+        id = pathcache_insert("INSERT INTO types (fcc, suffix, description) VALUES (?, ?, ?)",
                               {type, suffix, description ? description : ""});
     if (id) {
         std::lock_guard<std::mutex> hold(s_types_lock);
@@ -550,6 +612,7 @@ extern "C" long pathcache_gettypekey(const char* type, const char* suffix, const
 void* pathcache_update_do(void*)
 {
     pause_gate();
+    pathcache_marks_claim();
     t_pathlink* list = g_pc.pass_list;
     g_pc.pass_list = nullptr;
     if (pathcache_db() && !pathcache_freeing()) {
@@ -581,11 +644,78 @@ void* pathcache_update_do(void*)
             finalize();
             cpost("Kiv: db update complete\n");
         }
+        pathcache_marks_abandon();
         pathcache_end();
     }
+    pathcache_marks_abandon();
     path_freelist(list);
     g_pc.pass_running = false;
     return nullptr;
+}
+
+// ---- validity marks ----
+
+void pathcache_marks_begin(void)
+{
+    std::lock_guard<std::recursive_mutex> hold(s_marks_lock);
+    marks_write_locked();
+    s_marks_owner = std::thread::id{};
+    // A file left unconfirmed by a pass that never ended holds 0 already and
+    // must go to 1 when its unchanged folder is confirmed: the shortcut
+    // cannot tell it from the rest, so such a pass writes every row.
+    t_object* r = nullptr;
+    pathcache_sql(&r, "SELECT file_id FROM files WHERE validity = 0 LIMIT 1", {});
+    bool stale = db_result_numrecords(r) > 0;
+    if (r)
+        object_free(r);
+    if (stale || pathcache_sql(nullptr, kMarksTable, {}) ||
+        pathcache_sql(nullptr, "DELETE FROM pathcache_pass_folders", {})) {
+        pathcache_sql(nullptr, "UPDATE files SET validity = 0 WHERE validity = 1", {});
+        return;
+    }
+    s_marks_done.clear();
+    s_marks_lazy = true;
+}
+
+void pathcache_marks_claim(void)
+{
+    std::lock_guard<std::recursive_mutex> hold(s_marks_lock);
+    if (s_marks_lazy)
+        s_marks_owner = std::this_thread::get_id();
+}
+
+void pathcache_marks_settle(void)
+{
+    if (!s_marks_lazy || t_marks_settling || marks_mine())
+        return;
+    std::lock_guard<std::recursive_mutex> hold(s_marks_lock);
+    marks_write_locked();
+}
+
+void pathcache_marks_finish(void)
+{
+    std::lock_guard<std::recursive_mutex> hold(s_marks_lock);
+    if (marks_mine()) {
+        t_marks_settling = true;
+        pathcache_sql(nullptr,
+                      "UPDATE files SET validity = -1 WHERE validity = 0 OR (validity = 1 AND "
+                      "path_id_ext NOT IN (SELECT path_id FROM pathcache_pass_folders))",
+                      {});
+        t_marks_settling = false;
+        s_marks_lazy = false;
+        s_marks_done.clear();
+    } else {
+        marks_write_locked();
+        pathcache_sql(nullptr, "UPDATE files SET validity = -1 WHERE validity = 0", {});
+    }
+    s_marks_owner = std::thread::id{};
+}
+
+void pathcache_marks_abandon(void)
+{
+    std::lock_guard<std::recursive_mutex> hold(s_marks_lock);
+    marks_write_locked();
+    s_marks_owner = std::thread::id{};
 }
 
 // ---- folders joining and leaving ----
