@@ -49,6 +49,11 @@ std::recursive_mutex s_statements;
 // them never waits for the pass while the pass waits for this lock.
 thread_local int t_statement_depth = 0;
 
+// Statements run by every thread, and by this one: counted before each runs,
+// under the lock, so a thread can tell whether anyone else came between.
+std::atomic<unsigned long> s_statements_run{0};
+thread_local unsigned long t_statements_run = 0;
+
 struct StatementHold {
     StatementHold()
     {
@@ -64,9 +69,14 @@ struct StatementHold {
     }
 };
 
-long run(const char* method, t_object** result, const char* sql,
-         std::initializer_list<const char*> values)
+enum { RUN_PLAIN, RUN_SAFE };
+
+long run(int how, t_object** result, const char* sql, std::initializer_list<const char*> values)
 {
+    // Looked up once: every statement names its method.
+    static t_symbol* const execstring = gensym("execstring");
+    static t_symbol* const execstring_safe = gensym("execstring_safe");
+    t_symbol* method = how == RUN_SAFE ? execstring_safe : execstring;
     t_object* db = pathcache_db();
     if (result)
         *result = nullptr;
@@ -85,7 +95,9 @@ long run(const char* method, t_object** result, const char* sql,
     long err;
     {
         StatementHold hold;
-        err = as_long(object_method(db, sym(method), (void*)sql, (void*)result, (void*)bound));
+        s_statements_run++;
+        t_statements_run++;
+        err = as_long(object_method(db, method, (void*)sql, (void*)result, (void*)bound));
     }
     if (err) {
         cpost("   ERROR: %i\n", (int)err);
@@ -154,7 +166,7 @@ void free_dbobject(void)
 std::string first_value(const char* sql, std::initializer_list<const char*> values, long* err)
 {
     t_object* r = nullptr;
-    *err = run("execstring", &r, sql, values);
+    *err = run(RUN_PLAIN, &r, sql, values);
     std::string out;
     if (r) {
         if (const char* v = db_result_string(r, 0, 0))
@@ -174,6 +186,17 @@ int check_file(void)
         if (err || integrity != "ok")
             return 1;
         g_pc.integrity_checked = true;
+    }
+    // Before the first write: a new file takes its page size from here, and
+    // the environment table is not made with a journal and a sync of its
+    // own.
+    for (const char* pragma : {"PRAGMA encoding = 'UTF-8'", "PRAGMA synchronous = OFF",
+                               "PRAGMA journal_mode = OFF", "PRAGMA page_size = 65536",
+                               "PRAGMA cache_size = 8000"}) {
+        t_object* r = nullptr;
+        pathcache_sql(&r, pragma, {});
+        if (r)
+            object_free(r);
     }
     if (pathcache_sql(nullptr,
                       "CREATE TABLE IF NOT EXISTS environment (id INTEGER PRIMARY KEY NOT NULL, "
@@ -260,13 +283,13 @@ bool pathcache_ready(void) { return g_pc.ready.load(); }
 
 long pathcache_sql(t_object** result, const char* sql, std::initializer_list<const char*> values)
 {
-    return run("execstring", result, sql, values);
+    return run(RUN_PLAIN, result, sql, values);
 }
 
 long pathcache_sql_safe(t_object** result, const char* sql,
                         std::initializer_list<const char*> values)
 {
-    return run("execstring_safe", result, sql, values);
+    return run(RUN_SAFE, result, sql, values);
 }
 
 long pathcache_insert(const char* sql, std::initializer_list<const char*> values)
@@ -275,11 +298,13 @@ long pathcache_insert(const char* sql, std::initializer_list<const char*> values
     // would give the same ID but makes the engine buffer it in a table of
     // its own for every row, doubling the cost of an insert.
     StatementHold hold;
-    if (run("execstring", nullptr, sql, values))
+    if (run(RUN_PLAIN, nullptr, sql, values))
         return 0;
     t_object* db = pathcache_db();
     return db ? as_long(object_method(db, sym("getlastinsertid"))) : 0;
 }
+
+unsigned long pathcache_others_statements(void) { return s_statements_run - t_statements_run; }
 
 void pathcache_begin(void)
 {
@@ -449,14 +474,6 @@ extern "C" void pathcache_create_schema(void)
     }
     if (!pathcache_db())
         return;
-    for (const char* pragma : {"PRAGMA encoding = 'UTF-8'", "PRAGMA synchronous = OFF",
-                               "PRAGMA journal_mode = OFF", "PRAGMA page_size = 65536",
-                               "PRAGMA cache_size = 8000"}) {
-        t_object* r = nullptr;
-        pathcache_sql(&r, pragma, {});
-        if (r)
-            object_free(r);
-    }
     pathcache_begin();
     for (const char* table : kTables)
         pathcache_sql(nullptr, table, {});

@@ -65,6 +65,8 @@ long pathcache_sql_safe(t_object** result, const char* sql,
 long pathcache_insert(const char* sql, std::initializer_list<const char*> values);
 void pathcache_begin(void);
 void pathcache_end(void);
+// How many statements threads other than this one have run so far.
+unsigned long pathcache_others_statements(void);
 
 // The validity marks of an update pass. At its start every present file is
 // unconfirmed (reads 0); the pass confirms or scans folder after folder and
