@@ -829,6 +829,31 @@ TEST_F(FileDbCached, UnchangedFoldersAreConfirmedAndFoldersLeftOutEndGone)
     EXPECT_EQ(validity("p.kivpat"), "1");
 }
 
+TEST_F(FileDbCached, AFileLeftUnconfirmedByAnEarlierPassIsConfirmedWithItsUnchangedFolder)
+{
+    start_abc();
+    // As a pass that never reached its end leaves it.
+    pathcache_sql(nullptr, "UPDATE files SET validity = 0 WHERE filename = 'b.txt'", {});
+    pathcache_update();
+    pathcache_test_wait();
+    EXPECT_EQ(abc(), (std::vector<std::string>{"1", "1", "1"}));
+}
+
+TEST_F(FileDbCached, AFileOfAnOlderLayoutGainsTheIndexesAndStillServes)
+{
+    start_abc();
+    pathcache_sql(nullptr, "DROP INDEX objects_name_role", {});
+    pathcache_sql(nullptr, "DROP INDEX files_path", {});
+    pathcache_test_close();
+    g_kiv_enabledatabase = true;
+    pathcache_new();
+    pathcache_test_wait();
+    EXPECT_EQ(col("SELECT name FROM sqlite_master WHERE type = 'index' ORDER BY name"),
+              (std::vector<std::string>{"files_path", "objects_name_role"}));
+    EXPECT_EQ(abc(), (std::vector<std::string>{"1", "1", "1"}));
+    EXPECT_EQ(validity("p.kivpat"), "1");
+}
+
 TEST_F(FileDbCached, ReadersDuringAPassSeeEveryPresentFileUnconfirmedUntilItsFolderIsDone)
 {
     start_abc();
