@@ -2,7 +2,29 @@
 // in 100 folders. The first pass and the unchanged re-pass are set against
 // a plain readdir/fstatat walk of the same tree, and db.simpledocsearch
 // against its four SELECTs run straight through the SQLite C API on the
-// same file. One run; the ratios are the counters.
+// same file. One run; the ratios are the counters. Targets: first pass
+// within 20x the walk, re-pass under 1x, search within 2x.
+//
+// Where the time went (perf, and each statement timed in the engine):
+// - First pass, 31-34x: 38 ms in "SELECT object_id FROM objects WHERE name
+//   = ? AND role_id_ext = ?", a full scan per metadata push (the tree's
+//   patchers all share one name, so every push walks every earlier one);
+//   about 52 ms in INSERT ... RETURNING, for which SQLite opens a table of
+//   its own per row; 21 ms in the first CREATE TABLE, run with a journal and
+//   a sync because the pragmas came after it; 5,050 pushes of 5 to 6
+//   statements each; a second name lookup in the folder per file for its
+//   dates; a calendar conversion per date.
+// - Re-pass, 1.3-1.5x: 8.5 ms writing validity 1 -> 0 into every row and
+//   0 -> 1 back per unchanged folder; 2.6 ms the fast cache's folder
+//   signatures (left as they are); small scans for "Kiv.app" and paths.
+// What changed: an index on objects(name, role_id_ext); plain inserts with
+// getlastinsertid under the store's statement lock; pragmas before the
+// first write; a push's summary read and written in one statement each, and
+// its row moved from object to object while no other thread comes between;
+// dates read through the listing's reference and formatted once per value;
+// validity marks kept per folder in a temporary table while nobody reads,
+// settled into the rows the moment anyone does (see docs/ARCHITECTURE.md).
+// After: first pass about 18-19x, re-pass about 0.6x, search about 1.1-1.4x.
 
 #include <benchmark/benchmark.h>
 

@@ -39,9 +39,44 @@ struct ReadyMarker {
     t_object ob;
 } s_ready_marker;
 
-long run(const char* method, t_object** result, const char* sql,
-         std::initializer_list<const char*> values)
+// Every statement of the store passes here one at a time, so that an insert
+// and the row ID read after it are one step no other thread's insert can
+// come between: the engine's own lock covers one message only. Recursive,
+// as an insert holds it across its two messages.
+std::recursive_mutex s_statements;
+// How deep this thread holds it: the validity marks are settled before the
+// outermost hold only, never while holding it, so that a thread settling
+// them never waits for the pass while the pass waits for this lock.
+thread_local int t_statement_depth = 0;
+
+// Statements run by every thread, and by this one: counted before each runs,
+// under the lock, so a thread can tell whether anyone else came between.
+std::atomic<unsigned long> s_statements_run{0};
+thread_local unsigned long t_statements_run = 0;
+
+struct StatementHold {
+    StatementHold()
+    {
+        if (t_statement_depth == 0)
+            pathcache_marks_settle();
+        s_statements.lock();
+        t_statement_depth++;
+    }
+    ~StatementHold()
+    {
+        t_statement_depth--;
+        s_statements.unlock();
+    }
+};
+
+enum { RUN_PLAIN, RUN_SAFE };
+
+long run(int how, t_object** result, const char* sql, std::initializer_list<const char*> values)
 {
+    // Looked up once: every statement names its method.
+    static t_symbol* const execstring = gensym("execstring");
+    static t_symbol* const execstring_safe = gensym("execstring_safe");
+    t_symbol* method = how == RUN_SAFE ? execstring_safe : execstring;
     t_object* db = pathcache_db();
     if (result)
         *result = nullptr;
@@ -57,7 +92,13 @@ long run(const char* method, t_object** result, const char* sql,
         if (n < 31)
             bound[n++] = v ? v : "";
     bound[n] = nullptr;
-    long err = as_long(object_method(db, sym(method), (void*)sql, (void*)result, (void*)bound));
+    long err;
+    {
+        StatementHold hold;
+        s_statements_run++;
+        t_statements_run++;
+        err = as_long(object_method(db, method, (void*)sql, (void*)result, (void*)bound));
+    }
     if (err) {
         cpost("   ERROR: %i\n", (int)err);
         cpost("     SQL: %s\n", sql);
@@ -125,7 +166,7 @@ void free_dbobject(void)
 std::string first_value(const char* sql, std::initializer_list<const char*> values, long* err)
 {
     t_object* r = nullptr;
-    *err = run("execstring", &r, sql, values);
+    *err = run(RUN_PLAIN, &r, sql, values);
     std::string out;
     if (r) {
         if (const char* v = db_result_string(r, 0, 0))
@@ -145,6 +186,17 @@ int check_file(void)
         if (err || integrity != "ok")
             return 1;
         g_pc.integrity_checked = true;
+    }
+    // Before the first write: a new file takes its page size from here, and
+    // the environment table is not made with a journal and a sync of its
+    // own.
+    for (const char* pragma : {"PRAGMA encoding = 'UTF-8'", "PRAGMA synchronous = OFF",
+                               "PRAGMA journal_mode = OFF", "PRAGMA page_size = 65536",
+                               "PRAGMA cache_size = 8000"}) {
+        t_object* r = nullptr;
+        pathcache_sql(&r, pragma, {});
+        if (r)
+            object_free(r);
     }
     if (pathcache_sql(nullptr,
                       "CREATE TABLE IF NOT EXISTS environment (id INTEGER PRIMARY KEY NOT NULL, "
@@ -205,6 +257,9 @@ const char* const kTables[] = {
     "INTEGER, doc_title VARCHAR(256), doc_type VARCHAR(256), doc_content INTEGER)",
     // A folder's rows are read and confirmed by folder on every pass.
     "CREATE INDEX IF NOT EXISTS files_path ON files (path_id_ext)",
+    // Metadata finds its objects by name and role, once per record and
+    // harvested file. A file of an older layout gains it on opening.
+    "CREATE INDEX IF NOT EXISTS objects_name_role ON objects (name, role_id_ext)",
 };
 
 void join_threads(void)
@@ -228,27 +283,28 @@ bool pathcache_ready(void) { return g_pc.ready.load(); }
 
 long pathcache_sql(t_object** result, const char* sql, std::initializer_list<const char*> values)
 {
-    return run("execstring", result, sql, values);
+    return run(RUN_PLAIN, result, sql, values);
 }
 
 long pathcache_sql_safe(t_object** result, const char* sql,
                         std::initializer_list<const char*> values)
 {
-    return run("execstring_safe", result, sql, values);
+    return run(RUN_SAFE, result, sql, values);
 }
 
 long pathcache_insert(const char* sql, std::initializer_list<const char*> values)
 {
-    t_object* r = nullptr;
-    if (run("execstring", &r, sql, values) || !r) {
-        if (r)
-            object_free(r);
+    // A plain insert and getlastinsertid under the statement lock: RETURNING
+    // would give the same ID but makes the engine buffer it in a table of
+    // its own for every row, doubling the cost of an insert.
+    StatementHold hold;
+    if (run(RUN_PLAIN, nullptr, sql, values))
         return 0;
-    }
-    long id = db_result_long(r, 0, 0);
-    object_free(r);
-    return id;
+    t_object* db = pathcache_db();
+    return db ? as_long(object_method(db, sym("getlastinsertid"))) : 0;
 }
+
+unsigned long pathcache_others_statements(void) { return s_statements_run - t_statements_run; }
 
 void pathcache_begin(void)
 {
@@ -375,6 +431,7 @@ extern "C" long pathcache_update(void)
     cpost("Kiv: starting db update (schema version %s)\n", PATHCACHE_SCHEMA_VERSION);
     pathcache_create_schema();
     if (!pathcache_db()) {
+        pathcache_marks_abandon();
         g_pc.updating = false;
         return 0;
     }
@@ -390,6 +447,7 @@ extern "C" long pathcache_update(void)
             g_pc.pass_running = false;
             path_freelist(copy);
             g_pc.pass_list = nullptr;
+            pathcache_marks_abandon();
         }
     }
     g_pc.updating = false;
@@ -416,14 +474,6 @@ extern "C" void pathcache_create_schema(void)
     }
     if (!pathcache_db())
         return;
-    for (const char* pragma : {"PRAGMA encoding = 'UTF-8'", "PRAGMA synchronous = OFF",
-                               "PRAGMA journal_mode = OFF", "PRAGMA page_size = 65536",
-                               "PRAGMA cache_size = 8000"}) {
-        t_object* r = nullptr;
-        pathcache_sql(&r, pragma, {});
-        if (r)
-            object_free(r);
-    }
     pathcache_begin();
     for (const char* table : kTables)
         pathcache_sql(nullptr, table, {});
@@ -436,7 +486,7 @@ extern "C" void pathcache_create_schema(void)
     pathcache_role_add(sym("folder"), 1);
     pathcache_role_add(sym("object"), 0);
     g_pc.roles_defined = true;
-    pathcache_sql(nullptr, "UPDATE files SET validity = 0 WHERE validity = 1", {});
+    pathcache_marks_begin();
     pathcache_end();
 }
 

@@ -496,18 +496,32 @@ void metadata_push(const MetaRecord& rec)
         pathcache_sql(&r, "SELECT object_id FROM objects WHERE name = ? AND role_id_ext = ?",
                       {rec.name->name, role_text.c_str()});
         long n = db_result_numrecords(r);
+        // The row this push inserted last, and how many statements others
+        // had run before it was made.
+        long moved = 0;
+        unsigned long others = 0;
         for (long i = 0; i < n; i++) {
             const char* id = db_result_string(r, i, 0);
             if (!id)
                 continue;
-            pathcache_sql(nullptr,
-                          "DELETE FROM metadata WHERE class = ? AND data = ? AND object_name = ? "
-                          "AND object_role_id_ext = ?",
-                          {rec.cls->name, rec.data->name, rec.name->name, role_text.c_str()});
-            pathcache_sql(nullptr,
-                          "INSERT INTO metadata (object_id_ext, class, data, object_name, "
-                          "object_role_id_ext) VALUES (?, ?, ?, ?, ?)",
-                          {id, rec.cls->name, rec.data->name, rec.name->name, role_text.c_str()});
+            if (moved && pathcache_others_statements() == others) {
+                // Nobody came between: that row is the only one of this
+                // record and the last made, so deleting it and inserting
+                // anew would give the same row the same ID. It is moved.
+                const std::string row = number(moved);
+                pathcache_sql(nullptr, "UPDATE metadata SET object_id_ext = ? WHERE metadata_id = ?",
+                              {id, row.c_str()});
+            } else {
+                others = pathcache_others_statements();
+                pathcache_sql(nullptr,
+                              "DELETE FROM metadata WHERE class = ? AND data = ? AND object_name = "
+                              "? AND object_role_id_ext = ?",
+                              {rec.cls->name, rec.data->name, rec.name->name, role_text.c_str()});
+                moved = pathcache_insert("INSERT INTO metadata (object_id_ext, class, data, "
+                                         "object_name, object_role_id_ext) VALUES (?, ?, ?, ?, ?)",
+                                         {id, rec.cls->name, rec.data->name, rec.name->name,
+                                          role_text.c_str()});
+            }
             pathcache_update_metadata_summary(nullptr, atol(id));
         }
         if (r)
@@ -604,32 +618,35 @@ extern "C" long pathcache_update_metadata_summary(void*, t_atom_long object_id)
     if (!pathcache_db())
         return 0;
     const std::string id = number((long)object_id);
+    // Tags and description in one read and one write: a push refreshes the
+    // summary of every object of its name, so these run once per object.
     t_object* r = nullptr;
-    pathcache_sql(&r, "SELECT data FROM metadata WHERE object_id_ext = ? AND class = 'tag'",
+    pathcache_sql(&r,
+                  "SELECT class, data FROM metadata WHERE object_id_ext = ? AND class IN ('tag', "
+                  "'description')",
                   {id.c_str()});
     std::string tags;
+    const char* description = nullptr;
     for (long i = 0; i < db_result_numrecords(r); i++) {
-        const char* v = db_result_string(r, i, 0);
-        tags += v ? v : "";
-        tags += ", ";
+        const char* cls = db_result_string(r, i, 0);
+        const char* v = db_result_string(r, i, 1);
+        if (cls && !strcmp(cls, "tag")) {
+            tags += v ? v : "";
+            tags += ", ";
+        } else if (!description) {
+            description = v ? v : "";
+        }
     }
-    if (r)
-        object_free(r);
     if (tags.size() > 4095)
         tags.resize(4095);
     if (tags.size() >= 2 && tags.compare(tags.size() - 2, 2, ", ") == 0)
         tags.resize(tags.size() - 2);
-    pathcache_sql(nullptr, "UPDATE objects SET tags = ? WHERE object_id = ?",
-                  {tags.c_str(), id.c_str()});
-    r = nullptr;
-    pathcache_sql(&r,
-                  "SELECT data FROM metadata WHERE object_id_ext = ? AND class = 'description'",
-                  {id.c_str()});
-    if (db_result_numrecords(r) > 0) {
-        const char* v = db_result_string(r, 0, 0);
-        pathcache_sql(nullptr, "UPDATE objects SET description = ? WHERE object_id = ?",
-                      {v ? v : "", id.c_str()});
-    }
+    if (description)
+        pathcache_sql(nullptr, "UPDATE objects SET tags = ?, description = ? WHERE object_id = ?",
+                      {tags.c_str(), description, id.c_str()});
+    else
+        pathcache_sql(nullptr, "UPDATE objects SET tags = ? WHERE object_id = ?",
+                      {tags.c_str(), id.c_str()});
     if (r)
         object_free(r);
     return 0;

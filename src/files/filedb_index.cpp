@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <set>
+#include <thread>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -17,6 +19,7 @@
 #include "files/filedb_internal.h"
 #include "files/filedb_state.h"
 #include "app/pending.h"
+#include "files/fileref_internal.h"
 #include "files/path_cache_internal.h"
 #include "files/pending.h"
 #include "kiv/db.h"
@@ -64,12 +67,104 @@ void (*s_scanhook)(short, const char*, void*) = nullptr;
 void* s_scanhook_data = nullptr;
 std::atomic<long> s_pause_ms{10};
 
+// The validity marks of a running pass. "Every present file is unconfirmed"
+// is written into the rows only when somebody could read it: until then the
+// pass keeps the folders it has dealt with in a temporary table, and a file
+// of a folder not yet dealt with holds 1 where it reads 0. An unchanged
+// folder then costs no row writes at all, and its files go 1 -> 0 -> 1 only
+// when a reader comes between. Every statement of a thread other than the
+// pass's settles the marks first (writes the zeros and drops the shortcut),
+// so no reader, nor a test at the gate or in the scan hook, sees anything
+// but what the rows would hold had they been written at once.
+std::recursive_mutex s_marks_lock;
+std::atomic<bool> s_marks_lazy{false};
+std::atomic<std::thread::id> s_marks_owner{};  // the pass's thread once it has claimed them
+// The pass began with no file rows at all: then nothing reads 0 but what
+// the pass itself would write, and it keeps no table either.
+bool s_marks_empty = false;
+std::set<std::string> s_marks_done;  // the folders dealt with; the table mirrors it
+thread_local bool t_marks_settling = false;
+
+const char kMarksTable[] = "CREATE TEMP TABLE IF NOT EXISTS pathcache_pass_folders (path_id "
+                           "INTEGER PRIMARY KEY NOT NULL)";
+
+bool marks_mine(void) { return s_marks_lazy && s_marks_owner == std::this_thread::get_id(); }
+
+// Writes the zeros the shortcut stands for; the caller holds the lock.
+void marks_write_locked(void)
+{
+    if (!s_marks_lazy)
+        return;
+    t_marks_settling = true;
+    if (!s_marks_empty)
+        pathcache_sql(nullptr,
+                      "UPDATE files SET validity = 0 WHERE validity = 1 AND path_id_ext NOT IN "
+                      "(SELECT path_id FROM pathcache_pass_folders)",
+                      {});
+    t_marks_settling = false;
+    s_marks_lazy = false;
+    s_marks_done.clear();
+}
+
+// A folder the pass deals with: its rows are made to hold what they read,
+// so that what the pass writes into them from here on is plain. True when
+// the folder had no rows at the pass's start.
+bool marks_enter(const std::string& path_row, bool unchanged)
+{
+    std::lock_guard<std::recursive_mutex> hold(s_marks_lock);
+    if (marks_mine() && !s_marks_done.count(path_row)) {
+        s_marks_done.insert(path_row);
+        if (s_marks_empty)
+            return true;
+        // An unchanged folder's present files read 0 and are confirmed: they
+        // hold 1 already.
+        if (!unchanged)
+            pathcache_sql(nullptr,
+                          "UPDATE files SET validity = 0 WHERE path_id_ext = ? AND validity = 1",
+                          {path_row.c_str()});
+        pathcache_sql(nullptr, "INSERT INTO pathcache_pass_folders (path_id) VALUES (?)",
+                      {path_row.c_str()});
+        return false;
+    }
+    if (unchanged)
+        pathcache_sql(nullptr,
+                      "UPDATE files SET validity = 1 WHERE path_id_ext = ? AND validity = 0",
+                      {path_row.c_str()});
+    return false;
+}
+
+// A folder read to its end: its files not seen are gone. A folder that had
+// no rows holds only what the pass wrote, unless someone came between.
+void marks_leave(const std::string& path_row, bool fresh)
+{
+    std::lock_guard<std::recursive_mutex> hold(s_marks_lock);
+    if (fresh && marks_mine())
+        return;
+    pathcache_sql(nullptr, "UPDATE files SET validity = -1 WHERE path_id_ext = ? AND validity = 0",
+                  {path_row.c_str()});
+}
+
 struct EarlierRow {
     std::string id;
     std::string date;
 };
 
 enum { FILTER_NONE, FILTER_IGNORE, FILTER_INCLUDE };
+
+// The last date text of a folder scan: the files of a folder mostly share
+// their dates, and each text costs a calendar conversion.
+struct DateText {
+    int64_t seconds = -1;
+    char text[32] = "";
+    const char* of(int64_t s)
+    {
+        if (s != seconds) {
+            pathcache_datetostring((uint64_t)s, text, sizeof text);
+            seconds = s;
+        }
+        return text;
+    }
+};
 
 struct ScanContext {
     const char* name;
@@ -80,6 +175,8 @@ struct ScanContext {
     std::unordered_map<std::string, EarlierRow>* earlier;
     const std::map<std::string, std::string>* kinds;
     int mode;
+    DateText* dates;
+    const t_fileref* listed;  // the folder listing's reference of the entry
 };
 
 std::string lower(const char* s)
@@ -215,12 +312,16 @@ long addfile(ScanContext* c)
     bool wanted = harvest_wanted(suffix, kind, c->type);
 
     int64_t created = 0, modified = 0, size = 0;
-    // Gone since the folder was listed: skipped, and its row ends gone.
-    if (path_getfiledatesandsize(c->name, c->path, &created, &modified, nullptr, &size))
+    // Gone since the folder was listed: skipped, and its row ends gone. The
+    // listing's reference is read again rather than the name looked up in
+    // the folder once more; an alias resolves as the name would.
+    t_fileref now;
+    if (fileref_fromfsref(&now, &c->listed->f_ref) ||
+        fileref_getdatesandsize(&now, &modified, nullptr, &created, &size))
         return 0;
     char moddate[32], credate[32];
-    pathcache_datetostring((uint64_t)modified, moddate, sizeof moddate);
-    pathcache_datetostring((uint64_t)created, credate, sizeof credate);
+    snprintf(moddate, sizeof moddate, "%s", c->dates->of(modified));
+    snprintf(credate, sizeof credate, "%s", c->dates->of(created));
     char fcc[5];
     fourcc_text(c->type, fcc);
     long type_id = pathcache_gettypekey(fcc, suffix ? suffix : "", "");
@@ -244,7 +345,7 @@ long addfile(ScanContext* c)
     if (!known) {
         long id = pathcache_insert("INSERT INTO files (filename, path_id_ext, type_id_ext, "
                                    "date_modified, date_created, size, validity) VALUES (?, ?, "
-                                   "?, ?, ?, ?, 1) RETURNING file_id",
+                                   "?, ?, ?, ?, 1)",
                                    {c->name, c->path_row.c_str(), type_text.c_str(), moddate,
                                     credate, size_text.c_str()});
         if (!id)
@@ -267,7 +368,7 @@ long addfile(ScanContext* c)
         const std::string role_text = number(role);
         object_id = pathcache_insert("INSERT INTO objects (name, file_id_ext, typed_usage_count, "
                                      "flags, tags, role_id_ext, description) VALUES (?, ?, 0, 1, "
-                                     "'', ?, '') RETURNING object_id",
+                                     "'', ?, '')",
                                      {object_name, file_id.c_str(), role_text.c_str()});
     }
     if (wanted && object_id)
@@ -316,7 +417,8 @@ long addfolder_do(short path, short force, short beforeready, short* scanned,
     std::string path_row;
     {
         t_object* r = nullptr;
-        pathcache_sql(&r, "SELECT DISTINCT path_id, signature FROM paths WHERE fullpath = ?",
+        // path_id is the key: every row is distinct, and the first counts.
+        pathcache_sql(&r, "SELECT path_id, signature FROM paths WHERE fullpath = ? LIMIT 1",
                       {fullpath});
         if (db_result_numrecords(r) > 0) {
             const char* id = db_result_string(r, 0, 0);
@@ -327,10 +429,7 @@ long addfolder_do(short path, short force, short beforeready, short* scanned,
             // Without a signature of the fast cache nothing says the folder
             // is unchanged, so it is scanned.
             if (!force && old && signature != "<null>" && signature == old) {
-                pathcache_sql(nullptr,
-                              "UPDATE files SET validity = 1 WHERE path_id_ext = ? AND "
-                              "validity = 0",
-                              {path_row.c_str()});
+                marks_enter(path_row, true);
                 object_free(r);
                 pathcache_end();
                 return 0;
@@ -341,7 +440,7 @@ long addfolder_do(short path, short force, short beforeready, short* scanned,
     }
     if (path_row.empty()) {
         long id = pathcache_insert("INSERT INTO paths (pathname, fullpath, date_modified, "
-                                   "signature) VALUES (?, ?, ?, ?) RETURNING path_id",
+                                   "signature) VALUES (?, ?, ?, ?)",
                                    {name, fullpath, zero, signature.c_str()});
         if (!id) {
             pathcache_end();
@@ -349,12 +448,11 @@ long addfolder_do(short path, short force, short beforeready, short* scanned,
         }
         path_row = number(id);
     }
+    const bool fresh = marks_enter(path_row, false);
     t_folderstate* folder = path_openfolder(path);
     if (!folder) {
         // Gone since it was listed: what it held ends gone.
-        pathcache_sql(nullptr,
-                      "UPDATE files SET validity = -1 WHERE path_id_ext = ? AND validity = 0",
-                      {path_row.c_str()});
+        marks_leave(path_row, fresh);
         pathcache_end();
         return -1;
     }
@@ -366,19 +464,26 @@ long addfolder_do(short path, short force, short beforeready, short* scanned,
     getfiltered_kinds(fullpath, &kinds, &mode);
 
     long result = 0;
+    DateText dates;
     char entry[PATH_NAME_SIZE];
     t_fourcc type = 0;
     while (path_foldernextfile(folder, &type, entry, 0)) {
         if (entry[0] == '.')
             continue;
-        if (s_scanhook)
+        if (s_scanhook) {
+            // The hook reads as any other thread would.
+            {
+                std::lock_guard<std::recursive_mutex> hold(s_marks_lock);
+                marks_write_locked();
+            }
             s_scanhook(path, entry, s_scanhook_data);
-        ScanContext c{entry, path, type, fullpath, path_row, &earlier, &kinds, mode};
+        }
+        ScanContext c{entry, path, type, fullpath, path_row, &earlier, &kinds, mode, &dates,
+                      &folder->s_ref};
         if ((result = addfile(&c)) != 0)
             break;
     }
-    pathcache_sql(nullptr, "UPDATE files SET validity = -1 WHERE path_id_ext = ? AND validity = 0",
-                  {path_row.c_str()});
+    marks_leave(path_row, fresh);
     if (scanned)
         *scanned = 1;
     pathcache_end();
@@ -397,7 +502,7 @@ void finalize(void)
     if (t_object* db = pathcache_db())
         object_method(db, sym("flush"));
     g_pc.ready = true;
-    pathcache_sql(nullptr, "UPDATE files SET validity = -1 WHERE validity = 0", {});
+    pathcache_marks_finish();
     set_changenotification(1);
     g_pc.initialbuild = false;
     g_pc.launched = true;
@@ -462,8 +567,7 @@ void pathcache_role_add(t_symbol* role, long showsuffix)
         object_free(r);
     if (!id) {
         const std::string flag = number(showsuffix);
-        id = pathcache_insert("INSERT INTO roles (rolename, show_suffix) VALUES (?, ?) RETURNING "
-                              "role_id",
+        id = pathcache_insert("INSERT INTO roles (rolename, show_suffix) VALUES (?, ?)",
                               {role->name, flag.c_str()});
     }
     if (!id)
@@ -535,8 +639,7 @@ extern "C" long pathcache_gettypekey(const char* type, const char* suffix, const
             object_free(r);
     }
     if (!id)
-        id = pathcache_insert("INSERT INTO types (fcc, suffix, description) VALUES (?, ?, ?) "
-                              "RETURNING type_id",
+        id = pathcache_insert("INSERT INTO types (fcc, suffix, description) VALUES (?, ?, ?)",
                               {type, suffix, description ? description : ""});
     if (id) {
         std::lock_guard<std::mutex> hold(s_types_lock);
@@ -550,6 +653,7 @@ extern "C" long pathcache_gettypekey(const char* type, const char* suffix, const
 void* pathcache_update_do(void*)
 {
     pause_gate();
+    pathcache_marks_claim();
     t_pathlink* list = g_pc.pass_list;
     g_pc.pass_list = nullptr;
     if (pathcache_db() && !pathcache_freeing()) {
@@ -581,11 +685,88 @@ void* pathcache_update_do(void*)
             finalize();
             cpost("Kiv: db update complete\n");
         }
+        pathcache_marks_abandon();
         pathcache_end();
     }
+    pathcache_marks_abandon();
     path_freelist(list);
     g_pc.pass_running = false;
     return nullptr;
+}
+
+// ---- validity marks ----
+
+void pathcache_marks_begin(void)
+{
+    std::lock_guard<std::recursive_mutex> hold(s_marks_lock);
+    marks_write_locked();
+    s_marks_owner = std::thread::id{};
+    s_marks_done.clear();
+    auto any = [](const char* sql) {
+        t_object* r = nullptr;
+        pathcache_sql(&r, sql, {});
+        bool found = db_result_numrecords(r) > 0;
+        if (r)
+            object_free(r);
+        return found;
+    };
+    s_marks_empty = !any("SELECT file_id FROM files LIMIT 1");
+    if (s_marks_empty) {
+        s_marks_lazy = true;
+        return;
+    }
+    // A file left unconfirmed by a pass that never ended holds 0 already and
+    // must go to 1 when its unchanged folder is confirmed: the shortcut
+    // cannot tell it from the rest, so such a pass writes every row.
+    if (any("SELECT file_id FROM files WHERE validity = 0 LIMIT 1") ||
+        pathcache_sql(nullptr, kMarksTable, {}) ||
+        pathcache_sql(nullptr, "DELETE FROM pathcache_pass_folders", {})) {
+        pathcache_sql(nullptr, "UPDATE files SET validity = 0 WHERE validity = 1", {});
+        return;
+    }
+    s_marks_lazy = true;
+}
+
+void pathcache_marks_claim(void)
+{
+    std::lock_guard<std::recursive_mutex> hold(s_marks_lock);
+    if (s_marks_lazy)
+        s_marks_owner = std::this_thread::get_id();
+}
+
+void pathcache_marks_settle(void)
+{
+    if (!s_marks_lazy || t_marks_settling || marks_mine())
+        return;
+    std::lock_guard<std::recursive_mutex> hold(s_marks_lock);
+    marks_write_locked();
+}
+
+void pathcache_marks_finish(void)
+{
+    std::lock_guard<std::recursive_mutex> hold(s_marks_lock);
+    if (marks_mine()) {
+        t_marks_settling = true;
+        if (!s_marks_empty)
+            pathcache_sql(nullptr,
+                          "UPDATE files SET validity = -1 WHERE validity = 0 OR (validity = 1 AND "
+                          "path_id_ext NOT IN (SELECT path_id FROM pathcache_pass_folders))",
+                          {});
+        t_marks_settling = false;
+        s_marks_lazy = false;
+        s_marks_done.clear();
+    } else {
+        marks_write_locked();
+        pathcache_sql(nullptr, "UPDATE files SET validity = -1 WHERE validity = 0", {});
+    }
+    s_marks_owner = std::thread::id{};
+}
+
+void pathcache_marks_abandon(void)
+{
+    std::lock_guard<std::recursive_mutex> hold(s_marks_lock);
+    marks_write_locked();
+    s_marks_owner = std::thread::id{};
 }
 
 // ---- folders joining and leaving ----
@@ -736,6 +917,13 @@ extern "C" void pathcache_object_addvirtual_qfn(void)
 {
     if (!pathcache_db() || pathcache_freeing())
         return;
+    std::vector<VirtualRecord> taken;
+    {
+        std::lock_guard<std::mutex> hold(s_queues_lock);
+        taken.swap(s_virtuals);
+    }
+    if (taken.empty())
+        return;  // the application's file row is looked up for records only
     long app = 0;
     {
         t_object* r = nullptr;
@@ -744,11 +932,6 @@ extern "C" void pathcache_object_addvirtual_qfn(void)
             app = db_result_long(r, 0, 0);
         if (r)
             object_free(r);
-    }
-    std::vector<VirtualRecord> taken;
-    {
-        std::lock_guard<std::mutex> hold(s_queues_lock);
-        taken.swap(s_virtuals);
     }
     t_symbol* empty = sym("");
     for (const VirtualRecord& v : taken) {

@@ -60,11 +60,28 @@ long pathcache_sql(t_object** result, const char* sql, std::initializer_list<con
 // The same through execstring_safe (statements that only read).
 long pathcache_sql_safe(t_object** result, const char* sql,
                         std::initializer_list<const char*> values);
-// An INSERT … RETURNING of one row ID: the ID, or 0 when it failed. The
-// statement and its ID are one step, so no thread reads another's ID.
+// An INSERT of one row: its row ID, or 0 when it failed. The statement and
+// its ID are one step, so no thread reads another's ID.
 long pathcache_insert(const char* sql, std::initializer_list<const char*> values);
 void pathcache_begin(void);
 void pathcache_end(void);
+// How many statements threads other than this one have run so far.
+unsigned long pathcache_others_statements(void);
+
+// The validity marks of an update pass. At its start every present file is
+// unconfirmed (reads 0); the pass confirms or scans folder after folder and
+// its end marks what is left gone. See filedb_index.cpp for how the marks
+// are kept.
+void pathcache_marks_begin(void);
+// The pass's thread takes the marks over.
+void pathcache_marks_claim(void);
+// Called before every statement: makes the rows read what the marks say
+// for any thread but the pass's.
+void pathcache_marks_settle(void);
+// The end of a pass: what is still unconfirmed reads -1.
+void pathcache_marks_finish(void);
+// A pass that ends early or never starts: the rows keep reading 0.
+void pathcache_marks_abandon(void);
 // The role table's ID of a role (0 when it has none) and its suffix flag.
 long pathcache_role_id(t_symbol* role, long* showsuffix = nullptr);
 // A LIKE pattern matching the name exactly, with ESCAPE '#'.

@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/kiv_internal.h"
@@ -723,6 +724,164 @@ TEST_F(FileDb, ValuesWithQuotesAndWildcardsAreBoundNotSpliced)
     EXPECT_EQ(one("SELECT COUNT(*) FROM docs"), docs);
     // A search for a literal % finds nothing rather than everything.
     EXPECT_EQ(search("reffile", "%"), "{\n\t\"results\" : [\n\t]\n}\n");
+}
+
+TEST_F(FileDb, InsertsOnTwoThreadsEachGetTheirOwnRowIds)
+{
+    start();
+    // Each thread inserts rows it can tell apart as fast as it can; every ID
+    // handed out must name the row its thread inserted.
+    using Made = std::vector<std::pair<long, std::string>>;
+    auto insert = [](const char* who, Made* made) {
+        for (int i = 0; i < 2000; i++) {
+            std::string suffix = std::string(who) + std::to_string(i);
+            long id = pathcache_insert("INSERT INTO types (fcc, suffix, description) VALUES "
+                                       "('test', ?, '')",
+                                       {suffix.c_str()});
+            made->emplace_back(id, std::move(suffix));
+        }
+    };
+    Made made_a, made_b;
+    std::thread a(insert, ".a", &made_a);
+    std::thread b(insert, ".b", &made_b);
+    a.join();
+    b.join();
+    std::set<long> ids;
+    int wrong = 0;
+    for (const Made* made : {&made_a, &made_b}) {
+        for (const auto& m : *made) {
+            ids.insert(m.first);
+            const std::string row = std::to_string(m.first);
+            if (one("SELECT suffix FROM types WHERE type_id = ?", {row.c_str()}) != m.second)
+                wrong++;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(ids.size(), 4000u);
+}
+
+TEST_F(FileDb, ARecordPushedOntoSameNamedObjectsEndsOnTheLastAndInEverySummary)
+{
+    pathcache_role_define(sym("patcher"), 0);
+    for (const char* f : {"one", "two", "three"}) {
+        tree_.folder(f);
+        tree_.file(std::string(f) + "/q.kivpat", "{\"patcher\": {\"boxes\": []}}");
+        add_search(tree_.path(f));
+    }
+    start();
+    const std::vector<std::string> objects =
+        col("SELECT object_id FROM objects WHERE name = 'q' ORDER BY object_id");
+    ASSERT_EQ(objects.size(), 3u);
+    const std::string next = one("SELECT coalesce(max(metadata_id), 0) + 1 FROM metadata");
+    message(pathcache_addmetadata, {"q", "patcher", "tag", "shared"});
+    EXPECT_EQ(col("SELECT metadata_id FROM metadata WHERE data = 'shared'"),
+              (std::vector<std::string>{next}));
+    EXPECT_EQ(one("SELECT object_id_ext FROM metadata WHERE data = 'shared'"), objects.back());
+    EXPECT_EQ(col("SELECT tags FROM objects WHERE name = 'q'"),
+              (std::vector<std::string>{"shared", "shared", "shared"}));
+}
+
+// Passes over folders the fast cache knows, so unchanged ones are confirmed
+// without being read.
+class FileDbCached : public FileDb {
+protected:
+    void SetUp() override
+    {
+        FileDb::SetUp();
+        path_dropcache();
+        path_buildcache();
+        for (const char* f : {"a", "b", "c"}) {
+            tree_.folder(f);
+            tree_.file(std::string(f) + "/" + f + ".txt");
+        }
+    }
+    void TearDown() override
+    {
+        FileDb::TearDown();
+        path_dropcache();
+    }
+    void start_abc()
+    {
+        for (const char* f : {"a", "b", "c"})
+            add_search(tree_.path(f));
+        start();
+        ASSERT_NE(one("SELECT signature FROM paths WHERE pathname = 'a'"), "<null>");
+    }
+    std::vector<std::string> abc() const
+    {
+        return {validity("a.txt"), validity("b.txt"), validity("c.txt")};
+    }
+};
+
+TEST_F(FileDbCached, UnchangedFoldersAreConfirmedAndFoldersLeftOutEndGone)
+{
+    start_abc();
+    EXPECT_EQ(abc(), (std::vector<std::string>{"1", "1", "1"}));
+    // c leaves the search list without being removed from the database.
+    path_freelist(g_pathlist_search);
+    g_pathlist_search = nullptr;
+    add_search(search_);
+    add_search(tree_.path("a"));
+    add_search(tree_.path("b"));
+    pathcache_update();
+    pathcache_test_wait();
+    EXPECT_EQ(abc(), (std::vector<std::string>{"1", "1", "-1"}));
+    EXPECT_EQ(validity("p.kivpat"), "1");
+}
+
+TEST_F(FileDbCached, AFileLeftUnconfirmedByAnEarlierPassIsConfirmedWithItsUnchangedFolder)
+{
+    start_abc();
+    // As a pass that never reached its end leaves it.
+    pathcache_sql(nullptr, "UPDATE files SET validity = 0 WHERE filename = 'b.txt'", {});
+    pathcache_update();
+    pathcache_test_wait();
+    EXPECT_EQ(abc(), (std::vector<std::string>{"1", "1", "1"}));
+}
+
+TEST_F(FileDbCached, AFileOfAnOlderLayoutGainsTheIndexesAndStillServes)
+{
+    start_abc();
+    pathcache_sql(nullptr, "DROP INDEX objects_name_role", {});
+    pathcache_sql(nullptr, "DROP INDEX files_path", {});
+    pathcache_test_close();
+    g_kiv_enabledatabase = true;
+    pathcache_new();
+    pathcache_test_wait();
+    EXPECT_EQ(col("SELECT name FROM sqlite_master WHERE type = 'index' ORDER BY name"),
+              (std::vector<std::string>{"files_path", "objects_name_role"}));
+    EXPECT_EQ(abc(), (std::vector<std::string>{"1", "1", "1"}));
+    EXPECT_EQ(validity("p.kivpat"), "1");
+}
+
+TEST_F(FileDbCached, ReadersDuringAPassSeeEveryPresentFileUnconfirmedUntilItsFolderIsDone)
+{
+    start_abc();
+    // At the gate nothing is confirmed yet.
+    pathcache_test_holdgate(true);
+    pathcache_update();
+    EXPECT_EQ(abc(), (std::vector<std::string>{"0", "0", "0"}));
+    EXPECT_EQ(search("reffile", "bang"), "{\n\t\"results\" : [\n\t]\n}\n");
+    pathcache_test_holdgate(false);
+    pathcache_test_wait();
+    EXPECT_EQ(abc(), (std::vector<std::string>{"1", "1", "1"}));
+
+    // b is read again; from inside its scan a is confirmed and c not yet.
+    const std::string b = one("SELECT fullpath FROM paths WHERE pathname = 'b'");
+    pathcache_sql(nullptr, "UPDATE paths SET signature = 'changed' WHERE fullpath = ?", {b.c_str()});
+    struct Seen {
+        std::vector<std::string> abc;
+    } seen;
+    pathcache_test_setscanhook(
+        [](short, const char* name, void* data) {
+            if (!strcmp(name, "b.txt"))
+                ((Seen*)data)->abc = {validity("a.txt"), validity("b.txt"), validity("c.txt")};
+        },
+        &seen);
+    pathcache_update();
+    pathcache_test_wait();
+    EXPECT_EQ(seen.abc, (std::vector<std::string>{"1", "0", "0"}));
+    EXPECT_EQ(abc(), (std::vector<std::string>{"1", "1", "1"}));
 }
 
 }  // namespace
