@@ -9,6 +9,7 @@
 
 #include "kiv/attr_access.h"
 #include "kiv/objects.h"
+#include "kiv/preferences.h"
 #include "kiv/symbols.h"
 #include "view/patcher_component.h"
 
@@ -26,8 +27,7 @@ juce::Rectangle<int> monitor_for(juce::Point<int> p)
 
 juce::String system_font_name()
 {
-    t_object* app = gensym("kiv")->thing;
-    t_symbol* s = app ? object_attr_getsym(app, gensym("system_fontname")) : nullptr;
+    t_symbol* s = preferences_getsym("system_fontname");
     return s && s->name[0] ? juce::String(juce::CharPointer_UTF8(s->name)) : "Arial";
 }
 
@@ -280,6 +280,7 @@ void MyBubbleMessageComponent::forgetTarget()
 
 void MyBubbleMessageComponent::layout(const juce::String& text)
 {
+    text_ = text;
     juce::AttributedString s;
     s.setJustification(juce::Justification::centredLeft);
     s.append(text, font, textColour);

@@ -120,6 +120,7 @@ public:
     juce::Component* getTarget() const { return target; }
     ActivityIndicator* getActivityIndicator() const { return activityIndicator.get(); }
     const juce::TextLayout& getTextLayout() const { return textLayout; }
+    const juce::String& getText() const { return text_; }
 
     // Whether the process counts as being in front, and whether every corner
     // of the rectangle shows the given window: a bubble at a covered box is
@@ -145,6 +146,7 @@ protected:
 private:
     void layout(const juce::String& text);
     void updatePosition();
+    juce::String text_;
     void forgetTarget();
     void takeSnapshot();
     ViewCallbackTimer fadeTimer_{[this] { timerCallback(0); }};

@@ -11,6 +11,7 @@
 #include "kiv/jpatchline.h"
 #include "kiv/memory.h"
 #include "kiv/objects.h"
+#include "kiv/preferences.h"
 #include "kiv/symbols.h"
 
 namespace {
@@ -19,6 +20,8 @@ namespace {
 int s_ticks = 0;
 
 const long kProbeAtoms = 16;
+
+long s_enabled_override = -1;
 
 }  // namespace
 
@@ -55,10 +58,13 @@ void signalprobe_readvalue(long count, const t_atom* atoms, juce::String& text, 
         level = atom_getfloat(atoms + 1);
 }
 
+void signalprobe_test_setenabled(long on) { s_enabled_override = on; }
+
 bool signalprobe_enabled()
 {
-    t_object* app = gensym("kiv")->thing;
-    return app && object_attr_getlong(app, gensym("probeenable")) != 0;
+    if (s_enabled_override >= 0)
+        return s_enabled_override != 0;
+    return preferences_getlong("probeenable") != 0;
 }
 
 void SignalBubbleMessageComponent::paintExtraContent(juce::Graphics& g)

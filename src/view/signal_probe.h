@@ -57,3 +57,6 @@ private:
 void signalprobe_attach(PatcherComponent* canvas);
 // Whether probing is switched on (the "probeenable" preference).
 bool signalprobe_enabled();
+// Test only: 0 or 1 stand for the preference, -1 follows it again. No
+// message, attribute or file reaches this.
+void signalprobe_test_setenabled(long on);
