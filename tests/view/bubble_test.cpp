@@ -72,6 +72,16 @@ void pointer_to(juce::Component* window, juce::Point<int> screen)
                            juce::Time::currentTimeMillis());
 }
 
+void save_picture(const juce::Image& image, const char* name)
+{
+    juce::File dir(KIV_WINDOW_PICTURES);
+    dir.createDirectory();
+    juce::File f = dir.getChildFile(name);
+    f.deleteFile();
+    juce::FileOutputStream out(f);
+    juce::PNGImageFormat().writeImageToStream(image, out);
+}
+
 struct Bubbles : ::testing::Test {
     void SetUp() override
     {
@@ -201,14 +211,7 @@ TEST_F(Bubbles, PopupFunctionsShowTextsAtABoxOfAWindowedView)
     EXPECT_TRUE(held->isOnDesktop());
     popup_show(popper, box, v, "again");
     EXPECT_EQ(reinterpret_cast<Popper*>(popper)->bubble.getComponent(), held) << "reused";
-    juce::Image shot = held->createComponentSnapshot(held->getLocalBounds());
-    juce::File dir(KIV_WINDOW_PICTURES);
-    dir.createDirectory();
-    juce::PNGImageFormat png;
-    juce::FileOutputStream out(dir.getChildFile("popup_bubble.png"));
-    out.setPosition(0);
-    out.truncate();
-    png.writeImageToStream(shot, out);
+    save_picture(held->createComponentSnapshot(held->getLocalBounds()), "popup_bubble.png");
     popup_free(popper);
     object_free(v);
 }
@@ -338,14 +341,7 @@ TEST_F(Probe, ASignalCordShowsItsValueRenewedEveryThirdTick)
     EXPECT_EQ(b->getText(), "0.5000");
     viewclock_test_step(100);
     EXPECT_EQ(b->getText(), "0.2500");
-    juce::Image shot = b->createComponentSnapshot(b->getLocalBounds());
-    juce::File dir(KIV_WINDOW_PICTURES);
-    dir.createDirectory();
-    juce::PNGImageFormat png;
-    juce::FileOutputStream out(dir.getChildFile("probe_bubble.png"));
-    out.setPosition(0);
-    out.truncate();
-    png.writeImageToStream(shot, out);
+    save_picture(b->createComponentSnapshot(b->getLocalBounds()), "probe_bubble.png");
     listener->mouseExitLine(canvas);
     EXPECT_EQ(cord->ended, 1);
     EXPECT_EQ(listener->getBubble(), nullptr);
@@ -454,6 +450,7 @@ TEST_F(Cords, AWatchpointGivesTheCordABadgeThatGoesWithIt)
     EXPECT_EQ(k.text, "12");
     EXPECT_TRUE(k.nested);
     EXPECT_GT(badge->position, 0);
+    save_picture(render(v), "cord_badge.png");
     object_attr_setsym(l->wiretap, S("lastmessage"), S("hello"));
     cordbadge_gotmessage(lc);
     EXPECT_NE(cordbadge_display(lc), nullptr);
