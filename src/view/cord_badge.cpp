@@ -318,6 +318,9 @@ void cordbadge_update(PatchlineComponent* cord)
     t_jpatchline* l = line_of(cord);
     if (!l)
         return;
+    // Most cords never have a badge: keep nothing for them.
+    if (!l->wiretap && !l->disabled && !extras().count(cord))
+        return;
     CordExtras& e = extras()[cord];
     if (l->wiretap || l->disabled) {
         if (!e.badge) {
@@ -358,9 +361,10 @@ void cordbadge_updatepulsation(PatchlineComponent* cord)
 
 void cordbadge_gotmessage(PatchlineComponent* cord)
 {
-    CordExtras& e = extras()[cord];
-    if (!e.badge)
+    auto it = extras().find(cord);
+    if (it == extras().end() || !it->second.badge)
         return;
+    CordExtras& e = it->second;
     e.badge->repaint();
     if (!e.display)
         e.display = new WatchpointDisplayComponent(cord);

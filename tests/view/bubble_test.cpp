@@ -441,7 +441,6 @@ TEST_F(Cords, AWatchpointGivesTheCordABadgeThatGoesWithIt)
     ASSERT_NE(lc, nullptr);
     jpatchline_addwiretap(l, 12, 3);
     ASSERT_NE(l->wiretap, nullptr);
-    cordbadge_update(lc);
     PatchlineBadgeComponent* badge = cordbadge_badge(lc);
     ASSERT_NE(badge, nullptr);
     EXPECT_EQ(badge->getParentComponent(), canvas->patchingOverlayLayer());
@@ -451,12 +450,17 @@ TEST_F(Cords, AWatchpointGivesTheCordABadgeThatGoesWithIt)
     EXPECT_TRUE(k.nested);
     EXPECT_GT(badge->position, 0);
     save_picture(render(v), "cord_badge.png");
+    // A message seen by the watchpoint reaches the cord as a notification.
     object_attr_setsym(l->wiretap, S("lastmessage"), S("hello"));
-    cordbadge_gotmessage(lc);
     EXPECT_NE(cordbadge_display(lc), nullptr);
     jpatchline_removewiretap(l);
-    cordbadge_update(lc);
     EXPECT_EQ(cordbadge_badge(lc), nullptr);
+    // A disabled cord is badged too, with its "x". (Disabling a cord sends
+    // no notification of its own, so the badge is renewed here.)
+    object_attr_setchar(line, S("disabled"), 1);
+    cordbadge_update(lc);
+    ASSERT_NE(cordbadge_badge(lc), nullptr);
+    EXPECT_EQ(cordbadge_badge(lc)->look().text, "x");
 }
 
 TEST_F(Cords, ABreakpointDotStopsHalfwayWithoutABadgeThenRunsOut)
