@@ -204,6 +204,12 @@ void canvasdrops_updatefeedback(PatcherComponent* canvas, const std::vector<t_ob
             std::find(current.begin(), current.end(), old) == current.end())
             drop_badge(canvas, old);
     hitlist() = hits;
+    // The end of the operation leaves no badge at all, whatever boxes it
+    // ended with: the layer does not delete its children.
+    if (finishing)
+        if (juce::Component* layer = canvas->patchingOverlayLayer())
+            for (int i = layer->getNumChildComponents(); i-- > 0;)
+                delete dynamic_cast<DragoverFeedbackBadgeComponent*>(layer->getChildComponent(i));
 }
 
 const std::vector<t_object*>& canvasdrops_hitlist() { return hitlist(); }

@@ -397,7 +397,8 @@ extern "C" KIV_API void jdrag_box_add(t_object* drag, t_object* box, t_symbol* m
         return;
     }
     std::string name = jdrag_getitemstring(drag, 0, 0, 0);
-    std::string text = fill2("Read %s into this object (using message %s)", name.c_str(), msg->name);
+    std::string text =
+        fill2("Read %s into this object (using message %s)", name.c_str(), msg->name);
     jdrag_add(drag, box, gensym("drag_jbox_message"), text.c_str(), msg);
     t_object* p = jbox_get_patcher(box);
     if (p && !jpatcher_get_locked(p)) {

@@ -342,9 +342,13 @@ TEST_F(Probe, ASignalCordShowsItsValueRenewedEveryThirdTick)
     viewclock_test_step(100);
     EXPECT_EQ(b->getText(), "0.2500");
     save_picture(b->createComponentSnapshot(b->getLocalBounds()), "probe_bubble.png");
+    juce::Component::SafePointer<SignalBubbleMessageComponent> fading = b;
     listener->mouseExitLine(canvas);
     EXPECT_EQ(cord->ended, 1);
     EXPECT_EQ(listener->getBubble(), nullptr);
+    ASSERT_NE(fading.getComponent(), nullptr) << "it fades out";
+    viewclock_test_step(260);
+    EXPECT_EQ(fading.getComponent(), nullptr);
 }
 
 TEST_F(Probe, AProbeThatShowsNothingIsEndedAndProbingOffProbesNothing)
