@@ -160,8 +160,7 @@ void canvasdrops_itemdropped(PatcherComponent* canvas, DragRecipient* recipient,
     juce::DragAndDropTarget::SourceDetails atCanvas(
         details.description, details.sourceComponent.get(),
         juce::Point<int>((int)std::lround(cx), (int)std::lround(cy)));
-    recipient->setRecipientComponent(nullptr);
-    recipient->DragRecipient::itemDropped(atCanvas);
+    recipient->sendDrop(x, atCanvas);
 }
 
 void canvasdrops_updatefeedback(PatcherComponent* canvas, const std::vector<t_object*>& current,

@@ -25,6 +25,8 @@ public:
     // null when it names none or there is no receiver.
     t_jdrag* getDrag(const juce::var& description);
     t_object* receiver() const { return receiver_; }
+    // Sends "dragdrop" with the point as given.
+    void sendDrop(t_jdrag* drag, const SourceDetails& details);
     t_object* reference() const { return reference_; }
 
     // The hint written while a drag moves over a target: the title and the

@@ -757,6 +757,11 @@ void DragRecipient::itemDropped(const SourceDetails& details)
         x->globalx = screen.x;
         x->globaly = screen.y;
     }
+    sendDrop(x, details);
+}
+
+void DragRecipient::sendDrop(t_jdrag* x, const SourceDetails& details)
+{
     send_at(receiver_, "dragdrop", x, reference_, details.sourceComponent.get(),
             details.localPosition.x, details.localPosition.y);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -545,6 +546,39 @@ TEST_F(Dragover, ABadgeGrowsWithTheZoomButItsCircleDoesNot)
     badge->paintEntireComponent(g, false);
     EXPECT_FALSE(badge->hasPicture());
     EXPECT_EQ(img.getPixelAt(8, 0).getAlpha(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Dragover, AnItemDroppedOnTheCanvasLandsAtCanvasCoordinates)
+{
+    jdrag_initclass();
+    heard().clear();
+    auto* receiver = (t_receiver*)object_alloc(receiver_class());
+    t_source* src = new_source("/x/y.txt");
+    t_jdrag* drag = jdrag_new();
+    jdrag_addsource(drag, &src->ob, nullptr);
+    Target t;
+    t.receiver = &receiver->ob;
+    g_actions = 1;
+    juce::DragAndDropTarget::SourceDetails at(juce::var(jdrag_tostring(drag)), nullptr, {50, 60});
+    ASSERT_TRUE(t.isInterestedInDragSource(at));
+    canvas->ZoomTo(2.0);
+    canvasdrops_itemdropped(canvas, &t, at);
+    EXPECT_EQ(heard(), (std::vector<std::string>{"dragdrop", "act1 0"}));
+    double want_x = 0, want_y = 0, x = 0, y = 0;
+    canvas->componentPositionToCanvas(canvas, 50, 60, &want_x, &want_y);
+    jdrag_getlocation(&drag->ob, nullptr, &x, &y);
+    EXPECT_EQ(x, std::round(want_x));
+    EXPECT_EQ(y, std::round(want_y));
+    auto screen = canvas->localPointToGlobal(juce::Point<int>(50, 60));
+    EXPECT_EQ(drag->globalx, screen.x);
+    EXPECT_EQ(drag->globaly, screen.y);
+    object_free(drag);
+    object_free(src);
+    object_free(receiver);
 }
 
 }  // namespace
