@@ -33,6 +33,8 @@
 #include "kernel/strings_internal.h"
 #include "patcher/patcher_internal.h"
 #include "view/jdrag_internal.h"
+#include "view/drag_recipient.h"
+#include "tools/pending.h"
 
 namespace {
 
@@ -112,7 +114,8 @@ void method_setglobalcoords(t_jdrag* x, long gx, long gy)
     x->globaly = (int32_t)gy;
 }
 
-// A text with the item's name put in place of one "%s".
+// A text with the item's name put in place of one "%s": names may hold "%",
+// so the description is never used as a format.
 std::string with_name(const char* description, const char* name)
 {
     std::string d = description ? description : "";
@@ -120,6 +123,44 @@ std::string with_name(const char* description, const char* name)
     if (at != std::string::npos)
         d.replace(at, 2, name ? name : "");
     return d;
+}
+
+// The conversions of a format, in order ("%s%s" for two texts).
+std::string conversions(const char* f)
+{
+    std::string out;
+    for (const char* p = f; *p; p++)
+        if (*p == '%' && p[1]) {
+            out += p[1];
+            p++;
+        }
+    return out;
+}
+
+// A translated two-text message filled in by hand: a translation whose
+// conversions differ from the original's falls back to the original, and
+// the texts never pass through a format. Cut to 2,047 characters.
+std::string fill2(const char* original, const char* a, const char* b)
+{
+    const char* t = str_tr(original);
+    if (!t || conversions(t) != conversions(original))
+        t = original;
+    std::string out;
+    int n = 0;
+    for (const char* p = t; *p; p++) {
+        if (*p == '%' && p[1] == 's') {
+            out += n++ == 0 ? a : b;
+            p++;
+        } else if (*p == '%' && p[1] == '%') {
+            out += '%';
+            p++;
+        } else {
+            out += *p;
+        }
+    }
+    if (out.size() > 2047)
+        out.resize(2047);
+    return out;
 }
 
 void colordrag_free(t_colordrag* c)
@@ -350,23 +391,43 @@ extern "C" KIV_API void jdrag_box_add(t_object* drag, t_object* box, t_symbol* m
 {
     if (!drag || !box || !msg)
         return;
+    t_jdrag* d = as_drag(drag);
+    if (d->inquiry) {
+        jdrag_add(drag, box, msg, "", msg);
+        return;
+    }
     std::string name = jdrag_getitemstring(drag, 0, 0, 0);
-    char text[512];
-    snprintf(text, sizeof text, str_tr("Read %s into this object (using message %s)"),
-             name.c_str(), msg->name);
-    jdrag_add(drag, box, gensym("drag_jbox_message"), text, msg);
+    std::string text =
+        fill2("Read %s into this object (using message %s)", name.c_str(), msg->name);
+    jdrag_add(drag, box, gensym("drag_jbox_message"), text.c_str(), msg);
     t_object* p = jbox_get_patcher(box);
     if (p && !jpatcher_get_locked(p)) {
-        snprintf(text, sizeof text, str_tr("Connect a message box containing %s %s to this object"),
-                 msg->name, name.c_str());
-        jdrag_add(drag, box, gensym("drag_jbox_connect"), text, msg);
+        text = fill2("Connect a message box containing %s %s to this object", msg->name,
+                     name.c_str());
+        jdrag_add(drag, box, gensym("drag_jbox_connect"), text.c_str(), msg);
     }
 }
 
 extern "C" KIV_API void jdrag_object_add(t_object* drag, t_object* obj, t_symbol* msg)
 {
-    // An object inside a box offers the same as its box.
-    jdrag_box_add(drag, obj, msg);
+    if (!drag || !obj || !msg)
+        return;
+    t_jdrag* d = as_drag(drag);
+    if (d->inquiry) {
+        jdrag_add(drag, obj, msg, "", msg);
+        return;
+    }
+    std::string name = jdrag_getitemstring(drag, 0, 0, 0);
+    std::string text = fill2("Read %s into this object", name.c_str(), "");
+    jdrag_add(drag, obj, gensym("drag_newobj_message"), text.c_str(), msg);
+    t_object* box = nullptr;
+    object_obex_lookup(obj, gensym("#B"), &box);
+    t_object* p = box ? jbox_get_patcher(box) : nullptr;
+    if (p && !jpatcher_get_locked(p)) {
+        text = fill2("Connect a message box containing %s %s to this object", msg->name,
+                     name.c_str());
+        jdrag_add(drag, box, gensym("drag_jbox_connect"), text.c_str(), msg);
+    }
 }
 
 extern "C" void jdrag_attribute_getnames(t_jdrag* x, long* count, t_atom** names)
@@ -590,4 +651,117 @@ extern "C" t_symbol* jdrag_color_tostring(double red, double green, double blue,
         found = &c->ob;
     }
     return gensym(jdrag_tostring(reinterpret_cast<t_colordrag*>(found)->drag));
+}
+
+// ---- the target side ----
+
+namespace {
+
+// The drag messages that carry a point take it as two doubles, which the
+// untyped sender cannot pass.
+void send_at(t_object* receiver, const char* name, t_jdrag* x, t_object* reference,
+             juce::Component* source, double px, double py)
+{
+    typedef void (*fn_t)(t_object*, t_jdrag*, t_object*, void*, double, double);
+    if (method fn = receiver ? zgetfn(receiver, gensym(name)) : nullptr)
+        ((fn_t)fn)(receiver, x, reference, source, px, py);
+}
+
+}  // namespace
+
+t_jdrag* DragRecipient::getDrag(const juce::var& description)
+{
+    if (!receiver_)
+        receiver_ = getDragReceiver();
+    if (!receiver_)
+        return nullptr;
+    reference_ = getDragReference();
+    juce::String text = description.toString();
+    return jdrag_fromstring(text.toRawUTF8());
+}
+
+bool DragRecipient::isInterestedInDragSource(const SourceDetails& details)
+{
+    t_jdrag* x = getDrag(details.description);
+    if (!x || !zgetfn(receiver_, gensym("acceptsdrag")))
+        return false;
+    jdrag_clearactions(x);
+    return object_method(receiver_, gensym("acceptsdrag"), x, reference_) != nullptr;
+}
+
+void DragRecipient::itemDragEnter(const SourceDetails& details)
+{
+    if (t_jdrag* x = getDrag(details.description))
+        send_at(receiver_, "dragenter", x, reference_, details.sourceComponent.get(),
+                details.localPosition.x, details.localPosition.y);
+}
+
+void DragRecipient::dragHint(t_jdrag* x, t_object* receiver, bool option, juce::String& title,
+                             juce::String& text)
+{
+    long n = x && x->actions ? (long)linklist_getsize(x->actions) : 0;
+    long chosen = 0;
+    text = {};
+    if (option && n == 2)
+        chosen = 1;
+    if (option && n > 2) {
+        text = str_tr("Multiple actions possible, menu will appear when item dropped");
+    } else if (auto* a = n > chosen ? static_cast<t_dropaction*>(linklist_getindex(x->actions,
+                                                                                   chosen))
+                                    : nullptr) {
+        text = juce::String(juce::CharPointer_UTF8(a->description ? a->description : ""));
+    }
+    t_dragitem* first = item_at(x, 0);
+    t_symbol* role = first ? role_of(first->source) : nullptr;
+    if (!role || !role->name[0])
+        role = gensym("item");
+    t_symbol* cls = receiver ? object_classname(receiver) : gensym("");
+    if (cls == gensym("jpatcher"))
+        cls = gensym("patcher");
+    else if (cls == gensym("newobj"))
+        if (t_object* inside = jbox_get_object(receiver))
+            cls = object_classname(inside);
+    std::string t = fill2("Drag %s to %s", role->name, cls ? cls->name : "");
+    if (t.size() > 255)
+        t.resize(255);
+    title = juce::String(juce::CharPointer_UTF8(t.c_str()));
+}
+
+void DragRecipient::itemDragMove(const SourceDetails& details)
+{
+    t_jdrag* x = getDrag(details.description);
+    if (!x || !x->actions || !linklist_getsize(x->actions))
+        return;
+    send_at(receiver_, "dragmove", x, reference_, details.sourceComponent.get(),
+            details.localPosition.x, details.localPosition.y);
+    juce::String title, text;
+    dragHint(x, receiver_, option_down(), title, text);
+    jclue_writetext(0, title.toRawUTF8(), text.toRawUTF8());
+}
+
+void DragRecipient::itemDragExit(const SourceDetails& details)
+{
+    if (t_jdrag* x = getDrag(details.description))
+        object_method(receiver_, gensym("dragexit"), x, reference_,
+                      details.sourceComponent.get());
+    jclue_writetext(0, "", "");
+}
+
+void DragRecipient::itemDropped(const SourceDetails& details)
+{
+    t_jdrag* x = getDrag(details.description);
+    if (!x)
+        return;
+    if (recipient_) {
+        auto screen = recipient_->localPointToGlobal(details.localPosition);
+        x->globalx = screen.x;
+        x->globaly = screen.y;
+    }
+    sendDrop(x, details);
+}
+
+void DragRecipient::sendDrop(t_jdrag* x, const SourceDetails& details)
+{
+    send_at(receiver_, "dragdrop", x, reference_, details.sourceComponent.get(),
+            details.localPosition.x, details.localPosition.y);
 }

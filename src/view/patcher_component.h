@@ -186,6 +186,7 @@ public:
     PatcherLayerComponent* backgroundBoxLayer() const { return bgBoxLayer_; }
     PatcherLayerComponent* lineLayer() const { return lineLayer_; }
     PatcherLayerComponent* editingOverlayLayer() const { return editingLayer_; }
+    PatcherLayerComponent* patchingOverlayLayer() const { return patchingLayer_; }
 
     BoxComponent* boxComponentFromBox(t_object* box) const;
     PatchlineComponent* lineComponentFromLine(t_object* line) const;

@@ -28,6 +28,7 @@
 #include "kernel/post_internal.h"
 #include "shell/toolkit_events.h"
 #include "view/patcher_component.h"
+#include "view/cord_badge.h"
 #include "object/attr_give.h"
 
 // The patcher's own, declared where they are defined.
@@ -662,6 +663,15 @@ void patcherview_linenotify(t_patcherview* x, t_symbol*, long ac, t_atom* av)
         c->linenotify_linechanged(line);
     else if (name == S("color"))
         c->linenotify_color(line);
+    // Watchpoint badges, the breakpoint dot and the watchpoint bubble.
+    if (PatchlineComponent* lc = c->lineComponentFromLine(line)) {
+        if (name == S("addwiretap") || name == S("removewiretap") || name == S("linechanged"))
+            cordbadge_update(lc);
+        else if (name == S("pulsate"))
+            cordbadge_updatepulsation(lc);
+        else if (name == S("watchpoint_gotmessage"))
+            cordbadge_gotmessage(lc);
+    }
 }
 
 void patcherview_patchernotify(t_patcherview* x, t_symbol* name, t_object*)

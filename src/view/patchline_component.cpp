@@ -12,6 +12,7 @@
 #include "kiv/objects.h"
 #include "kiv/symbols.h"
 #include "patcher/patchline_internal.h"
+#include "view/cord_badge.h"
 #include "view/patcher_component.h"
 
 PatchlineComponent::PatchlineComponent(PatcherComponent* canvas, t_object* line)
@@ -24,6 +25,8 @@ PatchlineComponent::PatchlineComponent(PatcherComponent* canvas, t_object* line)
 
 PatchlineComponent::~PatchlineComponent()
 {
+    // Badge, dot and bubble point at this component: they go first.
+    cordbadge_release(this);
     setComponentEffect(nullptr);
     shadow_.reset();
 }

@@ -7,12 +7,6 @@
 #include "kiv/objects.h"
 #include "kiv/symbols.h"
 
-// ---- pop-up bubbles at boxes (print) ----
-// No views, so no bubbles: there is nothing to show them in.
-extern "C" t_object* popup_new(void) { return nullptr; }
-extern "C" void popup_show(t_object*, t_object*, t_object*, const char*) {}
-extern "C" void popup_free(t_object*) {}
-
 
 // ---- the active top window and untitled names (patcher "select", new patchers) ----
 #include "kiv/jwind.h"

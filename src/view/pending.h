@@ -5,9 +5,9 @@
 
 // The drawing context and the visibility of a view are the view's own.
 #include "view/patcherview.h"
-// ---- pop-up bubbles at boxes (print) ----
+// ---- pop-up bubbles at boxes (print): built in view/bubble_message.cpp ----
 extern "C" {
-// A bubble to show texts next to a box; null while there are no views.
+// A handle for texts shown next to a box.
 t_object* popup_new(void);
 // Shows the text in the bubble next to the box in the view.
 void popup_show(t_object* bubble, t_object* box, t_object* view, const char* text);
