@@ -28,6 +28,7 @@
 #include "kernel/post_internal.h"
 #include "shell/toolkit_events.h"
 #include "view/patcher_component.h"
+#include "view/textfield_component.h"
 #include "object/attr_give.h"
 
 // The patcher's own, declared where they are defined.
@@ -231,9 +232,30 @@ t_max_err ownswindow_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
     return attr_give_obj(ac, av, owns ? (t_object*)1 : nullptr);
 }
 
+// The box whose text is being edited in this view, or null.
+t_object* editing_box(t_patcherview* x)
+{
+    if (!x->canvas)
+        return nullptr;
+    for (BoxComponent* bc : x->canvas->boxComponents())
+        if (TextfieldComponent* tf = bc->getTextfieldComponent())
+            if (tf->isEditing())
+                return bc->getObject();
+    return nullptr;
+}
+
+t_max_err editbox_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
+{
+    t_object* box = editing_box(x);
+    return box ? attr_give_obj(ac, av, box) : attr_give_atoms(ac, av, 0, nullptr);
+}
+
 t_max_err selectedboxes_get(t_patcherview* x, t_object* attr, long* ac, t_atom** av)
 {
     t_symbol* name = ((t_attr*)attr)->name;
+    if (name == S("fonttarget"))
+        if (t_object* box = editing_box(x))
+            return attr_give_obj(ac, av, box);
     if (x->owner && object_attr_get(x->owner, name))
         return object_attr_getvalueof(x->owner, name, ac, av);
     if (!x->canvas)
@@ -445,6 +467,7 @@ void add_attributes(t_class* c)
     add_attr(c, "fonttarget", "object", (method)selectedboxes_get, (method)readonly_set, ro);
     add_attr(c, "selectedlines", "object", (method)selectedlines_get,
              (method)selectedlines_set);
+    add_attr(c, "editbox", "object", (method)editbox_get, (method)readonly_set, ro);
     add_attr(c, "dirty", "char", (method)dirty_get, (method)dirty_set);
     add_offset_attr(c, "title", "symbol", OFF(title), (method)title_get);
     add_attr(c, "titleoverride", "char", (method)titleoverride_get, (method)readonly_set, ro);
@@ -628,12 +651,36 @@ void patcherview_boxnotify(t_patcherview* x, t_symbol* name, t_object* box)
         {"useimagebuffer", &PatcherComponent::boxnotify_useimagebuffer},
         {"annotation", &PatcherComponent::boxnotify_annotation},
         {"textchanged", &PatcherComponent::boxnotify_textchanged},
-        {"textcolor", &PatcherComponent::boxnotify_textchanged},
+        {"textmargins", &PatcherComponent::boxnotify_textmargins},
+        {"grabfocus", &PatcherComponent::boxnotify_grabfocus},
+        {"fontchanged", &PatcherComponent::boxnotify_fontchanged},
     };
+    // Settings that only the box's text field reads.
+    struct setting {
+        const char* name;
+        void (BoxComponent::*notify)();
+    };
+    static const setting settings[] = {
+        {"textcolor", &BoxComponent::notify_textcolor},
+        {"readonly", &BoxComponent::notify_readonly},
+        {"wordwrap", &BoxComponent::notify_wordwrap},
+        {"useellipsis", &BoxComponent::notify_useellipsis},
+        {"autoscroll", &BoxComponent::notify_autoscroll},
+        {"wantsreturn", &BoxComponent::notify_wantsreturn},
+        {"wantstab", &BoxComponent::notify_wantstab},
+        {"editonclick", &BoxComponent::notify_editonclick},
+    };
+    bool routed = false;
     for (const route& r : routes)
         if (name == gensym(r.name)) {
             (c->*r.fn)(box);
+            routed = true;
             break;
+        }
+    for (size_t i = 0; !routed && i < sizeof settings / sizeof settings[0]; i++)
+        if (name == gensym(settings[i].name)) {
+            c->boxnotify_textsetting(box, settings[i].notify);
+            routed = true;
         }
     if (name == S("newobject"))
         object_notify(x, S("boxnotify_newobject"), box);
@@ -677,7 +724,12 @@ void patcherview_patchernotify(t_patcherview* x, t_symbol* name, t_object*)
     } else if (name == S("bgcolor")) {
         if (c)
             c->patchernotify_bgcolor();
+    } else if (name == S("rect")) {
+        if (c)
+            c->patchernotify_rect();
     } else if (name == S("free")) {
+        if (c)
+            c->patchernotify_free();
         object_free(x);
     } else if (name == S("vis")) {
         patcherview_dovisible(x, 1);
@@ -967,6 +1019,47 @@ long patcherview_removemouselistener_msg(t_patcherview* x, t_object* o)
     return patcherview_removemouselistener(x, o);
 }
 
+// ---- file drags, answered by the owner ----
+
+typedef long (*filedrag_fn)(t_object*, t_object*, t_pt*, long, t_atom*);
+
+long filedrag_pass(t_patcherview* x, const char* selector, t_pt* pt, long count, t_atom* files)
+{
+    if (!x || !x->owner)
+        return 0;
+    method m = zgetfn(x->owner, gensym(selector));
+    return m ? ((filedrag_fn)m)(x->owner, &x->ob, pt, count, files) : 0;
+}
+
+long patcherview_isinterestedinfiledrag(t_patcherview* x, t_pt* pt, long count, t_atom* files)
+{
+    if (!x || !x->owner)
+        return 0;
+    if (has_method(x->owner, "isinterestedinfiledrag"))
+        return filedrag_pass(x, "isinterestedinfiledrag", pt, count, files);
+    return has_method(x->owner, "catchels") ? 1 : 0;
+}
+
+long patcherview_dragenter(t_patcherview* x, t_pt* pt, long count, t_atom* files)
+{
+    return filedrag_pass(x, "dragenter", pt, count, files);
+}
+
+long patcherview_dragmove(t_patcherview* x, t_pt* pt, long count, t_atom* files)
+{
+    return filedrag_pass(x, "dragmove", pt, count, files);
+}
+
+long patcherview_dragexit(t_patcherview* x, t_pt* pt, long count, t_atom* files)
+{
+    return filedrag_pass(x, "dragexit", pt, count, files);
+}
+
+long patcherview_catchels(t_patcherview* x, t_pt* pt, long count, t_atom* files)
+{
+    return filedrag_pass(x, "catchels", pt, count, files);
+}
+
 void patcherview_nothing(t_patcherview*) {}
 
 }  // namespace
@@ -1021,6 +1114,19 @@ extern "C" KIV_API t_object* patcherview_findpatcherview(int x, int y)
 extern "C" KIV_API void plug_setloopfun(void*, void*)
 {
     bug("plug_setloopfun: no longer supported in kiv 5.");
+}
+
+extern "C" long patcherview_checklockedmenu(t_object* view, t_symbol* command)
+{
+    t_patcherview* x = patcherview_record(view);
+    if (!x || !x->canvas || !command)
+        return 0;
+    for (BoxComponent* bc : x->canvas->boxComponents())
+        if (bc->hasKeyboardFocus(true)) {
+            t_object* o = box_object(bc->getObject());
+            return o && zgetfn(o, command) ? 1 : 0;
+        }
+    return 0;
 }
 
 extern "C" void patcherview_test_startunlocked(long on) { s_startunlocked = on != 0; }
@@ -1137,6 +1243,11 @@ extern "C" void patcherview_initclass(void)
         {"resizenotify", (method)patcherview_nothing},
         {"visiblecanvasrectnotify", (method)patcherview_nothing},
         {"updatelookandfeel", (method)patcherview_nothing},
+        {"isinterestedinfiledrag", (method)patcherview_isinterestedinfiledrag},
+        {"dragenter", (method)patcherview_dragenter},
+        {"dragmove", (method)patcherview_dragmove},
+        {"dragexit", (method)patcherview_dragexit},
+        {"catchels", (method)patcherview_catchels},
     };
     for (const entry& e : cant)
         class_addmethod(c, e.fn, e.name, A_CANT, 0);
