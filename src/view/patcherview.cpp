@@ -22,6 +22,7 @@
 #include "kiv/registry.h"
 #include "kiv/symbols.h"
 #include "kiv/translation.h"
+#include "browser/pending.h"
 #include "patcher/box_internal.h"
 #include "patcher/patcher_internal.h"
 #include "patcher/patcher_services.h"
@@ -41,6 +42,8 @@ KIV_API long jpatcher_getnumwindowviews(t_object* p);
 namespace {
 
 t_class* s_class = nullptr;
+// The object palette's size, kept for it between runs.
+double s_paletterect[4] = {0, 0, 0, 0};
 t_atom_long s_instances = 0;
 bool s_startunlocked = false;
 
@@ -488,6 +491,38 @@ void add_attributes(t_class* c)
     add_offset_attr(c, "keydelegate", "object", OFF(keydelegate));
     add_offset_attr(c, "explorertarget", "object", OFF(explorertarget), nullptr,
                     (method)explorertarget_set);
+}
+
+// Registered after the messages, as the class lists them.
+void add_late_attributes(t_class* c)
+{
+    add_offset_attr(c, "findmaster", "object", OFF(findmaster));
+    add_offset_attr(c, "drawercontroller", "object", OFF(drawercontroller));
+}
+
+// ---- the object palette's size ----
+
+t_max_err paletterect_get(void*, void*, long* ac, t_atom** av)
+{
+    if (t_object* palette = objectpalette_get()) {
+        t_rect r{s_paletterect[0], s_paletterect[1], s_paletterect[2], s_paletterect[3]};
+        object_method(palette, S("getrect"), &r);
+        s_paletterect[0] = r.x;
+        s_paletterect[1] = r.y;
+        s_paletterect[2] = r.width;
+        s_paletterect[3] = r.height;
+    }
+    return give_rect(ac, av, s_paletterect);
+}
+
+t_max_err paletterect_set(void*, void*, long ac, t_atom* av)
+{
+    // A rectangle is four numbers: anything shorter leaves the kept one.
+    if (ac < 4 || !av)
+        return -1;
+    for (int i = 0; i < 4; i++)
+        s_paletterect[i] = atom_getfloat(av + i);
+    return 0;
 }
 
 // ---- creation and free ----
@@ -1129,6 +1164,19 @@ extern "C" long patcherview_checklockedmenu(t_object* view, t_symbol* command)
     return 0;
 }
 
+extern "C" void patcherview_definepreferences(void)
+{
+    // Without the application object (headless start-ups) there are no
+    // preferences to define.
+    static bool done = false;
+    if (done || !gensym("kiv")->thing)
+        return;
+    done = true;
+    preferences_define("objectpalette_rect", "atom", "Object Palette Size", "rect", "Clue", 0,
+                       (method)paletterect_get, (method)paletterect_set,
+                       PREFERENCES_FLAGS_INVISIBLE);
+}
+
 extern "C" void patcherview_test_startunlocked(long on) { s_startunlocked = on != 0; }
 
 extern "C" void patcherview_dovisible(t_patcherview* x, long front)
@@ -1252,6 +1300,8 @@ extern "C" void patcherview_initclass(void)
     for (const entry& e : cant)
         class_addmethod(c, e.fn, e.name, A_CANT, 0);
     class_addmethod(c, (method)patcherview_linenotify, "linenotify", A_GIMME, 0);
+    add_late_attributes(c);
     class_register(S("nobox"), c);
     s_class = c;
+    patcherview_definepreferences();
 }

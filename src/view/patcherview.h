@@ -52,6 +52,9 @@ typedef struct _patcherview {
 extern "C" {
 
 void patcherview_initclass(void);
+// The view's preferences, once the application object exists; the class's
+// registration calls it, and so may a later start of the application.
+void patcherview_definepreferences(void);
 t_class* patcherview_class(void);
 // The view record of an object of the view class; null for anything else.
 t_patcherview* patcherview_record(t_object* view);
