@@ -22,6 +22,7 @@
 #include "kiv/registry.h"
 #include "kiv/symbols.h"
 #include "kiv/translation.h"
+#include "app/app_services.h"
 #include "browser/pending.h"
 #include "patcher/box_internal.h"
 #include "patcher/patcher_internal.h"
@@ -55,7 +56,7 @@ bool has_method(t_object* o, const char* name) { return o && zgetfn(o, gensym(na
 
 void publish_instances()
 {
-    // The object-debugging counters are not built: the count is kept.
+    kivdebug_setformat(S("patcherview_instances"), "l", (long)s_instances);
 }
 
 t_max_err give_char(long* ac, t_atom** av, long v)

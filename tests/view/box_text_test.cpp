@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "kiv/attr_access.h"
 #include "kiv/classes.h"
 #include "kiv/jpatcher_accessors.h"
+#include "kiv/juce_interop.h"
 #include "kiv/objects.h"
 #include "kiv/symbols.h"
 #include "kiv/textfield.h"
@@ -166,9 +168,14 @@ TEST_F(BoxText, AnUnlockedViewMarksAnnotatedBoxes)
     EXPECT_NEAR(render(locked).getPixelAt(mx, my).getGreen(), 30, 3);
     object_free(locked);
 
+    t_object* text = make_box_text(p.obj, "obj-1", "pack 0 0", 200, 20);
+    jbox_set_annotation(text, "joins two numbers");
     patcherview_test_startunlocked(1);
     t_object* v = p.view();
-    juce::Colour c = render(v).getPixelAt(mx, my);
+    juce::Image image = render(v);
+    if (const char* dir = std::getenv("KIV_VIEW_PICTURES"))
+        jgraphics_write_image_to_png(image, (std::string(dir) + "/unlocked_annotated.png").c_str());
+    juce::Colour c = image.getPixelAt(mx, my);
     // Pale goldenrod at 0.7 over the box's red.
     EXPECT_NEAR(c.getGreen(), 0.7 * 232 + 0.3 * 30, 6);
     EXPECT_NEAR(c.getBlue(), 0.7 * 170 + 0.3 * 30, 6);

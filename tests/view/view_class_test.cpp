@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/app_services.h"
 #include "app/kiv_internal.h"
 #include "kiv/atoms.h"
 #include "kiv/attr_access.h"
@@ -29,6 +30,39 @@ TEST(ViewClassAttributes, FindMasterAndDrawerControllerAreKeptAsGiven)
         object_attr_setobj(v, S(name), nullptr);
     }
     object_free(v);
+}
+
+long published_views()
+{
+    long n = 0;
+    t_atom* a = nullptr;
+    long count = -1;
+    if (!object_attr_getvalueof((t_object*)kivdebug_getinstance(), S("patcherview_instances"), &n,
+                                &a) &&
+        n == 1)
+        count = (long)atom_getlong(a);
+    if (a)
+        sysmem_freeptr(a);
+    return count;
+}
+
+TEST(ViewClassDebugging, TheNumberOfViewsIsPublishedAsItChanges)
+{
+    viewtest_setup();
+    t_kivdebug* debug = kivdebug_getinstance() ? kivdebug_getinstance() : kivdebug_new();
+    ASSERT_NE(debug, nullptr);
+    debug->enabledebug = 1;
+    ViewPatcher p;
+    t_object* first = p.view();
+    long one = published_views();
+    ASSERT_GE(one, 1);
+    t_object* second = p.view();
+    EXPECT_EQ(published_views(), one + 1);
+    object_free(second);
+    EXPECT_EQ(published_views(), one);
+    object_free(first);
+    EXPECT_EQ(published_views(), one - 1);
+    debug->enabledebug = 0;
 }
 
 TEST(ViewClassPreferences, ThePaletteSizeIsFourNumbers)
