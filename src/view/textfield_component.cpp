@@ -3,7 +3,7 @@
 
 #include "view/textfield_component.h"
 
-#include <cmath>
+#include <algorithm>
 
 #include "kiv/juce_interop.h"
 #include "kiv/jpatcher_accessors.h"
@@ -32,28 +32,28 @@ TextfieldComponent::TextfieldComponent(BoxComponent* owner)
 void TextfieldComponent::getBoundsCanvasRelative(double* x, double* y, double* w, double* h)
 {
     *x = *y = *w = *h = 0;
-    if (!textfield_)
+    juce::Component* layer = owner_->getParentComponent();
+    if (!textfield_ || !layer)
         return;
-    double bx = 0, by = 0, bw = 0, bh = 0;
-    owner_->getBoundsCanvasRelative(&bx, &by, &bw, &bh);
-    double l = 0, t = 0, r = 0, b = 0;
-    textfield_get_textmargins(textfield_, &l, &t, &r, &b);
+    // From where the box component stands now, so the text keeps to it
+    // while the box is being moved or animated.
+    juce::Rectangle<int> b = owner_->getBounds();
+    double bx = 0, by = 0, br = 0, bb = 0;
+    zc_->componentPositionToCanvas(layer, b.getX(), b.getY(), &bx, &by);
+    zc_->componentPositionToCanvas(layer, b.getRight(), b.getBottom(), &br, &bb);
+    double l = 0, t = 0, r = 0, bottom = 0;
+    textfield_get_textmargins(textfield_, &l, &t, &r, &bottom);
     *x = bx + l + kBoxMargin;
     *y = by + t + kBoxMargin;
-    *w = bw - l - r - 2 * kBoxMargin;
-    *h = bh - t - b - 2 * kBoxMargin;
+    // Margins wider than a small box leave no room, not a negative one.
+    *w = std::max(0.0, (br - bx) - l - r - 2 * kBoxMargin);
+    *h = std::max(0.0, (bb - by) - t - bottom - 2 * kBoxMargin);
 }
 
 void TextfieldComponent::place()
 {
-    double bx = 0, by = 0, bw = 0, bh = 0, x = 0, y = 0, w = 0, h = 0;
-    owner_->getBoundsCanvasRelative(&bx, &by, &bw, &bh);
-    getBoundsCanvasRelative(&x, &y, &w, &h);
-    // The same world pixels as placing through the tree would give.
-    juce::Point<int> origin = zc_->canvasToWorld(bx, by);
-    juce::Point<int> tl = zc_->canvasToWorld(x, y), br = zc_->canvasToWorld(x + w, y + h);
-    setBounds(tl.x - origin.x, tl.y - origin.y, std::max(0, br.x - tl.x),
-              std::max(0, br.y - tl.y));
+    if (owner_->getParentComponent())
+        updateComponentBounds();
 }
 
 bool TextfieldComponent::isEditing() const

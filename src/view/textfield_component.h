@@ -11,8 +11,8 @@ public:
     void getBoundsCanvasRelative(double* x, double* y, double* w, double* h) override;
     void paint(juce::Graphics& g, const juce::AffineTransform& t) override;
 
-    // Placed from the box component's own rectangle, not through the world:
-    // the box component may not be on a layer yet.
+    // Placed once the box component is on a layer: before, there is no
+    // box rectangle on the canvas to place it in.
     void place();
     void updateMouseInterception();
     // The text field is being edited in this view.

@@ -1,6 +1,6 @@
-// box_text_test.cpp: a box's text field child, the box component's text
-// settings, annotation and hint delay, and the view's file drags answered by
-// its owner.
+// box_component_test.cpp: a box's text field child, the box component's
+// text settings, cursor, annotation and hint delay, and the view's file
+// drags answered by its owner.
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ namespace {
 
 t_symbol* S(const char* s) { return gensym(s); }
 
-struct BoxText : ::testing::Test {
+struct BoxComponents : ::testing::Test {
     void SetUp() override
     {
         viewtest_setup();
@@ -49,7 +49,7 @@ int dark_pixels(const juce::Image& image, juce::Rectangle<int> r)
     return dark;
 }
 
-TEST_F(BoxText, TheTextFieldSitsInsideTheMarginsAtEveryZoom)
+TEST_F(BoxComponents, TheTextFieldSitsInsideTheMarginsAtEveryZoom)
 {
     t_object* b = make_box_text(p.obj, "obj-1", "pack 0 0", 20, 20);
     t_object* plain = p.box("a", 200, 20, 40, 40, juce::Colours::red);
@@ -78,7 +78,7 @@ TEST_F(BoxText, TheTextFieldSitsInsideTheMarginsAtEveryZoom)
     object_free(v);
 }
 
-TEST_F(BoxText, ABoxWhoseTextIsBeingEditedIsTheEditBoxAndCannotBeSelected)
+TEST_F(BoxComponents, ABoxWhoseTextIsBeingEditedIsTheEditBoxAndCannotBeSelected)
 {
     t_object* b = make_box_text(p.obj, "obj-1", "pack 0 0", 20, 20);
     t_object* v = p.view();
@@ -109,7 +109,7 @@ TEST_F(BoxText, ABoxWhoseTextIsBeingEditedIsTheEditBoxAndCannotBeSelected)
     object_free(v);
 }
 
-TEST_F(BoxText, NotificationsThatChangeNothingLeaveThePictureAlone)
+TEST_F(BoxComponents, NotificationsThatChangeNothingLeaveThePictureAlone)
 {
     make_box_text(p.obj, "obj-1", "pack 0 0", 20, 20);
     t_object* b = p.box("a", 200, 20, 40, 40, juce::Colours::red);
@@ -127,7 +127,7 @@ TEST_F(BoxText, NotificationsThatChangeNothingLeaveThePictureAlone)
     object_free(v);
 }
 
-TEST_F(BoxText, AHintWaitsAsLongAsItsObjectAsks)
+TEST_F(BoxComponents, AHintWaitsAsLongAsItsObjectAsks)
 {
     t_object* b = make_box_text(p.obj, "obj-1", "pack 0 0", 20, 20);
     t_object* t = p.box("a", 200, 20, 40, 40, juce::Colours::red);
@@ -137,7 +137,27 @@ TEST_F(BoxText, AHintWaitsAsLongAsItsObjectAsks)
     object_free(v);
 }
 
-TEST_F(BoxText, TheAnnotationGoesToTheClueUnderTheBoxsName)
+TEST_F(BoxComponents, TheObjectsCursorShowsOnlyWhileTheObjectHasTheMouse)
+{
+    t_object* b = p.box("a", 20, 20, 100, 60, juce::Colours::red);
+    t_object* locked = p.view();
+    BoxComponent* bc = component(locked, b);
+    bc->setMouseCursor(juce::MouseCursor::CrosshairCursor);
+    EXPECT_EQ(bc->getMouseCursor(), juce::MouseCursor(juce::MouseCursor::CrosshairCursor));
+    object_free(locked);
+
+    patcherview_test_startunlocked(1);
+    t_object* v = p.view();
+    bc = component(v, b);
+    bc->setMouseCursor(juce::MouseCursor::CrosshairCursor);
+    // Editing: the arrow, unless a gesture belongs to the object.
+    EXPECT_EQ(bc->getMouseCursor(), juce::MouseCursor(juce::MouseCursor::NormalCursor));
+    rec(v)->unlockedinteraction = 1;
+    EXPECT_EQ(bc->getMouseCursor(), juce::MouseCursor(juce::MouseCursor::CrosshairCursor));
+    object_free(v);
+}
+
+TEST_F(BoxComponents, TheAnnotationGoesToTheClueUnderTheBoxsName)
 {
     t_object* b = p.box("a", 20, 20, 100, 60, juce::Colours::red);
     t_object* v = p.view();
@@ -158,7 +178,7 @@ TEST_F(BoxText, TheAnnotationGoesToTheClueUnderTheBoxsName)
     object_free(v);
 }
 
-TEST_F(BoxText, AnUnlockedViewMarksAnnotatedBoxes)
+TEST_F(BoxComponents, AnUnlockedViewMarksAnnotatedBoxes)
 {
     t_object* b = p.box("a", 20, 20, 100, 60, juce::Colour(220, 30, 30));
     jbox_set_annotation(b, "sets the level");
@@ -248,7 +268,7 @@ long send_drag(t_object* v, const char* selector, t_pt* pt, long count, t_atom* 
     return (long)(t_atom_long)object_method(v, S(selector), pt, (void*)(t_atom_long)count, files);
 }
 
-TEST_F(BoxText, FileDragsGoToTheOwnerThatWantsThem)
+TEST_F(BoxComponents, FileDragsGoToTheOwnerThatWantsThem)
 {
     t_object* v = p.view();
     t_pt pt{12.5, 30};
