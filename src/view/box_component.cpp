@@ -258,7 +258,7 @@ void BoxComponent::setContainedComponent(juce::Component* c)
     resized();
 }
 
-void BoxComponent::placeChildren()
+void BoxComponent::placeContained()
 {
     if (contained_) {
         double a = kMargin * canvas_->getZoomFactor();
@@ -272,12 +272,12 @@ void BoxComponent::resized()
     double z = canvas_->getZoomFactor();
     setBufferedToImage(box()->useimagebuffer && z <= 4);
     invalidateFrame();
-    placeChildren();
+    placeContained();
     if (textfield_)
         textfield_->place();
 }
 
-void BoxComponent::moved() { placeChildren(); }
+void BoxComponent::moved() { placeContained(); }
 
 // ---- painting ----
 

@@ -389,7 +389,7 @@ private:
     t_jgraphics* makeContext(juce::Graphics& g, const juce::AffineTransform& t, double grow,
                              double* u);
 
-    void placeChildren();
+    void placeContained();
 
     PatcherComponent* canvas_;
     t_object* box_;
