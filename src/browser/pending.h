@@ -34,3 +34,8 @@ extern "C" {
 void objdata_addobjecttocategory(t_symbol* objectname, t_symbol* category);
 void objdata_setcategorybadge(t_symbol* category, t_symbol* badge);
 }  // extern "C"
+// ---- the object palette (the view's palette-size preference) ----
+extern "C" {
+// The object palette window; none is made while the palette is not built.
+struct object* objectpalette_get(void);
+}  // extern "C"

@@ -179,3 +179,6 @@ extern "C" void jclue_writemessage(const char* category, const char* name)
 {
     jclue_writetext(0, category ? category : "", name ? name : "");
 }
+// ---- shutting the console and the clue window (the view's quit task) ----
+extern "C" void jkivwindow_shutdown(void) {}
+extern "C" void jclue_shutdown(void) {}

@@ -85,3 +85,10 @@ extern "C" {
 // Shows the clue text of an item of a category in the clue window.
 void jclue_writemessage(const char* category, const char* name);
 }  // extern "C"
+// ---- shutting the console and the clue window (the view's quit task) ----
+extern "C" {
+// Save the console's preferences and free it, and free the clue window;
+// neither window is built, so there is nothing to free.
+void jkivwindow_shutdown(void);
+void jclue_shutdown(void);
+}  // extern "C"

@@ -1,13 +1,16 @@
 // box_component.cpp: the component of one box on a canvas: its place from
-// the box's rectangle, the painting of its background, frame, content and
-// text through a drawing context handed to the object, its hit test, its
-// tooltip and its cached layers.
+// the box's rectangle, the painting of its background, frame and content
+// through a drawing context handed to the object, its text field child, its
+// hit test, its tooltip, its annotation and its cached layers.
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "kiv/atoms.h"
 #include "kiv/attr_access.h"
+#include "kiv/attr_attrs.h"
 #include "kiv/jpatcher_accessors.h"
 #include "kiv/juce_interop.h"
 #include "kiv/object_attributes.h"
@@ -16,8 +19,10 @@
 #include "patcher/box_internal.h"
 #include "patcher/patcher_internal.h"
 #include "patcher/textfield_internal.h"
+#include "tools/pending.h"
 #include "view/box_component_lookup.h"
 #include "view/patcher_component.h"
+#include "view/textfield_component.h"
 
 namespace {
 
@@ -51,6 +56,12 @@ BoxComponent::BoxComponent(PatcherComponent* canvas, t_object* b)
     setBufferedToImage(box()->useimagebuffer != 0);
     getProperties().set("selected", false);
     getProperties().set("BoxComponent", true);
+    if (t_object* tf = jbox_get_textfield(box_)) {
+        textfield_ = new TextfieldComponent(this);
+        textfield_->editWhenUnlocked = object_attr_getchar(tf, S("editwhenunlocked")) != 0;
+        addAndMakeVisible(textfield_);
+        textfield_->place();
+    }
     notify_locked(canvas_->getLocked());
 }
 
@@ -84,7 +95,7 @@ void BoxComponent::getBoundsCanvasRelative(double* x, double* y, double* w, doub
     *h = r.height + 2 * kMargin;
 }
 
-bool BoxComponent::canSelect() { return true; }
+bool BoxComponent::canSelect() { return !(textfield_ && textfield_->isEditing()); }
 
 void BoxComponent::notify_locked(bool locked)
 {
@@ -100,6 +111,8 @@ void BoxComponent::notify_locked(bool locked)
         else
             contained_->setInterceptsMouseClicks(false, false);
     }
+    if (textfield_)
+        textfield_->updateMouseInterception();
 }
 
 void BoxComponent::notify_canhilite(bool locked)
@@ -133,6 +146,32 @@ void BoxComponent::repaintCanvasInset(double inset)
     int d = (int)(inset * z) + (int)(kMargin * z);
     repaint(getLocalBounds().reduced(d));
 }
+
+// ---- text settings ----
+
+void BoxComponent::notify_textmargins()
+{
+    if (textfield_)
+        textfield_->place();
+}
+
+void BoxComponent::notify_textchanged()
+{
+    if (textfield_)
+        textfield_->somethingChanged();
+    repaint();
+}
+
+// The other settings change how the text shows or edits; the field reads
+// them when it paints or begins an edit.
+void BoxComponent::notify_editonclick() { notify_textchanged(); }
+void BoxComponent::notify_wantstab() { notify_textchanged(); }
+void BoxComponent::notify_wantsreturn() { notify_textchanged(); }
+void BoxComponent::notify_autoscroll() { notify_textchanged(); }
+void BoxComponent::notify_useellipsis() { notify_textchanged(); }
+void BoxComponent::notify_wordwrap() { notify_textchanged(); }
+void BoxComponent::notify_readonly() { notify_textchanged(); }
+void BoxComponent::notify_textcolor() { notify_textchanged(); }
 
 // ---- layers ----
 
@@ -219,17 +258,26 @@ void BoxComponent::setContainedComponent(juce::Component* c)
     resized();
 }
 
+void BoxComponent::placeContained()
+{
+    if (contained_) {
+        double a = kMargin * canvas_->getZoomFactor();
+        contained_->setBounds((int)a, (int)a, (int)(getWidth() - 2 * a),
+                              (int)(getHeight() - 2 * a));
+    }
+}
+
 void BoxComponent::resized()
 {
     double z = canvas_->getZoomFactor();
     setBufferedToImage(box()->useimagebuffer && z <= 4);
     invalidateFrame();
-    if (contained_) {
-        double a = kMargin * z;
-        contained_->setBounds((int)a, (int)a, (int)(getWidth() - 2 * a),
-                              (int)(getHeight() - 2 * a));
-    }
+    placeContained();
+    if (textfield_)
+        textfield_->place();
 }
+
+void BoxComponent::moved() { placeContained(); }
 
 // ---- painting ----
 
@@ -317,33 +365,17 @@ void BoxComponent::paintFrame(t_jgraphics* g, const t_jboxdrawparams& p, double 
     }
 }
 
-void BoxComponent::paintText(t_jgraphics* g)
-{
-    // Until the text field component is built the box paints its text
-    // itself, inside its text margins.
-    auto* tf = reinterpret_cast<t_textfield*>(jbox_get_textfield(box_));
-    if (!tf || !canvas_->view)
-        return;
-    jgraphics_save(g);
-    jgraphics_translate(g, tf->textmargins[0], tf->textmargins[1]);
-    textfield_paint(tf, &canvas_->view->ob);
-    jgraphics_restore(g);
-}
-
-// The object's painter (and the text) inside the box, clipped to the
-// component shrunk by the inset, with a fresh path before and after.
-void BoxComponent::paintClipped(juce::Graphics& gr, t_jgraphics* g, method m, bool text)
+// The object's painter inside the box, clipped to the component shrunk by
+// the inset, with a fresh path before and after.
+void BoxComponent::paintClipped(juce::Graphics& gr, t_jgraphics* g, method m)
 {
     int inset = (int)std::floor(kMargin * canvas_->getZoomFactor() + 0.5);
     jgraphics_save(g);
     gr.saveState();
     gr.reduceClipRegion(getLocalBounds().reduced(inset));
     jgraphics_new_path(g);
-    if (m)
-        ((void (*)(t_object*, t_object*))m)(box_, &canvas_->view->ob);
+    ((void (*)(t_object*, t_object*))m)(box_, &canvas_->view->ob);
     jgraphics_new_path(g);
-    if (text)
-        paintText(g);
     gr.restoreState();
     jgraphics_restore(g);
 }
@@ -400,9 +432,8 @@ void BoxComponent::paint(juce::Graphics& gr, const juce::AffineTransform& t)
         jgraphics_set_line_width(g, 4);
         jgraphics_stroke(g);
     }
-    method m = my_object_getmethod(box_, S("paint"));
-    if (m || jbox_get_textfield(box_))
-        paintClipped(gr, g, m, true);
+    if (method m = my_object_getmethod(box_, S("paint")))
+        paintClipped(gr, g, m);
     patcherview_set_jgraphics(&view->ob, nullptr);
     jgraphics_destroy(g);
 }
@@ -426,7 +457,7 @@ void BoxComponent::paintOverChildren(juce::Graphics& gr, const juce::AffineTrans
     patcherview_set_jgraphics(&view->ob, g);
     if (box()->paintoverchildren)
         if (method m = my_object_getmethod(box_, S("paintoverchildren")))
-            paintClipped(gr, g, m, false);
+            paintClipped(gr, g, m);
     if (frameHere) {
         invalidateFrameIfChanged(p);
         if (p.borderwidth > 0 && p.bordercolor.alpha > 0) {
@@ -441,6 +472,22 @@ void BoxComponent::paintOverChildren(juce::Graphics& gr, const juce::AffineTrans
             paintFrame(g, p, width, height);
         }
     }
+    if (!locked) {
+        bool target = view->explorertarget == box_;
+        // The edit box highlight waits for the canvas's edit box: while a
+        // text field edits in this view, that box is the one.
+        bool editing = textfield_ && textfield_->isEditing() && hasKeyboardFocus(true);
+        if (target || editing) {
+            t_jrgba c = jrgba_from_juce_color(juce::Colours::goldenrod.withAlpha(0.25f));
+            if (!target)
+                object_attr_getdouble_array(canvas_->patcher, S("edit_framecolor"), 4, &c.red);
+            jgraphics_new_path(g);
+            jgraphics_rectangle_rounded(g, 0, 0, width, height, p.cornersize, p.cornersize);
+            jgraphics_set_source_jrgba(g, &c);
+            jgraphics_set_line_width(g, 5);
+            jgraphics_stroke(g);
+        }
+    }
     if (box()->draghover) {
         t_jrgba blue = jrgba_from_juce_color(juce::Colours::mediumblue.withAlpha(0.25f));
         jgraphics_new_path(g);
@@ -448,6 +495,14 @@ void BoxComponent::paintOverChildren(juce::Graphics& gr, const juce::AffineTrans
         jgraphics_set_source_jrgba(g, &blue);
         jgraphics_set_line_width(g, 6);
         jgraphics_stroke(g);
+    }
+    const char* note = jbox_get_annotation(box_);
+    if (!locked && note && *note) {
+        t_jrgba pale = jrgba_from_juce_color(juce::Colours::palegoldenrod.withAlpha(0.7f));
+        jgraphics_new_path(g);
+        jgraphics_rectangle(g, width - 9, 3, 6, 6);
+        jgraphics_set_source_jrgba(g, &pale);
+        jgraphics_fill(g);
     }
     if (!locked && !canvas_->getPresentation() && !box()->editactive && isSelected()) {
         double bt = p.borderwidth;
@@ -492,6 +547,70 @@ juce::String BoxComponent::getTooltip()
         return {};
     const char* hint = jbox_get_hintstring(box_);
     return hint ? juce::String::fromUTF8(hint) : juce::String();
+}
+
+int BoxComponent::getDelayBeforeTipAppears()
+{
+    t_atom_long delay = 0;
+    if (method m = zgetfn(box_, S("gethintdelay")))
+        ((void (*)(t_object*, t_atom_long*))m)(box_, &delay);
+    return (int)delay;
+}
+
+juce::MouseCursor BoxComponent::getMouseCursor()
+{
+    // The object's handlers set the cursor while the object has the mouse.
+    t_patcherview* view = canvas_->view;
+    if (canvas_->getLocked() || (view && view->unlockedinteraction))
+        return Component::getMouseCursor();
+    return juce::MouseCursor::NormalCursor;
+}
+
+// ---- annotation ----
+
+void BoxComponent::showAnnotation()
+{
+    annotationShown_ = true;
+    const char* note = jbox_get_annotation(box_);
+    if (!note || !*note) {
+        // Without an annotation the clue would come from the class's
+        // reference data, which has none here.
+        return;
+    }
+    long usertext = 1;
+    std::string headline;
+    t_object* o = jbox_get_object(box_);
+    t_symbol* name = o && object_attr_get(o, S("annotation_name"))
+                         ? object_attr_getsym(o, S("annotation_name"))
+                         : nullptr;
+    if (name && *name->name) {
+        headline = name->name;
+        long n = 0;
+        t_atom* a = nullptr;
+        if (!object_attr_attr_getvalueof(o, S("annotation_name"), S("invisible"), &n, &a) &&
+            n > 0 && atom_getlong(a))
+            usertext = 0;
+        if (a)
+            sysmem_freeptr(a);
+    } else {
+        t_symbol* varname = jbox_get_varname(box_);
+        if (!varname || !*varname->name) {
+            t_symbol* d = jbox_getdescription(box());
+            headline = d ? d->name : "";
+        } else {
+            t_symbol* cls = o ? object_classname(o) : nullptr;
+            char buf[512];
+            std::snprintf(buf, sizeof buf, "%s (%s)", cls ? cls->name : "", varname->name);
+            headline = buf;
+        }
+    }
+    jclue_writetext(usertext, headline.c_str(), note);
+}
+
+void BoxComponent::clearAnnotation()
+{
+    annotationShown_ = false;
+    jclue_clear();
 }
 
 t_object* boxcomponent_getbox(juce::Component* c)

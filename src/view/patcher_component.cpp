@@ -733,10 +733,8 @@ void PatcherComponent::boxnotify_useimagebuffer(t_object* box)
 
 void PatcherComponent::boxnotify_textchanged(t_object* box)
 {
-    // The box's text is painted with the box until the text field
-    // component is built.
     if (BoxComponent* bc = boxComponentFromBox(box))
-        bc->repaint();
+        bc->notify_textchanged();
 }
 
 // ---- cord notifications ----

@@ -19,6 +19,7 @@
 class PatcherComponent;
 class BoxComponent;
 class PatchlineComponent;
+class TextfieldComponent;
 
 // Zoom factor and the transforms between canvas and world coordinates. The
 // world origin sits at 32768 on each axis, so negative canvas positions keep
@@ -264,6 +265,14 @@ public:
     void boxnotify_opaque(t_object* box);
     void boxnotify_useimagebuffer(t_object* box);
     void boxnotify_textchanged(t_object* box);
+    // Text settings, the focus request and the notifications that change
+    // nothing here (canvas_model_notifications.cpp).
+    void boxnotify_textmargins(t_object* box);
+    void boxnotify_textsetting(t_object* box, void (BoxComponent::*notify)());
+    void boxnotify_grabfocus(t_object* box);
+    void boxnotify_fontchanged(t_object*) {}
+    void patchernotify_rect() {}
+    void patchernotify_free() {}
     void linenotify_newobject(t_object* line);
     void linenotify_free(t_object* line);
     void linenotify_hidden(t_object* line);
@@ -335,6 +344,29 @@ public:
     void invalidateAllLayers();
     void invalidateFrame();
 
+    // Text settings of the box, passed to its text field component
+    // (box_component.cpp); nothing when the box has none.
+    void notify_textmargins();
+    void notify_editonclick();
+    void notify_wantstab();
+    void notify_wantsreturn();
+    void notify_autoscroll();
+    void notify_useellipsis();
+    void notify_wordwrap();
+    void notify_readonly();
+    void notify_textcolor();
+    void notify_textchanged();
+    TextfieldComponent* getTextfieldComponent() const { return textfield_; }
+    // Milliseconds the object asks its hint to wait; 0 leaves the tooltip
+    // window's own delay.
+    int getDelayBeforeTipAppears();
+    juce::MouseCursor getMouseCursor() override;
+    void moved() override;
+    void showAnnotation();
+    void clearAnnotation();
+    bool annotationShown() const { return annotationShown_; }
+    long help() { return 0; }
+
     void setContainedComponent(juce::Component* c);
     juce::Component* getContainedComponent() const { return contained_.get(); }
 
@@ -354,13 +386,16 @@ private:
     void invalidateBGIfChanged(const t_jboxdrawparams& params);
     void invalidateFrameIfChanged(const t_jboxdrawparams& params);
     void applyTextInfo();
-    void paintText(t_jgraphics* g);
-    void paintClipped(juce::Graphics& gr, t_jgraphics* g, method m, bool text);
+    void paintClipped(juce::Graphics& gr, t_jgraphics* g, method m);
     t_jgraphics* makeContext(juce::Graphics& g, const juce::AffineTransform& t, double grow,
                              double* u);
 
+    void placeContained();
+
     PatcherComponent* canvas_;
     t_object* box_;
+    TextfieldComponent* textfield_ = nullptr;  // a child, deleted with the others
+    bool annotationShown_ = false;
     std::unique_ptr<juce::Component> contained_;
     bool containedClicks_ = true, containedChildClicks_ = true;
     std::map<t_symbol*, t_object*> layers_;

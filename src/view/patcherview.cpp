@@ -22,6 +22,8 @@
 #include "kiv/registry.h"
 #include "kiv/symbols.h"
 #include "kiv/translation.h"
+#include "app/app_services.h"
+#include "browser/pending.h"
 #include "patcher/box_internal.h"
 #include "patcher/patcher_internal.h"
 #include "patcher/patcher_services.h"
@@ -29,6 +31,8 @@
 #include "shell/toolkit_events.h"
 #include "view/patcher_component.h"
 #include "view/cord_badge.h"
+
+#include "view/textfield_component.h"
 #include "object/attr_give.h"
 
 // The patcher's own, declared where they are defined.
@@ -41,6 +45,8 @@ KIV_API long jpatcher_getnumwindowviews(t_object* p);
 namespace {
 
 t_class* s_class = nullptr;
+// The object palette's size, kept for it between runs.
+double s_paletterect[4] = {0, 0, 0, 0};
 t_atom_long s_instances = 0;
 bool s_startunlocked = false;
 
@@ -52,7 +58,7 @@ bool has_method(t_object* o, const char* name) { return o && zgetfn(o, gensym(na
 
 void publish_instances()
 {
-    // The object-debugging counters are not built: the count is kept.
+    kivdebug_setformat(S("patcherview_instances"), "l", (long)s_instances);
 }
 
 t_max_err give_char(long* ac, t_atom** av, long v)
@@ -232,9 +238,30 @@ t_max_err ownswindow_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
     return attr_give_obj(ac, av, owns ? (t_object*)1 : nullptr);
 }
 
+// The box whose text is being edited in this view, or null.
+t_object* editing_box(t_patcherview* x)
+{
+    if (!x->canvas)
+        return nullptr;
+    for (BoxComponent* bc : x->canvas->boxComponents())
+        if (TextfieldComponent* tf = bc->getTextfieldComponent())
+            if (tf->isEditing())
+                return bc->getObject();
+    return nullptr;
+}
+
+t_max_err editbox_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
+{
+    t_object* box = editing_box(x);
+    return box ? attr_give_obj(ac, av, box) : attr_give_atoms(ac, av, 0, nullptr);
+}
+
 t_max_err selectedboxes_get(t_patcherview* x, t_object* attr, long* ac, t_atom** av)
 {
     t_symbol* name = ((t_attr*)attr)->name;
+    if (name == S("fonttarget"))
+        if (t_object* box = editing_box(x))
+            return attr_give_obj(ac, av, box);
     if (x->owner && object_attr_get(x->owner, name))
         return object_attr_getvalueof(x->owner, name, ac, av);
     if (!x->canvas)
@@ -446,6 +473,7 @@ void add_attributes(t_class* c)
     add_attr(c, "fonttarget", "object", (method)selectedboxes_get, (method)readonly_set, ro);
     add_attr(c, "selectedlines", "object", (method)selectedlines_get,
              (method)selectedlines_set);
+    add_attr(c, "editbox", "object", (method)editbox_get, (method)readonly_set, ro);
     add_attr(c, "dirty", "char", (method)dirty_get, (method)dirty_set);
     add_offset_attr(c, "title", "symbol", OFF(title), (method)title_get);
     add_attr(c, "titleoverride", "char", (method)titleoverride_get, (method)readonly_set, ro);
@@ -466,6 +494,38 @@ void add_attributes(t_class* c)
     add_offset_attr(c, "keydelegate", "object", OFF(keydelegate));
     add_offset_attr(c, "explorertarget", "object", OFF(explorertarget), nullptr,
                     (method)explorertarget_set);
+}
+
+// Registered after the messages, as the class lists them.
+void add_late_attributes(t_class* c)
+{
+    add_offset_attr(c, "findmaster", "object", OFF(findmaster));
+    add_offset_attr(c, "drawercontroller", "object", OFF(drawercontroller));
+}
+
+// ---- the object palette's size ----
+
+t_max_err paletterect_get(void*, void*, long* ac, t_atom** av)
+{
+    if (t_object* palette = objectpalette_get()) {
+        t_rect r{s_paletterect[0], s_paletterect[1], s_paletterect[2], s_paletterect[3]};
+        object_method(palette, S("getrect"), &r);
+        s_paletterect[0] = r.x;
+        s_paletterect[1] = r.y;
+        s_paletterect[2] = r.width;
+        s_paletterect[3] = r.height;
+    }
+    return give_rect(ac, av, s_paletterect);
+}
+
+t_max_err paletterect_set(void*, void*, long ac, t_atom* av)
+{
+    // A rectangle is four numbers: anything shorter leaves the kept one.
+    if (ac < 4 || !av)
+        return -1;
+    for (int i = 0; i < 4; i++)
+        s_paletterect[i] = atom_getfloat(av + i);
+    return 0;
 }
 
 // ---- creation and free ----
@@ -629,12 +689,36 @@ void patcherview_boxnotify(t_patcherview* x, t_symbol* name, t_object* box)
         {"useimagebuffer", &PatcherComponent::boxnotify_useimagebuffer},
         {"annotation", &PatcherComponent::boxnotify_annotation},
         {"textchanged", &PatcherComponent::boxnotify_textchanged},
-        {"textcolor", &PatcherComponent::boxnotify_textchanged},
+        {"textmargins", &PatcherComponent::boxnotify_textmargins},
+        {"grabfocus", &PatcherComponent::boxnotify_grabfocus},
+        {"fontchanged", &PatcherComponent::boxnotify_fontchanged},
     };
+    // Settings that only the box's text field reads.
+    struct setting {
+        const char* name;
+        void (BoxComponent::*notify)();
+    };
+    static const setting settings[] = {
+        {"textcolor", &BoxComponent::notify_textcolor},
+        {"readonly", &BoxComponent::notify_readonly},
+        {"wordwrap", &BoxComponent::notify_wordwrap},
+        {"useellipsis", &BoxComponent::notify_useellipsis},
+        {"autoscroll", &BoxComponent::notify_autoscroll},
+        {"wantsreturn", &BoxComponent::notify_wantsreturn},
+        {"wantstab", &BoxComponent::notify_wantstab},
+        {"editonclick", &BoxComponent::notify_editonclick},
+    };
+    bool routed = false;
     for (const route& r : routes)
         if (name == gensym(r.name)) {
             (c->*r.fn)(box);
+            routed = true;
             break;
+        }
+    for (size_t i = 0; !routed && i < sizeof settings / sizeof settings[0]; i++)
+        if (name == gensym(settings[i].name)) {
+            c->boxnotify_textsetting(box, settings[i].notify);
+            routed = true;
         }
     if (name == S("newobject"))
         object_notify(x, S("boxnotify_newobject"), box);
@@ -687,7 +771,12 @@ void patcherview_patchernotify(t_patcherview* x, t_symbol* name, t_object*)
     } else if (name == S("bgcolor")) {
         if (c)
             c->patchernotify_bgcolor();
+    } else if (name == S("rect")) {
+        if (c)
+            c->patchernotify_rect();
     } else if (name == S("free")) {
+        if (c)
+            c->patchernotify_free();
         object_free(x);
     } else if (name == S("vis")) {
         patcherview_dovisible(x, 1);
@@ -977,6 +1066,47 @@ long patcherview_removemouselistener_msg(t_patcherview* x, t_object* o)
     return patcherview_removemouselistener(x, o);
 }
 
+// ---- file drags, answered by the owner ----
+
+typedef long (*filedrag_fn)(t_object*, t_object*, t_pt*, long, t_atom*);
+
+long filedrag_pass(t_patcherview* x, const char* selector, t_pt* pt, long count, t_atom* files)
+{
+    if (!x || !x->owner)
+        return 0;
+    method m = zgetfn(x->owner, gensym(selector));
+    return m ? ((filedrag_fn)m)(x->owner, &x->ob, pt, count, files) : 0;
+}
+
+long patcherview_isinterestedinfiledrag(t_patcherview* x, t_pt* pt, long count, t_atom* files)
+{
+    if (!x || !x->owner)
+        return 0;
+    if (has_method(x->owner, "isinterestedinfiledrag"))
+        return filedrag_pass(x, "isinterestedinfiledrag", pt, count, files);
+    return has_method(x->owner, "catchels") ? 1 : 0;
+}
+
+long patcherview_dragenter(t_patcherview* x, t_pt* pt, long count, t_atom* files)
+{
+    return filedrag_pass(x, "dragenter", pt, count, files);
+}
+
+long patcherview_dragmove(t_patcherview* x, t_pt* pt, long count, t_atom* files)
+{
+    return filedrag_pass(x, "dragmove", pt, count, files);
+}
+
+long patcherview_dragexit(t_patcherview* x, t_pt* pt, long count, t_atom* files)
+{
+    return filedrag_pass(x, "dragexit", pt, count, files);
+}
+
+long patcherview_catchels(t_patcherview* x, t_pt* pt, long count, t_atom* files)
+{
+    return filedrag_pass(x, "catchels", pt, count, files);
+}
+
 void patcherview_nothing(t_patcherview*) {}
 
 }  // namespace
@@ -1031,6 +1161,32 @@ extern "C" KIV_API t_object* patcherview_findpatcherview(int x, int y)
 extern "C" KIV_API void plug_setloopfun(void*, void*)
 {
     bug("plug_setloopfun: no longer supported in kiv 5.");
+}
+
+extern "C" long patcherview_checklockedmenu(t_object* view, t_symbol* command)
+{
+    t_patcherview* x = patcherview_record(view);
+    if (!x || !x->canvas || !command)
+        return 0;
+    for (BoxComponent* bc : x->canvas->boxComponents())
+        if (bc->hasKeyboardFocus(true)) {
+            t_object* o = box_object(bc->getObject());
+            return o && zgetfn(o, command) ? 1 : 0;
+        }
+    return 0;
+}
+
+extern "C" void patcherview_definepreferences(void)
+{
+    // Without the application object (headless start-ups) there are no
+    // preferences to define.
+    static bool done = false;
+    if (done || !gensym("kiv")->thing)
+        return;
+    done = true;
+    preferences_define("objectpalette_rect", "atom", "Object Palette Size", "rect", "Clue", 0,
+                       (method)paletterect_get, (method)paletterect_set,
+                       PREFERENCES_FLAGS_INVISIBLE);
 }
 
 extern "C" void patcherview_test_startunlocked(long on) { s_startunlocked = on != 0; }
@@ -1147,10 +1303,17 @@ extern "C" void patcherview_initclass(void)
         {"resizenotify", (method)patcherview_nothing},
         {"visiblecanvasrectnotify", (method)patcherview_nothing},
         {"updatelookandfeel", (method)patcherview_nothing},
+        {"isinterestedinfiledrag", (method)patcherview_isinterestedinfiledrag},
+        {"dragenter", (method)patcherview_dragenter},
+        {"dragmove", (method)patcherview_dragmove},
+        {"dragexit", (method)patcherview_dragexit},
+        {"catchels", (method)patcherview_catchels},
     };
     for (const entry& e : cant)
         class_addmethod(c, e.fn, e.name, A_CANT, 0);
     class_addmethod(c, (method)patcherview_linenotify, "linenotify", A_GIMME, 0);
+    add_late_attributes(c);
     class_register(S("nobox"), c);
     s_class = c;
+    patcherview_definepreferences();
 }

@@ -52,6 +52,9 @@ typedef struct _patcherview {
 extern "C" {
 
 void patcherview_initclass(void);
+// The view's preferences, once the application object exists; the class's
+// registration calls it, and so may a later start of the application.
+void patcherview_definepreferences(void);
 t_class* patcherview_class(void);
 // The view record of an object of the view class; null for anything else.
 t_patcherview* patcherview_record(t_object* view);
@@ -61,6 +64,9 @@ KIV_API t_max_err patcherview_set_jgraphics(t_object* view, struct _jgraphics* g
 KIV_API t_object* patcherview_findpatcherview(int x, int y);
 KIV_API void plug_setloopfun(void* a, void* b);
 long patcherview_isvisible(t_object* view);
+// 1 when the box that has the keyboard focus in this view answers the
+// command itself: the command enablers ask before the canvas takes it.
+long patcherview_checklockedmenu(t_object* view, t_symbol* command);
 
 void patcherview_dovisible(t_patcherview* x, long front);
 void patcherview_invis(t_patcherview* x);

@@ -14,6 +14,7 @@
 #include "kiv/symbols.h"
 #include "shell/look_and_feel.h"
 #include "shell/toolkit_events.h"
+#include "tools/pending.h"
 #include "view/patcher_component.h"
 
 extern "C" void jm_shutdown(void) __attribute__((weak));
@@ -145,6 +146,10 @@ extern "C" void patcherview_initdisplay(void)
 
 extern "C" void patcherview_quittask(void)
 {
+    // The tool windows go while the toolkit still runs; there is no
+    // magnifier to shut yet.
+    jkivwindow_shutdown();
+    jclue_shutdown();
     patcherview_uninitjuce();
 }
 

@@ -200,5 +200,5 @@ TEST_F(StartupSequence, AFirstRunLeavesAPrivatePreferencesFolderAndFile)
     for (size_t at = text.find("\n\t\t\""); at != std::string::npos;
          at = text.find("\n\t\t\"", at + 1))
         keys++;
-    EXPECT_EQ(keys, 54u) << text;
+    EXPECT_EQ(keys, 55u) << text;
 }

@@ -61,6 +61,8 @@ void viewtestbox_paint(t_viewtestbox* x, t_object* view)
 }
 
 void viewtestbox_vis(t_viewtestbox* x, t_object*) { record(x, "patcherview_vis"); }
+// Test boxes ask their hints to wait a quarter of a second.
+void viewtestbox_hintdelay(t_viewtestbox*, t_atom_long* delay) { *delay = kViewtestHintDelay; }
 void viewtestbox_invis(t_viewtestbox* x, t_object*) { record(x, "patcherview_invis"); }
 void viewtestbox_newview(t_viewtestbox* x, t_object*) { record(x, "newpatcherview"); }
 void viewtestbox_freeview(t_viewtestbox* x, t_object*) { record(x, "freepatcherview"); }
@@ -103,6 +105,7 @@ void viewtest_setup()
     jbox_initclass(c, 0);
     class_addmethod(c, (method)viewtestbox_paint, "paint", A_CANT, 0);
     class_addmethod(c, (method)viewtestbox_vis, "patcherview_vis", A_CANT, 0);
+    class_addmethod(c, (method)viewtestbox_hintdelay, "gethintdelay", A_CANT, 0);
     class_addmethod(c, (method)viewtestbox_invis, "patcherview_invis", A_CANT, 0);
     class_addmethod(c, (method)viewtestbox_newview, "newpatcherview", A_CANT, 0);
     class_addmethod(c, (method)viewtestbox_freeview, "freepatcherview", A_CANT, 0);

@@ -29,6 +29,9 @@ struct ViewtestPaintContext {
 };
 ViewtestPaintContext& viewtest_paintcontext();
 
+// What test boxes answer to "gethintdelay", in milliseconds.
+constexpr long kViewtestHintDelay = 250;
+
 struct t_viewtestbox {
     t_jbox b;
     t_jrgba fill;

@@ -1,0 +1,312 @@
+// box_component_test.cpp: a box's text field child, the box component's
+// text settings, cursor, annotation and hint delay, and the view's file
+// drags answered by its owner.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "kiv/atoms.h"
+#include "kiv/attr_access.h"
+#include "kiv/classes.h"
+#include "kiv/jpatcher_accessors.h"
+#include "kiv/juce_interop.h"
+#include "kiv/objects.h"
+#include "kiv/symbols.h"
+#include "kiv/textfield.h"
+#include "patcher/textfield_internal.h"
+#include "tools/pending.h"
+#include "view/textfield_component.h"
+#include "view/view_fixture.h"
+
+namespace {
+
+t_symbol* S(const char* s) { return gensym(s); }
+
+struct BoxComponents : ::testing::Test {
+    void SetUp() override
+    {
+        viewtest_setup();
+        viewtest_log().clear();
+    }
+    void TearDown() override { patcherview_test_startunlocked(0); }
+    ViewPatcher p;
+};
+
+BoxComponent* component(t_object* view, t_object* box)
+{
+    return rec(view)->canvas->boxComponentFromBox(box);
+}
+
+int dark_pixels(const juce::Image& image, juce::Rectangle<int> r)
+{
+    int dark = 0;
+    for (int y = r.getY(); y < r.getBottom(); y++)
+        for (int x = r.getX(); x < r.getRight(); x++)
+            dark += image.getPixelAt(x, y).getBrightness() < 0.5f;
+    return dark;
+}
+
+TEST_F(BoxComponents, TheTextFieldSitsInsideTheMarginsAtEveryZoom)
+{
+    t_object* b = make_box_text(p.obj, "obj-1", "pack 0 0", 20, 20);
+    t_object* plain = p.box("a", 200, 20, 40, 40, juce::Colours::red);
+    t_object* v = p.view();
+    EXPECT_EQ(component(v, plain)->getTextfieldComponent(), nullptr);
+    BoxComponent* bc = component(v, b);
+    TextfieldComponent* tf = bc->getTextfieldComponent();
+    ASSERT_NE(tf, nullptr);
+    EXPECT_EQ(tf->getParentComponent(), bc);
+    EXPECT_EQ(tf->textfield(), jbox_get_textfield(b));
+
+    textfield_set_textmargins(tf->textfield(), 4, 2, 6, 1);
+    object_method(v, S("boxnotify"), S("textmargins"), b);
+    struct Case {
+        double zoom;
+    };
+    for (Case c : {Case{1}, Case{2}}) {
+        rec(v)->canvas->ZoomTo(c.zoom);
+        int z = (int)c.zoom;
+        SCOPED_TRACE(c.zoom);
+        // The box component's own margin of 3, then the text margins.
+        EXPECT_EQ(tf->getBounds(),
+                  juce::Rectangle<int>((3 + 4) * z, (3 + 2) * z, bc->getWidth() - (6 + 10) * z,
+                                       bc->getHeight() - (6 + 3) * z));
+    }
+    object_free(v);
+}
+
+TEST_F(BoxComponents, ABoxWhoseTextIsBeingEditedIsTheEditBoxAndCannotBeSelected)
+{
+    t_object* b = make_box_text(p.obj, "obj-1", "pack 0 0", 20, 20);
+    t_object* v = p.view();
+    BoxComponent* bc = component(v, b);
+    t_object* tf = jbox_get_textfield(b);
+    EXPECT_TRUE(bc->canSelect());
+    EXPECT_EQ(object_attr_getobj(v, S("editbox")), nullptr);
+    // Nothing selected and nothing edited: the patcher takes the font.
+    EXPECT_EQ(object_attr_getobj(v, S("fonttarget")), p.obj);
+    juce::Rectangle<int> text(30, 24, 45, 10);
+    EXPECT_GT(dark_pixels(render(v), text), 10);
+
+    textfield_seteditview((t_textfield*)tf, v);
+    EXPECT_FALSE(bc->canSelect());
+    EXPECT_EQ(object_attr_getobj(v, S("editbox")), b);
+    EXPECT_EQ(object_attr_getobj(v, S("fonttarget")), b);
+    // The editor shows the text while it edits; the field paints none.
+    EXPECT_EQ(dark_pixels(render(v), text), 0);
+
+    textfield_seteditview((t_textfield*)tf, nullptr);
+    long n = -1;
+    t_atom* a = nullptr;
+    ASSERT_EQ(object_attr_getvalueof(v, S("editbox"), &n, &a), 0);
+    EXPECT_EQ(n, 0);
+    if (a)
+        sysmem_freeptr(a);
+    EXPECT_TRUE(bc->canSelect());
+    object_free(v);
+}
+
+TEST_F(BoxComponents, NotificationsThatChangeNothingLeaveThePictureAlone)
+{
+    make_box_text(p.obj, "obj-1", "pack 0 0", 20, 20);
+    t_object* b = p.box("a", 200, 20, 40, 40, juce::Colours::red);
+    t_object* v = p.view();
+    juce::Image before = render(v);
+    object_method(v, S("boxnotify"), S("fontchanged"), b);
+    object_method(v, S("patchernotify"), S("rect"), p.obj);
+    juce::Image after = render(v);
+    ASSERT_EQ(before.getBounds(), after.getBounds());
+    int differ = 0;
+    for (int y = 0; y < before.getHeight(); y++)
+        for (int x = 0; x < before.getWidth(); x++)
+            differ += before.getPixelAt(x, y) != after.getPixelAt(x, y);
+    EXPECT_EQ(differ, 0);
+    object_free(v);
+}
+
+TEST_F(BoxComponents, AHintWaitsAsLongAsItsObjectAsks)
+{
+    t_object* b = make_box_text(p.obj, "obj-1", "pack 0 0", 20, 20);
+    t_object* t = p.box("a", 200, 20, 40, 40, juce::Colours::red);
+    t_object* v = p.view();
+    EXPECT_EQ(component(v, t)->getDelayBeforeTipAppears(), kViewtestHintDelay);
+    EXPECT_EQ(component(v, b)->getDelayBeforeTipAppears(), 0);
+    object_free(v);
+}
+
+TEST_F(BoxComponents, TheObjectsCursorShowsOnlyWhileTheObjectHasTheMouse)
+{
+    t_object* b = p.box("a", 20, 20, 100, 60, juce::Colours::red);
+    t_object* locked = p.view();
+    BoxComponent* bc = component(locked, b);
+    bc->setMouseCursor(juce::MouseCursor::CrosshairCursor);
+    EXPECT_EQ(bc->getMouseCursor(), juce::MouseCursor(juce::MouseCursor::CrosshairCursor));
+    object_free(locked);
+
+    patcherview_test_startunlocked(1);
+    t_object* v = p.view();
+    bc = component(v, b);
+    bc->setMouseCursor(juce::MouseCursor::CrosshairCursor);
+    // Editing: the arrow, unless a gesture belongs to the object.
+    EXPECT_EQ(bc->getMouseCursor(), juce::MouseCursor(juce::MouseCursor::NormalCursor));
+    rec(v)->unlockedinteraction = 1;
+    EXPECT_EQ(bc->getMouseCursor(), juce::MouseCursor(juce::MouseCursor::CrosshairCursor));
+    object_free(v);
+}
+
+TEST_F(BoxComponents, TheAnnotationGoesToTheClueUnderTheBoxsName)
+{
+    t_object* b = p.box("a", 20, 20, 100, 60, juce::Colours::red);
+    t_object* v = p.view();
+    BoxComponent* bc = component(v, b);
+    jclue_clear();
+    bc->showAnnotation();
+    // No annotation: nothing to show, though the mouse is over the box.
+    EXPECT_TRUE(bc->annotationShown());
+    EXPECT_STREQ(jclue_lasttext(), "");
+
+    jbox_set_annotation(b, "sets the level");
+    object_attr_setsym(b, S("varname"), S("level"));
+    bc->showAnnotation();
+    EXPECT_STREQ(jclue_lasttext(), "viewtestbox (level): sets the level");
+    bc->clearAnnotation();
+    EXPECT_FALSE(bc->annotationShown());
+    EXPECT_STREQ(jclue_lasttext(), "");
+    object_free(v);
+}
+
+TEST_F(BoxComponents, AnUnlockedViewMarksAnnotatedBoxes)
+{
+    t_object* b = p.box("a", 20, 20, 100, 60, juce::Colour(220, 30, 30));
+    jbox_set_annotation(b, "sets the level");
+    // The mark's middle: 6 units square, 9 in from the right, 3 down.
+    const int mx = 20 + 100 - 6, my = 20 + 6;
+    t_object* locked = p.view();
+    EXPECT_NEAR(render(locked).getPixelAt(mx, my).getGreen(), 30, 3);
+    object_free(locked);
+
+    t_object* text = make_box_text(p.obj, "obj-1", "pack 0 0", 200, 20);
+    jbox_set_annotation(text, "joins two numbers");
+    patcherview_test_startunlocked(1);
+    t_object* v = p.view();
+    juce::Image image = render(v);
+    if (const char* dir = std::getenv("KIV_VIEW_PICTURES"))
+        jgraphics_write_image_to_png(image, (std::string(dir) + "/unlocked_annotated.png").c_str());
+    juce::Colour c = image.getPixelAt(mx, my);
+    // Pale goldenrod at 0.7 over the box's red.
+    EXPECT_NEAR(c.getGreen(), 0.7 * 232 + 0.3 * 30, 6);
+    EXPECT_NEAR(c.getBlue(), 0.7 * 170 + 0.3 * 30, 6);
+    object_free(v);
+}
+
+// ---- file drags over the view, answered by its owner ----
+
+struct DragCall {
+    std::string what;
+    t_object* view;
+    double x, y;
+    long count;
+    t_symbol* first;
+};
+
+std::vector<DragCall>& drag_calls()
+{
+    static std::vector<DragCall> calls;
+    return calls;
+}
+
+long record_drag(const char* what, t_object* view, t_pt* pt, long count, t_atom* files)
+{
+    drag_calls().push_back(DragCall{what, view, pt ? pt->x : -1, pt ? pt->y : -1, count,
+                                    count > 0 && files ? atom_getsym(files) : nullptr});
+    return 7;
+}
+
+long owner_catchels(t_object*, t_object* view, t_pt* pt, long count, t_atom* files)
+{
+    return record_drag("catchels", view, pt, count, files);
+}
+
+long owner_interested(t_object*, t_object* view, t_pt* pt, long count, t_atom* files)
+{
+    return record_drag("isinterestedinfiledrag", view, pt, count, files);
+}
+
+long owner_dragenter(t_object*, t_object* view, t_pt* pt, long count, t_atom* files)
+{
+    return record_drag("dragenter", view, pt, count, files);
+}
+
+// Owners are made with object_alloc: the constructor is never called.
+void* owner_new() { return nullptr; }
+
+// Two owner classes: one that only catches files, one that also says
+// whether it wants them and follows the drag in.
+t_object* make_owner(bool asks)
+{
+    static t_class* catcher = nullptr;
+    static t_class* asker = nullptr;
+    t_class*& c = asks ? asker : catcher;
+    if (!c) {
+        c = class_new(asks ? "viewtestasker" : "viewtestcatcher", (method)owner_new, nullptr,
+                      (long)sizeof(t_object), nullptr, 0);
+        class_addmethod(c, (method)owner_catchels, "catchels", A_CANT, 0);
+        if (asks) {
+            class_addmethod(c, (method)owner_interested, "isinterestedinfiledrag", A_CANT, 0);
+            class_addmethod(c, (method)owner_dragenter, "dragenter", A_CANT, 0);
+        }
+        class_register(S("nobox"), c);
+    }
+    return (t_object*)object_alloc(c);
+}
+
+long send_drag(t_object* v, const char* selector, t_pt* pt, long count, t_atom* files)
+{
+    return (long)(t_atom_long)object_method(v, S(selector), pt, (void*)(t_atom_long)count, files);
+}
+
+TEST_F(BoxComponents, FileDragsGoToTheOwnerThatWantsThem)
+{
+    t_object* v = p.view();
+    t_pt pt{12.5, 30};
+    t_atom files[2];
+    atom_setsym(files, S("/tmp/a.wav"));
+    atom_setsym(files + 1, S("/tmp/b.wav"));
+    drag_calls().clear();
+    // No owner: nobody wants the files, and nothing is passed on.
+    EXPECT_EQ(send_drag(v, "isinterestedinfiledrag", &pt, 2, files), 0);
+    EXPECT_EQ(send_drag(v, "catchels", &pt, 2, files), 0);
+    EXPECT_TRUE(drag_calls().empty());
+
+    t_object* catcher = make_owner(false);
+    object_attr_setobj(v, S("owner"), catcher);
+    // Catching files is wanting them.
+    EXPECT_EQ(send_drag(v, "isinterestedinfiledrag", &pt, 2, files), 1);
+    EXPECT_EQ(send_drag(v, "dragenter", &pt, 2, files), 0);
+    EXPECT_TRUE(drag_calls().empty());
+    EXPECT_EQ(send_drag(v, "catchels", &pt, 2, files), 7);
+    ASSERT_EQ(drag_calls().size(), 1u);
+    EXPECT_EQ(drag_calls()[0].view, v);
+    EXPECT_EQ(drag_calls()[0].x, 12.5);
+    EXPECT_EQ(drag_calls()[0].y, 30);
+    EXPECT_EQ(drag_calls()[0].count, 2);
+    EXPECT_EQ(drag_calls()[0].first, S("/tmp/a.wav"));
+
+    t_object* asker = make_owner(true);
+    object_attr_setobj(v, S("owner"), asker);
+    drag_calls().clear();
+    EXPECT_EQ(send_drag(v, "isinterestedinfiledrag", &pt, 2, files), 7);
+    EXPECT_EQ(send_drag(v, "dragenter", &pt, 2, files), 7);
+    ASSERT_EQ(drag_calls().size(), 2u);
+    EXPECT_EQ(drag_calls()[0].what, "isinterestedinfiledrag");
+    EXPECT_EQ(drag_calls()[1].what, "dragenter");
+    object_attr_setobj(v, S("owner"), nullptr);
+    object_free(v);
+    object_free(catcher);
+    object_free(asker);
+}
+
+}  // namespace

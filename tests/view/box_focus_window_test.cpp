@@ -1,0 +1,49 @@
+// box_focus_window_test.cpp: a box asked to take the keys, in a real window
+// (Xvfb with openbox), and the commands that the focused box answers itself.
+
+#include <gtest/gtest.h>
+
+#include "kiv/atoms.h"
+#include "kiv/jbox.h"
+#include "kiv/objects.h"
+#include "kiv/symbols.h"
+#include "view/view_fixture.h"
+#include "windows/window_fixture.h"
+
+namespace {
+
+t_symbol* S(const char* s) { return gensym(s); }
+
+TEST(BoxFocusWindow, AGrabFocusNotificationGivesTheBoxTheKeys)
+{
+    viewtest_setup();
+    ViewPatcher p;
+    t_object* a = p.box("a", 20, 20, 100, 60, juce::Colours::red);
+    t_object* b = p.box("b", 200, 40, 80, 80, juce::Colours::green);
+    t_atom arg;
+    atom_setobj(&arg, p.obj);
+    auto* v = (t_object*)object_new_typed(S("nobox"), S("patcherview"), 1, &arg);
+    ASSERT_NE(v, nullptr);
+    PatcherComponent* c = rec(v)->canvas;
+    object_method(v, S("vis"));
+    // Keys reach a component only in the window that has them.
+    ASSERT_TRUE(pump_until([&] { return c->isShowing() && c->getPeer()->isFocused(); }));
+    // No box has the keys: the canvas takes every command itself.
+    EXPECT_EQ(patcherview_checklockedmenu(v, S("paint")), 0);
+
+    // A locked view gives keys only to boxes that can take them.
+    object_method(v, S("boxnotify"), S("grabfocus"), a);
+    EXPECT_FALSE(c->boxComponentFromBox(a)->hasKeyboardFocus(false));
+    reinterpret_cast<t_jbox*>(b)->canhilite = 1;
+    object_method(v, S("boxnotify"), S("canhilite"), b);
+    object_method(v, S("boxnotify"), S("grabfocus"), b);
+    BoxComponent* bc = c->boxComponentFromBox(b);
+    EXPECT_TRUE(bc->hasKeyboardFocus(false));
+    EXPECT_FALSE(c->boxComponentFromBox(a)->hasKeyboardFocus(false));
+    // The focused box's object answers what it has a method for.
+    EXPECT_EQ(patcherview_checklockedmenu(v, S("paint")), 1);
+    EXPECT_EQ(patcherview_checklockedmenu(v, S("cut")), 0);
+    object_free(v);
+}
+
+}  // namespace
