@@ -19,6 +19,12 @@
 // free them. Ratio 7.4-7.8 before, 6.2-6.5 after (three runs of each
 // binary, one after the other): the blocks are as many as before, and
 // touching them is most of the rest.
+//
+// Measured again with the load's symbol cuts in: 5.9-6.1 (ours 81-83 ms,
+// RapidJSON 13.5-13.8 ms). The keys' interning is shared with every other
+// gensym and was not the reader's to change; the gap is still the count of
+// blocks the data model holds, which only fewer objects per entry, element
+// and string would close.
 
 #include <benchmark/benchmark.h>
 
