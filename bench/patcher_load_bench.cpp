@@ -40,7 +40,9 @@
 // The defaults now keep their joined names per thread, and those literals
 // are interned once where they are named. Load 339-345 ms before, 310-325
 // ms after (ratio 42.0-42.1 before, 39.5-41.0 after, three runs of each; the
-// runs after shared the machine with a sanitizer build). Still left, and
+// runs after shared the machine with a sanitizer build). The read's arena
+// keeping all of its emptied chunks (see json_bench.cpp) took the load to
+// 294-309 ms, ratio 36.8-37.3. Still left, and
 // flat: the class tables' hashtab walks (an entry object per element, the
 // slot's lock), the read dictionaries' entries and their freeing, the text
 // parsed into atoms and back for the text field. The target of 15 would
