@@ -19,6 +19,19 @@
 // free them. Ratio 7.4-7.8 before, 6.2-6.5 after (three runs of each
 // binary, one after the other): the blocks are as many as before, and
 // touching them is most of the rest.
+//
+// Measured again (perf, dwarf call graphs): a seventh of the read was still
+// page faults. One read of this text takes some 1,500 chunks (48 MB), and
+// only 16 MB of emptied chunks waited for the next read: the rest went back
+// to the allocator, which gave their pages back to the system, so every read
+// faulted two thirds of its chunks in anew. The spares now hold 64 MB, and
+// the faults left the profile. Ratio 5.9-6.1 before (ours 81-83 ms,
+// RapidJSON 13.5-13.8 ms), 5.3-5.4 after (ours 62-64 ms; RapidJSON gains
+// too, 11.5-12.0 ms, as the heap it shares is churned less). What is left
+// is the automaton (an eighth), freeing the tree item by item (a third,
+// mostly waiting on each entry's first touch) and making its objects: the
+// count of blocks the data model holds, which only fewer objects per entry,
+// element and string would close.
 
 #include <benchmark/benchmark.h>
 

@@ -25,6 +25,9 @@
 // 4.5 to 5 under six other builds): ours touches three allocations per hop
 // (object, outlet, connection, each with its guard words) where the floor's
 // structs fit in a few cache lines, so ours is the first to lose them.
+// Measured again beside other builds: 3.4-4.5 (floor 1.57 ns a hop, ours
+// 5.5-7.1 ns); nothing more was cut here, since what is left is the
+// orders, the stack guard, monitors and the debugger's tests.
 
 #include <benchmark/benchmark.h>
 

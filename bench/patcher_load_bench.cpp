@@ -30,6 +30,24 @@
 // chunks for as long. What is left is flat: attribute lookups (the object's
 // table, the class's, then the box's hook, each a locked hashtab walk),
 // the defaults' cloned values, and freeing it all.
+//
+// Measured again (perf, dwarf call graphs, outermost load): the box-id table
+// already grows with the patcher; a tenth of the load was still gensym,
+// spread over a dozen callers. The largest were the defaults, which joined
+// class and attribute into a std::string and interned it for every default
+// of every box, twice when the patcher had its own defaults, and the object
+// box's and the cord's literal names, interned anew at every box and cord.
+// The defaults now keep their joined names per thread, and those literals
+// are interned once where they are named. Load 339-345 ms before, 310-325
+// ms after (ratio 42.0-42.1 before, 39.5-41.0 after, three runs of each; the
+// runs after shared the machine with a sanitizer build). The read's arena
+// keeping all of its emptied chunks (see json_bench.cpp) took the load to
+// 294-309 ms, ratio 36.8-37.3. Still left, and
+// flat: the class tables' hashtab walks (an entry object per element, the
+// slot's lock), the read dictionaries' entries and their freeing, the text
+// parsed into atoms and back for the text field. The target of 15 would
+// need the boxes' own dictionaries and attribute values from an arena freed
+// with the patcher, which is more than this change could take on.
 
 #include <benchmark/benchmark.h>
 

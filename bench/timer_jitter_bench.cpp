@@ -23,6 +23,13 @@
 // that fraction, while a clock chain keeps its logical times (the poll's slop
 // sets the scheduler time to a slightly late clock's own time), so the chain
 // then falls between firings. The bare loop has no such reset.
+//
+// Measured again (SCHED_FIFO granted, nine runs): the median stays within
+// 1.03-1.30 of the bare loop's (about 0.010 ms against 0.009); the 99th
+// percentile was 0.9-1.1 times the loop's on a quiet machine and 1.5 to 16
+// times it while other builds ran, set by how busy the shared machine was
+// rather than by the task: with the loop's own p99 at 0.02-0.27 ms, a
+// handful of late wakes decides it.
 
 #include <benchmark/benchmark.h>
 

@@ -3,6 +3,7 @@
 // their defaults. A change reaches every object still at the old value; the
 // user's changes are kept in "defaults.kivdefaults", named sets as skins.
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -55,7 +56,7 @@ t_dictionary* s_read = nullptr;
 short s_settings = 0;  // "default-settings", looked up once
 std::vector<short> s_deffolders;  // the "default-definitions" folders, first one written by a dump
 
-t_symbol* default_name(t_symbol* classname, t_symbol* attrname)
+t_symbol* default_name_join(t_symbol* classname, t_symbol* attrname)
 {
     // Callers that already hold the full name keep it.
     size_t n = strlen(classname->name);
@@ -63,6 +64,30 @@ t_symbol* default_name(t_symbol* classname, t_symbol* attrname)
         return attrname;
     std::string name = std::string(classname->name) + "_" + attrname->name;
     return gensym(name.c_str());
+}
+
+// Every box of a load asks for each of its class's defaults by name, so the
+// joined names are kept: symbols are never freed, so a kept pair stays true.
+// Per thread, so no lock; a collision only costs the join again.
+struct default_name_slot {
+    t_symbol* classname;
+    t_symbol* attrname;
+    t_symbol* joined;
+};
+constexpr size_t kDefaultNameSlots = 512;
+thread_local default_name_slot t_default_names[kDefaultNameSlots];
+
+t_symbol* default_name(t_symbol* classname, t_symbol* attrname)
+{
+    uintptr_t h = ((uintptr_t)classname >> 4) * 31u + ((uintptr_t)attrname >> 4);
+    default_name_slot& slot = t_default_names[(h ^ (h >> 9)) % kDefaultNameSlots];
+    if (slot.classname == classname && slot.attrname == attrname && slot.joined)
+        return slot.joined;
+    t_symbol* joined = default_name_join(classname, attrname);
+    // A name with the context prefix is rewritten by the context in force.
+    if (strncmp(classname->name, "---", 3) != 0)
+        slot = {classname, attrname, joined};
+    return joined;
 }
 
 Entry* entry_of(t_defaults* d, t_symbol* name)
@@ -520,8 +545,10 @@ extern "C" KIV_API long defaults_getatom(t_object* defaults, t_symbol* classname
     auto* x = (t_defaults*)defaults;
     if (!x || !classname || !key || object_class(x) != s_class)
         return -1;
-    if (classname == gensym("newex"))
-        classname = gensym("newobj");
+    static t_symbol* const ps_newex = gensym("newex");
+    static t_symbol* const ps_newobj = gensym("newobj");
+    if (classname == ps_newex)
+        classname = ps_newobj;
     Entry* e = entry_of(x, default_name(classname, key));
     if (!e || e->value.empty())
         return -1;

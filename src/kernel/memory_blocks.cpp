@@ -277,8 +277,10 @@ size_t arena_stride(size_t n)
 
 // Chunks whose blocks were all freed wait here for the next read, up to a
 // limit: given back, their pages would be returned to the system and each
-// read would fault them in again.
-constexpr size_t kArenaSpareLimit = (size_t(16) << 20) / kArenaChunkBytes;
+// read would fault them in again. The limit holds what reading a large
+// patcher takes (its 3 MB of text take some 48 MB of chunks), so that the
+// next read of its size faults nothing in.
+constexpr size_t kArenaSpareLimit = (size_t(64) << 20) / kArenaChunkBytes;
 
 struct arena_spares {
     std::mutex lock;

@@ -396,7 +396,9 @@ extern "C" KIV_API t_object* object_clone(t_object* x)
 {
     if (!x || !x->messlist)
         return nullptr;
-    method m = class_method(object_class(x), gensym("object_clone"));
+    // Every box of a load clones its class's defaults.
+    static t_symbol* const ps_object_clone = gensym("object_clone");
+    method m = class_method(object_class(x), ps_object_clone);
     if (!m || m == (method)(void (*)(void))method_false)
         return nullptr;
     return (t_object*)call_words(m, x);

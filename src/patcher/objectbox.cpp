@@ -59,12 +59,16 @@ const unsigned char kBoxPalette[16][3] = {
 
 t_symbol* sym(const char* s) { return gensym(s); }
 
+// A literal's symbol, interned once where it is named: every box of a load
+// names these again.
+#define S(literal) ([]() -> t_symbol* { static t_symbol* const s = gensym(literal); return s; }())
+
 // Saves a process-wide construction binding and puts it back, so that a box
 // built inside another box's construction leaves the outer one as it was.
 struct Binding {
     t_symbol* s;
     t_object* saved;
-    Binding(const char* name, t_object* value) : s(gensym(name)), saved(s->thing) { s->thing = value; }
+    Binding(t_symbol* name, t_object* value) : s(name), saved(s->thing) { s->thing = value; }
     ~Binding() { s->thing = saved; }
     Binding(const Binding&) = delete;
     Binding& operator=(const Binding&) = delete;
@@ -80,16 +84,16 @@ t_symbol* firstword(t_newobj* x)
     return atom_getsym(textatoms(x));
 }
 
-bool is_patcher_word(t_symbol* s) { return s && (s == sym("p") || s == sym("patcher")); }
+bool is_patcher_word(t_symbol* s) { return s && (s == S("p") || s == S("patcher")); }
 
-bool is_patcher(t_object* o) { return o && object_classname_compare(o, sym("jpatcher")); }
+bool is_patcher(t_object* o) { return o && object_classname_compare(o, S("jpatcher")); }
 
 // The enclosing patcher's #-arguments; the caller frees *av.
 void patcher_arguments(t_object* patcher, long* ac, t_atom** av)
 {
     *ac = 0;
     *av = nullptr;
-    if (patcher && object_attr_getvalueof(patcher, sym("arguments"), ac, av) != 0) {
+    if (patcher && object_attr_getvalueof(patcher, S("arguments"), ac, av) != 0) {
         *ac = 0;
         *av = nullptr;
     }
@@ -97,8 +101,8 @@ void patcher_arguments(t_object* patcher, long* ac, t_atom** av)
 
 t_symbol* patcher_namespace(t_object* patcher)
 {
-    t_symbol* ns = patcher ? object_attr_getsym(patcher, sym("classnamespace")) : nullptr;
-    return (ns && ns != sym("")) ? ns : sym("box");
+    t_symbol* ns = patcher ? object_attr_getsym(patcher, S("classnamespace")) : nullptr;
+    return (ns && ns != S("")) ? ns : S("box");
 }
 
 // The user-interface class the first word names, or null.
@@ -144,18 +148,18 @@ t_object* become_ui_box(t_newobj* x, t_class* c, t_dictionary* d, t_object* patc
     t_dictionary* nd = dictionary_new();
     if (!nd)
         return nullptr;
-    dictionary_appendsym(nd, sym("kivclass"), class_nameget(c));
+    dictionary_appendsym(nd, S("kivclass"), class_nameget(c));
     if (textcount(x) > 1)
         attr_args_dictionary(nd, (short)(textcount(x) - 1), textatoms(x) + 1);
-    dictionary_appendobject_flags(nd, sym("#P"), patcher, OBJ_FLAG_REF);
+    dictionary_appendobject_flags(nd, S("#P"), patcher, OBJ_FLAG_REF);
     copy_position(nd, d, "patching_position", "patching_position", "patching_rect");
     copy_position(nd, d, "presentation_position", "presentation_position", "presentation_rect");
     for (const char* key : {"id", "varname", "hidden", "orderfront", "orderbefore", "presentation"})
         copy_if_absent(nd, d, key);
     const char* text = nullptr;
-    if (!dictionary_hasentry(nd, sym("boxtext")) &&
-        dictionary_getstring(d, sym("text"), &text) == 0 && text)
-        dictionary_appendstring(nd, sym("boxtext"), text);
+    if (!dictionary_hasentry(nd, S("boxtext")) &&
+        dictionary_getstring(d, S("text"), &text) == 0 && text)
+        dictionary_appendstring(nd, S("boxtext"), text);
     dictionary_copyunique_defaults(nd, c);
 
     // No object is made from the text now: the one-shot #B store must not
@@ -163,7 +167,7 @@ t_object* become_ui_box(t_newobj* x, t_class* c, t_dictionary* d, t_object* patc
     g_jnewobj_fresh_poundb.store(0);
     // "#B" must not name the freed box while the new one is made (errors
     // are posted against it); the caller's binding comes back on return.
-    gensym("#B")->thing = nullptr;
+    S("#B")->thing = nullptr;
     object_free(x);
     t_object* made = patcher ? newobject_fromdictionary(patcher, nd) : nullptr;
     object_free(nd);
@@ -176,15 +180,15 @@ void make_subpatcher(t_dictionary* d, t_object* patcher)
 {
     t_dictionary* content = nullptr;
     t_dictionary* madeup = nullptr;
-    if (dictionary_getdictionary(d, sym("patcher"), (t_object**)&content) == 0 && content) {
+    if (dictionary_getdictionary(d, S("patcher"), (t_object**)&content) == 0 && content) {
         long ac = 0;
         t_atom* av = nullptr;
         patcher_arguments(patcher, &ac, &av);
         if (ac > 0)
-            dictionary_appendatoms(content, sym("arguments"), ac, av);
+            dictionary_appendatoms(content, S("arguments"), ac, av);
         if (av)
             sysmem_freeptr(av);
-        dictionary_appendlong(content, sym("vol"), 0);
+        dictionary_appendlong(content, S("vol"), 0);
     }
     else {
         madeup = dictionary_sprintf("@visible 1 @locked 0");
@@ -194,11 +198,11 @@ void make_subpatcher(t_dictionary* d, t_object* patcher)
         return;
     t_atom a;
     atom_setobj(&a, content);
-    g_kiv_newest = (t_object*)object_new_typed(sym("nobox"), sym("jpatcher"), 1, &a);
+    g_kiv_newest = (t_object*)object_new_typed(S("nobox"), S("jpatcher"), 1, &a);
     if (madeup)
         object_free(madeup);
     else
-        dictionary_deleteentry(content, sym("arguments"));
+        dictionary_deleteentry(content, S("arguments"));
 }
 
 // Step 8: old-style "save" text recreates its object by naming its receivers.
@@ -206,7 +210,7 @@ void eval_save(t_dictionary* d, t_object* patcher)
 {
     long ac = 0;
     t_atom* av = nullptr;
-    if (dictionary_getatoms(d, sym("save"), &ac, &av) != 0 || ac < 1)
+    if (dictionary_getatoms(d, S("save"), &ac, &av) != 0 || ac < 1)
         return;
     // The atoms come from the file: only the receivers old text names.
     std::vector<t_atom> kept;
@@ -261,7 +265,7 @@ void restore_attributes(t_object* held, t_dictionary* d)
         }
         dictionary_freekeys(sub, n, keys);
     }
-    if (dictionary_getdictionary(d, sym("saved_attribute_attributes"), (t_object**)&sub) != 0 ||
+    if (dictionary_getdictionary(d, S("saved_attribute_attributes"), (t_object**)&sub) != 0 ||
         !sub)
         return;
     long n = 0;
@@ -293,14 +297,14 @@ void take_object(t_newobj* x, t_object* made)
 {
     jbox_setinlet(&x->b, made);
     t_object* box = nullptr;
-    object_obex_lookup(made, sym("#B"), &box);
+    object_obex_lookup(made, S("#B"), &box);
     if (box != (t_object*)x) {
         if (box)
-            object_obex_chuck(made, sym("#B"));
-        object_obex_store(made, sym("#B"), (t_object*)x);
+            object_obex_chuck(made, S("#B"));
+        object_obex_store(made, S("#B"), (t_object*)x);
         t_object* p = nullptr;
-        if (object_obex_lookup(made, sym("#P"), &p) != 0 || !p)
-            object_obex_store(made, sym("#P"), x->b.patcher);
+        if (object_obex_lookup(made, S("#P"), &p) != 0 || !p)
+            object_obex_store(made, S("#P"), x->b.patcher);
     }
     g_kiv_newest = nullptr;
 }
@@ -321,16 +325,16 @@ void make_placeholder(t_newobj* x, t_object* creator)
 {
     g_kiv_newest = nullptr;
     if (creator)
-        typedmess(creator, sym("jbogus"), 0, nullptr);
+        typedmess(creator, S("jbogus"), 0, nullptr);
     x->b.bogus = 1;
 }
 
 void free_frozen_text(t_newobj* x)
 {
-    if (!object_attr_get((t_object*)x, sym("frozen_text")))
+    if (!object_attr_get((t_object*)x, S("frozen_text")))
         return;
-    t_object* s = object_attr_getobj((t_object*)x, sym("frozen_text"));
-    object_deleteattr((t_object*)x, sym("frozen_text"));
+    t_object* s = object_attr_getobj((t_object*)x, S("frozen_text"));
+    object_deleteattr((t_object*)x, S("frozen_text"));
     if (s)
         object_free(s);
 }
@@ -350,18 +354,18 @@ void copy_box_attributes(t_newobj* x, t_dictionary* d)
     t_object* box = (t_object*)x;
     for (const char* key : {"patching_rect", "presentation_rect"})
         dictionary_appendattribute(d, sym(key), sym(key), box);
-    dictionary_appendlong(d, sym("linecount"), -1);
-    dictionary_appendlong(d, sym("presentation_linecount"), -1);
+    dictionary_appendlong(d, S("linecount"), -1);
+    dictionary_appendlong(d, S("presentation_linecount"), -1);
     for (const char* key : {"fontname", "fontsize", "fontface", "textjustification", "color",
                             "bgcolor", "textcolor", "background", "hidden", "ignoreclick"})
         if (object_attr_get(box, sym(key)))
             dictionary_appendattribute(d, sym(key), sym(key), box);
-    if (x->b.varname && x->b.varname != sym(""))
-        dictionary_appendsym(d, sym("varname"), x->b.varname);
+    if (x->b.varname && x->b.varname != S(""))
+        dictionary_appendsym(d, S("varname"), x->b.varname);
     if (x->b.annotation && *x->b.annotation)
-        dictionary_appendsym(d, sym("annotation"), gensym(x->b.annotation));
+        dictionary_appendsym(d, S("annotation"), gensym(x->b.annotation));
     if (x->b.hint && *x->b.hint)
-        dictionary_appendsym(d, sym("hint"), gensym(x->b.hint));
+        dictionary_appendsym(d, S("hint"), gensym(x->b.hint));
 }
 
 // Whether the class has a method of its own under that name, not only the
@@ -428,7 +432,7 @@ t_dictionary* marked_attributes(t_object* x, t_symbol* mark, bool frozen)
                                : object_attr_getvalueof(x, names[i], &ac, &av);
         if (err == 0 && ac > 0 && (d || (d = dictionary_new()))) {
             t_object* attr = object_attr_get(x, names[i]);
-            bool array = attr && object_classname(attr) == sym("attr_offset_array");
+            bool array = attr && object_classname(attr) == S("attr_offset_array");
             if (ac == 1 && !array)
                 dictionary_appendatom(d, names[i], av);
             else
@@ -457,9 +461,9 @@ void store_unless_empty(t_object* held, t_dictionary* box, const char* key, t_di
 void append_object_attributes(t_object* held, t_dictionary* box)
 {
     store_unless_empty(held, box, "saved_object_attributes",
-                       marked_attributes(held, sym("save"), false));
+                       marked_attributes(held, S("save"), false));
     store_unless_empty(held, box, "frozen_object_attributes",
-                       marked_attributes(held, sym("frozen"), true));
+                       marked_attributes(held, S("frozen"), true));
 
     long n = 0;
     t_symbol** names = nullptr;
@@ -471,10 +475,10 @@ void append_object_attributes(t_object* held, t_dictionary* box)
     symbolarray_sort(n, names);
     t_dictionary* all = nullptr;
     for (long i = 0; i < n; i++) {
-        if (!attrattr_long(held, names[i], sym("attr_attr_save")))
+        if (!attrattr_long(held, names[i], S("attr_attr_save")))
             continue;
         t_object* attr = object_attr_get(held, names[i]);
-        t_dictionary* own = attr ? marked_attributes(attr, sym("save"), false) : nullptr;
+        t_dictionary* own = attr ? marked_attributes(attr, S("save"), false) : nullptr;
         if (!own)
             continue;
         if (!all && !(all = dictionary_new())) {
@@ -491,13 +495,13 @@ void append_object_attributes(t_object* held, t_dictionary* box)
 void forward_enumerate(t_newobj* x, void* a, void* b)
 {
     if (x->b.firstin)
-        object_method(x->b.firstin, sym("objectspecific_enumerate"), a, b);
+        object_method(x->b.firstin, S("objectspecific_enumerate"), a, b);
 }
 
 void forward_itemchosen(t_newobj* x, void* a)
 {
     if (x->b.firstin)
-        object_method(x->b.firstin, sym("objectspecific_itemchosen"), a);
+        object_method(x->b.firstin, S("objectspecific_itemchosen"), a);
 }
 
 }  // namespace
@@ -510,12 +514,12 @@ void* jnewobj_new(t_symbol*, long argc, t_atom* argv)
     if (!d || !s_newobj_class)
         return nullptr;
     t_atom_long donewobj = 0;
-    dictionary_getlong(d, sym("donewobj"), &donewobj);
+    dictionary_getlong(d, S("donewobj"), &donewobj);
 
     auto* x = (t_newobj*)object_alloc(s_newobj_class);
     if (!x)
         return nullptr;
-    Binding poundB("#B", (t_object*)x);
+    Binding poundB(S("#B"), (t_object*)x);
     g_jnewobj_fresh_poundb.store(1);
 
     if (jbox_new(&x->b, kInitFlags, argc, argv) != 0) {
@@ -526,10 +530,10 @@ void* jnewobj_new(t_symbol*, long argc, t_atom* argv)
     }
 
     t_object* patcher = nullptr;
-    dictionary_getobject(d, sym("#P"), &patcher);
+    dictionary_getobject(d, S("#P"), &patcher);
     t_atom_long noeval = 0;
-    dictionary_getlong(d, sym("noeval"), &noeval);
-    t_object* creator = gensym("#N")->thing;
+    dictionary_getlong(d, S("noeval"), &noeval);
+    t_object* creator = S("#N")->thing;
     t_symbol* ns = patcher_namespace(patcher);
 
     if (!donewobj)
@@ -542,9 +546,9 @@ void* jnewobj_new(t_symbol*, long argc, t_atom* argv)
 
     bool evaluate = true;
     t_symbol* word = firstword(x);
-    if (!donewobj && is_patcher_word(word) && ns == sym("box"))
+    if (!donewobj && is_patcher_word(word) && ns == S("box"))
         make_subpatcher(d, patcher);
-    else if (dictionary_hasentry(d, sym("save")))
+    else if (dictionary_hasentry(d, S("save")))
         eval_save(d, patcher);
     else if (!donewobj) {
         if (atombuf_misc(x->b.textatoms) & 2)
@@ -584,10 +588,10 @@ void* jnewobj_new(t_symbol*, long argc, t_atom* argv)
         restore_attributes(held, d);
 
     if (t_object* tf = x->b.textfield) {
-        object_attr_setchar(tf, sym("editwhenunlocked"), 1);
-        object_attr_setchar(tf, sym("autofixwidth"), 1);
-        object_attr_setchar(tf, sym("editonclick"), 0);
-        object_attr_setchar(tf, sym("wantsreturn"), 0);
+        object_attr_setchar(tf, S("editwhenunlocked"), 1);
+        object_attr_setchar(tf, S("autofixwidth"), 1);
+        object_attr_setchar(tf, S("editonclick"), 0);
+        object_attr_setchar(tf, S("wantsreturn"), 0);
     }
 
     if (is_patcher(x->b.firstin) && is_patcher_word(firstword(x)))
@@ -623,7 +627,7 @@ void jnewobj_enter(t_newobj* x)
     }
     char* text = nullptr;
     long capacity = 0;
-    object_method(tf, sym("gettextptr"), &text, &capacity);
+    object_method(tf, S("gettextptr"), &text, &capacity);
     if (!text) {
         error("jnewobj_enter: textPtr is NULL!");
         return;
@@ -637,7 +641,7 @@ void jnewobj_enter(t_newobj* x)
     std::string word = first_word(newtext.c_str(), " \t\r\n");
     t_symbol* wordsym = gensym(word.c_str());
     pathcache_object_typed(nullptr, wordsym);
-    userhistory_add(sym("newobj"), wordsym, sym("object"), sym(""));
+    userhistory_add(S("newobj"), wordsym, S("object"), S(""));
 
     if (held) {
         t_class* c = object_class(held);
@@ -658,11 +662,11 @@ void jnewobj_enter(t_newobj* x)
     t_dictionary* d = dictionary_new();
     if (!d)
         return;
-    dictionary_appendsym(d, sym("kivclass"), sym("newobj"));
-    t_class* uc = word.empty() ? nullptr : class_findbyname_casefree(sym("box"), wordsym);
+    dictionary_appendsym(d, S("kivclass"), S("newobj"));
+    t_class* uc = word.empty() ? nullptr : class_findbyname_casefree(S("box"), wordsym);
     if (!(uc && class_is_ui(uc)))
         copy_box_attributes(x, d);
-    dictionary_appendstring(d, sym("text"), newtext.c_str());
+    dictionary_appendstring(d, S("text"), newtext.c_str());
 
     t_dictionary* entry = dictionary_new();
     t_dictionary* wrapper = dictionary_new();
@@ -674,10 +678,10 @@ void jnewobj_enter(t_newobj* x)
             object_free(wrapper);
         return;
     }
-    dictionary_appenddictionary(entry, sym("box"), (t_object*)d);
+    dictionary_appenddictionary(entry, S("box"), (t_object*)d);
     t_atom a;
     atom_setobj(&a, entry);
-    dictionary_appendatoms(wrapper, sym("boxes"), 1, &a);
+    dictionary_appendatoms(wrapper, S("boxes"), 1, &a);
 
     t_atom args[2];
     atom_setobj(args, wrapper);
@@ -685,7 +689,7 @@ void jnewobj_enter(t_newobj* x)
     // The patcher frees this box while it replaces it: nothing of it is
     // touched afterwards.
     if (patcher)
-        object_method_typed(patcher, sym("replace"), 2, args, nullptr);
+        object_method_typed(patcher, S("replace"), 2, args, nullptr);
     object_free(wrapper);
 }
 
@@ -710,8 +714,8 @@ void jnewobj_jsave(t_newobj* x, t_dictionary* d)
         store_binbuf_atoms(d, key, b, pass == 1);
         object_free(b);
     }
-    if (object_getmethod(held, sym("appendtodictionary")))
-        object_method(held, sym("appendtodictionary"), d);
+    if (object_getmethod(held, S("appendtodictionary")))
+        object_method(held, S("appendtodictionary"), d);
     append_object_attributes(held, d);
 }
 
@@ -743,7 +747,7 @@ void jnewobj_color(t_newobj* x, long n)
     for (int i = 0; i < 3; i++)
         atom_setfloat(av + i, rgb[i] / 255.);
     atom_setfloat(av + 3, 1.);
-    object_attr_setvalueof(x, sym("color"), 4, av);
+    object_attr_setvalueof(x, S("color"), 4, av);
 }
 
 long jnewobj_getimage(t_newobj*) { return 0; }
@@ -755,11 +759,11 @@ void jnewobj_mousedoubleclick(t_newobj* x, t_object* view, t_pt pt, long modifie
     t_object* held = x->b.firstin;
     if (!held)
         return;
-    if (method m = object_getmethod(held, sym("dblclick"))) {
+    if (method m = object_getmethod(held, S("dblclick"))) {
         ((void (*)(t_object*))m)(held);
         return;
     }
-    if (method m = object_getmethod(held, sym("mousedoubleclick")))
+    if (method m = object_getmethod(held, S("mousedoubleclick")))
         ((void (*)(t_object*, t_object*, t_pt, long))m)(held, view, pt, modifiers);
 }
 
@@ -769,10 +773,10 @@ void jnewobj_postname(t_newobj* x, t_symbol** name)
         return;
     if (x->b.bogus) {
         t_symbol* word = firstword(x);
-        *name = word ? word : sym("");
+        *name = word ? word : S("");
         return;
     }
-    *name = x->b.firstin ? object_classname(x->b.firstin) : sym("");
+    *name = x->b.firstin ? object_classname(x->b.firstin) : S("");
 }
 
 void jnewobj_autocompletion(t_newobj* x, t_object** completion)
@@ -808,7 +812,7 @@ void jnewobj_initclass(void)
     class_attr_addattr_parse(c, "color", "defaultname", "float64", 0, ".8 .84 .71 1.");
     class_attr_addattr_format(c, "color", "label", "symbol", 0, "s", gensym(str_tr("Border Color")));
     class_attr_addattr_parse(c, "color", "msgattrname", "symbol", 0, "bordercolor");
-    if (auto* color = (t_attr*)class_attr_get(c, sym("color"))) {
+    if (auto* color = (t_attr*)class_attr_get(c, S("color"))) {
         // Old patchers and scripts name the colour "bordercolor".
         if (t_object* copy = attr_offset_array_new("bordercolor", gensym("float64"), 4,
                                                     (long)color->flags, color->get, color->set,
@@ -851,9 +855,9 @@ void jnewobj_initclass(void)
     class_addmethod(c, (method)forward_enumerate, "objectspecific_enumerate", A_CANT, 0);
     class_addmethod(c, (method)forward_itemchosen, "objectspecific_itemchosen", A_CANT, 0);
 
-    if (class_register(sym("box"), c) != 0)
+    if (class_register(S("box"), c) != 0)
         return;
-    class_alias(c, sym("newex"));
+    class_alias(c, S("newex"));
     gensym("textjustification");
     s_newobj_class = c;
 }

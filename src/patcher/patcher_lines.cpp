@@ -30,6 +30,10 @@
 
 namespace {
 
+// A literal's symbol, interned once where it is named: every cord of a load
+// names these again.
+#define S(literal) ([]() -> t_symbol* { static t_symbol* const s = gensym(literal); return s; }())
+
 t_class* s_jpatchline_class = nullptr;
 
 // Getters and setters may be handed an array too small for the value.
@@ -385,7 +389,7 @@ void register_attributes(t_class* c)
 void patchline_pulsate(t_jpatchline* l, long on)
 {
     l->pulsate = on ? 1 : 0;
-    linenotify(l, gensym("pulsate"));
+    linenotify(l, S("pulsate"));
 }
 
 long patchline_completeconnection_msg(t_jpatchline* l, t_object* box, long number)
@@ -418,7 +422,7 @@ extern "C" void jpatchline_initclass(void)
     jpatchline_addpaintmethods(c);
     jpatchline_addwatchmethods(c);
     register_attributes(c);
-    class_register(gensym("nobox"), c);
+    class_register(S("nobox"), c);
     s_jpatchline_class = c;
     jpatchline_registerpaintmethods();
     for (const char* s : {"watchpoint_id", "watchpoint_flags", "destination", "default_plcolor",
@@ -442,7 +446,7 @@ extern "C" void* jpatchline_new(t_symbol*, long argc, t_atom* argv)
     t_dictionary* d = nullptr;
     if (argc >= 2 && atom_gettype(argv + 1) == A_OBJ) {
         auto* o = static_cast<t_object*>(atom_getobj(argv + 1));
-        if (o && object_classname(o) == gensym("dictionary"))
+        if (o && object_classname(o) == S("dictionary"))
             d = reinterpret_cast<t_dictionary*>(o);
     }
     t_object* box1 = nullptr;
@@ -450,7 +454,7 @@ extern "C" void* jpatchline_new(t_symbol*, long argc, t_atom* argv)
     long outletnum = 0, inletnum = 0;
     bool refused = false;
     if (d) {
-        dictionary_end(x, d, gensym("source"), &box1, &outletnum);
+        dictionary_end(x, d, S("source"), &box1, &outletnum);
     } else if (argc >= 3) {
         box1 = box_from_atom(x, argv + 1);
         outletnum = (long)atom_getlong(argv + 2);
@@ -460,7 +464,7 @@ extern "C" void* jpatchline_new(t_symbol*, long argc, t_atom* argv)
         refused = true;
     }
     if (d) {
-        dictionary_end(x, d, gensym("destination"), &box2, &inletnum);
+        dictionary_end(x, d, S("destination"), &box2, &inletnum);
     } else if (argc >= 5) {
         box2 = box_from_atom(x, argv + 3);
         inletnum = (long)atom_getlong(argv + 4);
@@ -496,7 +500,7 @@ extern "C" void* jpatchline_new(t_symbol*, long argc, t_atom* argv)
         set_from_dictionary(l, d, ps_hidden);
         set_from_dictionary(l, d, ps_color);
         set_from_dictionary(l, d, ps_midpoints);
-        set_from_dictionary(l, d, gensym("disabled"));
+        set_from_dictionary(l, d, S("disabled"));
     }
     jpatchline_pickpaintmethod(l);
     jpatcher_linkline(p, &l->ob);
@@ -504,8 +508,8 @@ extern "C" void* jpatchline_new(t_symbol*, long argc, t_atom* argv)
     linenotify(l, ps_newobject);
     if (d) {
         t_atom_long id = 0, flags = 0;
-        if (!dictionary_getlong(d, gensym("watchpoint_id"), &id) &&
-            !dictionary_getlong(d, gensym("watchpoint_flags"), &flags))
+        if (!dictionary_getlong(d, S("watchpoint_id"), &id) &&
+            !dictionary_getlong(d, S("watchpoint_flags"), &flags))
             jpatchline_addwiretap(l, (long)id, (long)flags);
     }
     return l;
@@ -646,7 +650,7 @@ extern "C" KIV_API long jpatchline_patchlineupdate(t_jpatchline* l, long code)
 {
     if (!l || !l->box1 || !l->box2)
         return -1;
-    t_symbol* sel = gensym("patchlineupdate");
+    t_symbol* sel = S("patchlineupdate");
     t_object* src = jbox_getobject(as_box(l->box1));
     t_object* dst = jbox_getobject(as_box(l->box2));
     typedef void (*t_update)(t_object*, t_jpatchline*, long, t_object*, long, t_object*, long);
@@ -673,15 +677,15 @@ extern "C" void jpatchline_appendtodictionary(t_jpatchline* l, t_dictionary* d)
     if (!l || !d)
         return;
     t_atom a[2];
-    t_symbol* empty = gensym("");
+    t_symbol* empty = S("");
     t_symbol* id1 = l->box1 ? as_box(l->box1)->id : nullptr;
     t_symbol* id2 = l->box2 ? as_box(l->box2)->id : nullptr;
     atom_setsym(a, id1 ? id1 : empty);
     atom_setlong(a + 1, l->outletnum);
-    dictionary_appendatoms(d, gensym("source"), 2, a);
+    dictionary_appendatoms(d, S("source"), 2, a);
     atom_setsym(a, id2 ? id2 : empty);
     atom_setlong(a + 1, l->inletnum);
-    dictionary_appendatoms(d, gensym("destination"), 2, a);
+    dictionary_appendatoms(d, S("destination"), 2, a);
     dictionary_appendlong(d, ps_hidden, l->hidden);
     t_jpatcher* x = patcher_of(l);
     if (l->owncolor || (x && x->imprint)) {
@@ -701,10 +705,10 @@ extern "C" void jpatchline_appendtodictionary(t_jpatchline* l, t_dictionary* d)
     if (mid)
         dictionary_appendatomarray(d, ps_midpoints, (t_object*)mid);
     if (l->wiretap) {
-        dictionary_appendlong(d, gensym("watchpoint_id"), wiretap_get_id(l->wiretap));
-        dictionary_appendlong(d, gensym("watchpoint_flags"), wiretap_get_flags(l->wiretap));
+        dictionary_appendlong(d, S("watchpoint_id"), wiretap_get_id(l->wiretap));
+        dictionary_appendlong(d, S("watchpoint_flags"), wiretap_get_flags(l->wiretap));
     }
-    dictionary_appendlong(d, gensym("disabled"), l->disabled);
+    dictionary_appendlong(d, S("disabled"), l->disabled);
 }
 
 extern "C" void jpatcher_freelinesofbox(t_jpatcher* x, t_object* box)

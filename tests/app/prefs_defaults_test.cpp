@@ -157,6 +157,45 @@ TEST(ObjectDefaults, TheUserFileIsWrittenForAChangeAndLeavesDefinitionValuesOut)
     defaults_reset_forrun();
 }
 
+// The joined names are kept between asks: a pair asked after thousands of
+// others, and the old name of a class, still find their own default.
+TEST(ObjectDefaults, EachClassAndAttributeFindsItsOwnDefaultAmongMany)
+{
+    PrefsHome home;
+    defaults_reset_forrun();
+    defaults_startup();
+    t_object* d = defaults_getinstance();
+    auto first_of = [&](const char* cls, const char* attr, t_atom_float* out) {
+        t_atom a;
+        if (defaults_getatom(d, gensym(cls), gensym(attr), &a))
+            return false;
+        long ac = 0;
+        t_atom* av = nullptr;
+        atomarray_getatoms((t_atomarray*)atom_getobj(&a), &ac, &av);
+        *out = ac > 0 ? atom_getfloat(av) : -1.0;
+        return ac == 4;
+    };
+    set_default("newobj_bgcolor", 0.125, 0.5, 0.75);
+    t_atom_float bg = 0, bg_old_name = 0;
+    ASSERT_TRUE(first_of("newobj", "bgcolor", &bg));
+    EXPECT_EQ(bg, 0.125);
+    for (int i = 0; i < 4000; i++) {
+        t_atom a;
+        std::string cls = "prefs_cls" + std::to_string(i % 37);
+        std::string attr = "attr" + std::to_string(i);
+        EXPECT_EQ(defaults_getatom(d, gensym(cls.c_str()), gensym(attr.c_str()), &a), -1);
+    }
+    ASSERT_TRUE(first_of("newobj", "bgcolor", &bg));
+    EXPECT_EQ(bg, 0.125);
+    ASSERT_TRUE(first_of("newex", "bgcolor", &bg_old_name));
+    EXPECT_EQ(bg_old_name, 0.125);
+    // A name already joined is taken as it is.
+    ASSERT_TRUE(first_of("newobj", "newobj_bgcolor", &bg));
+    EXPECT_EQ(bg, 0.125);
+    set_default("newobj_bgcolor", 1, 1, 1);
+    defaults_reset_forrun();
+}
+
 TEST(ObjectDefaults, ADamagedUserFileLeavesTheDefinitions)
 {
     PrefsHome home;
