@@ -11,6 +11,8 @@
 #include "kiv/atoms.h"
 #include "kiv/attr_access.h"
 #include "kiv/jgraphics.h"
+#include "kiv/jpatcher_accessors.h"
+#include "kiv/juce_interop.h"
 #include "kiv/objects.h"
 #include "kiv/symbols.h"
 #include "support/post_capture.h"
@@ -58,6 +60,17 @@ std::string temp_png(const char* name)
         .getChildFile(juce::String("kiv-canvas-export-") + name + ".png")
         .getFullPathName()
         .toStdString();
+}
+
+void save_png(const juce::Image& image, const std::string& name)
+{
+    juce::File pictures(KIV_WINDOW_PICTURES);
+    pictures.createDirectory();
+    juce::File file = pictures.getChildFile(name);
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    if (out.openedOk())
+        juce::PNGImageFormat().writeImageToStream(image, out);
 }
 
 struct CanvasExport : ::testing::Test {
@@ -119,6 +132,57 @@ TEST_F(CanvasExport, TheGridTileIsAWholeNumberOfCellsNear512Pixels)
     content->makeGridBrushImageCurrent();
     const juce::Image::BitmapData after(content->gridImage, juce::Image::BitmapData::readOnly);
     EXPECT_EQ(before.data, after.data);
+}
+
+TEST_F(CanvasExport, EditingShowsTheOpeningAreaFramedAndTheRestShaded)
+{
+    t_atom r[4];
+    atom_setfloat(r, 0);
+    atom_setfloat(r + 1, 0);
+    atom_setfloat(r + 2, 200);
+    atom_setfloat(r + 3, 150);
+    object_attr_setvalueof(p.obj, S("openrect"), 4, r);
+    p.box("a", 40, 40, 60, 30, juce::Colours::red);
+    make_view(true);
+    object_attr_setlong(view, S("grid"), 1);
+    juce::Image image = render(view);
+    save_png(image, "canvas-editing-openrect.png");
+    t_jrgba e{1, 1, 1, 1};
+    jpatcher_get_editing_bgcolor(p.obj, &e);
+    juce::Colour editing = juce_color_from_jrgba(&e);
+    EXPECT_EQ(image.getPixelAt(7, 7), editing);
+    EXPECT_EQ(image.getPixelAt(307, 203), editing.contrasting(0.05f));
+    EXPECT_EQ(image.getPixelAt(200, 75), editing.contrasting(0.7f));
+    EXPECT_EQ(image.getPixelAt(100, 150), editing.contrasting(0.7f));
+    // The grid's lines run through the origin on its spacing.
+    double gx = 0, gy = 0;
+    jpatcher_get_gridsize(p.obj, &gx, &gy);
+    ASSERT_GT(gx, 3);
+    EXPECT_LT(image.getPixelAt((int)gx, 7).getBrightness(), editing.getBrightness());
+    EXPECT_EQ(image.getPixelAt((int)gx + 2, 7), editing);
+
+    // Shown in presentation, the opening area is not the one shown: no frame.
+    object_attr_setlong(view, S("presentation"), 1);
+    juce::Image shown = render(view);
+    save_png(shown, "canvas-editing-presentation.png");
+    EXPECT_NE(shown.getPixelAt(200, 75), editing.contrasting(0.7f));
+}
+
+TEST_F(CanvasExport, ALockedCanvasIsThePatchersColour)
+{
+    t_atom c[4];
+    atom_setfloat(c, 0.9);
+    atom_setfloat(c + 1, 0.8);
+    atom_setfloat(c + 2, 0.7);
+    atom_setfloat(c + 3, 1);
+    object_attr_setvalueof(p.obj, S("bgcolor"), 4, c);
+    p.box("a", 40, 40, 60, 30, juce::Colours::red);
+    make_view();
+    juce::Image image = render(view);
+    save_png(image, "canvas-locked.png");
+    t_jrgba bg{0.9, 0.8, 0.7, 1};
+    EXPECT_EQ(image.getPixelAt(300, 200), juce_color_from_jrgba(&bg));
+    EXPECT_EQ(image.getPixelAt(60, 50), juce::Colours::red);
 }
 
 TEST_F(CanvasExport, PicturesAreTheContentsSizeAndLeaveTheViewAsItWas)

@@ -427,6 +427,38 @@ TEST_F(CanvasMouse, TheOpenRectangleNeverShrinksBelowFiveByFive)
     mouse(at(1, 60), {}, 0);
 }
 
+TEST_F(CanvasMouse, ADragOnEmptyCanvasDrawsARubberBandUntilRelease)
+{
+    add_box(p.obj, "mousebox", "m", 150, 100, 60, 30);
+    open(true);
+    const int left = juce::ModifierKeys::leftButtonModifier;
+    mouse(at(20, 20), {}, 0);
+    mouse(at(20, 20), {}, left);
+    mouse(at(180, 140), {}, left);
+    ASSERT_TRUE(canvas()->gesture().rubberBand);
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    canvas()->canvasToComponentPosition(canvas()->getWorld(), 20, 20, &x0, &y0);
+    canvas()->canvasToComponentPosition(canvas()->getWorld(), 180, 140, &x1, &y1);
+    EXPECT_EQ(canvas()->gesture().band, juce::Rectangle<int>(x0, y0, x1 - x0, y1 - y0));
+    juce::Image during = render(view);
+    juce::File pictures(KIV_WINDOW_PICTURES);
+    pictures.createDirectory();
+    juce::File file = pictures.getChildFile("canvas-rubber-band.png");
+    file.deleteFile();
+    {
+        juce::FileOutputStream out(file);
+        if (out.openedOk())
+            juce::PNGImageFormat().writeImageToStream(during, out);
+    }
+    // The band's black outline and its inside, both under the selection colour.
+    juce::Colour edge = during.getPixelAt(20, 80), inside = during.getPixelAt(60, 60);
+    EXPECT_LT(edge.getBrightness(), inside.getBrightness());
+    EXPECT_NE(inside, during.getPixelAt(300, 250));
+    mouse(at(180, 140), {}, 0);
+    EXPECT_FALSE(canvas()->gesture().rubberBand);
+    EXPECT_NE(render(view).getPixelAt(60, 60), during.getPixelAt(60, 60));
+}
+
 TEST_F(CanvasMouse, FreeingTheBoxOfAGestureEndsTheGesture)
 {
     t_mousebox* m = add_box(p.obj, "mousebox", "m", 50, 50, 100, 60);
