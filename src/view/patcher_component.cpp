@@ -383,6 +383,12 @@ PatcherComponent::~PatcherComponent()
 {
     callListeners([this](PatcherComponentListener* l) { l->freeingPatcherComponent(this); });
     listeners_.clear();
+    // The screen is the canvas's own; tinges are owned by nobody but would
+    // tick on after their layer went.
+    disableScreen_.reset();
+    for (int i = editingLayer_->getNumChildComponents(); i-- > 0;)
+        if (auto* t = dynamic_cast<TingeComponent*>(editingLayer_->getChildComponent(i)))
+            delete t;
     delete editingLayer_;
     delete patchingLayer_;
     delete presentationLayer_;

@@ -205,6 +205,36 @@ private:
     int targetX_ = 0, targetY_ = 0;
 };
 
+// A green highlight over a canvas rectangle that fades and deletes itself.
+class TingeComponent : public ZoomableComponent, private ViewTimer {
+public:
+    TingeComponent(PatcherComponent* canvas, const t_rect& rect);
+    ~TingeComponent() override;
+    void getBoundsCanvasRelative(double* x, double* y, double* w, double* h) override;
+    void paint(juce::Graphics& g) override;
+    void startFading(int firstMs);
+    void fade();
+    double alpha = 0.5;
+    bool fading = false;
+
+private:
+    void timerCallback() override;
+    PatcherComponent* canvas_;
+    t_rect rect_;
+};
+
+// Covers a disabled canvas and takes every click; follows its size.
+class PatcherComponentDisableScreen : public juce::Component, private juce::ComponentListener {
+public:
+    explicit PatcherComponentDisableScreen(PatcherComponent* canvas);
+    ~PatcherComponentDisableScreen() override;
+    void paint(juce::Graphics& g) override;
+
+private:
+    void componentMovedOrResized(juce::Component& c, bool moved, bool resized) override;
+    juce::Component* canvas_;
+};
+
 // The canvas's gesture state between mouse down, drag and up.
 struct CanvasGesture {
     // What the pointer is near: compared as one triple.
@@ -389,6 +419,13 @@ public:
     void boxGoingDuringGesture(BoxComponent* box);
     const CanvasGesture& gesture() const { return gesture_; }
 
+    // ---- overlays ----
+    void setPatcherDisabled(bool disabled);
+    bool isPatcherDisabled() const { return disableScreen_ != nullptr; }
+    TingeComponent* tinge(const t_rect* rect, bool scrollToShow, bool animate, bool persistent);
+    static void fadeTinge(TingeComponent* t);
+    TingeComponent* transientTinge = nullptr;
+
     // ---- painting and pictures ----
     juce::Image createPatcherSnapshot(const t_rect* rect);
     void freeCachedImages();
@@ -427,6 +464,7 @@ private:
     CanvasGesture gesture_;
     juce::Component::SafePointer<BoxComponent> useBox_;
     bool dragAndDropActive_ = false;
+    std::unique_ptr<PatcherComponentDisableScreen> disableScreen_;
     // Where the gesture's point is, in world pixels.
     juce::Point<int> worldPoint(const juce::MouseEvent& e) const;
     void endGesture(BoxComponent* box);

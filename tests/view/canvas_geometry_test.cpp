@@ -283,6 +283,63 @@ TEST_F(CanvasGeometry, BadValuesAreRefusedAndChangeNothing)
     EXPECT_EQ(object_attr_getfloat(v, S("zoomfactor")), 1.0);
 }
 
+TEST_F(CanvasGeometry, ATingeHoldsASecondThenFadesAndGoes)
+{
+    t_object* v = make_view();
+    PatcherComponent* c = canvas(v);
+    viewclock_test_hold(1);
+    t_rect r{50, 50, 100, 40};
+    juce::Component::SafePointer<TingeComponent> t(c->tinge(&r, false, false, false));
+    ASSERT_NE(t.getComponent(), nullptr);
+    // Grown by 4 on every side.
+    int x = 0, y = 0;
+    c->canvasToComponentPosition(t->getParentComponent(), 46, 46, &x, &y);
+    EXPECT_EQ(t->getBounds(), juce::Rectangle<int>(x, y, 108, 48));
+    viewclock_test_step(999);
+    EXPECT_EQ(t->alpha, 0.5);
+    viewclock_test_step(1);
+    EXPECT_TRUE(t->fading);
+    EXPECT_NEAR(t->alpha, 0.45, 1e-9);
+    // 0.05 a step every 100 ms, then gone once nothing is left.
+    viewclock_test_step(1200);
+    EXPECT_EQ(t.getComponent(), nullptr);
+    EXPECT_EQ(c->transientTinge, nullptr);
+
+    // A persistent one stays until told to fade; a new transient one
+    // replaces the old transient one only.
+    TingeComponent* kept = c->tinge(&r, false, false, true);
+    juce::Component::SafePointer<TingeComponent> first(c->tinge(&r, false, false, false));
+    c->tinge(&r, false, false, false);
+    EXPECT_EQ(first.getComponent(), nullptr);
+    juce::Component::SafePointer<TingeComponent> k(kept);
+    viewclock_test_step(5000);
+    ASSERT_NE(k.getComponent(), nullptr);
+    PatcherComponent::fadeTinge(kept);
+    viewclock_test_step(1200);
+    EXPECT_EQ(k.getComponent(), nullptr);
+    // One left running goes with the canvas.
+    c->tinge(&r, false, false, true);
+}
+
+TEST_F(CanvasGeometry, ADisabledCanvasIsCoveredAndTheCoverFollowsItsSize)
+{
+    t_object* v = make_view();
+    PatcherComponent* c = canvas(v);
+    c->setPatcherDisabled(true);
+    ASSERT_TRUE(c->isPatcherDisabled());
+    juce::Component* screen = c->getChildComponent(c->getNumChildComponents() - 1);
+    EXPECT_EQ(screen->getBounds(), c->getLocalBounds());
+    c->setSize(500, 320);
+    EXPECT_EQ(screen->getBounds(), juce::Rectangle<int>(0, 0, 500, 320));
+    bool self = false, children = false;
+    screen->getInterceptsMouseClicks(self, children);
+    EXPECT_TRUE(self && children);
+    EXPECT_TRUE(screen->isAlwaysOnTop());
+    c->setPatcherDisabled(false);
+    EXPECT_FALSE(c->isPatcherDisabled());
+    c->setPatcherDisabled(true);  // goes with the canvas
+}
+
 TEST_F(CanvasGeometry, AViewNotOnScreenHasTheScaleOfOne)
 {
     t_object* v = make_view();
