@@ -217,6 +217,7 @@ void BoxComponent::setContainedComponent(juce::Component* c)
             c->setInterceptsMouseClicks(false, false);
     }
     resized();
+    notify_screenrect();
 }
 
 void BoxComponent::resized()

@@ -15,10 +15,12 @@
 #include "kiv/eventcontext.h"
 #include "kiv/jgraphics.h"
 #include "kiv/jpatcher_accessors.h"
+#include "kiv/linklist.h"
 #include "kiv/objects.h"
 #include "kiv/preferences.h"
 #include "kiv/symbols.h"
 #include "patcher/box_internal.h"
+#include "patcher/patcher_internal.h"
 #include "view/patcher_component.h"
 
 namespace {
@@ -123,8 +125,27 @@ void BoxComponent::mouseDown(const juce::MouseEvent& e)
                 return;
         }
     }
-    // Text fields and hosted components that take the click themselves come
-    // with box text editing and component hosting.
+    // A hosted component takes the whole gesture, unless Command-Shift sends
+    // the click to the object. Text fields come with box text editing.
+    bool hostedClicks = containedClicks_ || containedChildClicks_;
+    if (!canvas_->getLocked() && contained_ && hostedClicks &&
+        !((mods & kivmod_command) && (mods & kivmod_shift))) {
+        contained_->setInterceptsMouseClicks(containedClicks_, containedChildClicks_);
+        juce::Component* child = getComponentAt(e.getPosition());
+        if (child && child != this) {
+            captured_ = child;
+            child->mouseDown(e.getEventRelativeTo(child));
+            if (!guard)
+                return;
+            if (captured_ && madeUseBox)
+                captured_->toFront(false);
+            if (captured_) {
+                childCursor_ = getMouseCursor();
+                setMouseCursor(captured_->getMouseCursor());
+            }
+            return;
+        }
+    }
     mouseDownSent_ = true;
     savedCursor_ = getMouseCursor();
     usergesture_begin(1);
@@ -139,6 +160,12 @@ void BoxComponent::mouseDown(const juce::MouseEvent& e)
 void BoxComponent::mouseDrag(const juce::MouseEvent& e)
 {
     SafePointer<BoxComponent> guard(this);
+    if (auto* child = captured_.getComponent()) {
+        child->mouseDrag(e.getEventRelativeTo(child));
+        if (guard && captured_)
+            setMouseCursor(captured_->getMouseCursor());
+        return;
+    }
     if (!canvas_->mouseDrag(e, this) || !guard)
         return;
     if (!box()->mousedragdelta) {
@@ -178,6 +205,24 @@ void BoxComponent::mouseDrag(const juce::MouseEvent& e)
 void BoxComponent::mouseUp(const juce::MouseEvent& e)
 {
     SafePointer<BoxComponent> guard(this);
+    if (auto* child = captured_.getComponent()) {
+        child->mouseUp(e.getEventRelativeTo(child));
+        if (!guard)
+            return;
+        long keep = 0;
+        if (method m = zgetfn(box_, S("unlockedinteraction_continuousfocus")))
+            keep = ((long (*)(t_object*))m)(box_);
+        if (!guard)
+            return;
+        if (!keep) {
+            captured_ = nullptr;
+            if (contained_ && !canvas_->getLocked())
+                contained_->setInterceptsMouseClicks(false, false);
+            setMouseCursor(childCursor_);
+            canvas_->mouseUp(e, this);
+            return;
+        }
+    }
     bool toObject = canvas_->mouseUp(e, this);
     if (!guard)
         return;
@@ -352,6 +397,14 @@ void BoxComponent::focusGainedHandling()
 void BoxComponent::focusLostHandling()
 {
     SafePointer<BoxComponent> guard(this);
+    if (captured_) {
+        // A child kept across gestures lets go with the focus.
+        if (contained_ && !canvas_->getLocked())
+            contained_->setInterceptsMouseClicks(false, false);
+        captured_ = nullptr;
+        canvas_->setUnlockedInteraction(false);
+        canvas_->setCurrentUseBox(nullptr);
+    }
     repaint();
     if (!focusTold_)
         return;
@@ -360,4 +413,172 @@ void BoxComponent::focusLostHandling()
     if (view)
         if (method m = zgetfn(box_, S("focuslost")))
             ((void (*)(t_object*, t_object*))m)(box_, &view->ob);
+}
+
+// ---- listener and movement watcher ----
+
+namespace {
+
+void tell_box_listeners(BoxComponent* bc, const char* selector)
+{
+    auto* p = reinterpret_cast<t_jpatcher*>(bc->canvas()->patcher);
+    if (!p || !p->boxlisteners || !linklist_getsize(p->boxlisteners))
+        return;
+    // A copy: a listener may leave the list while told.
+    std::vector<t_object*> listeners;
+    for (long i = 0, n = (long)linklist_getsize(p->boxlisteners); i < n; i++)
+        listeners.push_back((t_object*)linklist_getindex(p->boxlisteners, i));
+    t_object* box = bc->getObject();
+    for (t_object* o : listeners)
+        if (o && zgetfn(o, S(selector)))
+            object_method(o, S(selector), box);
+}
+
+// Hovering feeds the tooltip of boxes that track their hint and the box
+// listeners of the patcher.
+class BoxComponentMouseListener : public juce::MouseListener {
+public:
+    explicit BoxComponentMouseListener(BoxComponent* bc) : bc_(bc) { bc->addMouseListener(this, false); }
+    ~BoxComponentMouseListener() override { bc_->removeMouseListener(this); }
+
+    void mouseMove(const juce::MouseEvent&) override
+    {
+        if (bc_->canvas()->getLocked()) {
+            if (bc_->box()->hinttrack) {
+                patcherview_set_tooltip_tracking(1);
+                patcherview_track_tooltip_for_component(bc_);
+            } else if (patcherview_get_tooltip_tracking()) {
+                patcherview_stop_tooltip_tracking();
+            }
+        }
+        tell_box_listeners(bc_, "boxmousemove");
+    }
+    void mouseEnter(const juce::MouseEvent&) override
+    {
+        if (bc_->canvas()->getLocked() && bc_->box()->hinttrack)
+            patcherview_start_tooltip_tracking();
+        tell_box_listeners(bc_, "boxmouseenter");
+    }
+    void mouseExit(const juce::MouseEvent&) override
+    {
+        if (bc_->canvas()->getLocked() && bc_->box()->hinttrack)
+            patcherview_stop_tooltip_tracking();
+        tell_box_listeners(bc_, "boxmouseleave");
+    }
+    void mouseDrag(const juce::MouseEvent&) override
+    {
+        if (bc_->canvas()->getLocked() && bc_->box()->hinttrack)
+            patcherview_track_tooltip_for_component(bc_);
+    }
+
+private:
+    BoxComponent* bc_;
+};
+
+class MyComponentMovementWatcher : public juce::ComponentMovementWatcher {
+public:
+    explicit MyComponentMovementWatcher(BoxComponent* bc)
+        : juce::ComponentMovementWatcher(bc), bc_(bc)
+    {
+    }
+    void componentMovedOrResized(bool, bool) override { bc_->notify_screenrect(); }
+    void componentPeerChanged() override { componentMovedOrResized(true, false); }
+    void componentVisibilityChanged() override
+    {
+        t_patcherview* view = bc_->canvas()->view;
+        t_object* box = bc_->getObject();
+        if (view)
+            if (method m = zgetfn(box, S("boxvisibilitychanged")))
+                ((void (*)(t_object*, t_object*, long))m)(box, &view->ob,
+                                                          bc_->isVisible() ? 1 : 0);
+    }
+
+private:
+    BoxComponent* bc_;
+};
+
+}  // namespace
+
+void BoxComponent::attachEventCompanions()
+{
+    if (!mouseListener_)
+        mouseListener_ = std::make_unique<BoxComponentMouseListener>(this);
+    // Only objects that ask to hear of moves and visibility get a watcher: it
+    // listens to every parent, which costs each of them one listener a box.
+    if (!movementWatcher_ &&
+        (zgetfn(box_, S("boxscreenrectchanged")) || zgetfn(box_, S("boxvisibilitychanged"))))
+        movementWatcher_ = std::make_unique<MyComponentMovementWatcher>(this);
+}
+
+void BoxComponent::notify_screenrect()
+{
+    t_patcherview* view = canvas_->view;
+    if (view)
+        if (method m = zgetfn(box_, S("boxscreenrectchanged")))
+            ((void (*)(t_object*, t_object*))m)(box_, &view->ob);
+}
+
+// ---- file drags ----
+
+namespace {
+
+// One symbol per path, in order.
+std::vector<t_atom> path_atoms(const juce::StringArray& files)
+{
+    std::vector<t_atom> atoms((size_t)files.size());
+    for (int i = 0; i < files.size(); i++)
+        atom_setsym(&atoms[(size_t)i], gensym(files[i].toRawUTF8()));
+    return atoms;
+}
+
+void send_plain(t_object* box, const char* selector)
+{
+    if (method m = zgetfn(box, S(selector)))
+        ((void (*)(t_object*))m)(box);
+}
+
+}  // namespace
+
+bool BoxComponent::isInterestedInFileDrag(const juce::StringArray& files)
+{
+    t_patcherview* view = canvas_->view;
+    method m = zgetfn(box_, S("cancatchels"));
+    if (files.isEmpty() || !view || !m)
+        return false;
+    std::vector<t_atom> atoms = path_atoms(files);
+    return ((long (*)(t_object*, t_object*, long, t_atom*))m)(box_, &view->ob, (long)atoms.size(),
+                                                              atoms.data()) != 0;
+}
+
+void BoxComponent::fileDragEnter(const juce::StringArray&, int, int)
+{
+    fileDropHighlight = true;
+    repaint();
+    send_plain(box_, "filedragenter");
+}
+
+void BoxComponent::fileDragMove(const juce::StringArray&, int, int)
+{
+    send_plain(box_, "filedragmove");
+}
+
+void BoxComponent::fileDragExit(const juce::StringArray&)
+{
+    fileDropHighlight = false;
+    repaint();
+    send_plain(box_, "filedragexit");
+}
+
+void BoxComponent::filesDropped(const juce::StringArray& files, int x, int y)
+{
+    SafePointer<BoxComponent> guard(this);
+    t_patcherview* view = canvas_->view;
+    if (!files.isEmpty() && view)
+        if (method m = zgetfn(box_, S("catchels"))) {
+            std::vector<t_atom> atoms = path_atoms(files);
+            ((void (*)(t_object*, t_object*, long, t_atom*, long, long))m)(
+                box_, &view->ob, (long)atoms.size(), atoms.data(), x, y);
+        }
+    if (guard)
+        fileDragExit(files);
 }

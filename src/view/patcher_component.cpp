@@ -664,6 +664,7 @@ void PatcherComponent::boxnotify_newobject(t_object* box)
     boxSelection.deselectAll();
     lineSelection.deselectAll();
     auto* bc = new BoxComponent(this, box);
+    bc->attachEventCompanions();
     boxmap_[box] = bc;
     boxes_.push_back(bc);
     boxnotify_canhilite(box);

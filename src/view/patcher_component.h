@@ -474,7 +474,9 @@ private:
 // The canvas listeners every canvas starts with. Each goes with its canvas.
 void patchercomponent_addstandardlisteners(PatcherComponent* canvas);
 
-class BoxComponent : public SelectableComponent, public juce::TooltipClient {
+class BoxComponent : public SelectableComponent,
+                     public juce::TooltipClient,
+                     public juce::FileDragAndDropTarget {
 public:
     BoxComponent(PatcherComponent* canvas, t_object* box);
     ~BoxComponent() override;
@@ -508,6 +510,18 @@ public:
     long sendMouseMessage(const juce::MouseEvent& e, t_symbol* selector);
     bool mouseDownSent() const { return mouseDownSent_; }
     static double getMargin();
+    // The box's listener and movement watcher, made once it is on its canvas.
+    void attachEventCompanions();
+    // Tells the object its box moved on screen, when it asks to know.
+    void notify_screenrect();
+    juce::Component* getCapturedChild() const { return captured_.getComponent(); }
+
+    bool isInterestedInFileDrag(const juce::StringArray& files) override;
+    void fileDragEnter(const juce::StringArray& files, int x, int y) override;
+    void fileDragMove(const juce::StringArray& files, int x, int y) override;
+    void fileDragExit(const juce::StringArray& files) override;
+    void filesDropped(const juce::StringArray& files, int x, int y) override;
+    bool fileDropHighlight = false;
 
     void notify_locked(bool locked);
     void notify_canhilite(bool locked);
@@ -559,6 +573,10 @@ private:
     bool focusTold_ = false;
     juce::Point<int> downScreen_;
     juce::MouseCursor savedCursor_;
+    juce::MouseCursor childCursor_;
+    SafePointer<juce::Component> captured_;
+    std::unique_ptr<juce::MouseListener> mouseListener_;
+    std::unique_ptr<juce::ComponentMovementWatcher> movementWatcher_;
     void focusGainedHandling();
     void focusLostHandling();
 };

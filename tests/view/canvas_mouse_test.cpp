@@ -33,6 +33,8 @@ struct t_mousebox {
     t_jbox b;
     long contextanswer;
     long wantsunlocked;
+    long catchanswer;
+    long keyanswer;
 };
 
 void note(t_mousebox* x, const char* what, t_pt pt, long mods)
@@ -103,6 +105,43 @@ void mousebox_mousewheel(t_mousebox* x, t_object*, t_pt pt, long mods, double, d
     note(x, "mousewheel", pt, mods);
 }
 
+long mousebox_cancatchels(t_mousebox* x, t_object*, long n, t_atom*)
+{
+    heard().push_back(std::string(x->b.id->name) + " cancatchels " + std::to_string(n));
+    return x->catchanswer;
+}
+
+void mousebox_catchels(t_mousebox* x, t_object*, long n, t_atom* av, long px, long py)
+{
+    heard().push_back(std::string(x->b.id->name) + " catchels " + std::to_string(n) + " " +
+                      atom_getsym(av)->name + " " + std::to_string(px) + " " + std::to_string(py));
+}
+
+void mousebox_filedragexit(t_mousebox* x) { heard().push_back(std::string(x->b.id->name) + " filedragexit"); }
+
+long mousebox_key(t_mousebox* x, t_object*, long code, long mods, long character)
+{
+    heard().push_back(std::string(x->b.id->name) + " key " + std::to_string(code));
+    return x->keyanswer;
+}
+
+long mousebox_keyup(t_mousebox* x, t_object*, long code, long, long)
+{
+    heard().push_back(std::string(x->b.id->name) + " keyup " + std::to_string(code));
+    return 0;
+}
+
+void mousebox_screenrect(t_mousebox* x, t_object*)
+{
+    heard().push_back(std::string(x->b.id->name) + " boxscreenrectchanged");
+}
+
+void mousebox_visibility(t_mousebox* x, t_object*, long visible)
+{
+    heard().push_back(std::string(x->b.id->name) + " boxvisibilitychanged " +
+                      std::to_string(visible));
+}
+
 void register_class(const char* name, bool wheel)
 {
     t_class* c = class_new(name, (method)mousebox_new, (method)mousebox_free,
@@ -122,6 +161,13 @@ void register_class(const char* name, bool wheel)
                     A_CANT, 0);
     if (wheel)
         class_addmethod(c, (method)mousebox_mousewheel, "mousewheel", A_CANT, 0);
+    class_addmethod(c, (method)mousebox_cancatchels, "cancatchels", A_CANT, 0);
+    class_addmethod(c, (method)mousebox_catchels, "catchels", A_CANT, 0);
+    class_addmethod(c, (method)mousebox_filedragexit, "filedragexit", A_CANT, 0);
+    class_addmethod(c, (method)mousebox_key, "key", A_CANT, 0);
+    class_addmethod(c, (method)mousebox_keyup, "keyup", A_CANT, 0);
+    class_addmethod(c, (method)mousebox_screenrect, "boxscreenrectchanged", A_CANT, 0);
+    class_addmethod(c, (method)mousebox_visibility, "boxvisibilitychanged", A_CANT, 0);
     class_register(S("box"), c);
 }
 
@@ -220,15 +266,16 @@ struct CanvasMouse : ::testing::Test {
         mouse(pos, keys, 0);
         time += 1000;  // never a double click
     }
-    // What a click gave, without the hover messages around it.
+    // What a click gave, without the hover and screen messages around it.
     static std::vector<std::string> clicks()
     {
         std::vector<std::string> v;
         for (auto& s : heard())
-            if (s.find("mouseenter") == std::string::npos &&
-                s.find("mousemove") == std::string::npos &&
-                s.find("mouseleave") == std::string::npos)
-                v.push_back(s);
+            for (const char* kind : {"mousedown", "mouseup", "gesture", "boxcontextmenu", "hosted"})
+                if (s.find(kind) != std::string::npos) {
+                    v.push_back(s);
+                    break;
+                }
         return v;
     }
     std::vector<std::string> heard_of(const char* id, const char* what)
@@ -457,6 +504,78 @@ TEST_F(CanvasMouse, ADragOnEmptyCanvasDrawsARubberBandUntilRelease)
     mouse(at(180, 140), {}, 0);
     EXPECT_FALSE(canvas()->gesture().rubberBand);
     EXPECT_NE(render(view).getPixelAt(60, 60), during.getPixelAt(60, 60));
+}
+
+// A hosted component that notes the clicks it takes.
+struct HostedComponent : juce::Component {
+    void mouseDown(const juce::MouseEvent&) override { heard().push_back("hosted down"); }
+    void mouseUp(const juce::MouseEvent&) override { heard().push_back("hosted up"); }
+};
+
+TEST_F(CanvasMouse, AHostedComponentTakesTheUnlockedClickUnlessCommandShift)
+{
+    t_mousebox* m = add_box(p.obj, "mousebox", "m", 50, 50, 100, 60);
+    m->wantsunlocked = 1;
+    open(true);
+    auto* hosted = new HostedComponent();
+    object_method(view, S("setcontainedcomponent"), p.byid("m"), hosted);
+    BoxComponent* bc = canvas()->boxComponentFromBox(p.byid("m"));
+    hosted->setBounds(bc->getLocalBounds());
+    click(at(60, 55));
+    EXPECT_EQ(clicks(), (std::vector<std::string>{"hosted down", "hosted up"}));
+    EXPECT_EQ(bc->getCapturedChild(), nullptr);
+    EXPECT_EQ(rec(view)->unlockedinteraction, 0);
+    heard().clear();
+    click(at(60, 55), juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier);
+    EXPECT_EQ(heard_of("m", "mousedown"), (std::vector<std::string>{"m mousedown 10.0 5.0 19"}));
+    EXPECT_TRUE(heard_of("hosted", "down").empty());
+}
+
+TEST_F(CanvasMouse, KeysAreAnsweredOnceByAKeyUp)
+{
+    add_box(p.obj, "mousebox", "m", 50, 50, 100, 60);
+    open();
+    BoxComponent* bc = canvas()->boxComponentFromBox(p.byid("m"));
+    juce::KeyPress a('a');
+    bc->keyPressed(a);
+    bc->keyPressed(a);
+    bc->keyStateChanged(false);
+    EXPECT_EQ(heard_of("m", "key"),
+              (std::vector<std::string>{"m key 97", "m key 97", "m keyup 97"}));
+    heard().clear();
+    bc->keyStateChanged(false);
+    EXPECT_TRUE(heard_of("m", "keyup").empty());
+}
+
+TEST_F(CanvasMouse, FilesDropOnlyOnABoxThatWantsThem)
+{
+    t_mousebox* m = add_box(p.obj, "mousebox", "m", 50, 50, 100, 60);
+    open();
+    BoxComponent* bc = canvas()->boxComponentFromBox(p.byid("m"));
+    juce::StringArray files{"/tmp/one.txt", "/tmp/two.txt"};
+    EXPECT_FALSE(bc->isInterestedInFileDrag({}));
+    EXPECT_FALSE(bc->isInterestedInFileDrag(files));
+    m->catchanswer = 1;
+    EXPECT_TRUE(bc->isInterestedInFileDrag(files));
+    bc->filesDropped(files, 7, 9);
+    EXPECT_EQ(heard_of("m", "c"),
+              (std::vector<std::string>{"m cancatchels 2", "m cancatchels 2",
+                                        "m catchels 2 /tmp/one.txt 7 9"}));
+    EXPECT_EQ(heard_of("m", "filedragexit").size(), 1u);
+    EXPECT_FALSE(bc->fileDropHighlight);
+}
+
+TEST_F(CanvasMouse, ABoxHearsOfItsMovesAndVisibilityOnScreen)
+{
+    add_box(p.obj, "mousebox", "m", 50, 50, 100, 60);
+    open(true);
+    heard().clear();
+    t_rect r{80, 60, 100, 60};
+    jbox_set_patching_rect(p.byid("m"), &r);
+    EXPECT_FALSE(heard_of("m", "boxscreenrectchanged").empty());
+    object_attr_setlong(view, S("presentation"), 1);
+    EXPECT_EQ(heard_of("m", "boxvisibilitychanged"),
+              (std::vector<std::string>{"m boxvisibilitychanged 0"}));
 }
 
 TEST_F(CanvasMouse, FreeingTheBoxOfAGestureEndsTheGesture)
