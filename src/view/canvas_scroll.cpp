@@ -27,11 +27,11 @@ void PatcherComponent::scrollViewportToShow(const t_rect* rect, bool animate)
                               pos.y + viewport_->getMaximumVisibleHeight(), &r, &b);
     double nl = l, nt = t;
     // A rectangle larger than the view shows its left and top edges.
-    if (rect->x < l)
+    if (rect->x < l || (rect->x + rect->width > r && rect->width > r - l))
         nl = rect->x;
     else if (rect->x + rect->width > r)
         nl = rect->x + rect->width - (r - l);
-    if (rect->y < t)
+    if (rect->y < t || (rect->y + rect->height > b && rect->height > b - t))
         nt = rect->y;
     else if (rect->y + rect->height > b)
         nt = rect->y + rect->height - (b - t);

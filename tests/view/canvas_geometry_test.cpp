@@ -167,6 +167,10 @@ TEST_F(CanvasGeometry, ScrollingToShowAVisibleRectangleStaysPut)
     EXPECT_GE(tl.x + vp->getMaximumVisibleWidth(), 1050);
     EXPECT_LE(tl.y, 500);
     EXPECT_GE(tl.y + vp->getMaximumVisibleHeight(), 550);
+    // Larger than the view: its left and top edges show.
+    t_rect large{900, 700, 1000, 1000};
+    object_method(v, S("scrollviewtoshow"), &large, (void*)0);
+    EXPECT_EQ(top_left(v), juce::Point<double>(900, 700));
 }
 
 TEST_F(CanvasGeometry, TheCordsToleranceSquareRoundsHalfToEvenAndIsNeverEmpty)
