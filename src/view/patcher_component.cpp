@@ -465,8 +465,13 @@ void PatcherComponent::resized()
 
 void PatcherComponent::paint(juce::Graphics& g)
 {
-    // Only what the viewport leaves uncovered shows.
-    g.fillAll(juce::Colours::lightgrey);
+    // Only what the viewport leaves uncovered: a holder that paints the
+    // background shows through the rest.
+    juce::RectangleList<int> outside(getLocalBounds());
+    if (viewport_)
+        outside.subtract(viewport_->getBounds());
+    g.setColour(juce::Colours::lightgrey);
+    g.fillRectList(outside);
 }
 
 juce::Point<int> PatcherComponent::getViewPositionTarget() const
@@ -565,29 +570,55 @@ void PatcherComponent::initBoundsAndVisibility()
     updateVisibilityOfContent(false, true);
 }
 
-void PatcherComponent::updateVisibilityOfContent(bool, bool updateBounds)
+void PatcherComponent::updateVisibilityOfContent(bool animate, bool updateBounds)
 {
+    // Animated, the patcher's time serves for both placing and fading; Shift
+    // slows it down seven times, to watch.
+    int animationTime = 0, fadeTime = (int)s_boxfadetime;
+    if (animate && patcher) {
+        long t = (long)object_attr_getlong(patcher, gensym("boxanimatetime"));
+        if (juce::ModifierKeys::currentModifiers.isShiftDown())
+            t *= 7;
+        animationTime = fadeTime = (int)t;
+    }
+    ViewAnimator& animator = zoom_->animator();
     viewport_->repaint();
     bool locked = getLocked(), presentation = getPresentation();
+    if (content_->isShowing())
+        content_->grabKeyboardFocus();
     if (view)
         object_notify(view, gensym("startdrag"), nullptr);
     boxSelection.updateSelectionForView();
     lineSelection.updateSelectionForView();
     if (view)
         object_notify(view, gensym("enddrag"), nullptr);
+    if (animate)
+        zoom_->animationTime = animationTime;
     for (BoxComponent* bc : boxes_) {
         t_jbox* b = bc->box();
         bool shown = (!locked || !jbox_get_hidden(&b->b_ob)) &&
                      (!presentation || jbox_get_presentation(&b->b_ob));
-        bc->notify_locked(locked);
-        bc->setVisible(shown);
-        if (shown)
+        if (shown) {
+            bc->notify_locked(locked);
+            if (!bc->isVisible()) {
+                // A fade ends where it began: placed first unless the
+                // placement is animated too.
+                if (updateBounds && animationTime == 0)
+                    bc->updateComponentBounds();
+                animator.fadeIn(bc, fadeTime);
+            }
             bc->repaint();
+        } else {
+            animator.fadeOut(bc, fadeTime);
+            bc->notify_locked(locked);
+        }
         if (updateBounds)
             bc->updateComponentBounds();
         bool clicks = !locked || !b->ignoreclick;
         bc->setInterceptsMouseClicks(clicks, clicks);
     }
+    if (animate)
+        zoom_->animationTime = 0;
     // Locked: cords between the background boxes and the others; unlocked:
     // in front of every box.
     lineLayer_->toBehind(locked ? boxLayer_ : editingLayer_);
@@ -596,9 +627,13 @@ void PatcherComponent::updateVisibilityOfContent(bool, bool updateBounds)
     presentationLayer_->setVisible(presentation);
     for (PatchlineComponent* lc : lines_) {
         bool shown = !presentation && (!locked || !jpatchline_get_hidden(lc->getObject()));
-        if (shown)
+        if (shown) {
             lc->updateComponentBounds();
-        lc->setVisible(shown);
+            if (!lc->isVisible())
+                animator.fadeIn(lc, fadeTime);
+        } else {
+            animator.fadeOut(lc, fadeTime);
+        }
     }
     patchernotify_bglocked();
     if (locked || presentation)

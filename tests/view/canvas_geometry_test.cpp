@@ -344,6 +344,33 @@ TEST_F(CanvasGeometry, ADisabledCanvasIsCoveredAndTheCoverFollowsItsSize)
     c->setPatcherDisabled(true);  // goes with the canvas
 }
 
+TEST_F(CanvasGeometry, PresentationFadesBoxesOutAndInOverThePatchersTime)
+{
+    t_object* a = p.box("a", 100, 100, 50, 50, juce::Colours::red);
+    t_object* shown = p.box("s", 200, 100, 50, 50, juce::Colours::red);
+    object_attr_setlong(shown, S("presentation"), 1);
+    object_attr_setlong(p.obj, S("boxanimatetime"), 200);
+    t_object* v = make_view();
+    PatcherComponent* c = canvas(v);
+    BoxComponent* bc = c->boxComponentFromBox(a);
+    viewclock_test_hold(1);
+    object_attr_setlong(v, S("presentation"), 1);
+    EXPECT_FALSE(bc->isVisible());
+    EXPECT_TRUE(c->boxComponentFromBox(shown)->isVisible());
+    object_attr_setlong(v, S("presentation"), 0);
+    EXPECT_TRUE(bc->isVisible());
+    EXPECT_EQ(bc->getAlpha(), 0.0f);
+    viewclock_test_step(100);
+    EXPECT_GT(bc->getAlpha(), 0.0f);
+    EXPECT_LT(bc->getAlpha(), 1.0f);
+    viewclock_test_step(200);
+    EXPECT_EQ(bc->getAlpha(), 1.0f);
+    // Where the box belongs, once the fade is over.
+    int x = 0, y = 0;
+    c->canvasToComponentPosition(bc->getParentComponent(), 97, 97, &x, &y);
+    EXPECT_EQ(bc->getPosition(), juce::Point<int>(x, y));
+}
+
 TEST_F(CanvasGeometry, AViewNotOnScreenHasTheScaleOfOne)
 {
     t_object* v = make_view();
