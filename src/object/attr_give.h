@@ -46,3 +46,12 @@ inline t_max_err attr_give_obj(long* ac, t_atom** av, t_object* o)
     atom_setobj(&a, o);
     return attr_give_atoms(ac, av, 1, &a);
 }
+
+// A rectangle (x, y, width, height) as four floats.
+inline t_max_err attr_give_rect(long* ac, t_atom** av, const double* r)
+{
+    t_atom a[4];
+    for (int i = 0; i < 4; ++i)
+        atom_setfloat(a + i, r[i]);
+    return attr_give_atoms(ac, av, 4, a);
+}

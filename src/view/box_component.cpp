@@ -256,6 +256,7 @@ void BoxComponent::setContainedComponent(juce::Component* c)
             c->setInterceptsMouseClicks(false, false);
     }
     resized();
+    notify_screenrect();
 }
 
 void BoxComponent::placeContained()

@@ -25,8 +25,6 @@
 
 namespace {
 
-t_symbol* S(const char* s) { return gensym(s); }
-
 t_jbox* as_jbox(t_object* box) { return reinterpret_cast<t_jbox*>(box); }
 
 void bounds_task(PatcherComponent* c)
@@ -253,14 +251,6 @@ void ZoomableComponent::updateComponentBounds()
 
 // ---- the tree ----
 
-void PatcherContentComponent::paint(juce::Graphics& g)
-{
-    t_jrgba bg{1, 1, 1, 1};
-    if (owner_ && owner_->patcher)
-        object_attr_getdouble_array(owner_->patcher, S("bgcolor"), 4, &bg.red);
-    g.fillAll(juce_color_from_jrgba(&bg));
-}
-
 void PatcherViewport::visibleAreaChanged(const juce::Rectangle<int>&)
 {
     if (owner_ && owner_->view)
@@ -271,12 +261,80 @@ void PatcherViewport::constrainVisibleArea()
 {
     if (!constrain || !getViewedComponent())
         return;
-    auto pos = getViewPosition();
+    int px = getPatcherViewPositionX(), py = getPatcherViewPositionY();
     int maxx = std::max(0, getViewedComponent()->getWidth() - getMaximumVisibleWidth());
     int maxy = std::max(0, getViewedComponent()->getHeight() - getMaximumVisibleHeight());
-    int x = juce::jlimit(0, maxx, pos.x), y = juce::jlimit(0, maxy, pos.y);
-    if (x != pos.x || y != pos.y)
+    int x = juce::jlimit(0, maxx, px), y = juce::jlimit(0, maxy, py);
+    if (x != px || y != py)
+        setPatcherViewPosition(x, y);
+}
+
+void PatcherViewport::stopAnimation()
+{
+    stopTimer();
+    endTime_ = 0;
+}
+
+void PatcherViewport::setPatcherViewPosition(int x, int y, int ms)
+{
+    stopAnimation();
+    if (ms <= 0) {
         setViewPosition(x, y);
+        return;
+    }
+    endTime_ = viewclock_now() + ms;
+    targetX_ = x;
+    targetY_ = y;
+    startTimer(kAnimationPeriod);
+}
+
+void PatcherViewport::setPatcherViewPosition(int x, int y)
+{
+    if (isAnimating()) {
+        targetX_ = x;
+        targetY_ = y;
+        return;
+    }
+    setViewPosition(x, y);
+}
+
+int PatcherViewport::getPatcherViewPositionX() const
+{
+    return isAnimating() ? targetX_ : getViewPositionX();
+}
+
+int PatcherViewport::getPatcherViewPositionY() const
+{
+    return isAnimating() ? targetY_ : getViewPositionY();
+}
+
+void PatcherViewport::timerCallback()
+{
+    long steps = (long)((endTime_ - viewclock_now()) / kAnimationPeriod);
+    if (steps > 0) {
+        auto pos = getViewPosition();
+        int dx = (int)std::lround((targetX_ - pos.x) / (double)steps);
+        int dy = (int)std::lround((targetY_ - pos.y) / (double)steps);
+        if (dx != 0 || dy != 0) {
+            setViewPosition(pos.x + dx, pos.y + dy);
+            return;
+        }
+    }
+    int x = targetX_, y = targetY_;
+    stopAnimation();
+    setViewPosition(x, y);
+}
+
+void PatcherViewport::scrollBarMoved(juce::ScrollBar* bar, double start)
+{
+    // The user took the scroll bar: an animation would fight the hand. The
+    // bars also echo every position the viewport takes, later: those leave
+    // the animation alone.
+    int s = juce::roundToInt(start);
+    bool echo = bar == &getHorizontalScrollBar() ? s == getViewPositionX() : s == getViewPositionY();
+    if (!echo)
+        stopAnimation();
+    juce::Viewport::scrollBarMoved(bar, start);
 }
 
 PatcherComponent::PatcherComponent(t_object* p, t_patcherview* v) : patcher(p), view(v)
@@ -320,12 +378,20 @@ PatcherComponent::PatcherComponent(t_object* p, t_patcherview* v) : patcher(p), 
     // Not opaque: the window under it paints first and so opens the paint's
     // event context for every repaint of the canvas.
     signalprobe_attach(this);
+
+    patchercomponent_addstandardlisteners(this);
 }
 
 PatcherComponent::~PatcherComponent()
 {
     callListeners([this](PatcherComponentListener* l) { l->freeingPatcherComponent(this); });
     listeners_.clear();
+    // The screen is the canvas's own; tinges are owned by nobody but would
+    // tick on after their layer went.
+    disableScreen_.reset();
+    for (int i = editingLayer_->getNumChildComponents(); i-- > 0;)
+        if (auto* t = dynamic_cast<TingeComponent*>(editingLayer_->getChildComponent(i)))
+            delete t;
     delete editingLayer_;
     delete patchingLayer_;
     delete presentationLayer_;
@@ -402,10 +468,18 @@ void PatcherComponent::resized()
 
 void PatcherComponent::paint(juce::Graphics& g)
 {
-    t_jrgba bg{1, 1, 1, 1};
-    if (patcher)
-        object_attr_getdouble_array(patcher, S("bgcolor"), 4, &bg.red);
-    g.fillAll(juce_color_from_jrgba(&bg));
+    // Only what the viewport leaves uncovered: a holder that paints the
+    // background shows through the rest.
+    juce::RectangleList<int> outside(getLocalBounds());
+    if (viewport_)
+        outside.subtract(viewport_->getBounds());
+    g.setColour(juce::Colours::lightgrey);
+    g.fillRectList(outside);
+}
+
+juce::Point<int> PatcherComponent::getViewPositionTarget() const
+{
+    return {viewport_->getPatcherViewPositionX(), viewport_->getPatcherViewPositionY()};
 }
 
 void PatcherComponent::lookAndFeelChanged()
@@ -426,7 +500,7 @@ void PatcherComponent::doUpdateBounds()
 {
     if (boundsFrozen || !viewport_)
         return;
-    auto pos = viewport_->getViewPosition();
+    auto pos = getViewPositionTarget();
     double vl = 0, vt = 0, vr = 0, vb = 0;
     componentPositionToCanvas(content_, pos.x, pos.y, &vl, &vt);
     componentPositionToCanvas(content_, pos.x + viewport_->getMaximumVisibleWidth(),
@@ -448,6 +522,37 @@ void PatcherComponent::doUpdateBounds()
     }
     right = std::max(right, vr);
     bottom = std::max(bottom, vb);
+    if (getZoomFactor() <= 1.0) {
+        // Room for the scroll bars, so one bar's thickness does not by
+        // itself call for the other bar.
+        double W = viewport_->getWidth(), H = viewport_->getHeight();
+        double T = viewport_->getScrollBarThickness();
+        bool mayH = viewport_->isHorizontalScrollBarShown();
+        bool mayV = viewport_->isVerticalScrollBarShown();
+        bool hShown = false, vShown = false;
+        if (right - left > W) {
+            if (mayH) {
+                hShown = true;
+                if (std::round(span.y + span.height) - std::round(std::min(0.0, span.y)) > H - T &&
+                    mayV) {
+                    bottom += T;
+                    vShown = true;
+                }
+            }
+        } else if (bottom - top > H && mayV) {
+            vShown = true;
+            if (std::round(span.x + span.width) - std::round(std::min(0.0, span.x)) > W - T &&
+                mayH) {
+                right += T;
+                hShown = true;
+            }
+        }
+        // No overlay scroll bars: a lone bar takes its room from the view.
+        if (hShown && !vShown)
+            bottom -= T;
+        else if (vShown && !hShown)
+            right -= T;
+    }
     auto wl = zoom_->canvasToWorld(left, top);
     auto wr = zoom_->canvasToWorld(std::max(right, span.x + span.width),
                                    std::max(bottom, span.y + span.height));
@@ -456,7 +561,7 @@ void PatcherComponent::doUpdateBounds()
     world_->setTopLeftPosition(-wl.x, -wl.y);
     int px = 0, py = 0;
     canvasToComponentPosition(content_, vl, vt, &px, &py);
-    viewport_->setViewPosition(px, py);
+    viewport_->setPatcherViewPosition(px, py);
     viewport_->constrainVisibleArea();
     if (boundsq_)
         qelem_unset(boundsq_);
@@ -468,29 +573,55 @@ void PatcherComponent::initBoundsAndVisibility()
     updateVisibilityOfContent(false, true);
 }
 
-void PatcherComponent::updateVisibilityOfContent(bool, bool updateBounds)
+void PatcherComponent::updateVisibilityOfContent(bool animate, bool updateBounds)
 {
+    // Animated, the patcher's time serves for both placing and fading; Shift
+    // slows it down seven times, to watch.
+    int animationTime = 0, fadeTime = (int)s_boxfadetime;
+    if (animate && patcher) {
+        long t = (long)object_attr_getlong(patcher, gensym("boxanimatetime"));
+        if (juce::ModifierKeys::currentModifiers.isShiftDown())
+            t *= 7;
+        animationTime = fadeTime = (int)t;
+    }
+    ViewAnimator& animator = zoom_->animator();
     viewport_->repaint();
     bool locked = getLocked(), presentation = getPresentation();
+    if (content_->isShowing())
+        content_->grabKeyboardFocus();
     if (view)
         object_notify(view, gensym("startdrag"), nullptr);
     boxSelection.updateSelectionForView();
     lineSelection.updateSelectionForView();
     if (view)
         object_notify(view, gensym("enddrag"), nullptr);
+    if (animate)
+        zoom_->animationTime = animationTime;
     for (BoxComponent* bc : boxes_) {
         t_jbox* b = bc->box();
         bool shown = (!locked || !jbox_get_hidden(&b->b_ob)) &&
                      (!presentation || jbox_get_presentation(&b->b_ob));
-        bc->notify_locked(locked);
-        bc->setVisible(shown);
-        if (shown)
+        if (shown) {
+            bc->notify_locked(locked);
+            if (!bc->isVisible()) {
+                // A fade ends where it began: placed first unless the
+                // placement is animated too.
+                if (updateBounds && animationTime == 0)
+                    bc->updateComponentBounds();
+                animator.fadeIn(bc, fadeTime);
+            }
             bc->repaint();
+        } else {
+            animator.fadeOut(bc, fadeTime);
+            bc->notify_locked(locked);
+        }
         if (updateBounds)
             bc->updateComponentBounds();
         bool clicks = !locked || !b->ignoreclick;
         bc->setInterceptsMouseClicks(clicks, clicks);
     }
+    if (animate)
+        zoom_->animationTime = 0;
     // Locked: cords between the background boxes and the others; unlocked:
     // in front of every box.
     lineLayer_->toBehind(locked ? boxLayer_ : editingLayer_);
@@ -499,23 +630,27 @@ void PatcherComponent::updateVisibilityOfContent(bool, bool updateBounds)
     presentationLayer_->setVisible(presentation);
     for (PatchlineComponent* lc : lines_) {
         bool shown = !presentation && (!locked || !jpatchline_get_hidden(lc->getObject()));
-        if (shown)
+        if (shown) {
             lc->updateComponentBounds();
-        lc->setVisible(shown);
+            if (!lc->isVisible())
+                animator.fadeIn(lc, fadeTime);
+        } else {
+            animator.fadeOut(lc, fadeTime);
+        }
     }
     patchernotify_bglocked();
     if (locked || presentation)
         content_->setMouseCursor(juce::MouseCursor::NormalCursor);
     double px = 0, py = 0;
-    auto pos = viewport_->getViewPosition();
+    auto pos = getViewPositionTarget();
     componentPositionToCanvas(content_, pos.x, pos.y, &px, &py);
     int ox = 0, oy = 0;
     canvasToComponentPosition(content_, 0, 0, &ox, &oy);
-    viewport_->setViewPosition(ox, oy);
+    viewport_->setPatcherViewPosition(ox, oy);
     doUpdateBounds();
     int nx = 0, ny = 0;
     canvasToComponentPosition(content_, px, py, &nx, &ny);
-    viewport_->setViewPosition(nx, ny);
+    viewport_->setPatcherViewPosition(nx, ny);
     viewport_->constrainVisibleArea();
     repaint();
 }
@@ -535,7 +670,7 @@ void PatcherComponent::ZoomTo(double factor)
         ax = span.x + span.width / 2;
         ay = span.y + span.height / 2;
     } else {
-        auto pos = viewport_->getViewPosition();
+        auto pos = getViewPositionTarget();
         componentPositionToCanvas(
             content_, pos.x + juce::roundToInt(viewport_->getMaximumVisibleWidth() / 2.0),
             pos.y + juce::roundToInt(viewport_->getMaximumVisibleHeight() / 2.0), &ax, &ay);
@@ -543,12 +678,13 @@ void PatcherComponent::ZoomTo(double factor)
     if (sel)
         sysmem_freeptr(sel);
     zoom_->ZoomTo(factor);
-    viewport_->setViewPosition(0, 0);
+    viewport_->setPatcherViewPosition(0, 0);
     doUpdateBounds();
     int px = 0, py = 0;
     canvasToComponentPosition(content_, ax, ay, &px, &py);
-    viewport_->setViewPosition(juce::roundToInt(px - viewport_->getMaximumVisibleWidth() / 2.0),
-                               juce::roundToInt(py - viewport_->getMaximumVisibleHeight() / 2.0));
+    viewport_->setPatcherViewPosition(
+        juce::roundToInt(px - viewport_->getMaximumVisibleWidth() / 2.0),
+        juce::roundToInt(py - viewport_->getMaximumVisibleHeight() / 2.0));
     viewport_->constrainVisibleArea();
     for (BoxComponent* bc : boxes_)
         bc->invalidateAllLayers();
@@ -566,6 +702,7 @@ void PatcherComponent::boxnotify_newobject(t_object* box)
     boxSelection.deselectAll();
     lineSelection.deselectAll();
     auto* bc = new BoxComponent(this, box);
+    bc->attachEventCompanions();
     boxmap_[box] = bc;
     boxes_.push_back(bc);
     boxnotify_canhilite(box);
@@ -584,6 +721,7 @@ void PatcherComponent::boxnotify_newobject(t_object* box)
 void PatcherComponent::boxnotify_free(t_object* box)
 {
     if (BoxComponent* bc = boxComponentFromBox(box)) {
+        boxGoingDuringGesture(bc);
         // Fading out is not built: the component goes at once.
         boxSelection.deselect(bc);
         boxes_.erase(std::remove(boxes_.begin(), boxes_.end(), bc), boxes_.end());
@@ -765,6 +903,10 @@ void PatcherComponent::linenotify_hidden(t_object* line)
 void PatcherComponent::linenotify_free(t_object* line)
 {
     if (PatchlineComponent* lc = lineComponentFromLine(line)) {
+        if (gesture_.nearComponent == lc)
+            updateMouseNearParameters(0, nullptr, 0);
+        if (gesture_.draggedLine == lc)
+            gesture_.draggedLine = nullptr;
         callListeners([this, lc](PatcherComponentListener* l) { l->freeingLine(this, lc); });
         lineSelection.deselect(lc);
         lines_.erase(std::remove(lines_.begin(), lines_.end(), lc), lines_.end());

@@ -15,6 +15,7 @@
 #include "kiv/jgraphics.h"
 #include "view/patcherview.h"
 #include "view/view_animator.h"
+#include "view/view_clock.h"
 
 class PatcherComponent;
 class BoxComponent;
@@ -148,23 +149,124 @@ public:
         setFocusContainerType(FocusContainerType::focusContainer);
     }
     void paint(juce::Graphics& g) override;
+    void paintOverChildren(juce::Graphics& g) override;
+    // Events on empty canvas belong to the canvas.
+    void mouseEnter(const juce::MouseEvent& e) override;
+    void mouseExit(const juce::MouseEvent& e) override;
+    void mouseDown(const juce::MouseEvent& e) override;
+    void mouseMove(const juce::MouseEvent& e) override;
+    void mouseDrag(const juce::MouseEvent& e) override;
+    void mouseUp(const juce::MouseEvent& e) override;
+    void mouseDoubleClick(const juce::MouseEvent& e) override;
+    void focusGained(FocusChangeType) override {}
+    void focusLost(FocusChangeType) override {}
+
+    // The grid tile and what it was made for; remade only when one changes.
+    void makeGridBrushImageCurrent();
+    juce::Image gridImage;
+    double gridSpacingX = 0, gridSpacingY = 0;
+    double gridRemainderX = 0, gridRemainderY = 0;
+    juce::Colour gridColour;
+    bool gridLines = false;
 
 private:
     PatcherComponent* owner_;
 };
 
-class PatcherViewport : public juce::Viewport {
+// Scrolls the content; an animated scroll steps on the view clock. JUCE's
+// own setViewPosition is not virtual, so the animated forms have names of
+// their own.
+class PatcherViewport : public juce::Viewport, private ViewTimer {
 public:
     explicit PatcherViewport(PatcherComponent* owner) : owner_(owner)
     {
         setWantsKeyboardFocus(false);
     }
     void visibleAreaChanged(const juce::Rectangle<int>&) override;
+    void scrollBarMoved(juce::ScrollBar* bar, double start) override;
+    void paint(juce::Graphics& g) override;
+    // Over `ms` milliseconds on 33 ms steps; 0 scrolls at once and ends a
+    // running animation.
+    void setPatcherViewPosition(int x, int y, int ms);
+    // While animating only the target moves; otherwise scrolls at once.
+    void setPatcherViewPosition(int x, int y);
+    int getPatcherViewPositionX() const;
+    int getPatcherViewPositionY() const;
+    bool isAnimating() const { return endTime_ != 0; }
     void constrainVisibleArea();
+    void setConstrainViewPosition(bool on) { constrain = on; }
     bool constrain = true;
+    static constexpr int kAnimationPeriod = 33;
 
 private:
+    void timerCallback() override;
+    void stopAnimation();
     PatcherComponent* owner_;
+    double endTime_ = 0;
+    int targetX_ = 0, targetY_ = 0;
+};
+
+// A green highlight over a canvas rectangle that fades and deletes itself.
+class TingeComponent : public ZoomableComponent, private ViewTimer {
+public:
+    TingeComponent(PatcherComponent* canvas, const t_rect& rect);
+    ~TingeComponent() override;
+    void getBoundsCanvasRelative(double* x, double* y, double* w, double* h) override;
+    void paint(juce::Graphics& g) override;
+    void startFading(int firstMs);
+    void fade();
+    double alpha = 0.5;
+    bool fading = false;
+
+private:
+    void timerCallback() override;
+    PatcherComponent* canvas_;
+    t_rect rect_;
+};
+
+// Covers a disabled canvas and takes every click; follows its size.
+class PatcherComponentDisableScreen : public juce::Component, private juce::ComponentListener {
+public:
+    explicit PatcherComponentDisableScreen(PatcherComponent* canvas);
+    ~PatcherComponentDisableScreen() override;
+    void paint(juce::Graphics& g) override;
+
+private:
+    void componentMovedOrResized(juce::Component& c, bool moved, bool resized) override;
+    juce::Component* canvas_;
+};
+
+// The canvas's gesture state between mouse down, drag and up.
+struct CanvasGesture {
+    // What the pointer is near: compared as one triple.
+    long nearCode = 0;
+    juce::Component* nearComponent = nullptr;
+    long nearIndex = 0;
+    long hitCode = 0, hitIndex = 0, previousHitCode = 0;
+    juce::Component* clickedItem = nullptr;
+    // The box the mouse went down on, whoever takes the gesture.
+    juce::Component* downBox = nullptr;
+    juce::ModifierKeys downModifiers;
+    juce::Point<int> downPoint, lastPoint;  // world pixels
+    bool lockedAtDown = false;
+    bool mouseIsDown = false;
+    bool selectionChanged = false;
+    bool beginEdit = false;
+    bool shiftAdded = false;
+    bool duplicated = false;
+    bool connectOnDrag = false;
+    bool transaction = false;
+    bool moving = false;
+    bool sizing = false;
+    // Open-rectangle sizing.
+    bool sizeRight = false, sizeBottom = false, deviceWidthMode = false;
+    t_rect openRectAtDown{0, 0, 0, 0};
+    // Rubber band, in world pixels.
+    bool rubberBand = false;
+    juce::Rectangle<int> band;
+    PatchlineComponent* draggedLine = nullptr;
+    long draggedSegment = -1;
+    bool segmented = false;
 };
 
 class PatcherComponent : public juce::Component {
@@ -239,6 +341,11 @@ public:
     void updateVisibilityOfContent(bool animate, bool updateBounds);
     void initBoundsAndVisibility();
     void ZoomTo(double factor);
+    void scrollViewportTo(const t_pt* point, bool animate);
+    void scrollViewportToShow(const t_rect* rect, bool animate);
+    void scrollSelectedObjectsIntoView(bool animate);
+    // The viewport's position, the animation's target while one runs.
+    juce::Point<int> getViewPositionTarget() const;
     bool boundsFrozen = false;
     // While the view announces the patcher's boxes in list order it knows
     // each one's successor: the list's own lookup costs a walk per box.
@@ -284,6 +391,56 @@ public:
     void patcherviewnotify_presentation();
     void patcherviewnotify_viewspan();
 
+    // ---- mouse routing ----
+    // Box forms: true when the event belongs to the box's object.
+    bool mouseDown(const juce::MouseEvent& e, BoxComponent* box, long code, long index,
+                   bool fromBox);
+    bool mouseDrag(const juce::MouseEvent& e, BoxComponent* box);
+    bool mouseUp(const juce::MouseEvent& e, BoxComponent* box);
+    bool mouseMove(const juce::MouseEvent& e, BoxComponent* box);
+    bool mouseEnter(const juce::MouseEvent& e, BoxComponent* box);
+    bool mouseExit(const juce::MouseEvent& e, BoxComponent* box);
+    bool mouseDoubleClick(const juce::MouseEvent& e, BoxComponent* box);
+    bool mouseWheelMove(const juce::MouseEvent& e, BoxComponent* box);
+    // Canvas forms.
+    void mouseDown(const juce::MouseEvent& e) override;
+    void mouseDrag(const juce::MouseEvent& e) override;
+    void mouseUp(const juce::MouseEvent& e) override;
+    void mouseMove(const juce::MouseEvent& e) override;
+    void mouseEnter(const juce::MouseEvent& e) override;
+    void mouseExit(const juce::MouseEvent& e) override;
+    void mouseDoubleClick(const juce::MouseEvent&) override {}
+
+    void updateMouseNearParameters(long code, juce::Component* component, long index);
+    void canSizeOpenRect(juce::Point<int> world, bool* right, bool* bottom, bool* deviceWidth);
+    void setCurrentUseBox(BoxComponent* box);
+    BoxComponent* getCurrentUseBox() const { return useBox_.getComponent(); }
+    bool getUnlockedInteraction() const { return view && view->unlockedinteraction; }
+    void setUnlockedInteraction(bool on);
+    PatchlineComponent* getMouseNearLine() const;
+    PatchlineComponent* getPatchLineForMouseEvent(const juce::MouseEvent& e, long* segment);
+    void setDragAndDropActive(bool on);
+    bool getDragAndDropActive() const { return dragAndDropActive_; }
+    // Cords being drawn by mouse: none until cord making lands.
+    bool hasPendingLines() const { return false; }
+    // The box whose text is being edited: none until box text editing lands.
+    BoxComponent* getCurrentEditBox() const { return nullptr; }
+    // A clicked box freed mid-gesture: its mouse up comes first.
+    void boxGoingDuringGesture(BoxComponent* box);
+    const CanvasGesture& gesture() const { return gesture_; }
+
+    // ---- overlays ----
+    void setPatcherDisabled(bool disabled);
+    bool isPatcherDisabled() const { return disableScreen_ != nullptr; }
+    TingeComponent* tinge(const t_rect* rect, bool scrollToShow, bool animate, bool persistent);
+    static void fadeTinge(TingeComponent* t);
+    TingeComponent* transientTinge = nullptr;
+
+    // ---- painting and pictures ----
+    juce::Image createPatcherSnapshot(const t_rect* rect);
+    void freeCachedImages();
+    bool snapshot = false;
+
     // ---- component overrides ----
     void resized() override;
     void paint(juce::Graphics& g) override;
@@ -314,9 +471,22 @@ private:
     std::vector<PatchlineComponent*> lines_;
     std::vector<PatcherComponentListener*> listeners_;
     void* boundsq_ = nullptr;
+    CanvasGesture gesture_;
+    juce::Component::SafePointer<BoxComponent> useBox_;
+    bool dragAndDropActive_ = false;
+    std::unique_ptr<PatcherComponentDisableScreen> disableScreen_;
+    // Where the gesture's point is, in world pixels.
+    juce::Point<int> worldPoint(const juce::MouseEvent& e) const;
+    void endGesture(BoxComponent* box);
+    void finishGestureOf(BoxComponent* box);
 };
 
-class BoxComponent : public SelectableComponent, public juce::TooltipClient {
+// The canvas listeners every canvas starts with. Each goes with its canvas.
+void patchercomponent_addstandardlisteners(PatcherComponent* canvas);
+
+class BoxComponent : public SelectableComponent,
+                     public juce::TooltipClient,
+                     public juce::FileDragAndDropTarget {
 public:
     BoxComponent(PatcherComponent* canvas, t_object* box);
     ~BoxComponent() override;
@@ -330,6 +500,38 @@ public:
     juce::String getTooltip() override;
     bool hitTest(int x, int y) override;
     void resized() override;
+
+    // Mouse, keys and focus: the canvas decides, the object hears.
+    void mouseDown(const juce::MouseEvent& e) override;
+    void mouseDrag(const juce::MouseEvent& e) override;
+    void mouseUp(const juce::MouseEvent& e) override;
+    void mouseMove(const juce::MouseEvent& e) override;
+    void mouseEnter(const juce::MouseEvent& e) override;
+    void mouseExit(const juce::MouseEvent& e) override;
+    void mouseDoubleClick(const juce::MouseEvent& e) override;
+    void mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& w) override;
+    bool keyPressed(const juce::KeyPress& key) override;
+    bool keyStateChanged(bool isKeyDown) override;
+    void focusLost(FocusChangeType cause) override;
+    void focusOfChildComponentChanged(FocusChangeType cause) override;
+    bool keyPressedFilter(juce::KeyPress& key);
+    // The point of a mouse message: canvas units from the box's top-left.
+    t_pt messagePoint(const juce::MouseEvent& e);
+    long sendMouseMessage(const juce::MouseEvent& e, t_symbol* selector);
+    bool mouseDownSent() const { return mouseDownSent_; }
+    static double getMargin();
+    // The box's listener and movement watcher, made once it is on its canvas.
+    void attachEventCompanions();
+    // Tells the object its box moved on screen, when it asks to know.
+    void notify_screenrect();
+    juce::Component* getCapturedChild() const { return captured_.getComponent(); }
+
+    bool isInterestedInFileDrag(const juce::StringArray& files) override;
+    void fileDragEnter(const juce::StringArray& files, int x, int y) override;
+    void fileDragMove(const juce::StringArray& files, int x, int y) override;
+    void fileDragExit(const juce::StringArray& files) override;
+    void filesDropped(const juce::StringArray& files, int x, int y) override;
+    bool fileDropHighlight = false;
 
     void notify_locked(bool locked);
     void notify_canhilite(bool locked);
@@ -402,7 +604,21 @@ private:
     FrameCache bgCache_, frameCache_;
     t_jpath* selectionPath_ = nullptr;
     double selectionKey_[4] = {-1, -1, -1, -1};
+    // Gesture state of the object's own mouse handling.
+    bool mouseDownSent_ = false;
+    bool focusTold_ = false;
+    juce::Point<int> downScreen_;
+    juce::MouseCursor savedCursor_;
+    juce::MouseCursor childCursor_;
+    SafePointer<juce::Component> captured_;
+    std::unique_ptr<juce::MouseListener> mouseListener_;
+    std::unique_ptr<juce::ComponentMovementWatcher> movementWatcher_;
+    void focusGainedHandling();
+    void focusLostHandling();
 };
+
+// The side of the square a cord must touch to be hit, in pixels.
+int patchline_tolerance(double zoom);
 
 class PatchlineComponent : public SelectableComponent, public juce::ChangeBroadcaster {
 public:
@@ -416,7 +632,11 @@ public:
     bool intersects(juce::Rectangle<int> r, long* segment);
     void getLongestSegmentCanvasRelative(double* x1, double* y1, double* x2, double* y2);
     void setMouseIsOver(bool over);
+    bool getMouseIsOver() const { return mouseOver_; }
+    void noShadow() { setComponentEffect(nullptr); }
     void notify_linechanged();
+    // The cord's badge and message animation are not built.
+    void updateBadge() {}
 
 private:
     PatcherComponent* canvas_;

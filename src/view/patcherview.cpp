@@ -33,6 +33,9 @@
 #include "view/cord_badge.h"
 
 #include "view/textfield_component.h"
+
+#include "view/patcherview_geometry.h"
+#include "view/canvas_export.h"
 #include "object/attr_give.h"
 
 // The patcher's own, declared where they are defined.
@@ -66,14 +69,6 @@ t_max_err give_char(long* ac, t_atom** av, long v)
     t_atom a;
     atom_setlong(&a, v);
     return attr_give_atoms(ac, av, 1, &a);
-}
-
-t_max_err give_rect(long* ac, t_atom** av, const double* r)
-{
-    t_atom a[4];
-    for (int i = 0; i < 4; i++)
-        atom_setfloat(a + i, r[i]);
-    return attr_give_atoms(ac, av, 4, a);
 }
 
 t_max_err readonly_set(t_patcherview*, t_object*, long, t_atom*) { return -1; }
@@ -153,37 +148,6 @@ t_max_err locked_set(t_patcherview*, t_object*, long ac, t_atom* av)
     return ac >= 1 && av ? 0 : -1;
 }
 
-t_max_err presentation_set(t_patcherview* x, t_object*, long ac, t_atom* av)
-{
-    if (ac < 1 || !av)
-        return -1;
-    char on = atom_getlong(av) ? 1 : 0;
-    if (on == x->presentation)
-        return 0;
-    x->presentation = on;
-    if (x->canvas)
-        x->canvas->patcherviewnotify_presentation();
-    return 0;
-}
-
-t_max_err zoom_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
-{
-    t_atom a;
-    atom_setfloat(&a, x->canvas ? x->canvas->getZoomFactor() : 1.0);
-    return attr_give_atoms(ac, av, 1, &a);
-}
-
-t_max_err zoom_set(t_patcherview* x, t_object*, long ac, t_atom* av)
-{
-    if (ac < 1 || !av || !x->canvas)
-        return -1;
-    double z = atom_getfloat(av);
-    if (!(z > 0) || !std::isfinite(z))
-        return -1;
-    x->canvas->ZoomTo(z);
-    return 0;
-}
-
 t_max_err nextview_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
 {
     t_object* next = nullptr;
@@ -194,27 +158,6 @@ t_max_err nextview_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
             next = (t_object*)linklist_getindex(p->viewlist, i + 1);
     }
     return attr_give_obj(ac, av, next);
-}
-
-t_max_err rect_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
-{
-    auto r = canvas_rect(x);
-    double v[4] = {(double)r.getX(), (double)r.getY(), (double)r.getWidth(),
-                   (double)r.getHeight()};
-    return give_rect(ac, av, v);
-}
-
-t_max_err rect_set(t_patcherview* x, t_object*, long ac, t_atom* av)
-{
-    if (ac < 4 || !av || !x->canvas)
-        return -1;
-    int w = juce::roundToInt(atom_getfloat(av + 2)), h = juce::roundToInt(atom_getfloat(av + 3));
-    if (x->canvas->isOnDesktop() || !x->canvas->getParentComponent())
-        x->canvas->setBounds(juce::roundToInt(atom_getfloat(av)),
-                             juce::roundToInt(atom_getfloat(av + 1)), w, h);
-    else
-        x->canvas->setSize(w, h);
-    return 0;
 }
 
 t_max_err patcher_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
@@ -404,19 +347,6 @@ t_max_err bar_set(t_patcherview* x, t_object* attr, long ac, t_atom* av)
     return 0;
 }
 
-t_max_err scroll_set(t_patcherview* x, t_object* attr, long ac, t_atom* av)
-{
-    if (ac < 1 || !av)
-        return -1;
-    t_symbol* name = ((t_attr*)attr)->name;
-    char v = atom_getlong(av) ? 1 : 0;
-    bool h = name == S("enablehscroll") || name == S("hashorizscroll");
-    (h ? x->enablehscroll : x->enablevscroll) = v;
-    if (x->canvas)
-        x->canvas->getViewport()->setScrollBarsShown(x->enablevscroll, x->enablehscroll);
-    return 0;
-}
-
 t_max_err explorertarget_set(t_patcherview* x, t_object*, long ac, t_atom* av)
 {
     t_object* prev = x->explorertarget;
@@ -449,25 +379,32 @@ void add_attributes(t_class* c)
     add_offset_attr(c, "locked", "char", OFF(locked), nullptr, (method)locked_set);
     add_offset_attr(c, "unlockedinteraction", "char", OFF(unlockedinteraction));
     add_offset_attr(c, "presentation", "char", OFF(presentation), nullptr,
-                    (method)presentation_set);
-    add_attr(c, "zoomfactor", "float64", (method)zoom_get, (method)zoom_set);
+                    (method)patcherview_presentation_set);
+    add_attr(c, "zoomfactor", "float64", (method)patcherview_zoomfactor_get,
+             (method)patcherview_zoomfactor_set);
     add_attr(c, "nextview", "object", (method)nextview_get, (method)readonly_set, ro);
-    add_attr(c, "rect", "float64", (method)rect_get, (method)rect_set);
-    add_attr(c, "windowrect", "float64", (method)rect_get, (method)rect_set);
-    add_attr(c, "viewspan", "float64", (method)rect_get, (method)readonly_set, ro);
+    add_attr(c, "rect", "float64", (method)patcherview_rect_get, (method)patcherview_rect_set);
+    add_attr(c, "windowrect", "float64", (method)patcherview_windowrect_get,
+             (method)patcherview_windowrect_set);
+    add_attr(c, "viewspan", "float64", (method)patcherview_viewspan_get, (method)readonly_set,
+             ro);
     class_addattr(c, attr_offset_array_new("minimumviewspan", gensym("float64"), 4, 0, nullptr,
                                            nullptr, 0, OFF(minimumviewspan)));
-    add_attr(c, "visiblecanvasrect", "float64", (method)rect_get, (method)readonly_set);
+    add_attr(c, "visiblecanvasrect", "float64", (method)patcherview_visiblecanvasrect_get,
+             (method)patcherview_visiblecanvasrect_set);
     add_attr(c, "patcher", "object", (method)patcher_get, (method)readonly_set, ro);
     add_attr(c, "topview", "object", (method)topview_get, (method)readonly_set, ro);
     add_attr(c, "viewownswindow", "object", (method)ownswindow_get, (method)readonly_set, ro);
     add_offset_attr(c, "owner", "object", OFF(owner));
     add_offset_attr(c, "listwindow", "char", OFF(listwindow));
-    add_offset_attr(c, "enablehscroll", "char", OFF(enablehscroll), nullptr, (method)scroll_set);
-    add_offset_attr(c, "enablevscroll", "char", OFF(enablevscroll), nullptr, (method)scroll_set);
+    add_offset_attr(c, "enablehscroll", "char", OFF(enablehscroll), nullptr,
+                    (method)patcherview_hscroll_set);
+    add_offset_attr(c, "enablevscroll", "char", OFF(enablevscroll), nullptr,
+                    (method)patcherview_vscroll_set);
     add_offset_attr(c, "hashorizscroll", "char", OFF(enablehscroll), nullptr,
-                    (method)scroll_set);
-    add_offset_attr(c, "hasvertscroll", "char", OFF(enablevscroll), nullptr, (method)scroll_set);
+                    (method)patcherview_hscroll_set);
+    add_offset_attr(c, "hasvertscroll", "char", OFF(enablevscroll), nullptr,
+                    (method)patcherview_vscroll_set);
     add_attr(c, "selectedboxes", "object", (method)selectedboxes_get,
              (method)selectedboxes_set);
     add_attr(c, "fonttarget", "object", (method)selectedboxes_get, (method)readonly_set, ro);
@@ -482,7 +419,7 @@ void add_attributes(t_class* c)
     add_attr(c, "bgcolor", "float64", (method)bgcolor_get, (method)bgcolor_set);
     add_offset_attr(c, "active", "char", OFF(active));
     add_offset_attr(c, "showcpuusage", "char", OFF(showcpuusage));
-    add_offset_attr(c, "grid", "char", OFF(grid));
+    add_offset_attr(c, "grid", "char", OFF(grid), nullptr, (method)patcherview_grid_set);
     add_offset_attr(c, "gridsnap", "char", OFF(gridsnap));
     add_offset_attr(c, "snaptoobjects", "char", OFF(snaptoobjects));
     add_offset_attr(c, "toolbarid", "symbol", OFF(toolbarid), nullptr, (method)toolbarid_set);
@@ -515,7 +452,7 @@ t_max_err paletterect_get(void*, void*, long* ac, t_atom** av)
         s_paletterect[2] = r.width;
         s_paletterect[3] = r.height;
     }
-    return give_rect(ac, av, s_paletterect);
+    return attr_give_rect(ac, av, s_paletterect);
 }
 
 t_max_err paletterect_set(void*, void*, long ac, t_atom* av)
@@ -578,7 +515,7 @@ void* patcherview_new(t_symbol*, long ac, t_atom* av)
     x->findindex = -1;
 
     x->canvas = new PatcherComponent(patcher, x);
-    x->canvas->getViewport()->setScrollBarsShown(x->enablevscroll, x->enablehscroll);
+    patcherview_setenablescrollbars(x, x->enablehscroll, x->enablevscroll);
 
     t_rect r{0, 0, 0, 0};
     jpatcher_get_defrect(patcher, &r);
@@ -920,12 +857,6 @@ long patcherview_invalidateallboxlayers(t_patcherview* x, t_object* box)
         return -1;
     bc->invalidateAllLayers();
     return 0;
-}
-
-void patcherview_getdevicescalefactor(t_patcherview*, double* scale)
-{
-    if (scale)
-        *scale = 1.0;
 }
 
 void patcherview_patchercomponent(t_patcherview* x, void** out)
@@ -1300,8 +1231,17 @@ extern "C" void patcherview_initclass(void)
         {"getboxlayer", (method)patcherview_getboxlayer},
         {"invalidateallboxlayers", (method)patcherview_invalidateallboxlayers},
         {"select", (method)patcherview_select},
-        {"resizenotify", (method)patcherview_nothing},
-        {"visiblecanvasrectnotify", (method)patcherview_nothing},
+        {"resizenotify", (method)patcherview_resizenotify},
+        {"visiblecanvasrectnotify", (method)patcherview_visiblecanvasrectnotify},
+        {"getvisiblecanvasrect", (method)patcherview_getvisiblecanvasrect_msg},
+        {"scrollto", (method)patcherview_scrollto},
+        {"scrollviewtoshow", (method)patcherview_scrollviewtoshow},
+        {"scrollselectedobjectsintoview", (method)patcherview_scrollselectedobjectsintoview},
+        {"gettoolbaritemscreenbounds", (method)patcherview_gettoolbaritemscreenbounds},
+        {"gettoolbaritemcanvasbounds", (method)patcherview_gettoolbaritemcanvasbounds},
+        {"getimage", (method)patcherview_getimage},
+        {"getzoomedimage", (method)patcherview_getzoomedimage},
+        {"getboximage", (method)patcherview_getboximage},
         {"updatelookandfeel", (method)patcherview_nothing},
         {"isinterestedinfiledrag", (method)patcherview_isinterestedinfiledrag},
         {"dragenter", (method)patcherview_dragenter},

@@ -21,6 +21,7 @@ PatchlineComponent::PatchlineComponent(PatcherComponent* canvas, t_object* line)
     getProperties().set("PatchlineComponent", true);
     getProperties().set("selected", false);
     setInterceptsMouseClicks(false, false);
+    updateBadge();
 }
 
 PatchlineComponent::~PatchlineComponent()
@@ -29,6 +30,9 @@ PatchlineComponent::~PatchlineComponent()
     cordbadge_release(this);
     setComponentEffect(nullptr);
     shadow_.reset();
+    // The area the cord covered shows what lies under it again.
+    if (auto* parent = getParentComponent())
+        parent->repaint(getBounds());
 }
 
 void PatchlineComponent::getBoundsCanvasRelative(double* x, double* y, double* w, double* h)
@@ -62,12 +66,18 @@ void PatchlineComponent::paint(juce::Graphics& g, const juce::AffineTransform& t
     jgraphics_destroy(jg);
 }
 
+int patchline_tolerance(double zoom)
+{
+    // Single precision, an exact half to the even neighbour, never 0: the
+    // square the user must touch stays the same across platforms.
+    float f = 3.0f * (float)zoom;
+    int s = (int)std::nearbyintf(f);
+    return s < 1 ? 1 : s;
+}
+
 bool PatchlineComponent::hitTest(int x, int y, long* segment)
 {
-    float f = 3.0f * (float)canvas_->getZoomFactor();
-    int s = (int)std::nearbyint(f);
-    if (s < 1)
-        s = 1;
+    int s = patchline_tolerance(canvas_->getZoomFactor());
     juce::Rectangle<int> square(x + getX() - s / 2, y + getY() - s / 2, s, s);
     return intersects(square, segment);
 }
@@ -132,11 +142,13 @@ void PatchlineComponent::setMouseIsOver(bool over)
         setComponentEffect(nullptr);
     }
     mouseOver_ = over;
+    updateBadge();
 }
 
 void PatchlineComponent::notify_linechanged()
 {
     updateComponentBounds();
     repaint();
+    updateBadge();
     sendChangeMessage();
 }

@@ -21,4 +21,4 @@ extern "C" t_object* window_activetopview(void)
 extern "C" t_symbol* wind_nextuntitledname(void) { return jwind_nextuntitled(); }
 
 // ---- image export of a view (application object: exportimage) ----
-extern "C" void patcherview_doexportimage(t_object*, struct symbol*, long, struct _rect*) {}
+// Built: view/canvas_export.cpp.

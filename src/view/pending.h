@@ -31,7 +31,7 @@ t_symbol* jdrag_color_tostring(double red, double green, double blue, double alp
 // ---- image export of a view (application object: exportimage) ----
 extern "C" {
 struct _rect;
-// Exports the view's picture to the file (null: asks); no views export yet.
+// Exports the view's picture to the file (null: asks); built in canvas_export.cpp.
 void patcherview_doexportimage(t_object* view, struct symbol* file, long dpi, struct _rect* r);
 }  // extern "C"
 // ---- the box a box component shows (palettes): built ----

@@ -1,0 +1,14 @@
+// canvas_export.h: pictures of a view, for the view's message table. The
+// surfaces belong to the caller (`jgraphics_surface_destroy`).
+#pragma once
+
+#include "kiv/jgraphics.h"
+#include "view/patcherview.h"
+
+// At that zoom; null without a canvas or for an empty picture.
+t_jsurface* patcherview_dogetimage(t_patcherview* x, t_rect* rect, double zoom);
+t_jsurface* patcherview_getimage(t_patcherview* x, t_rect* rect);
+// Called directly (the untyped senders carry no floating-point arguments).
+t_jsurface* patcherview_getzoomedimage(t_patcherview* x, t_rect* rect, double zoom);
+// The box at four times its size; null for a box the view does not show.
+t_jsurface* patcherview_getboximage(t_patcherview* x, t_object* box, t_rect* rect);
