@@ -212,3 +212,40 @@ void canvasdrops_updatefeedback(PatcherComponent* canvas, const std::vector<t_ob
 }
 
 const std::vector<t_object*>& canvasdrops_hitlist() { return hitlist(); }
+
+// ---- the canvas's and the box's toolkit callbacks ----
+
+bool PatcherComponent::isInterestedInFileDrag(const juce::StringArray& files)
+{
+    return canvasdrops_isinterested(this, files);
+}
+
+void PatcherComponent::fileDragEnter(const juce::StringArray& files, int x, int y)
+{
+    canvasdrops_enter(this, files, x, y);
+}
+
+void PatcherComponent::fileDragMove(const juce::StringArray& files, int x, int y)
+{
+    canvasdrops_move(this, files, x, y);
+}
+
+void PatcherComponent::fileDragExit(const juce::StringArray& files)
+{
+    canvasdrops_exit(this, files);
+}
+
+void PatcherComponent::filesDropped(const juce::StringArray& files, int x, int y)
+{
+    canvasdrops_dropped(this, files, x, y);
+}
+
+void PatcherComponent::itemDropped(const SourceDetails& details)
+{
+    canvasdrops_itemdropped(this, this, details);
+}
+
+t_object* BoxComponent::getDragReference()
+{
+    return canvas_ && canvas_->view ? &canvas_->view->ob : nullptr;
+}

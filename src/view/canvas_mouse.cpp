@@ -22,6 +22,7 @@
 #include "patcher/box_internal.h"
 #include "patcher/patcher_internal.h"
 #include "view/patcher_component.h"
+#include "view/signal_probe.h"
 
 namespace {
 
@@ -728,14 +729,12 @@ void PatcherComponent::mouseExit(const juce::MouseEvent&)
 namespace {
 
 // Each goes with its canvas; what they show comes with assistance, the
-// move and size label, the signal probe and the cord handles.
+// move and size label and the cord handles. The signal probe's is its own
+// (signal_probe.h).
 struct AssistancePatcherComponentListener : PatcherComponentListener {
     void freeingPatcherComponent(PatcherComponent*) override { delete this; }
 };
 struct SizingPatcherComponentListener : PatcherComponentListener {
-    void freeingPatcherComponent(PatcherComponent*) override { delete this; }
-};
-struct SignalProbePatcherComponentListener : PatcherComponentListener {
     void freeingPatcherComponent(PatcherComponent*) override { delete this; }
 };
 // The cord under the pointer casts a shadow.
@@ -772,6 +771,10 @@ void patchercomponent_addstandardlisteners(PatcherComponent* c)
 {
     c->addPatcherComponentListener(new AssistancePatcherComponentListener());
     c->addPatcherComponentListener(new SizingPatcherComponentListener());
-    c->addPatcherComponentListener(new SignalProbePatcherComponentListener());
+    // The probe asks the canvas which cord the pointer is near.
+    SignalProbePatcherComponentListener::s_mouseNearLine = [](PatcherComponent* canvas) {
+        return canvas->getMouseNearLine();
+    };
+    c->addPatcherComponentListener(new SignalProbePatcherComponentListener(c));
     c->addPatcherComponentListener(new PatchlinePatcherComponentListener());
 }

@@ -4,7 +4,6 @@
 // visibility of boxes and cords for the view's state, and the selections.
 
 #include "view/patcher_component.h"
-#include "view/signal_probe.h"
 
 #include <algorithm>
 #include <cmath>
@@ -377,7 +376,6 @@ PatcherComponent::PatcherComponent(t_object* p, t_patcherview* v) : patcher(p), 
         l->setBounds(0, 0, 65536, 65536);
     // Not opaque: the window under it paints first and so opens the paint's
     // event context for every repaint of the canvas.
-    signalprobe_attach(this);
 
     patchercomponent_addstandardlisteners(this);
 }

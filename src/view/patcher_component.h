@@ -14,6 +14,7 @@
 #include "kiv/jbox.h"
 #include "kiv/jgraphics.h"
 #include "view/patcherview.h"
+#include "view/drag_recipient.h"
 #include "view/view_animator.h"
 #include "view/view_clock.h"
 
@@ -269,10 +270,23 @@ struct CanvasGesture {
     bool segmented = false;
 };
 
-class PatcherComponent : public juce::Component {
+// A drop target for files from the desktop and for the application's own
+// drags (canvas_drops.cpp).
+class PatcherComponent : public juce::Component,
+                         public juce::FileDragAndDropTarget,
+                         public DragRecipient {
 public:
     PatcherComponent(t_object* patcher, t_patcherview* view);
     ~PatcherComponent() override;
+
+    bool isInterestedInFileDrag(const juce::StringArray& files) override;
+    void fileDragEnter(const juce::StringArray& files, int x, int y) override;
+    void fileDragMove(const juce::StringArray& files, int x, int y) override;
+    void fileDragExit(const juce::StringArray& files) override;
+    void filesDropped(const juce::StringArray& files, int x, int y) override;
+    void itemDropped(const SourceDetails& details) override;
+    t_object* getDragReceiver() override { return patcher; }
+    t_object* getDragReference() override { return view ? &view->ob : nullptr; }
 
     t_object* patcher;
     t_patcherview* view;
@@ -486,7 +500,8 @@ void patchercomponent_addstandardlisteners(PatcherComponent* canvas);
 
 class BoxComponent : public SelectableComponent,
                      public juce::TooltipClient,
-                     public juce::FileDragAndDropTarget {
+                     public juce::FileDragAndDropTarget,
+                     public DragRecipient {
 public:
     BoxComponent(PatcherComponent* canvas, t_object* box);
     ~BoxComponent() override;
@@ -496,6 +511,9 @@ public:
     void getBoundsCanvasRelative(double* x, double* y, double* w, double* h) override;
     t_object* getObject() override { return box_; }
     t_symbol* getType() override { return gensym("box"); }
+    // The application's drags talk to the box, in its canvas's view.
+    t_object* getDragReceiver() override { return box_; }
+    t_object* getDragReference() override;
     bool canSelect() override;
     juce::String getTooltip() override;
     bool hitTest(int x, int y) override;

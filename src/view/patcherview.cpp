@@ -1001,41 +1001,45 @@ long patcherview_removemouselistener_msg(t_patcherview* x, t_object* o)
 
 typedef long (*filedrag_fn)(t_object*, t_object*, t_pt*, long, t_atom*);
 
-long filedrag_pass(t_patcherview* x, const char* selector, t_pt* pt, long count, t_atom* files)
+// The canvas calls these directly with the point in its own pixels, as two
+// doubles; the owner gets it as a point.
+long filedrag_pass(t_patcherview* x, const char* selector, long count, t_atom* files, double px,
+                   double py)
 {
     if (!x || !x->owner)
         return 0;
     method m = zgetfn(x->owner, gensym(selector));
-    return m ? ((filedrag_fn)m)(x->owner, &x->ob, pt, count, files) : 0;
+    t_pt pt{px, py};
+    return m ? ((filedrag_fn)m)(x->owner, &x->ob, &pt, count, files) : 0;
 }
 
-long patcherview_isinterestedinfiledrag(t_patcherview* x, t_pt* pt, long count, t_atom* files)
+long patcherview_isinterestedinfiledrag(t_patcherview* x, long count, t_atom* files, double px, double py)
 {
     if (!x || !x->owner)
         return 0;
     if (has_method(x->owner, "isinterestedinfiledrag"))
-        return filedrag_pass(x, "isinterestedinfiledrag", pt, count, files);
+        return filedrag_pass(x, "isinterestedinfiledrag", count, files, px, py);
     return has_method(x->owner, "catchels") ? 1 : 0;
 }
 
-long patcherview_dragenter(t_patcherview* x, t_pt* pt, long count, t_atom* files)
+long patcherview_dragenter(t_patcherview* x, long count, t_atom* files, double px, double py)
 {
-    return filedrag_pass(x, "dragenter", pt, count, files);
+    return filedrag_pass(x, "dragenter", count, files, px, py);
 }
 
-long patcherview_dragmove(t_patcherview* x, t_pt* pt, long count, t_atom* files)
+long patcherview_dragmove(t_patcherview* x, long count, t_atom* files, double px, double py)
 {
-    return filedrag_pass(x, "dragmove", pt, count, files);
+    return filedrag_pass(x, "dragmove", count, files, px, py);
 }
 
-long patcherview_dragexit(t_patcherview* x, t_pt* pt, long count, t_atom* files)
+long patcherview_dragexit(t_patcherview* x, long count, t_atom* files, double px, double py)
 {
-    return filedrag_pass(x, "dragexit", pt, count, files);
+    return filedrag_pass(x, "dragexit", count, files, px, py);
 }
 
-long patcherview_catchels(t_patcherview* x, t_pt* pt, long count, t_atom* files)
+long patcherview_catchels(t_patcherview* x, long count, t_atom* files, double px, double py)
 {
-    return filedrag_pass(x, "catchels", pt, count, files);
+    return filedrag_pass(x, "catchels", count, files, px, py);
 }
 
 void patcherview_nothing(t_patcherview*) {}

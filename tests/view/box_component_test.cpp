@@ -240,6 +240,11 @@ long owner_dragenter(t_object*, t_object* view, t_pt* pt, long count, t_atom* fi
     return record_drag("dragenter", view, pt, count, files);
 }
 
+long owner_dragexit(t_object*, t_object* view, t_pt* pt, long count, t_atom* files)
+{
+    return record_drag("dragexit", view, pt, count, files);
+}
+
 // Owners are made with object_alloc: the constructor is never called.
 void* owner_new() { return nullptr; }
 
@@ -257,15 +262,19 @@ t_object* make_owner(bool asks)
         if (asks) {
             class_addmethod(c, (method)owner_interested, "isinterestedinfiledrag", A_CANT, 0);
             class_addmethod(c, (method)owner_dragenter, "dragenter", A_CANT, 0);
+            class_addmethod(c, (method)owner_dragexit, "dragexit", A_CANT, 0);
         }
         class_register(S("nobox"), c);
     }
     return (t_object*)object_alloc(c);
 }
 
+// As the canvas sends them: directly, the point as two doubles.
 long send_drag(t_object* v, const char* selector, t_pt* pt, long count, t_atom* files)
 {
-    return (long)(t_atom_long)object_method(v, S(selector), pt, (void*)(t_atom_long)count, files);
+    typedef long (*fn_t)(t_object*, long, t_atom*, double, double);
+    method fn = object_method_direct_getmethod(v, S(selector));
+    return fn ? ((fn_t)fn)(v, count, files, pt->x, pt->y) : 0;
 }
 
 TEST_F(BoxComponents, FileDragsGoToTheOwnerThatWantsThem)
@@ -306,6 +315,30 @@ TEST_F(BoxComponents, FileDragsGoToTheOwnerThatWantsThem)
     object_attr_setobj(v, S("owner"), nullptr);
     object_free(v);
     object_free(catcher);
+    object_free(asker);
+}
+
+// The canvas hands the toolkit's file drops to its view: the owner catches
+// the files, then always hears the drag leave.
+TEST_F(BoxComponents, FilesDroppedOnTheCanvasAreCaughtThenTheDragExits)
+{
+    t_object* v = p.view();
+    t_object* asker = make_owner(true);
+    object_attr_setobj(v, S("owner"), asker);
+    drag_calls().clear();
+    PatcherComponent* canvas = rec(v)->canvas;
+    ASSERT_NE(canvas, nullptr);
+    canvas->filesDropped(juce::StringArray{"/tmp/a.wav", "/tmp/b.aif"}, 40, 30);
+    ASSERT_EQ(drag_calls().size(), 2u);
+    EXPECT_EQ(drag_calls()[0].what, "catchels");
+    EXPECT_EQ(drag_calls()[0].view, v);
+    EXPECT_EQ(drag_calls()[0].count, 2);
+    EXPECT_EQ(drag_calls()[0].first, S("/tmp/a.wav"));
+    EXPECT_EQ(drag_calls()[0].x, 40);
+    EXPECT_EQ(drag_calls()[0].y, 30);
+    EXPECT_EQ(drag_calls()[1].what, "dragexit");
+    object_attr_setobj(v, S("owner"), nullptr);
+    object_free(v);
     object_free(asker);
 }
 
