@@ -197,6 +197,7 @@ void about_initclass(void)
 // ---- templates and preference editors ----
 
 t_linklist* s_template_folders = nullptr;
+bool s_templates_looked = false;
 bool s_templates_filled = false;
 t_hashtab* s_template_table = nullptr;
 
@@ -250,9 +251,10 @@ void sysabout_post(const char*, ...) {}
 void templates_enumerate(t_object* cmd, t_object* menu)
 {
     const bool first = !s_templates_filled;
-    if (first) {
+    s_templates_filled = true;
+    if (!s_templates_looked) {
         s_template_folders = packages_createsubpathlist("templates", 1);
-        s_templates_filled = true;
+        s_templates_looked = true;
     }
     if (!s_template_folders || linklist_getsize(s_template_folders) == 0)
         return;
@@ -267,6 +269,18 @@ void templates_enumerate(t_object* cmd, t_object* menu)
         if (first)
             jcommand_watchpath((t_jcommand*)cmd, folder, 1 | 2 | (i ? 8 : 0));
     }
+}
+
+void templates_setfolders(long count, const short* folders, long filled)
+{
+    if (s_template_folders)
+        object_free(s_template_folders);
+    s_template_folders = linklist_new();
+    linklist_flags(s_template_folders, OBJ_FLAG_DATA);
+    for (long i = 0; folders && i < count; i++)
+        linklist_append(s_template_folders, (void*)(t_ptr_int)folders[i]);
+    s_templates_looked = true;
+    s_templates_filled = filled != 0;
 }
 
 void prefeditors_setfolder(short path)

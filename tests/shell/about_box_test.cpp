@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,54 @@ TEST_F(AboutBox, PreferenceEditorsLeaveOutTheAudioStatus)
     object_free(menu);
     object_free(cmd);
     prefeditors_setfolder(0);
+}
+
+std::vector<std::string> sorted(std::vector<std::string> v)
+{
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+TEST_F(AboutBox, TemplatesListEveryFolderWithSubfoldersAsSubmenus)
+{
+    jmenu_init();
+    TempTree tree;
+    tree.folder("one");
+    tree.folder("one/Sub");
+    tree.folder("two");
+    tree.file("one/Basic.kivpat", R"({"patcher":{}})");
+    tree.file("one/Sub/Inner.kivpat", R"({"patcher":{}})");
+    tree.file("one/.hidden.kivpat", R"({"patcher":{}})");
+    tree.file("two/Extra.kivpat", R"({"patcher":{}})");
+    const short folders[2] = {posix_folder_id(tree.path("one")), posix_folder_id(tree.path("two"))};
+    templates_setfolders(2, folders, 1);
+    auto* menu = (t_jmenu*)jmenu_new(S("looktest_templates"), S("looktest_templates"), nullptr,
+                                     nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr);
+    auto* cmd = jcommand_new(S("template"), S("template"), S("kiv"), nullptr, nullptr, nullptr,
+                             nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             0, nullptr);
+    const std::vector<std::string> want{"Basic", "Extra", "Sub"};
+    // A second fill replaces the first: the first folder clears, the
+    // second appends.
+    for (int fill = 0; fill < 2; fill++) {
+        templates_enumerate((t_object*)cmd, (t_object*)menu);
+        EXPECT_EQ(sorted(rows(menu->native)), want) << fill;
+    }
+    const std::vector<std::string> shown = rows(menu->native);
+    const long sub = (long)(std::find(shown.begin(), shown.end(), "Sub") - shown.begin()) + 1;
+    ASSERT_LE(sub, (long)shown.size());
+    t_jm* row = jm_row(menu->native, sub);
+    ASSERT_NE(row, nullptr);
+    t_jm* inner = row->submenu;
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(rows(inner), std::vector<std::string>{"Inner"});
+
+    // No folders: the menu stays as it was.
+    templates_setfolders(0, nullptr, 1);
+    templates_enumerate((t_object*)cmd, (t_object*)menu);
+    EXPECT_EQ(sorted(rows(menu->native)), want);
+    object_free(menu);
+    object_free(cmd);
 }
 
 TEST_F(AboutBox, SetoptionSetsItsSwitchesAndIgnoresOthers)
