@@ -58,13 +58,7 @@ TEST_F(AboutBox, ClosingAndAskingAgainBuildsAFreshPatcherOnTheSameObject)
     t_object* first = sysabout_getpatcher();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(object_attr_getlong(first, S("locked")), 1);
-    // The button and the picture wait for their plug-ins: placeholders until
-    // then, in their places (the list runs from the newest box).
-    std::vector<std::string> classes;
-    for (t_object* b = jpatcher_get_firstobject(first); b; b = jbox_get_nextobject(b))
-        classes.push_back(object_classname(b)->name);
-    EXPECT_EQ(classes, (std::vector<std::string>{"juibogus", "comment", "comment", "message",
-                                                  "juibogus", "comment"}));
+    EXPECT_EQ(object_attr_getsym(first, S("title")), S(" "));
     object_free(first);
     EXPECT_EQ(sysabout_getpatcher(), nullptr);
     EXPECT_EQ(sysabout_show(1), (void*)about);
@@ -73,6 +67,30 @@ TEST_F(AboutBox, ClosingAndAskingAgainBuildsAFreshPatcherOnTheSameObject)
     // Asking while it is up shows the same one.
     EXPECT_EQ(sysabout_show(1), (void*)about);
     EXPECT_EQ(sysabout_getpatcher(), second);
+}
+
+TEST_F(AboutBox, TextsStandInTheirPlacesOnThePicturesColourWhileItsPlugInsAreMissing)
+{
+    sysabout_show(1);
+    t_object* p = sysabout_getpatcher();
+    ASSERT_NE(p, nullptr);
+    // The button and the picture wait for their plug-ins: their placeholders
+    // would hide the texts, so the box holds what it can show (the list runs
+    // from the newest box).
+    std::vector<std::string> classes;
+    std::vector<std::vector<double>> places;
+    for (t_object* b = jpatcher_get_firstobject(p); b; b = jbox_get_nextobject(b)) {
+        classes.push_back(object_classname(b)->name);
+        t_rect r{};
+        jbox_get_patching_rect(b, &r);
+        places.push_back({r.x, r.y});
+    }
+    EXPECT_EQ(classes, (std::vector<std::string>{"comment", "comment", "message", "comment"}));
+    EXPECT_EQ(places, (std::vector<std::vector<double>>{{17, 385}, {17, 294}, {301, 239}, {17, 0}}));
+    double bg[4] = {0, 0, 0, 0};
+    object_attr_getdouble_array(p, S("bgcolor"), 4, bg);
+    EXPECT_LT(bg[0] + bg[1] + bg[2], 1.0);
+    EXPECT_EQ(bg[3], 1.0);
 }
 
 TEST_F(AboutBox, TheHiddenMessageBoxCopiesTheSupportInformation)
