@@ -15,6 +15,7 @@
 #include "kiv/jpatcher.h"
 #include "kiv/jpatcher_accessors.h"
 #include "kiv/jpatchercontroller.h"
+#include "kiv/linklist.h"
 #include "kiv/object_attributes.h"
 #include "kiv/objects.h"
 #include "kiv/registry.h"
@@ -397,7 +398,9 @@ t_object* colorpanel_makepatcher(t_colorpanel* x)
         object_register(gensym("nobox"), symbol_unique(), box);
         object_attach_byptr(x, box);
     }
-    object_obex_store(p, gensym("colorpanel"), (t_object*)x);
+    // A reference: the panel outlives the window, which would free what its
+    // extended header owns.
+    object_obex_storeflags(p, gensym("colorpanel"), (t_object*)x, OBJ_FLAG_REF);
     return p;
 }
 

@@ -277,6 +277,9 @@ TEST_F(ColourPanelView, TheColourWindowIsAFloatingPatcherWhoseSelectorReportsToT
     EXPECT_EQ(got.back().blue, 0);
 
     object_free(w);
+    // The panel outlives its window.
+    ASSERT_EQ(colorpanel_get(), panel);
+    EXPECT_EQ(object_classname(panel), S("colorpanel"));
     EXPECT_EQ(colorpanel_getpatcher(), nullptr);
     EXPECT_EQ(colorpanel_getselectorbox(), nullptr);
     object_free(proxy);
