@@ -10,15 +10,22 @@
 #include "kiv/atoms.h"
 #include "kiv/attr_access.h"
 #include "kiv/classes.h"
+#include "kiv/dictionary.h"
+#include "kiv/dispatch.h"
+#include "kiv/jpatcher.h"
 #include "kiv/jpatcher_accessors.h"
 #include "kiv/jpatchercontroller.h"
+#include "kiv/linklist.h"
 #include "kiv/object_attributes.h"
 #include "kiv/objects.h"
 #include "kiv/registry.h"
 #include "kiv/symbols.h"
+#include "kiv/translation.h"
+#include "kiv/typed_calls.h"
 #include "shell/menus_internal.h"
 #include "shell/panels.h"
 #include "shell/pending.h"
+#include "view/patcher_component.h"
 
 class ColorPanelMouseTrackTimer;
 
@@ -83,6 +90,29 @@ void colorpanel_stoptimer(t_colorpanel* x)
     x->tracking = 0;
 }
 
+// The objects an object-list attribute of the view holds, in its order.
+void collect_objects(t_object* view, const char* attr, std::vector<t_object*>& into)
+{
+    long n = 0;
+    t_atom* a = nullptr;
+    if (object_attr_getvalueof(view, gensym(attr), &n, &a) != 0)
+        return;
+    for (long i = 0; i < n; i++)
+        if (atom_gettype(a + i) == A_OBJ && atom_getobj(a + i))
+            into.push_back((t_object*)atom_getobj(a + i));
+    if (a)
+        sysmem_freeptr(a);
+}
+
+// The attribute that holds an object's colour: the one it names, else `color`.
+t_symbol* colour_attribute(t_object* o)
+{
+    t_symbol* attr = object_attr_get(o, gensym("colorattrname"))
+                         ? object_attr_getsym(o, gensym("colorattrname"))
+                         : nullptr;
+    return attr && attr != gensym("") ? attr : gensym("color");
+}
+
 // The colour goes to the selection of the front patcher window.
 void colorpanel_toselection(const t_jrgba* c)
 {
@@ -92,45 +122,32 @@ void colorpanel_toselection(const t_jrgba* c)
     auto* view = (t_object*)object_method(w, gensym("getowner"));
     if (!view || object_classname(view) != gensym("patcherview"))
         return;
-    t_object* boxes = object_attr_getobj(view, gensym("selectedboxes"));
-    t_object* lines = object_attr_getobj(view, gensym("selectedlines"));
+    // Both are lists of objects, boxes first.
     std::vector<t_object*> sel;
-    for (t_object* list : {boxes, lines}) {
-        if (!list)
-            continue;
-        long n = (long)(t_ptr_int)object_method(list, gensym("getsize"));
-        for (long i = 0; i < n; i++)
-            if (auto* o = (t_object*)object_method(list, gensym("getindex"), (void*)(t_ptr_int)i))
-                sel.push_back(o);
-    }
-    if (!sel.empty()) {
-        for (t_object* o : sel)
-            object_attr_setchar(o, gensym("editactive"), 1);
-        t_object* patcher = object_attr_getobj(view, gensym("patcher"));
-        t_object* controller = patcher ? jpatcher_get_controller(patcher) : nullptr;
-        if (controller) {
-            jpatchercontroller_begintransaction_localized(controller, gensym("colorchange"));
-            t_atom colour[4];
-            atom_setfloat(colour, c->red);
-            atom_setfloat(colour + 1, c->green);
-            atom_setfloat(colour + 2, c->blue);
-            atom_setfloat(colour + 3, c->alpha);
-            for (t_object* o : sel) {
-                t_symbol* attr = object_attr_getsym(o, gensym("colorattrname"));
-                if (!attr || attr == gensym(""))
-                    attr = gensym("color");
-                t_atom box;
-                atom_setobj(&box, o);
-                jpatchercontroller_setattr(controller, 1, &box, attr, 4, colour);
-            }
-            jpatchercontroller_endtransaction(controller);
+    collect_objects(view, "selectedboxes", sel);
+    collect_objects(view, "selectedlines", sel);
+    if (sel.empty())
+        return;
+    for (t_object* o : sel)
+        object_attr_setchar(o, gensym("editactive"), 1);
+    t_object* patcher = object_attr_getobj(view, gensym("patcher"));
+    t_object* controller = patcher ? jpatcher_get_controller(patcher) : nullptr;
+    if (controller) {
+        jpatchercontroller_begintransaction_localized(controller, gensym("colorchange"));
+        t_atom colour[4];
+        atom_setfloat(colour, c->red);
+        atom_setfloat(colour + 1, c->green);
+        atom_setfloat(colour + 2, c->blue);
+        atom_setfloat(colour + 3, c->alpha);
+        for (t_object* o : sel) {
+            t_atom box;
+            atom_setobj(&box, o);
+            jpatchercontroller_setattr(controller, 1, &box, colour_attribute(o), 4, colour);
         }
-        for (t_object* o : sel)
-            object_attr_setchar(o, gensym("editactive"), 0);
+        jpatchercontroller_endtransaction(controller);
     }
-    for (t_object* list : {boxes, lines})
-        if (list)
-            object_free(list);
+    for (t_object* o : sel)
+        object_attr_setchar(o, gensym("editactive"), 0);
 }
 
 void colorpanel_colorchanged(t_colorpanel* x, const double* rgba)
@@ -155,10 +172,16 @@ void colorpanel_panelclosing(t_colorpanel* x)
     x->open = 0;
 }
 
-t_max_err colorpanel_notify(t_colorpanel* x, t_symbol*, t_symbol* msg, void*, void*)
+t_max_err colorpanel_notify(t_colorpanel* x, t_symbol*, t_symbol* msg, void* sender, void*)
 {
-    if (msg == gensym("free"))
-        colorpanel_panelclosing(x);
+    if (msg != gensym("free"))
+        return 0;
+    // The colour window's patcher frees its box with it.
+    if (sender == x->patcher || sender == x->selector) {
+        x->patcher = nullptr;
+        x->selector = nullptr;
+    }
+    colorpanel_panelclosing(x);
     return 0;
 }
 
@@ -306,13 +329,85 @@ void colorpanel_enable(t_object* client, const t_jrgba* colour)
     colorpanel_open(x);
 }
 
-void colorpanel_notify_selection_changed(t_object*, const t_jrgba* selectioncolour)
+long colorpanel_selectioncolor(PatcherComponent* canvas, t_jrgba* colour)
+{
+    if (!canvas || !colour)
+        return 0;
+    SelectedComponentSet& set = canvas->lineSelection.getNumSelected() > 0 ? canvas->lineSelection
+                                                                           : canvas->boxSelection;
+    if (set.getNumSelected() == 0)
+        return 0;
+    t_object* o = set.getSelectedItem(0)->getObject();
+    if (!o || object_attr_getcolor(o, colour_attribute(o), colour) != 0)
+        return 0;
+    return 1;
+}
+
+void colorpanel_notify_selection_changed(PatcherComponent* canvas)
 {
     t_colorpanel* x = s_colorpanel;
-    if (!x || !x->open || x->client || !selectioncolour)
+    t_jrgba c;
+    if (!x || !x->open || x->client || !colorpanel_selectioncolor(canvas, &c))
         return;
-    x->color = *selectioncolour;
+    x->color = c;
     colorpanel_setcolor(x);
+}
+
+t_object* colorpanel_makepatcher(t_colorpanel* x)
+{
+    if (!x)
+        return nullptr;
+    const double r[4] = {100, 100, 300, 400};
+    t_dictionary* d = dictionary_sprintf(
+        "@defrect %.6f %.6f %.6f %.6f @title %s @presentation 0 @toolbarid \"\"", r[0], r[1], r[2],
+        r[3], mayquote(str_tr("Colors")));
+    if (!d)
+        return nullptr;
+    t_atom a;
+    atom_setobj(&a, d);
+    auto* p = (t_object*)object_new_typed(gensym("nobox"), gensym("jpatcher"), 1, &a);
+    object_free(d);
+    if (!p)
+        return nullptr;
+    object_attr_setlong(p, gensym("locked"), 1);
+    object_attr_setlong(p, gensym("enablehscroll"), 0);
+    object_attr_setlong(p, gensym("enablevscroll"), 0);
+    // The panel hears the window go; a patcher nobody registered is
+    // registered first, as attaching asks for a name.
+    if (object_attach_byptr(x, p) != 0) {
+        object_register(gensym("nobox"), symbol_unique(), p);
+        object_attach_byptr(x, p);
+    }
+    for (const char* flag : {"float", "nozoom"}) {
+        t_atom w[2];
+        atom_setsym(w, gensym("flags"));
+        atom_setsym(w + 1, gensym(flag));
+        typedmess(p, gensym("window"), 2, w);
+    }
+    atom_setsym(&a, gensym("exec"));
+    typedmess(p, gensym("window"), 1, &a);
+    typedmess(p, gensym("noedit"), 0, nullptr);
+    t_object* box =
+        newobject_sprintf(p, "@kivclass colorselector @patching_rect 0 0 %.2f %.2f", r[2], r[3]);
+    x->patcher = p;
+    x->selector = box;
+    if (box)
+        object_method(box, gensym("setpanel"), x);
+    colorpanel_setcolor(x);
+    if (box && object_attach_byptr(x, box) != 0) {
+        object_register(gensym("nobox"), symbol_unique(), box);
+        object_attach_byptr(x, box);
+    }
+    // A reference: the panel outlives the window, which would free what its
+    // extended header owns.
+    object_obex_storeflags(p, gensym("colorpanel"), (t_object*)x, OBJ_FLAG_REF);
+    return p;
+}
+
+t_object* colorpanel_getpatcher(void) { return s_colorpanel ? s_colorpanel->patcher : nullptr; }
+t_object* colorpanel_getselectorbox(void)
+{
+    return s_colorpanel ? s_colorpanel->selector : nullptr;
 }
 
 t_object* colorpanel_getclient(void) { return s_colorpanel ? s_colorpanel->client : nullptr; }

@@ -4,6 +4,8 @@
 
 #include "kiv/jgraphics.h"
 
+class PatcherComponent;
+
 extern "C" {
 
 typedef struct _colorpanel t_colorpanel;
@@ -23,9 +25,18 @@ void colorpanel_open(t_colorpanel* x);
 void colorpanel_setcolor(t_colorpanel* x);
 void colorpanel_mouseup(t_colorpanel* x);
 void colorpanel_clientwantsmousetracktimer(t_object* client);
-// The view reports the colour of its new selection (none: null); shown
-// without being sent back while the panel works on the selection.
-void colorpanel_notify_selection_changed(t_object* patchercomponent, const t_jrgba* colour);
+// A canvas's selection changed: while the panel works on the selection, the
+// selection's colour is shown without being sent back.
+void colorpanel_notify_selection_changed(PatcherComponent* canvas);
+// The colour of a canvas's selection: the first selected cord when a cord is
+// selected, else the first selected box; 0 when nothing is selected.
+long colorpanel_selectioncolor(PatcherComponent* canvas, t_jrgba* colour);
+// Builds the colour window: a floating patcher holding a colorselector box
+// that reports to the panel; null when it cannot be made.
+t_object* colorpanel_makepatcher(t_colorpanel* x);
+// The colour window and its colorselector box, null while there is none.
+t_object* colorpanel_getpatcher(void);
+t_object* colorpanel_getselectorbox(void);
 t_object* colorpanel_getclient(void);
 long colorpanel_isopen(void);
 

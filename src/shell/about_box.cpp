@@ -24,6 +24,7 @@
 #include "kiv/fileformats.h"
 #include "kiv/hashtab.h"
 #include "kiv/jgraphics.h"
+#include "kiv/jpatcher.h"
 #include "kiv/linklist.h"
 #include "kiv/menus.h"
 #include "kiv/objects.h"
@@ -114,6 +115,21 @@ void sysabout_free(t_sysabout* x)
         object_detach_byptr(x, x->patcher);
 }
 
+// A box of a class that could not be made (its plug-in is missing).
+bool is_placeholder(t_object* box) { return box && object_classname(box) == S("juibogus"); }
+
+// A box made from attributes takes the class's default rectangle over a
+// position given without one, so the position is set again once it exists.
+void place(t_object* box, double x, double y)
+{
+    if (!box)
+        return;
+    t_atom at[2];
+    atom_setfloat(at, x);
+    atom_setfloat(at + 1, y);
+    object_attr_setvalueof(box, S("patching_position"), 2, at);
+}
+
 void window_flags(t_object* p, const char* flag)
 {
     t_atom a[2];
@@ -137,7 +153,9 @@ t_object* build_patcher(t_sysabout* x)
     if (!p)
         return nullptr;
     object_attr_setlong(p, S("locked"), 1);
-    object_attr_setsym(p, S("title"), S(" "));
+    // Set as it is: the attribute's setter writes its atoms as text, which
+    // quotes a lone blank.
+    jpatcher_settitle(p, S(" "));
     object_attr_setlong(p, S("noedit"), 1);
     window_flags(p, "nozoom");
     window_flags(p, "nominimize");
@@ -155,7 +173,7 @@ t_object* build_patcher(t_sysabout* x)
                       "@kivclass comment @patching_rect 17 0 220 12 @fixwidth 1 @text %s "
                       "@textcolor .96 .96 .96 1. @bgcolor 1. 1. 1. 0.",
                       quoted(title).c_str());
-    newobject_sprintf(p,
+    t_object* button = newobject_sprintf(p,
                       "@kivclass textbutton @varname about_tb @patching_rect 255 3 240 12 "
                       "@text %s @bgovercolor 0 0 0 0 @bgoncolor 0 0 0 0 @bgoveroncolor 0 0 0 0 "
                       "@textcolor 0.96 0.96 0.96 1 @textovercolor 1 1 1 1 "
@@ -164,21 +182,42 @@ t_object* build_patcher(t_sysabout* x)
     newobject_sprintf(p,
                       "@kivclass message @hidden 1 @varname about_mm "
                       "@patching_rect 301. 239. 180. 32. @text \";kiv copysupportinfotoclipboard\"");
-    t_atom script[6];
-    atom_setsym(script, S("hidden"));
-    atom_setsym(script + 1, S("connect"));
-    atom_setsym(script + 2, S("about_tb"));
-    atom_setlong(script + 3, 0);
-    atom_setsym(script + 4, S("about_mm"));
-    atom_setlong(script + 5, 0);
-    typedmess(p, S("script"), 6, script);
+    // Until the button's plug-in is installed its placeholder would show as a
+    // striped strip with the class name, and has no outlet for the cord.
+    if (is_placeholder(button)) {
+        object_free(button);
+    } else {
+        t_atom script[6];
+        atom_setsym(script, S("hidden"));
+        atom_setsym(script + 1, S("connect"));
+        atom_setsym(script + 2, S("about_tb"));
+        atom_setlong(script + 3, 0);
+        atom_setsym(script + 4, S("about_mm"));
+        atom_setlong(script + 5, 0);
+        typedmess(p, S("script"), 6, script);
+    }
     const char* style = "@fixwidth 1 @fontname Arial @fontsize 11.6 @textcolor .9 .9 .9 1. "
                         "@bgcolor 1. 1. 1. 0.";
-    newobject_sprintf(p, "@kivclass comment @patching_position 17 294 %s @text %s", style,
-                      quoted(resource_text("about-credits.txt")).c_str());
-    newobject_sprintf(p, "@kivclass comment @patching_position 17 385 %s @text %s", style,
-                      quoted(resource_text("about-legal.txt")).c_str());
-    newobject_sprintf(p, "@kivclass fpic @patching_rect 0. 0. 545 499 @pic aboutkiv.png @autofit 1");
+    place(newobject_sprintf(p, "@kivclass comment @patching_position 17 294 %s @text %s", style,
+                            quoted(resource_text("about-credits.txt")).c_str()),
+          17, 294);
+    place(newobject_sprintf(p, "@kivclass comment @patching_position 17 385 %s @text %s", style,
+                            quoted(resource_text("about-legal.txt")).c_str()),
+          17, 385);
+    t_object* picture = newobject_sprintf(
+        p, "@kivclass fpic @patching_rect 0. 0. 545 499 @pic aboutkiv.png @autofit 1");
+    // A placeholder would cover the window with stripes, under which the light
+    // texts cannot be read: until the picture's plug-in is installed the
+    // window takes the picture's colour instead.
+    if (is_placeholder(picture)) {
+        object_free(picture);
+        t_atom bg[4];
+        atom_setfloat(bg, 0.15);
+        atom_setfloat(bg + 1, 0.18);
+        atom_setfloat(bg + 2, 0.27);
+        atom_setfloat(bg + 3, 1);
+        object_attr_setvalueof(p, S("bgcolor"), 4, bg);
+    }
     return p;
 }
 
@@ -197,6 +236,7 @@ void about_initclass(void)
 // ---- templates and preference editors ----
 
 t_linklist* s_template_folders = nullptr;
+bool s_templates_looked = false;
 bool s_templates_filled = false;
 t_hashtab* s_template_table = nullptr;
 
@@ -250,9 +290,10 @@ void sysabout_post(const char*, ...) {}
 void templates_enumerate(t_object* cmd, t_object* menu)
 {
     const bool first = !s_templates_filled;
-    if (first) {
+    s_templates_filled = true;
+    if (!s_templates_looked) {
         s_template_folders = packages_createsubpathlist("templates", 1);
-        s_templates_filled = true;
+        s_templates_looked = true;
     }
     if (!s_template_folders || linklist_getsize(s_template_folders) == 0)
         return;
@@ -267,6 +308,18 @@ void templates_enumerate(t_object* cmd, t_object* menu)
         if (first)
             jcommand_watchpath((t_jcommand*)cmd, folder, 1 | 2 | (i ? 8 : 0));
     }
+}
+
+void templates_setfolders(long count, const short* folders, long filled)
+{
+    if (s_template_folders)
+        object_free(s_template_folders);
+    s_template_folders = linklist_new();
+    linklist_flags(s_template_folders, OBJ_FLAG_DATA);
+    for (long i = 0; folders && i < count; i++)
+        linklist_append(s_template_folders, (void*)(t_ptr_int)folders[i]);
+    s_templates_looked = true;
+    s_templates_filled = filled != 0;
 }
 
 void prefeditors_setfolder(short path)

@@ -23,6 +23,9 @@ t_object* sysabout_getpatcher(void);
 void templates_enumerate(struct object* command, struct object* menu);
 void prefeditors_enumerate(struct object* command, struct object* menu);
 void prefeditors_fromcmd(t_atom_long id);
+// The template folders, in place of the package layer's list (tests);
+// `filled` as if the menu had been filled once, so they are not watched.
+void templates_setfolders(long count, const short* folders, long filled);
 // The preference-editor folder, found by name on first use unless set
 // (tests).
 void prefeditors_setfolder(short path);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "graphics/colour_panel.h"
 #include "kiv/atoms.h"
 #include "kiv/attr_access.h"
 #include "kiv/jpatcher_accessors.h"
@@ -950,7 +951,8 @@ juce::Colour PatcherComponent::getBoxSelectionColour() const
     return view && view->active ? s_boxActiveSelectionColour : s_boxSelectionColour;
 }
 
-void PatcherComponent::notifySelectionChanged(t_symbol*) {}
+// The colour panel follows the selection.
+void PatcherComponent::notifySelectionChanged(t_symbol*) { colorpanel_notify_selection_changed(this); }
 
 void SelectedComponentSet::itemSelected(SelectableComponent* c)
 {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -57,13 +58,7 @@ TEST_F(AboutBox, ClosingAndAskingAgainBuildsAFreshPatcherOnTheSameObject)
     t_object* first = sysabout_getpatcher();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(object_attr_getlong(first, S("locked")), 1);
-    // The button and the picture wait for their plug-ins: placeholders until
-    // then, in their places (the list runs from the newest box).
-    std::vector<std::string> classes;
-    for (t_object* b = jpatcher_get_firstobject(first); b; b = jbox_get_nextobject(b))
-        classes.push_back(object_classname(b)->name);
-    EXPECT_EQ(classes, (std::vector<std::string>{"juibogus", "comment", "comment", "message",
-                                                  "juibogus", "comment"}));
+    EXPECT_EQ(object_attr_getsym(first, S("title")), S(" "));
     object_free(first);
     EXPECT_EQ(sysabout_getpatcher(), nullptr);
     EXPECT_EQ(sysabout_show(1), (void*)about);
@@ -72,6 +67,30 @@ TEST_F(AboutBox, ClosingAndAskingAgainBuildsAFreshPatcherOnTheSameObject)
     // Asking while it is up shows the same one.
     EXPECT_EQ(sysabout_show(1), (void*)about);
     EXPECT_EQ(sysabout_getpatcher(), second);
+}
+
+TEST_F(AboutBox, TextsStandInTheirPlacesOnThePicturesColourWhileItsPlugInsAreMissing)
+{
+    sysabout_show(1);
+    t_object* p = sysabout_getpatcher();
+    ASSERT_NE(p, nullptr);
+    // The button and the picture wait for their plug-ins: their placeholders
+    // would hide the texts, so the box holds what it can show (the list runs
+    // from the newest box).
+    std::vector<std::string> classes;
+    std::vector<std::vector<double>> places;
+    for (t_object* b = jpatcher_get_firstobject(p); b; b = jbox_get_nextobject(b)) {
+        classes.push_back(object_classname(b)->name);
+        t_rect r{};
+        jbox_get_patching_rect(b, &r);
+        places.push_back({r.x, r.y});
+    }
+    EXPECT_EQ(classes, (std::vector<std::string>{"comment", "comment", "message", "comment"}));
+    EXPECT_EQ(places, (std::vector<std::vector<double>>{{17, 385}, {17, 294}, {301, 239}, {17, 0}}));
+    double bg[4] = {0, 0, 0, 0};
+    object_attr_getdouble_array(p, S("bgcolor"), 4, bg);
+    EXPECT_LT(bg[0] + bg[1] + bg[2], 1.0);
+    EXPECT_EQ(bg[3], 1.0);
 }
 
 TEST_F(AboutBox, TheHiddenMessageBoxCopiesTheSupportInformation)
@@ -121,6 +140,54 @@ TEST_F(AboutBox, PreferenceEditorsLeaveOutTheAudioStatus)
     object_free(menu);
     object_free(cmd);
     prefeditors_setfolder(0);
+}
+
+std::vector<std::string> sorted(std::vector<std::string> v)
+{
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+TEST_F(AboutBox, TemplatesListEveryFolderWithSubfoldersAsSubmenus)
+{
+    jmenu_init();
+    TempTree tree;
+    tree.folder("one");
+    tree.folder("one/Sub");
+    tree.folder("two");
+    tree.file("one/Basic.kivpat", R"({"patcher":{}})");
+    tree.file("one/Sub/Inner.kivpat", R"({"patcher":{}})");
+    tree.file("one/.hidden.kivpat", R"({"patcher":{}})");
+    tree.file("two/Extra.kivpat", R"({"patcher":{}})");
+    const short folders[2] = {posix_folder_id(tree.path("one")), posix_folder_id(tree.path("two"))};
+    templates_setfolders(2, folders, 1);
+    auto* menu = (t_jmenu*)jmenu_new(S("looktest_templates"), S("looktest_templates"), nullptr,
+                                     nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr);
+    auto* cmd = jcommand_new(S("template"), S("template"), S("kiv"), nullptr, nullptr, nullptr,
+                             nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             0, nullptr);
+    const std::vector<std::string> want{"Basic", "Extra", "Sub"};
+    // A second fill replaces the first: the first folder clears, the
+    // second appends.
+    for (int fill = 0; fill < 2; fill++) {
+        templates_enumerate((t_object*)cmd, (t_object*)menu);
+        EXPECT_EQ(sorted(rows(menu->native)), want) << fill;
+    }
+    const std::vector<std::string> shown = rows(menu->native);
+    const long sub = (long)(std::find(shown.begin(), shown.end(), "Sub") - shown.begin()) + 1;
+    ASSERT_LE(sub, (long)shown.size());
+    t_jm* row = jm_row(menu->native, sub);
+    ASSERT_NE(row, nullptr);
+    t_jm* inner = row->submenu;
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(rows(inner), std::vector<std::string>{"Inner"});
+
+    // No folders: the menu stays as it was.
+    templates_setfolders(0, nullptr, 1);
+    templates_enumerate((t_object*)cmd, (t_object*)menu);
+    EXPECT_EQ(sorted(rows(menu->native)), want);
+    object_free(menu);
+    object_free(cmd);
 }
 
 TEST_F(AboutBox, SetoptionSetsItsSwitchesAndIgnoresOthers)

@@ -1,0 +1,64 @@
+// about_window_test.cpp: the about box in its window, as a user sees it; its
+// picture is kept for a person to look at.
+
+#include <gtest/gtest.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <algorithm>
+
+#include "app/kiv_internal.h"
+#include "kiv/attr_access.h"
+#include "kiv/objects.h"
+#include "kiv/symbols.h"
+#include "shell/about_box.h"
+#include "view/view_fixture.h"
+#include "windows/window_fixture.h"
+
+namespace {
+
+t_symbol* S(const char* s) { return gensym(s); }
+
+void keep(const juce::Image& shot, const char* name)
+{
+    juce::File pictures(KIV_WINDOW_PICTURES);
+    pictures.createDirectory();
+    juce::File file = pictures.getChildFile(juce::String(name) + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    juce::PNGImageFormat().writeImageToStream(shot, out);
+}
+
+TEST(AboutWindow, ShowsItsTextsOnThePicturesDarkColour)
+{
+    m_obj_init();
+    viewtest_setup();
+    sysabout_show(1);
+    t_object* p = sysabout_getpatcher();
+    ASSERT_NE(p, nullptr);
+    t_object* view = object_attr_getobj(p, S("firstview"));
+    ASSERT_NE(view, nullptr);
+    PatcherComponent* canvas = rec(view)->canvas;
+    ASSERT_TRUE(pump_until([&] { return canvas->isShowing(); }));
+    settle(300);
+    juce::Component* window = canvas->getTopLevelComponent();
+    const juce::Image screen = screen_image();
+    keep(screen.getClippedImage(window->getScreenBounds()), "about-box");
+    const juce::Image shot = screen.getClippedImage(canvas->getScreenBounds());
+    // Away from the texts the window shows the picture's dark colour, not
+    // the stripes of a placeholder.
+    for (juce::Point<int> at : {juce::Point<int>(300, 150), juce::Point<int>(40, 200),
+                                juce::Point<int>(500, 450), juce::Point<int>(400, 8)}) {
+        const juce::Colour c = shot.getPixelAt(at.x, at.y);
+        EXPECT_LT(c.getBrightness(), 0.35f) << at.toString() << " " << c.toDisplayString(true);
+    }
+    // The version line is written in light grey on it.
+    float brightest = 0;
+    for (int y = 0; y < 14; y++)
+        for (int x = 17; x < 237; x++)
+            brightest = std::max(brightest, shot.getPixelAt(x, y).getBrightness());
+    EXPECT_GT(brightest, 0.8f);
+    object_free(p);
+}
+
+}  // namespace
