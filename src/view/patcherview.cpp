@@ -199,12 +199,10 @@ t_max_err rect_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
     return give_rect(ac, av, v);
 }
 
-// With a frame, the window is the canvas plus its bars.
+// With a frame, the window is the frame's.
 t_max_err windowrect_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
 {
-    auto r = canvas_rect(x);
-    if (x->frame)
-        r = patcherview_framebounds(x, r);
+    auto r = x->frame ? patcherview_framerect(x) : canvas_rect(x);
     double v[4] = {(double)r.getX(), (double)r.getY(), (double)r.getWidth(),
                    (double)r.getHeight()};
     return give_rect(ac, av, v);
@@ -408,6 +406,7 @@ void add_attributes(t_class* c)
                     (method)patcherview_bar_set);
     add_offset_attr(c, "toolbarvisible", "char", OFF(toolbarvisible), nullptr, (method)patcherview_bar_set);
     add_offset_attr(c, "keydelegate", "object", OFF(keydelegate));
+    add_attr(c, "jframe", "object", (method)patcherview_jframe_get, (method)readonly_set, ro);
     add_offset_attr(c, "explorertarget", "object", OFF(explorertarget), nullptr,
                     (method)explorertarget_set);
 }

@@ -168,10 +168,7 @@ extern "C" void patcherview_invis(t_patcherview* x)
     if (!x || !x->visible)
         return;
     if (jpatcher_getnumwindowviews(x->patcher) == 1) {
-        auto r = view_rect(x);
-        if (auto* f = patcherview_frame(x))
-            if (auto* w = f->getTopLevelComponent(); w && w->isOnDesktop())
-                r = w->getScreenBounds();
+        auto r = x->frame ? patcherview_framerect(x) : view_rect(x);
         jp(x)->defrect = t_rect{(double)r.getX(), (double)r.getY(), (double)r.getWidth(),
                                 (double)r.getHeight()};
     }
@@ -712,6 +709,22 @@ juce::Rectangle<int> patcherview_framebounds(t_patcherview* x, juce::Rectangle<i
 {
     PatcherFrameComponent* f = patcherview_frame(x);
     return f ? f->getBoundsForPatcherComponentBounds(canvas) : canvas;
+}
+
+juce::Rectangle<int> patcherview_framerect(t_patcherview* x)
+{
+    PatcherFrameComponent* f = patcherview_frame(x);
+    if (!f)
+        return {};
+    juce::Component* w = f->getTopLevelComponent();
+    if (w != f && w->isOnDesktop())
+        return w->getScreenBounds();
+    return f->getBounds();
+}
+
+t_max_err patcherview_jframe_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
+{
+    return attr_give_obj(ac, av, (t_object*)x->frame);
 }
 
 void patcherview_frame_patchernotify(t_patcherview* x, t_symbol* msg)

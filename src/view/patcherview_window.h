@@ -71,5 +71,9 @@ void patcherview_makeframe(t_patcherview* x);
 void patcherview_freeframe(t_patcherview* x);
 // The window rectangle for a canvas rectangle: the frame adds its bars.
 juce::Rectangle<int> patcherview_framebounds(t_patcherview* x, juce::Rectangle<int> canvas);
+// The window's rectangle: on screen the window's, else the frame's own.
+juce::Rectangle<int> patcherview_framerect(t_patcherview* x);
+// The frame as the view's `jframe` (windows and errors ask for it).
+t_max_err patcherview_jframe_get(t_patcherview* x, t_object* attr, long* ac, t_atom** av);
 // Patcher notifications the frame follows.
 void patcherview_frame_patchernotify(t_patcherview* x, t_symbol* msg);
