@@ -11,6 +11,7 @@
 #include "kiv/dictionary.h"
 #include "kiv/linklist.h"
 #include "kiv/objects.h"
+#include "kiv/paths.h"
 #include "kiv/symbols.h"
 #include "patcher/patcher_services.h"
 #include "shell/menus_internal.h"
@@ -519,6 +520,44 @@ TEST_F(Sequence, ClearingDuringPlaybackStopsLaterStepsAndTellsOnce)
     viewclock_test_step(400);
     EXPECT_EQ(a.getBounds(), juce::Rectangle<int>(0, 0, 20, 10));
     EXPECT_EQ(changes, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The picture the window shows with the status bar on and a toolbar from an
+// interface file: saved under the build folder for a person to look at.
+TEST_F(Frame, APictureOfTheStatusBarAboveTheToolbar)
+{
+    short path = 0;
+    std::string folder = std::string(KIV_FIXTURES_DIR) + "/menus";
+    char name[] = "frame_interface.json";
+    ASSERT_EQ(path_frompathname(folder.c_str(), &path, nullptr), 0);
+    ASSERT_EQ(jmenu_interface_fromjsonfile(name, path), 0);
+    ASSERT_NE(jmenu_lookup(S("tab_actionmenu")), nullptr);
+    object_attr_setsym(p.obj, S("toolbarid"), S("frametoolbar"));
+    object_attr_setchar(p.obj, S("toolbarvisible"), 1);
+    object_attr_setchar(p.obj, S("statusbarvisible"), 1);
+    show();
+    viewclock_test_hold(0);
+    settle(300);
+    ASSERT_TRUE(frame()->hasToolbar());
+    EXPECT_EQ(frame()->getToolbar()->getNumItems(), 3);
+    EXPECT_EQ(frame()->getToolbar()->getHeight(), 26);
+    EXPECT_EQ(frame()->getStatusBar()->getHeight(), 20);
+    EXPECT_EQ(frame()->getToolbar()->getBottom(), frame()->getHeight());
+    EXPECT_EQ(frame()->getStatusBar()->getBottom(), frame()->getToolbar()->getY());
+    jclue_writetext(0, "New", "makes a new patcher");
+    juce::Image shot = window()->createComponentSnapshot(window()->getLocalBounds());
+    juce::File pictures(KIV_WINDOW_PICTURES);
+    pictures.createDirectory();
+    juce::File file = pictures.getChildFile("frame-statusbar-toolbar.png");
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    ASSERT_TRUE(out.openedOk());
+    juce::PNGImageFormat().writeImageToStream(shot, out);
+    jclue_clear();
 }
 
 }  // namespace
