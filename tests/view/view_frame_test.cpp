@@ -25,6 +25,7 @@
 #include "view/view_animator.h"
 #include "view/view_clock.h"
 #include "view/view_fixture.h"
+#include "support/syslog_capture.h"
 #include "windows/window_fixture.h"
 
 namespace {
@@ -235,6 +236,40 @@ TEST_F(Frame, TheDrawerOpensBesideTheCanvasAndItsDividerSharesTheWidth)
     step(400);
 }
 
+TEST_F(Frame, TheDrawerBarHasOneJoinedRadioButtonPerTab)
+{
+    show();
+    t_object* dc = rec(v)->drawercontroller;
+    t_atom tabs[4];
+    const char* names[] = {"Inspector", "Reference", "Console", "Explorer"};
+    for (int i = 0; i < 4; i++)
+        atom_setsym(tabs + i, S(names[i]));
+    object_attr_setvalueof(dc, S("tabs"), 4, tabs);
+    DrawerBarComponent bar(dc);
+    bar.setSize(500, 26);
+    const auto& b = bar.getButtons();
+    ASSERT_EQ(b.size(), 4u);
+    EXPECT_FALSE(b[0]->isConnectedOnLeft());
+    EXPECT_TRUE(b[0]->isConnectedOnRight());
+    EXPECT_TRUE(b[3]->isConnectedOnLeft());
+    EXPECT_FALSE(b[3]->isConnectedOnRight());
+    int total = 0;
+    for (auto& x : b)
+        total += x->getWidth();
+    EXPECT_EQ(b[0]->getX(), (500 - total) / 2);
+    bar.updateButtonState(S("Console"));
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(b[(size_t)i]->getToggleState(), i == 2) << names[i];
+    bar.updateButtonState(nullptr);
+    for (auto& x : b)
+        EXPECT_FALSE(x->getToggleState());
+    // A click names the tab to the controller.
+    b[1]->triggerClick();
+    ASSERT_TRUE(pump_until([&] {
+        return object_attr_getsym(dc, S("activeviewname")) == S("Reference");
+    }));
+}
+
 TEST_F(Frame, AnObtrusiveErrorOpensTheMessageBarUntilItIsCleared)
 {
     show();
@@ -289,6 +324,22 @@ TEST_F(Frame, ATickedDontShowAgainKeepsTheBarClosed)
     EXPECT_EQ(bar->getHeight(), 0);
     jpatcher_clearall_obtrusiveerrors(p.obj);
     dictionary_deleteentry(simpleprefs_dictionary(), id);
+}
+
+TEST_F(Frame, ALinkOffTheListIsLoggedAndIgnored)
+{
+    show();
+    t_object* a = jbox_get_object(p.byid("a"));
+    jpatcher_error_obtrusive(p.obj, a, "with a link", "run it", "kiv:quit", nullptr);
+    auto* bar = frame()->getMessageBar();
+    ASSERT_NE(bar->getLinkButton(), nullptr);
+    SyslogCapture log;
+    // Our link button only tells the bar; the toolkit's would open a browser.
+    bar->getLinkButton()->triggerClick();
+    ASSERT_TRUE(pump_until([&] {
+        return log.text().find("in-patcher error link ignored: kiv:quit") != std::string::npos;
+    }));
+    jpatcher_clearall_obtrusiveerrors(p.obj);
 }
 
 TEST_F(Frame, ClickingTheMessageTingesItsObjectInThisView)

@@ -10,6 +10,7 @@
 #include "kiv/attr_access.h"
 #include "kiv/menus.h"
 #include "kiv/objects.h"
+#include "kiv/registry.h"
 #include "kiv/symbols.h"
 #include "kiv/translation.h"
 #include "patcher/box_internal.h"
@@ -124,14 +125,63 @@ TEST_F(Showing, ActivatingTwiceActsOnce)
     object_free(v);
 }
 
-TEST_F(Showing, AHolderThatWantsNoFocusStillGetsTheVisibleNotice)
+// A holder that names no focus component and wants no focus on showing.
+struct t_nofocusholder {
+    t_object ob;
+};
+t_class* s_nofocus = nullptr;
+void* nofocus_new(t_symbol*, long, t_atom*) { return object_alloc(s_nofocus); }
+void* nofocus_zero(t_object*) { return nullptr; }
+void nofocus_vis(t_object*, long) {}
+
+// Counts the `visible` notices a view sends its clients.
+struct t_visiblewatch {
+    t_object ob;
+    long notices;
+};
+t_class* s_watch = nullptr;
+t_max_err watch_notify(t_visiblewatch* x, t_symbol*, t_symbol* msg, void*, void* data)
 {
-    // A view without a holder of its own still follows the rule on its
-    // attribute: showing notifies `visible`.
-    t_object* v = p.view("");
+    if (msg == S("attr_modified") && data &&
+        object_method((t_object*)data, S("getname")) == S("visible"))
+        x->notices++;
+    return 0;
+}
+
+TEST_F(Showing, AHolderThatWantsNoFocusStillGetsTheReadOnlyToolbarAndTheNotice)
+{
+    if (!s_nofocus) {
+        s_nofocus = class_new("frametestnofocus", (method)nofocus_new, nullptr,
+                              (long)sizeof(t_nofocusholder), nullptr, A_GIMME, 0);
+        class_addmethod(s_nofocus, (method)nofocus_vis, "vis", A_CANT, 0);
+        class_addmethod(s_nofocus, (method)nofocus_vis, "invis", A_CANT, 0);
+        class_addmethod(s_nofocus, (method)nofocus_zero, "focusonvis", A_CANT, 0);
+        class_register(S("nobox"), s_nofocus);
+        s_watch = class_new("frametestwatch", nullptr, nullptr, (long)sizeof(t_visiblewatch),
+                            nullptr, 0);
+        class_addmethod(s_watch, (method)watch_notify, "notify", A_CANT, 0);
+        class_register(S("nobox"), s_watch);
+    }
+    // A read-only abstraction from the search path.
+    t_jpatcher* jp = reinterpret_cast<t_jpatcher*>(p.obj);
+    jp->abstraction = 1;
+    jp->allowmod = 0;
+    jp->path = 0;
+    jp->readonlytoolbarid = S("frametest_readonly");
+    object_attr_setsym(p.obj, S("toolbarid"), S("frametest_full"));
+    t_object* v = p.view("frametestnofocus");
+    ASSERT_NE(rec(v)->holder, nullptr);
+    auto* watch = (t_visiblewatch*)object_alloc(s_watch);
+    object_attach_byptr_register(watch, v, S("nobox"));
     object_method(v, S("vis"));
-    EXPECT_EQ(object_attr_getchar(v, S("visible")), 1);
+    EXPECT_EQ(object_attr_getsym(p.obj, S("toolbarid")), S("frametest_readonly"));
+    EXPECT_EQ(jp->savetoolbarid, S("frametest_full"));
+    EXPECT_EQ(watch->notices, 1);
+    object_detach_byptr(watch, v);
+    object_free(watch);
     object_free(v);
+    jp->abstraction = 0;
+    jp->allowmod = 1;
 }
 
 TEST_F(Showing, TitlesFollowTheParentBoxThePresentationAndTheLock)
