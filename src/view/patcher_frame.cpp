@@ -6,7 +6,9 @@
 #include "view/patcher_frame.h"
 
 #include "kiv/attr_access.h"
+#include "kiv/jpatcher.h"
 #include "kiv/objects.h"
+#include "kiv/post.h"
 #include "kiv/registry.h"
 #include "kiv/symbols.h"
 #include "patcher/patcher_internal.h"
@@ -584,7 +586,14 @@ void PatcherFrameComponent::updateObtrusiveErrors()
                                     &hyperlink, &id);
     auto u = [](const char* s) { return s ? juce::String::fromUTF8(s) : juce::String(); };
     juce::String title = obj ? juce::String::fromUTF8(object_classname(obj)->name) : "";
-    messagebar_->setMessage(title, u(text), u(linktext), u(hyperlink), id, {});
+    // The console keeps the error too, as it did before windows had a bar:
+    // nobody may be at the window (a runtime whose log is all that is read).
+    // Once per error, by the view the patcher shows it in.
+    juce::String message = u(text);
+    if (message.isNotEmpty() && message != messagebar_->getMessage() &&
+        jpatcher_getview(view_->patcher, 1 | 2) == &view_->ob)
+        object_error(obj, "%s", text);
+    messagebar_->setMessage(title, message, u(linktext), u(hyperlink), id, {});
 }
 
 void PatcherFrameComponent::messageBarClicked(MessageBarComponent*)

@@ -25,6 +25,7 @@
 #include "view/view_animator.h"
 #include "view/view_clock.h"
 #include "view/view_fixture.h"
+#include "support/post_capture.h"
 #include "support/syslog_capture.h"
 #include "windows/window_fixture.h"
 
@@ -304,6 +305,23 @@ TEST_F(Frame, AnObtrusiveErrorOpensTheMessageBarUntilItIsCleared)
     jpatcher_clear_obtrusiveerror(p.obj, 0);
     EXPECT_EQ(bar->getHeight(), 0);
     EXPECT_EQ(canvas()->getY(), 0);
+}
+
+TEST_F(Frame, TheConsoleKeepsEachShownErrorOnce)
+{
+    show();
+    t_object* a = jbox_get_object(p.byid("a"));
+    PostCapture posted;
+    jpatcher_error_obtrusive(p.obj, a, "one", nullptr, nullptr, nullptr);
+    jpatcher_error_obtrusive(p.obj, a, "two", nullptr, nullptr, nullptr);
+    frame()->updateObtrusiveErrors();
+    jpatcher_clear_obtrusiveerror(p.obj, 0);
+    std::vector<std::string> texts;
+    for (const PostedLine& l : posted.lines())
+        if (l.obj == a)
+            texts.push_back(l.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"one", "two"}));
+    jpatcher_clearall_obtrusiveerrors(p.obj);
 }
 
 TEST_F(Frame, ATickedDontShowAgainKeepsTheBarClosed)
