@@ -157,6 +157,7 @@ void MessageBarComponent::addHyperLink(const juce::String& linkText, const juce:
                      shownHeight_);
     link_->addListener(this);
     addAndMakeVisible(link_.get());
+    resized();
 }
 
 void MessageBarComponent::removeHyperLink()
@@ -233,6 +234,13 @@ void MessageBarComponent::resized()
         int right = makeClearButtonRect().getX() - 12;
         checkbox_->setBounds(right - w, 0, w, getHeight());
     }
+    // The link follows the message, but never under the check box or the
+    // clear button: in a narrow window it moves left over the message.
+    if (link_) {
+        int limit = checkbox_ ? checkbox_->getX() : makeClearButtonRect().getX() - 12;
+        int x = std::min(hyperLinkWidth() + 30, limit - link_->getWidth() - 4);
+        link_->setTopLeftPosition(std::max(16, x), 0);
+    }
 }
 
 void MessageBarComponent::paint(juce::Graphics& g)
@@ -253,7 +261,13 @@ void MessageBarComponent::paint(juce::Graphics& g)
         x = tw + (int)font_.getStringWidthFloat(":") + 16;
     }
     g.setFont(font_);
-    g.drawText(message_, x, 0, w - x - 22, h, juce::Justification::centredLeft, true);
+    // The message ends (with an ellipsis) where the link or the check box begins.
+    int end = w - 22;
+    if (checkbox_)
+        end = std::min(end, checkbox_->getX() - 4);
+    if (link_)
+        end = std::min(end, link_->getX() - 4);
+    g.drawText(message_, x, 0, std::max(0, end - x), h, juce::Justification::centredLeft, true);
     auto r = makeClearButtonRect().toFloat();
     g.setColour(juce::Colours::grey);
     g.fillEllipse(r);

@@ -630,3 +630,57 @@ TEST_F(Frame, APictureOfTheStatusBarAboveTheToolbar)
 }
 
 }  // namespace
+
+namespace {
+
+void save_picture(juce::Component* w, const char* name)
+{
+    juce::Image shot = w->createComponentSnapshot(w->getLocalBounds());
+    juce::File pictures(KIV_WINDOW_PICTURES);
+    pictures.createDirectory();
+    juce::File file = pictures.getChildFile(name);
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    ASSERT_TRUE(out.openedOk());
+    juce::PNGImageFormat().writeImageToStream(shot, out);
+}
+
+// The message bar over two tabs with the drawer open: a picture to look at.
+TEST_F(Frame, APictureOfTheMessageBarTabsAndDrawer)
+{
+    ViewPatcher sub1, sub2;
+    sub1.box("s1", 30, 30, 80, 40, juce::Colours::green);
+    reinterpret_cast<t_jpatcher*>(sub1.obj)->name = S("voices");
+    reinterpret_cast<t_jpatcher*>(sub2.obj)->name = S("effects");
+    object_attr_setchar(p.obj, S("showrootpatcherontab"), 0);
+    show();
+    viewclock_test_hold(0);
+    t_object* t1 = patchertabimpl_new(sub1.obj, 1);
+    t_object* t2 = patchertabimpl_new(sub2.obj, 1);
+    patchertabimpl_addtab(t1, p.obj);
+    patchertabimpl_addtab(t2, p.obj);
+    t_object* a = jbox_get_object(p.byid("a"));
+    jpatcher_error_obtrusive(p.obj, a, "something went wrong here", "Details", "kiv:about",
+                             S("frametest_picture"));
+    t_object* dc = rec(v)->drawercontroller;
+    t_atom tabs[3];
+    atom_setsym(tabs, S("Inspector"));
+    atom_setsym(tabs + 1, S("Reference"));
+    atom_setsym(tabs + 2, S("Console"));
+    object_attr_setvalueof(dc, S("tabs"), 3, tabs);
+    juce::Label content("content", "drawer content");
+    frame()->openDrawer(&content);
+    frame()->updateDrawerButtonState(S("Reference"));
+    settle(600);
+    EXPECT_EQ(frame()->getMessageBar()->getHeight(), 26);
+    EXPECT_EQ(frame()->getTabs()->getY(), 26);
+    save_picture(window(), "frame-messagebar-tabs-drawer.png");
+    frame()->openDrawer(nullptr);
+    jpatcher_clearall_obtrusiveerrors(p.obj);
+    patchertabimpl_removetab(t1);
+    patchertabimpl_removetab(t2);
+    object_free(t1);
+    object_free(t2);
+}
+
+}  // namespace
