@@ -19,6 +19,7 @@
 #include "view/patcher_frame.h"
 #include "view/patcherview_window.h"
 #include "view/subpatcher_tabs.h"
+#include "view/window_bars.h"
 
 namespace {
 
@@ -120,7 +121,94 @@ void PatcherToolbarItemFactory::updateToolbar()
         jtoolbaritem_getstatus(c->getItem(), target, &checked, &enabled);
         c->setEnabled(open && enabled);
         c->setState(checked);
+        c->updateCaption();
     }
+}
+
+// ---- caption bubble ----
+
+ToolbarCaptionComponent::ToolbarCaptionComponent(const juce::String& text, bool enabled,
+                                                 bool statusBarShown)
+    : text_(text), font_(windowbars_fontname(), 14.f, juce::Font::bold), enabled_(enabled),
+      statusBarShown_(statusBarShown)
+{
+    setAlwaysOnTop(true);
+}
+
+ToolbarCaptionComponent::~ToolbarCaptionComponent() { setVisible(false); }
+
+void ToolbarCaptionComponent::showBelow(juce::Component* c)
+{
+    if (!c)
+        return;
+    auto p = c->getScreenPosition();
+    int h = c->getHeight();
+    if (auto* parent = c->getParentComponent())
+        h = parent->getHeight() - c->getY() + 3;
+    showBelowGlobalRect(p.x, p.y, c->getWidth(), h);
+}
+
+void ToolbarCaptionComponent::showBelowGlobalRect(int x, int y, int w, int h)
+{
+    anchor_ = {x, y, w, h};
+    updatePosition();
+    setVisible(true);
+    // Temporary, and deaf to clicks and keys: the item under it keeps them.
+    addToDesktop(juce::ComponentPeer::windowIsTemporary |
+                 juce::ComponentPeer::windowIgnoresMouseClicks |
+                 juce::ComponentPeer::windowIgnoresKeyPresses);
+}
+
+void ToolbarCaptionComponent::getShowBelowLocation(int& x, int& y, int& w, int& h) const
+{
+    x = anchor_.getX();
+    y = anchor_.getY();
+    w = anchor_.getWidth();
+    h = anchor_.getHeight();
+}
+
+void ToolbarCaptionComponent::setText(const juce::String& text)
+{
+    if (text == text_)
+        return;
+    text_ = text;
+    updatePosition();
+    repaint();
+}
+
+void ToolbarCaptionComponent::updatePosition()
+{
+    int sw = (int)font_.getStringWidthFloat(text_);
+    int fh = juce::roundToInt(font_.getHeight());
+    int cx = anchor_.getX() + anchor_.getWidth() / 2;
+    juce::Point<int> probe(cx, anchor_.getY() + anchor_.getHeight() + anchor_.getHeight() / 2 + 2);
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* d = displays.getDisplayForPoint(probe);
+    if (!d)
+        d = displays.getPrimaryDisplay();
+    juce::Rectangle<int> m = d ? d->userArea : juce::Rectangle<int>(0, 0, 100000, 100000);
+    int x = cx - sw / 2;
+    if (x < m.getX())
+        x = m.getX();
+    else if (x + sw + 5 > m.getRight())
+        x = m.getRight() - sw - 5;
+    int y = anchor_.getBottom() + 2;
+    if (y < m.getY())
+        y = m.getY();
+    else if (y + fh + 4 > m.getBottom())
+        // Above the item, and above the status bar when it shows.
+        y = anchor_.getY() - (fh + 4) - (statusBarShown_ ? 22 : 2);
+    setBounds(x, y, sw + 5, fh + 4);
+}
+
+void ToolbarCaptionComponent::paint(juce::Graphics& g)
+{
+    g.setColour(enabled_ ? juce::Colours::black.withAlpha(0.75f)
+                         : juce::Colours::grey.withAlpha(0.82f));
+    g.fillRoundedRectangle(getLocalBounds().toFloat(), 4.f);
+    g.setColour(juce::Colours::white);
+    g.setFont(font_);
+    g.drawText(text_, getLocalBounds(), juce::Justification::centred, false);
 }
 
 // ---- item ----
@@ -164,7 +252,11 @@ PatcherToolbarItemComponent::PatcherToolbarItemComponent(int id, t_jtoolbaritem*
         kind_ = 3;
 }
 
-PatcherToolbarItemComponent::~PatcherToolbarItemComponent() { setLookAndFeel(nullptr); }
+PatcherToolbarItemComponent::~PatcherToolbarItemComponent()
+{
+    caption_.reset();
+    setLookAndFeel(nullptr);
+}
 
 bool PatcherToolbarItemComponent::getToolbarItemSizes(int depth, bool, int& preferred, int& min,
                                                       int& max)
@@ -228,12 +320,71 @@ void PatcherToolbarItemComponent::paintButtonArea(juce::Graphics& g, int w, int 
     }
 }
 
+juce::String PatcherToolbarItemComponent::getCaption() const
+{
+    bool toggled = getToggleState();
+    t_symbol *label = nullptr, *caption = nullptr, *downcaption = nullptr;
+    if (command_) {
+        label = command_->label;
+        caption = command_->caption;
+        downcaption = command_->downcaption;
+    } else if (item_ && item_->menu) {
+        label = item_->menu->label;
+        caption = item_->menu->caption;
+        downcaption = item_->menu->downcaption;
+    }
+    t_symbol* chosen = toggled ? downcaption : caption;
+    if (chosen && *chosen->name)
+        label = chosen;
+    return juce::String::fromUTF8(label ? label->name : "");
+}
+
+void PatcherToolbarItemComponent::createCaptionComponent()
+{
+    caption_.reset();
+    caption_ = std::make_unique<ToolbarCaptionComponent>(getCaption(), isEnabled(),
+                                                         view_->statusbarvisible != 0);
+    caption_->showBelow(this);
+}
+
+void PatcherToolbarItemComponent::updateCaption()
+{
+    if (caption_)
+        caption_->setText(getCaption());
+}
+
+void PatcherToolbarItemComponent::mouseEnter(const juce::MouseEvent& e)
+{
+    juce::ToolbarItemComponent::mouseEnter(e);
+    createCaptionComponent();
+    if (command_)
+        jcommand_showclue(command_, getCaption().toRawUTF8());
+    else
+        jclue_writemessage("commands", item_ && item_->name ? item_->name->name : "");
+}
+
+void PatcherToolbarItemComponent::mouseExit(const juce::MouseEvent& e)
+{
+    juce::ToolbarItemComponent::mouseExit(e);
+    caption_.reset();
+    jclue_clear();
+}
+
+void PatcherToolbarItemComponent::visibilityChanged()
+{
+    juce::ToolbarItemComponent::visibilityChanged();
+    caption_.reset();
+}
+
 void PatcherToolbarItemComponent::clicked()
 {
     if (!item_)
         return;
     t_object* w = patcherview_getwind(view_);
     auto p = localPointToGlobal(juce::Point<int>(0, getHeight()));
+    // The menu would open under the bubble.
+    if (popsUp_)
+        caption_.reset();
     juce::Component::SafePointer<PatcherToolbarItemComponent> self(this);
     object_method(&view_->ob, S("toolbarclick"), item_);
     jtoolbaritem_processclick(item_, w, 1, p.x, p.y);
@@ -284,6 +435,7 @@ void PatcherToolbarItemComponent::dialValueChanged()
         return;
     command_->state = (long)value_;
     jtoolbaritem_processclick(item_, patcherview_getwind(view_), 0, 0, 0);
+    updateCaption();
 }
 
 // ---- toolbar ----

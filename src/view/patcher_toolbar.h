@@ -30,6 +30,27 @@ private:
     t_patcherview* view_;
 };
 
+// The caption bubble under a toolbar item (and under boxes).
+class ToolbarCaptionComponent : public juce::Component {
+public:
+    ToolbarCaptionComponent(const juce::String& text, bool enabled, bool statusBarShown);
+    ~ToolbarCaptionComponent() override;
+    void showBelow(juce::Component* c);
+    void showBelowGlobalRect(int x, int y, int w, int h);
+    void getShowBelowLocation(int& x, int& y, int& w, int& h) const;
+    void setText(const juce::String& text);
+    const juce::String& getText() const { return text_; }
+    void updatePosition();
+    void paint(juce::Graphics& g) override;
+
+private:
+    juce::String text_;
+    juce::Font font_;
+    bool enabled_;
+    bool statusBarShown_;
+    juce::Rectangle<int> anchor_;
+};
+
 class PatcherToolbarItemComponent : public juce::ToolbarItemComponent {
 public:
     PatcherToolbarItemComponent(int id, t_jtoolbaritem* item, t_patcherview* view);
@@ -38,6 +59,9 @@ public:
     void mouseDown(const juce::MouseEvent& e) override;
     void mouseDrag(const juce::MouseEvent& e) override;
     void mouseUp(const juce::MouseEvent& e) override;
+    void mouseEnter(const juce::MouseEvent& e) override;
+    void mouseExit(const juce::MouseEvent& e) override;
+    void visibilityChanged() override;
     void clicked() override;
     bool getToolbarItemSizes(int depth, bool vertical, int& preferred, int& min,
                              int& max) override;
@@ -49,6 +73,10 @@ public:
     int getKind() const { return kind_; }
     t_jtoolbaritem* getItem() const { return item_; }
     void dialValueChanged();
+    juce::String getCaption() const;
+    void createCaptionComponent();
+    void updateCaption();
+    ToolbarCaptionComponent* getCaptionComponent() const { return caption_.get(); }
     // Where the pointer goes back to after a dial drag (the press).
     juce::Point<int> getPressScreenPosition() const { return press_; }
 
@@ -62,6 +90,7 @@ private:
     int kind_ = 1;
     t_atom_long value_ = 0, max_ = 127;
     juce::Point<int> press_, last_;
+    std::unique_ptr<ToolbarCaptionComponent> caption_;
 };
 
 class PatcherToolbarComponent : public juce::Toolbar, private ViewTimer {

@@ -504,6 +504,51 @@ TEST_F(Frame, AnInactiveWindowDrawsItsItemsDisabledUntilTheMouseComesIn)
     EXPECT_TRUE(item->isEnabled());
 }
 
+TEST_F(Frame, HoveringAnItemShowsItsCaptionAndClue)
+{
+    t_jcommand* c = command("frametest_hover");
+    c->caption = S("Hover caption");
+    c->downcaption = S("Down caption");
+    toolbar("frametest_hovers", {"frametest_hover", "frametest_nothing"});
+    object_attr_setsym(p.obj, S("toolbarid"), S("frametest_hovers"));
+    object_attr_setchar(p.obj, S("toolbarvisible"), 1);
+    show();
+    auto* item = frame()->getToolbar()->getToolbarItemComponent(S("frametest_hover"));
+    ASSERT_NE(item, nullptr);
+    juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), {5.f, 5.f}, {}, 0, 0, 0,
+                       0, 0, item, item, juce::Time::getCurrentTime(), {5.f, 5.f},
+                       juce::Time::getCurrentTime(), 1, false);
+    item->mouseEnter(e);
+    ASSERT_NE(item->getCaptionComponent(), nullptr);
+    EXPECT_EQ(item->getCaptionComponent()->getText(), "Hover caption");
+    item->setState(1);
+    item->updateCaption();
+    EXPECT_EQ(item->getCaptionComponent()->getText(), "Down caption");
+    item->mouseExit(e);
+    EXPECT_EQ(item->getCaptionComponent(), nullptr);
+    EXPECT_STREQ(jclue_lasttext(), "");
+
+    // An item naming nothing has no caption; its clue is the class "commands".
+    auto* none = frame()->getToolbar()->getToolbarItemComponent(S("frametest_nothing"));
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->getCaption(), "");
+    none->mouseEnter(e);
+    EXPECT_STREQ(jclue_lasttext(), "commands: frametest_nothing");
+    none->mouseExit(e);
+}
+
+TEST_F(Frame, ACaptionAtTheScreensBottomGoesAboveHigherStillOverAStatusBar)
+{
+    viewtest_setup();
+    auto m = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    for (bool status : {false, true}) {
+        ToolbarCaptionComponent cap("caption", true, status);
+        cap.showBelowGlobalRect(m.getCentreX(), m.getBottom() - 10, 26, 10);
+        int fh = juce::roundToInt(juce::Font(14.f).getHeight());
+        EXPECT_EQ(cap.getY(), m.getBottom() - 10 - (fh + 4) - (status ? 22 : 2)) << status;
+    }
+}
+
 TEST_F(Frame, AnUnknownToolbarIdLeavesNoToolbar)
 {
     object_attr_setsym(p.obj, S("toolbarid"), S("frametest_nosuchbar"));
