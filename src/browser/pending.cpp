@@ -25,3 +25,73 @@ extern "C" void objdata_setcategorybadge(t_symbol*, t_symbol*) {}
 
 // ---- the object palette (the view's palette-size preference) ----
 extern "C" struct object* objectpalette_get(void) { return nullptr; }
+// ---- the side-drawer controller (patcher window frame) ----
+#include "kiv/attributes.h"
+#include "kiv/object_attributes.h"
+#include "kiv/objects.h"
+#include "kiv/registry.h"
+#include "kiv/symbols.h"
+#include "tools/pending.h"
+
+namespace {
+enum { kDrawerTabsMax = 16 };
+struct t_drawercontroller {
+    t_object ob;
+    t_object* view;
+    t_object* activeview;
+    t_symbol* activeviewname;
+    long tabcount;
+    t_symbol* tabs[kDrawerTabsMax];
+    t_atom_long drawerwidth;
+};
+t_class* s_drawerclass = nullptr;
+
+void drawercontroller_initclass()
+{
+    if (s_drawerclass)
+        return;
+    t_class* c = class_new("drawercontroller", nullptr, nullptr,
+                           (long)sizeof(t_drawercontroller), nullptr, 0);
+    class_addattr(c, attr_offset_new("activeview", gensym("object"), 0, nullptr, nullptr,
+                                     (long)offsetof(t_drawercontroller, activeview)));
+    class_addattr(c, attr_offset_new("activeviewname", gensym("symbol"), 0, nullptr, nullptr,
+                                     (long)offsetof(t_drawercontroller, activeviewname)));
+    class_addattr(c, attr_offset_array_new("tabs", gensym("symbol"), kDrawerTabsMax, 0, nullptr,
+                                           nullptr, (long)offsetof(t_drawercontroller, tabcount),
+                                           (long)offsetof(t_drawercontroller, tabs)));
+    class_addattr(c, attr_offset_new("drawerwidth", gensym("long"), 0, nullptr, nullptr,
+                                     (long)offsetof(t_drawercontroller, drawerwidth)));
+    class_register(gensym("nobox"), c);
+    s_drawerclass = c;
+}
+}  // namespace
+
+extern "C" t_object* drawercontroller_new(t_object* view)
+{
+    drawercontroller_initclass();
+    auto* x = (t_drawercontroller*)object_alloc(s_drawerclass);
+    if (!x)
+        return nullptr;
+    x->view = view;
+    x->drawerwidth = 250;
+    return &x->ob;
+}
+
+extern "C" void drawercontroller_clicked(t_object* controller, t_symbol* tab)
+{
+    if (controller && tab)
+        reinterpret_cast<t_drawercontroller*>(controller)->activeviewname = tab;
+}
+
+extern "C" t_symbol* drawercontroller_defaulttab(t_object* controller)
+{
+    auto* x = reinterpret_cast<t_drawercontroller*>(controller);
+    return x && x->tabcount > 0 ? x->tabs[0] : nullptr;
+}
+
+extern "C" void drawercontroller_reference(t_object* controller, long)
+{
+    drawercontroller_clicked(controller, gensym("Reference"));
+}
+
+extern "C" void drawercontroller_kivwindow(t_object*, long) { jkivwindow_show(); }

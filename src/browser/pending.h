@@ -39,3 +39,14 @@ extern "C" {
 // The object palette window; none is made while the palette is not built.
 struct object* objectpalette_get(void);
 }  // extern "C"
+// ---- the side-drawer controller (patcher window frame) ----
+extern "C" {
+// The drawer controller of a window view: attributes `activeview`,
+// `activeviewname`, `tabs` (symbols) and `drawerwidth`. The drawer's tools
+// are not built, so clicking a tab only names it.
+t_object* drawercontroller_new(t_object* view);
+void drawercontroller_clicked(t_object* controller, t_symbol* tab);
+t_symbol* drawercontroller_defaulttab(t_object* controller);
+void drawercontroller_reference(t_object* controller, long flag);
+void drawercontroller_kivwindow(t_object* controller, long draweropen);
+}  // extern "C"

@@ -199,7 +199,12 @@ extern "C" KIV_API long jpatcher_getnumviews(t_object* p)
 
 extern "C" KIV_API long jpatcher_checkviewclass_cb(t_object* view, long*)
 {
-    return view && object_attr_getlong(view, gensym("viewownswindow")) ? 1 : 0;
+    // The view answers with an object atom (non-null when it owns one), which
+    // reads as 0 taken as a number.
+    return view && (object_attr_getobj(view, gensym("viewownswindow")) ||
+                    object_attr_getlong(view, gensym("viewownswindow")))
+               ? 1
+               : 0;
 }
 
 extern "C" KIV_API long jpatcher_getnumwindowviews(t_object* p)

@@ -152,12 +152,18 @@ std::string& pending_cluetext()
     return text;
 }
 }  // namespace
+void jclue_pending_settext(const char* text);
 extern "C" void jclue_writetext(long, const char* headline, const char* text)
 {
     pending_cluetext() = std::string(headline ? headline : "") + ": " + (text ? text : "");
+    jclue_pending_settext(pending_cluetext().c_str());
 }
 extern "C" const char* jclue_lasttext(void) { return pending_cluetext().c_str(); }
-extern "C" void jclue_clear(void) { pending_cluetext().clear(); }
+extern "C" void jclue_clear(void)
+{
+    pending_cluetext().clear();
+    jclue_pending_settext("");
+}
 extern "C" void jclue_show(void) {}
 // ---- watchpoints counted (menu enabling) ----
 extern "C" long wiretap_count(void) { return 0; }
@@ -179,6 +185,91 @@ extern "C" void jclue_writemessage(const char* category, const char* name)
 {
     jclue_writetext(0, category ? category : "", name ? name : "");
 }
-// ---- shutting the console and the clue window (the view's quit task) ----
+// ---- shutting the console (the view's quit task) ----
 extern "C" void jkivwindow_shutdown(void) {}
-extern "C" void jclue_shutdown(void) {}
+
+// ---- the clue window's text and the find bar (patcher window frame) ----
+#include "kiv/attr_access.h"
+#include "kiv/attributes.h"
+#include "kiv/object_attributes.h"
+#include "kiv/objects.h"
+#include "kiv/registry.h"
+#include "kiv/symbols.h"
+namespace {
+struct t_jclue {
+    t_object ob;
+    t_symbol* text;
+};
+t_class* s_clueclass = nullptr;
+t_object* s_clue = nullptr;
+
+t_object* clue_instance()
+{
+    if (s_clue)
+        return s_clue;
+    if (!s_clueclass) {
+        t_class* c = class_new("jclue", nullptr, nullptr, (long)sizeof(t_jclue), nullptr, 0);
+        class_addattr(c, attr_offset_new("text", gensym("symbol"), 0, nullptr, nullptr,
+                                         (long)offsetof(t_jclue, text)));
+        class_register(gensym("nobox"), c);
+        s_clueclass = c;
+    }
+    auto* x = (t_jclue*)object_alloc(s_clueclass);
+    if (!x)
+        return nullptr;
+    x->text = gensym("");
+    object_register(gensym("nobox"), symbol_unique(), x);
+    s_clue = &x->ob;
+    return s_clue;
+}
+
+}  // namespace
+void jclue_pending_settext(const char* text)
+{
+    // Only a clue window someone asked for is told: none is made here.
+    if (s_clue)
+        object_attr_setsym(s_clue, gensym("text"), gensym(text));
+}
+
+extern "C" t_object* jclue_getinstance(void) { return clue_instance(); }
+
+extern "C" void jclue_shutdown(void)
+{
+    if (s_clue) {
+        object_free(s_clue);
+        s_clue = nullptr;
+    }
+}
+
+FindComponent::FindComponent(bool selectAllShown) : selectAll_(selectAllShown)
+{
+    setSize(0, kHeight);
+    addAndMakeVisible(field_);
+    field_.onTextChange = [this] { tellMaster("findtextchanged"); };
+    field_.onReturnKey = [this] { tellMaster("findreturnkeypressed"); };
+    field_.onEscapeKey = [this] { tellMaster("finddoneclicked"); };
+}
+
+void FindComponent::activateFind(bool show)
+{
+    setVisible(show);
+    if (show && isShowing()) {
+        field_.selectAll();
+        field_.grabKeyboardFocus();
+    }
+}
+
+void FindComponent::setFindText(const juce::String& text)
+{
+    field_.setText(text, juce::dontSendNotification);
+}
+
+void FindComponent::tellMaster(const char* selector)
+{
+    if (master_ && zgetfn(master_, gensym(selector)))
+        object_method(master_, gensym(selector));
+}
+
+void FindComponent::resized() { field_.setBounds(8, 3, std::max(0, getWidth() / 2 - 8), 20); }
+
+void FindComponent::paint(juce::Graphics& g) { g.fillAll(juce::Colour(232, 232, 232)); }

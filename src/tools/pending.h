@@ -85,10 +85,54 @@ extern "C" {
 // Shows the clue text of an item of a category in the clue window.
 void jclue_writemessage(const char* category, const char* name);
 }  // extern "C"
-// ---- shutting the console and the clue window (the view's quit task) ----
+// ---- shutting the console (the view's quit task) ----
 extern "C" {
-// Save the console's preferences and free it, and free the clue window;
-// neither window is built, so there is nothing to free.
+// Save the console's preferences and free it; the console is not built,
+// so there is nothing to free.
 void jkivwindow_shutdown(void);
+}  // extern "C"
+// ---- the clue window's text and the find bar (patcher window frame) ----
+extern "C" {
+// The clue window object, made on first use: its attribute `text` (symbol)
+// holds the current clue text; setting it notifies attached clients.
+t_object* jclue_getinstance(void);
+// Frees it (application shutdown).
 void jclue_shutdown(void);
 }  // extern "C"
+#ifdef __cplusplus
+#include <juce_gui_basics/juce_gui_basics.h>
+// The find bar of a patcher window: 26 high while shown; keeps its master,
+// text and flags and sends the master its messages. The search field and
+// buttons come with find.
+class FindComponent : public juce::Component {
+public:
+    explicit FindComponent(bool selectAllShown);
+    void setSelectAllVisible(bool on) { selectAll_ = on; }
+    bool isSelectAllVisible() const { return selectAll_; }
+    // Shows or hides the bar; shown, the field takes the keyboard focus.
+    void activateFind(bool show);
+    void setFindMaster(t_object* master) { master_ = master; }
+    t_object* getFindMaster() const { return master_; }
+    void setFindText(const juce::String& text);
+    juce::String getFindText() const { return field_.getText(); }
+    void setFindFlags(long flags) { flags_ = flags; }
+    long getFindFlags() const { return flags_; }
+    void setFindResult1Text(const juce::String& t) { result1_ = t; }
+    void setFindResult2Text(const juce::String& t) { result2_ = t; }
+    void setFindEnablement(bool on) { enabled_ = on; }
+    // Sends the master a message without arguments (findnextclicked, ...).
+    void tellMaster(const char* selector);
+    void resized() override;
+    void paint(juce::Graphics& g) override;
+
+    static constexpr int kHeight = 26;
+
+private:
+    juce::TextEditor field_;
+    t_object* master_ = nullptr;
+    long flags_ = 0;
+    bool selectAll_ = true;
+    bool enabled_ = true;
+    juce::String result1_, result2_;
+};
+#endif

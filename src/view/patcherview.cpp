@@ -36,6 +36,8 @@
 
 #include "view/patcherview_geometry.h"
 #include "view/canvas_export.h"
+#include "view/patcherview_window.h"
+#include "browser/pending.h"
 #include "object/attr_give.h"
 
 // The patcher's own, declared where they are defined.
@@ -260,50 +262,6 @@ t_max_err dirty_set(t_patcherview* x, t_object*, long ac, t_atom* av)
     return object_attr_setvalueof(x->patcher, S("dirty"), ac, av);
 }
 
-t_symbol* computed_title(t_patcherview* x)
-{
-    if (x->owner && object_attr_get(x->owner, S("title"))) {
-        long n = 0;
-        t_atom* a = nullptr;
-        if (!object_attr_getvalueof(x->owner, S("title"), &n, &a) && n > 0) {
-            t_symbol* s = atom_getsym(a);
-            sysmem_freeptr(a);
-            return s;
-        }
-        if (a)
-            sysmem_freeptr(a);
-    }
-    if (x->title)
-        return x->title;
-    long explicitly = 0;
-    t_symbol* t = jpatcher_get_windowtitle(x->patcher, &explicitly);
-    const char* name = t && *t->name ? t->name : str_tr("sub patch");
-    t_jpatcher* p = jp(x);
-    if (!explicitly && p && p->box && !p->allowmod) {
-        char buf[1024];
-        std::snprintf(buf, sizeof buf, "[%s]", name);
-        return gensym(buf);
-    }
-    if (x->locked && !x->presentation && t)
-        return t;
-    return gensym(name);
-}
-
-t_max_err title_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
-{
-    t_atom a;
-    atom_setsym(&a, computed_title(x));
-    return attr_give_atoms(ac, av, 1, &a);
-}
-
-t_max_err titleoverride_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
-{
-    long explicitly = 0;
-    jpatcher_get_windowtitle(x->patcher, &explicitly);
-    bool on = (x->owner && object_attr_get(x->owner, S("title"))) || x->title || explicitly;
-    return give_char(ac, av, on ? 1 : 0);
-}
-
 t_max_err ownerattr_get(t_patcherview* x, t_object* attr, long* ac, t_atom** av)
 {
     t_symbol* name = ((t_attr*)attr)->name;
@@ -323,29 +281,6 @@ t_max_err bgcolor_set(t_patcherview* x, t_object*, long ac, t_atom* av)
     return x->patcher ? object_attr_setvalueof(x->patcher, S("bgcolor"), ac, av) : -1;
 }
 
-t_max_err toolbarid_set(t_patcherview* x, t_object*, long ac, t_atom* av)
-{
-    if (ac < 1 || !av)
-        return -1;
-    x->toolbarid = atom_getsym(av);
-    return 0;
-}
-
-// The window bars are not built: the setters keep the switch.
-t_max_err bar_set(t_patcherview* x, t_object* attr, long ac, t_atom* av)
-{
-    if (ac < 1 || !av)
-        return -1;
-    t_symbol* name = ((t_attr*)attr)->name;
-    char v = (char)atom_getlong(av);
-    if (name == S("toolbarvisible"))
-        x->toolbarvisible = v;
-    else if (name == S("statusbarvisible"))
-        x->statusbarvisible = v;
-    else
-        x->bookmarksbarvisible = v;
-    return 0;
-}
 
 t_max_err explorertarget_set(t_patcherview* x, t_object*, long ac, t_atom* av)
 {
@@ -412,8 +347,8 @@ void add_attributes(t_class* c)
              (method)selectedlines_set);
     add_attr(c, "editbox", "object", (method)editbox_get, (method)readonly_set, ro);
     add_attr(c, "dirty", "char", (method)dirty_get, (method)dirty_set);
-    add_offset_attr(c, "title", "symbol", OFF(title), (method)title_get);
-    add_attr(c, "titleoverride", "char", (method)titleoverride_get, (method)readonly_set, ro);
+    add_offset_attr(c, "title", "symbol", OFF(title), (method)patcherview_title_get);
+    add_attr(c, "titleoverride", "char", (method)patcherview_titleoverride_get, (method)readonly_set, ro);
     for (const char* name : {"name", "filepath", "savefilepath", "filename"})
         add_attr(c, name, "symbol", (method)ownerattr_get, (method)readonly_set, ro);
     add_attr(c, "bgcolor", "float64", (method)bgcolor_get, (method)bgcolor_set);
@@ -422,13 +357,14 @@ void add_attributes(t_class* c)
     add_offset_attr(c, "grid", "char", OFF(grid), nullptr, (method)patcherview_grid_set);
     add_offset_attr(c, "gridsnap", "char", OFF(gridsnap));
     add_offset_attr(c, "snaptoobjects", "char", OFF(snaptoobjects));
-    add_offset_attr(c, "toolbarid", "symbol", OFF(toolbarid), nullptr, (method)toolbarid_set);
+    add_offset_attr(c, "toolbarid", "symbol", OFF(toolbarid), nullptr, (method)patcherview_toolbarid_set);
     add_offset_attr(c, "bookmarksbarvisible", "char", OFF(bookmarksbarvisible), nullptr,
-                    (method)bar_set);
+                    (method)patcherview_bar_set);
     add_offset_attr(c, "statusbarvisible", "char", OFF(statusbarvisible), nullptr,
-                    (method)bar_set);
-    add_offset_attr(c, "toolbarvisible", "char", OFF(toolbarvisible), nullptr, (method)bar_set);
+                    (method)patcherview_bar_set);
+    add_offset_attr(c, "toolbarvisible", "char", OFF(toolbarvisible), nullptr, (method)patcherview_bar_set);
     add_offset_attr(c, "keydelegate", "object", OFF(keydelegate));
+    add_attr(c, "jframe", "object", (method)patcherview_jframe_get, (method)readonly_set, ro);
     add_offset_attr(c, "explorertarget", "object", OFF(explorertarget), nullptr,
                     (method)explorertarget_set);
 }
@@ -526,6 +462,10 @@ void* patcherview_new(t_symbol*, long ac, t_atom* av)
     x->canvas->setBounds(juce::roundToInt(r.x), juce::roundToInt(r.y), juce::roundToInt(r.width),
                          juce::roundToInt(r.height));
 
+    if (holderclass == S("jwind") && !window && !owner) {
+        x->drawercontroller = drawercontroller_new(&x->ob);
+        patcherview_makeframe(x);
+    }
     if (holderclass == S("jwind") && window) {
         x->holder = window;
     } else if (holderclass != S("")) {
@@ -586,11 +526,16 @@ void patcherview_free(t_patcherview* x)
     if (x->ownsholder && x->holder)
         object_free(x->holder);
     x->holder = nullptr;
+    patcherview_freeframe(x);
+    if (x->drawercontroller) {
+        object_free(x->drawercontroller);
+        x->drawercontroller = nullptr;
+    }
     patcherview_freemouselisteners(x);
     s_instances--;
     publish_instances();
     if (x->tempwindows) {
-        object_free(x->tempwindows);
+        linklist_chuck(x->tempwindows);
         x->tempwindows = nullptr;
     }
 }
@@ -731,6 +676,8 @@ void patcherview_patchernotify(t_patcherview* x, t_symbol* name, t_object*)
         object_attr_setchar(x, name, object_attr_getchar(x->patcher, name));
     } else if (name == S("toolbarid")) {
         object_attr_setsym(x, name, object_attr_getsym(x->patcher, name));
+    } else if (name == S("tabschanged") || name == S("obtrusiveerror")) {
+        patcherview_frame_patchernotify(x, name);
     }
 }
 
@@ -738,97 +685,12 @@ t_max_err patcherview_notify(t_patcherview* x, t_symbol*, t_symbol* msg, void* s
 {
     if (msg == S("free") && sender && sender == x->explorertarget)
         x->explorertarget = nullptr;
-    // "begintransaction" and "endtransaction" refresh the toolbar, which is
-    // not built.
+    if (msg == S("begintransaction") || msg == S("endtransaction"))
+        patcherview_frame_patchernotify(x, msg);
     return 0;
 }
 
 // ---- showing, hiding and closing ----
-
-void patcherview_vis(t_patcherview* x) { patcherview_dovisible(x, 1); }
-void patcherview_makevisible(t_patcherview* x) { patcherview_dovisible(x, 0); }
-
-void patcherview_hidewindow(t_patcherview* x)
-{
-    if (!x->visible)
-        return;
-    if (jpatcher_getnumviews(x->patcher) >= 2)
-        object_free(x);
-    else
-        patcherview_invis(x);
-}
-
-void patcherview_okclose(t_patcherview* x, char* prompt, short* result)
-{
-    if (x->owner && has_method(x->owner, "okclose")) {
-        t_atom_long answer = 0;
-        object_method(x->owner, S("okclose"), prompt, &answer);
-        if (answer) {
-            if (result)
-                *result = (short)answer;
-            return;
-        }
-    }
-    if (result)
-        *result = jpatcher_getnumwindowviews(x->patcher) >= 2 ? 3 : 0;
-}
-
-void* patcherview_forbidclose(t_patcherview* x)
-{
-    if (jpatcher_getnumviews(x->patcher) <= 1)
-        return (void*)jpatcher_forbidclose(x->patcher);
-    return nullptr;
-}
-
-long patcherview_refcountoverride(t_patcherview* x)
-{
-    t_jpatcher* p = jp(x);
-    return p && p->allowmod && p->path < 0 ? 1 : 0;
-}
-
-void* patcherview_wclose(t_patcherview* x)
-{
-    if (!x->holder)
-        return nullptr;
-    t_object* assoc = object_attr_get(x->holder, S("assoc"))
-                          ? object_attr_getobj(x->holder, S("assoc"))
-                          : nullptr;
-    if (!assoc || assoc == &x->ob)
-        return object_method(x->holder, S("close"));
-    return nullptr;
-}
-
-void patcherview_activate(t_patcherview* x, short flag)
-{
-    char on = flag ? 1 : 0;
-    if (x->active == on)
-        return;
-    if (on && x->holder && object_attr_get(x->holder, S("commandtarget"))) {
-        t_object* target = object_attr_getobj(x->holder, S("commandtarget"));
-        if (target && target != &x->ob && patcherview_record(target))
-            object_method(target, S("activate"), (void*)0);
-        object_attr_setobj(x->holder, S("commandtarget"), &x->ob);
-    }
-    x->active = on;
-    if (x->canvas)
-        x->canvas->patcherviewnotify_activate(on);
-    if (x->skipactivationpass) {
-        x->skipactivationpass = 0;
-        return;
-    }
-    t_jpatcher* p = jp(x);
-    if (x->freeing || !p || !p->boxlist)
-        return;
-    for (t_object* box : boxes_of(x)) {
-        t_object* o = box_object(box);
-        if (o && object_classname(o) == S("active"))
-            if (method m = zgetfn(o, S("int")))
-                ((void (*)(t_object*, t_atom_long))m)(o, on);
-    }
-}
-
-void patcherview_recreate_vis(t_patcherview* x) { tell_boxes(x, "recreate_vis"); }
-void patcherview_recreate_invis(t_patcherview* x) { tell_boxes(x, "recreate_invis"); }
 
 // ---- drawing context, layers and components ----
 
@@ -891,7 +753,7 @@ void patcherview_getcomponent(t_patcherview* x, void** out)
         object_method(x->owner, S("getcomponent"), out);
         return;
     }
-    // Until the window frame is built a window shows the canvas itself.
+    // A window shows the frame; a view without one its canvas.
     *out = x->frame ? x->frame : (void*)x->canvas;
 }
 
@@ -958,28 +820,6 @@ void patcherview_screentocanvas(t_patcherview* x, long sx, long sy, double* cx, 
 }
 
 // ---- holder messages ----
-
-// The answer is the result: the holder's window object, as the window
-// object itself answers.
-t_object* patcherview_getwind(t_patcherview* x)
-{
-    return x->holder && has_method(x->holder, "getwind")
-               ? (t_object*)object_method(x->holder, S("getwind"))
-               : &x->ob;
-}
-
-t_object* patcherview_getassoc(t_patcherview* x) { return &x->ob; }
-
-void patcherview_seteventcontextparam(t_patcherview* x, t_object* holder)
-{
-    if (!holder || !has_method(holder, "getcomponentpeer"))
-        return;
-    juce::ComponentPeer* peer = nullptr;
-    object_method(holder, S("getcomponentpeer"), &peer);
-    if (peer)
-        kivtk::setEventContextParam(peer, holder);
-    (void)x;
-}
 
 void patcherview_moveifoffdisplay(t_patcherview* x)
 {
@@ -1126,59 +966,6 @@ extern "C" void patcherview_definepreferences(void)
 
 extern "C" void patcherview_test_startunlocked(long on) { s_startunlocked = on != 0; }
 
-extern "C" void patcherview_dovisible(t_patcherview* x, long front)
-{
-    if (!x)
-        return;
-    x->visible = 1;
-    jpatcher_redrawpendingnow(x->patcher);
-    if (x->holder)
-        object_method(x->holder, S("vis"), (void*)(t_atom_long)front);
-    tell_boxes(x, "patcherview_vis");
-    if (x->canvas)
-        x->canvas->patcherviewnotify_viewspan();
-    if (x->holder && front && x->canvas && x->canvas->isShowing())
-        x->canvas->getContent()->grabKeyboardFocus();
-    notify_attr(x, "visible");
-}
-
-extern "C" void patcherview_invis(t_patcherview* x)
-{
-    if (!x || !x->visible)
-        return;
-    if (jpatcher_getnumwindowviews(x->patcher) == 1) {
-        auto r = canvas_rect(x);
-        t_jpatcher* p = jp(x);
-        p->defrect = t_rect{(double)r.getX(), (double)r.getY(), (double)r.getWidth(),
-                            (double)r.getHeight()};
-    }
-    if (x->owner && has_method(x->owner, "patcherview_invis"))
-        object_method(x->owner, S("patcherview_invis"), x);
-    if (!x->recreatingwindow &&
-        (!x->holder || object_classname(x->holder) != S("navowind")))
-        typedmess(x->patcher, S("closebang"), 0, nullptr);
-    x->visible = 0;
-    if (x->ownsholder && x->holder)
-        object_method(x->holder, S("invis"), (void*)(t_atom_long)x->freeing);
-    tell_boxes(x, "patcherview_invis");
-    notify_attr(x, "visible");
-    if (x->tempwindows) {
-        object_free(x->tempwindows);
-        x->tempwindows = nullptr;
-    }
-}
-
-extern "C" void patcherview_close(t_patcherview* x)
-{
-    x->freeing = 1;
-    patcherview_invis(x);
-    t_jpatcher* p = jp(x);
-    if (jpatcher_getnumviews(x->patcher) == 1 && ((!p->box && !p->assoc) || !p->allowmod))
-        object_free(x->patcher);
-    else
-        object_free(x);
-}
-
 extern "C" void patcherview_initclass(void)
 {
     if (s_class)
@@ -1230,6 +1017,32 @@ extern "C" void patcherview_initclass(void)
         {"wclose", (method)patcherview_wclose},
         {"recreate_vis", (method)patcherview_recreate_vis},
         {"recreate_invis", (method)patcherview_recreate_invis},
+        {"processactive", (method)patcherview_processactive},
+        {"addtempwindow", (method)patcherview_addtempwindow},
+        {"removetempwindow", (method)patcherview_removetempwindow},
+        {"opendrawerwithpatcherview", (method)patcherview_opendrawerwithpatcherview},
+        {"deactivatedrawerview", (method)patcherview_deactivatedrawerview},
+        {"kivwindow", (method)patcherview_kivwindow},
+        {"window", (method)patcherview_window},
+        {"fullscreen", (method)patcherview_fullscreen},
+        {"topmost", (method)patcherview_topmost},
+        {"savewindow", (method)patcherview_savewindow},
+        {"getsyswind", (method)patcherview_getsyswind},
+        {"ownerdrawsresizer", (method)patcherview_ownerdrawsresizer},
+        {"extension", (method)patcherview_extension},
+        {"rootpatcherview", (method)patcherview_rootpatcherview},
+        {"currenttabpatcherview", (method)patcherview_currenttabpatcherview},
+        {"popupmenu", (method)patcherview_popupmenu},
+        {"invalidatetoolbar", (method)patcherview_invalidatetoolbar},
+        {"toolbarclick", (method)patcherview_toolbarclick},
+        {"gettypelist", (method)patcherview_gettypelist},
+        {"getdeftype", (method)patcherview_getdeftype},
+        {"getdefext", (method)patcherview_getdefext},
+        {"rawsave", (method)patcherview_rawsave},
+        {"listparents", (method)patcherview_listparents},
+        {"tabmenu", (method)patcherview_tabmenu},
+        {"listboxcontextitems", (method)patcherview_listboxcontextitems},
+        {"boxcontextitems", (method)patcherview_boxcontextitems},
         {"invalidateboxlayer", (method)patcherview_invalidateboxlayer},
         {"removeboxlayer", (method)patcherview_removeboxlayer},
         {"getboxlayer", (method)patcherview_getboxlayer},
@@ -1246,7 +1059,7 @@ extern "C" void patcherview_initclass(void)
         {"getimage", (method)patcherview_getimage},
         {"getzoomedimage", (method)patcherview_getzoomedimage},
         {"getboximage", (method)patcherview_getboximage},
-        {"updatelookandfeel", (method)patcherview_nothing},
+        {"updatelookandfeel", (method)patcherview_updatelookandfeel},
         {"isinterestedinfiledrag", (method)patcherview_isinterestedinfiledrag},
         {"dragenter", (method)patcherview_dragenter},
         {"dragmove", (method)patcherview_dragmove},

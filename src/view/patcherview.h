@@ -15,7 +15,7 @@ typedef struct _patcherview {
     t_object* holder;
     t_atom_long ownsholder;
     PatcherComponent* canvas;
-    // The window frame is not built: a window shows the canvas itself.
+    // The PatcherFrameComponent of a window or drawer view, or null.
     void* frame;
     t_jgraphics* jgraphics;
     t_symbol* title;

@@ -4,6 +4,8 @@
 // view keeps little of it: it asks its owner, its canvas or its holder.
 
 #include "view/patcherview_geometry.h"
+#include "view/patcher_frame.h"
+#include "view/patcherview_window.h"
 
 #include <cmath>
 
@@ -54,9 +56,13 @@ void notify_attr(t_patcherview* x, const char* name)
         object_notify(&x->ob, gensym("attr_modified"), attr);
 }
 
+// The frame is stored untyped in the view record: only its own accessor
+// turns it back into a component.
 juce::Component* window_component(t_patcherview* x)
 {
-    return x->frame ? static_cast<juce::Component*>(x->frame) : x->canvas;
+    if (PatcherFrameComponent* f = patcherview_frame(x))
+        return f;
+    return x->canvas;
 }
 
 juce::Rectangle<int> r_int(const t_rect& r)
@@ -87,6 +93,12 @@ void patcherview_getwindowrect(t_patcherview* x, t_rect* r)
 {
     if (owner_answers(x, "getwindowrect", r))
         return;
+    if (x->frame) {
+        auto b = patcherview_framerect(x);
+        *r = t_rect{(double)b.getX(), (double)b.getY(), (double)b.getWidth(),
+                    (double)b.getHeight()};
+        return;
+    }
     juce::Component* c = window_component(x);
     if (!c) {
         *r = t_rect{0, 0, 0, 0};
@@ -153,7 +165,11 @@ t_max_err patcherview_rect_set(t_patcherview* x, t_object*, long ac, t_atom* av)
     if (!x->holder)
         return 0;
     // With a window frame the holder is asked for the frame's bounds around
-    // this canvas rectangle; the frame is not built yet.
+    // this canvas rectangle.
+    if (x->frame) {
+        auto b = patcherview_framebounds(x, r_int(r));
+        r = t_rect{(double)b.getX(), (double)b.getY(), (double)b.getWidth(), (double)b.getHeight()};
+    }
     if (zgetfn(x->holder, S("setrect")))
         object_method(x->holder, S("setrect"), &r);
     return 0;
