@@ -19,8 +19,8 @@ namespace {
 t_class* s_comment_class = nullptr;
 
 // The text lives in the text field only (no atoms): it is kept exactly as
-// typed and saved from there.
-constexpr long kInitFlags = JBOX_TEXTFIELD;
+// typed and saved from there. A comment is text on the canvas: no frame.
+constexpr long kInitFlags = JBOX_TEXTFIELD | JBOX_NOFRAME;
 constexpr long kClassFlags = JBOX_TEXTFIELD | JBOX_FIXWIDTH | JBOX_TEXTJUSTIFICATION;
 
 t_symbol* sym(const char* s) { return gensym(s); }
