@@ -385,6 +385,7 @@ PatcherComponent::~PatcherComponent()
 {
     callListeners([this](PatcherComponentListener* l) { l->freeingPatcherComponent(this); });
     listeners_.clear();
+    BoxComponent::hideCaption();
     // The screen is the canvas's own; tinges are owned by nobody but would
     // tick on after their layer went.
     disableScreen_.reset();

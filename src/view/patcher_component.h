@@ -22,6 +22,7 @@ class PatcherComponent;
 class BoxComponent;
 class PatchlineComponent;
 class TextfieldComponent;
+class ToolbarCaptionComponent;
 
 // Zoom factor and the transforms between canvas and world coordinates. The
 // world origin sits at 32768 on each axis, so negative canvas positions keep
@@ -392,6 +393,8 @@ public:
     void boxnotify_textsetting(t_object* box, void (BoxComponent::*notify)());
     void boxnotify_grabfocus(t_object* box);
     void boxnotify_fontchanged(t_object*) {}
+    void boxnotify_showcaption(t_object* box);
+    void boxnotify_hidecaption(t_object* box);
     void patchernotify_rect() {}
     void patchernotify_free() {}
     void linenotify_newobject(t_object* line);
@@ -583,6 +586,12 @@ public:
     juce::MouseCursor getMouseCursor() override;
     void moved() override;
     void showAnnotation();
+    // The one caption bubble shared by every box: shown below the rectangle
+    // (x, y, width, height) from this component's top-left on screen; 0 for
+    // a size stands for the component's own.
+    void showCaption(const juce::String& text, int x, int y, int width, int height);
+    static void hideCaption();
+    static ToolbarCaptionComponent* currentCaption();
     void clearAnnotation();
     bool annotationShown() const { return annotationShown_; }
     long help() { return 0; }

@@ -574,6 +574,8 @@ void patcherview_boxnotify(t_patcherview* x, t_symbol* name, t_object* box)
         {"textmargins", &PatcherComponent::boxnotify_textmargins},
         {"grabfocus", &PatcherComponent::boxnotify_grabfocus},
         {"fontchanged", &PatcherComponent::boxnotify_fontchanged},
+        {"showcaption", &PatcherComponent::boxnotify_showcaption},
+        {"hidecaption", &PatcherComponent::boxnotify_hidecaption},
     };
     // Settings that only the box's text field reads.
     struct setting {

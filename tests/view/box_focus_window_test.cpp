@@ -7,6 +7,7 @@
 #include "kiv/jbox.h"
 #include "kiv/objects.h"
 #include "kiv/symbols.h"
+#include "view/patcher_toolbar.h"
 #include "view/view_fixture.h"
 #include "windows/window_fixture.h"
 
@@ -44,6 +45,48 @@ TEST(BoxFocusWindow, AGrabFocusNotificationGivesTheBoxTheKeys)
     EXPECT_EQ(patcherview_checklockedmenu(v, S("paint")), 1);
     EXPECT_EQ(patcherview_checklockedmenu(v, S("cut")), 0);
     object_free(v);
+}
+
+// A box asks for its caption: one bubble for all boxes, below the rectangle
+// its object names, kept when asked for again in the same place.
+TEST(BoxFocusWindow, CaptionsShowBelowTheBoxAndOneAtATime)
+{
+    viewtest_setup();
+    ViewPatcher p;
+    t_object* a = p.box("a", 20, 20, 100, 60, juce::Colours::red);
+    t_object* b = p.box("b", 200, 40, 80, 80, juce::Colours::green);
+    t_atom arg;
+    atom_setobj(&arg, p.obj);
+    auto* v = (t_object*)object_new_typed(S("nobox"), S("patcherview"), 1, &arg);
+    ASSERT_NE(v, nullptr);
+    PatcherComponent* c = rec(v)->canvas;
+    object_method(v, S("vis"));
+    ASSERT_TRUE(pump_until([&] { return c->isShowing(); }));
+    BoxComponent* ac = c->boxComponentFromBox(a);
+
+    object_method(v, S("boxnotify"), S("showcaption"), a);
+    ToolbarCaptionComponent* shown = BoxComponent::currentCaption();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->getText(), "caption a");
+    int x = 0, y = 0, w = 0, h = 0;
+    shown->getShowBelowLocation(x, y, w, h);
+    auto origin = ac->getScreenPosition();
+    EXPECT_EQ(juce::Point<int>(x, y), origin + juce::Point<int>(5, 6));
+    EXPECT_EQ(w, ac->getWidth());
+    EXPECT_EQ(h, ac->getHeight());
+    EXPECT_TRUE(shown->isOnDesktop());
+    object_method(v, S("boxnotify"), S("showcaption"), a);
+    EXPECT_EQ(BoxComponent::currentCaption(), shown);
+
+    object_method(v, S("boxnotify"), S("showcaption"), b);
+    ASSERT_NE(BoxComponent::currentCaption(), nullptr);
+    EXPECT_EQ(BoxComponent::currentCaption()->getText(), "caption b");
+    object_method(v, S("boxnotify"), S("hidecaption"), b);
+    EXPECT_EQ(BoxComponent::currentCaption(), nullptr);
+    object_method(v, S("boxnotify"), S("showcaption"), a);
+    object_free(v);
+    // The canvas takes the caption with it.
+    EXPECT_EQ(BoxComponent::currentCaption(), nullptr);
 }
 
 }  // namespace

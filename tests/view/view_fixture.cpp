@@ -2,6 +2,8 @@
 
 #include "view/view_fixture.h"
 
+#include <cstdio>
+
 #include "kiv/atoms.h"
 #include "kiv/attr_access.h"
 #include "kiv/classes.h"
@@ -64,6 +66,16 @@ void viewtestbox_vis(t_viewtestbox* x, t_object*) { record(x, "patcherview_vis")
 // Test boxes ask their hints to wait a quarter of a second.
 void viewtestbox_hintdelay(t_viewtestbox*, t_atom_long* delay) { *delay = kViewtestHintDelay; }
 void viewtestbox_invis(t_viewtestbox* x, t_object*) { record(x, "patcherview_invis"); }
+// "caption <id>", 5 right and 6 down from the box, the box's own size.
+void viewtestbox_captioninfo(t_viewtestbox* x, char* text, long size, long* cx, long* cy,
+                             long* cw, long* ch)
+{
+    snprintf(text, (size_t)size, "caption %s", x->b.id ? x->b.id->name : "");
+    *cx = 5;
+    *cy = 6;
+    *cw = 0;
+    *ch = 0;
+}
 void viewtestbox_newview(t_viewtestbox* x, t_object*) { record(x, "newpatcherview"); }
 void viewtestbox_freeview(t_viewtestbox* x, t_object*) { record(x, "freepatcherview"); }
 void viewtestbox_locked(t_viewtestbox* x, t_object*, long locked)
@@ -107,6 +119,7 @@ void viewtest_setup()
     class_addmethod(c, (method)viewtestbox_vis, "patcherview_vis", A_CANT, 0);
     class_addmethod(c, (method)viewtestbox_hintdelay, "gethintdelay", A_CANT, 0);
     class_addmethod(c, (method)viewtestbox_invis, "patcherview_invis", A_CANT, 0);
+    class_addmethod(c, (method)viewtestbox_captioninfo, "getcaptioninfo", A_CANT, 0);
     class_addmethod(c, (method)viewtestbox_newview, "newpatcherview", A_CANT, 0);
     class_addmethod(c, (method)viewtestbox_freeview, "freepatcherview", A_CANT, 0);
     class_addmethod(c, (method)viewtestbox_locked, "patcherview_notify_locked", A_CANT, 0);
