@@ -82,6 +82,18 @@ juce::Image PatcherComponent::createPatcherSnapshot(const t_rect* rect)
     return image;
 }
 
+void PatcherComponent::visibilityChanged()
+{
+    if (!isShowing())
+        stoppedShowing();
+}
+
+void PatcherComponent::stoppedShowing()
+{
+    updateMouseNearParameters(0, nullptr, 0);
+    freeCachedImages();
+}
+
 void PatcherComponent::freeCachedImages()
 {
     for (BoxComponent* bc : boxes_)

@@ -456,6 +456,11 @@ public:
     // ---- painting and pictures ----
     juce::Image createPatcherSnapshot(const t_rect* rect);
     void freeCachedImages();
+    // No longer showing: the mouse is near nothing and cached images go.
+    // The toolkit tells only the canvas's own visibility, so hiding the
+    // view calls this too.
+    void visibilityChanged() override;
+    void stoppedShowing();
     bool snapshot = false;
 
     // ---- component overrides ----

@@ -180,6 +180,8 @@ extern "C" void patcherview_invis(t_patcherview* x)
     if (x->ownsholder && x->holder)
         object_method(x->holder, S("invis"), (void*)(t_atom_long)x->freeing);
     tell_boxes(x, "patcherview_invis");
+    if (x->canvas)
+        x->canvas->stoppedShowing();
     notify_attr(x, "visible");
     if (x->tempwindows) {
         linklist_chuck(x->tempwindows);

@@ -89,4 +89,26 @@ TEST(BoxFocusWindow, CaptionsShowBelowTheBoxAndOneAtATime)
     EXPECT_EQ(BoxComponent::currentCaption(), nullptr);
 }
 
+// Hiding the view leaves the mouse near nothing: no box or cord keeps a
+// hover state from a window that is gone.
+TEST(BoxFocusWindow, HidingTheViewForgetsWhatTheMouseWasNear)
+{
+    viewtest_setup();
+    ViewPatcher p;
+    t_object* a = p.box("a", 20, 20, 100, 60, juce::Colours::red);
+    t_atom arg;
+    atom_setobj(&arg, p.obj);
+    auto* v = (t_object*)object_new_typed(S("nobox"), S("patcherview"), 1, &arg);
+    ASSERT_NE(v, nullptr);
+    PatcherComponent* c = rec(v)->canvas;
+    object_method(v, S("vis"));
+    ASSERT_TRUE(pump_until([&] { return c->isShowing(); }));
+    c->updateMouseNearParameters(1, c->boxComponentFromBox(a), 0);
+    EXPECT_EQ(c->gesture().nearCode, 1);
+    object_method(v, S("invis"));
+    EXPECT_EQ(c->gesture().nearCode, 0);
+    EXPECT_EQ(c->gesture().nearComponent, nullptr);
+    object_free(v);
+}
+
 }  // namespace
