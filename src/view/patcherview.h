@@ -93,3 +93,10 @@ void patcherview_freemouselisteners(t_patcherview* x);
 void patcherview_test_startunlocked(long on);
 
 }  // extern "C"
+
+namespace juce {
+class Component;
+}
+// The wait before the tooltip of a component shows: a box's own when its
+// object names one, else the tooltip window's 700 ms.
+int patcherview_tooltipdelay(juce::Component* c);

@@ -21,6 +21,21 @@ extern "C" void jm_shutdown(void) __attribute__((weak));
 
 namespace {
 
+// Tooltips show after the mouse rests this long, unless a box asks otherwise.
+constexpr int kTooltipDelay = 700;
+
+}  // namespace
+
+int patcherview_tooltipdelay(juce::Component* c)
+{
+    if (auto* box = dynamic_cast<BoxComponent*>(c))
+        if (int delay = box->getDelayBeforeTipAppears(); delay > 0)
+            return delay;
+    return kTooltipDelay;
+}
+
+namespace {
+
 class PatcherviewEventContextListener : public kivtk::EventContextListener {
 public:
     void eventContextBegin(int type, void* data) override
@@ -41,8 +56,16 @@ public:
 
 class TrackingTooltipWindow : public juce::TooltipWindow {
 public:
-    TrackingTooltipWindow() : juce::TooltipWindow(nullptr, 700) {}
+    TrackingTooltipWindow() : juce::TooltipWindow(nullptr, kTooltipDelay) {}
     bool tracking = false;
+
+    // The toolkit's window has one delay for everyone: it is set for each
+    // component as the window asks for that component's tip.
+    juce::String getTipFor(juce::Component& c) override
+    {
+        setMillisecondsBeforeTipAppears(patcherview_tooltipdelay(&c));
+        return juce::TooltipWindow::getTipFor(c);
+    }
 
     void startTracking()
     {

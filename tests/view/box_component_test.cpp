@@ -134,6 +134,10 @@ TEST_F(BoxComponents, AHintWaitsAsLongAsItsObjectAsks)
     t_object* v = p.view();
     EXPECT_EQ(component(v, t)->getDelayBeforeTipAppears(), kViewtestHintDelay);
     EXPECT_EQ(component(v, b)->getDelayBeforeTipAppears(), 0);
+    // The tooltip window waits the box's time, or its own where none is given.
+    EXPECT_EQ(patcherview_tooltipdelay(component(v, t)), kViewtestHintDelay);
+    EXPECT_EQ(patcherview_tooltipdelay(component(v, b)), 700);
+    EXPECT_EQ(patcherview_tooltipdelay(rec(v)->canvas), 700);
     object_free(v);
 }
 
