@@ -75,8 +75,6 @@ t_outlet* nth_outlet(t_object* obj, long n)
 
 }  // namespace
 
-extern "C" void jpatcher_assist(t_object*, t_object*, long, long, char*) {}
-
 extern "C" void assist_getstring(t_object* box, long type, long index, char* text, char* inletinfo)
 {
     t_object* obj = box ? jbox_get_object(box) : nullptr;
@@ -96,9 +94,13 @@ extern "C" void assist_getstring(t_object* box, long type, long index, char* tex
             else
                 snprintf(text, ASSIST_STRING_MAX, "%s: ", desc);
         }
+        // The object writes as if it had a whole assistance buffer: give it
+        // one of its own, so a long prefix never lets it write past ours.
+        char own[ASSIST_STRING_MAX + 1] = "";
+        ((assist_fn)fn)(obj, box, type, index, own);
+        own[ASSIST_STRING_MAX] = 0;
         size_t used = strlen(text);
-        ((assist_fn)fn)(obj, box, type, index, text + used);
-        text[ASSIST_STRING_MAX - 1] = 0;
+        snprintf(text + used, ASSIST_STRING_MAX - used, "%s", own);
         if (type == ASSIST_INLET && inletinfo) {
             *inletinfo = 0;
             if (method info = zgetfn(obj, gensym("inletinfo")))

@@ -14,7 +14,4 @@ extern "C" {
 // outlet `index` (0-based) of the box; sets *inletinfo for inlets. A box
 // holding no object leaves both untouched.
 void assist_getstring(t_object* box, long type, long index, char* text, char* inletinfo);
-// The patcher class's own "assist": it writes nothing, so a box holding a
-// patcher shows only its prefix.
-void jpatcher_assist(t_object* patcher, t_object* box, long type, long index, char* text);
 }

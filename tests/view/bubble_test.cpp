@@ -512,6 +512,12 @@ void assisttest_assist(t_assisttest*, t_object*, long type, long index, char* s)
 {
     snprintf(s, 512, "%s %ld", type == 1 ? "in" : "out", index);
 }
+// Fills what it takes for a whole assistance buffer.
+void assisttest_assistlong(t_assisttest*, t_object*, long, long, char* s)
+{
+    memset(s, 'y', ASSIST_STRING_MAX - 1);
+    s[ASSIST_STRING_MAX - 1] = 0;
+}
 void* assisttest_new(t_symbol* s, long, t_atom*)
 {
     t_class* c = class_findbyname(S("box"), s);
@@ -537,7 +543,7 @@ struct Assist : ::testing::Test {
         if (made)
             return;
         made = true;
-        for (const char* name : {"assistplain", "assistown", "assistfour"}) {
+        for (const char* name : {"assistplain", "assistown", "assistfour", "assistlong"}) {
             t_class* c = class_new(name, (method)assisttest_new, nullptr,
                                    (long)sizeof(t_assisttest), nullptr, A_GIMME, 0);
             class_addmethod(c, (method)assisttest_bang, "bang", 0);
@@ -548,6 +554,8 @@ struct Assist : ::testing::Test {
                 class_addmethod(c, (method)assisttest_set, "set", A_GIMME, 0);
             if (!strcmp(name, "assistown"))
                 class_addmethod(c, (method)assisttest_assist, "assist", A_CANT, 0);
+            if (!strcmp(name, "assistlong"))
+                class_addmethod(c, (method)assisttest_assistlong, "assist", A_CANT, 0);
             class_register(S("box"), c);
         }
     }
@@ -600,6 +608,19 @@ TEST_F(Assist, AnObjectsOwnTextFollowsTheBoxsPrefix)
     EXPECT_EQ(flag, 5) << "outlets leave the flag as the caller set it";
     // No object: nothing is touched.
     EXPECT_EQ(text(nullptr, 1, 0), "untouched");
+}
+
+// An object filling a whole buffer behind a long prefix: the text is cut at
+// the buffer's end, not written past it.
+TEST_F(Assist, AnObjectsLongTextIsCutBehindALongPrefix)
+{
+    std::string name(300, 'n');
+    t_object* box = assist_box(p, "assistlong", "a", name.c_str());
+    std::string t = text(box, 1, 0);
+    std::string prefix = "assistlong (" + name + "): ";
+    EXPECT_EQ(t.size(), (size_t)ASSIST_STRING_MAX - 1);
+    EXPECT_EQ(t.compare(0, prefix.size(), prefix), 0);
+    EXPECT_EQ(t.back(), 'y');
 }
 
 }  // namespace
