@@ -1,0 +1,251 @@
+// bpatcher_test.cpp: bpatcher boxes made from box dictionaries as a patcher
+// file makes them: loading the named file from the search path, the old text
+// form, embedding, and what bad input leaves.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "kiv/atoms.h"
+#include "kiv/attr_access.h"
+#include "kiv/classes.h"
+#include "kiv/inlets.h"
+#include "kiv/memory.h"
+#include "kiv/dictionary.h"
+#include "kiv/jbox.h"
+#include "kiv/jpatcher.h"
+#include "kiv/objects.h"
+#include "kiv/object_attributes.h"
+#include "kiv/pathlists.h"
+#include "kiv/symbols.h"
+#include "support/post_capture.h"
+#include "view/bpatcher_box.h"
+#include "view/view_fixture.h"
+
+namespace {
+
+t_symbol* S(const char* s) { return gensym(s); }
+
+// A patcher file with one inlet and two outlets.
+const char* kInner =
+    "{ \"patcher\" : { \"fileversion\" : 1, \"rect\" : [ 0.0, 0.0, 200.0, 100.0 ], "
+    "\"boxes\" : [ "
+    "{ \"box\" : { \"id\" : \"obj-1\", \"kivclass\" : \"inlet\", \"patching_rect\" : [ 10.0, 10.0, 25.0, 25.0 ] } }, "
+    "{ \"box\" : { \"id\" : \"obj-2\", \"kivclass\" : \"outlet\", \"patching_rect\" : [ 10.0, 60.0, 25.0, 25.0 ] } }, "
+    "{ \"box\" : { \"id\" : \"obj-3\", \"kivclass\" : \"outlet\", \"patching_rect\" : [ 50.0, 60.0, 25.0, 25.0 ] } } "
+    "], \"lines\" : [ ] } }\n";
+
+class BPatcher : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        jbpatcher_initclass();
+        char templ[] = "/tmp/kiv-bpatcher-XXXXXX";
+        ASSERT_NE(mkdtemp(templ), nullptr);
+        dir_ = templ;
+        write("inner.kivpat", kInner);
+        // An old-format file with a current one of the same name beside it.
+        write("both.txt", "#N vpatcher 0 0 100 100;\n#P pop;\n");
+        write("both.kivpat", kInner);
+        ASSERT_EQ(path_addnamed(PATHLIST_SEARCH, dir_.c_str(), 0, 0), 0);
+    }
+    void TearDown() override
+    {
+        path_removenamed(0, dir_.c_str());
+        std::string cmd = "rm -rf '" + dir_ + "'";
+        (void)system(cmd.c_str());
+    }
+
+    void write(const std::string& name, const char* text)
+    {
+        std::ofstream(dir_ + "/" + name) << text;
+    }
+
+    // A bpatcher from a box dictionary; `fill` adds entries before it is made.
+    template <typename F>
+    t_jbpatcher* make(F fill, bool withparent = true)
+    {
+        t_dictionary* d = dictionary_new();
+        dictionary_appendsym(d, S("kivclass"), S("bpatcher"));
+        if (withparent)
+            dictionary_appendobject_flags(d, S("#P"), parent_.obj, OBJ_FLAG_REF);
+        fill(d);
+        t_atom a;
+        atom_setobj(&a, d);
+        auto* b = (t_jbpatcher*)object_new_typed(S("box"), S("bpatcher"), 1, &a);
+        object_free(d);
+        if (b)
+            made_.push_back((t_object*)b);
+        return b;
+    }
+    t_jbpatcher* named(const char* name)
+    {
+        return make([&](t_dictionary* d) { dictionary_appendsym(d, S("name"), S(name)); });
+    }
+
+    void free_all()
+    {
+        for (t_object* o : made_)
+            object_free(o);
+        made_.clear();
+    }
+    ~BPatcher() override { free_all(); }
+
+    static long outlets(t_jbpatcher* b) { return b->haspatcher ? outlet_count(b->box.firstin) : -1; }
+
+    ViewPatcher parent_;
+    std::string dir_;
+    std::vector<t_object*> made_;
+};
+
+TEST_F(BPatcher, LoadsTheNamedFileAndShowsItsInletsAndOutlets)
+{
+    t_jbpatcher* b = named("inner.kivpat");
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(b->haspatcher, 1);
+    EXPECT_EQ(object_classname(b->box.firstin), S("jpatcher"));
+    EXPECT_EQ(b->loadedfromfile, 1);
+    EXPECT_EQ(object_attr_getlong(b, S("numinlets")), 1);
+    EXPECT_EQ(object_attr_getlong(b, S("numoutlets")), 2);
+    EXPECT_STREQ((const char*)object_method(b, S("pname")), "inner.kivpat");
+}
+
+TEST_F(BPatcher, FindsTheFileFromBoxTextOrWithoutAWrongSuffix)
+{
+    t_jbpatcher* fromtext = make([](t_dictionary* d) {
+        dictionary_appendstring(d, S("boxtext"), "bpatcher   inner.kivpat 3 4");
+    });
+    ASSERT_NE(fromtext, nullptr);
+    EXPECT_EQ(fromtext->haspatcher, 1);
+    EXPECT_EQ(fromtext->name, S("inner.kivpat"));
+
+    t_jbpatcher* suffixed = named("inner.txt");
+    ASSERT_NE(suffixed, nullptr);
+    EXPECT_EQ(suffixed->haspatcher, 1);
+    EXPECT_EQ(suffixed->name, S("inner.kivpat"));
+}
+
+TEST_F(BPatcher, PrefersTheCurrentFormatBesideAnOldFile)
+{
+    t_jbpatcher* b = named("both.txt");
+    ASSERT_NE(b, nullptr);
+    EXPECT_STREQ(b->name->name, "both.kivpat");
+    EXPECT_EQ(outlets(b), 2);
+}
+
+TEST_F(BPatcher, BadInputLeavesNoPatcher)
+{
+    EXPECT_EQ(make([](t_dictionary*) {}, false), nullptr);
+
+    PostCapture posts;
+    t_jbpatcher* missing = named("nowhere.kivpat");
+    ASSERT_NE(missing, nullptr);
+    EXPECT_EQ(missing->haspatcher, 0);
+    EXPECT_EQ(missing->box.firstin, (t_object*)missing);
+    EXPECT_EQ(posts.texts(), std::vector<std::string>{"bpatcher: error loading patcher nowhere.kivpat"});
+
+    posts.clear();
+    t_object* notpatcher = (t_object*)dictionary_new();
+    jbpatcher_setpatcher(missing, notpatcher);
+    object_free(notpatcher);
+    EXPECT_EQ(missing->haspatcher, 0);
+    EXPECT_EQ(posts.texts(), std::vector<std::string>{"what was loaded is not a patcher!"});
+
+    // The dictionary attribute takes exactly one dictionary.
+    t_atom two[2];
+    atom_setlong(two, 1);
+    atom_setlong(two + 1, 2);
+    EXPECT_NE(object_attr_setvalueof(missing, S("patcherdictionary"), 1, two), 0);
+    EXPECT_NE(object_attr_setvalueof(missing, S("patcherdictionary"), 2, two), 0);
+    EXPECT_EQ(missing->haspatcher, 0);
+}
+
+TEST_F(BPatcher, OldTextFormReadsRectOffsetNameFlagsAndArgs)
+{
+    std::vector<t_atom> av(7 + 1 + 300);
+    const double nums[6] = {5, 6, 120, 80, 2, 3};
+    for (int i = 0; i < 6; i++)
+        atom_setfloat(&av[i], nums[i]);
+    atom_setsym(&av[6], S("inner.kivpat"));
+    atom_setlong(&av[7], 6);
+    for (size_t i = 8; i < av.size(); i++)
+        atom_setlong(&av[i], (t_atom_long)i);
+    using stdargs_fn = long (*)(t_dictionary*, t_symbol*, long, t_atom*);
+    auto stdargs = (stdargs_fn)class_method(class_findbyname(S("box"), S("bpatcher")), S("stdargs"));
+    ASSERT_NE(stdargs, nullptr);
+    t_dictionary* few = dictionary_new();
+    EXPECT_NE(stdargs(few, S("bpatcher"), 5, av.data()), 0);
+    object_free(few);
+
+    t_dictionary* form = dictionary_new();
+    ASSERT_EQ(stdargs(form, S("bpatcher"), (long)av.size(), av.data()), 0);
+    t_jbpatcher* b = make([&](t_dictionary* d) { dictionary_copyunique(d, form); });
+    object_free(form);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->box.patching_rect.x, 5);
+    EXPECT_EQ(b->box.patching_rect.width, 120);
+    EXPECT_EQ(b->offset[0], 2);
+    EXPECT_EQ(b->offset[1], 3);
+    EXPECT_EQ(b->embed, 1);
+    EXPECT_EQ(object_attr_getchar(b, S("noscroll")), 1);
+    EXPECT_EQ(b->lockeddragscroll, 0);
+    EXPECT_EQ(b->border, 0);
+    // The args are a fixed array of 256: the rest of a long list is dropped.
+    EXPECT_EQ(b->argc, 256);
+    EXPECT_EQ(atom_getlong(&b->args[255]), 8 + 255);
+}
+
+TEST_F(BPatcher, PatcherDictionaryRoundTripsAndEmbedMakesAnEmptyPatcher)
+{
+    t_jbpatcher* b = named("inner.kivpat");
+    ASSERT_NE(b, nullptr);
+    long ac = 0;
+    t_atom* av = nullptr;
+    ASSERT_EQ(object_attr_getvalueof(b, S("patcherdictionary"), &ac, &av), 0);
+    ASSERT_EQ(ac, 1);
+    auto* d = (t_dictionary*)atom_getobj(av);
+    t_jbpatcher* empty = make([](t_dictionary*) {});
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->haspatcher, 0);
+    EXPECT_EQ(object_attr_setvalueof(empty, S("patcherdictionary"), 1, av), 0);
+    EXPECT_EQ(outlets(empty), 2);
+    object_free(d);
+    sysmem_freeptr(av);
+
+    t_jbpatcher* e = make([](t_dictionary*) {});
+    object_attr_setchar(e, S("embed"), 1);
+    EXPECT_EQ(e->haspatcher, 1);
+    EXPECT_EQ(outlets(e), 0);
+    EXPECT_EQ(e->loadedfromfile, 0);
+    object_attr_setsym(e, S("name"), S("inner.kivpat"));
+    object_attr_setchar(e, S("embed"), 0);
+    EXPECT_EQ(e->loadedfromfile, 1);
+    EXPECT_EQ(outlets(e), 2);
+}
+
+TEST_F(BPatcher, NoscrollIsTheNegationOfLockedDragScroll)
+{
+    t_jbpatcher* b = make([](t_dictionary*) {});
+    ASSERT_NE(b, nullptr);
+    object_attr_setchar(b, S("noscroll"), 1);
+    EXPECT_EQ(b->lockeddragscroll, 0);
+    EXPECT_EQ(object_attr_getchar(b, S("noscroll")), 1);
+    object_attr_setchar(b, S("noscroll"), 0);
+    EXPECT_EQ(b->lockeddragscroll, 1);
+}
+
+TEST_F(BPatcher, EmptyNameEmptiesTheBox)
+{
+    t_jbpatcher* b = named("inner.kivpat");
+    ASSERT_EQ(b->haspatcher, 1);
+    object_attr_setsym(b, S("name"), S(""));
+    EXPECT_EQ(b->haspatcher, 0);
+    EXPECT_EQ(b->name, S("<none>"));
+}
+
+}  // namespace
