@@ -14,6 +14,7 @@
 #include "kiv/atoms.h"
 #include "kiv/attr_access.h"
 #include "kiv/classes.h"
+#include "kiv/dispatch.h"
 #include "kiv/inlets.h"
 #include "kiv/memory.h"
 #include "kiv/dictionary.h"
@@ -23,7 +24,9 @@
 #include "kiv/object_attributes.h"
 #include "kiv/pathlists.h"
 #include "kiv/symbols.h"
+#include "kiv/jpatcher_accessors.h"
 #include "support/post_capture.h"
+#include "tools/pending.h"
 #include "view/bpatcher_box.h"
 #include "view/view_fixture.h"
 
@@ -246,6 +249,113 @@ TEST_F(BPatcher, EmptyNameEmptiesTheBox)
     object_attr_setsym(b, S("name"), S(""));
     EXPECT_EQ(b->haspatcher, 0);
     EXPECT_EQ(b->name, S("<none>"));
+}
+
+}  // namespace
+
+namespace {
+
+// A bpatcher made inside the parent, as a patcher file's box is.
+t_object* place(ViewPatcher& parent, const char* id, const char* name)
+{
+    t_dictionary* d = dictionary_new();
+    dictionary_appendsym(d, S("kivclass"), S("bpatcher"));
+    dictionary_appendsym(d, S("id"), S(id));
+    dictionary_appendsym(d, S("name"), S(name));
+    t_atom a, rv;
+    atom_setobj(&a, d);
+    atom_setobj(&rv, nullptr);
+    jpatcher_newobject(parent.obj, S("newobject"), 1, &a, &rv);
+    object_free(d);
+    return (t_object*)atom_getobj(&rv);
+}
+
+long cords_at(ViewPatcher& parent, t_object* box)
+{
+    long n = 0;
+    for (t_object* l = jpatcher_get_firstline(parent.obj); l; l = jpatchline_get_nextline(l))
+        if (jpatchline_get_box1(l) == box || jpatchline_get_box2(l) == box)
+            n++;
+    return n;
+}
+
+TEST_F(BPatcher, AReplacedPatcherKeepsTheBoxsCords)
+{
+    t_object* b = place(parent_, "bp", "inner.kivpat");
+    ASSERT_NE(b, nullptr);
+    parent_.box("dest", 10, 200, 20, 20, juce::Colours::red);
+    parent_.box("src", 10, 0, 20, 20, juce::Colours::blue);
+    parent_.cord("bp", "dest");
+    parent_.cord("src", "bp");
+    ASSERT_EQ(cords_at(parent_, b), 2);
+    t_object* before = ((t_jbpatcher*)b)->box.firstin;
+    object_method(b, S("replace"), S("both.kivpat"));
+    EXPECT_NE(((t_jbpatcher*)b)->box.firstin, before);
+    EXPECT_EQ(((t_jbpatcher*)b)->haspatcher, 1);
+    EXPECT_EQ(cords_at(parent_, b), 2);
+}
+
+// Mouse methods take the point by value: called with their own type.
+void mouse(t_object* box, const char* msg, t_object* view, double x, double y, long modifiers)
+{
+    using fn = void (*)(t_object*, t_object*, t_pt, long);
+    auto f = (fn)zgetfn(box, S(msg));
+    ASSERT_NE(f, nullptr);
+    f(box, view, t_pt{x, y}, modifiers);
+}
+
+TEST_F(BPatcher, CommandShiftDragMovesTheContents)
+{
+    t_jbpatcher* b = named("inner.kivpat");
+    t_object* view = parent_.view();
+    ASSERT_NE(view, nullptr);
+    t_object* box = (t_object*)b;
+    object_attr_setchar(box, S("lockeddragscroll"), 1);
+    mouse(box, "mousedown", view, 50, 50, 1 | 2);
+    mouse(box, "mousedrag", view, 62, 53, 1 | 2);
+    mouse(box, "mouseup", view, 62, 53, 0);
+    EXPECT_EQ(b->offset[0], 12);
+    EXPECT_EQ(b->offset[1], 3);
+    EXPECT_STREQ(jclue_lasttext(), "Move bpatcher Contents: X Offset 12, Y Offset 3");
+
+    // Without the modifiers, a locked drag leaves the offset alone.
+    mouse(box, "mousedown", view, 50, 50, 0);
+    mouse(box, "mousedrag", view, 70, 70, 0);
+    EXPECT_EQ(b->offset[0], 12);
+    object_free(view);
+}
+
+TEST_F(BPatcher, ContextMenuNamesTheFileOnlyWithAPatcher)
+{
+    t_jbpatcher* b = named("inner.kivpat");
+    t_symbol* items[2] = {nullptr, nullptr};
+    long count = 0;
+    object_method(b, S("contextmenu"), &count, items);
+    ASSERT_EQ(count, 2);
+    EXPECT_STREQ(items[0]->name, "Open Original inner.kivpat");
+    EXPECT_STREQ(items[1]->name, "New View of inner.kivpat");
+
+    t_jbpatcher* none = make([](t_dictionary*) {});
+    count = 0;
+    object_method(none, S("contextmenu"), &count, items);
+    EXPECT_EQ(count, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BPatcher, ClickThroughMissesOnlyWhereNothingIsInside)
+{
+    using hit_fn = long (*)(t_object*, t_object*, t_pt);
+    t_jbpatcher* empty = make([](t_dictionary*) {});
+    auto hit = (hit_fn)zgetfn((t_object*)empty, S("hittest"));
+    ASSERT_NE(hit, nullptr);
+    t_object* view = parent_.view();
+    EXPECT_EQ(hit((t_object*)empty, view, t_pt{5, 5}), 1);
+    object_attr_setchar(empty, S("clickthrough"), 1);
+    EXPECT_EQ(hit((t_object*)empty, view, t_pt{5, 5}), 0);
+    object_free(view);
 }
 
 }  // namespace
