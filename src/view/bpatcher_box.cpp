@@ -203,10 +203,11 @@ void jbpatcher_replace(t_jbpatcher* x, t_symbol* s, long undo)
     t_object* parent = parent_of(x);
     if (x->haspatcher && undo && parent) {
         // The box's patcher as it was, so that undoing the reload brings it back.
-        if (t_object* c = jpatcher_get_controller(parent)) {
+        t_object* c = jpatcher_get_controller(parent);
+        if (t_object* group = c ? jpatchercontroller_toptransaction(c) : nullptr) {
             t_atom box;
             atom_setobj(&box, x);
-            jpatchercontroller_saveattr(c, nullptr, 1, &box, S("patcherdictionary"));
+            jpatchercontroller_saveattr(c, group, 1, &box, S("patcherdictionary"));
         }
     }
     if (is_none(s)) {
@@ -748,7 +749,11 @@ void jbpatcher_free(t_jbpatcher* x)
 
 }  // namespace
 
-extern "C" void jbpatcher_contextmenu(t_jbpatcher* x, long* count, t_symbol** items);
+extern "C" {
+void jbpatcher_contextmenu(t_jbpatcher* x, long* count, t_symbol** items);
+long jbpatcher_acceptsdrag_unlocked(t_jbpatcher* x, t_object* drag, t_object* view);
+void jbpatcher_drag_replace(t_jbpatcher* x, t_object* drag, long index);
+}
 
 extern "C" void jbpatcher_initclass(void)
 {
@@ -777,7 +782,9 @@ extern "C" void jbpatcher_initclass(void)
     class_addmethod(c, (method)jbpatcher_contextmenu, "contextmenu", A_CANT, 0);
     class_addmethod(c, (method)jbpatcher_recreate_vis, "recreate_vis", A_CANT, 0);
     class_addmethod(c, (method)jbpatcher_recreate_invis, "recreate_invis", A_CANT, 0);
+    class_addmethod(c, (method)jbpatcher_acceptsdrag_unlocked, "acceptsdrag_unlocked", A_CANT, 0);
     class_addmethod(c, (method)jbpatcher_dragtarget, "dragtarget", A_CANT, 0);
+    class_addmethod(c, (method)jbpatcher_drag_replace, "drag_replace", A_CANT, 0);
     class_addmethod(c, (method)jbpatcher_updatepath, "updatepath", A_CANT, 0);
     class_addmethod(c, (method)jbpatcher_getfilesquery, "getfilesquery", A_CANT, 0);
     class_addmethod(c, (method)jbpatcher_editobject, "editobject", A_CANT, 0);

@@ -6,12 +6,14 @@
 
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "kiv/atoms.h"
+#include "kiv/attributes.h"
 #include "kiv/attr_access.h"
 #include "kiv/classes.h"
 #include "kiv/dispatch.h"
@@ -25,9 +27,12 @@
 #include "kiv/pathlists.h"
 #include "kiv/symbols.h"
 #include "kiv/jpatcher_accessors.h"
+#include "kiv/jdrag.h"
+#include "kiv/jpatchercontroller.h"
 #include "support/post_capture.h"
 #include "tools/pending.h"
 #include "view/bpatcher_box.h"
+#include "view/jdrag_internal.h"
 #include "view/view_fixture.h"
 
 namespace {
@@ -356,6 +361,69 @@ TEST_F(BPatcher, ClickThroughMissesOnlyWhereNothingIsInside)
     object_attr_setchar(empty, S("clickthrough"), 1);
     EXPECT_EQ(hit((t_object*)empty, view, t_pt{5, 5}), 0);
     object_free(view);
+}
+
+}  // namespace
+
+namespace {
+
+struct t_dragsource {
+    t_object ob;
+    t_symbol* name;
+    t_symbol* dragrole;
+};
+
+void dragsource_getname(t_dragsource* x, t_symbol** out) { *out = x->name; }
+
+t_dragsource* new_dragsource(const std::string& name, const char* role)
+{
+    static t_class* c = [] {
+        t_class* k = class_new("bpatchertestsource", nullptr, nullptr,
+                               (long)sizeof(t_dragsource), nullptr, 0);
+        class_addmethod(k, (method)dragsource_getname, "getname", A_CANT, 0);
+        class_addattr(k, attr_offset_new("dragrole", S("symbol"), 0, nullptr, nullptr,
+                                         (long)offsetof(t_dragsource, dragrole)));
+        return k;
+    }();
+    auto* s = (t_dragsource*)object_alloc(c);
+    s->name = S(name.c_str());
+    s->dragrole = S(role);
+    return s;
+}
+
+TEST_F(BPatcher, ADroppedPatcherFileBecomesThePatcherInOneStep)
+{
+    jdrag_initclass();
+    t_object* b = place(parent_, "bp", "inner.kivpat");
+    ASSERT_NE(b, nullptr);
+    t_object* before = ((t_jbpatcher*)b)->box.firstin;
+    t_object* c = jpatcher_get_controller(parent_.obj);
+    ASSERT_NE(c, nullptr);
+
+    // Only patcher and help files are taken.
+    t_dragsource* text = new_dragsource(dir_ + "/notes.txt", "textfile");
+    t_jdrag* wrong = jdrag_new();
+    jdrag_addsource(wrong, &text->ob, nullptr);
+    EXPECT_EQ((long)(t_ptr_int)object_method(b, S("acceptsdrag_unlocked"), wrong, nullptr), 0);
+    object_free(wrong);
+    object_free(text);
+
+    t_dragsource* src = new_dragsource(dir_ + "/both.kivpat", "patcher");
+    t_jdrag* drag = jdrag_new();
+    jdrag_addsource(drag, &src->ob, nullptr);
+    EXPECT_EQ((long)(t_ptr_int)object_method(b, S("acceptsdrag_unlocked"), drag, nullptr), 1);
+    jdrag_process_drop(drag, b, nullptr, S("dropaction"), 0, 0);
+    object_free(drag);
+    object_free(src);
+
+    EXPECT_EQ(((t_jbpatcher*)b)->name, S("both.kivpat"));
+    EXPECT_NE(((t_jbpatcher*)b)->box.firstin, before);
+    EXPECT_EQ(((t_jbpatcher*)b)->haspatcher, 1);
+    EXPECT_EQ(jpatchercontroller_canundo(c), 1);
+    EXPECT_STREQ(jpatchercontroller_topundoname(c), "dragpatcher");
+    jpatchercontroller_undo(c);
+    EXPECT_EQ(((t_jbpatcher*)b)->name, S("inner.kivpat"));
+    EXPECT_EQ(((t_jbpatcher*)b)->haspatcher, 1);
 }
 
 }  // namespace
