@@ -165,6 +165,7 @@ void jbpatcher_setpatcher(t_jbpatcher* x, t_object* p)
         sysmem_freeptr(lines);
     }
     components_attach(x);
+    bpatcher_module_findpanel(x);
     apply_bgcolor(x);
 }
 
@@ -540,6 +541,8 @@ void jbpatcher_setoffset(t_jbpatcher* x, double ox, double oy)
 
 void jbpatcher_mousedown(t_jbpatcher* x, t_object* view, t_pt pt, long modifiers)
 {
+    if (x->modulemode && bpatcher_module_mousedown(x, view, pt, modifiers))
+        return;
     bool cmdshift = (modifiers & 1) && (modifiers & 2);
     if (cmdshift && (!patcherview_get_locked(view) || x->lockeddragscroll)) {
         x->dragscrolling = 1;
@@ -550,6 +553,8 @@ void jbpatcher_mousedown(t_jbpatcher* x, t_object* view, t_pt pt, long modifiers
 
 void jbpatcher_mousedrag(t_jbpatcher* x, t_object* view, t_pt pt, long modifiers)
 {
+    if (x->modulemode && bpatcher_module_mousedrag(x, view, pt, modifiers))
+        return;
     if (!x->dragscrolling)
         return;
     jbpatcher_setoffset(x, x->offset[0] + (pt.x - x->dragpt.x), x->offset[1] + (pt.y - x->dragpt.y));
@@ -562,6 +567,8 @@ void jbpatcher_mousedrag(t_jbpatcher* x, t_object* view, t_pt pt, long modifiers
 
 void jbpatcher_mouseup(t_jbpatcher* x, t_object* view, t_pt pt, long modifiers)
 {
+    if (x->modulemode)
+        bpatcher_module_mouseup(x, view, pt, modifiers);
     x->dragscrolling = 0;
 }
 
@@ -723,6 +730,7 @@ void* jbpatcher_new(t_symbol*, long argc, t_atom* argv)
         build_from_dictionary(x, d);
     else if (!is_none(x->name))
         jbpatcher_replace(x, x->name, 0);
+    bpatcher_module_init(x);
     jbox_ready(&x->box);
     if (x->embed) {
         x->previousbp = S("#BP")->thing;
@@ -735,6 +743,7 @@ void* jbpatcher_new(t_symbol*, long argc, t_atom* argv)
 void jbpatcher_free(t_jbpatcher* x)
 {
     jbpatcher_setpatcher(x, nullptr);
+    bpatcher_module_free(x);
     jbox_free(&x->box);
     // The inlets and outlets shown were the inner patcher's: none is ours.
     x->box.b_ob.inlets = nullptr;
@@ -788,6 +797,7 @@ extern "C" void jbpatcher_initclass(void)
     class_addmethod(c, (method)jbpatcher_updatepath, "updatepath", A_CANT, 0);
     class_addmethod(c, (method)jbpatcher_getfilesquery, "getfilesquery", A_CANT, 0);
     class_addmethod(c, (method)jbpatcher_editobject, "editobject", A_CANT, 0);
+    bpatcher_module_initclass(c);
     if (class_register(S("box"), c) != 0)
         return;
     s_bpatcher_class = c;

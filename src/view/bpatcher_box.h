@@ -2,11 +2,49 @@
 // call on the box.
 #pragma once
 
+#include "kiv/classes.h"
 #include "kiv/jbox.h"
+#include "kiv/jgraphics.h"
 #include "kiv/linklist.h"
 
 // The old text form and the attribute both hold at most this many args.
 constexpr long BPATCHER_MAXARGS = 256;
+
+// Only this many inlets and outlets of a module get sockets.
+constexpr int MODULE_MAXSOCKETS = 16;
+
+// What a module's frame shows, for drawing.
+struct t_module_socket {
+    t_rect rect;
+    char visible;
+    t_jrgba color;
+};
+struct t_module_positions {
+    float barheight;   // top and bottom bars
+    float sidewidth;
+    t_jrgba framecolor;
+    long numinlets;
+    long numoutlets;
+    t_module_socket inlets[MODULE_MAXSOCKETS];
+    t_module_socket outlets[MODULE_MAXSOCKETS];
+};
+
+struct t_module_state {
+    t_object* connection;
+    t_pt start;
+    char outletstate[MODULE_MAXSOCKETS];
+    char inletstate[MODULE_MAXSOCKETS];
+    int currentoutlet;
+    char moving;
+    char deletehover;
+    char expandhover;
+    char haspanel;
+    char panelopen;
+    t_pt boxorigin;
+    t_pt pressed;
+    t_object* panelview;
+    t_object* panelbox;
+};
 
 struct t_jbpatcher {
     t_jbox box;                // firstin: the inner patcher while one is held, else the box
@@ -33,6 +71,7 @@ struct t_jbpatcher {
     char bgmode;
     t_fourcc filetype;
     char modulemode;
+    t_module_state module;
 };
 
 extern "C" {
@@ -50,3 +89,17 @@ void jbpatcher_setoffset(t_jbpatcher* x, double ox, double oy);
 t_object* bpatcher_innerview(t_jbpatcher* x, t_object* parentview);
 // Opens a view of the inner patcher in a window of its own.
 void bpatcher_newview(t_jbpatcher* x);
+
+// Module mode: the frame, its sockets and buttons (box coordinates).
+void bpatcher_module_init(t_jbpatcher* x);
+void bpatcher_module_free(t_jbpatcher* x);
+void bpatcher_module_findpanel(t_jbpatcher* x);
+void bpatcher_module_initclass(t_class* c);
+t_rect bpatcher_module_socket(long index, long count, double w, double h, bool outlet);
+t_rect bpatcher_module_deleter(double w);
+t_rect bpatcher_module_expander(double w);
+void bpatcher_module_calcpositions(t_jbpatcher* x, t_rect* r, t_module_positions* out);
+// Each answers true when the module took the event.
+bool bpatcher_module_mousedown(t_jbpatcher* x, t_object* view, t_pt pt, long modifiers);
+bool bpatcher_module_mousedrag(t_jbpatcher* x, t_object* view, t_pt pt, long modifiers);
+void bpatcher_module_mouseup(t_jbpatcher* x, t_object* view, t_pt pt, long modifiers);

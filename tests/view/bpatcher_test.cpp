@@ -27,6 +27,7 @@
 #include "kiv/pathlists.h"
 #include "kiv/symbols.h"
 #include "kiv/jpatcher_accessors.h"
+#include "kernel/qelem_internal.h"
 #include "kiv/jdrag.h"
 #include "kiv/jpatchercontroller.h"
 #include "support/post_capture.h"
@@ -48,6 +49,20 @@ const char* kInner =
     "{ \"box\" : { \"id\" : \"obj-3\", \"kivclass\" : \"outlet\", \"patching_rect\" : [ 50.0, 60.0, 25.0, 25.0 ] } } "
     "], \"lines\" : [ ] } }\n";
 
+std::string many_outlets(int n)
+{
+    std::string boxes;
+    for (int i = 0; i < n; i++) {
+        if (i)
+            boxes += ", ";
+        boxes += "{ \"box\" : { \"id\" : \"o" + std::to_string(i) +
+                 "\", \"kivclass\" : \"outlet\", \"patching_rect\" : [ " + std::to_string(10 + 30 * i) +
+                 ".0, 60.0, 25.0, 25.0 ] } }";
+    }
+    return "{ \"patcher\" : { \"fileversion\" : 1, \"rect\" : [ 0.0, 0.0, 900.0, 100.0 ], "
+           "\"boxes\" : [ " + boxes + " ], \"lines\" : [ ] } }\n";
+}
+
 class BPatcher : public ::testing::Test {
 protected:
     void SetUp() override
@@ -60,6 +75,7 @@ protected:
         // An old-format file with a current one of the same name beside it.
         write("both.txt", "#N vpatcher 0 0 100 100;\n#P pop;\n");
         write("both.kivpat", kInner);
+        write("many.kivpat", many_outlets(20).c_str());
         ASSERT_EQ(path_addnamed(PATHLIST_SEARCH, dir_.c_str(), 0, 0), 0);
     }
     void TearDown() override
@@ -424,6 +440,64 @@ TEST_F(BPatcher, ADroppedPatcherFileBecomesThePatcherInOneStep)
     jpatchercontroller_undo(c);
     EXPECT_EQ(((t_jbpatcher*)b)->name, S("inner.kivpat"));
     EXPECT_EQ(((t_jbpatcher*)b)->haspatcher, 1);
+}
+
+}  // namespace
+
+namespace {
+
+struct SocketCase {
+    long index, count;
+    double x;
+};
+
+TEST(BPatcherModule, SocketsSpreadOverTheBottomBarAndButtonsSitTopRight)
+{
+    const SocketCase cases[] = {{0, 3, 4}, {1, 3, 59}, {2, 3, 114}, {0, 1, 4}, {0, 2, 4}, {1, 2, 114}};
+    for (const auto& c : cases) {
+        t_rect r = bpatcher_module_socket(c.index, c.count, 128, 100, true);
+        EXPECT_EQ(r.x, c.x) << c.index << " of " << c.count;
+        EXPECT_EQ(r.y, 100 - 14);
+        EXPECT_EQ(r.width, 10);
+    }
+    EXPECT_EQ(bpatcher_module_socket(0, 1, 128, 100, false).y, 4);
+    t_rect del = bpatcher_module_deleter(128), exp = bpatcher_module_expander(128);
+    EXPECT_EQ(del.x, 112);
+    EXPECT_EQ(del.y, 3);
+    EXPECT_EQ(del.width, 12);
+    EXPECT_EQ(exp.x, 98);
+    EXPECT_EQ(exp.height, 12);
+}
+
+TEST_F(BPatcher, AModuleGivesSocketsToItsFirstSixteenOutletsOnly)
+{
+    t_jbpatcher* b = make([&](t_dictionary* box) {
+        dictionary_appendlong(box, S("modulemode"), 1);
+        dictionary_appendsym(box, S("name"), S("many.kivpat"));
+    });
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(object_attr_getlong(b, S("numoutlets")), 20);
+    t_module_positions pos{};
+    t_rect r{0, 0, 700, 100};
+    bpatcher_module_calcpositions(b, &r, &pos);
+    EXPECT_EQ(pos.numoutlets, 16);
+    EXPECT_EQ(pos.outlets[15].rect.x, 15 * ((700 - 18) / 19.0) + 4);
+    // No "editorpanel" box inside: no expand button.
+    EXPECT_EQ(b->module.haspanel, 0);
+}
+
+TEST_F(BPatcher, TheDeleteButtonFreesTheModuleOnceTheClickIsOver)
+{
+    t_object* b = place(parent_, "bp", "inner.kivpat");
+    ASSERT_NE(b, nullptr);
+    object_attr_setchar(b, S("modulemode"), 1);
+    t_rect r{0, 0, 128, 100};
+    jbox_set_patching_rect(b, &r);
+    mouse(b, "mousedown", nullptr, 117, 8, 0);
+    mouse(b, "mouseup", nullptr, 117, 8, 0);
+    EXPECT_EQ(parent_.byid("bp"), b);
+    sched_dequeue();
+    EXPECT_EQ(parent_.byid("bp"), nullptr);
 }
 
 }  // namespace
