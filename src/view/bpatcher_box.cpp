@@ -773,6 +773,8 @@ extern "C" void jbpatcher_initclass(void)
     if (!c)
         return;
     c->c_flags |= CLASS_FLAG_NEWDICTIONARY;
+    // Its inlets are the inner patcher's: the box itself has none.
+    c->c_noinlet = 1;
     jbox_initclass(c, JBOX_NOFRAME | JBOX_DRAWINLAST | JBOX_GROWBOTH | JBOX_INSPECTBOX);
     add_attributes(c);
     class_addmethod(c, (method)jbpatcher_stdargs, "stdargs", A_CANT, 0);

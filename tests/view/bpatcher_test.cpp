@@ -501,3 +501,25 @@ TEST_F(BPatcher, TheDeleteButtonFreesTheModuleOnceTheClickIsOver)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BPatcher, AFileOutsideTheSearchPathIsLoadedWithAWarning)
+{
+    char templ[] = "/tmp/kiv-bpatcher-out-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    std::string outside = std::string(templ) + "/away.kivpat";
+    std::ofstream(outside) << kInner;
+    PostCapture posts;
+    t_jbpatcher* b = named(outside.c_str());
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->haspatcher, 1);
+    ASSERT_EQ(posts.texts().size(), 1u);
+    EXPECT_NE(posts.texts()[0].find(": patcher is not in the search path"), std::string::npos)
+        << posts.texts()[0];
+    free_all();
+    unlink(outside.c_str());
+    rmdir(templ);
+}
+
+}  // namespace
