@@ -76,22 +76,16 @@ short padded_args(t_jbpatcher* x, t_atom* out)
     return outac;
 }
 
-void components_drop(t_jbpatcher* x)
-{
-    if (x->components)
-        linklist_methodall(x->components, S("bpatcher_droppatcher"));
-}
+void components_drop(t_jbpatcher* x) { bpatcher_components_drop(x); }
 
-void components_attach(t_jbpatcher* x)
-{
-    if (x->components)
-        linklist_methodall(x->components, S("bpatcher_attachpatcher"));
-}
+void components_attach(t_jbpatcher* x) { bpatcher_components_attach(x); }
 
+// The messages the views' components act on; the rest wait for the view
+// component to draw borders and scroll bars.
 void components_call(t_jbpatcher* x, const char* msg)
 {
-    if (x->components)
-        linklist_methodall(x->components, S(msg));
+    if (!strcmp(msg, "bpatcher_moveoffset"))
+        bpatcher_components_move(x);
 }
 
 // The background the inner patcher shows: its own colour, the box's, or none.
@@ -759,6 +753,8 @@ void jbpatcher_free(t_jbpatcher* x)
 }  // namespace
 
 extern "C" {
+void jbpatcher_newpatcherview(t_jbpatcher* x, t_object* parentview);
+void jbpatcher_freepatcherview(t_jbpatcher* x, t_object* parentview);
 void jbpatcher_contextmenu(t_jbpatcher* x, long* count, t_symbol** items);
 long jbpatcher_acceptsdrag_unlocked(t_jbpatcher* x, t_object* drag, t_object* view);
 void jbpatcher_drag_replace(t_jbpatcher* x, t_object* drag, long index);
@@ -791,6 +787,8 @@ extern "C" void jbpatcher_initclass(void)
     class_addmethod(c, (method)jbpatcher_setpatcher, "setpatcher", A_CANT, 0);
     class_addmethod(c, (method)jbpatcher_pname, "pname", A_CANT, 0);
     class_addmethod(c, (method)jbpatcher_contextmenu, "contextmenu", A_CANT, 0);
+    class_addmethod(c, (method)jbpatcher_newpatcherview, "newpatcherview", A_CANT, 0);
+    class_addmethod(c, (method)jbpatcher_freepatcherview, "freepatcherview", A_CANT, 0);
     class_addmethod(c, (method)jbpatcher_recreate_vis, "recreate_vis", A_CANT, 0);
     class_addmethod(c, (method)jbpatcher_recreate_invis, "recreate_invis", A_CANT, 0);
     class_addmethod(c, (method)jbpatcher_acceptsdrag_unlocked, "acceptsdrag_unlocked", A_CANT, 0);

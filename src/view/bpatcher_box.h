@@ -87,6 +87,10 @@ void jbpatcher_setoffset(t_jbpatcher* x, double ox, double oy);
 // The inner view that shows the box's patcher in a parent view; null while
 // that view has none.
 t_object* bpatcher_innerview(t_jbpatcher* x, t_object* parentview);
+// The components of every parent view drop, take or shift the inner patcher.
+void bpatcher_components_drop(t_jbpatcher* x);
+void bpatcher_components_attach(t_jbpatcher* x);
+void bpatcher_components_move(t_jbpatcher* x);
 // Opens a view of the inner patcher in a window of its own.
 void bpatcher_newview(t_jbpatcher* x);
 

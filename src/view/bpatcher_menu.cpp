@@ -32,8 +32,6 @@ t_symbol* entry(const char* format, t_jbpatcher* x)
 
 }  // namespace
 
-t_object* bpatcher_innerview(t_jbpatcher*, t_object*) { return nullptr; }
-
 void bpatcher_newview(t_jbpatcher* x)
 {
     if (!x->haspatcher)

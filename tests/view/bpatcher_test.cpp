@@ -523,3 +523,66 @@ TEST_F(BPatcher, AFileOutsideTheSearchPathIsLoadedWithAWarning)
 }
 
 }  // namespace
+
+namespace {
+
+// A patcher file holding one black test box at (10, 10).
+const char* kDrawn =
+    "{ \"patcher\" : { \"fileversion\" : 1, \"rect\" : [ 0.0, 0.0, 200.0, 100.0 ], "
+    "\"boxes\" : [ "
+    "{ \"box\" : { \"id\" : \"obj-1\", \"kivclass\" : \"viewtestbox\", \"patching_rect\" : [ 10.0, 10.0, 30.0, 30.0 ] } } "
+    "], \"lines\" : [ ] } }\n";
+
+class BPatcherShown : public BPatcher {
+protected:
+    void SetUp() override
+    {
+        BPatcher::SetUp();
+        viewtest_setup();
+        write("drawn.kivpat", kDrawn);
+        // Files written after the folder joined the search path are found
+        // once it is looked at again.
+        path_removenamed(0, dir_.c_str());
+        ASSERT_EQ(path_addnamed(PATHLIST_SEARCH, dir_.c_str(), 0, 0), 0);
+    }
+};
+
+bool dark(juce::Colour c) { return c.getBrightness() < 0.2f && c.getAlpha() > 200; }
+
+TEST_F(BPatcherShown, EachViewOfTheParentShowsTheInnerPatcherShiftedByTheOffset)
+{
+    t_object* b = place(parent_, "bp", "drawn.kivpat");
+    ASSERT_NE(b, nullptr);
+    t_rect r{50, 40, 128, 128};
+    jbox_set_patching_rect(b, &r);
+    jbpatcher_setoffset((t_jbpatcher*)b, 20, 10);
+    t_object* first = parent_.view();
+    t_object* second = parent_.view();
+    ASSERT_NE(bpatcher_innerview((t_jbpatcher*)b, first), nullptr);
+    ASSERT_NE(bpatcher_innerview((t_jbpatcher*)b, second), nullptr);
+    juce::Image image = render(first);
+    juce::File(KIV_WINDOW_PICTURES).createDirectory();
+    juce::FileOutputStream out(juce::File(KIV_WINDOW_PICTURES).getChildFile("bpatcher.png"));
+    out.setPosition(0);
+    out.truncate();
+    juce::PNGImageFormat().writeImageToStream(image, out);
+    // The inner box at (10, 10) shows at the box's corner plus offset plus 10.
+    EXPECT_TRUE(dark(image.getPixelAt(50 + 20 + 15, 40 + 10 + 15)))
+        << image.getPixelAt(85, 65).toString();
+    EXPECT_FALSE(dark(image.getPixelAt(50 + 12, 40 + 12)));
+
+    // Freeing one view leaves the other showing the patcher.
+    object_free(first);
+    EXPECT_NE(bpatcher_innerview((t_jbpatcher*)b, second), nullptr);
+    juce::Image again = render(second);
+    EXPECT_TRUE(dark(again.getPixelAt(85, 65)));
+
+    // Deleting the box while a view shows it takes its inner view along.
+    object_method(parent_.obj, S("deleteobj"), b);
+    EXPECT_EQ(parent_.byid("bp"), nullptr);
+    juce::Image gone = render(second);
+    EXPECT_FALSE(dark(gone.getPixelAt(85, 65)));
+    object_free(second);
+}
+
+}  // namespace
