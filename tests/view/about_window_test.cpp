@@ -40,7 +40,17 @@ TEST(AboutWindow, ShowsItsTextsOnThePicturesDarkColour)
     ASSERT_NE(view, nullptr);
     PatcherComponent* canvas = rec(view)->canvas;
     ASSERT_TRUE(pump_until([&] { return canvas->isShowing(); }));
-    settle(300);
+    // Framed by the window manager, then painted: wait for the picture's
+    // colour to reach the screen rather than for a fixed time.
+    ASSERT_TRUE(pump_until([&] {
+        auto* peer = canvas->getPeer();
+        return peer && (bool)peer->getFrameSizeIfPresent();
+    }));
+    pump_until([&] {
+        auto at = canvas->getScreenPosition() + juce::Point<int>(300, 150);
+        return screen_pixel(at.x, at.y).getBrightness() < 0.35f;
+    });
+    settle();
     juce::Component* window = canvas->getTopLevelComponent();
     const juce::Image screen = screen_image();
     keep(screen.getClippedImage(window->getScreenBounds()), "about-box");
