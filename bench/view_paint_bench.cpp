@@ -20,6 +20,7 @@
 #include "kiv/symbols.h"
 #include "patcher/box_layers.h"
 #include "same_run.h"
+#include "view_patchers.h"
 #include "shell/jwind.h"
 #include "view/patcher_component.h"
 #include "view/patcherview.h"
@@ -62,38 +63,12 @@ t_object* make_patcher(int boxes)
     t_rect r{0, 0, 40 + kColumns * kStepX, 40 + rows * kStepY};
     jpatcher_set_defrect(p, &r);
     for (int i = 0; i < boxes; i++) {
-        t_dictionary* d = dictionary_new();
-        dictionary_appendsym(d, S("kivclass"), S("newobj"));
-        dictionary_appendsym(d, S("id"), S(("obj-" + std::to_string(i)).c_str()));
-        dictionary_appendstring(d, S("text"), text_of(i).c_str());
         Grid g = place(i);
-        t_atom rect[4];
-        atom_setfloat(rect, g.x);
-        atom_setfloat(rect + 1, g.y);
-        atom_setfloat(rect + 2, kWidth);
-        atom_setfloat(rect + 3, kHeight);
-        dictionary_appendatoms(d, S("patching_rect"), 4, rect);
-        t_atom a, rv;
-        atom_setobj(&a, d);
-        atom_setobj(&rv, nullptr);
-        jpatcher_newobject(p, S("newobject"), 1, &a, &rv);
-        object_free(d);
+        viewbench_addbox(p, i, text_of(i), g.x, g.y, kWidth, kHeight);
     }
     for (int i = 0; i < boxes; i++) {
-        int from = i < boxes - 1 ? i : 0, to = i < boxes - 1 ? i + 1 : 2;
-        t_dictionary* d = dictionary_new();
-        t_atom a[2];
-        atom_setsym(a, S(("obj-" + std::to_string(from)).c_str()));
-        atom_setlong(a + 1, 0);
-        dictionary_appendatoms(d, S("source"), 2, a);
-        atom_setsym(a, S(("obj-" + std::to_string(to)).c_str()));
-        atom_setlong(a + 1, i < boxes - 1 ? 0 : 1);
-        dictionary_appendatoms(d, S("destination"), 2, a);
-        t_atom args[2];
-        atom_setobj(args, p);
-        atom_setobj(args + 1, d);
-        object_new_typed(S("nobox"), S("jpatchline"), 2, args);
-        object_free(d);
+        bool last = i == boxes - 1;
+        viewbench_addcord(p, last ? 0 : i, 0, last ? 2 : i + 1, last ? 1 : 0);
     }
     return p;
 }

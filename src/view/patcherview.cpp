@@ -86,9 +86,11 @@ char onopen(char value, const char* pref)
 
 t_object* box_object(t_object* box) { return jbox_getobject(reinterpret_cast<t_jbox*>(box)); }
 
+}  // namespace
+
 // The patcher's boxes, walked by item: an index walk costs the whole prefix
 // at every step. A copy, as an object told may change the list.
-std::vector<t_object*> boxes_of(t_patcherview* x)
+std::vector<t_object*> patcherview_boxes(t_patcherview* x)
 {
     std::vector<t_object*> v;
     t_jpatcher* p = jp(x);
@@ -104,23 +106,25 @@ std::vector<t_object*> boxes_of(t_patcherview* x)
 }
 
 // Sends a message with the view to the object of every box of the patcher.
-void tell_boxes(t_patcherview* x, const char* selector)
+void patcherview_tellboxes(t_patcherview* x, const char* selector)
 {
     t_jpatcher* p = jp(x);
     if (!p || !p->boxlist)
         return;
-    for (t_object* box : boxes_of(x)) {
+    for (t_object* box : patcherview_boxes(x)) {
         t_object* o = box_object(box);
         if (o && zgetfn(o, gensym(selector)))
             object_method(o, gensym(selector), x);
     }
 }
 
-void notify_attr(t_patcherview* x, const char* name)
+void patcherview_notifyattr(t_patcherview* x, const char* name)
 {
     if (t_object* attr = object_attr_get(&x->ob, gensym(name)))
         object_notify(&x->ob, gensym("attr_modified"), attr);
 }
+
+namespace {
 
 juce::Rectangle<int> canvas_rect(t_patcherview* x)
 {
@@ -489,7 +493,7 @@ void* patcherview_new(t_symbol*, long ac, t_atom* av)
         }
     }
     jpatcher_linkview(patcher, &x->ob);
-    std::vector<t_object*> boxes = boxes_of(x);
+    std::vector<t_object*> boxes = patcherview_boxes(x);
     for (size_t i = 0; i < boxes.size(); i++) {
         x->canvas->nextHintFor = boxes[i];
         x->canvas->nextHint = i + 1 < boxes.size() ? boxes[i + 1] : nullptr;
@@ -651,7 +655,7 @@ void patcherview_patchernotify(t_patcherview* x, t_symbol* name, t_object*)
         if (c)
             c->repaint();
     } else if (name == S("title")) {
-        notify_attr(x, "title");
+        patcherview_notifyattr(x, "title");
     } else if (name == S("bgcolor")) {
         if (c)
             c->patchernotify_bgcolor();
@@ -672,7 +676,7 @@ void patcherview_patchernotify(t_patcherview* x, t_symbol* name, t_object*)
     } else if (name == S("imbed")) {
         if (x->holder && has_method(x->holder, "imbed"))
             object_method(x->holder, S("imbed"));
-        notify_attr(x, "title");
+        patcherview_notifyattr(x, "title");
     } else if (name == S("toolbarvisible") || name == S("enablehscroll") ||
                name == S("enablevscroll")) {
         object_attr_setchar(x, name, object_attr_getchar(x->patcher, name));

@@ -5,6 +5,8 @@
 #include "kiv/kernel.h"
 #include "kiv/jgraphics.h"
 
+#include <vector>
+
 class PatcherComponent;
 
 typedef struct _patcherview {
@@ -97,6 +99,12 @@ void patcherview_test_startunlocked(long on);
 namespace juce {
 class Component;
 }
+// The patcher's boxes, a copy: an object told may change the list.
+std::vector<t_object*> patcherview_boxes(t_patcherview* x);
+// Sends the message with the view to each box's object that has it.
+void patcherview_tellboxes(t_patcherview* x, const char* selector);
+// Tells the view's listeners that one of its attributes changed.
+void patcherview_notifyattr(t_patcherview* x, const char* name);
 // The wait before the tooltip of a component shows: a box's own when its
 // object names one, else the tooltip window's 700 ms.
 int patcherview_tooltipdelay(juce::Component* c);

@@ -50,12 +50,6 @@ bool owner_answers(t_patcherview* x, const char* selector, t_rect* r)
            object_method(x->owner, S(selector), x, r) != nullptr;
 }
 
-void notify_attr(t_patcherview* x, const char* name)
-{
-    if (t_object* attr = object_attr_get(&x->ob, gensym(name)))
-        object_notify(&x->ob, gensym("attr_modified"), attr);
-}
-
 // The frame is stored untyped in the view record: only its own accessor
 // turns it back into a component.
 juce::Component* window_component(t_patcherview* x)
@@ -271,7 +265,7 @@ t_max_err patcherview_presentation_set(t_patcherview* x, t_object*, long ac, t_a
     x->presentation = atom_getlong(av) ? 1 : 0;
     if (x->canvas)
         x->canvas->patcherviewnotify_presentation();
-    notify_attr(x, "title");
+    patcherview_notifyattr(x, "title");
     jpatcher_viewnotify(x->patcher, &x->ob, S("presentation"));
     return 0;
 }
@@ -362,9 +356,9 @@ void patcherview_gettoolbaritemcanvasbounds(t_patcherview*, t_symbol*, t_rect* r
         *r = t_rect{0, 0, 0, 0};
 }
 
-void patcherview_resizenotify(t_patcherview* x) { notify_attr(x, "rect"); }
+void patcherview_resizenotify(t_patcherview* x) { patcherview_notifyattr(x, "rect"); }
 
 void patcherview_visiblecanvasrectnotify(t_patcherview* x)
 {
-    notify_attr(x, "visiblecanvasrect");
+    patcherview_notifyattr(x, "visiblecanvasrect");
 }

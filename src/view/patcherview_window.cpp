@@ -60,36 +60,6 @@ t_patcherview* main_view(t_patcherview* x)
     return m ? m : x;
 }
 
-// A copy: an object told may change the box list.
-std::vector<t_object*> boxes_of(t_patcherview* x)
-{
-    std::vector<t_object*> v;
-    t_jpatcher* p = jp(x);
-    if (!p || !p->boxlist)
-        return v;
-    for (void* b = linklist_getindex(p->boxlist, 0); b;) {
-        v.push_back((t_object*)b);
-        void* next = nullptr;
-        linklist_next(p->boxlist, b, &next);
-        b = next;
-    }
-    return v;
-}
-
-void tell_boxes(t_patcherview* x, const char* selector)
-{
-    for (t_object* box : boxes_of(x)) {
-        t_object* o = jbox_getobject(reinterpret_cast<t_jbox*>(box));
-        if (o && zgetfn(o, gensym(selector)))
-            object_method(o, gensym(selector), x);
-    }
-}
-
-void notify_attr(t_patcherview* x, const char* name)
-{
-    if (t_object* attr = object_attr_get(&x->ob, gensym(name)))
-        object_notify(&x->ob, gensym("attr_modified"), attr);
-}
 
 juce::Rectangle<int> view_rect(t_patcherview* x)
 {
@@ -135,7 +105,7 @@ extern "C" void patcherview_dovisible(t_patcherview* x, long front)
         if (front && has_method(x->holder, "getdefaultfocuscomponent"))
             object_method(x->holder, S("getdefaultfocuscomponent"), &focus);
     }
-    tell_boxes(x, "patcherview_vis");
+    patcherview_tellboxes(x, "patcherview_vis");
     if (x->canvas)
         x->canvas->patcherviewnotify_viewspan();
     if (x->holder && front) {
@@ -160,7 +130,7 @@ extern "C" void patcherview_dovisible(t_patcherview* x, long front)
                                p->readonlytoolbarid ? p->readonlytoolbarid : S(""));
         }
     }
-    notify_attr(x, "visible");
+    patcherview_notifyattr(x, "visible");
 }
 
 extern "C" void patcherview_invis(t_patcherview* x)
@@ -179,10 +149,10 @@ extern "C" void patcherview_invis(t_patcherview* x)
     x->visible = 0;
     if (x->ownsholder && x->holder)
         object_method(x->holder, S("invis"), (void*)(t_atom_long)x->freeing);
-    tell_boxes(x, "patcherview_invis");
+    patcherview_tellboxes(x, "patcherview_invis");
     if (x->canvas)
         x->canvas->stoppedShowing();
-    notify_attr(x, "visible");
+    patcherview_notifyattr(x, "visible");
     if (x->tempwindows) {
         linklist_chuck(x->tempwindows);
         x->tempwindows = nullptr;
@@ -272,7 +242,7 @@ void patcherview_activate(t_patcherview* x, short flag)
     }
     if (x->freeing)
         return;
-    for (t_object* box : boxes_of(x)) {
+    for (t_object* box : patcherview_boxes(x)) {
         t_object* o = jbox_getobject(reinterpret_cast<t_jbox*>(box));
         if (o && object_classname(o) == S("active"))
             if (method m = zgetfn(o, S("int")))
@@ -365,8 +335,8 @@ void patcherview_kivwindow(t_patcherview* x)
     }
 }
 
-void patcherview_recreate_vis(t_patcherview* x) { tell_boxes(x, "recreate_vis"); }
-void patcherview_recreate_invis(t_patcherview* x) { tell_boxes(x, "recreate_invis"); }
+void patcherview_recreate_vis(t_patcherview* x) { patcherview_tellboxes(x, "recreate_vis"); }
+void patcherview_recreate_invis(t_patcherview* x) { patcherview_tellboxes(x, "recreate_invis"); }
 
 // ---- holder messages ----
 

@@ -1,0 +1,50 @@
+// view_patchers.h: patchers the view benchmarks build through the C
+// interface: object boxes at given rectangles, joined by cords.
+#pragma once
+
+#include <string>
+
+#include "kiv/atoms.h"
+#include "kiv/dictionary.h"
+#include "kiv/jpatcher_accessors.h"
+#include "kiv/objects.h"
+#include "kiv/symbols.h"
+
+// An object box with that text and rectangle, id "obj-<index>".
+inline void viewbench_addbox(t_object* p, int index, const std::string& text, double x, double y,
+                             double w, double h)
+{
+    t_dictionary* d = dictionary_new();
+    dictionary_appendsym(d, gensym("kivclass"), gensym("newobj"));
+    dictionary_appendsym(d, gensym("id"), gensym(("obj-" + std::to_string(index)).c_str()));
+    dictionary_appendstring(d, gensym("text"), text.c_str());
+    t_atom rect[4];
+    atom_setfloat(rect, x);
+    atom_setfloat(rect + 1, y);
+    atom_setfloat(rect + 2, w);
+    atom_setfloat(rect + 3, h);
+    dictionary_appendatoms(d, gensym("patching_rect"), 4, rect);
+    t_atom a, rv;
+    atom_setobj(&a, d);
+    atom_setobj(&rv, nullptr);
+    jpatcher_newobject(p, gensym("newobject"), 1, &a, &rv);
+    object_free(d);
+}
+
+// A cord from an outlet of box "obj-<from>" to an inlet of box "obj-<to>".
+inline void viewbench_addcord(t_object* p, int from, int outlet, int to, int inlet)
+{
+    t_dictionary* d = dictionary_new();
+    t_atom a[2];
+    atom_setsym(a, gensym(("obj-" + std::to_string(from)).c_str()));
+    atom_setlong(a + 1, outlet);
+    dictionary_appendatoms(d, gensym("source"), 2, a);
+    atom_setsym(a, gensym(("obj-" + std::to_string(to)).c_str()));
+    atom_setlong(a + 1, inlet);
+    dictionary_appendatoms(d, gensym("destination"), 2, a);
+    t_atom args[2];
+    atom_setobj(args, p);
+    atom_setobj(args + 1, d);
+    object_new_typed(gensym("nobox"), gensym("jpatchline"), 2, args);
+    object_free(d);
+}
