@@ -348,6 +348,24 @@ public:
     }
     void notifySelectionChanged(t_symbol* type);
     juce::Colour getBoxSelectionColour() const;
+    // Rubber band: the boxes (and cords) touched by `rect`, all of them when
+    // null; `toggle` inverts against the selection at the drag's start.
+    void selectWithin(bool boxes, bool lines, const juce::Rectangle<int>* rect, bool toggle);
+    long getColorOfSelection(t_jrgba* colour);
+
+    // ---- editing commands (canvas_commands.cpp) ----
+    void menu_cut();
+    void menu_copy(bool compressed);
+    void menu_paste();
+    void menu_clear();
+    void menu_dup();
+    void menu_reference();
+    void deleteSelection();
+    // The span the last duplicate copied: a further duplicate keeps the step
+    // between sources and copies. Emptied by any selection change.
+    t_rect dupMemory{0, 0, 0, 0};
+    // In a locked canvas, the box component holding keyboard focus.
+    BoxComponent* getFocusedBox() const;
 
     // ---- bounds and visibility ----
     void doUpdateBounds();

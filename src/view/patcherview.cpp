@@ -1256,6 +1256,7 @@ extern "C" void patcherview_initclass(void)
     for (const entry& e : cant)
         class_addmethod(c, e.fn, e.name, A_CANT, 0);
     class_addmethod(c, (method)patcherview_linenotify, "linenotify", A_GIMME, 0);
+    patcherview_addcommands(c);
     add_late_attributes(c);
     class_register(S("nobox"), c);
     s_class = c;
