@@ -241,6 +241,14 @@ TEST_F(Commands, AShiftedBandInvertsAgainstTheSelectionAtItsStart)
     EXPECT_FALSE(comp("a")->isSelected());
     EXPECT_TRUE(comp("b")->isSelected());
     EXPECT_TRUE(comp("c")->isSelected());
+    // The picture, for looking at the selection's highlight.
+    juce::File pictures(KIV_WINDOW_PICTURES);
+    pictures.createDirectory();
+    juce::File file = pictures.getChildFile("canvas-band-selection.png");
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    if (out.openedOk())
+        juce::PNGImageFormat().writeImageToStream(render(view), out);
 }
 
 TEST_F(Commands, ALockedBandSelectsNothing)
