@@ -330,7 +330,8 @@ long patcherview_updatecommand(t_object* view, t_symbol* command)
         }
         return 0;
     }
-    if (t_object* owner = x->owner) {
+    t_object* owner = x->owner;
+    if (owner && zgetfn(owner, S("updatecommand"))) {
         long handled = 0;
         object_attr_setobj(owner, S("activeview"), target);
         long result = (long)(t_atom_long)object_method(owner, S("updatecommand"), command, &handled);

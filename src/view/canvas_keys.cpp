@@ -192,6 +192,9 @@ bool PatcherComponent::keyPressedFromContentComponent(const juce::KeyPress& key)
             held_keys().push_back(k);
         }
     }
+    // An Escape nothing wanted closes the find bar.
+    if (!used && guard && view && key.getKeyCode() == juce::KeyPress::escapeKey)
+        object_method(&view->ob, S("finddoneclicked"));
     return used;
 }
 

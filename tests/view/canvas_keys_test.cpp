@@ -10,6 +10,7 @@
 #include "kiv/jpatcher_accessors.h"
 #include "kiv/objects.h"
 #include "kiv/symbols.h"
+#include "view/patcherview_find.h"
 #include "view/view_fixture.h"
 
 extern "C" long jpatcher_getlinecount(t_object* p);
@@ -155,6 +156,18 @@ TEST_F(Keys, AReleasedKeyIsReportedUpOnce)
     canvas()->keyStateChangedFromContentComponent();
     canvas()->keyStateChangedFromContentComponent();
     EXPECT_EQ(reports(), (std::vector<std::string>{"down 97", "up 97"}));
+}
+
+TEST_F(Keys, AnUnusedEscapeClosesTheFindBar)
+{
+    open(true);
+    object_method(view, S("executefind"), (void*)"x");
+    t_findbar_state bar{};
+    patcherview_findbar_state(view, &bar);
+    ASSERT_TRUE(bar.visible);
+    EXPECT_FALSE(press(juce::KeyPress(juce::KeyPress::escapeKey)));
+    patcherview_findbar_state(view, &bar);
+    EXPECT_FALSE(bar.visible);
 }
 
 }  // namespace
