@@ -9,6 +9,8 @@
 #include "kiv/atoms.h"
 #include "kiv/attributes.h"
 #include "kiv/attr_access.h"
+#include "kiv/dictionary.h"
+#include "kiv/jbox.h"
 #include "kiv/jpatcher_accessors.h"
 #include "kiv/jpatchercontroller.h"
 #include "kiv/memory.h"
@@ -19,6 +21,7 @@
 #include "platform/systemclip.h"
 #include "support/syslog_capture.h"
 #include "view/view_fixture.h"
+#include "windows/window_fixture.h"
 
 extern "C" long jpatcher_getlinecount(t_object* p);
 
@@ -449,6 +452,105 @@ TEST_F(Commands, LockedNothingDuplicatesAndOnlyCopyMayBeOffered)
     // Without a focused box none of them.
     for (const char* c : {"copy", "copycompressed", "cut", "paste", "clr", "dup"})
         EXPECT_EQ(enabled(c), 0) << c;
+}
+
+}  // namespace
+
+namespace {
+
+// A box whose object takes the edit commands itself, as a text-holding
+// object does in a locked view.
+struct t_cmdbox {
+    t_jbox b;
+};
+t_class* s_cmdbox = nullptr;
+
+std::vector<std::string>& cmdbox_heard()
+{
+    static std::vector<std::string> h;
+    return h;
+}
+
+void* cmdbox_new(t_symbol* s, long argc, t_atom* argv)
+{
+    t_class* c = class_findbyname(S("box"), s);
+    auto* x = c ? (t_cmdbox*)object_alloc(c) : nullptr;
+    if (!x)
+        return nullptr;
+    if (jbox_new(&x->b, JBOX_DRAWFIRSTIN, argc, argv)) {
+        object_free(x);
+        return nullptr;
+    }
+    x->b.firstin = (t_object*)x;
+    x->b.canhilite = 1;
+    jbox_ready(&x->b);
+    return x;
+}
+void cmdbox_free(t_cmdbox* x) { jbox_free(&x->b); }
+void cmdbox_bcopy(t_cmdbox*, t_object*) { cmdbox_heard().push_back("bcopy"); }
+void cmdbox_bclear(t_cmdbox*, t_object*) { cmdbox_heard().push_back("bclear"); }
+
+t_object* add_cmdbox(t_object* patcher)
+{
+    if (!s_cmdbox) {
+        s_cmdbox = class_new("cmdtestbox", (method)cmdbox_new, (method)cmdbox_free,
+                             (long)sizeof(t_cmdbox), nullptr, A_GIMME, 0);
+        jbox_initclass(s_cmdbox, 0);
+        class_addmethod(s_cmdbox, (method)cmdbox_bcopy, "bcopy", A_CANT, 0);
+        class_addmethod(s_cmdbox, (method)cmdbox_bclear, "bclear", A_CANT, 0);
+        class_register(S("box"), s_cmdbox);
+    }
+    t_dictionary* d = dictionary_new();
+    dictionary_appendsym(d, S("kivclass"), S("cmdtestbox"));
+    dictionary_appendsym(d, S("id"), S("t"));
+    t_atom r[4];
+    atom_setfloat(r, 40);
+    atom_setfloat(r + 1, 40);
+    atom_setfloat(r + 2, 80);
+    atom_setfloat(r + 3, 40);
+    dictionary_appendatoms(d, S("patching_rect"), 4, r);
+    t_atom a, rv;
+    atom_setobj(&a, d);
+    atom_setobj(&rv, nullptr);
+    jpatcher_newobject(patcher, S("newobject"), 1, &a, &rv);
+    object_free(d);
+    return (t_object*)atom_getobj(&rv);
+}
+
+TEST(CommandsWindow, LockedTheFocusedBoxAloneTakesTheEditCommands)
+{
+    viewtest_setup();
+    cmdbox_heard().clear();
+    ViewPatcher p;
+    p.box("a", 200, 40, 60, 30, juce::Colours::red);
+    t_object* t = add_cmdbox(p.obj);
+    ASSERT_NE(t, nullptr);
+    t_atom arg;
+    atom_setobj(&arg, p.obj);
+    auto* v = (t_object*)object_new_typed(S("nobox"), S("patcherview"), 1, &arg);
+    ASSERT_NE(v, nullptr);
+    PatcherComponent* c = rec(v)->canvas;
+    object_method(v, S("vis"));
+    ASSERT_TRUE(pump_until([&] { return c->isShowing() && c->getPeer()->isFocused(); }));
+    object_method(v, S("boxnotify"), S("canhilite"), t);
+    object_method(v, S("boxnotify"), S("grabfocus"), t);
+    ASSERT_EQ(c->getFocusedBox(), c->boxComponentFromBox(t));
+    const struct {
+        const char* command;
+        long on;
+    } cases[] = {{"copy", 1}, {"cut", 0}, {"copycompressed", 0}, {"dup", 0},
+                 {"paste", 0}, {"clr", 1}};
+    for (const auto& k : cases)
+        EXPECT_EQ(patcherview_updatecommand(v, S(k.command)) != 0, k.on != 0) << k.command;
+    long boxes = (long)jpatcher_get_count(p.obj);
+    for (const char* command : {"copy", "cut", "clr", "dup"}) {
+        t_atom rv;
+        atom_setlong(&rv, 0);
+        patcherview_command(v, S(command), 0, nullptr, &rv);
+    }
+    EXPECT_EQ(cmdbox_heard(), (std::vector<std::string>{"bcopy", "bclear"}));
+    EXPECT_EQ((long)jpatcher_get_count(p.obj), boxes);
+    object_free(v);
 }
 
 }  // namespace
