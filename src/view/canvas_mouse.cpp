@@ -49,10 +49,18 @@ void start_connecting(PatcherComponent*, BoxComponent*, long /*index*/, bool /*o
 void show_inlet_menu(BoxComponent*, long /*index*/, bool /*option*/) {}
 void remove_editing_aids(PatcherComponent*) {}
 void drag_autoscroll(PatcherComponent*, const juce::MouseEvent&) {}
-void select_within(PatcherComponent*, juce::Rectangle<int>, bool /*cords*/, bool /*toggle*/) {}
+void select_within(PatcherComponent* c, juce::Rectangle<int> band, bool cords, bool toggle)
+{
+    c->selectWithin(true, cords, &band, toggle);
+}
 void move_boxes(PatcherComponent*, double /*dx*/, double /*dy*/) {}
 void size_boxes(PatcherComponent*, long /*mode*/, double /*dx*/, double /*dy*/) {}
-void duplicate_selection(PatcherComponent*) {}
+void duplicate_selection(PatcherComponent* c)
+{
+    // A dragged copy lands where the drag puts it, not a step further.
+    c->dupMemory.width = c->dupMemory.height = 0;
+    c->menu_dup();
+}
 void show_object_palette(PatcherComponent*, juce::Point<int>) {}
 void open_help(BoxComponent*) {}
 // Whether text editing began; it never does until box text editing lands.

@@ -952,8 +952,15 @@ juce::Colour PatcherComponent::getBoxSelectionColour() const
     return view && view->active ? s_boxActiveSelectionColour : s_boxSelectionColour;
 }
 
-// The colour panel follows the selection.
-void PatcherComponent::notifySelectionChanged(t_symbol*) { colorpanel_notify_selection_changed(this); }
+void PatcherComponent::notifySelectionChanged(t_symbol*)
+{
+    // A duplicate repeats its step only for the selection it made.
+    dupMemory = t_rect{0, 0, 0, 0};
+    if (gesture_.mouseIsDown)
+        gesture_.selectionChanged = true;
+    // The colour panel follows the selection.
+    colorpanel_notify_selection_changed(this);
+}
 
 void SelectedComponentSet::itemSelected(SelectableComponent* c)
 {

@@ -162,6 +162,10 @@ public:
     void mouseDoubleClick(const juce::MouseEvent& e) override;
     void focusGained(FocusChangeType) override {}
     void focusLost(FocusChangeType) override {}
+    // Keys go to the canvas (canvas_keys.cpp).
+    bool keyPressed(const juce::KeyPress& key) override;
+    bool keyStateChanged(bool isKeyDown) override;
+    std::unique_ptr<juce::ComponentTraverser> createFocusTraverser() override;
 
     // The grid tile and what it was made for; remade only when one changes.
     void makeGridBrushImageCurrent();
@@ -349,6 +353,31 @@ public:
     }
     void notifySelectionChanged(t_symbol* type);
     juce::Colour getBoxSelectionColour() const;
+    // Rubber band: the boxes (and cords) touched by `rect`, all of them when
+    // null; `toggle` inverts against the selection at the drag's start.
+    void selectWithin(bool boxes, bool lines, const juce::Rectangle<int>* rect, bool toggle);
+    long getColorOfSelection(t_jrgba* colour);
+
+    // ---- keys (canvas_keys.cpp) ----
+    bool keyPressedFromContentComponent(const juce::KeyPress& key);
+    void keyStateChangedFromContentComponent();
+    // Calls the object's `key` or `keyup` method; whether it took the key.
+    bool sendKeyMessageToObject(t_object* o, const juce::KeyPress& key, t_symbol* selector,
+                                bool repeat);
+
+    // ---- editing commands (canvas_commands.cpp) ----
+    void menu_cut();
+    void menu_copy(bool compressed);
+    void menu_paste();
+    void menu_clear();
+    void menu_dup();
+    void menu_reference();
+    void deleteSelection();
+    // The span the last duplicate copied: a further duplicate keeps the step
+    // between sources and copies. Emptied by any selection change.
+    t_rect dupMemory{0, 0, 0, 0};
+    // In a locked canvas, the box component holding keyboard focus.
+    BoxComponent* getFocusedBox() const;
 
     // ---- bounds and visibility ----
     void doUpdateBounds();

@@ -4,6 +4,7 @@
 // reach its drawing context, its components and its holder.
 
 #include "view/patcherview.h"
+#include "view/patcherview_find.h"
 
 #include <cmath>
 #include <cstring>
@@ -524,6 +525,7 @@ void patcherview_free(t_patcherview* x)
         object_attr_setobj(x->holder, S("commandtarget"), nullptr);
     delete x->canvas;
     x->canvas = nullptr;
+    patcherview_findfree(x);
     jpatcher_unlinkview(x->patcher, &x->ob);
     object_detach_byptr(x, x->patcher);
     object_detach_byptr(x, x);
@@ -1075,6 +1077,8 @@ extern "C" void patcherview_initclass(void)
     for (const entry& e : cant)
         class_addmethod(c, e.fn, e.name, A_CANT, 0);
     class_addmethod(c, (method)patcherview_linenotify, "linenotify", A_GIMME, 0);
+    patcherview_addcommands(c);
+    patcherview_addfindmessages(c);
     add_late_attributes(c);
     class_register(S("nobox"), c);
     s_class = c;

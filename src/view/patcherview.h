@@ -94,6 +94,12 @@ void patcherview_freemouselisteners(t_patcherview* x);
 // attribute, preference, file or export reaches it.
 void patcherview_test_startunlocked(long on);
 
+// The edit commands (canvas_commands.cpp): registration, dispatch and
+// enablement.
+void patcherview_addcommands(t_class* c);
+long patcherview_command(t_object* view, t_symbol* s, long ac, t_atom* av, t_atom* rv);
+long patcherview_updatecommand(t_object* view, t_symbol* command);
+
 }  // extern "C"
 
 namespace juce {

@@ -1,0 +1,173 @@
+// canvas_keys_test.cpp: keys typed into a canvas: selecting a neighbour,
+// deleting, the key delegate and the key-down and key-up reports.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kiv/atoms.h"
+#include "kiv/jpatcher_accessors.h"
+#include "kiv/objects.h"
+#include "kiv/symbols.h"
+#include "view/patcherview_find.h"
+#include "view/view_fixture.h"
+
+extern "C" long jpatcher_getlinecount(t_object* p);
+
+namespace {
+
+t_symbol* S(const char* s) { return gensym(s); }
+
+std::vector<std::string>& reports()
+{
+    static std::vector<std::string> r;
+    return r;
+}
+
+void on_keydown(long character, long, long, long) { reports().push_back("down " + std::to_string(character)); }
+void on_keyup(long character, long, long, long) { reports().push_back("up " + std::to_string(character)); }
+
+// A key delegate that takes the keys it is told to and notes all it hears.
+struct t_delegate {
+    t_object ob;
+    long take;
+};
+t_class* s_delegate = nullptr;
+
+long delegate_key(t_delegate* x, t_object*, long, long, long character)
+{
+    reports().push_back("delegate key " + std::to_string(character));
+    return x->take;
+}
+
+long delegate_keyup(t_delegate*, t_object*, long, long, long character)
+{
+    reports().push_back("delegate keyup " + std::to_string(character));
+    return 0;
+}
+
+t_delegate* delegate_new()
+{
+    if (!s_delegate) {
+        s_delegate = class_new("keytestdelegate", nullptr, nullptr, (long)sizeof(t_delegate),
+                               nullptr, 0);
+        class_addmethod(s_delegate, (method)delegate_key, "key", A_CANT, 0);
+        class_addmethod(s_delegate, (method)delegate_keyup, "keyup", A_CANT, 0);
+        class_register(S("nobox"), s_delegate);
+    }
+    auto* x = (t_delegate*)object_alloc(s_delegate);
+    x->take = 0;
+    return x;
+}
+
+struct Keys : ::testing::Test {
+    ViewPatcher p;
+    t_object* view = nullptr;
+    void SetUp() override
+    {
+        reports().clear();
+        p.box("a", 20, 20, 60, 30, juce::Colours::red);
+        p.box("b", 120, 20, 60, 30, juce::Colours::green);
+        p.cord("a", "b");
+        S("##keylistener##")->thing = (t_object*)(void*)&on_keydown;
+        S("##keyuplistener##")->thing = (t_object*)(void*)&on_keyup;
+    }
+    void TearDown() override
+    {
+        // Whatever a test left held goes up before the next.
+        if (view)
+            canvas()->keyStateChangedFromContentComponent();
+        S("##keylistener##")->thing = nullptr;
+        S("##keyuplistener##")->thing = nullptr;
+        if (view)
+            object_free(view);
+        patcherview_test_startunlocked(0);
+    }
+    void open(bool unlocked)
+    {
+        patcherview_test_startunlocked(unlocked ? 1 : 0);
+        view = p.view();
+        patcherview_test_startunlocked(0);
+        ASSERT_NE(view, nullptr);
+    }
+    PatcherComponent* canvas() { return rec(view)->canvas; }
+    bool press(const juce::KeyPress& k) { return canvas()->getContent()->keyPressed(k); }
+    BoxComponent* comp(const char* id) { return canvas()->boxComponentFromBox(p.byid(id)); }
+};
+
+TEST_F(Keys, CommandArrowsSelectTheFirstBoxThenItsNeighbour)
+{
+    open(true);
+    const juce::KeyPress right(juce::KeyPress::rightKey, juce::ModifierKeys::commandModifier, 0);
+    EXPECT_TRUE(press(right));
+    ASSERT_EQ(canvas()->boxSelection.getNumSelected(), 1);
+    EXPECT_EQ(canvas()->boxSelection.getSelectedItem(0)->getObject(),
+              jpatcher_get_firstobject(p.obj));
+    canvas()->boxSelection.selectOnly(comp("a"));
+    EXPECT_TRUE(press(right));
+    ASSERT_EQ(canvas()->boxSelection.getNumSelected(), 1);
+    EXPECT_EQ(canvas()->boxSelection.getSelectedItem(0), comp("b"));
+    // Nothing further right: not used, and not reported either.
+    reports().clear();
+    EXPECT_FALSE(press(right));
+    EXPECT_TRUE(reports().empty());
+}
+
+TEST_F(Keys, DeleteRemovesTheSelectionAndTabClearsIt)
+{
+    open(true);
+    canvas()->boxSelection.selectOnly(comp("a"));
+    EXPECT_TRUE(press(juce::KeyPress(juce::KeyPress::tabKey)));
+    EXPECT_EQ(canvas()->boxSelection.getNumSelected(), 0);
+    canvas()->boxSelection.selectOnly(comp("a"));
+    canvas()->lineSelection.addToSelection(canvas()->lineComponents()[0]);
+    EXPECT_TRUE(press(juce::KeyPress(juce::KeyPress::deleteKey)));
+    EXPECT_EQ(p.byid("a"), nullptr);
+    EXPECT_EQ(jpatcher_getlinecount(p.obj), 0);
+}
+
+TEST_F(Keys, UnusedKeysReachTheDelegateEvenLocked)
+{
+    for (bool unlocked : {false, true}) {
+        SCOPED_TRACE(unlocked);
+        open(unlocked);
+        t_delegate* d = delegate_new();
+        rec(view)->keydelegate = (t_object*)d;
+        reports().clear();
+        EXPECT_FALSE(press(juce::KeyPress('q', {}, 'q')));
+        d->take = 1;
+        EXPECT_TRUE(press(juce::KeyPress('q', {}, 'q')));
+        canvas()->keyStateChangedFromContentComponent();
+        EXPECT_EQ(reports(), (std::vector<std::string>{"delegate key 113", "down 113",
+                                                        "delegate key 113", "up 113", "down 113",
+                                                        "up 113", "delegate keyup 113"}));
+        rec(view)->keydelegate = nullptr;
+        object_free(d);
+        object_free(view);
+        view = nullptr;
+    }
+}
+
+TEST_F(Keys, AReleasedKeyIsReportedUpOnce)
+{
+    open(false);
+    press(juce::KeyPress('a', {}, 'a'));
+    canvas()->keyStateChangedFromContentComponent();
+    canvas()->keyStateChangedFromContentComponent();
+    EXPECT_EQ(reports(), (std::vector<std::string>{"down 97", "up 97"}));
+}
+
+TEST_F(Keys, AnUnusedEscapeClosesTheFindBar)
+{
+    open(true);
+    object_method(view, S("executefind"), (void*)"x");
+    t_findbar_state bar{};
+    patcherview_findbar_state(view, &bar);
+    ASSERT_TRUE(bar.visible);
+    EXPECT_FALSE(press(juce::KeyPress(juce::KeyPress::escapeKey)));
+    patcherview_findbar_state(view, &bar);
+    EXPECT_FALSE(bar.visible);
+}
+
+}  // namespace
