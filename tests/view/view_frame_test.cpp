@@ -487,7 +487,9 @@ TEST_F(Frame, ADialDragsItsValueWithinItsRangeWhileItsCommandIsEnabled)
 
 TEST_F(Frame, AnInactiveWindowDrawsItsItemsDisabledUntilTheMouseComesIn)
 {
-    command("frametest_alpha");
+    // Aimed at no object: the view's own enablers (which disable commands
+    // they do not know) stay out of it.
+    command("frametest_alpha", 0, "frametest_nobody");
     toolbar("frametest_alphas", {"frametest_alpha"});
     object_attr_setsym(p.obj, S("toolbarid"), S("frametest_alphas"));
     object_attr_setchar(p.obj, S("toolbarvisible"), 1);
