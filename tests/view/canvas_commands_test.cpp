@@ -23,8 +23,6 @@
 #include "view/view_fixture.h"
 #include "windows/window_fixture.h"
 
-extern "C" long jpatcher_getlinecount(t_object* p);
-
 namespace {
 
 t_symbol* S(const char* s) { return gensym(s); }
@@ -371,7 +369,7 @@ TEST_F(Commands, DeletingBoxesAndCordsUndoesInOneStep)
     long undos = jpatchercontroller_canundo(ctl);
     canvas()->deleteSelection();
     EXPECT_EQ(p.byid("c"), nullptr);
-    EXPECT_EQ(jpatcher_getlinecount(p.obj), 0);
+    EXPECT_EQ(cord_count(p.obj), 0);
     EXPECT_EQ(jpatchercontroller_canundo(ctl), undos + 1);
     ASSERT_EQ(jpatchercontroller_undo(ctl), 0);
     EXPECT_NE(p.byid("c"), nullptr);
@@ -387,7 +385,7 @@ TEST_F(Commands, ACordGoingWithItsBoxIsNotRemovedAgain)
     canvas()->deleteSelection();
     EXPECT_EQ(p.byid("a"), nullptr);
     EXPECT_NE(p.byid("b"), nullptr);
-    EXPECT_EQ(jpatcher_getlinecount(p.obj), 0);
+    EXPECT_EQ(cord_count(p.obj), 0);
 }
 
 TEST_F(Commands, DeletingOnlyCordsOpensNoEnclosingEdit)
@@ -396,9 +394,12 @@ TEST_F(Commands, DeletingOnlyCordsOpensNoEnclosingEdit)
     canvas()->lineSelection.addToSelection(cordcomp());
     long undos = jpatchercontroller_canundo(controller());
     canvas()->menu_clear();
-    EXPECT_EQ(jpatcher_getlinecount(p.obj), 0);
+    EXPECT_EQ(cord_count(p.obj), 0);
     EXPECT_EQ(jpatchercontroller_canundo(controller()), undos + 1);
     EXPECT_NE(p.byid("a"), nullptr);
+    // Undo brings the cord back.
+    ASSERT_EQ(jpatchercontroller_undo(controller()), 0);
+    EXPECT_EQ(cord_count(p.obj), 1);
 }
 
 TEST_F(Commands, ARepeatedDuplicateKeepsTheStepOfTheMovedCopies)

@@ -13,8 +13,6 @@
 #include "view/patcherview_find.h"
 #include "view/view_fixture.h"
 
-extern "C" long jpatcher_getlinecount(t_object* p);
-
 namespace {
 
 t_symbol* S(const char* s) { return gensym(s); }
@@ -124,7 +122,7 @@ TEST_F(Keys, DeleteRemovesTheSelectionAndTabClearsIt)
     canvas()->lineSelection.addToSelection(canvas()->lineComponents()[0]);
     EXPECT_TRUE(press(juce::KeyPress(juce::KeyPress::deleteKey)));
     EXPECT_EQ(p.byid("a"), nullptr);
-    EXPECT_EQ(jpatcher_getlinecount(p.obj), 0);
+    EXPECT_EQ(cord_count(p.obj), 0);
 }
 
 TEST_F(Keys, UnusedKeysReachTheDelegateEvenLocked)

@@ -227,3 +227,11 @@ t_object* make_box_text(t_object* patcher, const char* id, const char* text, dou
     object_free(d);
     return (t_object*)atom_getobj(&rv);
 }
+
+long cord_count(t_object* patcher)
+{
+    long n = 0;
+    for (t_object* l = jpatcher_get_firstline(patcher); l; l = jpatchline_get_nextline(l))
+        n++;
+    return n;
+}

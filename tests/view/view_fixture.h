@@ -65,6 +65,8 @@ struct ViewPatcher {
 };
 
 t_patcherview* rec(t_object* view);
+// The cords of a patcher, counted along its cord list.
+long cord_count(t_object* patcher);
 // An object box with that text at (x, y), as a paste makes it.
 t_object* make_box_text(t_object* patcher, const char* id, const char* text, double x, double y);
 // The canvas painted whole into an image of its size.
