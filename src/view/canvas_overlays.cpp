@@ -4,6 +4,15 @@
 
 #include "view/patcher_component.h"
 
+#include <vector>
+
+#include "kiv/atoms.h"
+#include "kiv/jbox.h"
+#include "kiv/jpatcher.h"
+#include "kiv/jpatcher_sets.h"
+#include "kiv/objects.h"
+#include "kiv/symbols.h"
+
 // ---- the disable screen ----
 
 PatcherComponentDisableScreen::PatcherComponentDisableScreen(PatcherComponent* canvas)
@@ -122,4 +131,56 @@ void PatcherComponent::fadeTinge(TingeComponent* t)
 {
     if (t)
         t->fade();
+}
+
+// ---- the view's messages for overlays ----
+
+extern "C" long patcherview_disableui(t_patcherview* x, long flag)
+{
+    if (x && x->canvas)
+        x->canvas->setPatcherDisabled(flag != 0);
+    return 0;
+}
+
+extern "C" void patcherview_dragactive(t_patcherview* x, long flag)
+{
+    if (x && x->canvas)
+        x->canvas->setDragAndDropActive(flag != 0);
+}
+
+extern "C" void patcherview_fadetinge(t_patcherview*, TingeComponent* t)
+{
+    PatcherComponent::fadeTinge(t);
+}
+
+// Objects that tinge themselves take their turn first; the rest share one
+// tinge over their span.
+extern "C" void* patcherview_tinge(t_patcherview* x, long n, t_atom* boxes, t_atom* actions,
+                                   long scroll, long animate, long persistent)
+{
+    if (!x || n <= 0 || !boxes || !x->canvas)
+        return nullptr;
+    std::vector<t_atom> rest;
+    for (long i = 0; i < n; i++) {
+        t_object* box = jpatcher_boxfromatom(x->patcher, boxes + i);
+        t_object* o = box ? jbox_get_object(box) : nullptr;
+        if (!o)
+            continue;
+        void* result = nullptr;
+        if (method m = zgetfn(o, gensym("tingeaction")))
+            ((void (*)(t_object*, t_atom*, void**))m)(o, actions ? actions + i : nullptr, &result);
+        if (result)
+            continue;
+        t_atom a;
+        atom_setobj(&a, box);
+        rest.push_back(a);
+    }
+    TingeComponent* t = nullptr;
+    if (!rest.empty()) {
+        t_rect span{0, 0, 0, 0};
+        if (!jpatcher_boxspan(x->patcher, &x->ob, (long)rest.size(), rest.data(), &span) &&
+            span.width > 0 && span.height > 0)
+            t = x->canvas->tinge(&span, scroll != 0, animate != 0, persistent != 0);
+    }
+    return persistent ? t : nullptr;
 }

@@ -535,6 +535,17 @@ private:
 // The canvas listeners every canvas starts with. Each goes with its canvas.
 void patchercomponent_addstandardlisteners(PatcherComponent* canvas);
 
+// The view's messages for the canvas's overlays (canvas_overlays.cpp).
+extern "C" {
+long patcherview_disableui(t_patcherview* x, long flag);
+void patcherview_dragactive(t_patcherview* x, long flag);
+void patcherview_fadetinge(t_patcherview* x, TingeComponent* t);
+// Tinges the listed boxes (count, box atoms, action atoms or null, then the
+// scroll, animate and persistent flags); the tinge when persistent.
+void* patcherview_tinge(t_patcherview* x, long n, t_atom* boxes, t_atom* actions, long scroll,
+                        long animate, long persistent);
+}
+
 class BoxComponent : public SelectableComponent,
                      public juce::TooltipClient,
                      public juce::FileDragAndDropTarget,

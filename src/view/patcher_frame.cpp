@@ -614,7 +614,11 @@ void PatcherFrameComponent::messageBarClicked(MessageBarComponent*)
     if (patcher == view_->patcher) {
         // Scrolled into view, animated, not persistent.
         if (zgetfn(&view_->ob, S("tinge"))) {
-            object_method(&view_->ob, S("tinge"), box ? box : obj, (void*)1, (void*)1, (void*)0);
+            // One box, no actions; scrolled into view, animated, not kept.
+            t_atom target;
+            atom_setobj(&target, box ? box : obj);
+            object_method(&view_->ob, S("tinge"), (void*)1, &target, nullptr, (void*)1, (void*)1,
+                          (void*)0);
         } else {
             t_object* objs[1] = {box ? box : obj};
             object_show_ifvisible(patcher, 1, objs);

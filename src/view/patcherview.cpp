@@ -1073,6 +1073,10 @@ extern "C" void patcherview_initclass(void)
         {"dragmove", (method)patcherview_dragmove},
         {"dragexit", (method)patcherview_dragexit},
         {"catchels", (method)patcherview_catchels},
+        {"disableui", (method)patcherview_disableui},
+        {"dragactive", (method)patcherview_dragactive},
+        {"fadetinge", (method)patcherview_fadetinge},
+        {"tinge", (method)patcherview_tinge},
     };
     for (const entry& e : cant)
         class_addmethod(c, e.fn, e.name, A_CANT, 0);

@@ -367,12 +367,24 @@ TEST_F(Frame, ClickingTheMessageTingesItsObjectInThisView)
     jpatcher_error_obtrusive(p.obj, a, "look here", nullptr, nullptr, nullptr);
     auto* bar = frame()->getMessageBar();
     long before = object_show_lastcount();
-    (void)before;
     bar->mouseDown(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(),
                                     {20.f, 10.f}, juce::ModifierKeys::leftButtonModifier, 0, 0, 0,
                                     0, 0, bar, bar, juce::Time::getCurrentTime(), {20.f, 10.f},
                                     juce::Time::getCurrentTime(), 1, false));
-    EXPECT_EQ(object_show_lastcount(), 1);
+    // The view tinges the box in place: a passing tinge over the box's span,
+    // and nothing shown elsewhere.
+    TingeComponent* t = canvas()->transientTinge;
+    ASSERT_NE(t, nullptr);
+    double x = 0, y = 0, w = 0, h = 0;
+    t->getBoundsCanvasRelative(&x, &y, &w, &h);
+    t_rect r{0, 0, 0, 0};
+    jbox_get_patching_rect(p.byid("a"), &r);
+    EXPECT_LE(x, r.x);
+    EXPECT_LE(y, r.y);
+    EXPECT_GE(x + w, r.x + r.width);
+    EXPECT_GE(y + h, r.y + r.height);
+    EXPECT_LT(w, r.width + 20);
+    EXPECT_EQ(object_show_lastcount(), before);
     jpatcher_clearall_obtrusiveerrors(p.obj);
 }
 
