@@ -5,6 +5,7 @@
 
 #include "view/patcherview_geometry.h"
 #include "view/patcher_frame.h"
+#include "view/patcher_toolbar.h"
 #include "view/patcherview_window.h"
 
 #include <cmath>
@@ -343,17 +344,36 @@ void patcherview_getdevicescalefactor(t_patcherview* x, double* scale)
             *scale = kivtk::getDisplayDeviceScaleFactor(peer);
 }
 
-void patcherview_gettoolbaritemscreenbounds(t_patcherview*, t_symbol*, t_rect* r)
+void patcherview_gettoolbaritemscreenbounds(t_patcherview* x, t_symbol* name, t_rect* r)
 {
-    // No toolbar is built: the rectangle stays cleared.
-    if (r)
-        *r = t_rect{0, 0, 0, 0};
+    if (!r)
+        return;
+    *r = t_rect{0, 0, 0, 0};
+    PatcherFrameComponent* f = patcherview_frame(x);
+    if (f && f->getToolbar())
+        f->getToolbar()->getToolbarItemScreenBounds(name, r);
 }
 
-void patcherview_gettoolbaritemcanvasbounds(t_patcherview*, t_symbol*, t_rect* r)
+// The item's screen rectangle in canvas units: its top-left rounded, its
+// bottom-right cut toward zero, as a corner and a size.
+void patcherview_gettoolbaritemcanvasbounds(t_patcherview* x, t_symbol* name, t_rect* r)
 {
-    if (r)
-        *r = t_rect{0, 0, 0, 0};
+    if (!r)
+        return;
+    *r = t_rect{0, 0, 0, 0};
+    PatcherFrameComponent* f = patcherview_frame(x);
+    if (!f || !f->getToolbar() || !f->getToolbar()->isVisible() || !x->canvas)
+        return;
+    t_rect s{0, 0, 0, 0};
+    f->getToolbar()->getToolbarItemScreenBounds(name, &s);
+    auto to_canvas = [x](long sx, long sy, double* cx, double* cy) {
+        auto p = x->canvas->getLocalPoint(nullptr, juce::Point<int>((int)sx, (int)sy));
+        x->canvas->componentPositionToCanvas(x->canvas, p.x, p.y, cx, cy);
+    };
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    to_canvas(std::lround(s.x), std::lround(s.y), &x0, &y0);
+    to_canvas((long)(s.x + s.width), (long)(s.y + s.height), &x1, &y1);
+    *r = t_rect{x0, y0, x1 - x0, y1 - y0};
 }
 
 void patcherview_resizenotify(t_patcherview* x) { patcherview_notifyattr(x, "rect"); }

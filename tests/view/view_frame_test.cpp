@@ -497,6 +497,39 @@ TEST_F(Frame, ADialDragsItsValueWithinItsRangeWhileItsCommandIsEnabled)
     object_free(target);
 }
 
+// The view answers where a toolbar item is: on screen, and in canvas units
+// only while the toolbar shows.
+TEST_F(Frame, ToolbarItemBoundsOnScreenAndOnTheCanvas)
+{
+    command("frametest_where", 0, "frametest_nobody");
+    toolbar("frametest_wheres", {"frametest_where"});
+    object_attr_setsym(p.obj, S("toolbarid"), S("frametest_wheres"));
+    object_attr_setchar(p.obj, S("toolbarvisible"), 1);
+    show();
+    auto* item = frame()->getToolbar()->getToolbarItemComponent(S("frametest_where"));
+    ASSERT_NE(item, nullptr);
+    t_rect r{1, 1, 1, 1};
+    object_method(v, S("gettoolbaritemscreenbounds"), S("frametest_where"), &r);
+    auto b = item->getScreenBounds();
+    EXPECT_EQ(r.x, b.getX());
+    EXPECT_EQ(r.y, b.getY());
+    EXPECT_EQ(r.width, b.getWidth());
+    EXPECT_EQ(r.height, b.getHeight());
+    object_method(v, S("gettoolbaritemcanvasbounds"), S("frametest_where"), &r);
+    // At zoom 1, unscrolled, canvas units are pixels from the canvas's corner.
+    auto c = canvas()->getScreenPosition();
+    EXPECT_EQ(r.x, b.getX() - c.x);
+    EXPECT_EQ(r.y, b.getY() - c.y);
+    EXPECT_EQ(r.width, b.getWidth());
+    EXPECT_EQ(r.height, b.getHeight());
+    object_method(v, S("gettoolbaritemscreenbounds"), S("frametest_none"), &r);
+    EXPECT_EQ(r.width, 0);
+    frame()->getToolbar()->setVisible(false);
+    object_method(v, S("gettoolbaritemcanvasbounds"), S("frametest_where"), &r);
+    EXPECT_EQ(r.x, 0);
+    EXPECT_EQ(r.width, 0);
+}
+
 TEST_F(Frame, AnInactiveWindowDrawsItsItemsDisabledUntilTheMouseComesIn)
 {
     // Aimed at no object: the view's own enablers (which disable commands
