@@ -505,6 +505,11 @@ void* jbpatcher_notify(t_jbpatcher* x, t_symbol* s, t_symbol* msg, void* sender,
         } else if (attr == S("bgcolor") || attr == S("bgmode")) {
             apply_bgcolor(x);
         }
+    } else if (msg == S("attr_modified") && sender &&
+               object_classname((t_object*)sender) == S("patcherview") &&
+               patcherview_get_patcher((t_object*)sender) != x->box.firstin &&
+               (t_symbol*)object_method((t_object*)data, S("getname")) == S("zoomfactor")) {
+        jbpatcher_notifyzoom(x, (t_object*)sender);
     } else if (msg == S("attr_modified") && sender && x->haspatcher &&
                object_classname((t_object*)sender) == S("patcherview") &&
                patcherview_get_patcher((t_object*)sender) == x->box.firstin) {
@@ -764,6 +769,7 @@ extern "C" void jbpatcher_initclass(void)
 {
     if (s_bpatcher_class)
         return;
+    bpatcher_holder_initclass();
     t_class* c = class_new("bpatcher", (method)jbpatcher_new, (method)jbpatcher_free,
                            (long)sizeof(t_jbpatcher), nullptr, A_GIMME, 0);
     if (!c)

@@ -76,6 +76,10 @@ struct t_jbpatcher {
 
 extern "C" {
 void jbpatcher_initclass(void);
+// The holder of an inner view: registered with the box class.
+void bpatcher_holder_initclass(void);
+// The parent view changed its zoom: each inner view follows it.
+void jbpatcher_notifyzoom(t_jbpatcher* x, t_object* parentview);
 void jbpatcher_setpatcher(t_jbpatcher* x, t_object* p);
 // Loads the named file (found on the search path) as the inner patcher; with
 // undo, the patcher it replaces is kept in the parent's open transaction.

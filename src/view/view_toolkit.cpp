@@ -16,6 +16,7 @@
 #include "shell/toolkit_events.h"
 #include "tools/pending.h"
 #include "view/patcher_component.h"
+#include "view/magnifier.h"
 
 extern "C" void jm_shutdown(void) __attribute__((weak));
 
@@ -169,8 +170,8 @@ extern "C" void patcherview_initdisplay(void)
 
 extern "C" void patcherview_quittask(void)
 {
-    // The tool windows go while the toolkit still runs; there is no
-    // magnifier to shut yet.
+    // The tool windows go while the toolkit still runs.
+    magnifier_shutdown();
     jkivwindow_shutdown();
     jclue_shutdown();
     patcherview_uninitjuce();

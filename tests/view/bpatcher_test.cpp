@@ -585,4 +585,104 @@ TEST_F(BPatcherShown, EachViewOfTheParentShowsTheInnerPatcherShiftedByTheOffset)
     object_free(second);
 }
 
+TEST_F(BPatcherShown, TheInnerCanvasFollowsTheParentsZoom)
+{
+    t_object* b = place(parent_, "bp", "drawn.kivpat");
+    ASSERT_NE(b, nullptr);
+    t_rect r{50, 40, 128, 128};
+    jbox_set_patching_rect(b, &r);
+    jbpatcher_setoffset((t_jbpatcher*)b, 20, 10);
+    t_object* view = parent_.view();
+    t_object* inner = bpatcher_innerview((t_jbpatcher*)b, view);
+    ASSERT_NE(inner, nullptr);
+    object_attr_setfloat(view, S("zoomfactor"), 2.0);
+    EXPECT_DOUBLE_EQ(object_attr_getfloat(inner, S("zoomfactor")), 2.0);
+    PatcherComponent* canvas = rec(inner)->canvas;
+    ASSERT_NE(canvas, nullptr);
+    juce::Component* holder = canvas->getParentComponent();
+    ASSERT_NE(holder, nullptr);
+    // The inner canvas point (-20, -10) still sits at the component's
+    // top-left, now twice as far in.
+    EXPECT_EQ(canvas->getPosition(), juce::Point<int>(40, 20));
+    // The inner box at (10, 10), 30 wide, drawn twice as large past the
+    // offset.
+    juce::Image image(juce::Image::ARGB, holder->getWidth(), holder->getHeight(), true);
+    {
+        juce::Graphics g(image);
+        holder->paintEntireComponent(g, false);
+    }
+    juce::FileOutputStream out(juce::File(KIV_WINDOW_PICTURES).getChildFile("bpatcher-zoomed.png"));
+    out.setPosition(0);
+    out.truncate();
+    juce::PNGImageFormat().writeImageToStream(image, out);
+    EXPECT_TRUE(dark(image.getPixelAt(40 + 20 + 30, 20 + 20 + 30)));
+    EXPECT_FALSE(dark(image.getPixelAt(40 + 10, 20 + 10)));
+    object_free(view);
+}
+
+// Catches what a thispatcher's outlet would send.
+struct WindowCatch {
+    t_object ob;
+};
+std::vector<std::string>& caught()
+{
+    static std::vector<std::string> log;
+    return log;
+}
+void* windowcatch_new() { return nullptr; }
+void windowcatch_window(WindowCatch*, t_symbol*, long ac, t_atom* av)
+{
+    std::string line;
+    for (long i = 0; i < ac; i++) {
+        if (!line.empty())
+            line += ' ';
+        line += atom_gettype(av + i) == A_SYM ? atom_getsym(av + i)->name
+                                              : std::to_string((long)atom_getlong(av + i));
+    }
+    caught().push_back(line);
+}
+
+TEST_F(BPatcherShown, AThispatcherInsideAsksItsSizeFromTheBox)
+{
+    static t_class* k = [] {
+        t_class* c = class_new("windowcatch", (method)windowcatch_new, nullptr,
+                               (long)sizeof(WindowCatch), nullptr, 0);
+        class_addmethod(c, (method)windowcatch_window, "window", A_GIMME, 0);
+        class_register(S("nobox"), c);
+        return c;
+    }();
+    auto* catcher = (t_object*)object_alloc(k);
+    auto* emitter = (t_object*)object_alloc(k);
+    struct outlet* out = outlet_append(emitter, nullptr, nullptr);
+    ASSERT_EQ(outlet_add(out, catcher), 0);
+
+    t_object* b = place(parent_, "bp", "drawn.kivpat");
+    ASSERT_NE(b, nullptr);
+    t_rect r{10, 20, 100, 50};
+    jbox_set_patching_rect(b, &r);
+    t_object* view = parent_.view();
+    ASSERT_NE(bpatcher_innerview((t_jbpatcher*)b, view), nullptr);
+
+    // The outlet of the thispatcher being served, as its class publishes it.
+    t_symbol* slot = S("g_thispatcher_out");
+    t_object* saved = slot->thing;
+    void* mine = nullptr;
+    void** published = saved ? reinterpret_cast<void**>(saved) : &mine;
+    void* before = *published;
+    *published = out;
+    if (!saved)
+        slot->thing = reinterpret_cast<t_object*>(&mine);
+    caught().clear();
+    t_atom q;
+    atom_setsym(&q, S("getsize"));
+    typedmess(((t_jbpatcher*)b)->box.firstin, S("window"), 1, &q);
+    *published = before;
+    slot->thing = saved;
+    EXPECT_EQ(caught(), std::vector<std::string>{"size 10 20 110 70"});
+
+    object_free(view);
+    object_free(emitter);
+    object_free(catcher);
+}
+
 }  // namespace
