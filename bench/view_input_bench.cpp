@@ -35,19 +35,6 @@ constexpr int kMoves = 200;
 
 juce::Point<double> place(int i) { return {20 + (i % kColumns) * kStepX, 20 + (i / kColumns) * kStepY}; }
 
-bool setup()
-{
-    static bool ok = [] {
-        if (!std::getenv("DISPLAY"))
-            return false;
-        jwind_initclass();
-        boxlayer_initclass();
-        patcherview_initclass();
-        return true;
-    }();
-    return ok;
-}
-
 // Boxes on a grid, each joined to the next one and to the one after that.
 t_object* make_patcher()
 {
@@ -97,7 +84,7 @@ double moves_through(juce::ComponentPeer* peer, juce::Point<float> a, juce::Poin
 
 void BM_MouseMoveOverALargeLockedCanvas(benchmark::State& state)
 {
-    if (!setup()) {
+    if (!viewbench_setup()) {
         state.SkipWithError("needs a display");
         return;
     }

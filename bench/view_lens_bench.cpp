@@ -26,19 +26,6 @@ namespace {
 
 t_symbol* S(const char* s) { return gensym(s); }
 
-bool setup()
-{
-    static bool ok = [] {
-        if (!std::getenv("DISPLAY"))
-            return false;
-        jwind_initclass();
-        boxlayer_initclass();
-        patcherview_initclass();
-        return true;
-    }();
-    return ok;
-}
-
 t_object* make_patcher(int boxes)
 {
     auto* p = (t_object*)object_new_typed(S("nobox"), S("jpatcher"), 0, nullptr);
@@ -55,7 +42,7 @@ t_object* make_patcher(int boxes)
 
 void BM_LensPaintOverA1000BoxCanvas(benchmark::State& state)
 {
-    if (!setup()) {
+    if (!viewbench_setup()) {
         state.SkipWithError("needs a display");
         return;
     }

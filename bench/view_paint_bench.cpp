@@ -40,20 +40,6 @@ Grid place(int i) { return {20 + (i % kColumns) * kStepX, 20 + (i / kColumns) * 
 
 std::string text_of(int i) { return "+ " + std::to_string(i); }
 
-bool setup()
-{
-    static bool ok = [] {
-        if (!std::getenv("DISPLAY"))
-            return false;
-        // The view's toolkit start-up starts the toolkit, for good.
-        jwind_initclass();
-        boxlayer_initclass();
-        patcherview_initclass();
-        return true;
-    }();
-    return ok;
-}
-
 // A patcher of `boxes` object boxes on a grid and as many cords, each from a
 // box to the next one (the last cords join boxes two apart).
 t_object* make_patcher(int boxes)
@@ -122,7 +108,7 @@ void paint_direct(int boxes, int width, int height)
 
 void BM_OpenAndPaintA1000BoxPatcher(benchmark::State& state)
 {
-    if (!setup()) {
+    if (!viewbench_setup()) {
         state.SkipWithError("needs a display");
         return;
     }
@@ -167,7 +153,7 @@ BENCHMARK(BM_OpenAndPaintA1000BoxPatcher)->Iterations(1)->Unit(benchmark::kMilli
 
 void BM_OpeningGrowsWithTheBoxes(benchmark::State& state)
 {
-    if (!setup()) {
+    if (!viewbench_setup()) {
         state.SkipWithError("needs a display");
         return;
     }

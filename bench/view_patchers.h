@@ -2,6 +2,7 @@
 // interface: object boxes at given rectangles, joined by cords.
 #pragma once
 
+#include <cstdlib>
 #include <string>
 
 #include "kiv/atoms.h"
@@ -9,6 +10,25 @@
 #include "kiv/jpatcher_accessors.h"
 #include "kiv/objects.h"
 #include "kiv/symbols.h"
+#include "patcher/box_layers.h"
+#include "shell/jwind.h"
+#include "view/patcherview.h"
+
+// The classes a view needs that the headless start-up leaves out; false
+// without a display (the view benchmarks then report an error).
+inline bool viewbench_setup()
+{
+    static bool ok = [] {
+        if (!std::getenv("DISPLAY"))
+            return false;
+        // The view's toolkit start-up starts the toolkit, for good.
+        jwind_initclass();
+        boxlayer_initclass();
+        patcherview_initclass();
+        return true;
+    }();
+    return ok;
+}
 
 // An object box with that text and rectangle, id "obj-<index>".
 inline void viewbench_addbox(t_object* p, int index, const std::string& text, double x, double y,
