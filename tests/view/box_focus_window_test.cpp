@@ -15,18 +15,38 @@ namespace {
 
 t_symbol* S(const char* s) { return gensym(s); }
 
-TEST(BoxFocusWindow, AGrabFocusNotificationGivesTheBoxTheKeys)
-{
-    viewtest_setup();
+// Two test boxes and, once opened, a view of their patcher in a window.
+struct BoxFocusWindow : ::testing::Test {
+    void SetUp() override
+    {
+        viewtest_setup();
+        a = p.box("a", 20, 20, 100, 60, juce::Colours::red);
+        b = p.box("b", 200, 40, 80, 80, juce::Colours::green);
+    }
+    void TearDown() override
+    {
+        if (v)
+            object_free(v);
+    }
+    void open()
+    {
+        t_atom arg;
+        atom_setobj(&arg, p.obj);
+        v = (t_object*)object_new_typed(S("nobox"), S("patcherview"), 1, &arg);
+        ASSERT_NE(v, nullptr);
+        c = rec(v)->canvas;
+        object_method(v, S("vis"));
+    }
     ViewPatcher p;
-    t_object* a = p.box("a", 20, 20, 100, 60, juce::Colours::red);
-    t_object* b = p.box("b", 200, 40, 80, 80, juce::Colours::green);
-    t_atom arg;
-    atom_setobj(&arg, p.obj);
-    auto* v = (t_object*)object_new_typed(S("nobox"), S("patcherview"), 1, &arg);
-    ASSERT_NE(v, nullptr);
-    PatcherComponent* c = rec(v)->canvas;
-    object_method(v, S("vis"));
+    t_object* a = nullptr;
+    t_object* b = nullptr;
+    t_object* v = nullptr;
+    PatcherComponent* c = nullptr;
+};
+
+TEST_F(BoxFocusWindow, AGrabFocusNotificationGivesTheBoxTheKeys)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
     // Keys reach a component only in the window that has them.
     ASSERT_TRUE(pump_until([&] { return c->isShowing() && c->getPeer()->isFocused(); }));
     // No box has the keys: the canvas takes every command itself.
@@ -44,23 +64,13 @@ TEST(BoxFocusWindow, AGrabFocusNotificationGivesTheBoxTheKeys)
     // The focused box's object answers what it has a method for.
     EXPECT_EQ(patcherview_checklockedmenu(v, S("paint")), 1);
     EXPECT_EQ(patcherview_checklockedmenu(v, S("cut")), 0);
-    object_free(v);
 }
 
 // A box asks for its caption: one bubble for all boxes, below the rectangle
 // its object names.
-TEST(BoxFocusWindow, CaptionsShowBelowTheBoxAndOneAtATime)
+TEST_F(BoxFocusWindow, CaptionsShowBelowTheBoxAndOneAtATime)
 {
-    viewtest_setup();
-    ViewPatcher p;
-    t_object* a = p.box("a", 20, 20, 100, 60, juce::Colours::red);
-    t_object* b = p.box("b", 200, 40, 80, 80, juce::Colours::green);
-    t_atom arg;
-    atom_setobj(&arg, p.obj);
-    auto* v = (t_object*)object_new_typed(S("nobox"), S("patcherview"), 1, &arg);
-    ASSERT_NE(v, nullptr);
-    PatcherComponent* c = rec(v)->canvas;
-    object_method(v, S("vis"));
+    ASSERT_NO_FATAL_FAILURE(open());
     ASSERT_TRUE(pump_until([&] { return c->isShowing(); }));
     // The window manager places the window after it shows: captions are
     // placed from where the box is on screen, so wait until it stays put.
@@ -91,30 +101,22 @@ TEST(BoxFocusWindow, CaptionsShowBelowTheBoxAndOneAtATime)
     EXPECT_EQ(BoxComponent::currentCaption(), nullptr);
     object_method(v, S("boxnotify"), S("showcaption"), a);
     object_free(v);
+    v = nullptr;
     // The canvas takes the caption with it.
     EXPECT_EQ(BoxComponent::currentCaption(), nullptr);
 }
 
 // Hiding the view leaves the mouse near nothing: no box or cord keeps a
 // hover state from a window that is gone.
-TEST(BoxFocusWindow, HidingTheViewForgetsWhatTheMouseWasNear)
+TEST_F(BoxFocusWindow, HidingTheViewForgetsWhatTheMouseWasNear)
 {
-    viewtest_setup();
-    ViewPatcher p;
-    t_object* a = p.box("a", 20, 20, 100, 60, juce::Colours::red);
-    t_atom arg;
-    atom_setobj(&arg, p.obj);
-    auto* v = (t_object*)object_new_typed(S("nobox"), S("patcherview"), 1, &arg);
-    ASSERT_NE(v, nullptr);
-    PatcherComponent* c = rec(v)->canvas;
-    object_method(v, S("vis"));
+    ASSERT_NO_FATAL_FAILURE(open());
     ASSERT_TRUE(pump_until([&] { return c->isShowing(); }));
     c->updateMouseNearParameters(1, c->boxComponentFromBox(a), 0);
     EXPECT_EQ(c->gesture().nearCode, 1);
     object_method(v, S("invis"));
     EXPECT_EQ(c->gesture().nearCode, 0);
     EXPECT_EQ(c->gesture().nearComponent, nullptr);
-    object_free(v);
 }
 
 }  // namespace
