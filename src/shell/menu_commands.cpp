@@ -39,6 +39,7 @@
 #include "shell/pending.h"
 #include "shell/toplevel_window.h"
 #include "tools/pending.h"
+#include "view/magnifier.h"
 
 namespace {
 
@@ -121,6 +122,8 @@ void kiv_hidesubs(t_kiv*, t_symbol*, long ac, t_atom* av)
     windowlist_hidesubwindows();
     notify_menubar(ac, av);
 }
+
+void kiv_magnifier(t_kiv*, t_symbol*, long, t_atom*) { magnifier_toggle(); }
 
 void kiv_kivwindow(t_kiv*, t_symbol*, long ac, t_atom* av)
 {
@@ -469,7 +472,7 @@ const t_kiv_message s_messages[] = {
     {"traceautostep", (method)nothing},
     {"hidesubs", (method)kiv_hidesubs},
     {"kivwindow", (method)kiv_kivwindow},
-    {"magnifier", (method)nothing},
+    {"magnifier", (method)kiv_magnifier},
     {"window", (method)kiv_window},
     {"subwindow", (method)kiv_window},
     {"closeall", (method)kiv_closeall},
