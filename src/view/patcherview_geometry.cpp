@@ -74,8 +74,11 @@ void patcherview_getrect(t_patcherview* x, t_rect* r)
 {
     if (owner_answers(x, "getrect", r))
         return;
-    // The window frame and its tabs are not built: the canvas holds itself.
+    // What holds the canvas: the frame's tabs when it shows them.
     juce::Component* c = x->canvas;
+    if (PatcherFrameComponent* f = patcherview_frame(x))
+        if (auto* tabs = f->getTabs())
+            c = tabs;
     if (c && x->visible) {
         auto p = c->getScreenPosition();
         *r = t_rect{(double)p.x, (double)p.y, (double)c->getWidth(), (double)c->getHeight()};

@@ -408,6 +408,17 @@ TEST_F(Frame, TabEntriesReplaceTheCanvasByATabBarAndTheLastOneBringsItBack)
     EXPECT_EQ(object_attr_getchar(second, S("active")), 1);
     t_object* out = nullptr;
     EXPECT_EQ(object_method(v, S("currenttabpatcherview"), &out), second);
+    // The view's rect is now the tabs' rectangle on screen.
+    long ac = 0;
+    t_atom* av = nullptr;
+    object_attr_getvalueof(v, S("rect"), &ac, &av);
+    ASSERT_EQ(ac, 4);
+    auto b = tabs->getScreenBounds();
+    EXPECT_EQ(atom_getfloat(av), b.getX());
+    EXPECT_EQ(atom_getfloat(av + 1), b.getY());
+    EXPECT_EQ(atom_getfloat(av + 2), b.getWidth());
+    EXPECT_EQ(atom_getfloat(av + 3), b.getHeight());
+    sysmem_freeptr(av);
 
     patchertabimpl_removetab(t1);
     patchertabimpl_removetab(t2);
