@@ -17,6 +17,7 @@
 #include "kiv/symbols.h"
 #include "patcher/patcher_services.h"
 #include "shell/toolkit_events.h"
+#include "view/box_moving.h"
 #include "view/patcher_component.h"
 
 namespace {
@@ -156,6 +157,7 @@ bool PatcherComponent::keyPressedFromContentComponent(const juce::KeyPress& key)
             content_->grabKeyboardFocus();
             return true;
         }
+        used = boxmoving_nudge(this, key);
         if ((key.getKeyCode() == juce::KeyPress::deleteKey ||
              key.getKeyCode() == juce::KeyPress::backspaceKey) &&
             (boxSelection.getNumSelected() || lineSelection.getNumSelected())) {

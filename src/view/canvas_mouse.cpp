@@ -21,8 +21,11 @@
 #include "kiv/symbols.h"
 #include "patcher/box_internal.h"
 #include "patcher/patcher_internal.h"
+#include "view/box_moving.h"
 #include "view/patcher_component.h"
 #include "view/signal_probe.h"
+#include "view/sizing_handles.h"
+#include "view/snapping.h"
 
 namespace {
 
@@ -47,14 +50,20 @@ char pref_char(const char* name)
 // ---- editing operations that land with their own features ----
 void start_connecting(PatcherComponent*, BoxComponent*, long /*index*/, bool /*outlet*/) {}
 void show_inlet_menu(BoxComponent*, long /*index*/, bool /*option*/) {}
-void remove_editing_aids(PatcherComponent*) {}
-void drag_autoscroll(PatcherComponent*, const juce::MouseEvent&) {}
+void remove_editing_aids(PatcherComponent* c)
+{
+    c->removeMoveAndSizeAids(false);
+}
+void drag_autoscroll(PatcherComponent* c, const juce::MouseEvent& e) { c->handleDragAutoScroll(e); }
 void select_within(PatcherComponent* c, juce::Rectangle<int> band, bool cords, bool toggle)
 {
     c->selectWithin(true, cords, &band, toggle);
 }
-void move_boxes(PatcherComponent*, double /*dx*/, double /*dy*/) {}
-void size_boxes(PatcherComponent*, long /*mode*/, double /*dx*/, double /*dy*/) {}
+void move_boxes(PatcherComponent* c, double dx, double dy) { boxmoving_dragmove(c, dx, dy); }
+void size_boxes(PatcherComponent* c, long mode, double dx, double dy)
+{
+    boxmoving_dragsize(c, mode, dx, dy);
+}
 void duplicate_selection(PatcherComponent* c)
 {
     // A dragged copy lands where the drag puts it, not a step further.
@@ -335,7 +344,6 @@ bool PatcherComponent::mouseDrag(const juce::MouseEvent& e, BoxComponent* box)
             g.connectOnDrag = false;
         }
         if (g.hitCode == 4) {
-            g.sizing = true;
             size_boxes(this, g.hitIndex, dx, dy);
         } else if (g.hitCode == 1) {
             bool move = true;
@@ -353,7 +361,6 @@ bool PatcherComponent::mouseDrag(const juce::MouseEvent& e, BoxComponent* box)
             }
             if (!move)
                 return false;
-            g.moving = true;
             move_boxes(this, dx, dy);
         }
         g.lastPoint = p;
@@ -411,7 +418,10 @@ void PatcherComponent::endGesture(BoxComponent*)
     if (g.transaction && controller)
         jpatchercontroller_endtransaction(controller);
     g.transaction = false;
-    g.moving = g.sizing = false;
+    if (g.sizing)
+        endSizeBoxes();
+    if (g.moving)
+        endMoveBoxes();
     if (!hasPendingLines())
         callListeners([this](PatcherComponentListener* l) { l->mouseUpOverBox(this); });
     if (view)
@@ -468,9 +478,10 @@ bool PatcherComponent::mouseMove(const juce::MouseEvent& e, BoxComponent* box)
         updateMouseNearParameters(code, box, index);
         if (code == 1)
             callListeners([this](PatcherComponentListener* l) { l->mouseMoveOverBox(this); });
-        // The circle menu, the inspector button and the sizing tool are
-        // offered here once they are built.
+        // The circle menu and the inspector button are offered here once
+        // they are built.
         remove_editing_aids(this);
+        sizinghandles_mousemove(this, box, e, code);
     }
     return false;
 }
@@ -639,6 +650,8 @@ void PatcherComponent::mouseUp(const juce::MouseEvent& e)
                e.getLengthOfMousePress() < juce::MouseEvent::getDoubleClickTimeout()) {
         show_object_palette(this, worldPoint(e));
     }
+    if (band && command_held(mods))
+        menu_scale();
     long code = g.hitCode;
     g.previousHitCode = g.hitCode;
     g.hitCode = g.hitIndex = 0;
@@ -742,9 +755,6 @@ namespace {
 struct AssistancePatcherComponentListener : PatcherComponentListener {
     void freeingPatcherComponent(PatcherComponent*) override { delete this; }
 };
-struct SizingPatcherComponentListener : PatcherComponentListener {
-    void freeingPatcherComponent(PatcherComponent*) override { delete this; }
-};
 // The cord under the pointer casts a shadow.
 struct PatchlinePatcherComponentListener : PatcherComponentListener {
     juce::Component::SafePointer<PatchlineComponent> over;
@@ -778,7 +788,7 @@ struct PatchlinePatcherComponentListener : PatcherComponentListener {
 void patchercomponent_addstandardlisteners(PatcherComponent* c)
 {
     c->addPatcherComponentListener(new AssistancePatcherComponentListener());
-    c->addPatcherComponentListener(new SizingPatcherComponentListener());
+    c->addPatcherComponentListener(new SizingPatcherComponentListener(c));
     // The probe asks the canvas which cord the pointer is near.
     SignalProbePatcherComponentListener::s_mouseNearLine = [](PatcherComponent* canvas) {
         return canvas->getMouseNearLine();

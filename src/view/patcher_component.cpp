@@ -22,6 +22,7 @@
 #include "kiv/symbols.h"
 #include "patcher/box_internal.h"
 #include "patcher/patcher_internal.h"
+#include "view/sizing_handles.h"
 
 namespace {
 
@@ -385,6 +386,8 @@ PatcherComponent::~PatcherComponent()
 {
     callListeners([this](PatcherComponentListener* l) { l->freeingPatcherComponent(this); });
     listeners_.clear();
+    // Handles listen to their boxes, which go below.
+    freeMoveAndSizeAids();
     BoxComponent::hideCaption();
     // The screen is the canvas's own; tinges are owned by nobody but would
     // tick on after their layer went.
@@ -958,6 +961,7 @@ void PatcherComponent::notifySelectionChanged(t_symbol*)
     dupMemory = t_rect{0, 0, 0, 0};
     if (gesture_.mouseIsDown)
         gesture_.selectionChanged = true;
+    scaleTool_.reset();
     // The colour panel follows the selection.
     colorpanel_notify_selection_changed(this);
 }
@@ -996,9 +1000,10 @@ void SelectedComponentSet::notifySelectionChanged(SelectableComponent* c)
     owner_->notifySelectionChanged(c->getType());
 }
 
-void SelectedComponentSet::updateComponent(SelectableComponent*)
+void SelectedComponentSet::updateComponent(SelectableComponent* c)
 {
-    // The sizing tools of presentation mode are not built.
+    if (auto* bc = dynamic_cast<BoxComponent*>(c))
+        sizinghandles_update(owner_, bc);
 }
 
 void SelectedComponentSet::updateSelectionForView()

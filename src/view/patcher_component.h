@@ -530,6 +530,49 @@ private:
     juce::Point<int> worldPoint(const juce::MouseEvent& e) const;
     void endGesture(BoxComponent* box);
     void finishGestureOf(BoxComponent* box);
+
+public:
+    // ---- moving and sizing boxes, their handles and the scaling tool
+    // (box_moving.cpp, snapping.cpp, sizing_handles.cpp, scale_tool.cpp) ----
+    void beginMoveBoxes(long count, t_atom* boxes, const char* verb, bool mouseDriven);
+    void beginMoveSelectedBoxes(bool mouseDriven);
+    void moveBoxes(double dx, double dy);
+    void endMoveBoxes();
+    void beginSizeBoxes(long count, t_atom* boxes, bool mouseDriven, long mode);
+    void beginSizeSelectedBoxes(bool mouseDriven, long mode);
+    void sizeBoxes(double dx, double dy);
+    void endSizeBoxes();
+    void finishMoveOrSizeObjects();
+    // The boxes of the running move or size, as getSelectedObjects gives them.
+    t_max_err getCurrentBoxes(long* count, t_atom** atoms);
+    // A box freed during the operation leaves an empty entry.
+    const std::vector<juce::Component::SafePointer<BoxComponent>>& currentBoxes() const
+    {
+        return currentBoxes_;
+    }
+    bool isMovingBoxes() const { return gesture_.moving; }
+    bool isSizingBoxes() const { return gesture_.sizing; }
+    long getSizingMode() const { return sizingMode_; }
+    // The view scrolls while a drag is outside it, on the view clock.
+    void handleDragAutoScroll(const juce::MouseEvent& e);
+    void menu_scale();
+    juce::Component* getScaleTool() const { return scaleTool_.get(); }
+    juce::Component* getBoxSizingTool() const { return boxSizingTool_.get(); }
+    void setBoxSizingTool(juce::Component* tool);
+    void removeBoxSizingTool(juce::Component* tool);
+    // Drops the hover sizing handle and the scaling tool.
+    void removeMoveAndSizeAids(bool scaleToo);
+    // Everything of the above, when the canvas goes.
+    void freeMoveAndSizeAids();
+
+private:
+    std::vector<juce::Component::SafePointer<BoxComponent>> currentBoxes_;
+    long sizingMode_ = 9;
+    bool firstMove_ = false;
+    bool boundsAtEnd_ = false;
+    std::unique_ptr<juce::Component> scaleTool_;
+    std::unique_ptr<juce::Component> boxSizingTool_;
+    std::unique_ptr<ViewCallbackTimer> autoScrollTimer_;
 };
 
 // The canvas listeners every canvas starts with. Each goes with its canvas.
