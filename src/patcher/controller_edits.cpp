@@ -796,9 +796,14 @@ KIV_API t_max_err jpatchercontroller_movelines(t_object* c, long save, long coun
     if (!x)
         return -1;
     t_max_err err = save ? jpatchercontroller_savelinemidpoints(c, count, lines) : 0;
+    // The cord's method takes its distances as atoms; handed as pointers
+    // they would be read as a count and an atom array.
+    t_atom d[2];
+    atom_setfloat(d, dx);
+    atom_setfloat(d + 1, dy);
     for (long i = 0; i < count; i++)
         if (t_object* line = resolve_line(x, lines + i))
-            object_method(line, S("offsetmidpoints"), &dx, &dy);
+            object_method_typed(line, S("offsetmidpoints"), 2, d, nullptr);
     return err;
 }
 

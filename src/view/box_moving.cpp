@@ -360,7 +360,7 @@ void PatcherComponent::sizeBoxes(double dx, double dy)
                 constrainAspectRatio(mode, &l, &t, &rt, &b, start);
             r = t_rect{l, t, rt - l, b - t};
             if (!canHeight) {
-                if (shift && object_attr_get(jbox_get_object(box), S("fontsize")) != nullptr) {
+                if (shift && object_attr_get(box, S("fontsize")) != nullptr) {
                     scaleFont = true;
                     break;
                 }
