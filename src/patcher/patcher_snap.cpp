@@ -196,8 +196,14 @@ extern "C" void jpatcher_snapobjecttoconnection(t_object* p, t_object* box, long
                 return true;
         return false;
     };
-    for (long i = 0, n = (long)linklist_getsize(px->linelist); i < n; i++) {
-        auto* l = static_cast<t_jpatchline*>(linklist_getindex(px->linelist, i));
+    // One pass over the cords: an index walk would count from the head for each.
+    std::vector<void*> cords((size_t)linklist_getsize(px->linelist));
+    if (cords.empty())
+        return;
+    t_atom_long got = linklist_makearray(px->linelist, cords.data(), (long)cords.size());
+    cords.resize(got > 0 ? (size_t)got : 0);
+    for (void* item : cords) {
+        auto* l = static_cast<t_jpatchline*>(item);
         if (!l || (l->box1 != box && l->box2 != box))
             continue;
         bool destination = l->box2 == box;

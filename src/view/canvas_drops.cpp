@@ -168,11 +168,18 @@ void canvasdrops_updatefeedback(PatcherComponent* canvas, const std::vector<t_ob
 {
     if (!canvas || (!finishing && !operationRunning))
         return;
+    // Only boxes that answer the feedback test take part: their rectangles
+    // are read once per step, not once per moved box.
+    std::vector<std::pair<t_object*, juce::Rectangle<double>>> responders;
+    for (BoxComponent* bc : canvas->boxComponents())
+        if (feedback_object(bc->getObject()))
+            responders.emplace_back(bc->getObject(), mode_rect(canvas, bc->getObject()));
     std::vector<t_object*> remembered;
     for (t_object* p : current) {
         bool accepted = false;
-        for (t_object* b : touching(canvas, p)) {
-            if (!feedback_object(b))
+        auto r = responders.empty() ? juce::Rectangle<double>() : mode_rect(canvas, p);
+        for (auto& [b, o] : responders) {
+            if (b != p && !r.intersects(o))
                 continue;
             if (b == p) {
                 if (remembered.size() < kRemembered)

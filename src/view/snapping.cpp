@@ -29,6 +29,7 @@
 #include "patcher/patcher_snap.h"
 #include "tools/pending.h"
 #include "view/box_moving.h"
+#include "view/patcherview_geometry.h"
 #include "view/view_animator.h"
 
 namespace {
@@ -151,13 +152,20 @@ void snapping_getnearboxes(t_object* patcher, bool presentation, t_object* box, 
         return;
     double x0 = r.x - 10, y0 = r.y - 10, x1 = r.x + r.width + 10, y1 = r.y + r.height + 10;
     std::vector<t_object*> found;
-    for (t_object* b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b)) {
+    long all = 0;
+    t_atom* every = nullptr;
+    if (jpatcher_getboxes(patcher, &all, &every))
+        all = 0;
+    for (long i = 0; i < all; i++) {
+        auto* b = (t_object*)atom_getobj(every + i);
         t_rect o;
         if (jbox_get_rect_for_sym(b, kind, &o))
             continue;
         if (o.x < x1 && x0 < o.x + o.width && o.y < y1 && y0 < o.y + o.height)
             found.push_back(b);
     }
+    if (every)
+        sysmem_freeptr(every);
     if (found.empty())
         return;
     *boxes = (t_atom*)sysmem_newptr((long)(found.size() * sizeof(t_atom)));
@@ -275,6 +283,27 @@ void SizingPatcherComponentListener::snapBoxes(PatcherComponent* c, long count, 
     double cx = r.x + r.width / 2, cy = r.y + r.height / 2;
     const bool move = (flags & 16) != 0;
 
+    // The tests against all boxes only count those in sight: the list is
+    // made once per step, not once per test.
+    std::vector<t_atom> visible;
+    {
+        t_rect seen{0, 0, 0, 0};
+        patcherview_getvisiblecanvasrect(c->view, &seen);
+        t_symbol* kind = S(presentation ? "presentation_rect" : "patching_rect");
+        long all = 0;
+        t_atom* every = nullptr;
+        if (jpatcher_getboxes(p, &all, &every))
+            all = 0;
+        for (long i = 0; i < all; i++) {
+            t_rect o;
+            if (!jbox_get_rect_for_sym((t_object*)atom_getobj(every + i), kind, &o) &&
+                o.x < seen.x + seen.width && seen.x < o.x + o.width &&
+                o.y < seen.y + seen.height && seen.y < o.y + o.height)
+                visible.push_back(every[i]);
+        }
+        if (every)
+            sysmem_freeptr(every);
+    }
     long nearCount = 0;
     t_atom* nearBoxes = nullptr;
     bool nearDone = false;
@@ -286,12 +315,16 @@ void SizingPatcherComponentListener::snapBoxes(PatcherComponent* c, long count, 
     };
     // Against every box (none given), or against the near ones.
     auto test = [&](double* px, double* py, long edge, bool nearOnly) -> t_object* {
-        long n = 0;
-        t_atom* list = nullptr;
+        long n = (long)visible.size();
+        t_atom* list = visible.data();
+        if (n == 0)
+            return (t_object*)nullptr;
         if (nearOnly) {
             near_list();
-            n = nearCount;
-            list = nearCount ? nearBoxes : nullptr;
+            if (nearCount) {
+                n = nearCount;
+                list = nearBoxes;
+            }
         }
         return jpatcher_snappointtoobject(p, v, px, py, n, list, distance, count, boxes, edge);
     };

@@ -388,7 +388,20 @@ TEST_F(BoxMoving, ASnapWithinFiveUnitsShowsAMediumBlueGuideAndTheDistance)
     EXPECT_EQ(c.getRed(), 0);
     EXPECT_NEAR(c.getBlue(), 205, 2);
     EXPECT_NEAR(c.getFloatAlpha(), 0.6f, 0.01f);
-    EXPECT_STREQ(jclue_lasttext(), "Move Object: \xce\x94x: 150 \xce\x94y: 0");
+    // With layout bubbles on (the application's default) the label is a
+    // bubble beside the box; without, it goes to the clue window.
+    MyBubbleMessageComponent* label = nullptr;
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); i++)
+        if (auto* b = dynamic_cast<MyBubbleMessageComponent*>(
+                juce::Desktop::getInstance().getComponent(i)))
+            label = b;
+    if (label) {
+        EXPECT_EQ(label->getText(), juce::String(juce::CharPointer_UTF8("\xce\x94x: 150 \xce\x94y: 0")));
+        save_picture(label->createComponentSnapshot(label->getLocalBounds()),
+                     "box-moving-label.png");
+    } else {
+        EXPECT_STREQ(jclue_lasttext(), "Move Object: \xce\x94x: 150 \xce\x94y: 0");
+    }
     save_picture(render(view), "box-moving-guide.png");
     release(at(60 + 147, 60));
     EXPECT_TRUE(guides(canvas()).empty());
