@@ -29,6 +29,9 @@ public:
 
 private:
     void componentMovedOrResized(juce::Component&, bool, bool) override { updateComponentBounds(); }
+    // A handle outliving its box (a cut in presentation) shows nothing
+    // until its owner deletes it.
+    void componentBeingDeleted(juce::Component&) override { setVisible(false); }
     juce::Component::SafePointer<BoxComponent> box_;
     long mode_;
     bool active_;

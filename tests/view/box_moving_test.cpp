@@ -434,6 +434,48 @@ TEST_F(BoxMoving, AnArrowKeyOnlyShowsExactAlignmentsAndTheGuidesLingerNineHundre
     EXPECT_EQ(rect(a).x, 51);
 }
 
+TEST_F(BoxMoving, AnArrowKeyStepsByTheGridWhenExactlyOneOfGridSnapAndShiftIsOn)
+{
+    t_object* a = p.box("a", 50, 50, 40, 20, juce::Colours::red);
+    jpatcher_set_gridsize(p.obj, 15, 10);
+    open();
+    canvas()->boxSelection.selectOnly(component(a));
+    struct Case {
+        long gridsnap;
+        bool shift;
+        double dx, dy;
+    } cases[] = {{0, false, 1, 1}, {0, true, 15, 10}, {1, false, 15, 10}, {1, true, 1, 1}};
+    for (const Case& c : cases) {
+        object_attr_setlong(view, S("gridsnap"), c.gridsnap);
+        set_rect(a, t_rect{50, 50, 40, 20});
+        juce::ModifierKeys mods = c.shift ? juce::ModifierKeys::shiftModifier : juce::ModifierKeys();
+        canvas()->keyPressedFromContentComponent(juce::KeyPress(juce::KeyPress::rightKey, mods, 0));
+        canvas()->keyPressedFromContentComponent(juce::KeyPress(juce::KeyPress::downKey, mods, 0));
+        EXPECT_EQ(rect(a).x, 50 + c.dx) << c.gridsnap << c.shift;
+        EXPECT_EQ(rect(a).y, 50 + c.dy) << c.gridsnap << c.shift;
+    }
+}
+
+TEST_F(BoxMoving, AMoveEndingOutOfSightScrollsTheBoxesIntoView)
+{
+    t_object* a = p.box("a", 50, 50, 40, 20, juce::Colours::red);
+    p.box("far", 3000, 2000, 40, 20, juce::Colours::blue);
+    open();
+    canvas()->boxSelection.selectOnly(component(a));
+    canvas()->beginMoveSelectedBoxes(false);
+    canvas()->moveBoxes(1500, 1000);
+    canvas()->endMoveBoxes();
+    // The scroll is animated: it is done once the animation ends.
+    ASSERT_TRUE(pump_until([&] { return !canvas()->getViewport()->isAnimating(); }));
+    t_rect visible{0, 0, 0, 0};
+    object_attr_get_rect(view, S("visiblecanvasrect"), &visible);
+    t_rect r = rect(a);
+    EXPECT_GE(r.x, visible.x);
+    EXPECT_LE(r.x + r.width, visible.x + visible.width);
+    EXPECT_GE(r.y, visible.y);
+    EXPECT_LE(r.y + r.height, visible.y + visible.height);
+}
+
 TEST_F(BoxMoving, AMovedBoxStraightensACordWithinFiveUnitsAndMarksItBesideTheFarEnd)
 {
     t_object* a = p.box("a", 50, 50, 40, 20, juce::Colours::red);
