@@ -627,3 +627,26 @@ TEST_F(BoxMoving, TheScaleToolDoublesAboutItsFrameAndUndoesInOneStep)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BoxMoving, TheScaleToolScalesATextBoxsFontAndUndoRestoresIt)
+{
+    t_object* t = make_box_text(p.obj, "t", "pack 0 0", 50, 50);
+    open();
+    double font = jbox_get_fontsize(t);
+    canvas()->boxSelection.selectOnly(component(t));
+    canvas()->menu_scale();
+    auto* tool = dynamic_cast<BoxScalingComponent*>(canvas()->getScaleTool());
+    ASSERT_NE(tool, nullptr);
+    const t_rect f = tool->getFrameRect();
+    const double hy = f.y + std::round(f.height / 2);
+    drag(f.x + f.width, hy, f.x + 2 * f.width, hy, juce::ModifierKeys::shiftModifier);
+    EXPECT_NEAR(jbox_get_fontsize(t), 2 * font, 0.01);
+    EXPECT_NEAR(rect(t).width, 2 * f.width, 1e-9);
+    jpatchercontroller_undo(controller());
+    EXPECT_EQ(jbox_get_fontsize(t), font);
+    EXPECT_EQ(rect(t).width, f.width);
+}
+
+}  // namespace
