@@ -650,3 +650,28 @@ TEST_F(BoxMoving, TheScaleToolScalesATextBoxsFontAndUndoRestoresIt)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BoxMoving, DraggingThePatchingHandleWidensABoxThatDoesNotGrowInHeight)
+{
+    t_object* a = p.box("a", 50, 50, 60, 30, juce::Colours::red);
+    open();
+    mouse(at(107, 75), {}, 0);
+    ASSERT_NE(canvas()->getBoxSizingTool(), nullptr);
+    long serial = jpatchercontroller_topserialnumber(controller());
+    press(at(107, 75));
+    mouse(at(127, 95), {}, kLeft);
+    EXPECT_TRUE(canvas()->isSizingBoxes());
+    EXPECT_EQ(canvas()->getSizingMode(), 3);
+    release(at(127, 95));
+    EXPECT_FALSE(canvas()->isSizingBoxes());
+    EXPECT_EQ(rect(a).width, 80);
+    EXPECT_EQ(rect(a).height, 30);
+    EXPECT_EQ(rect(a).x, 50);
+    jpatchercontroller_undo(controller());
+    EXPECT_EQ(rect(a).width, 60);
+    EXPECT_EQ(jpatchercontroller_topserialnumber(controller()), serial);
+}
+
+}  // namespace
