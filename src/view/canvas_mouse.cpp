@@ -23,6 +23,8 @@
 #include "patcher/patcher_internal.h"
 #include "view/patcher_component.h"
 #include "view/signal_probe.h"
+#include "view/object_insert.h"
+#include "view/circle_menu.h"
 
 namespace {
 
@@ -47,7 +49,7 @@ char pref_char(const char* name)
 // ---- editing operations that land with their own features ----
 void start_connecting(PatcherComponent*, BoxComponent*, long /*index*/, bool /*outlet*/) {}
 void show_inlet_menu(BoxComponent*, long /*index*/, bool /*option*/) {}
-void remove_editing_aids(PatcherComponent*) {}
+void remove_editing_aids(PatcherComponent* c) { circlemenu_removeaids(c); }
 void drag_autoscroll(PatcherComponent*, const juce::MouseEvent&) {}
 void select_within(PatcherComponent* c, juce::Rectangle<int> band, bool cords, bool toggle)
 {
@@ -61,7 +63,10 @@ void duplicate_selection(PatcherComponent* c)
     c->dupMemory.width = c->dupMemory.height = 0;
     c->menu_dup();
 }
-void show_object_palette(PatcherComponent*, juce::Point<int>) {}
+void show_object_palette(PatcherComponent* c, const juce::MouseEvent& e)
+{
+    objectinsert_showpalette(c, e);
+}
 void open_help(BoxComponent*) {}
 // Whether text editing began; it never does until box text editing lands.
 bool begin_edit(BoxComponent*) { return false; }
@@ -468,9 +473,10 @@ bool PatcherComponent::mouseMove(const juce::MouseEvent& e, BoxComponent* box)
         updateMouseNearParameters(code, box, index);
         if (code == 1)
             callListeners([this](PatcherComponentListener* l) { l->mouseMoveOverBox(this); });
-        // The circle menu, the inspector button and the sizing tool are
-        // offered here once they are built.
-        remove_editing_aids(this);
+        // The circle menu or the inspector button stays while offered; the
+        // sizing tool is offered here once it is built.
+        if (!circlemenu_offer(this, box, code, e))
+            remove_editing_aids(this);
     }
     return false;
 }
@@ -637,7 +643,7 @@ void PatcherComponent::mouseUp(const juce::MouseEvent& e)
     } else if (!band && !keyboard_modifier(mods) && g.hitCode == 0 && g.previousHitCode == 0 &&
                e.getNumberOfClicks() == 2 &&
                e.getLengthOfMousePress() < juce::MouseEvent::getDoubleClickTimeout()) {
-        show_object_palette(this, worldPoint(e));
+        show_object_palette(this, e);
     }
     long code = g.hitCode;
     g.previousHitCode = g.hitCode;
