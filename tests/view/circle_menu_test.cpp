@@ -173,6 +173,21 @@ TEST_F(CircleMenu, HoveringTheStripShowsTheRingAndASegmentOnlyItsCaption)
     EXPECT_EQ(m->captionTitle(), "One");
     EXPECT_EQ(m->depth, 0) << "hovering opens no pop-up";
     save(*m, "circle_menu_hover.png");
+    {
+        // The caption on the screen, under the ring.
+        t_rect cr{0, 0, 0, 0};
+        jdesktopui_getrect(m->getCaption(), &cr);
+        EXPECT_EQ(cr.height, 18);
+        EXPECT_EQ(cr.y, m->getScreenBounds().getBottom() + 3);
+        settle(200);
+        juce::Rectangle<int> area = m->getScreenBounds().getUnion(
+            juce::Rectangle<int>((int)cr.x, (int)cr.y, (int)cr.width, (int)cr.height));
+        juce::Image shot = screen_image().getClippedImage(area.expanded(6));
+        juce::File f = juce::File(KIV_WINDOW_PICTURES).getChildFile("circle_menu_caption.png");
+        f.deleteFile();
+        juce::FileOutputStream out(f);
+        juce::PNGImageFormat().writeImageToStream(shot, out);
+    }
     // Near the centre nothing changes.
     move(ring_point(m, cx + 1, cy + 2));
     EXPECT_EQ(m->highlighted, 1);
