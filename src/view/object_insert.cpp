@@ -75,12 +75,11 @@ void set_target(t_patcherview* x, t_object* target)
     x->explorertarget = nullptr;
     if (target && !object_attach_byptr_register(x, target, S("box")))
         x->explorertarget = target;
-    if (prev && x->canvas)
-        if (BoxComponent* bc = x->canvas->boxComponentFromBox(prev))
-            bc->repaint();
-    if (x->explorertarget && x->canvas)
-        if (BoxComponent* bc = x->canvas->boxComponentFromBox(x->explorertarget))
-            bc->repaint();
+    // Both are live: the view listened to them until now.
+    if (prev)
+        jbox_redraw((t_jbox*)prev);
+    if (x->explorertarget)
+        jbox_redraw((t_jbox*)x->explorertarget);
 }
 
 void patcherview_nothing4(t_patcherview*, void*, void*, void*) {}
