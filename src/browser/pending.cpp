@@ -95,3 +95,35 @@ extern "C" void drawercontroller_reference(t_object* controller, long)
 }
 
 extern "C" void drawercontroller_kivwindow(t_object*, long) { jkivwindow_show(); }
+
+// ---- the object explorer (inserting objects into a view) ----
+long g_explorer_createobjectbox = 0;
+
+namespace {
+struct ExplorerRequest {
+    long count = 0;
+    t_object* controller = nullptr;
+    double x = 0, y = 0;
+};
+ExplorerRequest s_explorer;
+}  // namespace
+
+extern "C" long drawercontroller_objectexplorer(t_object* controller, long, double x, double y)
+{
+    s_explorer.count++;
+    s_explorer.controller = controller;
+    s_explorer.x = x;
+    s_explorer.y = y;
+    return 0;
+}
+
+extern "C" long drawercontroller_test_explorerrequests(t_object** controller, double* x, double* y)
+{
+    if (controller)
+        *controller = s_explorer.controller;
+    if (x)
+        *x = s_explorer.x;
+    if (y)
+        *y = s_explorer.y;
+    return s_explorer.count;
+}

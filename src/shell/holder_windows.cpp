@@ -694,8 +694,9 @@ void JPatcherHolderComponent::closeFromHandler()
     patcherview_set_visible(view, 0);
     if (isVisible())
         invis();
+    // A flag of 0 hides the target's marker; an absent word would be stale.
     if (target)
-        object_method(target, S("showtarget"));
+        object_method(target, S("showtarget"), (void*)0, (void*)0, (void*)0);
     closing = false;
 }
 
@@ -717,8 +718,9 @@ void JPatcherHolderComponent::inputAttemptWhenModal()
     if (isCurrentlyModal(false))
         exitModalState(0);
     invis();
+    // A flag of 0 hides the target's marker; an absent word would be stale.
     if (target)
-        object_method(target, S("showtarget"));
+        object_method(target, S("showtarget"), (void*)0, (void*)0, (void*)0);
     closing = false;
 }
 

@@ -22,6 +22,8 @@
 #include "patcher/box_internal.h"
 #include "patcher/patcher_internal.h"
 #include "view/box_moving.h"
+#include "view/circle_menu.h"
+#include "view/object_insert.h"
 #include "view/patcher_component.h"
 #include "view/signal_probe.h"
 #include "view/sizing_handles.h"
@@ -53,8 +55,10 @@ void show_inlet_menu(BoxComponent*, long /*index*/, bool /*option*/) {}
 void remove_editing_aids(PatcherComponent* c)
 {
     c->removeMoveAndSizeAids(false);
+    circlemenu_removeaids(c);
 }
 void drag_autoscroll(PatcherComponent* c, const juce::MouseEvent& e) { c->handleDragAutoScroll(e); }
+
 void select_within(PatcherComponent* c, juce::Rectangle<int> band, bool cords, bool toggle)
 {
     c->selectWithin(true, cords, &band, toggle);
@@ -70,7 +74,10 @@ void duplicate_selection(PatcherComponent* c)
     c->dupMemory.width = c->dupMemory.height = 0;
     c->menu_dup();
 }
-void show_object_palette(PatcherComponent*, juce::Point<int>) {}
+void show_object_palette(PatcherComponent* c, const juce::MouseEvent& e)
+{
+    objectinsert_showpalette(c, e);
+}
 void open_help(BoxComponent*) {}
 // Whether text editing began; it never does until box text editing lands.
 bool begin_edit(BoxComponent*) { return false; }
@@ -478,9 +485,10 @@ bool PatcherComponent::mouseMove(const juce::MouseEvent& e, BoxComponent* box)
         updateMouseNearParameters(code, box, index);
         if (code == 1)
             callListeners([this](PatcherComponentListener* l) { l->mouseMoveOverBox(this); });
-        // The circle menu and the inspector button are offered here once
-        // they are built.
-        remove_editing_aids(this);
+        // The circle menu or the inspector button stays while offered; the
+        // sizing handle keeps itself while the pointer is over its place.
+        if (!circlemenu_offer(this, box, code, e))
+            circlemenu_removeaids(this);
         sizinghandles_mousemove(this, box, e, code);
     }
     return false;
@@ -648,7 +656,7 @@ void PatcherComponent::mouseUp(const juce::MouseEvent& e)
     } else if (!band && !keyboard_modifier(mods) && g.hitCode == 0 && g.previousHitCode == 0 &&
                e.getNumberOfClicks() == 2 &&
                e.getLengthOfMousePress() < juce::MouseEvent::getDoubleClickTimeout()) {
-        show_object_palette(this, worldPoint(e));
+        show_object_palette(this, e);
     }
     if (band && command_held(mods))
         menu_scale();

@@ -725,6 +725,7 @@ void PatcherComponent::boxnotify_free(t_object* box)
 {
     if (BoxComponent* bc = boxComponentFromBox(box)) {
         boxGoingDuringGesture(bc);
+        freeAidsOfBox(bc);
         // Fading out is not built: the component goes at once.
         boxSelection.deselect(bc);
         boxes_.erase(std::remove(boxes_.begin(), boxes_.end(), bc), boxes_.end());

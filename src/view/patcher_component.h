@@ -23,6 +23,9 @@ class BoxComponent;
 class PatchlineComponent;
 class TextfieldComponent;
 class ToolbarCaptionComponent;
+class PaletteTargetComponent;
+class InspectorButtonComponent;
+class CircleMenuComponent;
 
 // Zoom factor and the transforms between canvas and world coordinates. The
 // world origin sits at 32768 on each axis, so negative canvas positions keep
@@ -573,6 +576,24 @@ private:
     std::unique_ptr<juce::Component> scaleTool_;
     std::unique_ptr<juce::Component> boxSizingTool_;
     std::unique_ptr<ViewCallbackTimer> autoScrollTimer_;
+
+public:
+    // ---- the palette target, the inspector button and the circle menu
+    // (inspector_button.cpp, circle_menu.cpp) ----
+    void showTarget(long x, long y);
+    void hideTarget();
+    PaletteTargetComponent* getPaletteTarget() const;
+    void showCircleMenuFor(BoxComponent* box);
+    void showInspectorButtonFor(BoxComponent* box);
+    // Deletes the inspector button, and the circle menu unless a pop-up of
+    // it is open.
+    void freeInspectorButtonIfSafe();
+    // A box going takes its button and ring with it, when that is safe.
+    void freeAidsOfBox(BoxComponent* box);
+    CircleMenuComponent* getCircleMenu() const;
+    InspectorButtonComponent* getInspectorButton() const;
+    // Held as plain components so that this header needs none of theirs.
+    std::unique_ptr<juce::Component> paletteTargetAid, inspectorButtonAid, circleMenuAid;
 };
 
 // The canvas listeners every canvas starts with. Each goes with its canvas.

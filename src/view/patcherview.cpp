@@ -38,6 +38,7 @@
 #include "view/patcherview_geometry.h"
 #include "view/canvas_export.h"
 #include "view/patcherview_window.h"
+#include "view/object_insert.h"
 #include "browser/pending.h"
 #include "object/attr_give.h"
 
@@ -287,17 +288,6 @@ t_max_err bgcolor_set(t_patcherview* x, t_object*, long ac, t_atom* av)
 }
 
 
-t_max_err explorertarget_set(t_patcherview* x, t_object*, long ac, t_atom* av)
-{
-    t_object* prev = x->explorertarget;
-    x->explorertarget = ac >= 1 && av && atom_gettype(av) == A_OBJ ? (t_object*)atom_getobj(av)
-                                                                   : nullptr;
-    if (prev && x->canvas)
-        if (BoxComponent* bc = x->canvas->boxComponentFromBox(prev))
-            bc->repaint();
-    return 0;
-}
-
 void add_offset_attr(t_class* c, const char* name, const char* type, long offset,
                      method get = nullptr, method set = nullptr, long flags = 0)
 {
@@ -371,7 +361,7 @@ void add_attributes(t_class* c)
     add_offset_attr(c, "keydelegate", "object", OFF(keydelegate));
     add_attr(c, "jframe", "object", (method)patcherview_jframe_get, (method)readonly_set, ro);
     add_offset_attr(c, "explorertarget", "object", OFF(explorertarget), nullptr,
-                    (method)explorertarget_set);
+                    (method)patcherview_attrsetexplorertarget);
 }
 
 // Registered after the messages, as the class lists them.
@@ -1083,6 +1073,7 @@ extern "C" void patcherview_initclass(void)
     class_addmethod(c, (method)patcherview_linenotify, "linenotify", A_GIMME, 0);
     patcherview_addcommands(c);
     patcherview_addfindmessages(c);
+    patcherview_addinsertmessages(c);
     add_late_attributes(c);
     class_register(S("nobox"), c);
     s_class = c;

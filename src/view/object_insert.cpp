@@ -1,0 +1,216 @@
+// object_insert.cpp: new object boxes put into a patcher through its view.
+// A double click on empty canvas inserts an empty object box there and
+// starts editing its text; in a patcher of the "box" name space the object
+// explorer opens beside the view, and may fill that box in as its target.
+
+#include "view/object_insert.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "kiv/atoms.h"
+#include "kiv/attr_access.h"
+#include "kiv/dictionary.h"
+#include "kiv/jpatcher_accessors.h"
+#include "kiv/jpatcher_sets.h"
+#include "kiv/jpatchercontroller.h"
+#include "kiv/objects.h"
+#include "kiv/registry.h"
+#include "kiv/memory.h"
+#include "kiv/symbols.h"
+#include "browser/pending.h"
+#include "patcher/box_internal.h"
+#include "patcher/patcher_snap.h"
+#include "view/box_component_lookup.h"
+#include "view/inspector_button.h"
+#include "view/patcher_component.h"
+#include "view/patcher_frame.h"
+#include "view/patcherview_geometry.h"
+#include "view/textfield_component.h"
+
+namespace {
+
+t_symbol* S(const char* s) { return gensym(s); }
+
+// Box text editing is not built yet: until it is, a box counts as edited
+// in a view while its text field's edit view is that view, which is what
+// the view's `editbox` reads. The initial text replaces the box's own.
+// Stand-in: the canvas's own entry for editing a box replaces this body.
+void begin_edit_box(PatcherComponent* canvas, t_object* box, t_symbol* text)
+{
+    t_object* tf = box ? jbox_get_textfield(box) : nullptr;
+    if (!tf || !canvas->view)
+        return;
+    if (text && text != S(""))
+        object_method(tf, S("settext"), text->name);
+    object_method(tf, S("seteditview"), &canvas->view->ob);
+    if (BoxComponent* bc = canvas->boxComponentFromBox(box))
+        if (TextfieldComponent* tc = bc->getTextfieldComponent())
+            tc->somethingChanged();
+}
+
+// Text editing elsewhere in the canvas ends before a box is inserted.
+// Stand-in until box text editing lands: no box is ever edited but through
+// the stand-in above, whose editing ends by clearing the edit view.
+void end_edit_boxes(PatcherComponent* canvas)
+{
+    for (BoxComponent* bc : canvas->boxComponents())
+        if (TextfieldComponent* tc = bc->getTextfieldComponent())
+            if (tc->isEditing()) {
+                object_method(tc->textfield(), S("seteditview"), nullptr);
+                tc->somethingChanged();
+            }
+}
+
+void set_target(t_patcherview* x, t_object* target)
+{
+    t_object* prev = x->explorertarget;
+    if (prev == target)
+        return;
+    // Only a target the view still listens to can be live: one that went
+    // has cleared the field through its "free" notice.
+    if (prev)
+        object_detach_byptr(x, prev);
+    x->explorertarget = nullptr;
+    if (target && !object_attach_byptr_register(x, target, S("box")))
+        x->explorertarget = target;
+    // Both are live: the view listened to them until now.
+    if (prev)
+        jbox_redraw((t_jbox*)prev);
+    if (x->explorertarget)
+        jbox_redraw((t_jbox*)x->explorertarget);
+}
+
+void patcherview_nothing4(t_patcherview*, void*, void*, void*) {}
+
+}  // namespace
+
+extern "C" {
+
+void patcherview_doinsert(t_patcherview* x, t_dictionary* box)
+{
+    t_object* controller = x->patcher ? jpatcher_get_controller(x->patcher) : nullptr;
+    if (!controller || !box)
+        return;
+    t_dictionary* d = dictionary_new();
+    if (!d)
+        return;
+    // The holder keeps the box dictionary: the caller frees it.
+    dictionary_appenddictionary(d, S("box"), (t_object*)box);
+    jpatchercontroller_setautoeditnextbox(controller);
+    jpatchercontroller_setpatcherview(controller, &x->ob);
+    t_atom a;
+    atom_setobj(&a, d);
+    jpatchercontroller_newobjects(controller, 81, 1, &a);
+    jpatchercontroller_setpatcherview(controller, nullptr);
+    dictionary_chuckentry(d, S("box"));
+    object_free(d);
+}
+
+t_object* patcherview_inserttextobj_autocomplete(t_patcherview* x, long ac, t_atom* av, t_pt pt,
+                                                 long autocomplete)
+{
+    PatcherComponent* canvas = x->canvas;
+    t_object* controller = x->patcher ? jpatcher_get_controller(x->patcher) : nullptr;
+    if (!canvas || !controller)
+        return nullptr;
+    t_symbol* text = ac > 0 && av ? atom_getsym(av) : S("");
+    end_edit_boxes(canvas);
+    t_dictionary* d = dictionary_sprintf(
+        "@patching_position %.2f %.2f @kivclass newobj @orderfront 1", pt.x, pt.y);
+    // The two decimals of the text are where the box goes.
+    char xs[64], ys[64];
+    std::snprintf(xs, sizeof xs, "%.2f", pt.x);
+    std::snprintf(ys, sizeof ys, "%.2f", pt.y);
+    t_pt pos{std::strtod(xs, nullptr), std::strtod(ys, nullptr)};
+    if (!d)
+        return nullptr;
+    jpatchercontroller_setkeepnewobjects(controller, 1);
+    patcherview_doinsert(x, d);
+    object_free(d);
+    t_object* made = nullptr;
+    long n = 0;
+    t_atom* boxes = nullptr;
+    if (!jpatcher_getnewobjects(x->patcher, &n, &boxes) && n > 0 && boxes) {
+        made = (t_object*)atom_getobj(boxes);
+        // The model takes a new box's position only with its size; a box
+        // given its position alone lands at the origin, so it is placed here.
+        t_pt at{0, 0};
+        if (!jbox_get_patching_position(made, &at) &&
+            (std::fabs(at.x - pos.x) > 1e-9 || std::fabs(at.y - pos.y) > 1e-9))
+            jbox_set_patching_position(made, &pos);
+        begin_edit_box(canvas, made, text);
+        // Class-name completion comes with box text editing.
+        (void)autocomplete;
+    }
+    if (boxes)
+        sysmem_freeptr(boxes);
+    jpatchercontroller_setkeepnewobjects(controller, 0);
+    jpatcher_endlognewobjects(x->patcher);
+    return made;
+}
+
+long patcherview_explorer(t_patcherview* x, double px, double py)
+{
+    bool boxspace = x->patcher && jpatcher_is_box_namespace(x->patcher);
+    if (g_explorer_createobjectbox || !boxspace) {
+        if (px == 0 && py == 0) {
+            t_rect r{0, 0, 0, 0};
+            patcherview_getvisiblecanvasrect(x, &r);
+            px = r.x + r.width / 2;
+            py = r.y + r.height / 2;
+        }
+        t_object* made = patcherview_inserttextobj_autocomplete(x, 0, nullptr, t_pt{px, py}, 0);
+        if (g_explorer_createobjectbox && made)
+            set_target(x, made);
+    }
+    if (!boxspace)
+        return 0;
+    t_patcherview* serve = x;
+    if (x->holder && object_attr_get(x->holder, S("assoc")))
+        if (t_patcherview* assoc = patcherview_record(object_attr_getobj(x->holder, S("assoc"))))
+            serve = assoc;
+    auto* frame = static_cast<PatcherFrameComponent*>(serve->frame);
+    return drawercontroller_objectexplorer(serve->drawercontroller,
+                                           frame && frame->isDrawerOpen() ? 1 : 0, px, py);
+}
+
+void patcherview_insertboxtext(t_patcherview* x, t_object* box, t_symbol* text)
+{
+    if (x->canvas && box)
+        begin_edit_box(x->canvas, box, text);
+}
+
+t_max_err patcherview_attrsetexplorertarget(t_patcherview* x, t_object*, long ac, t_atom* av)
+{
+    set_target(x, ac >= 1 && av && atom_gettype(av) == A_OBJ ? (t_object*)atom_getobj(av)
+                                                               : nullptr);
+    return 0;
+}
+
+void patcherview_addinsertmessages(t_class* c)
+{
+    class_addmethod(c, (method)patcherview_insertboxtext, "insertboxtext", A_CANT, 0);
+    class_addmethod(c, (method)patcherview_showtarget, "showtarget", A_CANT, 0);
+    // Prototypes are not kept in this edition.
+    for (const char* name :
+         {"saveboxprototype", "listprototypes", "listboxprototype", "applyboxprototype"})
+        class_addmethod(c, (method)patcherview_nothing4, name, A_CANT, 0);
+}
+
+}  // extern "C"
+
+void objectinsert_showpalette(PatcherComponent* canvas, const juce::MouseEvent& e)
+{
+    if (!canvas->view)
+        return;
+    // The event's own fractions, not whole pixels: a zoomed view places the
+    // box between them.
+    juce::Point<float> world = e.getEventRelativeTo(canvas->getWorld()).position;
+    double x = 0, y = 0;
+    canvas->worldToCanvas(world.x, world.y, &x, &y);
+    if (canvas->view->gridsnap && canvas->patcher)
+        jpatcher_snappointtogrid(canvas->patcher, &x, &y);
+    patcherview_explorer(canvas->view, x, y);
+}

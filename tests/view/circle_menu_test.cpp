@@ -1,0 +1,313 @@
+// circle_menu_test.cpp: the circle menu at a box's left edge, the inspector
+// button that leads to it and the palette target: segments and where their
+// pop-ups go, the caption, the menus built from the interface definition,
+// and the overlays' sizes, clicks and pulse.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "kiv/atoms.h"
+#include "kiv/attr_access.h"
+#include "kiv/objects.h"
+#include "kiv/paths.h"
+#include "kiv/symbols.h"
+#include "patcher/box_internal.h"
+#include "shell/menus_internal.h"
+#include "view/circle_menu.h"
+#include "view/inspector_button.h"
+#include "view/view_clock.h"
+#include "view/view_fixture.h"
+#include "support/syslog_capture.h"
+#include "windows/window_fixture.h"
+
+namespace {
+
+t_symbol* S(const char* s) { return gensym(s); }
+
+void load_interface()
+{
+    static bool loaded = false;
+    if (loaded)
+        return;
+    short path = 0;
+    std::string folder = std::string(KIV_FIXTURES_DIR) + "/menus";
+    char name[] = "circle_interface.json";
+    ASSERT_EQ(path_frompathname(folder.c_str(), &path, nullptr), 0);
+    ASSERT_EQ(jmenu_interface_fromjsonfile(name, path), 0);
+    loaded = true;
+}
+
+struct CircleMenu : ::testing::Test {
+    void SetUp() override
+    {
+        viewtest_setup();
+        load_interface();
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
+    }
+    void TearDown() override
+    {
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
+        if (view)
+            object_free(view);
+        viewclock_test_hold(0);
+    }
+    void open()
+    {
+        patcherview_test_startunlocked(1);
+        t_atom a;
+        atom_setobj(&a, p.obj);
+        view = (t_object*)object_new_typed(S("nobox"), S("patcherview"), 1, &a);
+        patcherview_test_startunlocked(0);
+        ASSERT_NE(view, nullptr);
+        object_method(view, S("vis"));
+        ASSERT_TRUE(pump_until([&] { return canvas()->isShowing() && canvas()->getPeer(); }));
+        settle();
+    }
+    PatcherComponent* canvas() { return rec(view)->canvas; }
+    juce::Point<float> at(double cx, double cy)
+    {
+        juce::Point<float> world((float)(cx + 32768), (float)(cy + 32768));
+        return canvas()->getPeer()->getComponent().getLocalPoint(canvas()->getWorld(), world);
+    }
+    void move(juce::Point<float> pos)
+    {
+        time += 50;
+        canvas()->getPeer()->handleMouseEvent(
+            juce::MouseInputSource::InputSourceType::mouse, pos, juce::ModifierKeys(),
+            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+            time);
+    }
+    void press(juce::Point<float> pos, int buttons)
+    {
+        time += 50;
+        juce::ModifierKeys keys = juce::ModifierKeys().withFlags(buttons);
+        juce::ModifierKeys::currentModifiers = keys;
+        canvas()->getPeer()->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, pos,
+                                              keys, juce::MouseInputSource::defaultPressure,
+                                              juce::MouseInputSource::defaultOrientation, time);
+    }
+    // The point of a ring pixel, in the peer's coordinates.
+    juce::Point<float> ring_point(CircleMenuComponent* m, int x, int y)
+    {
+        return canvas()->getPeer()->getComponent().getLocalPoint(m, juce::Point<int>(x, y)).toFloat();
+    }
+    void save(juce::Component& c, const char* name)
+    {
+        juce::Image shot = c.createComponentSnapshot(c.getLocalBounds(), true, 4.0f);
+        juce::File pictures(KIV_WINDOW_PICTURES);
+        pictures.createDirectory();
+        juce::File f = pictures.getChildFile(name);
+        f.deleteFile();
+        juce::FileOutputStream out(f);
+        juce::PNGImageFormat().writeImageToStream(shot, out);
+    }
+    ViewPatcher p;
+    t_object* view = nullptr;
+    juce::int64 time = 1000000;
+};
+
+TEST(CircleMenuGeometry, SegmentsCountClockwiseFromStraightUp)
+{
+    struct Point {
+        double x, y;
+        int segment;
+    };
+    const Point cases[] = {
+        {22, 5, 0},  {30, 18, 1}, {25, 30, 2}, {10, 28, 3},
+        {5, 18, 4},  {10, 8, 5},
+    };
+    for (const Point& c : cases)
+        EXPECT_EQ(CircleMenuComponent::segmentAt(c.x, c.y, 36, 36), c.segment)
+            << c.x << " " << c.y;
+}
+
+TEST(CircleMenuGeometry, APopUpPastTheLeftEdgeMovesInByFiveAndTakesThePointerWhenPutAway)
+{
+    juce::Rectangle<int> display(0, 0, 1280, 800);
+    struct Case {
+        juce::Rectangle<int> ring;
+        int segment;
+        int x, y;
+        bool pointer;
+    };
+    const Case cases[] = {
+        // Above the ring, where there is room.
+        {{2, 300, 36, 36}, 4, 5, 200, false},
+        // No room above: below the ring, and the pointer follows.
+        {{2, 50, 36, 36}, 5, 5, 86, true},
+        // Nothing crosses an edge: the corner the segment chose.
+        {{600, 300, 36, 36}, 1, 636, 268, false},
+    };
+    for (const Case& c : cases) {
+        juce::Point<double> e = CircleMenuComponent::getEdgePoint(c.segment, 0.5, 36, 36);
+        juce::Point<int> anchor((int)(c.ring.getX() + e.x), (int)(c.ring.getY() + e.y));
+        CircleMenuComponent::Placement pl =
+            CircleMenuComponent::placePopup(c.segment, c.ring, anchor, 150, 100, display);
+        EXPECT_EQ(pl.x, c.x) << c.segment;
+        EXPECT_EQ(pl.y, c.y) << c.segment;
+        EXPECT_EQ(pl.movePointer, c.pointer) << c.segment;
+    }
+}
+
+TEST_F(CircleMenu, HoveringTheStripShowsTheRingAndASegmentOnlyItsCaption)
+{
+    p.box("a", 100, 100, 80, 30, juce::Colours::orange);
+    open();
+    move(at(140, 115));
+    move(at(102, 115));
+    CircleMenuComponent* m = canvas()->getCircleMenu();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->getWidth(), 36);
+    // Its right edge 4.5 units right of the box component's left edge (its
+    // margin of 3 outside the rectangle), centred on it.
+    double x = 0, y = 0, w = 0, h = 0;
+    m->getBoundsCanvasRelative(&x, &y, &w, &h);
+    EXPECT_DOUBLE_EQ(x + w, 101.5);
+    EXPECT_DOUBLE_EQ(y + h / 2, 115);
+    int cx = m->getWidth() / 2, cy = m->getHeight() / 2;
+    move(ring_point(m, cx + 12, cy));
+    EXPECT_TRUE(m->hover);
+    EXPECT_EQ(m->highlighted, 1);
+    EXPECT_TRUE(m->isCaptionVisible());
+    EXPECT_EQ(m->captionTitle(), "One");
+    EXPECT_EQ(m->depth, 0) << "hovering opens no pop-up";
+    save(*m, "circle_menu_hover.png");
+    {
+        // The caption on the screen, under the ring.
+        t_rect cr{0, 0, 0, 0};
+        jdesktopui_getrect(m->getCaption(), &cr);
+        EXPECT_EQ(cr.height, 18);
+        EXPECT_EQ(cr.y, m->getScreenBounds().getBottom() + 3);
+        settle(200);
+        juce::Rectangle<int> area = m->getScreenBounds().getUnion(
+            juce::Rectangle<int>((int)cr.x, (int)cr.y, (int)cr.width, (int)cr.height));
+        juce::Image shot = screen_image().getClippedImage(area.expanded(6));
+        juce::File f = juce::File(KIV_WINDOW_PICTURES).getChildFile("circle_menu_caption.png");
+        f.deleteFile();
+        juce::FileOutputStream out(f);
+        juce::PNGImageFormat().writeImageToStream(shot, out);
+    }
+    // Near the centre nothing changes.
+    move(ring_point(m, cx + 1, cy + 2));
+    EXPECT_EQ(m->highlighted, 1);
+    // The segment of `emptymenu`: no caption, no pop-up.
+    move(ring_point(m, cx + 5, cy + 12));
+    EXPECT_EQ(m->highlighted, 2);
+    EXPECT_FALSE(m->isCaptionVisible());
+    EXPECT_EQ(m->makePopup(), nullptr);
+}
+
+TEST_F(CircleMenu, TheMenuOfASegmentListsItsCommandsAndLogsItemsWithout)
+{
+    p.box("a", 100, 100, 80, 30, juce::Colours::orange);
+    open();
+    BoxComponent* bc = canvas()->boxComponentFromBox(p.byid("a"));
+    canvas()->showCircleMenuFor(bc);
+    CircleMenuComponent* m = canvas()->getCircleMenu();
+    ASSERT_NE(m, nullptr);
+    SyslogCapture log;
+    m->highlighted = 0;
+    t_jpopupmenu* popup = m->makePopup();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_NE(log.text().find("item without a command index 2\n"), std::string::npos)
+        << log.text();
+    EXPECT_GT(m->popupWidth, 0);
+    jpopupmenu_destroy(popup);
+    // An id of no item of the menu is only logged.
+    m->popupAction(0x7777);
+    EXPECT_NE(log.text().find("no menu item found 30583 0\n"), std::string::npos) << log.text();
+}
+
+TEST_F(CircleMenu, AtZoomTwoTheInspectorButtonIsHalfAsManyUnitsAndAsManyPoints)
+{
+    p.box("a", 100, 100, 80, 30, juce::Colours::orange);
+    // Set after the box is made: its class lives in the "box" name space.
+    object_attr_setsym(p.obj, S("classnamespace"), S("dsp"));
+    open();
+    object_attr_setfloat(view, S("zoomfactor"), 2.0);
+    settle();
+    BoxComponent* bc = canvas()->boxComponentFromBox(p.byid("a"));
+    canvas()->showInspectorButtonFor(bc);
+    InspectorButtonComponent* b = canvas()->getInspectorButton();
+    ASSERT_NE(b, nullptr);
+    double x = 0, y = 0, w = 0, h = 0;
+    b->getBoundsCanvasRelative(&x, &y, &w, &h);
+    EXPECT_DOUBLE_EQ(w, 7.5);
+    EXPECT_DOUBLE_EQ(h, 7.5);
+    EXPECT_DOUBLE_EQ(x, 97 + 4.5 - 7.5);
+    EXPECT_EQ(b->getWidth(), 15);
+    save(*b, "inspector_button.png");
+    // The clicks at zoom 1, where the box is inside the window.
+    object_attr_setfloat(view, S("zoomfactor"), 1.0);
+    settle();
+    EXPECT_EQ(b->getWidth(), 15);
+    juce::Point<float> centre =
+        canvas()->getPeer()->getComponent().getLocalPoint(b, juce::Point<int>(7, 7)).toFloat();
+    juce::Point<float> away =
+        canvas()->getPeer()->getComponent().getLocalPoint(b, juce::Point<int>(60, 7)).toFloat();
+    // Pressed, then released outside: nothing, and no longer pressed.
+    press(centre, 0);
+    press(centre, juce::ModifierKeys::leftButtonModifier);
+    EXPECT_TRUE(b->pressed);
+    press(away, juce::ModifierKeys::leftButtonModifier);
+    EXPECT_FALSE(b->pressed);
+    press(away, 0);
+    EXPECT_FALSE(b->pressed);
+    EXPECT_EQ(canvas()->getCircleMenu(), nullptr);
+    // A full click in a patcher outside the "box" name space shows no menu.
+    time += 1000;
+    press(centre, 0);
+    press(centre, juce::ModifierKeys::leftButtonModifier);
+    press(centre, 0);
+    EXPECT_EQ(canvas()->getCircleMenu(), nullptr);
+    EXPECT_NE(canvas()->getInspectorButton(), nullptr);
+}
+
+TEST_F(CircleMenu, TheInspectorButtonOpensTheCircleMenuInABoxPatcher)
+{
+    p.box("a", 100, 100, 80, 30, juce::Colours::orange);
+    open();
+    BoxComponent* bc = canvas()->boxComponentFromBox(p.byid("a"));
+    canvas()->showInspectorButtonFor(bc);
+    InspectorButtonComponent* b = canvas()->getInspectorButton();
+    ASSERT_NE(b, nullptr);
+    juce::Point<float> centre =
+        canvas()->getPeer()->getComponent().getLocalPoint(b, juce::Point<int>(7, 7)).toFloat();
+    press(centre, 0);
+    press(centre, juce::ModifierKeys::leftButtonModifier);
+    press(centre, 0);
+    EXPECT_NE(canvas()->getCircleMenu(), nullptr);
+    EXPECT_EQ(canvas()->getInspectorButton(), nullptr);
+}
+
+TEST_F(CircleMenu, TwoShowTargetsLeaveOneTargetThatPulses)
+{
+    p.box("a", 100, 100, 80, 30, juce::Colours::orange);
+    open();
+    viewclock_test_hold(1);
+    object_method(view, S("showtarget"), (void*)1, (void*)40, (void*)60);
+    object_method(view, S("showtarget"), (void*)1, (void*)50, (void*)70);
+    int targets = 0;
+    juce::Component* layer = canvas()->editingOverlayLayer();
+    for (int i = 0; i < layer->getNumChildComponents(); i++)
+        if (dynamic_cast<PaletteTargetComponent*>(layer->getChildComponent(i)))
+            targets++;
+    EXPECT_EQ(targets, 1);
+    PaletteTargetComponent* t = canvas()->getPaletteTarget();
+    ASSERT_NE(t, nullptr);
+    double x = 0, y = 0, w = 0, h = 0;
+    t->getBoundsCanvasRelative(&x, &y, &w, &h);
+    EXPECT_EQ(x, 50);
+    EXPECT_EQ(y, 70);
+    const double pulse[] = {0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.7, 0.6, 0.5, 0.4, 0.3, 0.2, 0.3};
+    for (double expected : pulse) {
+        viewclock_test_step(200);
+        EXPECT_NEAR(t->alpha, expected, 1e-9);
+    }
+    save(*t, "palette_target.png");
+    object_method(view, S("showtarget"), (void*)0, (void*)0, (void*)0);
+    EXPECT_EQ(canvas()->getPaletteTarget(), nullptr);
+}
+
+}  // namespace

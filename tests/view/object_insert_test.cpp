@@ -1,0 +1,190 @@
+// object_insert_test.cpp: a double click on empty canvas puts an empty
+// object box there and starts editing it, the object explorer opens in the
+// "box" name space, and the explorer target is let go when it is freed.
+
+#include <gtest/gtest.h>
+
+#include "kiv/atoms.h"
+#include "kiv/attr_access.h"
+#include "kiv/objects.h"
+#include "kiv/symbols.h"
+#include "browser/pending.h"
+#include "patcher/box_internal.h"
+#include "view/object_insert.h"
+#include "view/view_fixture.h"
+#include "windows/window_fixture.h"
+
+namespace {
+
+t_symbol* S(const char* s) { return gensym(s); }
+
+long explorer_requests(double* x = nullptr, double* y = nullptr)
+{
+    return drawercontroller_test_explorerrequests(nullptr, x, y);
+}
+
+struct ObjectInsert : ::testing::Test {
+    void SetUp() override
+    {
+        viewtest_setup();
+        g_explorer_createobjectbox = 0;
+    }
+    void TearDown() override
+    {
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
+        g_explorer_createobjectbox = 0;
+        if (view)
+            object_free(view);
+    }
+    void open()
+    {
+        patcherview_test_startunlocked(1);
+        t_atom a;
+        atom_setobj(&a, p.obj);
+        view = (t_object*)object_new_typed(S("nobox"), S("patcherview"), 1, &a);
+        patcherview_test_startunlocked(0);
+        ASSERT_NE(view, nullptr);
+        object_method(view, S("vis"));
+        ASSERT_TRUE(pump_until([&] { return canvas()->isShowing() && canvas()->getPeer(); }));
+        settle();
+    }
+    PatcherComponent* canvas() { return rec(view)->canvas; }
+    // Two presses at the canvas point, as quick as a person's double click.
+    void double_click(double cx, double cy)
+    {
+        juce::ComponentPeer* peer = canvas()->getPeer();
+        juce::Point<float> world((float)(cx + 32768), (float)(cy + 32768));
+        juce::Point<float> pos =
+            peer->getComponent().getLocalPoint(canvas()->getWorld(), world);
+        const int left = juce::ModifierKeys::leftButtonModifier;
+        for (int buttons : {0, left, 0, left, 0}) {
+            time += 40;
+            juce::ModifierKeys keys = juce::ModifierKeys().withFlags(buttons);
+            juce::ModifierKeys::currentModifiers = keys;
+            peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, pos, keys,
+                                   juce::MouseInputSource::defaultPressure,
+                                   juce::MouseInputSource::defaultOrientation, time);
+        }
+    }
+    std::vector<t_object*> boxes()
+    {
+        std::vector<t_object*> v;
+        for (t_object* b = jpatcher_get_firstobject(p.obj); b; b = jbox_get_nextobject(b))
+            v.push_back(b);
+        return v;
+    }
+    ViewPatcher p;
+    t_object* view = nullptr;
+    juce::int64 time = 1000000;
+};
+
+TEST_F(ObjectInsert, ADoubleClickInsertsAnEmptyObjectBoxAtItsPointBeingEdited)
+{
+    g_explorer_createobjectbox = 1;
+    open();
+    long before = explorer_requests();
+    double_click(100.123, 50);
+    std::vector<t_object*> made = boxes();
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(object_classname(made[0]), S("newobj"));
+    t_rect r{0, 0, 0, 0};
+    jbox_get_patching_rect(made[0], &r);
+    // The position went through "%.2f": 100.12 and 50.00.
+    EXPECT_FLOAT_EQ((float)r.x, 100.12f);
+    EXPECT_DOUBLE_EQ(r.y, 50.0);
+    EXPECT_EQ(object_attr_getobj(view, S("editbox")), made[0]);
+    t_object* tf = jbox_get_textfield(made[0]);
+    ASSERT_NE(tf, nullptr);
+    char* text = nullptr;
+    object_method(tf, S("gettextptr"), &text, nullptr);
+    EXPECT_STREQ(text ? text : "", "");
+    // The box is the explorer's target, and the explorer was asked to open there.
+    EXPECT_EQ(rec(view)->explorertarget, made[0]);
+    double x = 0, y = 0;
+    EXPECT_EQ(explorer_requests(&x, &y), before + 1);
+    EXPECT_NEAR(x, 100.123, 0.01);
+    EXPECT_DOUBLE_EQ(y, 50.0);
+}
+
+TEST_F(ObjectInsert, WhereTheExplorerOpensDependsOnTheNameSpaceAndItsOption)
+{
+    struct Case {
+        const char* ns;
+        long createbox;
+        size_t boxes;
+        long explorer;
+    };
+    const Case cases[] = {
+        {"box", 0, 0, 1},  // the explorer alone
+        {"dsp", 0, 1, 0},  // a box, no explorer
+        {"dsp", 1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        ViewPatcher q;
+        object_attr_setsym(q.obj, S("classnamespace"), S(c.ns));
+        g_explorer_createobjectbox = c.createbox;
+        t_atom a;
+        atom_setobj(&a, q.obj);
+        patcherview_test_startunlocked(1);
+        auto* v = (t_object*)object_new_typed(S("nobox"), S("patcherview"), 1, &a);
+        patcherview_test_startunlocked(0);
+        ASSERT_NE(v, nullptr);
+        long before = explorer_requests();
+        patcherview_explorer(rec(v), 30, 40);
+        long n = 0;
+        for (t_object* b = jpatcher_get_firstobject(q.obj); b; b = jbox_get_nextobject(b))
+            n++;
+        EXPECT_EQ((size_t)n, c.boxes) << c.ns << " " << c.createbox;
+        EXPECT_EQ(explorer_requests() - before, c.explorer) << c.ns << " " << c.createbox;
+        // With the option on, the box made is the explorer's target.
+        EXPECT_EQ(rec(v)->explorertarget != nullptr, c.createbox && c.boxes) << c.ns;
+        object_free(v);
+    }
+}
+
+TEST_F(ObjectInsert, AtTheOriginTheBoxGoesToTheMiddleOfTheVisibleArea)
+{
+    object_attr_setsym(p.obj, S("classnamespace"), S("dsp"));
+    t_object* v = p.view();
+    t_rect visible{0, 0, 0, 0};
+    object_method(v, S("getvisiblecanvasrect"), &visible);
+    patcherview_explorer(rec(v), 0, 0);
+    std::vector<t_object*> made = boxes();
+    ASSERT_EQ(made.size(), 1u);
+    t_rect r{0, 0, 0, 0};
+    jbox_get_patching_rect(made[0], &r);
+    EXPECT_NEAR(r.x, visible.x + visible.width / 2, 0.01);
+    EXPECT_NEAR(r.y, visible.y + visible.height / 2, 0.01);
+}
+
+TEST_F(ObjectInsert, AFreedExplorerTargetIsLetGoAndNeverTouched)
+{
+    t_object* v = p.view();
+    t_object* a = p.box("a", 10, 10, 40, 20, juce::Colours::red);
+    t_object* b = p.box("b", 80, 10, 40, 20, juce::Colours::blue);
+    object_attr_setobj(v, S("explorertarget"), a);
+    EXPECT_EQ(object_attr_getobj(v, S("explorertarget")), a);
+    object_attr_setobj(v, S("explorertarget"), b);
+    EXPECT_EQ(object_attr_getobj(v, S("explorertarget")), b);
+    object_free(b);
+    EXPECT_EQ(object_attr_getobj(v, S("explorertarget")), nullptr);
+    // Setting another target now must not reach the freed one.
+    object_attr_setobj(v, S("explorertarget"), a);
+    EXPECT_EQ(object_attr_getobj(v, S("explorertarget")), a);
+    object_attr_setobj(v, S("explorertarget"), nullptr);
+    EXPECT_EQ(rec(v)->explorertarget, nullptr);
+}
+
+TEST_F(ObjectInsert, InsertBoxTextEditsTheBoxWithThatText)
+{
+    t_object* v = p.view();
+    t_object* box = make_box_text(p.obj, "t", "", 20, 20);
+    ASSERT_NE(box, nullptr);
+    object_method(v, S("insertboxtext"), box, S("metro"));
+    EXPECT_EQ(object_attr_getobj(v, S("editbox")), box);
+    char* text = nullptr;
+    object_method(jbox_get_textfield(box), S("gettextptr"), &text, nullptr);
+    EXPECT_STREQ(text ? text : "", "metro");
+}
+
+}  // namespace
