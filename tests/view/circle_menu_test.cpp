@@ -188,6 +188,10 @@ TEST_F(CircleMenu, HoveringTheStripShowsTheRingAndASegmentOnlyItsCaption)
         juce::FileOutputStream out(f);
         juce::PNGImageFormat().writeImageToStream(shot, out);
     }
+    // While the screen settled, the server's own pointer crossing events may
+    // have ended the hover: hover the segment again.
+    move(ring_point(m, cx + 12, cy));
+    ASSERT_EQ(m->highlighted, 1);
     // Near the centre nothing changes.
     move(ring_point(m, cx + 1, cy + 2));
     EXPECT_EQ(m->highlighted, 1);
@@ -241,6 +245,11 @@ TEST_F(CircleMenu, AtZoomTwoTheInspectorButtonIsHalfAsManyUnitsAndAsManyPoints)
     // The clicks at zoom 1, where the box is inside the window.
     object_attr_setfloat(view, S("zoomfactor"), 1.0);
     settle();
+    // The relayout may have sent the toolkit's own moves to the canvas, which
+    // take the button away from a pointer that is no longer over it.
+    canvas()->showInspectorButtonFor(bc);
+    b = canvas()->getInspectorButton();
+    ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->getWidth(), 15);
     juce::Point<float> centre =
         canvas()->getPeer()->getComponent().getLocalPoint(b, juce::Point<int>(7, 7)).toFloat();

@@ -137,6 +137,13 @@ bool start_display()
     for (int i = 0; i < 1000 && !(up = window_manager_running(d)); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     up = up && window_manager_frames_windows(d);
+    // The server's pointer starts mid-screen, where windows open: its
+    // crossing events would then reach the tests' windows between the
+    // events the tests send. Park it in the far corner.
+    Window root = DefaultRootWindow(d);
+    XWarpPointer(d, None, root, 0, 0, 0, 0, DisplayWidth(d, DefaultScreen(d)) - 1,
+                 DisplayHeight(d, DefaultScreen(d)) - 1);
+    XSync(d, False);
     XCloseDisplay(d);
     return up;
 }
