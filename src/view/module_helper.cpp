@@ -158,7 +158,13 @@ void* helper_new(t_symbol*, long argc, t_atom* argv)
     return x;
 }
 
-void helper_free(t_module_helper* x) { jbox_free(&x->box); }
+void helper_free(t_module_helper* x)
+{
+    // Freed with the parent before the module: the module must not free it again.
+    if (x->module && x->module->module.connection == (t_object*)x)
+        x->module->module.connection = nullptr;
+    jbox_free(&x->box);
+}
 
 }  // namespace
 

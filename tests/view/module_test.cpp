@@ -272,6 +272,16 @@ TEST_F(Module, AReleaseInsideTheSourceMakesNoCord)
     EXPECT_EQ(src->module.connection, nullptr);
 }
 
+TEST_F(Module, AParentClosedDuringADragFreesTheLineOnce)
+{
+    t_jbpatcher* src = module("src", "src.kivpat", 0, 0);
+    ASSERT_NE(module("dst", "dst.kivpat", 300, 0), nullptr);
+    t_rect s = bpatcher_module_socket(0, 2, 128, 100, true);
+    mouse((t_object*)src, "mousedown", view_, s.x + 5, s.y + 5);
+    ASSERT_NE(src->module.connection, nullptr);
+    // The parent goes with the line box and the module in it, in its own order.
+}
+
 TEST_F(Module, SocketsAndTheDeleteButtonFollowTheMouse)
 {
     t_jbpatcher* src = module("src", "src.kivpat", 0, 0);
