@@ -317,6 +317,8 @@ TEST_F(Module, WithoutAnEditorPanelTheExpandButtonDoesNothing)
     EXPECT_EQ(parent_.byid("src"), (t_object*)src);
 }
 
+void save(const juce::Image& image, const char* name);
+
 std::string floats(t_object* o, const char* attr)
 {
     long ac = 0;
@@ -367,6 +369,14 @@ TEST_F(Module, TheExpandButtonOpensThePanelUnderTheBox)
     patcherview_canvas_to_screen(view_, 20, 30 + 100, &sx, &sy);
     EXPECT_EQ(r.x, sx);
     EXPECT_EQ(r.y, sy);
+    save(render(view_), "module-expand.png");
+    juce::Component* top = rec(panel)->canvas->getTopLevelComponent();
+    ASSERT_NE(top, nullptr);
+    // Scrolled to the panel box, which fills it, black.
+    juce::Image popup = top->createComponentSnapshot(top->getLocalBounds());
+    save(popup, "module-panel.png");
+    for (auto p : {juce::Point<int>(1, 1), juce::Point<int>(40, 30), juce::Point<int>(78, 58)})
+        EXPECT_EQ(popup.getPixelAt(p.x, p.y), juce::Colours::black) << p.toString();
 
     mouse((t_object*)m, "mousedown", view_, 103, 8);
     mouse((t_object*)m, "mouseup", view_, 103, 8);
