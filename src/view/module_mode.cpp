@@ -9,8 +9,8 @@
 #include "kiv/jpatcher.h"
 #include "kiv/jpatcher_accessors.h"
 #include "kiv/objects.h"
-#include "kiv/qelem.h"
 #include "kiv/juce_interop.h"
+#include "kiv/qelem.h"
 #include "kiv/symbols.h"
 #include "patcher/box_internal.h"
 #include "view/bpatcher_box.h"
@@ -190,7 +190,7 @@ bool bpatcher_module_mousedown(t_jbpatcher* x, t_object* view, t_pt pt, long)
     return true;
 }
 
-bool bpatcher_module_mousedrag(t_jbpatcher* x, t_object* view, t_pt pt, long modifiers)
+bool bpatcher_module_mousedrag(t_jbpatcher* x, t_object* view, t_pt pt, long)
 {
     if (x->module.connection) {
         t_rect r = box_rect(x, view);
@@ -199,7 +199,6 @@ bool bpatcher_module_mousedrag(t_jbpatcher* x, t_object* view, t_pt pt, long mod
     }
     if (!x->module.moving) {
         track_buttons(x, view, pt);
-        (void)modifiers;
         return false;
     }
     t_rect r = box_rect(x, view);
