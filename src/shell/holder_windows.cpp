@@ -1039,7 +1039,8 @@ public:
     t_object* view;
     std::unique_ptr<WindowFollower> follower;
     std::unique_ptr<ClippedToEllipse> clipper;
-    juce::Component* patchercomp = nullptr;
+    // The view may delete its canvas before it frees this holder.
+    juce::Component::SafePointer<juce::Component> patchercomp;
     juce::Component::SafePointer<juce::Component> content;
     std::unique_ptr<juce::Component> clickscreen;
     bool closing = false;

@@ -36,6 +36,7 @@
 #include "patcher/patcher_internal.h"
 #include "tools/pending.h"
 #include "view/bpatcher_box.h"
+#include "view/module_panel.h"
 
 namespace {
 
@@ -80,12 +81,15 @@ void components_drop(t_jbpatcher* x) { bpatcher_components_drop(x); }
 
 void components_attach(t_jbpatcher* x) { bpatcher_components_attach(x); }
 
-// The messages the views' components act on; the rest wait for the view
-// component to draw borders and scroll bars.
+// What the views' components act on when an attribute of the box changes.
 void components_call(t_jbpatcher* x, const char* msg)
 {
     if (!strcmp(msg, "bpatcher_moveoffset"))
         bpatcher_components_move(x);
+    else if (!strcmp(msg, "bpatcher_updateborder"))
+        bpatcher_components_updateborder(x);
+    else if (!strcmp(msg, "bpatcher_updatescroll"))
+        bpatcher_components_updatescroll(x);
 }
 
 // The background the inner patcher shows: its own colour, the box's, or none.
@@ -107,6 +111,8 @@ void release_patcher(t_jbpatcher* x)
     if (!x->haspatcher)
         return;
     t_object* old = x->box.firstin;
+    // The panel shows the patcher that goes.
+    bpatcher_module_closepanel(x);
     components_drop(x);
     x->box.firstin = (t_object*)x;
     x->haspatcher = 0;

@@ -7,6 +7,10 @@
 #include "kiv/jgraphics.h"
 #include "kiv/linklist.h"
 
+namespace juce {
+class Graphics;
+}
+
 // The old text form and the attribute both hold at most this many args.
 constexpr long BPATCHER_MAXARGS = 256;
 
@@ -44,6 +48,9 @@ struct t_module_state {
     t_pt pressed;
     t_object* panelview;
     t_object* panelbox;
+    // Where a dragged connection would go: a module box and its inlet.
+    t_object* target;
+    long targetinlet;
 };
 
 struct t_jbpatcher {
@@ -111,3 +118,13 @@ void bpatcher_module_calcpositions(t_jbpatcher* x, t_rect* r, t_module_positions
 bool bpatcher_module_mousedown(t_jbpatcher* x, t_object* view, t_pt pt, long modifiers);
 bool bpatcher_module_mousedrag(t_jbpatcher* x, t_object* view, t_pt pt, long modifiers);
 void bpatcher_module_mouseup(t_jbpatcher* x, t_object* view, t_pt pt, long modifiers);
+void bpatcher_module_mousemove(t_jbpatcher* x, t_object* view, t_pt pt, long modifiers);
+void bpatcher_module_mouseleave(t_jbpatcher* x, t_object* view, t_pt pt, long modifiers);
+// The frame, its sockets and buttons over a component of that size.
+void bpatcher_module_draw(t_jbpatcher* x, juce::Graphics& g, double w, double h);
+// The frame's bars and sides, which the inner canvas keeps clear of.
+constexpr int MODULE_BARHEIGHT = 18;
+constexpr int MODULE_SIDEWIDTH = 6;
+// The components of every parent view take a new border or scroll bars.
+void bpatcher_components_updateborder(t_jbpatcher* x);
+void bpatcher_components_updatescroll(t_jbpatcher* x);

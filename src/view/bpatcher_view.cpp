@@ -11,6 +11,7 @@
 
 #include "kiv/atoms.h"
 #include "kiv/attr_access.h"
+#include "kiv/jpatcher_accessors.h"
 #include "kiv/objects.h"
 #include "kiv/registry.h"
 #include "kiv/symbols.h"
@@ -22,30 +23,13 @@ namespace {
 
 // One per view of the parent that shows the box; it sits over the box and
 // clips the inner canvas to it.
-class BPatcherComponent : public juce::Component, private juce::ComponentListener {
+class BPatcherComponent : public juce::Component {
 public:
     BPatcherComponent(t_jbpatcher* box, t_object* parentview) : box_(box), parentview_(parentview)
     {
         setInterceptsMouseClicks(false, true);
     }
-    ~BPatcherComponent() override
-    {
-        follow(nullptr);
-        dropPatcher();
-    }
-
-    // Keeps to the box component's size, which changes with the parent's
-    // zoom too.
-    void follow(juce::Component* bc)
-    {
-        if (followed_)
-            followed_->removeComponentListener(this);
-        followed_ = bc;
-        if (bc) {
-            bc->addComponentListener(this);
-            setBounds(bc->getLocalBounds());
-        }
-    }
+    ~BPatcherComponent() override { dropPatcher(); }
 
     t_object* parentView() const { return parentview_; }
     t_object* innerView() const { return innerview_; }
@@ -94,11 +78,13 @@ public:
         t_patcherview* v = innerview_ ? patcherview_record(innerview_) : nullptr;
         if (!v || !v->canvas)
             return;
-        // The inner canvas point (-offset) sits at the component's top-left,
-        // at the inner view's zoom.
+        // The inner canvas point (-offset) sits at the top-left of the area
+        // inside the frame, at the inner view's zoom.
         double z = v->canvas->getZoomFactor();
         int ox = (int)std::lround(box_->offset[0] * z), oy = (int)std::lround(box_->offset[1] * z);
-        v->canvas->setBounds(ox, oy, std::max(1, getWidth() - ox), std::max(1, getHeight() - oy));
+        juce::Rectangle<int> area = contentArea();
+        v->canvas->setBounds(area.getX() + ox, area.getY() + oy, std::max(1, area.getWidth() - ox),
+                             std::max(1, area.getHeight() - oy));
         // A zoom keeps the inner view's middle: the canvas origin goes back
         // to its corner.
         t_pt origin{0, 0};
@@ -107,20 +93,54 @@ public:
 
     void resized() override { moveContents(); }
 
-private:
-    void componentMovedOrResized(juce::Component& c, bool, bool wasResized) override
+    // A module's frame keeps its bars and sides clear of the inner canvas.
+    juce::Rectangle<int> contentArea() const
     {
-        if (wasResized && &c == followed_)
-            setBounds(c.getLocalBounds());
+        if (!box_->modulemode)
+            return getLocalBounds();
+        return getLocalBounds().reduced(MODULE_SIDEWIDTH, MODULE_BARHEIGHT);
     }
 
-public:
+    void updateScroll()
+    {
+        if (!innerview_)
+            return;
+        object_attr_setchar(innerview_, gensym("enablehscroll"), box_->enablehscroll);
+        object_attr_setchar(innerview_, gensym("enablevscroll"), box_->enablevscroll);
+    }
+
+    bool hitTest(int x, int y) override
+    {
+        if (!juce::Component::hitTest(x, y))
+            return false;
+        // With drag-scrolling, Command-Shift leaves the click to the box.
+        juce::ModifierKeys mods = juce::ModifierKeys::getCurrentModifiersRealtime();
+        if (box_->lockeddragscroll && mods.isCommandDown() && mods.isShiftDown())
+            return false;
+        return true;
+    }
+
+    void paint(juce::Graphics&) override {}
+
+    void paintOverChildren(juce::Graphics& g) override
+    {
+        if (box_->modulemode)
+            bpatcher_module_draw(box_, g, getWidth(), getHeight());
+        // Unlocked, a box without a border still shows its edge.
+        bool locked = !parentview_ || patcherview_get_locked(parentview_);
+        if (box_->border)
+            g.setColour(juce::Colours::black);
+        else if (!locked)
+            g.setColour(juce::Colours::lightblue);
+        else
+            return;
+        g.drawRect(getLocalBounds(), 1);
+    }
 
 private:
     t_jbpatcher* box_;
     t_object* parentview_;
     t_object* innerview_ = nullptr;
-    juce::Component* followed_ = nullptr;
 };
 
 std::map<t_jbpatcher*, std::vector<BPatcherComponent*>>& components()
@@ -164,6 +184,25 @@ void bpatcher_components_attach(t_jbpatcher* x)
             c->attachPatcher();
 }
 
+void bpatcher_components_updateborder(t_jbpatcher* x)
+{
+    auto it = components().find(x);
+    if (it != components().end())
+        for (BPatcherComponent* c : it->second) {
+            c->resized();
+            c->repaint();
+        }
+    jbox_redraw(&x->box);
+}
+
+void bpatcher_components_updatescroll(t_jbpatcher* x)
+{
+    auto it = components().find(x);
+    if (it != components().end())
+        for (BPatcherComponent* c : it->second)
+            c->updateScroll();
+}
+
 void bpatcher_components_move(t_jbpatcher* x)
 {
     auto it = components().find(x);
@@ -180,11 +219,12 @@ extern "C" void jbpatcher_newpatcherview(t_jbpatcher* x, t_object* parentview)
         return;
     auto* c = new BPatcherComponent(x, parentview);
     components()[x].push_back(c);
-    bc->addAndMakeVisible(c);
-    c->follow(bc);
+    // The box component owns it and keeps it over the box's own rectangle.
+    object_method(parentview, gensym("setcontainedcomponent"), x, static_cast<juce::Component*>(c));
     // The box hears the parent view's zoom changes.
     object_attach_byptr(x, parentview);
     c->attachPatcher();
+    c->resized();
 }
 
 extern "C" void jbpatcher_notifyzoom(t_jbpatcher* x, t_object* parentview)
@@ -203,8 +243,8 @@ extern "C" void jbpatcher_freepatcherview(t_jbpatcher* x, t_object* parentview)
     list.erase(std::remove(list.begin(), list.end(), c), list.end());
     if (list.empty())
         components().erase(x);
-    // Out of the box component before it deletes its children.
-    if (juce::Component* parent = c->getParentComponent())
-        parent->removeChildComponent(c);
-    delete c;
+    // The box component that holds it destroys it; one it never took goes here.
+    auto* bc = dynamic_cast<BoxComponent*>(c->getParentComponent());
+    if (!bc || bc->getContainedComponent() != c)
+        delete c;
 }

@@ -3,14 +3,19 @@
 // button and, when the inner patcher has an "editorpanel" box, an expand
 // button.
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jpatcher_accessors.h"
 #include "kiv/objects.h"
+#include "kiv/juce_interop.h"
 #include "kiv/qelem.h"
 #include "kiv/symbols.h"
 #include "patcher/box_internal.h"
 #include "view/bpatcher_box.h"
+#include "view/module_helper.h"
+#include "view/module_panel.h"
 
 namespace {
 
@@ -39,6 +44,34 @@ t_rect box_rect(t_jbpatcher* x, t_object* view)
     else
         jbox_get_patching_rect((t_object*)x, &r);
     return r;
+}
+
+// The outlet socket under a point in box coordinates; -1 for none.
+long outlet_at(t_jbpatcher* x, const t_rect& r, t_pt pt)
+{
+    long all = jbox_numoutlets(&x->box);
+    for (long i = 0; i < sockets(all); i++)
+        if (inside(pt, bpatcher_module_socket(i, all, r.width, r.height, true)))
+            return i;
+    return -1;
+}
+
+// The hover flags follow the buttons under the point.
+void track_buttons(t_jbpatcher* x, t_object* view, t_pt pt)
+{
+    t_rect r = box_rect(x, view);
+    char del = inside(pt, bpatcher_module_deleter(r.width)) ? 1 : 0;
+    if (del != x->module.deletehover) {
+        x->module.deletehover = del;
+        jbox_redraw(&x->box);
+    }
+    if (!x->module.haspanel)
+        return;
+    char exp = inside(pt, bpatcher_module_expander(r.width)) ? 1 : 0;
+    if (exp != x->module.expandhover) {
+        x->module.expandhover = exp;
+        jbox_redraw(&x->box);
+    }
 }
 
 // A box of a patcher leaves it as a deleted box does, so its views and
@@ -83,6 +116,8 @@ void bpatcher_module_init(t_jbpatcher* x)
         m.outletstate[i] = 1;
     }
     m.panelview = nullptr;
+    m.target = nullptr;
+    m.targetinlet = -1;
     bpatcher_module_findpanel(x);
 }
 
@@ -92,10 +127,7 @@ void bpatcher_module_free(t_jbpatcher* x)
         object_free(x->module.connection);
         x->module.connection = nullptr;
     }
-    if (x->module.panelview) {
-        object_free(x->module.panelview);
-        x->module.panelview = nullptr;
-    }
+    bpatcher_module_closepanel(x);
 }
 
 void bpatcher_module_findpanel(t_jbpatcher* x)
@@ -141,13 +173,34 @@ bool bpatcher_module_mousedown(t_jbpatcher* x, t_object* view, t_pt pt, long)
         }
         return true;
     }
-    return false;
+    long outlet = outlet_at(x, r, pt);
+    if (outlet < 0)
+        return false;
+    if (x->module.currentoutlet >= 0)
+        x->module.outletstate[x->module.currentoutlet] = 1;
+    x->module.currentoutlet = (int)outlet;
+    x->module.outletstate[outlet] = 2;
+    t_rect s = bpatcher_module_socket(outlet, jbox_numoutlets(&x->box), r.width, r.height, true);
+    x->module.start = t_pt{r.x + s.x + 5, r.y + r.height - 14 + 5};
+    x->module.target = nullptr;
+    x->module.targetinlet = -1;
+    jbox_redraw(&x->box);
+    bpatcher_module_light(x, outlet, nullptr, -1, 1);
+    bpatcher_module_startconnection(x, view);
+    return true;
 }
 
 bool bpatcher_module_mousedrag(t_jbpatcher* x, t_object* view, t_pt pt, long)
 {
-    if (!x->module.moving)
+    if (x->module.connection) {
+        t_rect r = box_rect(x, view);
+        bpatcher_module_findtarget(x, view, t_pt{r.x + pt.x, r.y + pt.y});
+        return true;
+    }
+    if (!x->module.moving) {
+        track_buttons(x, view, pt);
         return false;
+    }
     t_rect r = box_rect(x, view);
     // The point pressed stays under the mouse.
     t_pt mouse{r.x + pt.x, r.y + pt.y};
@@ -165,6 +218,10 @@ void bpatcher_module_mouseup(t_jbpatcher* x, t_object* view, t_pt pt, long modif
         x->module.moving = 0;
         return;
     }
+    if (x->module.connection) {
+        bpatcher_module_endconnection(x);
+        return;
+    }
     t_rect r = box_rect(x, view);
     if (inside(pt, bpatcher_module_deleter(r.width))) {
         // Freed once the mouse handling that reached it has returned.
@@ -176,16 +233,96 @@ void bpatcher_module_mouseup(t_jbpatcher* x, t_object* view, t_pt pt, long modif
         jbox_redraw(&x->box);
     }
     if (x->module.haspanel && inside(pt, bpatcher_module_expander(r.width))) {
-        // The panel shows in a pop-up holder, which this system has not yet.
-        x->module.panelopen = !x->module.panelopen;
-        jbox_redraw(&x->box);
+        bpatcher_module_togglepanel(x, view);
     } else if (x->module.expandhover) {
         x->module.expandhover = 0;
         jbox_redraw(&x->box);
     }
 }
 
+void bpatcher_module_mousemove(t_jbpatcher* x, t_object* view, t_pt pt, long)
+{
+    if (!x->modulemode)
+        return;
+    t_rect r = box_rect(x, view);
+    long outlet = outlet_at(x, r, pt);
+    if (outlet != x->module.currentoutlet) {
+        if (x->module.currentoutlet >= 0)
+            x->module.outletstate[x->module.currentoutlet] = 1;
+        if (outlet >= 0)
+            x->module.outletstate[outlet] = 3;
+        x->module.currentoutlet = (int)outlet;
+        jbox_redraw(&x->box);
+    }
+    track_buttons(x, view, pt);
+}
+
+void bpatcher_module_mouseleave(t_jbpatcher* x, t_object*, t_pt, long)
+{
+    if (!x->modulemode)
+        return;
+    bool changed = false;
+    if (x->module.currentoutlet >= 0) {
+        x->module.outletstate[x->module.currentoutlet] = 1;
+        x->module.currentoutlet = -1;
+        changed = true;
+    }
+    if (x->module.deletehover || x->module.expandhover) {
+        x->module.deletehover = x->module.expandhover = 0;
+        changed = true;
+    }
+    if (changed)
+        jbox_redraw(&x->box);
+}
+
+void bpatcher_module_draw(t_jbpatcher* x, juce::Graphics& g, double w, double h)
+{
+    t_rect r{0, 0, w, h};
+    t_module_positions pos{};
+    bpatcher_module_calcpositions(x, &r, &pos);
+    auto colour = [](const t_jrgba& c) { return juce_color_from_jrgba(&c); };
+    g.setColour(colour(pos.framecolor));
+    const float fw = (float)w, fh = (float)h, bar = pos.barheight, side = pos.sidewidth;
+    g.fillRect(0.f, 0.f, fw, bar);
+    g.fillRect(0.f, 0.f, side, fh);
+    g.fillRect(0.f, fh - bar, fw, bar);
+    g.fillRect(fw - side, 0.f, side, fh);
+    bool lit = false;
+    auto socket = [&](const t_module_socket& s) {
+        g.setColour(colour(s.color));
+        g.fillRoundedRectangle((float)s.rect.x, (float)s.rect.y, (float)s.rect.width,
+                               (float)s.rect.height, 2.f);
+    };
+    for (long i = 0; i < pos.numinlets; i++)
+        if (pos.inlets[i].visible) {
+            socket(pos.inlets[i]);
+            lit = true;
+        }
+    for (long i = 0; i < pos.numoutlets; i++)
+        socket(pos.outlets[i]);
+    // While a connection is being dragged the buttons make way for the sockets.
+    if (lit)
+        return;
+    const juce::Colour idle = juce::Colours::grey.brighter(0.3f);
+    if (x->module.haspanel) {
+        g.setColour(x->module.expandhover ? juce::Colours::lime : idle);
+        g.fillEllipse(fw - 30, 3, 11, 11);
+        g.setColour(juce::Colours::white);
+        g.drawLine(fw - 28, 9, fw - 22, 9);
+        if (!x->module.panelopen)
+            g.drawLine(fw - 25, 6, fw - 25, 12);
+    }
+    g.setColour(x->module.deletehover ? juce::Colours::red : idle);
+    g.fillEllipse(fw - 16, 3, 11, 11);
+    g.setColour(juce::Colours::white);
+    g.drawLine(fw - 13, 6, fw - 8, 12);
+    g.drawLine(fw - 8, 6, fw - 13, 12);
+}
+
 void bpatcher_module_initclass(t_class* c)
 {
+    module_helper_initclass();
     class_addmethod(c, (method)bpatcher_module_calcpositions, "module_calcpositions", A_CANT, 0);
+    class_addmethod(c, (method)bpatcher_module_mousemove, "mousemove", A_CANT, 0);
+    class_addmethod(c, (method)bpatcher_module_mouseleave, "mouseleave", A_CANT, 0);
 }

@@ -49,14 +49,14 @@ const char* kInner =
     "{ \"box\" : { \"id\" : \"obj-3\", \"kivclass\" : \"outlet\", \"patching_rect\" : [ 50.0, 60.0, 25.0, 25.0 ] } } "
     "], \"lines\" : [ ] } }\n";
 
-std::string many_outlets(int n)
+std::string many_outlets(int n, const char* cls = "outlet")
 {
     std::string boxes;
     for (int i = 0; i < n; i++) {
         if (i)
             boxes += ", ";
         boxes += "{ \"box\" : { \"id\" : \"o" + std::to_string(i) +
-                 "\", \"kivclass\" : \"outlet\", \"patching_rect\" : [ " + std::to_string(10 + 30 * i) +
+                 "\", \"kivclass\" : \"" + cls + "\", \"patching_rect\" : [ " + std::to_string(10 + 30 * i) +
                  ".0, 60.0, 25.0, 25.0 ] } }";
     }
     return "{ \"patcher\" : { \"fileversion\" : 1, \"rect\" : [ 0.0, 0.0, 900.0, 100.0 ], "
@@ -76,6 +76,7 @@ protected:
         write("both.txt", "#N vpatcher 0 0 100 100;\n#P pop;\n");
         write("both.kivpat", kInner);
         write("many.kivpat", many_outlets(20).c_str());
+        write("manyin.kivpat", many_outlets(20, "inlet").c_str());
         ASSERT_EQ(path_addnamed(PATHLIST_SEARCH, dir_.c_str(), 0, 0), 0);
     }
     void TearDown() override
@@ -484,6 +485,16 @@ TEST_F(BPatcher, AModuleGivesSocketsToItsFirstSixteenOutletsOnly)
     EXPECT_EQ(pos.outlets[15].rect.x, 15 * ((700 - 18) / 19.0) + 4);
     // No "editorpanel" box inside: no expand button.
     EXPECT_EQ(b->module.haspanel, 0);
+
+    t_jbpatcher* in = make([&](t_dictionary* box) {
+        dictionary_appendlong(box, S("modulemode"), 1);
+        dictionary_appendsym(box, S("name"), S("manyin.kivpat"));
+    });
+    ASSERT_NE(in, nullptr);
+    ASSERT_EQ(object_attr_getlong(in, S("numinlets")), 20);
+    bpatcher_module_calcpositions(in, &r, &pos);
+    EXPECT_EQ(pos.numinlets, 16);
+    EXPECT_EQ(pos.inlets[15].rect.y, 4);
 }
 
 TEST_F(BPatcher, TheDeleteButtonFreesTheModuleOnceTheClickIsOver)
@@ -617,6 +628,32 @@ TEST_F(BPatcherShown, TheInnerCanvasFollowsTheParentsZoom)
     juce::PNGImageFormat().writeImageToStream(image, out);
     EXPECT_TRUE(dark(image.getPixelAt(40 + 20 + 30, 20 + 20 + 30)));
     EXPECT_FALSE(dark(image.getPixelAt(40 + 10, 20 + 10)));
+    object_free(view);
+}
+
+long& keys_heard()
+{
+    static long n = 0;
+    return n;
+}
+void hear_key(long, long, long, long) { keys_heard()++; }
+
+TEST_F(BPatcherShown, OnlyTheParentsCanvasReportsKeysToTheApplication)
+{
+    t_object* b = place(parent_, "bp", "drawn.kivpat");
+    ASSERT_NE(b, nullptr);
+    t_object* view = parent_.view();
+    t_object* inner = bpatcher_innerview((t_jbpatcher*)b, view);
+    ASSERT_NE(inner, nullptr);
+    t_symbol* hook = S("##keylistener##");
+    t_object* saved = hook->thing;
+    hook->thing = reinterpret_cast<t_object*>(&hear_key);
+    keys_heard() = 0;
+    rec(inner)->canvas->keyPressedFromContentComponent(juce::KeyPress('a'));
+    EXPECT_EQ(keys_heard(), 0);
+    rec(view)->canvas->keyPressedFromContentComponent(juce::KeyPress('b'));
+    EXPECT_EQ(keys_heard(), 1);
+    hook->thing = saved;
     object_free(view);
 }
 

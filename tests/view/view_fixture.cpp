@@ -2,9 +2,12 @@
 
 #include "view/view_fixture.h"
 
+#include <cstddef>
 #include <cstdio>
 
 #include "kiv/atoms.h"
+#include "kiv/attributes.h"
+#include "kiv/attr_attrs.h"
 #include "kiv/attr_access.h"
 #include "kiv/classes.h"
 #include "kiv/dictionary.h"
@@ -234,4 +237,59 @@ long cord_count(t_object* patcher)
     for (t_object* l = jpatcher_get_firstline(patcher); l; l = jpatchline_get_nextline(l))
         n++;
     return n;
+}
+
+// ---- module tags: "tagin" and "tagout" boxes that only carry a `tags`
+// list, which module connections read ----
+
+namespace {
+
+constexpr long kMaxTags = 16;
+
+struct t_viewtesttag {
+    t_jbox b;
+    long ntags;
+    t_atom tags[kMaxTags];
+};
+
+void* viewtesttag_new(t_symbol* s, long argc, t_atom* argv)
+{
+    t_class* c = class_findbyname(S("box"), s);
+    auto* x = c ? (t_viewtesttag*)object_alloc(c) : nullptr;
+    if (!x)
+        return nullptr;
+    x->ntags = 0;
+    if (jbox_new(&x->b, JBOX_DRAWFIRSTIN, argc, argv)) {
+        object_free(x);
+        return nullptr;
+    }
+    x->b.firstin = (t_object*)x;
+    outlet_new(x, nullptr);
+    if (t_dictionary* d = object_dictionaryarg(argc, argv))
+        attr_dictionary_process(x, d);
+    jbox_ready(&x->b);
+    return x;
+}
+
+void viewtesttag_free(t_viewtesttag* x) { jbox_free(&x->b); }
+
+}  // namespace
+
+void viewtest_tags_setup()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    viewtest_setup();
+    for (const char* name : {"tagin", "tagout"}) {
+        t_class* c = class_new(name, (method)viewtesttag_new, (method)viewtesttag_free,
+                               (long)sizeof(t_viewtesttag), nullptr, A_GIMME, 0);
+        c->c_flags |= CLASS_FLAG_NEWDICTIONARY;
+        jbox_initclass(c, 0);
+        class_addattr(c, attr_offset_array_new("tags", S("symbol"), kMaxTags, 0, nullptr, nullptr,
+                                               (long)offsetof(t_viewtesttag, ntags),
+                                               (long)offsetof(t_viewtesttag, tags)));
+        class_register(S("box"), c);
+    }
 }

@@ -71,3 +71,7 @@ long cord_count(t_object* patcher);
 t_object* make_box_text(t_object* patcher, const char* id, const char* text, double x, double y);
 // The canvas painted whole into an image of its size.
 juce::Image render(t_object* view);
+
+// Registers the "tagin" and "tagout" box classes (once): boxes with a
+// `tags` list of symbols, one inlet and one outlet.
+void viewtest_tags_setup();
