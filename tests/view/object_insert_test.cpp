@@ -188,3 +188,19 @@ TEST_F(ObjectInsert, InsertBoxTextEditsTheBoxWithThatText)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ObjectInsert, ABoxOfAClassOutsideThePatchersNameSpaceIsAPlaceholderThatPaints)
+{
+    object_attr_setsym(p.obj, S("classnamespace"), S("dsp"));
+    t_object* b = p.box("a", 20, 20, 80, 30, juce::Colours::red);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(object_classname(b), S("juibogus"));
+    open();
+    // Painting it reads only what a placeholder holds.
+    juce::Image shot = render(view);
+    EXPECT_TRUE(shot.isValid());
+}
+
+}  // namespace

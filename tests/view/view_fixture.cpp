@@ -166,10 +166,12 @@ t_object* ViewPatcher::box(const char* id, double x, double y, double w, double 
     atom_setobj(&rv, nullptr);
     jpatcher_newobject(obj, S("newobject"), 1, &a, &rv);
     object_free(d);
-    auto* b = (t_viewtestbox*)atom_getobj(&rv);
-    if (b)
-        b->fill = jrgba_from_juce_color(fill);
-    return (t_object*)b;
+    auto* b = (t_object*)atom_getobj(&rv);
+    // Outside the "box" name space the patcher makes a placeholder instead,
+    // which has no colour of ours.
+    if (b && object_classname(b) == S("viewtestbox"))
+        ((t_viewtestbox*)b)->fill = jrgba_from_juce_color(fill);
+    return b;
 }
 
 t_object* ViewPatcher::cord(const char* from, const char* to)
