@@ -263,6 +263,19 @@ extern "C" KIV_API t_max_err jbox_new(t_jbox* b, long flags, long argc, t_atom* 
 
         apply(d, b, S("patching_rect"));
         apply(d, b, S("patching_position"));
+        if (d != prototype && dictionary_hasentry(d, S("patching_position"))) {
+            // The rectangle is applied again with the dictionary's other
+            // entries, a class default among them: it must keep a position
+            // given on its own, or the box lands at the default's origin.
+            t_rect r;
+            jbox_getrect(b, S("patching_rect"), &r);
+            t_atom ra[4];
+            atom_setfloat(ra, r.x);
+            atom_setfloat(ra + 1, r.y);
+            atom_setfloat(ra + 2, r.width);
+            atom_setfloat(ra + 3, r.height);
+            dictionary_appendatoms(d, S("patching_rect"), 4, ra);
+        }
         apply(d, b, S("presentation"));
         {
             long ac = 0;

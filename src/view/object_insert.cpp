@@ -119,11 +119,6 @@ t_object* patcherview_inserttextobj_autocomplete(t_patcherview* x, long ac, t_at
     end_edit_boxes(canvas);
     t_dictionary* d = dictionary_sprintf(
         "@patching_position %.2f %.2f @kivclass newobj @orderfront 1", pt.x, pt.y);
-    // The two decimals of the text are where the box goes.
-    char xs[64], ys[64];
-    std::snprintf(xs, sizeof xs, "%.2f", pt.x);
-    std::snprintf(ys, sizeof ys, "%.2f", pt.y);
-    t_pt pos{std::strtod(xs, nullptr), std::strtod(ys, nullptr)};
     if (!d)
         return nullptr;
     jpatchercontroller_setkeepnewobjects(controller, 1);
@@ -134,12 +129,6 @@ t_object* patcherview_inserttextobj_autocomplete(t_patcherview* x, long ac, t_at
     t_atom* boxes = nullptr;
     if (!jpatcher_getnewobjects(x->patcher, &n, &boxes) && n > 0 && boxes) {
         made = (t_object*)atom_getobj(boxes);
-        // The model takes a new box's position only with its size; a box
-        // given its position alone lands at the origin, so it is placed here.
-        t_pt at{0, 0};
-        if (!jbox_get_patching_position(made, &at) &&
-            (std::fabs(at.x - pos.x) > 1e-9 || std::fabs(at.y - pos.y) > 1e-9))
-            jbox_set_patching_position(made, &pos);
         begin_edit_box(canvas, made, text);
         // Class-name completion comes with box text editing.
         (void)autocomplete;

@@ -713,6 +713,29 @@ TEST(PatcherDictionary, PlaceholderTakesItsRectFromThePositionAndKeepsItsKeys)
     object_free(saved);
 }
 
+TEST(PatcherDictionary, ABoxGivenOnlyItsPositionStandsThere)
+{
+    for (const char* cls : {"newobj", "message", "comment"}) {
+        std::string text = std::string(R"({ "box" : { "kivclass" : ")") + cls +
+                           R"(", "id" : "obj-1", "text" : "t b", "patching_position" : [ 100.12, 50.0 ] } })";
+        t_dictionary* entry = parse(text.c_str());
+        ASSERT_NE(entry, nullptr);
+        Patcher p;
+        t_atom a, rv;
+        atom_setobj(&a, entry);
+        atom_setobj(&rv, nullptr);
+        EXPECT_EQ(jpatcher_newobject(p.obj, ps_newobject, 1, &a, &rv), 0);
+        object_free(entry);
+        auto* b = static_cast<t_jbox*>(atom_getobj(&rv));
+        ASSERT_NE(b, nullptr) << cls;
+        t_rect r;
+        jbox_getrect(b, ps_patching_rect, &r);
+        EXPECT_DOUBLE_EQ(r.x, 100.12) << cls;
+        EXPECT_DOUBLE_EQ(r.y, 50.0) << cls;
+        EXPECT_GT(r.width, 0) << cls;
+    }
+}
+
 TEST(PatcherDictionary, EntryWithoutAClassMakesNothing)
 {
     t_dictionary* entry = parse(R"({ "box" : { "id" : "obj-1", "text" : "t b b" } })");
