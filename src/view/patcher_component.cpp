@@ -22,6 +22,7 @@
 #include "kiv/symbols.h"
 #include "patcher/box_internal.h"
 #include "patcher/patcher_internal.h"
+#include "view/cord_handles.h"
 
 namespace {
 
@@ -952,7 +953,7 @@ juce::Colour PatcherComponent::getBoxSelectionColour() const
     return view && view->active ? s_boxActiveSelectionColour : s_boxSelectionColour;
 }
 
-void PatcherComponent::notifySelectionChanged(t_symbol*)
+void PatcherComponent::notifySelectionChanged(t_symbol* type)
 {
     // A duplicate repeats its step only for the selection it made.
     dupMemory = t_rect{0, 0, 0, 0};
@@ -960,6 +961,9 @@ void PatcherComponent::notifySelectionChanged(t_symbol*)
         gesture_.selectionChanged = true;
     // The colour panel follows the selection.
     colorpanel_notify_selection_changed(this);
+    // Selected cords carry end handles.
+    if (type == gensym("patchline"))
+        cordhandles_schedule(this);
 }
 
 void SelectedComponentSet::itemSelected(SelectableComponent* c)
