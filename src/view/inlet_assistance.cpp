@@ -15,10 +15,11 @@
 
 namespace {
 
-// Without the application object there are no preferences: all off.
+long s_testBubbles = -1;
+
 bool assistance_bubbles()
 {
-    return gensym("kiv")->thing && preferences_getchar("assistance") != 0;
+    return s_testBubbles >= 0 ? s_testBubbles != 0 : preferences_getchar("assistance") != 0;
 }
 
 juce::Point<int> canvas_to_screen(PatcherComponent* c, double x, double y)
@@ -31,10 +32,17 @@ juce::Point<int> canvas_to_screen(PatcherComponent* c, double x, double y)
 
 AssistanceComponent::AssistanceComponent(PatcherComponent* canvas) : canvas_(canvas) {}
 
+void assistance_test_bubbles(long on) { s_testBubbles = on < 0 ? -1 : on != 0; }
+
 AssistanceComponent::~AssistanceComponent()
 {
-    if (auto* b = bubble_.getComponent())
+    // At once, not faded: the next pin the pointer reaches is often under
+    // the bubble, and the toolkit drops events on a window that another one
+    // covers, even one that lets clicks through.
+    if (auto* b = bubble_.getComponent()) {
+        b->setFadeTimes(fadeInTime, 0);
         b->deleteMe();
+    }
     if (!assistance_bubbles())
         jclue_clear();
 }
@@ -62,6 +70,20 @@ void AssistanceComponent::show()
                      inlet ? &cold : nullptr);
     double zoom = canvas_->getZoomFactor();
     double pw = std::round(pin.width * zoom);
+    ringColour = (inlet && cold ? juce::Colours::blue : juce::Colours::red).withAlpha(0.3f);
+    ringWidth = (float)(3 * zoom);
+    // The ring, on the canvas around the pin.
+    auto local = canvas_->getLocalPoint(nullptr, tip);
+    int reach = (int)std::ceil(pw + ringWidth) + 1;
+    setBounds(local.x - reach, local.y - reach, 2 * reach, 2 * reach);
+    setVisible(true);
+    if (!assistance_bubbles()) {
+        // Only the ring: the words go to the clue window.
+        t_object* obj = jbox_get_object(bc->getObject());
+        t_symbol* cls = obj ? object_classname(obj) : nullptr;
+        jclue_writetext(0, cls ? cls->name : "", text);
+        return;
+    }
     auto* b = bubble_.getComponent();
     if (!b) {
         b = new MyBubbleMessageComponent();
@@ -71,16 +93,21 @@ void AssistanceComponent::show()
         b->setAlwaysOnTop(true);
         bubble_ = b;
         b->setFadeTimes(fadeInTime, fadeOutTime);
-        b->setUseCircle(true, pw, (float)(3 * zoom), inlet && cold);
     }
-    if (!assistance_bubbles()) {
-        // Only the ring: the words go to the clue window.
-        b->setShowBubble(false);
-        t_object* obj = jbox_get_object(bc->getObject());
-        t_symbol* cls = obj ? object_classname(obj) : nullptr;
-        jclue_writetext(0, cls ? cls->name : "", text);
-    }
-    b->showAt(tip.x, tip.y, screenBox, juce::String::fromUTF8(text));
+    // The arrow points at the ring's edge, on the bubble's side, so the
+    // window never lies under the pointer.
+    juce::String words = juce::String::fromUTF8(text);
+    int off = reach + 1;
+    b->showAt(tip.x + off, tip.y, screenBox, words);
+    if (b->arrowSide() == 3)
+        b->showAt(tip.x - off, tip.y, screenBox, words);
+}
+
+void AssistanceComponent::paint(juce::Graphics& g)
+{
+    auto r = getLocalBounds().toFloat().reduced(1 + ringWidth / 2);
+    g.setColour(ringColour);
+    g.drawEllipse(r, ringWidth);
 }
 
 AssistancePatcherComponentListener::~AssistancePatcherComponentListener()

@@ -7,21 +7,31 @@
 #include "view/bubble_message.h"
 #include "view/patcher_component.h"
 
-// Invisible itself; a child of the canvas so that it goes with it. The
-// bubble is a window of its own on the desktop.
+// A child of the canvas so that it goes with it; it draws the ring on the
+// pin and takes no clicks. The bubble is a window of its own on the
+// desktop, kept off the pointer: the toolkit drops a click on a window
+// that another window covers, even one that lets clicks through.
 class AssistanceComponent : public juce::Component {
 public:
     explicit AssistanceComponent(PatcherComponent* canvas);
     ~AssistanceComponent() override;
     void show();
+    void paint(juce::Graphics& g) override;
     MyBubbleMessageComponent* getBubble() const { return bubble_.getComponent(); }
     int fadeInTime = 200;
     int fadeOutTime = 250;
+    juce::Colour ringColour;
+    float ringWidth = 3;
 
 private:
     PatcherComponent* canvas_;
     juce::Component::SafePointer<MyBubbleMessageComponent> bubble_;
 };
+
+// Test only: 1 or 0 shows assistance in bubbles or in the clue window
+// whatever the preference says; -1 follows the preference again. No
+// message, attribute, preference or export reaches it.
+void assistance_test_bubbles(long on);
 
 class AssistancePatcherComponentListener : public PatcherComponentListener {
 public:
