@@ -4,9 +4,10 @@
 // gesture state between mouse down, drag and up and what the pointer is
 // near, which drives the listeners' hover feedback.
 //
-// The editing operations a click leads to (selection by mouse, cord making,
-// moving, sizing, the circle menu, the sizing tool, the inlet menu, text
-// editing) come later; their places are marked below and do nothing yet.
+// Cord making, re-targeting and bending are cord_editing's; the other
+// editing operations a click leads to (moving, sizing, the circle menu, the
+// sizing tool, the inlet menu, text editing) come later; their places are
+// marked below and do nothing yet.
 
 #include <cmath>
 

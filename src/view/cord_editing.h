@@ -39,6 +39,7 @@ struct CordEditState {
     bool firstMove = false;
     // The end handles' queue element and the handle the pointer holds.
     void* handleq = nullptr;
+    bool tornDown = false;  // the canvas is going: no more updates
     juce::Component::SafePointer<PatchlineHandleComponent> activeHandle;
     // Locked cord editing: at most one deleter, over the cord it frees.
     juce::Component::SafePointer<PatchlineDeleterComponent> deleter;

@@ -98,10 +98,48 @@ long PatchlineHandleComponent::getIndex() const
     return l ? (end_ ? l->inletnum : l->outletnum) : -1;
 }
 
+namespace {
+
+// An arrow with a plus badge, drawn here: the toolkit's own copying cursor
+// is a GIF whose decoder reads outside its table. Made once and kept, so it
+// never outlives the display it belongs to in a static destructor.
+const juce::MouseCursor& copying_cursor()
+{
+    static const juce::MouseCursor* cursor = [] {
+        juce::Image image(juce::Image::ARGB, 20, 20, true);
+        juce::Graphics g(image);
+        juce::Path arrow;
+        arrow.startNewSubPath(1, 1);
+        arrow.lineTo(1, 14);
+        arrow.lineTo(4.5f, 10.5f);
+        arrow.lineTo(7, 16);
+        arrow.lineTo(9, 15);
+        arrow.lineTo(6.5f, 9.5f);
+        arrow.lineTo(11, 9.5f);
+        arrow.closeSubPath();
+        g.setColour(juce::Colours::black);
+        g.fillPath(arrow);
+        g.setColour(juce::Colours::white);
+        g.strokePath(arrow, juce::PathStrokeType(1.0f));
+        g.setColour(juce::Colours::white);
+        g.fillRect(11, 11, 9, 9);
+        g.setColour(juce::Colours::black);
+        g.drawRect(11, 11, 9, 9);
+        g.fillRect(13, 15, 5, 1);
+        g.fillRect(15, 13, 1, 5);
+        return new juce::MouseCursor(image, 1, 1);
+    }();
+    return *cursor;
+}
+
+}  // namespace
+
 void PatchlineHandleComponent::updateMouseCursor(const juce::ModifierKeys& mods)
 {
-    setMouseCursor(mods.isAltDown() ? juce::MouseCursor::CopyingCursor
-                                    : juce::MouseCursor::UpDownLeftRightResizeCursor);
+    if (mods.isAltDown())
+        setMouseCursor(copying_cursor());
+    else
+        setMouseCursor(juce::MouseCursor::UpDownLeftRightResizeCursor);
 }
 
 void PatchlineHandleComponent::getBoundsCanvasRelative(double* x, double* y, double* w,
@@ -280,6 +318,8 @@ void cordhandles_update(PatcherComponent* c)
 void cordhandles_schedule(PatcherComponent* c)
 {
     CordEditState& s = c->cordEdit;
+    if (s.tornDown)
+        return;
     if (!s.handleq)
         s.handleq = qelem_new(c, (t_qelemfn)handle_task);
     if (s.handleq)
@@ -322,6 +362,7 @@ void cordhandles_free(PatcherComponent* c)
 void cordhandles_teardown(PatcherComponent* c)
 {
     CordEditState& s = c->cordEdit;
+    s.tornDown = true;
     if (s.handleq)
         qelem_free(s.handleq);
     s.handleq = nullptr;

@@ -940,7 +940,13 @@ void PatcherComponent::patchernotify_bglocked()
     bgBoxLayer_->setInterceptsMouseClicks(false, take);
 }
 
-void PatcherComponent::patcherviewnotify_activate(bool) { repaint(); }
+void PatcherComponent::patcherviewnotify_activate(bool active)
+{
+    // A cord half made in a window the user left would wait there unseen.
+    if (!active && hasPendingLines())
+        cordedit_abandon(this);
+    repaint();
+}
 
 void PatcherComponent::patcherviewnotify_presentation() { updateVisibilityOfContent(true, true); }
 

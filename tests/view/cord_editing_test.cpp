@@ -417,6 +417,11 @@ TEST_F(CordEditing, AnOptionDraggedHandleCopiesTheCord)
     handles_for({l0});
     PatchlineHandleComponent* h = handle_on(l0, true);
     ASSERT_NE(h, nullptr);
+    // Option held over the handle shows the copying cursor.
+    h->updateMouseCursor(kOption);
+    EXPECT_NE(h->getMouseCursor(), juce::MouseCursor(juce::MouseCursor::UpDownLeftRightResizeCursor));
+    h->updateMouseCursor({});
+    EXPECT_EQ(h->getMouseCursor(), juce::MouseCursor(juce::MouseCursor::UpDownLeftRightResizeCursor));
     drag({h->centre.x, h->centre.y}, pin(c, 1, false), kOption, kOption);
     EXPECT_EQ(cords_of(p.obj), (std::vector<std::string>{"a:0>b:0", "a:0>c:1"}));
     EXPECT_EQ(topundo(), "dupconnection");
@@ -641,7 +646,7 @@ TEST_F(CordEditing, PicturesOfTheCordAids)
     handles_for({l0});
     double x1, y1, x2, y2;
     canvas()->lineComponentFromLine(l0)->getLongestSegmentCanvasRelative(&x1, &y1, &x2, &y2);
-    move({(x1 + x2) / 2 + 10, (y1 + y2) / 2 + 5});
+    move({(x1 + x2) / 2, (y1 + y2) / 2});
     settle();
     auto shot = canvas()->createComponentSnapshot(canvas()->getLocalBounds());
     ASSERT_TRUE(shot.isValid());
@@ -670,4 +675,17 @@ TEST_F(CordEditing, PictureOfTheDeleter)
     ASSERT_NE(corddeleter_current(canvas()), nullptr);
     settle();
     save_picture(canvas()->createComponentSnapshot(canvas()->getLocalBounds()), "cord-deleter.png");
+}
+
+TEST_F(CordEditing, DeactivatingTheViewAbandonsTheCordBeingMade)
+{
+    open();
+    canvas()->gestureState().segmented = true;
+    ASSERT_NE(cordedit_startconnecting(canvas(), a, 0, true), nullptr);
+    canvas()->patcherviewnotify_activate(true);
+    EXPECT_TRUE(canvas()->hasPendingLines());
+    canvas()->patcherviewnotify_activate(false);
+    EXPECT_FALSE(canvas()->hasPendingLines());
+    EXPECT_TRUE(cords_of(p.obj).empty());
+    canvas()->gestureState().segmented = false;
 }
