@@ -770,7 +770,10 @@ KIV_API t_max_err jpatchercontroller_removesegment(t_object* c, t_object* line, 
         return -1;
     jpatchercontroller_begintransaction_localized(c, S("removesegment"));
     jpatchercontroller_saveattr(c, top(x), 1, &a, S("midpoints"));
-    object_method(resolve_line(x, &a), S("removesegment"), (void*)(t_ptr_int)segment);
+    // The cord takes its bend point index as an atom, never as a word.
+    t_atom index;
+    atom_setlong(&index, segment);
+    object_method_typed(resolve_line(x, &a), S("removesegment"), 1, &index, nullptr);
     return jpatchercontroller_endtransaction(c);
 }
 
@@ -785,8 +788,15 @@ KIV_API t_max_err jpatchercontroller_movesegment(t_object* c, t_object* line, lo
     t_object* l = resolve_line(x, &a);
     if (!l)
         return err;
-    return (t_max_err)(t_ptr_int)object_method(l, S("movesegment"), (void*)(t_ptr_int)segment,
-                                               &dx, &dy);
+    // The cord reads the segment and distances from atoms: as words they
+    // would land in its count and vector.
+    t_atom args[3], rv;
+    atom_setlong(args, segment);
+    atom_setfloat(args + 1, dx);
+    atom_setfloat(args + 2, dy);
+    atom_setlong(&rv, 0);
+    object_method_typed(l, S("movesegment"), 3, args, &rv);
+    return (t_max_err)atom_getlong(&rv);
 }
 
 KIV_API t_max_err jpatchercontroller_movelines(t_object* c, long save, long count, t_atom* lines,

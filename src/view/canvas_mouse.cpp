@@ -4,9 +4,10 @@
 // gesture state between mouse down, drag and up and what the pointer is
 // near, which drives the listeners' hover feedback.
 //
-// The editing operations a click leads to (selection by mouse, cord making,
-// moving, sizing, the circle menu, the sizing tool, the inlet menu, text
-// editing) come later; their places are marked below and do nothing yet.
+// Cord making, re-targeting and bending are cord_editing's; the other
+// editing operations a click leads to (moving, sizing, the circle menu, the
+// sizing tool, the inlet menu, text editing) come later; their places are
+// marked below and do nothing yet.
 
 #include <cmath>
 
@@ -23,6 +24,9 @@
 #include "patcher/patcher_internal.h"
 #include "view/box_moving.h"
 #include "view/circle_menu.h"
+#include "view/cord_editing.h"
+#include "view/cord_handles.h"
+#include "view/inlet_assistance.h"
 #include "view/object_insert.h"
 #include "view/patcher_component.h"
 #include "view/signal_probe.h"
@@ -50,7 +54,10 @@ char pref_char(const char* name)
 }
 
 // ---- editing operations that land with their own features ----
-void start_connecting(PatcherComponent*, BoxComponent*, long /*index*/, bool /*outlet*/) {}
+void start_connecting(PatcherComponent* c, BoxComponent* box, long index, bool outlet)
+{
+    cordedit_startconnecting(c, box->getObject(), index, outlet);
+}
 void show_inlet_menu(BoxComponent*, long /*index*/, bool /*option*/) {}
 void remove_editing_aids(PatcherComponent* c)
 {
@@ -58,7 +65,6 @@ void remove_editing_aids(PatcherComponent* c)
     circlemenu_removeaids(c);
 }
 void drag_autoscroll(PatcherComponent* c, const juce::MouseEvent& e) { c->handleDragAutoScroll(e); }
-
 void select_within(PatcherComponent* c, juce::Rectangle<int> band, bool cords, bool toggle)
 {
     c->selectWithin(true, cords, &band, toggle);
@@ -88,17 +94,18 @@ void deselect_all(PatcherComponent* c)
     c->lineSelection.deselectAll();
 }
 
-void handle_click_on_patchline(PatcherComponent* c, PatchlineComponent* lc, long mods)
+// Whether the pointer is on an inlet or outlet of a box: where a pending
+// cord lands.
+bool near_pin(PatcherComponent* c)
 {
-    if (shift_held(mods)) {
-        if (lc->isSelected())
-            c->lineSelection.deselect(lc);
-        else
-            c->lineSelection.addToSelection(lc);
-        return;
-    }
-    c->boxSelection.deselectAll();
-    c->lineSelection.selectOnly(lc);
+    const CanvasGesture& g = c->gesture();
+    return (g.nearCode == 2 || g.nearCode == 3) && dynamic_cast<BoxComponent*>(g.nearComponent);
+}
+
+bool locked_cord_editing(PatcherComponent* c)
+{
+    return c->getLocked() && c->patcher &&
+           reinterpret_cast<t_jpatcher*>(c->patcher)->lockededit != 0;
 }
 
 }  // namespace
@@ -156,7 +163,23 @@ void PatcherComponent::setDragAndDropActive(bool on)
 PatchlineComponent* PatcherComponent::getPatchLineForMouseEvent(const juce::MouseEvent& e,
                                                                 long* segment)
 {
+    if (auto* h = cordEdit.activeHandle.getComponent())
+        if (gesture_.mouseIsDown && h->getCord()) {
+            if (segment)
+                *segment = 0;
+            return h->getCord();
+        }
     auto w = worldPoint(e);
+    // The selected cords first: the one the user works on wins.
+    for (int i = 0; i < lineSelection.getNumSelected(); i++) {
+        auto* lc = dynamic_cast<PatchlineComponent*>(lineSelection.getSelectedItem(i));
+        long seg = 0;
+        if (lc && lc->isVisible() && lc->hitTest(w.x - lc->getX(), w.y - lc->getY(), &seg)) {
+            if (segment)
+                *segment = seg;
+            return lc;
+        }
+    }
     // Front to back: the cord drawn last is the one the user sees on top.
     for (int i = lineLayer_->getNumChildComponents(); i-- > 0;) {
         auto* lc = dynamic_cast<PatchlineComponent*>(lineLayer_->getChildComponent(i));
@@ -275,6 +298,19 @@ bool PatcherComponent::mouseDown(const juce::MouseEvent& e, BoxComponent* box, l
 
     if (code == 0) {
         remove_editing_aids(this);
+        if (hasPendingLines()) {
+            if (command_held(mods) || box == useBox_.getComponent()) {
+                cordedit_abandon(this);
+            } else {
+                cordedit_updateendpoint(this, p);
+                if (near_pin(this))
+                    cordedit_finish(this, e);
+                else if (hasPendingLines())
+                    cordedit_insertendpoint(this, cordEdit.pending.front(), p);
+            }
+            g.lastPoint = p;
+            return false;
+        }
         long part = 0, idx = 0;
         jbox_hittest(box->box(), view ? &view->ob : nullptr, pt, &part, &idx);
         g.hitCode = part;
@@ -282,7 +318,7 @@ bool PatcherComponent::mouseDown(const juce::MouseEvent& e, BoxComponent* box, l
         if (part != 2 && part != 3) {
             long seg = 0;
             if (PatchlineComponent* lc = getPatchLineForMouseEvent(e, &seg)) {
-                handle_click_on_patchline(this, lc, mods);
+                cordedit_clickonline(this, e, lc, seg);
                 g.lastPoint = p;
                 return false;
             }
@@ -350,6 +386,10 @@ bool PatcherComponent::mouseDrag(const juce::MouseEvent& e, BoxComponent* box)
             start_connecting(this, box, g.hitIndex, g.hitCode == 3);
             g.connectOnDrag = false;
         }
+        if (hasPendingLines())
+            cordedit_updateendpoint(this, p);
+        else if (g.draggedLine)
+            cordedit_dragsegment(this, e);
         if (g.hitCode == 4) {
             size_boxes(this, g.hitIndex, dx, dy);
         } else if (g.hitCode == 1) {
@@ -386,6 +426,8 @@ bool PatcherComponent::mouseUp(const juce::MouseEvent& e, BoxComponent* box)
     }
     long mods = mods_of(e);
     juce::Component::SafePointer<BoxComponent> guard(box);
+    if (hasPendingLines() && !g.segmented)
+        cordedit_finish(this, e);
     if (box && g.clickedItem == box && g.hitCode == 1 && !g.moving && !g.sizing &&
         !g.duplicated && !getLocked()) {
         if (shift_held(mods)) {
@@ -470,8 +512,10 @@ bool PatcherComponent::mouseMove(const juce::MouseEvent& e, BoxComponent* box)
             updateMouseNearParameters(0, nullptr, 0);
         return true;
     }
-    if (hasPendingLines())
+    if (hasPendingLines()) {
+        cordedit_updateendpoint(this, worldPoint(e));
         return false;
+    }
     juce::Point<int> p = worldPoint(e);
     t_pt pt{0, 0};
     worldToCanvas(p.x, p.y, &pt.x, &pt.y);
@@ -546,11 +590,25 @@ void PatcherComponent::mouseDown(const juce::MouseEvent& e)
     g.lockedAtDown = false;
     if (view)
         object_notify(view, S("startdrag"), nullptr);
+    if (hasPendingLines()) {
+        if (option_held(mods)) {
+            cordedit_removelastpoint(this);
+            return;
+        }
+        cordedit_updateendpoint(this, p);
+        if (near_pin(this)) {
+            cordedit_finish(this, e);
+            return;
+        }
+        cordedit_insertendpoint(this, cordEdit.pending.front(), p);
+        g.selectionChanged = false;
+        return;
+    }
     if (!shift_held(mods) && !context_click(mods))
         boxSelection.deselectAll();
     long seg = 0;
     if (PatchlineComponent* lc = getPatchLineForMouseEvent(e, &seg)) {
-        handle_click_on_patchline(this, lc, mods);
+        cordedit_clickonline(this, e, lc, seg);
         return;
     }
     bool right = false, bottom = false, dev = false;
@@ -587,7 +645,13 @@ void PatcherComponent::mouseDrag(const juce::MouseEvent& e)
     juce::Point<int> p = worldPoint(e);
     if (p == g.lastPoint)
         return;
-    if (g.sizeRight || g.sizeBottom) {
+    if (hasPendingLines()) {
+        cordedit_updateendpoint(this, p);
+    } else if (g.draggedLine) {
+        cordedit_dragsegment(this, e);
+    } else if (cordEdit.activeHandle) {
+        cordedit_dragconnection(this, e);
+    } else if (g.sizeRight || g.sizeBottom) {
         double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         worldToCanvas(g.downPoint.x, g.downPoint.y, &x0, &y0);
         worldToCanvas(p.x, p.y, &x1, &y1);
@@ -649,6 +713,22 @@ void PatcherComponent::mouseUp(const juce::MouseEvent& e)
     }
     bool band = g.rubberBand;
     g.rubberBand = false;
+    if (hasPendingLines() && !(g.segmented && !command_held(mods))) {
+        if (command_held(mods))
+            cordedit_abandon(this);
+        else
+            cordedit_finish(this, e);
+        // The gesture ends here: nothing of it may linger into the next.
+        g.previousHitCode = g.hitCode;
+        g.hitCode = g.hitIndex = 0;
+        g.clickedItem = nullptr;
+        g.draggedLine = nullptr;
+        g.draggedSegment = -1;
+        if (view)
+            object_notify(view, S("enddrag"), nullptr);
+        g.mouseIsDown = false;
+        return;
+    }
     if (g.transaction) {
         if (controller)
             jpatchercontroller_endtransaction(controller);
@@ -690,16 +770,26 @@ void PatcherComponent::mouseMove(const juce::MouseEvent& e)
 {
     gesture_.lastPoint = worldPoint(e);
     remove_editing_aids(this);
-    if (hasPendingLines())
+    if (hasPendingLines()) {
+        cordedit_updateendpoint(this, gesture_.lastPoint);
         return;
+    }
     long seg = 0;
     if (PatchlineComponent* lc = getPatchLineForMouseEvent(e, &seg)) {
         bool locked = getLocked();
         updateMouseNearParameters(locked ? 6 : 5, lc, seg);
         if (!locked)
             callListeners([this](PatcherComponentListener* l) { l->mouseMoveOverLine(this); });
+        // A locked patcher open to cord editing offers a deleter for the
+        // cord under the pointer.
+        if (locked_cord_editing(this))
+            cordedit_lockedmousemove(this, e);
         return;
     }
+    // A deleter the pointer left without passing over it goes too.
+    if (auto* d = corddeleter_current(this))
+        if (!d->isMouseOver())
+            corddeleter_disappear(this, d, nullptr);
     updateMouseNearParameters(0, nullptr, 0);
     if (getLocked())
         return;
@@ -755,44 +845,9 @@ void PatcherComponent::mouseExit(const juce::MouseEvent&)
 
 // ---- the standard listeners ----
 
-namespace {
-
-// Each goes with its canvas; what they show comes with assistance, the
-// move and size label and the cord handles. The signal probe's is its own
-// (signal_probe.h).
-struct AssistancePatcherComponentListener : PatcherComponentListener {
-    void freeingPatcherComponent(PatcherComponent*) override { delete this; }
-};
-// The cord under the pointer casts a shadow.
-struct PatchlinePatcherComponentListener : PatcherComponentListener {
-    juce::Component::SafePointer<PatchlineComponent> over;
-    void freeingPatcherComponent(PatcherComponent*) override { delete this; }
-    void mouseEnterLine(PatcherComponent* c) override { enter(c); }
-    void mouseEnterLineLocked(PatcherComponent* c) override { enter(c); }
-    void mouseExitLine(PatcherComponent*) override { leave(); }
-    void mouseExitLineLocked(PatcherComponent*) override { leave(); }
-    void freeingLine(PatcherComponent*, PatchlineComponent* lc) override
-    {
-        if (over.getComponent() == lc)
-            over = nullptr;
-    }
-    void enter(PatcherComponent* c)
-    {
-        leave();
-        over = c->getMouseNearLine();
-        if (auto* lc = over.getComponent())
-            lc->setMouseIsOver(true);
-    }
-    void leave()
-    {
-        if (auto* lc = over.getComponent())
-            lc->setMouseIsOver(false);
-        over = nullptr;
-    }
-};
-
-}  // namespace
-
+// Each goes with its canvas; assistance, sizing, the probe and the cord
+// listener are their own (inlet_assistance.h, snapping.h, signal_probe.h,
+// cord_handles.h).
 void patchercomponent_addstandardlisteners(PatcherComponent* c)
 {
     c->addPatcherComponentListener(new AssistancePatcherComponentListener());
@@ -802,5 +857,5 @@ void patchercomponent_addstandardlisteners(PatcherComponent* c)
         return canvas->getMouseNearLine();
     };
     c->addPatcherComponentListener(new SignalProbePatcherComponentListener(c));
-    c->addPatcherComponentListener(new PatchlinePatcherComponentListener());
+    c->addPatcherComponentListener(new PatchlinePatcherComponentListener(c));
 }

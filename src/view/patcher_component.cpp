@@ -23,6 +23,7 @@
 #include "patcher/box_internal.h"
 #include "patcher/patcher_internal.h"
 #include "view/sizing_handles.h"
+#include "view/cord_handles.h"
 
 namespace {
 
@@ -943,7 +944,13 @@ void PatcherComponent::patchernotify_bglocked()
     bgBoxLayer_->setInterceptsMouseClicks(false, take);
 }
 
-void PatcherComponent::patcherviewnotify_activate(bool) { repaint(); }
+void PatcherComponent::patcherviewnotify_activate(bool active)
+{
+    // A cord half made in a window the user left would wait there unseen.
+    if (!active && hasPendingLines())
+        cordedit_abandon(this);
+    repaint();
+}
 
 void PatcherComponent::patcherviewnotify_presentation() { updateVisibilityOfContent(true, true); }
 
@@ -956,7 +963,7 @@ juce::Colour PatcherComponent::getBoxSelectionColour() const
     return view && view->active ? s_boxActiveSelectionColour : s_boxSelectionColour;
 }
 
-void PatcherComponent::notifySelectionChanged(t_symbol*)
+void PatcherComponent::notifySelectionChanged(t_symbol* type)
 {
     // A duplicate repeats its step only for the selection it made.
     dupMemory = t_rect{0, 0, 0, 0};
@@ -965,6 +972,9 @@ void PatcherComponent::notifySelectionChanged(t_symbol*)
     scaleTool_.reset();
     // The colour panel follows the selection.
     colorpanel_notify_selection_changed(this);
+    // Selected cords carry end handles.
+    if (type == gensym("patchline"))
+        cordhandles_schedule(this);
 }
 
 void SelectedComponentSet::itemSelected(SelectableComponent* c)

@@ -14,6 +14,7 @@
 #include "kiv/jbox.h"
 #include "kiv/jgraphics.h"
 #include "view/patcherview.h"
+#include "view/cord_editing.h"
 #include "view/drag_recipient.h"
 #include "view/view_animator.h"
 #include "view/view_clock.h"
@@ -470,8 +471,8 @@ public:
     PatchlineComponent* getPatchLineForMouseEvent(const juce::MouseEvent& e, long* segment);
     void setDragAndDropActive(bool on);
     bool getDragAndDropActive() const { return dragAndDropActive_; }
-    // Cords being drawn by mouse: none until cord making lands.
-    bool hasPendingLines() const { return false; }
+    // Cords being drawn by mouse (cord_editing.cpp).
+    bool hasPendingLines() const { return !cordEdit.pending.empty(); }
     // The box whose text is being edited: none until box text editing lands.
     BoxComponent* getCurrentEditBox() const { return nullptr; }
     // A clicked box freed mid-gesture: its mouse up comes first.
@@ -594,6 +595,12 @@ public:
     InspectorButtonComponent* getInspectorButton() const;
     // Held as plain components so that this header needs none of theirs.
     std::unique_ptr<juce::Component> paletteTargetAid, inspectorButtonAid, circleMenuAid;
+
+    // ---- cord making, cord handles and the cord deleter (cord_editing.*,
+    // cord_handles.*) ----
+    CordEditState cordEdit;
+    // The cord gestures change the gesture state too.
+    CanvasGesture& gestureState() { return gesture_; }
 };
 
 // The canvas listeners every canvas starts with. Each goes with its canvas.
