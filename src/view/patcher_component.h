@@ -469,8 +469,6 @@ public:
     bool getDragAndDropActive() const { return dragAndDropActive_; }
     // Cords being drawn by mouse: none until cord making lands.
     bool hasPendingLines() const { return false; }
-    // The box whose text is being edited: none until box text editing lands.
-    BoxComponent* getCurrentEditBox() const { return nullptr; }
     // A clicked box freed mid-gesture: its mouse up comes first.
     void boxGoingDuringGesture(BoxComponent* box);
     const CanvasGesture& gesture() const { return gesture_; }
@@ -530,6 +528,26 @@ private:
     juce::Point<int> worldPoint(const juce::MouseEvent& e) const;
     void endGesture(BoxComponent* box);
     void finishGestureOf(BoxComponent* box);
+
+public:
+    // ---- box text editing (canvas_text_editing.cpp) ----
+    // The box whose text is being edited here, or none; at most one a window.
+    BoxComponent* getCurrentEditBox() const { return editBox_.getComponent(); }
+    void setCurrentEditBox(BoxComponent* box);
+    // Deselects everything, opens the box's text and, given text, puts it in
+    // place of the old. Nothing for a box without a component here.
+    void beginEditBox(t_object* box, const char* text);
+    // Ends the editing; the component of the box it leaves (which may be a
+    // new one made from the text), or none.
+    BoxComponent* endEditBox();
+    void setEditBoxCaretPosition(long position);
+    void setEditBoxHighlightedRegion(long start, long end);
+
+private:
+    juce::Component::SafePointer<BoxComponent> editBox_;
+    // In a window's top-level canvas: the canvas (maybe an embedded one)
+    // holding the window's edit box.
+    juce::Component::SafePointer<PatcherComponent> editCanvas_;
 };
 
 // The canvas listeners every canvas starts with. Each goes with its canvas.
@@ -687,6 +705,16 @@ private:
     std::unique_ptr<juce::ComponentMovementWatcher> movementWatcher_;
     void focusGainedHandling();
     void focusLostHandling();
+
+public:
+    // ---- box text editing (canvas_text_editing.cpp) ----
+    // Opens the text for editing, typing `key` into it when given; false
+    // when the box has no text to edit here.
+    bool beginEdit(const juce::KeyPress* key = nullptr);
+    void endEdit();
+    // The object hears the text as it is typed; box text is fitted to it.
+    void textfieldComponentNotifyTextChanged(const char* text);
+    void textfieldComponentNotifyTextChangedFromMenuCommand();
 };
 
 // The side of the square a cord must touch to be hit, in pixels.
