@@ -62,9 +62,9 @@ void duplicate_selection(PatcherComponent* c)
     c->menu_dup();
 }
 void show_object_palette(PatcherComponent*, juce::Point<int>) {}
-void open_help(BoxComponent*) {}
-// Whether text editing began; it never does until box text editing lands.
-bool begin_edit(BoxComponent*) { return false; }
+void open_help(BoxComponent* box) { boxcomponent_openhelp(box); }
+// Whether text editing began.
+bool begin_edit(BoxComponent* box) { return boxcomponent_beginclickedit(box); }
 
 void deselect_all(PatcherComponent* c)
 {

@@ -553,6 +553,13 @@ private:
 // The canvas listeners every canvas starts with. Each goes with its canvas.
 void patchercomponent_addstandardlisteners(PatcherComponent* canvas);
 
+// Box text editing (canvas_text_editing.cpp): the view's edit box messages;
+// a click's editing, which the debugger's trace loop holds off; Option-click
+// help.
+void patcherview_addtexteditingmessages(t_class* c);
+bool boxcomponent_beginclickedit(BoxComponent* box);
+void boxcomponent_openhelp(BoxComponent* box);
+
 // The view's messages for the canvas's overlays (canvas_overlays.cpp).
 extern "C" {
 long patcherview_disableui(t_patcherview* x, long flag);

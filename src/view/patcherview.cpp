@@ -1083,6 +1083,7 @@ extern "C" void patcherview_initclass(void)
     class_addmethod(c, (method)patcherview_linenotify, "linenotify", A_GIMME, 0);
     patcherview_addcommands(c);
     patcherview_addfindmessages(c);
+    patcherview_addtexteditingmessages(c);
     add_late_attributes(c);
     class_register(S("nobox"), c);
     s_class = c;
