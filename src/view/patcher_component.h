@@ -364,6 +364,11 @@ public:
     // Calls the object's `key` or `keyup` method; whether it took the key.
     bool sendKeyMessageToObject(t_object* o, const juce::KeyPress& key, t_symbol* selector,
                                 bool repeat);
+    // The help key, and a key typed on the one selected box that opens its
+    // text; whether the key was used.
+    bool keyEditsSelection(const juce::KeyPress& key);
+    // The application's key command for the key, run at the mouse.
+    bool runKeyCommand(const juce::KeyPress& key);
 
     // ---- editing commands (canvas_commands.cpp) ----
     void menu_cut();

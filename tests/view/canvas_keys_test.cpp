@@ -6,11 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "app/kiv_internal.h"
 #include "kiv/atoms.h"
+#include "kiv/preferences.h"
 #include "kiv/jpatcher_accessors.h"
 #include "kiv/objects.h"
 #include "kiv/symbols.h"
 #include "view/patcherview_find.h"
+#include "view/textfield_component.h"
+#include "view/textfield_editor.h"
 #include "view/view_fixture.h"
 
 namespace {
@@ -166,6 +170,98 @@ TEST_F(Keys, AnUnusedEscapeClosesTheFindBar)
     EXPECT_FALSE(press(juce::KeyPress(juce::KeyPress::escapeKey)));
     patcherview_findbar_state(view, &bar);
     EXPECT_FALSE(bar.visible);
+}
+
+// A box's text opens at a key typed on it alone: at Return, and at any key
+// when typing edits the selected box; the key is the first of the text.
+TEST_F(Keys, ATypedKeyOpensTheOneSelectedBoxsText)
+{
+    // The preference lives on the application object.
+    m_obj_init();
+    t_object* obj = make_box_text(p.obj, "obj-1", "pack 0 0", 20, 100);
+    open(true);
+    BoxComponent* bc = canvas()->boxComponentFromBox(obj);
+    TextfieldComponent* tf = bc->getTextfieldComponent();
+    ASSERT_NE(tf, nullptr);
+    const juce::KeyPress x('x', {}, 'x');
+    struct Case {
+        char autoedit;
+        juce::KeyPress key;
+        bool opens;
+        const char* text;
+    } cases[] = {
+        {0, x, false, ""},
+        {0, juce::KeyPress(juce::KeyPress::returnKey), true, "pack 0 0"},
+        {1, x, true, "x"},
+        {1, juce::KeyPress('x', juce::ModifierKeys::altModifier, 'x'), false, ""},
+        {1, juce::KeyPress(juce::KeyPress::escapeKey), false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key.getTextDescription() + " autoedit " + juce::String((int)c.autoedit));
+        preferences_setchar("autoboxedit_patching", c.autoedit);
+        canvas()->boxSelection.selectOnly(bc);
+        press(c.key);
+        ASSERT_EQ(tf->getEditor() != nullptr, c.opens);
+        if (!c.opens)
+            continue;
+        EXPECT_EQ(tf->getEditor()->getText(), c.text);
+        // Opened, it is no longer selected.
+        EXPECT_EQ(canvas()->boxSelection.getNumSelected(), 0);
+        canvas()->endEditBox();
+    }
+    // With a cord selected as well, no box is the one.
+    canvas()->boxSelection.selectOnly(bc);
+    canvas()->lineSelection.addToSelection(canvas()->lineComponents()[0]);
+    press(juce::KeyPress(juce::KeyPress::returnKey));
+    EXPECT_EQ(tf->getEditor(), nullptr);
+    preferences_setchar("autoboxedit_patching", 0);
+}
+
+// What the test key command heard: its arguments and where it ran.
+std::vector<std::string>& commands()
+{
+    static std::vector<std::string> c;
+    return c;
+}
+
+void view_keytestcommand(t_object*, long n, t_atom* av, double x, double y)
+{
+    std::string s = std::to_string(n);
+    for (long i = 0; i < n; i++)
+        s += " " + std::to_string((long)atom_getlong(av + i));
+    commands().push_back(s + " at " + std::to_string((long)x) + " " + std::to_string((long)y));
+}
+
+TEST_F(Keys, AKeyCommandRunsAtTheMouseSnappedToTheGrid)
+{
+    // The key commands live on the application object.
+    m_obj_init();
+    class_addmethod(patcherview_class(), (method)view_keytestcommand, "keytestcommand", A_CANT,
+                    0);
+    t_atom def[4];
+    atom_setsym(def, S("j"));
+    atom_setsym(def + 1, S("patcher"));
+    atom_setsym(def + 2, S("keytestcommand"));
+    atom_setlong(def + 3, 7);
+    object_method_typed(S("kiv")->thing, S("definecommand"), 4, def, nullptr);
+    double grid[2] = {10, 10};
+    object_attr_setdouble_array(p.obj, S("gridsize"), 2, grid);
+    open(true);
+    rec(view)->gridsnap = 1;
+    commands().clear();
+    // The mouse over canvas point (23, 47).
+    int cx = 0, cy = 0;
+    canvas()->canvasToComponentPosition(canvas()->getContent(), 23, 47, &cx, &cy);
+    juce::Desktop::setMousePosition(canvas()->getContent()->localPointToGlobal(juce::Point<int>(cx, cy)));
+    // The other case of the letter finds the command too.
+    EXPECT_TRUE(press(juce::KeyPress('J', juce::ModifierKeys::shiftModifier, 'J')));
+    EXPECT_EQ(commands(), std::vector<std::string>{"1 7 at 20 50"});
+    // Locked, keys run no commands.
+    commands().clear();
+    object_free(view);
+    open(false);
+    press(juce::KeyPress('j', {}, 'j'));
+    EXPECT_TRUE(commands().empty());
 }
 
 }  // namespace
