@@ -3,15 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/kiv_internal.h"
 #include "kiv/atoms.h"
-#include "kiv/preferences.h"
+#include "kiv/attr_access.h"
+#include "kiv/attributes.h"
+#include "kiv/object_attributes.h"
 #include "kiv/jpatcher_accessors.h"
+#include "kiv/preferences.h"
 #include "kiv/objects.h"
 #include "kiv/symbols.h"
+#include "patcher/box_internal.h"
 #include "view/patcherview_find.h"
 #include "view/textfield_component.h"
 #include "view/textfield_editor.h"
@@ -262,6 +267,28 @@ TEST_F(Keys, AKeyCommandRunsAtTheMouseSnappedToTheGrid)
     open(false);
     press(juce::KeyPress('j', {}, 'j'));
     EXPECT_TRUE(commands().empty());
+}
+
+// Locked, Tab leaves a box for the one its `nextfocus` names, when that one
+// takes the keys; otherwise the canvas gets them.
+TEST_F(Keys, LockedTabFollowsTheNextFocusName)
+{
+    open(false);
+    // A box whose class names its focus successor.
+    object_addattr(p.byid("a"), attribute_new("nextfocus", S("symbol"), 0,
+                                              (method)jbox_attrgetnextfocus,
+                                              (method)jbox_attrsetnextfocus));
+    object_attr_setsym(p.byid("a"), S("nextfocus"), S("b"));
+    ASSERT_EQ(object_attr_getsym(p.byid("a"), S("nextfocus")), S("b"));
+    std::unique_ptr<juce::ComponentTraverser> traverser =
+        canvas()->getContent()->createFocusTraverser();
+    // b does not take the keys yet.
+    EXPECT_EQ(traverser->getNextComponent(comp("a")), canvas()->getContent());
+    reinterpret_cast<t_jbox*>(p.byid("b"))->canhilite = 1;
+    object_method(view, S("boxnotify"), S("canhilite"), p.byid("b"));
+    EXPECT_EQ(traverser->getNextComponent(comp("a")), comp("b"));
+    // b names nothing: back to the canvas.
+    EXPECT_EQ(traverser->getNextComponent(comp("b")), canvas()->getContent());
 }
 
 }  // namespace

@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/kiv_internal.h"
+#include "app/prefs_internal.h"
+#include "files/prefs_home.h"
 #include "kiv/atoms.h"
 #include "kiv/attr_access.h"
 #include "kiv/jpatcher.h"
@@ -14,6 +18,7 @@
 #include "kiv/memory.h"
 #include "kiv/objects.h"
 #include "kiv/symbols.h"
+#include "kiv/translation.h"
 #include "patcher/patcher_services.h"
 #include "support/queue_drain.h"
 #include "view/patcherview_find.h"
@@ -326,6 +331,34 @@ TEST_F(Find, TheSubpatcherMenuListsTheLiveOnesWithTheirCounts)
     t_findbar_state s{};
     patcherview_findbar_state(shown, &s);
     EXPECT_EQ(s.count, 3);
+}
+
+// A translation is used only when it keeps the English conversions: a
+// format that swaps or changes them gives way to the English one.
+TEST_F(Find, TranslatedResultFormatsKeepTheEnglishConversions)
+{
+    m_obj_init();
+    translation_initpreferences();
+    PrefsHome home;
+    std::string folder = home.tree.folder("translations");
+    home.tree.folder("translations/xx");
+    home.tree.file("translations/xx/t.csv",
+                   "match,Treffer\n%ld %s,%s: %ld\n(%lld in a subpatcher),(%s unten)\n");
+    std::ofstream(home.folder() + "/translation.kivpref")
+        << R"j({"current_translation":"xx (xx)"})j";
+    translation_initfrom(posix_folder_id(folder));
+    ASSERT_STREQ(str_tr("match"), "Treffer");
+
+    t_object* sub = jpatcher_subpatcherfrombox(make_box_text(p.obj, "obj-1", "p one", 20, 60));
+    ASSERT_NE(sub, nullptr);
+    make_box_text(p.obj, "obj-2", "pack", 20, 20);
+    make_box_text(sub, "obj-3", "pack", 20, 20);
+    make_box_text(sub, "obj-4", "pack", 20, 40);
+    open(true);
+    search("pack");
+    EXPECT_STREQ(bar().result1, "1 Treffer");
+    EXPECT_STREQ(bar().result2, "(2 in a subpatcher)");
+    translation_reset();
 }
 
 }  // namespace
