@@ -57,6 +57,18 @@ void edittestbox_settext(t_edittestbox* x, const char* text)
 
 void edittestbox_enter(t_edittestbox*) { heard().push_back("enter"); }
 
+long edittestbox_key(t_edittestbox*, t_object*, long, long, long character)
+{
+    heard().push_back("key " + std::to_string(character));
+    return 1;
+}
+
+long edittestbox_keyup(t_edittestbox*, t_object*, long, long, long character)
+{
+    heard().push_back("keyup " + std::to_string(character));
+    return 0;
+}
+
 void* edittestbox_new(t_symbol* s, long argc, t_atom* argv)
 {
     t_class* c = class_findbyname(S("box"), s);
@@ -88,6 +100,8 @@ void edittestbox_setup()
     jbox_initclass(c, JBOX_TEXTFIELD);
     class_addmethod(c, (method)edittestbox_settext, "settext", A_CANT, 0);
     class_addmethod(c, (method)edittestbox_enter, "enter", A_CANT, 0);
+    class_addmethod(c, (method)edittestbox_key, "key", A_CANT, 0);
+    class_addmethod(c, (method)edittestbox_keyup, "keyup", A_CANT, 0);
     class_register(S("box"), c);
 }
 
@@ -307,6 +321,18 @@ TEST_F(BoxTextEditing, TheViewsMessagesOpenAndEndTheEditingAndIgnoreNoBox)
     EXPECT_EQ(field()->getEditor(), nullptr);
     EXPECT_EQ(object_attr_getobj(jbox_get_textfield(box), S("editview")), nullptr);
     EXPECT_EQ(heard_of("enter").size(), 1u);
+}
+
+// A key the box took twice before its release goes up once.
+TEST_F(BoxTextEditing, ABoxKeyPressedTwiceGoesUpOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    const juce::KeyPress k('k', {}, 'k');
+    EXPECT_TRUE(component()->keyPressed(k));
+    EXPECT_TRUE(component()->keyPressed(k));
+    component()->keyStateChanged(false);
+    component()->keyStateChanged(false);
+    EXPECT_EQ(heard(), (std::vector<std::string>{"key 107", "key 107", "keyup 107"}));
 }
 
 }  // namespace
