@@ -297,7 +297,7 @@ void patcherview_findresults2clicked(t_patcherview* x, double sx, double sy)
             long long count = (long long)atom_getlong(&pairs[(size_t)(2 * i + 1)]);
             char suffix[64];
             snprintf_tr(suffix, sizeof suffix, " (%lld match%s)", count, count == 1 ? "" : "es");
-            menu.addItem((int)i + 1, juce::String::fromUTF8(description) + suffix);
+            menu.addItem((int)i + 1, juce::String::fromUTF8(description) + juce::String::fromUTF8(suffix));
         }
         juce::Rectangle<int> at(juce::roundToInt(sx), juce::roundToInt(sy), 1, 1);
         int choice = menu.showMenu(
