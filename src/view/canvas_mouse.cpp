@@ -252,6 +252,8 @@ bool PatcherComponent::mouseDown(const juce::MouseEvent& e, BoxComponent* box, l
             result = true;
     }
     // Ending another canvas's text editing may free this box: see the guard.
+    if (code != 4)
+        endEditingForClickOn(box);
     if (!guard)
         return false;
     if (result)
@@ -514,6 +516,7 @@ void PatcherComponent::mouseDown(const juce::MouseEvent& e)
     CanvasGesture& g = gesture_;
     long mods = mods_of(e);
     g.mouseIsDown = true;
+    endEditingForClickOn(nullptr);
     if (content_->isShowing())
         content_->grabKeyboardFocus();
     juce::Point<int> p = worldPoint(e);

@@ -83,6 +83,17 @@ BoxComponent* PatcherComponent::endEditBox()
     return guard && again ? boxComponentFromBox(again) : nullptr;
 }
 
+void PatcherComponent::endEditingForClickOn(BoxComponent* clicked)
+{
+    PatcherComponent* top = getTopLevelPatcherComponent();
+    PatcherComponent* holder = top ? top->editCanvas_.getComponent() : nullptr;
+    if (!holder)
+        holder = this;
+    BoxComponent* editing = holder->getCurrentEditBox();
+    if (editing && editing != clicked)
+        holder->endEditBox();
+}
+
 void PatcherComponent::setEditBoxCaretPosition(long position)
 {
     if (BoxComponent* bc = editBox_.getComponent())

@@ -547,6 +547,8 @@ public:
     BoxComponent* endEditBox();
     void setEditBoxCaretPosition(long position);
     void setEditBoxHighlightedRegion(long start, long end);
+    // A mouse down on the canvas or on another box ends the window's editing.
+    void endEditingForClickOn(BoxComponent* clicked);
 
 private:
     juce::Component::SafePointer<BoxComponent> editBox_;

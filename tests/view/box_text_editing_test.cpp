@@ -335,4 +335,21 @@ TEST_F(BoxTextEditing, ABoxKeyPressedTwiceGoesUpOnce)
     EXPECT_EQ(heard(), (std::vector<std::string>{"key 107", "key 107", "keyup 107"}));
 }
 
+// A click on empty canvas ends the editing and enters what was typed.
+TEST_F(BoxTextEditing, AClickElsewhereEndsTheEditing)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    clickField();
+    ASSERT_NE(field()->getEditor(), nullptr);
+    type("z");
+    int x = 0, y = 0;
+    canvas()->canvasToComponentPosition(canvas(), 300, 250, &x, &y);
+    auto empty = peer()->getComponent().getLocalPoint(canvas(), juce::Point<int>(x, y)).toFloat();
+    mouse(empty, 0);
+    mouse(empty, juce::ModifierKeys::leftButtonModifier);
+    mouse(empty, 0);
+    EXPECT_EQ(field()->getEditor(), nullptr);
+    EXPECT_EQ(heard_of("enter").size(), 1u);
+}
+
 }  // namespace
