@@ -183,11 +183,17 @@ TEST_F(Keys, ATypedKeyOpensTheOneSelectedBoxsText)
 {
     // The preference lives on the application object.
     m_obj_init();
-    t_object* obj = make_box_text(p.obj, "obj-1", "pack 0 0", 20, 100);
+    make_box_text(p.obj, "obj-1", "pack 0 0", 20, 100);
     open(true);
-    BoxComponent* bc = canvas()->boxComponentFromBox(obj);
-    TextfieldComponent* tf = bc->getTextfieldComponent();
-    ASSERT_NE(tf, nullptr);
+    auto box = [&] { return canvas()->boxComponentFromBox(p.byid("obj-1")); };
+    ASSERT_NE(box()->getTextfieldComponent(), nullptr);
+    // With a cord selected as well, no box is the one.
+    canvas()->boxSelection.selectOnly(box());
+    canvas()->lineSelection.addToSelection(canvas()->lineComponents()[0]);
+    press(juce::KeyPress(juce::KeyPress::returnKey));
+    EXPECT_EQ(box()->getTextfieldComponent()->getEditor(), nullptr);
+    canvas()->lineSelection.deselectAll();
+
     const juce::KeyPress x('x', {}, 'x');
     struct Case {
         char autoedit;
@@ -197,15 +203,17 @@ TEST_F(Keys, ATypedKeyOpensTheOneSelectedBoxsText)
     } cases[] = {
         {0, x, false, ""},
         {0, juce::KeyPress(juce::KeyPress::returnKey), true, "pack 0 0"},
-        {1, x, true, "x"},
         {1, juce::KeyPress('x', juce::ModifierKeys::altModifier, 'x'), false, ""},
         {1, juce::KeyPress(juce::KeyPress::escapeKey), false, ""},
+        // Last: entering the new text makes a new box of it.
+        {1, x, true, "x"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key.getTextDescription() + " autoedit " + juce::String((int)c.autoedit));
         preferences_setchar("autoboxedit_patching", c.autoedit);
-        canvas()->boxSelection.selectOnly(bc);
+        canvas()->boxSelection.selectOnly(box());
         press(c.key);
+        TextfieldComponent* tf = box()->getTextfieldComponent();
         ASSERT_EQ(tf->getEditor() != nullptr, c.opens);
         if (!c.opens)
             continue;
@@ -214,11 +222,6 @@ TEST_F(Keys, ATypedKeyOpensTheOneSelectedBoxsText)
         EXPECT_EQ(canvas()->boxSelection.getNumSelected(), 0);
         canvas()->endEditBox();
     }
-    // With a cord selected as well, no box is the one.
-    canvas()->boxSelection.selectOnly(bc);
-    canvas()->lineSelection.addToSelection(canvas()->lineComponents()[0]);
-    press(juce::KeyPress(juce::KeyPress::returnKey));
-    EXPECT_EQ(tf->getEditor(), nullptr);
     preferences_setchar("autoboxedit_patching", 0);
 }
 
