@@ -111,6 +111,9 @@ void BoxComponent::notify_locked(bool locked)
         else
             contained_->setInterceptsMouseClicks(false, false);
     }
+    // Locking ends an editing of the box's text.
+    if (locked && textfield_ && textfield_->getEditor())
+        endEdit();
     if (textfield_)
         textfield_->updateMouseInterception();
 }

@@ -21,7 +21,9 @@
 #include "kiv/symbols.h"
 #include "patcher/box_internal.h"
 #include "patcher/patcher_internal.h"
+#include "kiv/textfield.h"
 #include "view/patcher_component.h"
+#include "view/textfield_component.h"
 
 namespace {
 
@@ -391,7 +393,9 @@ void BoxComponent::focusGainedHandling()
     focusTold_ = true;
     if (method m = zgetfn(box_, S("focusgained")))
         ((void (*)(t_object*, t_object*))m)(box_, &view->ob);
-    // Text fields begin editing here once box text editing lands.
+    if (textfield_ && textfield_->textfield() &&
+        !textfield_get_noactivate(textfield_->textfield()))
+        beginEdit(nullptr);
 }
 
 void BoxComponent::focusLostHandling()

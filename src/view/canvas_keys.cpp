@@ -3,6 +3,7 @@
 // delegate and reports every key going down and up to the objects that
 // listen to the keyboard. Tab in a locked view follows the boxes' focus chain.
 
+#include <algorithm>
 #include <vector>
 
 #include "graphics/input_codes.h"
@@ -15,7 +16,12 @@
 #include "kiv/jpatcher_accessors.h"
 #include "kiv/objects.h"
 #include "kiv/symbols.h"
+#include "kiv/atomarray.h"
+#include "kiv/preferences.h"
+#include "patcher/patcher_internal.h"
 #include "patcher/patcher_services.h"
+#include "patcher/patcher_snap.h"
+#include "shell/menus_internal.h"
 #include "shell/toolkit_events.h"
 #include "view/box_moving.h"
 #include "view/patcher_component.h"
@@ -45,6 +51,39 @@ HeldKey held_key(const juce::KeyPress& key, bool repeat)
     return {key, kiv_character_from_juce_keypress(key, extra), (long)record.nativeKeyCode,
             kiv_modifiers_from_juce_modifier_keys(key.getModifiers(), repeat ? 1 : 0, extra),
             kiv_keycode_from_juce_keycode(key.getKeyCode())};
+}
+
+// Without the application object there are no preferences: all off.
+char pref_char(const char* name) { return S("kiv")->thing ? preferences_getchar(name) : 0; }
+
+// The help key: help for the one selected box, else the introduction.
+constexpr int kHelpKey = 5;
+
+// The application's key command for the character in a patcher, trying the
+// other case of a letter when the typed one has none.
+t_object* lookup_key_command(long character)
+{
+    t_object* kiv = S("kiv")->thing;
+    if (!kiv || character <= 0 || character > 0x10ffff)
+        return nullptr;
+    auto lookup = [kiv](juce::juce_wchar c) -> t_object* {
+        juce::String text = juce::String::charToString(c);
+        t_atom args[2];
+        atom_setsym(args, S("patcher"));
+        atom_setsym(args + 1, gensym(text.toRawUTF8()));
+        t_atom rv;
+        atom_setsym(&rv, S(""));
+        object_method(kiv, S("lookupcommand"), S("lookupcommand"), (void*)(t_ptr_int)2, args,
+                      &rv);
+        return atom_gettype(&rv) == A_OBJ ? (t_object*)atom_getobj(&rv) : nullptr;
+    };
+    auto c = (juce::juce_wchar)character;
+    if (t_object* found = lookup(c))
+        return found;
+    juce::juce_wchar other = juce::CharacterFunctions::isUpperCase(c)
+                                 ? juce::CharacterFunctions::toLowerCase(c)
+                                 : juce::CharacterFunctions::toUpperCase(c);
+    return other != c ? lookup(other) : nullptr;
 }
 
 long arrow_direction(const juce::KeyPress& key)
@@ -166,6 +205,10 @@ bool PatcherComponent::keyPressedFromContentComponent(const juce::KeyPress& key)
                 deleteSelection();
             used = true;
         }
+        if (!used && guard)
+            used = keyEditsSelection(key);
+        if (!used && guard && !repeat)
+            used = runKeyCommand(key);
     }
     if (!guard)
         return true;
@@ -216,4 +259,58 @@ void PatcherComponent::keyStateChangedFromContentComponent()
         if (guard && view && view->keydelegate)
             sendKeyMessageToObject(view->keydelegate, k.press, S("keyup"), false);
     }
+}
+
+bool PatcherComponent::keyEditsSelection(const juce::KeyPress& key)
+{
+    if (key.getKeyCode() == kHelpKey) {
+        if (boxSelection.getNumSelected() == 1) {
+            if (view)
+                object_method(&view->ob, S("help"));
+        } else if (t_object* kiv = S("kiv")->thing) {
+            object_method(kiv, S("docintro"));
+        }
+        return true;
+    }
+    if (boxSelection.getNumSelected() != 1 || lineSelection.getNumSelected() ||
+        key.getKeyCode() == juce::KeyPress::escapeKey)
+        return false;
+    bool autoedit = pref_char(getPresentation() ? "autoboxedit_presentation" : "autoboxedit_patching");
+    if (!autoedit && key.getKeyCode() != juce::KeyPress::returnKey)
+        return false;
+    if (key.getModifiers().isCommandDown() || key.getModifiers().isAltDown() || in_trace_loop())
+        return false;
+    auto* bc = dynamic_cast<BoxComponent*>(boxSelection.getSelectedItem(0));
+    juce::Component::SafePointer<PatcherComponent> guard(this);
+    // The key is the first the opened text gets.
+    if (!bc || !bc->beginEdit(&key))
+        return false;
+    if (guard)
+        boxSelection.deselectAll();
+    return true;
+}
+
+bool PatcherComponent::runKeyCommand(const juce::KeyPress& key)
+{
+    HeldKey k = held_key(key, false);
+    t_object* entry = lookup_key_command(k.character);
+    auto* p = reinterpret_cast<t_jpatcher*>(patcher);
+    if (!entry || !view || !p || !interface_keycommand_enabled(entry, p->classnamespace))
+        return false;
+    long ac = 0;
+    t_atom* av = nullptr;
+    if (atomarray_getatoms((t_atomarray*)entry, &ac, &av) || ac < 3)
+        return false;
+    method m = zgetfn(&view->ob, atom_getsym(av + 2));
+    if (!m)
+        return false;
+    // The command lands where the mouse is over the canvas.
+    juce::Point<int> mouse = content_->getMouseXYRelative();
+    double x = 0, y = 0;
+    componentPositionToCanvas(content_, mouse.x, mouse.y, &x, &y);
+    if (view->gridsnap)
+        jpatcher_snappointtogrid(patcher, &x, &y);
+    long n = std::min((long)atom_getlong(av), ac - 3);
+    ((void (*)(t_object*, long, t_atom*, double, double))m)(&view->ob, n, av + 3, x, y);
+    return true;
 }

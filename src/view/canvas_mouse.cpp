@@ -84,9 +84,9 @@ void show_object_palette(PatcherComponent* c, const juce::MouseEvent& e)
 {
     objectinsert_showpalette(c, e);
 }
-void open_help(BoxComponent*) {}
-// Whether text editing began; it never does until box text editing lands.
-bool begin_edit(BoxComponent*) { return false; }
+void open_help(BoxComponent* box) { boxcomponent_openhelp(box); }
+// Whether text editing began.
+bool begin_edit(BoxComponent* box) { return boxcomponent_beginclickedit(box); }
 
 void deselect_all(PatcherComponent* c)
 {
@@ -291,6 +291,8 @@ bool PatcherComponent::mouseDown(const juce::MouseEvent& e, BoxComponent* box, l
             result = true;
     }
     // Ending another canvas's text editing may free this box: see the guard.
+    if (code != 4)
+        endEditingForClickOn(box);
     if (!guard)
         return false;
     if (result)
@@ -577,6 +579,7 @@ void PatcherComponent::mouseDown(const juce::MouseEvent& e)
     CanvasGesture& g = gesture_;
     long mods = mods_of(e);
     g.mouseIsDown = true;
+    endEditingForClickOn(nullptr);
     if (content_->isShowing())
         content_->grabKeyboardFocus();
     juce::Point<int> p = worldPoint(e);

@@ -33,35 +33,15 @@ namespace {
 
 t_symbol* S(const char* s) { return gensym(s); }
 
-// Box text editing is not built yet: until it is, a box counts as edited
-// in a view while its text field's edit view is that view, which is what
-// the view's `editbox` reads. The initial text replaces the box's own.
-// Stand-in: the canvas's own entry for editing a box replaces this body.
+// The inserted box opens its text, the given text in place of its own.
 void begin_edit_box(PatcherComponent* canvas, t_object* box, t_symbol* text)
 {
-    t_object* tf = box ? jbox_get_textfield(box) : nullptr;
-    if (!tf || !canvas->view)
-        return;
-    if (text && text != S(""))
-        object_method(tf, S("settext"), text->name);
-    object_method(tf, S("seteditview"), &canvas->view->ob);
-    if (BoxComponent* bc = canvas->boxComponentFromBox(box))
-        if (TextfieldComponent* tc = bc->getTextfieldComponent())
-            tc->somethingChanged();
+    if (box)
+        canvas->beginEditBox(box, text && text != S("") ? text->name : nullptr);
 }
 
-// Text editing elsewhere in the canvas ends before a box is inserted.
-// Stand-in until box text editing lands: no box is ever edited but through
-// the stand-in above, whose editing ends by clearing the edit view.
-void end_edit_boxes(PatcherComponent* canvas)
-{
-    for (BoxComponent* bc : canvas->boxComponents())
-        if (TextfieldComponent* tc = bc->getTextfieldComponent())
-            if (tc->isEditing()) {
-                object_method(tc->textfield(), S("seteditview"), nullptr);
-                tc->somethingChanged();
-            }
-}
+// Text editing elsewhere in the window ends before a box is inserted.
+void end_edit_boxes(PatcherComponent* canvas) { canvas->endEditBox(); }
 
 void set_target(t_patcherview* x, t_object* target)
 {
@@ -130,7 +110,7 @@ t_object* patcherview_inserttextobj_autocomplete(t_patcherview* x, long ac, t_at
     if (!jpatcher_getnewobjects(x->patcher, &n, &boxes) && n > 0 && boxes) {
         made = (t_object*)atom_getobj(boxes);
         begin_edit_box(canvas, made, text);
-        // Class-name completion comes with box text editing.
+        // Class-name completion waits for the completion service, unbuilt.
         (void)autocomplete;
     }
     if (boxes)

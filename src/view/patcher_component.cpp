@@ -22,8 +22,8 @@
 #include "kiv/symbols.h"
 #include "patcher/box_internal.h"
 #include "patcher/patcher_internal.h"
-#include "view/sizing_handles.h"
 #include "view/cord_handles.h"
+#include "view/sizing_handles.h"
 
 namespace {
 

@@ -368,6 +368,11 @@ public:
     // Calls the object's `key` or `keyup` method; whether it took the key.
     bool sendKeyMessageToObject(t_object* o, const juce::KeyPress& key, t_symbol* selector,
                                 bool repeat);
+    // The help key, and a key typed on the one selected box that opens its
+    // text; whether the key was used.
+    bool keyEditsSelection(const juce::KeyPress& key);
+    // The application's key command for the key, run at the mouse.
+    bool runKeyCommand(const juce::KeyPress& key);
 
     // ---- editing commands (canvas_commands.cpp) ----
     void menu_cut();
@@ -473,8 +478,6 @@ public:
     bool getDragAndDropActive() const { return dragAndDropActive_; }
     // Cords being drawn by mouse (cord_editing.cpp).
     bool hasPendingLines() const { return !cordEdit.pending.empty(); }
-    // The box whose text is being edited: none until box text editing lands.
-    BoxComponent* getCurrentEditBox() const { return nullptr; }
     // A clicked box freed mid-gesture: its mouse up comes first.
     void boxGoingDuringGesture(BoxComponent* box);
     const CanvasGesture& gesture() const { return gesture_; }
@@ -601,10 +604,38 @@ public:
     CordEditState cordEdit;
     // The cord gestures change the gesture state too.
     CanvasGesture& gestureState() { return gesture_; }
+
+    // ---- box text editing (canvas_text_editing.cpp) ----
+    // The box whose text is being edited here, or none; at most one a window.
+    BoxComponent* getCurrentEditBox() const { return editBox_.getComponent(); }
+    void setCurrentEditBox(BoxComponent* box);
+    // Deselects everything, opens the box's text and, given text, puts it in
+    // place of the old. Nothing for a box without a component here.
+    void beginEditBox(t_object* box, const char* text);
+    // Ends the editing; the component of the box it leaves (which may be a
+    // new one made from the text), or none.
+    BoxComponent* endEditBox();
+    void setEditBoxCaretPosition(long position);
+    void setEditBoxHighlightedRegion(long start, long end);
+    // A mouse down on the canvas or on another box ends the window's editing.
+    void endEditingForClickOn(BoxComponent* clicked);
+
+private:
+    juce::Component::SafePointer<BoxComponent> editBox_;
+    // In a window's top-level canvas: the canvas (maybe an embedded one)
+    // holding the window's edit box.
+    juce::Component::SafePointer<PatcherComponent> editCanvas_;
 };
 
 // The canvas listeners every canvas starts with. Each goes with its canvas.
 void patchercomponent_addstandardlisteners(PatcherComponent* canvas);
+
+// Box text editing (canvas_text_editing.cpp): the view's edit box messages;
+// a click's editing, which the debugger's trace loop holds off; Option-click
+// help.
+void patcherview_addtexteditingmessages(t_class* c);
+bool boxcomponent_beginclickedit(BoxComponent* box);
+void boxcomponent_openhelp(BoxComponent* box);
 
 // The view's messages for the canvas's overlays (canvas_overlays.cpp).
 extern "C" {
@@ -758,6 +789,16 @@ private:
     std::unique_ptr<juce::ComponentMovementWatcher> movementWatcher_;
     void focusGainedHandling();
     void focusLostHandling();
+
+public:
+    // ---- box text editing (canvas_text_editing.cpp) ----
+    // Opens the text for editing, typing `key` into it when given; false
+    // when the box has no text to edit here.
+    bool beginEdit(const juce::KeyPress* key = nullptr);
+    void endEdit();
+    // The object hears the text as it is typed; box text is fitted to it.
+    void textfieldComponentNotifyTextChanged(const char* text);
+    void textfieldComponentNotifyTextChangedFromMenuCommand();
 };
 
 // The side of the square a cord must touch to be hit, in pixels.

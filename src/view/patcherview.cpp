@@ -1074,6 +1074,8 @@ extern "C" void patcherview_initclass(void)
     patcherview_addcommands(c);
     patcherview_addfindmessages(c);
     patcherview_addinsertmessages(c);
+
+    patcherview_addtexteditingmessages(c);
     add_late_attributes(c);
     class_register(S("nobox"), c);
     s_class = c;

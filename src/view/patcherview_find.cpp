@@ -1,10 +1,12 @@
 // patcherview_find.cpp: the view's side of find in a patcher. The find bar
 // reports typing and clicks to its master view; the view asks its patcher to
 // search, writes the counts back, steps through the matching boxes and
-// selects them. A locked view does not search: its `findmaster` takes the bar.
+// selects them, and offers the subpatchers holding further matches in a
+// menu. A locked view does not search: its `findmaster` takes the bar.
 //
-// The window frame's bar is not bound yet; until it is, the bar's text,
-// flags, labels and state live here, one record per view.
+// The bar's text, flags, labels and state live here, one record per view,
+// so a view without a window searches too; a window frame's bar shows them
+// and reports to the same master.
 
 #include <cstring>
 #include <string>
@@ -18,10 +20,14 @@
 #include "kiv/jpatcher_accessors.h"
 #include "kiv/memory.h"
 #include "kiv/objects.h"
+#include "kiv/preferences.h"
 #include "kiv/qelem.h"
 #include "kiv/symbols.h"
 #include "kiv/translation.h"
+#include "patcher/patcher_services.h"
+#include "tools/pending.h"
 #include "view/patcher_component.h"
+#include "view/patcher_frame.h"
 #include "view/patcherview_find.h"
 
 namespace {
@@ -51,6 +57,27 @@ std::unordered_map<t_patcherview*, FindRecord>& records()
 
 FindRecord& record_of(t_patcherview* x) { return records()[x]; }
 
+// The subpatcher menu: its own colours, in the interface font.
+class FindMenuLook : public juce::LookAndFeel_V4 {
+public:
+    FindMenuLook()
+    {
+        const juce::Colour text(61, 53, 53);
+        setColour(juce::PopupMenu::textColourId, text);
+        setColour(juce::PopupMenu::highlightedTextColourId, text);
+        setColour(juce::PopupMenu::backgroundColourId, juce::Colour(244, 251, 215));
+        setColour(juce::PopupMenu::highlightedBackgroundColourId, juce::Colour(216, 221, 192));
+        setColour(juce::PopupMenu::headerTextColourId, juce::Colour::fromFloatRGBA(0.5f, 0.5f, 0.5f, 1.0f));
+    }
+    juce::Font getPopupMenuFont() override
+    {
+        t_symbol* name = S("kiv")->thing ? preferences_getsym("system_fontname") : nullptr;
+        juce::String face = name && name->name[0] ? juce::String::fromUTF8(name->name)
+                                                  : juce::Font::getDefaultSansSerifFontName();
+        return juce::Font(face, 11.5f, juce::Font::bold);
+    }
+};
+
 bool locked(t_patcherview* x) { return x->canvas && x->canvas->getLocked(); }
 
 // The bar belongs to the window's main view: the holder's `assoc`, else the view.
@@ -65,6 +92,28 @@ t_patcherview* main_view(t_patcherview* x)
 
 FindRecord& bar_of(t_patcherview* x) { return record_of(main_view(x)); }
 
+// The bar of the main view's window frame, when it has one.
+FindComponent* frame_bar(t_patcherview* x)
+{
+    auto* frame = static_cast<PatcherFrameComponent*>(main_view(x)->frame);
+    return frame ? frame->getFindBar() : nullptr;
+}
+
+// What the user typed: the frame's bar holds it when there is one.
+std::string text_of(t_patcherview* x)
+{
+    if (FindComponent* f = frame_bar(x))
+        return f->getFindText().toStdString();
+    return bar_of(x).text;
+}
+
+void set_master(t_patcherview* x, t_object* master)
+{
+    bar_of(x).master = master;
+    if (FindComponent* f = frame_bar(x))
+        f->setFindMaster(master);
+}
+
 void findqfn(t_patcherview* x)
 {
     if (locked(x))
@@ -76,7 +125,7 @@ void findqfn(t_patcherview* x)
     long count = 0, subcount = 0;
     t_atom* boxes = nullptr;
     t_atom* subs = nullptr;
-    std::string text = bar.text;
+    std::string text = text_of(x);
     object_method(x->patcher, S("find"), (void*)text.c_str(), (void*)bar.flags, &count, &boxes,
                   &subcount, &subs);
     if (boxes)
@@ -161,11 +210,25 @@ void patcherview_find(t_patcherview* x)
     bar.selectall = zgetfn(master, S("find_enableselectall")) &&
                     object_method(master, S("find_enableselectall")) != nullptr;
     bar.visible = true;
+    if (auto* frame = static_cast<PatcherFrameComponent*>(m->frame))
+        frame->setFindVisible(true, bar.selectall);
     FindRecord& r = record_of(x);
     r.shown = true;
     if (locked(x))
         r.shownlocked = true;
-    bar.master = master;
+    set_master(x, master);
+}
+
+void patcherview_findactivated(t_patcherview* x)
+{
+    t_patcherview* m = main_view(x);
+    auto* frame = static_cast<PatcherFrameComponent*>(m->frame);
+    bool shown = frame ? frame->isFindVisible() : bar_of(x).visible;
+    if (!shown)
+        return;
+    // The bar searches the view the user works in now.
+    set_master(x, &x->ob);
+    qelem_set(findqelem_of(x));
 }
 
 void patcherview_findfree(t_patcherview* x)
@@ -207,7 +270,52 @@ void patcherview_findselectallclicked(t_patcherview* x)
         select_matches(x, r.boxes.data(), (long)r.boxes.size());
 }
 
-void patcherview_findresults1clicked(t_patcherview*) {}
+void patcherview_findresults1clicked(t_patcherview*, double, double) {}
+
+void patcherview_findresults2clicked(t_patcherview* x, double sx, double sy)
+{
+    // Copies: the menu runs the message loop, which may search again or
+    // free the view.
+    std::vector<t_atom> pairs = record_of(x).subpatchers;
+    std::string text = text_of(x);
+    long n = (long)pairs.size() / 2;
+    long chosen = 0;
+    if (n == 0)
+        return;
+    if (n > 1) {
+        FindMenuLook look;
+        juce::PopupMenu menu;
+        menu.setLookAndFeel(&look);
+        for (long i = 0; i < n; i++) {
+            t_object* sub = jpatcher_frompatcherid(atom_getsym(&pairs[(size_t)(2 * i)]));
+            // A subpatcher freed since the search is left out; the others
+            // keep their numbers.
+            if (!sub)
+                continue;
+            char description[512] = "";
+            jpatcher_getdescription(sub, description, (long)sizeof description);
+            long long count = (long long)atom_getlong(&pairs[(size_t)(2 * i + 1)]);
+            char suffix[64];
+            snprintf_tr(suffix, sizeof suffix, " (%lld match%s)", count, count == 1 ? "" : "es");
+            menu.addItem((int)i + 1, juce::String::fromUTF8(description) + juce::String::fromUTF8(suffix));
+        }
+        juce::Rectangle<int> at(juce::roundToInt(sx), juce::roundToInt(sy), 1, 1);
+        int choice = menu.showMenu(
+            juce::PopupMenu::Options().withTargetScreenArea(at).withItemThatMustBeVisible(1));
+        if (choice <= 0)
+            return;
+        chosen = choice - 1;
+    }
+    t_object* sub = jpatcher_frompatcherid(atom_getsym(&pairs[(size_t)(2 * chosen)]));
+    if (!sub)
+        return;
+    object_method(sub, S("vis"));
+    t_object* view = jpatcher_get_firstview(sub);
+    if (!view || text.empty())
+        return;
+    object_attr_setlong(view, S("locked"), 0);
+    object_method(view, S("executefind"), (void*)text.c_str());
+}
 
 void patcherview_finddoneclicked(t_patcherview* x)
 {
@@ -218,6 +326,8 @@ void patcherview_finddoneclicked(t_patcherview* x)
     FindRecord& bar = bar_of(x);
     bar.visible = false;
     bar.selectall = false;
+    if (auto* frame = static_cast<PatcherFrameComponent*>(main_view(x)->frame))
+        frame->setFindVisible(false, false);
 }
 
 long patcherview_find_enableselectall(t_patcherview*) { return 1; }
@@ -235,28 +345,47 @@ void patcherview_getfindtext(t_patcherview* x, char** text)
 {
     if (!text)
         return;
-    const std::string& t = bar_of(x).text;
+    const std::string t = text_of(x);
     *text = (char*)sysmem_newptr((long)t.size() + 1);
     if (*text)
         memcpy(*text, t.c_str(), t.size() + 1);
 }
 
-void patcherview_setfindtext(t_patcherview* x, const char* text) { bar_of(x).text = text ? text : ""; }
+void patcherview_setfindtext(t_patcherview* x, const char* text)
+{
+    bar_of(x).text = text ? text : "";
+    if (FindComponent* f = frame_bar(x))
+        f->setFindText(juce::String::fromUTF8(text ? text : ""));
+}
 void patcherview_getfindflags(t_patcherview* x, long* flags)
 {
     if (flags)
-        *flags = bar_of(x).flags;
+        *flags = frame_bar(x) ? frame_bar(x)->getFindFlags() : bar_of(x).flags;
 }
-void patcherview_setfindflags(t_patcherview* x, long flags) { bar_of(x).flags = flags; }
+void patcherview_setfindflags(t_patcherview* x, long flags)
+{
+    bar_of(x).flags = flags;
+    if (FindComponent* f = frame_bar(x))
+        f->setFindFlags(flags);
+}
 void patcherview_setfindresult1text(t_patcherview* x, const char* text)
 {
     bar_of(x).result1 = text ? text : "";
+    if (FindComponent* f = frame_bar(x))
+        f->setFindResult1Text(juce::String::fromUTF8(text ? text : ""));
 }
 void patcherview_setfindresult2text(t_patcherview* x, const char* text)
 {
     bar_of(x).result2 = text ? text : "";
+    if (FindComponent* f = frame_bar(x))
+        f->setFindResult2Text(juce::String::fromUTF8(text ? text : ""));
 }
-void patcherview_setfindenablement(t_patcherview* x, long on) { bar_of(x).enabled = on != 0; }
+void patcherview_setfindenablement(t_patcherview* x, long on)
+{
+    bar_of(x).enabled = on != 0;
+    if (FindComponent* f = frame_bar(x))
+        f->setFindEnablement(on != 0);
+}
 
 void patcherview_findbar_state(t_object* view, t_findbar_state* out)
 {
@@ -280,6 +409,8 @@ void patcherview_findbar_type(t_object* view, const char* text)
         return;
     FindRecord& bar = bar_of(x);
     bar.text = text ? text : "";
+    if (FindComponent* f = frame_bar(x))
+        f->setFindText(juce::String::fromUTF8(text ? text : ""));
     if (bar.master)
         object_method(bar.master, S("findtextchanged"));
 }
@@ -298,6 +429,7 @@ void patcherview_addfindmessages(t_class* c)
         {"findprevclicked", (method)patcherview_findprevclicked},
         {"findselectallclicked", (method)patcherview_findselectallclicked},
         {"findresults1clicked", (method)patcherview_findresults1clicked},
+        {"findresults2clicked", (method)patcherview_findresults2clicked},
         {"finddoneclicked", (method)patcherview_finddoneclicked},
         {"find_enableselectall", (method)patcherview_find_enableselectall},
         {"executefind", (method)patcherview_executefind},

@@ -8,6 +8,11 @@ extern "C" {
 void patcherview_addfindmessages(t_class* c);
 // Shows the bar for the view, or hands it to the locked view's `findmaster`.
 void patcherview_find(t_patcherview* x);
+// The view became active: a bar shown in its window searches it now.
+void patcherview_findactivated(t_patcherview* x);
+// The second result label was clicked at the screen point: goes to the
+// subpatcher with matches, chosen from a menu when there are several.
+void patcherview_findresults2clicked(t_patcherview* x, double sx, double sy);
 // Drops the view's search results and bar state with the view.
 void patcherview_findfree(t_patcherview* x);
 void patcherview_setfindtext(t_patcherview* x, const char* text);

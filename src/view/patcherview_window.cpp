@@ -3,6 +3,7 @@
 // requests passed on to the holder, the title, the bar switches, the file
 // type questions of saving, and the menus the frame and toolbar ask for.
 
+#include "view/patcherview_find.h"
 #include "view/patcherview_window.h"
 
 #include <cstdio>
@@ -235,7 +236,8 @@ void patcherview_activate(t_patcherview* x, short flag)
     x->active = on;
     if (x->canvas)
         x->canvas->patcherviewnotify_activate(on);
-    // Rebinding the find bar to the activated view comes with find.
+    if (on)
+        patcherview_findactivated(x);
     if (x->skipactivationpass) {
         x->skipactivationpass = 0;
         return;

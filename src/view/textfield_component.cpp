@@ -2,6 +2,7 @@
 // child of the box component placed inside the text margins.
 
 #include "view/textfield_component.h"
+#include "view/textfield_editor.h"
 
 #include <algorithm>
 
@@ -58,6 +59,8 @@ void TextfieldComponent::place()
 
 bool TextfieldComponent::isEditing() const
 {
+    if (editor_)
+        return true;
     PatcherComponent* canvas = owner_->canvas();
     return textfield_ && canvas->view && field(textfield_)->editview == &canvas->view->ob;
 }
@@ -72,6 +75,12 @@ void TextfieldComponent::updateMouseInterception()
 void TextfieldComponent::somethingChanged()
 {
     updateMouseInterception();
+    if (editor_) {
+        initTextEditorParams();
+        initTextEditorBounds();
+        initTextEditorFont();
+        updateTextEditorText(false);
+    }
     repaint();
 }
 

@@ -3,14 +3,23 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/kiv_internal.h"
 #include "kiv/atoms.h"
+#include "kiv/attr_access.h"
+#include "kiv/attributes.h"
+#include "kiv/object_attributes.h"
 #include "kiv/jpatcher_accessors.h"
+#include "kiv/preferences.h"
 #include "kiv/objects.h"
 #include "kiv/symbols.h"
+#include "patcher/box_internal.h"
 #include "view/patcherview_find.h"
+#include "view/textfield_component.h"
+#include "view/textfield_editor.h"
 #include "view/view_fixture.h"
 
 namespace {
@@ -166,6 +175,123 @@ TEST_F(Keys, AnUnusedEscapeClosesTheFindBar)
     EXPECT_FALSE(press(juce::KeyPress(juce::KeyPress::escapeKey)));
     patcherview_findbar_state(view, &bar);
     EXPECT_FALSE(bar.visible);
+}
+
+// A box's text opens at a key typed on it alone: at Return, and at any key
+// when typing edits the selected box; the key is the first of the text.
+TEST_F(Keys, ATypedKeyOpensTheOneSelectedBoxsText)
+{
+    // The preference lives on the application object.
+    m_obj_init();
+    make_box_text(p.obj, "obj-1", "pack 0 0", 20, 100);
+    open(true);
+    auto box = [&] { return canvas()->boxComponentFromBox(p.byid("obj-1")); };
+    ASSERT_NE(box()->getTextfieldComponent(), nullptr);
+    // With a cord selected as well, no box is the one.
+    canvas()->boxSelection.selectOnly(box());
+    canvas()->lineSelection.addToSelection(canvas()->lineComponents()[0]);
+    press(juce::KeyPress(juce::KeyPress::returnKey));
+    EXPECT_EQ(box()->getTextfieldComponent()->getEditor(), nullptr);
+    canvas()->lineSelection.deselectAll();
+
+    const juce::KeyPress x('x', {}, 'x');
+    struct Case {
+        char autoedit;
+        juce::KeyPress key;
+        bool opens;
+        const char* text;
+    } cases[] = {
+        {0, x, false, ""},
+        {0, juce::KeyPress(juce::KeyPress::returnKey), true, "pack 0 0"},
+        {1, juce::KeyPress('x', juce::ModifierKeys::altModifier, 'x'), false, ""},
+        {1, juce::KeyPress(juce::KeyPress::escapeKey), false, ""},
+        // Last: entering the new text makes a new box of it.
+        {1, x, true, "x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key.getTextDescription() + " autoedit " + juce::String((int)c.autoedit));
+        preferences_setchar("autoboxedit_patching", c.autoedit);
+        canvas()->boxSelection.selectOnly(box());
+        press(c.key);
+        TextfieldComponent* tf = box()->getTextfieldComponent();
+        ASSERT_EQ(tf->getEditor() != nullptr, c.opens);
+        if (!c.opens)
+            continue;
+        EXPECT_EQ(tf->getEditor()->getText(), c.text);
+        // Opened, it is no longer selected.
+        EXPECT_EQ(canvas()->boxSelection.getNumSelected(), 0);
+        canvas()->endEditBox();
+    }
+    preferences_setchar("autoboxedit_patching", 0);
+}
+
+// What the test key command heard: its arguments and where it ran.
+std::vector<std::string>& commands()
+{
+    static std::vector<std::string> c;
+    return c;
+}
+
+void view_keytestcommand(t_object*, long n, t_atom* av, double x, double y)
+{
+    std::string s = std::to_string(n);
+    for (long i = 0; i < n; i++)
+        s += " " + std::to_string((long)atom_getlong(av + i));
+    commands().push_back(s + " at " + std::to_string((long)x) + " " + std::to_string((long)y));
+}
+
+TEST_F(Keys, AKeyCommandRunsAtTheMouseSnappedToTheGrid)
+{
+    // The key commands live on the application object.
+    m_obj_init();
+    class_addmethod(patcherview_class(), (method)view_keytestcommand, "keytestcommand", A_CANT,
+                    0);
+    t_atom def[4];
+    atom_setsym(def, S("j"));
+    atom_setsym(def + 1, S("patcher"));
+    atom_setsym(def + 2, S("keytestcommand"));
+    atom_setlong(def + 3, 7);
+    object_method_typed(S("kiv")->thing, S("definecommand"), 4, def, nullptr);
+    double grid[2] = {10, 10};
+    object_attr_setdouble_array(p.obj, S("gridsize"), 2, grid);
+    open(true);
+    rec(view)->gridsnap = 1;
+    commands().clear();
+    // The mouse over canvas point (23, 47).
+    int cx = 0, cy = 0;
+    canvas()->canvasToComponentPosition(canvas()->getContent(), 23, 47, &cx, &cy);
+    juce::Desktop::setMousePosition(canvas()->getContent()->localPointToGlobal(juce::Point<int>(cx, cy)));
+    // The other case of the letter finds the command too.
+    EXPECT_TRUE(press(juce::KeyPress('J', juce::ModifierKeys::shiftModifier, 'J')));
+    EXPECT_EQ(commands(), std::vector<std::string>{"1 7 at 20 50"});
+    // Locked, keys run no commands.
+    commands().clear();
+    object_free(view);
+    open(false);
+    press(juce::KeyPress('j', {}, 'j'));
+    EXPECT_TRUE(commands().empty());
+}
+
+// Locked, Tab leaves a box for the one its `nextfocus` names, when that one
+// takes the keys; otherwise the canvas gets them.
+TEST_F(Keys, LockedTabFollowsTheNextFocusName)
+{
+    open(false);
+    // A box whose class names its focus successor.
+    object_addattr(p.byid("a"), attribute_new("nextfocus", S("symbol"), 0,
+                                              (method)jbox_attrgetnextfocus,
+                                              (method)jbox_attrsetnextfocus));
+    object_attr_setsym(p.byid("a"), S("nextfocus"), S("b"));
+    ASSERT_EQ(object_attr_getsym(p.byid("a"), S("nextfocus")), S("b"));
+    std::unique_ptr<juce::ComponentTraverser> traverser =
+        canvas()->getContent()->createFocusTraverser();
+    // b does not take the keys yet.
+    EXPECT_EQ(traverser->getNextComponent(comp("a")), canvas()->getContent());
+    reinterpret_cast<t_jbox*>(p.byid("b"))->canhilite = 1;
+    object_method(view, S("boxnotify"), S("canhilite"), p.byid("b"));
+    EXPECT_EQ(traverser->getNextComponent(comp("a")), comp("b"));
+    // b names nothing: back to the canvas.
+    EXPECT_EQ(traverser->getNextComponent(comp("b")), canvas()->getContent());
 }
 
 }  // namespace

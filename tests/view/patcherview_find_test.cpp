@@ -3,12 +3,22 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "app/kiv_internal.h"
+#include "app/prefs_internal.h"
+#include "files/prefs_home.h"
 #include "kiv/atoms.h"
 #include "kiv/attr_access.h"
+#include "kiv/jpatcher.h"
+#include "kiv/jpatcher_accessors.h"
+#include "kiv/memory.h"
 #include "kiv/objects.h"
 #include "kiv/symbols.h"
+#include "kiv/translation.h"
 #include "patcher/patcher_services.h"
 #include "support/queue_drain.h"
 #include "view/patcherview_find.h"
@@ -179,6 +189,176 @@ TEST_F(Find, TheFindTextComesBackAsACopy)
     ASSERT_NE(text, nullptr);
     EXPECT_STREQ(text, "osc");
     sysmem_freeptr(text);
+}
+
+// Activated again, a view takes the bar shown in its window and searches
+// anew; with the bar hidden it does not.
+TEST_F(Find, AnActivatedViewTakesTheShownBarAndSearches)
+{
+    p.box("a", 20, 20, 60, 30, juce::Colours::red);
+    open(true);
+    object_method(view, S("setfindflags"), (void*)(long)JPATCHER_FIND_CLASSNAME);
+    object_method(view, S("executefind"), (void*)"viewtest");
+    drain_queue();
+    EXPECT_EQ(bar().count, 1);
+    p.box("b", 120, 20, 60, 30, juce::Colours::green);
+    object_method(view, S("activate"), (void*)0);
+    object_method(view, S("activate"), (void*)1);
+    EXPECT_EQ(bar().master, view);
+    drain_queue();
+    EXPECT_EQ(bar().count, 2);
+
+    object_method(view, S("finddoneclicked"));
+    p.box("c", 220, 20, 60, 30, juce::Colours::blue);
+    object_method(view, S("activate"), (void*)0);
+    object_method(view, S("activate"), (void*)1);
+    drain_queue();
+    EXPECT_EQ(bar().count, 2);
+}
+
+// Picks from the open subpatcher menu once it shows: notes its items, then
+// chooses the item at `choose` (1 and up), or none at 0.
+struct MenuDriver : std::enable_shared_from_this<MenuDriver> {
+    std::vector<std::string> items;
+    int choose = 0;
+    bool seen = false;
+    // Set once the menu's call returned: a poll still waiting stops.
+    bool done = false;
+    void post()
+    {
+        auto self = shared_from_this();
+        juce::MessageManager::callAsync([self] {
+            if (!self->done)
+                self->poll();
+        });
+    }
+    void poll()
+    {
+        juce::Component* menu = nullptr;
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); i++)
+            if (desktop.getComponent(i)->isShowing() &&
+                desktop.getComponent(i)->getName() == "menu")
+                menu = desktop.getComponent(i);
+        if (!menu) {
+            post();
+            return;
+        }
+        seen = true;
+        for (juce::Component* c : menu->getChildren())
+            if (auto* h = c->getAccessibilityHandler())
+                if (h->getRole() == juce::AccessibilityRole::menuItem)
+                    items.push_back(h->getTitle().toStdString());
+        if (choose == 0) {
+            juce::Image image = menu->createComponentSnapshot(menu->getLocalBounds());
+            juce::File(KIV_WINDOW_PICTURES).createDirectory();
+            juce::FileOutputStream out(
+                juce::File(KIV_WINDOW_PICTURES).getChildFile("find-subpatcher-menu.png"));
+            out.setPosition(0);
+            out.truncate();
+            juce::PNGImageFormat().writeImageToStream(image, out);
+            juce::PopupMenu::dismissAllActiveMenus();
+            return;
+        }
+        for (int i = 0; i < choose; i++)
+            menu->keyPressed(juce::KeyPress(juce::KeyPress::downKey));
+        menu->keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+    }
+};
+
+// Subpatchers with matches are offered in a menu, each with its count; one
+// freed since the search is left out.
+TEST_F(Find, TheSubpatcherMenuListsTheLiveOnesWithTheirCounts)
+{
+    t_object* one = jpatcher_subpatcherfrombox(make_box_text(p.obj, "obj-1", "p one", 20, 20));
+    t_object* three = jpatcher_subpatcherfrombox(make_box_text(p.obj, "obj-2", "p three", 20, 60));
+    t_object* gone = make_box_text(p.obj, "obj-3", "p gone", 20, 100);
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(three, nullptr);
+    ASSERT_NE(jpatcher_subpatcherfrombox(gone), nullptr);
+    make_box_text(one, "obj-4", "pack", 20, 20);
+    for (const char* id : {"obj-5", "obj-6", "obj-7"})
+        make_box_text(three, id, "pack", 20, 20);
+    make_box_text(jpatcher_subpatcherfrombox(gone), "obj-8", "pack", 20, 20);
+    // New subpatchers open in windows of their own: closed, a choice shows them.
+    for (t_object* sub : {one, three, jpatcher_subpatcherfrombox(gone)})
+        while (t_object* v = jpatcher_get_firstview(sub))
+            object_free(v);
+    ASSERT_EQ(jpatcher_get_firstview(three), nullptr);
+    open(true);
+    search("pack");
+    EXPECT_STREQ(bar().result2, "(3 subpatchers have matches)");
+    object_free(gone);
+
+    auto none = std::make_shared<MenuDriver>();
+    none->post();
+    patcherview_findresults2clicked(rec(view), 100, 100);
+    none->done = true;
+    ASSERT_TRUE(none->seen);
+    ASSERT_EQ(none->items.size(), 2u);
+    auto ends_with = [](const std::string& s, const std::string& end) {
+        return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+    };
+    // In the order the search met them.
+    const std::string& a = none->items[0];
+    const std::string& b = none->items[1];
+    EXPECT_TRUE((ends_with(a, " (1 match)") && ends_with(b, " (3 matches)")) ||
+                (ends_with(a, " (3 matches)") && ends_with(b, " (1 match)")))
+        << a << " / " << b;
+    int threeAt = ends_with(a, " (3 matches)") ? 1 : 2;
+    EXPECT_EQ(jpatcher_get_firstview(three), nullptr);
+
+    // Choosing one opens it and searches it for the same text.
+    auto second = std::make_shared<MenuDriver>();
+    second->choose = threeAt;
+    second->post();
+    // The view it opens searches: test-unlocked.
+    patcherview_test_startunlocked(1);
+    patcherview_findresults2clicked(rec(view), 100, 100);
+    patcherview_test_startunlocked(0);
+    second->done = true;
+    ASSERT_TRUE(second->seen);
+    t_object* shown = jpatcher_get_firstview(three);
+    ASSERT_NE(shown, nullptr);
+    char* text = nullptr;
+    object_method(shown, S("getfindtext"), &text);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "pack");
+    sysmem_freeptr(text);
+    // Its search, already asked for, runs with the bar's options.
+    object_method(shown, S("setfindflags"), (void*)(long)JPATCHER_FIND_CLASSNAME);
+    drain_queue();
+    t_findbar_state s{};
+    patcherview_findbar_state(shown, &s);
+    EXPECT_EQ(s.count, 3);
+}
+
+// A translation is used only when it keeps the English conversions: a
+// format that swaps or changes them gives way to the English one.
+TEST_F(Find, TranslatedResultFormatsKeepTheEnglishConversions)
+{
+    m_obj_init();
+    translation_initpreferences();
+    PrefsHome home;
+    std::string folder = home.tree.folder("translations");
+    home.tree.folder("translations/xx");
+    home.tree.file("translations/xx/t.csv",
+                   "match,Treffer\n%ld %s,%s: %ld\n(%lld in a subpatcher),(%s unten)\n");
+    std::ofstream(home.folder() + "/translation.kivpref")
+        << R"j({"current_translation":"xx (xx)"})j";
+    translation_initfrom(posix_folder_id(folder));
+    ASSERT_STREQ(str_tr("match"), "Treffer");
+
+    t_object* sub = jpatcher_subpatcherfrombox(make_box_text(p.obj, "obj-1", "p one", 20, 60));
+    ASSERT_NE(sub, nullptr);
+    make_box_text(p.obj, "obj-2", "pack", 20, 20);
+    make_box_text(sub, "obj-3", "pack", 20, 20);
+    make_box_text(sub, "obj-4", "pack", 20, 40);
+    open(true);
+    search("pack");
+    EXPECT_STREQ(bar().result1, "1 Treffer");
+    EXPECT_STREQ(bar().result2, "(2 in a subpatcher)");
+    translation_reset();
 }
 
 }  // namespace
