@@ -184,52 +184,23 @@ void save_picture(const juce::Image& image, const char* name)
 
 const int kLeft = juce::ModifierKeys::leftButtonModifier;
 
-struct BoxMoving : ::testing::Test {
+struct BoxMoving : ShownViewTest {
     void SetUp() override
     {
         setup_classes();
         juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
     }
-    void TearDown() override
-    {
-        juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
-        if (view)
-            object_free(view);
-        viewclock_test_hold(0);
-    }
+    void TearDown() override { viewclock_test_hold(0); }
     // An unlocked window of 400 by 300, snapping off unless asked for.
     void open(bool snapping = false)
     {
-        patcherview_test_startunlocked(1);
-        t_atom a;
-        atom_setobj(&a, p.obj);
-        view = (t_object*)object_new_typed(S("nobox"), S("patcherview"), 1, &a);
-        patcherview_test_startunlocked(0);
-        ASSERT_NE(view, nullptr);
-        object_attr_setlong(view, S("gridsnap"), 0);
-        object_attr_setlong(view, S("snaptoobjects"), snapping ? 1 : 0);
-        object_method(view, S("vis"));
-        ASSERT_TRUE(pump_until([&] { return canvas()->isShowing() && canvas()->getPeer(); }));
-        settle();
+        openView(true, [snapping](t_object* v) {
+            object_attr_setlong(v, S("gridsnap"), 0);
+            object_attr_setlong(v, S("snaptoobjects"), snapping ? 1 : 0);
+        });
     }
-    PatcherComponent* canvas() { return rec(view)->canvas; }
-    juce::ComponentPeer* peer() { return canvas()->getPeer(); }
     t_object* controller() { return jpatcher_get_controller(p.obj); }
     BoxComponent* component(t_object* box) { return canvas()->boxComponentFromBox(box); }
-    juce::Point<float> at(double cx, double cy)
-    {
-        int x = 0, y = 0;
-        canvas()->canvasToComponentPosition(canvas(), cx, cy, &x, &y);
-        return peer()->getComponent().getLocalPoint(canvas(), juce::Point<int>(x, y)).toFloat();
-    }
-    void mouse(juce::Point<float> pos, juce::ModifierKeys keys, int buttons)
-    {
-        juce::ModifierKeys::currentModifiers = keys.withFlags(buttons);
-        time += 50;
-        peer()->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, pos,
-                                 keys.withFlags(buttons), juce::MouseInputSource::defaultPressure,
-                                 juce::MouseInputSource::defaultOrientation, time);
-    }
     void press(juce::Point<float> pos, juce::ModifierKeys keys = {})
     {
         mouse(pos, keys, 0);
@@ -247,9 +218,6 @@ struct BoxMoving : ::testing::Test {
         mouse(at(x1, y1), keys, kLeft);
         release(at(x1, y1), keys);
     }
-    ViewPatcher p;
-    t_object* view = nullptr;
-    juce::int64 time = 1000000;
 };
 
 TEST_F(BoxMoving, ShiftKeepsADragOnOneAxisUntilTheOtherPassesNineUnits)

@@ -213,51 +213,15 @@ struct RecordingListener : PatcherComponentListener {
     void mouseEnterBox(PatcherComponent*) override { events.push_back("enterBox"); }
 };
 
-struct CanvasMouse : ::testing::Test {
+struct CanvasMouse : ShownViewTest {
     void SetUp() override
     {
         setup_classes();
         heard().clear();
         juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
     }
-    void TearDown() override
-    {
-        juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
-        if (view)
-            object_free(view);
-        patcherview_test_startunlocked(0);
-    }
     // A window of 400 by 300 showing the patcher.
-    void open(bool unlocked = false)
-    {
-        patcherview_test_startunlocked(unlocked ? 1 : 0);
-        t_atom a;
-        atom_setobj(&a, p.obj);
-        view = (t_object*)object_new_typed(S("nobox"), S("patcherview"), 1, &a);
-        patcherview_test_startunlocked(0);
-        ASSERT_NE(view, nullptr);
-        object_method(view, S("vis"));
-        ASSERT_TRUE(pump_until([&] { return canvas()->isShowing() && canvas()->getPeer(); }));
-        settle();
-    }
-    PatcherComponent* canvas() { return rec(view)->canvas; }
-    juce::ComponentPeer* peer() { return canvas()->getPeer(); }
-    // A canvas point as the peer's component sees it.
-    juce::Point<float> at(double cx, double cy)
-    {
-        int x = 0, y = 0;
-        canvas()->canvasToComponentPosition(canvas(), cx, cy, &x, &y);
-        return peer()->getComponent().getLocalPoint(canvas(), juce::Point<int>(x, y)).toFloat();
-    }
-    void mouse(juce::Point<float> pos, juce::ModifierKeys keys, int buttons)
-    {
-        // JUCE takes the keys from the shared state and the buttons from the event.
-        juce::ModifierKeys::currentModifiers = keys.withFlags(buttons);
-        time += 50;
-        peer()->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, pos,
-                                 keys.withFlags(buttons), juce::MouseInputSource::defaultPressure,
-                                 juce::MouseInputSource::defaultOrientation, time);
-    }
+    void open(bool unlocked = false) { openView(unlocked); }
     void click(juce::Point<float> pos, juce::ModifierKeys keys = {},
                int button = juce::ModifierKeys::leftButtonModifier)
     {
@@ -287,9 +251,6 @@ struct CanvasMouse : ::testing::Test {
                 v.push_back(s);
         return v;
     }
-    ViewPatcher p;
-    t_object* view = nullptr;
-    juce::int64 time = 1000000;
 };
 
 TEST_F(CanvasMouse, AShiftClickReachesTheObjectInCanvasUnitsFromItsCorner)

@@ -23,32 +23,14 @@ long explorer_requests(double* x = nullptr, double* y = nullptr)
     return drawercontroller_test_explorerrequests(nullptr, x, y);
 }
 
-struct ObjectInsert : ::testing::Test {
+struct ObjectInsert : ShownViewTest {
     void SetUp() override
     {
         viewtest_setup();
         g_explorer_createobjectbox = 0;
     }
-    void TearDown() override
-    {
-        juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
-        g_explorer_createobjectbox = 0;
-        if (view)
-            object_free(view);
-    }
-    void open()
-    {
-        patcherview_test_startunlocked(1);
-        t_atom a;
-        atom_setobj(&a, p.obj);
-        view = (t_object*)object_new_typed(S("nobox"), S("patcherview"), 1, &a);
-        patcherview_test_startunlocked(0);
-        ASSERT_NE(view, nullptr);
-        object_method(view, S("vis"));
-        ASSERT_TRUE(pump_until([&] { return canvas()->isShowing() && canvas()->getPeer(); }));
-        settle();
-    }
-    PatcherComponent* canvas() { return rec(view)->canvas; }
+    void TearDown() override { g_explorer_createobjectbox = 0; }
+    void open() { openView(true); }
     // Two presses at the canvas point, as quick as a person's double click.
     void double_click(double cx, double cy)
     {
@@ -73,9 +55,6 @@ struct ObjectInsert : ::testing::Test {
             v.push_back(b);
         return v;
     }
-    ViewPatcher p;
-    t_object* view = nullptr;
-    juce::int64 time = 1000000;
 };
 
 TEST_F(ObjectInsert, ADoubleClickInsertsAnEmptyObjectBoxAtItsPointBeingEdited)

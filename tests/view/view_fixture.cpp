@@ -19,6 +19,7 @@
 #include "kiv/symbols.h"
 #include "patcher/box_internal.h"
 #include "patcher/box_layers.h"
+#include "windows/window_fixture.h"
 
 namespace {
 
@@ -294,4 +295,46 @@ void viewtest_tags_setup()
                                                (long)offsetof(t_viewtesttag, tags)));
         class_register(S("box"), c);
     }
+}
+
+// ---- a shown view ----
+
+ShownViewTest::~ShownViewTest()
+{
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
+    patcherview_test_startunlocked(0);
+    if (view)
+        object_free(view);
+}
+
+void ShownViewTest::openView(bool unlocked, const std::function<void(t_object*)>& prepare)
+{
+    patcherview_test_startunlocked(unlocked ? 1 : 0);
+    t_atom a;
+    atom_setobj(&a, p.obj);
+    view = (t_object*)object_new_typed(S("nobox"), S("patcherview"), 1, &a);
+    patcherview_test_startunlocked(0);
+    ASSERT_NE(view, nullptr);
+    if (prepare)
+        prepare(view);
+    object_method(view, S("vis"));
+    ASSERT_TRUE(pump_until([&] { return canvas()->isShowing() && canvas()->getPeer(); }));
+    settle();
+}
+
+juce::Point<float> ShownViewTest::at(double cx, double cy)
+{
+    int x = 0, y = 0;
+    canvas()->canvasToComponentPosition(canvas(), cx, cy, &x, &y);
+    return peer()->getComponent().getLocalPoint(canvas(), juce::Point<int>(x, y)).toFloat();
+}
+
+void ShownViewTest::mouse(juce::Point<float> pos, juce::ModifierKeys keys, int buttons)
+{
+    // JUCE takes the keys from the shared state and the buttons from the event.
+    juce::ModifierKeys::currentModifiers = keys.withFlags(buttons);
+    time += 50;
+    peer()->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, pos,
+                             keys.withFlags(buttons), juce::MouseInputSource::defaultPressure,
+                             juce::MouseInputSource::defaultOrientation, time);
 }

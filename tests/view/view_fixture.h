@@ -8,6 +8,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -75,3 +76,22 @@ juce::Image render(t_object* view);
 // Registers the "tagin" and "tagout" box classes (once): boxes with a
 // `tags` list of symbols, one inlet and one outlet.
 void viewtest_tags_setup();
+
+// A test whose patcher shows in a window of 400 by 300, driven through the
+// window's peer as the toolkit drives it. The view goes before the patcher.
+struct ShownViewTest : ::testing::Test {
+    ~ShownViewTest() override;
+    // Makes and shows the view, unlocked when asked; `prepare` sets what
+    // the view must have before it shows.
+    void openView(bool unlocked, const std::function<void(t_object*)>& prepare = {});
+    PatcherComponent* canvas() { return rec(view)->canvas; }
+    juce::ComponentPeer* peer() { return canvas()->getPeer(); }
+    // A canvas point as the peer's component sees it.
+    juce::Point<float> at(double cx, double cy);
+    // One mouse event at that point, `time` 50 ms on.
+    void mouse(juce::Point<float> pos, juce::ModifierKeys keys, int buttons);
+
+    ViewPatcher p;
+    t_object* view = nullptr;
+    juce::int64 time = 1000000;
+};
