@@ -40,6 +40,15 @@
 // before, 2.4-2.6 after (three runs each, the machine busy); on a quieter
 // one, run alternately, 2.6-3.4 before and 2.3-2.5 after (ours 3.7-3.8 ns
 // a hop).
+//
+// Run after the other benchmarks, as the whole binary runs them, the ratio
+// is 3.5 (4.7 before): the ones that scan folders (the dependency and file
+// database benchmarks) leave the heap in pieces, so the chain's hundred
+// objects and outlets come from blocks scattered over a megabyte, two pages
+// a hop, where the floor's structs lie in one array. The address printed for
+// each link showed it; the hop's own instructions are the same. Only placing
+// an object's outlets beside it would close that, which the allocator
+// cannot promise.
 
 #include <benchmark/benchmark.h>
 

@@ -546,8 +546,9 @@ __attribute__((noinline)) void value_walk(t_outlet* x, t_dll* d, bool typed, V n
 // method the outlet keeps for it (outlet_keep_lonely) while that connection
 // is still the list's head: the hop then reads the outlet alone, where going
 // through the connection record would make it wait for one more load. The
-// kept connection is read before the receiver and method and cleared before
-// they are rewritten, so a pair it vouches for is whole.
+// kept connection is read before and after the receiver and method, and
+// cleared before they are rewritten, so a pair it vouches for both times is
+// whole.
 template <typename V, t_symbol* send_symbols::*Sel, t_max_err (*AtomSet)(t_atom*, V)>
 inline __attribute__((always_inline)) void value_deliver(t_outlet* x, V n)
 {
@@ -559,7 +560,9 @@ inline __attribute__((always_inline)) void value_deliver(t_outlet* x, V n)
         t_dll* kept = __atomic_load_n(&x->o_lonely_connection, __ATOMIC_ACQUIRE);
         void* to = __atomic_load_n(&x->o_lonely_receiver, __ATOMIC_RELAXED);
         method m = __atomic_load_n(&x->o_lonely_method, __ATOMIC_RELAXED);
-        if (__builtin_expect(kept == d, 1)) {
+        __atomic_thread_fence(__ATOMIC_ACQUIRE);
+        if (__builtin_expect(kept == d, 1)
+            && __atomic_load_n(&x->o_lonely_connection, __ATOMIC_RELAXED) == d) {
             m(to, n);
             return;
         }
