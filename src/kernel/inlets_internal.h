@@ -55,12 +55,13 @@ typedef struct outlet {
     t_symbol* o_type;
     t_inlet* o_chain;
     struct outlet* o_next;
-    // After the record's own fields: the receiver and method of the outlet's
-    // one plain connection of a typed outlet, and that connection, set by
-    // every change to the list or to its connections' flags (outlet_keep_lonely)
-    // and null while there is none. A send that finds the connection still
-    // at the head calls them without reading the connection record at all,
-    // which would otherwise cost every hop one more dependent load.
+    // After the record's own fields: for a typed outlet of one plain
+    // connection, that connection's receiver and method and the connection
+    // itself, set again by every change to the list or to its connections'
+    // flags (outlet_keep_lonely); the connection is null while there is no
+    // such one. A send that finds it still at the head calls the pair without
+    // reading the connection record, which would cost every hop one more
+    // dependent load.
     void* o_lonely_receiver;
     method o_lonely_method;
     t_dll* o_lonely_connection;
@@ -105,8 +106,8 @@ void inlet_disconnect_incoming(t_inlet* x, t_outlet* source, t_dll* connection);
 long outlet_connection_retire(t_dll* d);
 // Sets the outlet's kept receiver, method and connection from its list, or
 // clears them when the list is not one plain connection of a typed outlet.
-// Called with the outlet's region held, after every change to the list or to
-// a listed connection's flags.
+// Called after every change to the list (with the outlet's region held) or
+// to a listed connection's flags.
 void outlet_keep_lonely(t_outlet* x);
 // Brackets a walk of an outlet's connections that is not a send (it counts as
 // one, so records taken out meanwhile stay readable until it ends). The end
