@@ -32,6 +32,19 @@
 // mostly waiting on each entry's first touch) and making its objects: the
 // count of blocks the data model holds, which only fewer objects per entry,
 // element and string would close.
+//
+// Measured again (perf, dwarf call graphs, BM_json_read for four seconds):
+// the automaton is a fifth, making the objects (blocks, entries appended,
+// keys interned) about a third, and freeing them two fifths, most of that
+// waiting on the first touch of each block: one read of this text makes
+// some 48 MB of them, far past the caches, and the free walks them all once
+// more. The two locked updates of the count of frees in progress looked
+// costly in the profile; with plain stores instead (tried, not kept) nothing
+// moved, so the free is bound by memory rather than by its own steps.
+// Nothing was cut here. Ratio 5.5-5.6 (ours 65-66 ms, RapidJSON 11.6-11.8
+// ms) before, 5.5-5.8 after on a busier machine. The target of 3 needs
+// fewer or smaller blocks per entry, element and string (each an object
+// with its header and guard words) than the data model holds.
 
 #include <benchmark/benchmark.h>
 

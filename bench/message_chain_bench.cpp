@@ -26,8 +26,29 @@
 // (object, outlet, connection, each with its guard words) where the floor's
 // structs fit in a few cache lines, so ours is the first to lose them.
 // Measured again beside other builds: 3.4-4.5 (floor 1.57 ns a hop, ours
-// 5.5-7.1 ns); nothing more was cut here, since what is left is the
-// orders, the stack guard, monitors and the debugger's tests.
+// 5.5-7.1 ns).
+//
+// Profiled again (perf annotate of outlet_int): a third of the hop's samples
+// waited on the connection record, read only to vouch for the receiver and
+// method the outlet kept. The outlet now keeps that connection too, set
+// under the outlet's region by every change to its list or to a listed
+// connection's flags and cleared while the list is not one plain
+// connection; a send that finds it still at the list's head calls the kept
+// pair without touching the record, so a hop reads the object and its
+// outlet and nothing else. What is left on the hop's path is those two
+// dependent loads where the floor has one, and the return. Ratio 3.8-4.3
+// before, 2.4-2.6 after (three runs each, the machine busy); on a quieter
+// one, run alternately, 2.6-3.4 before and 2.3-2.5 after (ours 3.7-3.8 ns
+// a hop).
+//
+// Run after the other benchmarks, as the whole binary runs them, the ratio
+// is 3.5 (4.7 before): the ones that scan folders (the dependency and file
+// database benchmarks) leave the heap in pieces, so the chain's hundred
+// objects and outlets come from blocks scattered over a megabyte, two pages
+// a hop, where the floor's structs lie in one array. The address printed for
+// each link showed it; the hop's own instructions are the same. Only placing
+// an object's outlets beside it would close that, which the allocator
+// cannot promise.
 
 #include <benchmark/benchmark.h>
 

@@ -48,6 +48,24 @@
 // parsed into atoms and back for the text field. The target of 15 would
 // need the boxes' own dictionaries and attribute values from an arena freed
 // with the patcher, which is more than this change could take on.
+//
+// Measured again (perf, dwarf call graphs): the largest single item was the
+// hashtab lookups, a seventh of the load (the object's and the class's
+// attribute tables, the class's method table), each taking its slot's lock
+// and dividing the key by the slot count, a 64-bit division of tens of
+// cycles on this processor. Tables of the default count now take the
+// remainder by a constant (a lookup in BM_HashtabLookup/59 went from 45 to
+// 42 ns); the load did not move beyond noise. Tried and not kept: the
+// boxes' and cords' blocks cut from an arena while a patcher is pasted,
+// which took a tenth off the load, but a loaded 10,000-box patcher then
+// held some 2,200 chunks (70 MB) until it was freed: the load's passing
+// blocks leave holes that a chunk never reuses. Ratio 36.0-37.2 before
+// (load 296-303 ms, direct 8.1-8.3 ms), 35.7-36.6 after. The target of 15
+// is not reached: what is left is flat, no function above a few per cent,
+// and comes from the count of objects the data model makes and sets per
+// box (some forty attribute settings, each a lookup chain and an atom
+// copy), which only obtaining a box's dictionaries and values in bulk
+// would close, with a store that gives the holes back.
 
 #include <benchmark/benchmark.h>
 

@@ -30,6 +30,11 @@
 // times it while other builds ran, set by how busy the shared machine was
 // rather than by the task: with the loop's own p99 at 0.02-0.27 ms, a
 // handful of late wakes decides it.
+//
+// Measured again (SCHED_FIFO granted, three runs each of the binaries before
+// and after this round, which left the timer task alone): median 1.02-1.08,
+// p99 0.60-0.96 before; median 1.06-1.11, p99 0.62-0.98 after, with the
+// loop's own p99 at 0.02-0.07 ms.
 
 #include <benchmark/benchmark.h>
 

@@ -55,13 +55,16 @@ typedef struct outlet {
     t_symbol* o_type;
     t_inlet* o_chain;
     struct outlet* o_next;
-    // After the record's own fields: the receiver and method of the one
-    // plain connection as the last send found them. A chain's next hop can
-    // then start from them without waiting for the connection record to be
-    // read; every send compares them with that record before it uses them,
-    // so nothing needs to keep them up to date.
+    // After the record's own fields: for a typed outlet of one plain
+    // connection, that connection's receiver and method and the connection
+    // itself, set again by every change to the list or to its connections'
+    // flags (outlet_keep_lonely); the connection is null while there is no
+    // such one. A send that finds it still at the head calls the pair without
+    // reading the connection record, which would cost every hop one more
+    // dependent load.
     void* o_lonely_receiver;
     method o_lonely_method;
+    t_dll* o_lonely_connection;
 } t_outlet;
 
 // No-header shape: the fields follow the method-list pointer and the magic
@@ -101,6 +104,11 @@ void inlet_disconnect_incoming(t_inlet* x, t_outlet* source, t_dll* connection);
 // marked gone, until the outermost send returns, since the walk may hold it as
 // its next record; 1 when kept so, 0 when the caller frees it now.
 long outlet_connection_retire(t_dll* d);
+// Sets the outlet's kept receiver, method and connection from its list, or
+// clears them when the list is not one plain connection of a typed outlet.
+// Called after every change to the list (with the outlet's region held) or
+// to a listed connection's flags.
+void outlet_keep_lonely(t_outlet* x);
 // Brackets a walk of an outlet's connections that is not a send (it counts as
 // one, so records taken out meanwhile stay readable until it ends). The end
 // takes what the beginning returned.

@@ -51,12 +51,17 @@ extern "C" KIV_API void* outlet_addmonitor(t_outlet* o, t_object* monitor, t_obj
     t_dll* d = first_connection_to(o, receiver);
     if (!d)
         return monitor;
-    return (void*)(intptr_t)dll_addentry(d, flags, key, monitor);
+    t_max_err err = dll_addentry(d, flags, key, monitor);
+    // A flagged connection is no longer one the senders may call directly.
+    outlet_keep_lonely(o);
+    return (void*)(intptr_t)err;
 }
 
 extern "C" KIV_API void outlet_removemonitor(t_outlet* o, t_object* receiver, t_symbol* key,
                                              long flags)
 {
-    if (t_dll* d = first_connection_to(o, receiver))
+    if (t_dll* d = first_connection_to(o, receiver)) {
         dll_removeentry(d, flags, key);
+        outlet_keep_lonely(o);
+    }
 }

@@ -543,11 +543,12 @@ __attribute__((noinline)) void value_walk(t_outlet* x, t_dll* d, bool typed, V n
 // would have nothing left to stop.
 //
 // A typed outlet's one plain connection is called through the receiver and
-// method the outlet keeps, once they are found equal to the connection's:
-// the processor can go on into the receiver while the comparison is still
-// being read, where the connection record's own fields would make each hop
-// wait for one more load. The barrier keeps the compiler from calling
-// through the record's copies, equal as they are.
+// method the outlet keeps for it (outlet_keep_lonely) while that connection
+// is still the list's head: the hop then reads the outlet alone, where going
+// through the connection record would make it wait for one more load. The
+// kept connection is read before and after the receiver and method, and
+// cleared before they are rewritten, so a pair it vouches for both times is
+// whole.
 template <typename V, t_symbol* send_symbols::*Sel, t_max_err (*AtomSet)(t_atom*, V)>
 inline __attribute__((always_inline)) void value_deliver(t_outlet* x, V n)
 {
@@ -556,27 +557,20 @@ inline __attribute__((always_inline)) void value_deliver(t_outlet* x, V n)
     if (!d)
         return;
     if (__builtin_expect(typed, 1)) {
+        t_dll* kept = __atomic_load_n(&x->o_lonely_connection, __ATOMIC_ACQUIRE);
         void* to = __atomic_load_n(&x->o_lonely_receiver, __ATOMIC_RELAXED);
         method m = __atomic_load_n(&x->o_lonely_method, __ATOMIC_RELAXED);
-        if (__builtin_expect(m && d->d_method == m && d->d_receiver == to && !d->d_next
-                                 && !d->d_flags,
-                             1)) {
-            asm("" : "+r"(to), "+r"(m));
+        __atomic_thread_fence(__ATOMIC_ACQUIRE);
+        if (__builtin_expect(kept == d, 1)
+            && __atomic_load_n(&x->o_lonely_connection, __ATOMIC_RELAXED) == d) {
             m(to, n);
             return;
         }
     }
-    if (!d->d_next && !d->d_flags) {
-        if (typed && d->d_method) {
-            // Kept for the next send; another thread's copy may be torn, which
-            // the comparison above tells.
-            __atomic_store_n(&x->o_lonely_receiver, d->d_receiver, __ATOMIC_RELAXED);
-            __atomic_store_n(&x->o_lonely_method, d->d_method, __ATOMIC_RELAXED);
-        }
+    if (!d->d_next && !d->d_flags)
         value_call(d, typed, s_syms.*Sel, n);
-    } else {
+    else
         value_walk<V, Sel, AtomSet>(x, d, typed, n);
-    }
 }
 
 // The outermost send takes the record and settles what waited for it.

@@ -82,6 +82,7 @@ t_outlet* outlet_alloc(t_object* owner, t_symbol* type)
     x->o_next = nullptr;
     x->o_lonely_receiver = nullptr;
     x->o_lonely_method = nullptr;
+    x->o_lonely_connection = nullptr;
     return x;
 }
 
@@ -344,6 +345,7 @@ void connection_unlink(t_outlet* x, t_dll* d)
         x->o_connections = d->d_next;
     if (d->d_next)
         d->d_next->d_prev = d->d_prev;
+    outlet_keep_lonely(x);
 }
 
 // A send in progress on this thread may still hold the record as the next
@@ -405,6 +407,20 @@ extern "C" long outlet_isoutlet(const void* x)
     const t_object* o = (const t_object*)x;
     t_messlist* m = outlet_class_handle();
     return o && m && o->magic == KIV_OBJECT_MAGIC && o->messlist == m + 1;
+}
+
+// The connection is cleared first and set last, so a sender on another
+// thread never pairs it with a half-written receiver and method.
+extern "C" void outlet_keep_lonely(t_outlet* x)
+{
+    __atomic_store_n(&x->o_lonely_connection, (t_dll*)nullptr, __ATOMIC_RELAXED);
+    __atomic_thread_fence(__ATOMIC_RELEASE);
+    t_dll* d = x->o_connections;
+    if (!d || d->d_next || d->d_flags || !d->d_method || !x->o_type)
+        return;
+    __atomic_store_n(&x->o_lonely_receiver, d->d_receiver, __ATOMIC_RELAXED);
+    __atomic_store_n(&x->o_lonely_method, d->d_method, __ATOMIC_RELAXED);
+    __atomic_store_n(&x->o_lonely_connection, d, __ATOMIC_RELEASE);
 }
 
 extern "C" t_dll* dll_new(void)
@@ -471,6 +487,7 @@ extern "C" KIV_API long outlet_add(t_outlet* x, void* receiver)
     if (x->o_connections)
         x->o_connections->d_prev = d;
     x->o_connections = d;
+    outlet_keep_lonely(x);
     critical_exit(region);
     return 0;
 }

@@ -32,9 +32,16 @@ bool is_valid_object(const void* p)
 
 bool usable(const t_hashtab* x) { return x && x->slots; }
 
+// Nearly every table has the default count. Its remainder is taken with the
+// count as a constant, which the compiler turns into a multiplication: the
+// processor's 64-bit division costs tens of cycles on every lookup. The slot
+// is the same either way, so walks keep their order.
 long slot_of(const t_hashtab* x, t_symbol* key)
 {
-    return (long)((t_atom_ulong)(uintptr_t)key % (t_atom_ulong)x->slotcount);
+    const t_atom_ulong k = (t_atom_ulong)(uintptr_t)key;
+    if (x->slotcount == kDefaultSlots)
+        return (long)(k % (t_atom_ulong)kDefaultSlots);
+    return (long)(k % (t_atom_ulong)x->slotcount);
 }
 
 // Slot lists appear on first store and go at clear; two threads may store

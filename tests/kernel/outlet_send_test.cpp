@@ -210,8 +210,14 @@ TEST_F(OutletSend, ATypedOutletsOneConnectionIsTheOneOfTheMomentAfterEachChange)
     outlet_int(src->out, 6);
     ASSERT_EQ(outlet_add(src->out, b), 0);
     outlet_int(src->out, 7);
+    // Alone again, the watched connection still has its monitor to tell.
+    outlet_rm(src->out, b);
+    outlet_int(src->out, 8);
+    outlet_removemonitor(src->out, (t_object*)a, gensym("monitor"), 1);
+    outlet_int(src->out, 9);
     EXPECT_EQ(g_events, std::vector<std::string>({"a int 5", "mon hears int 6", "a int 6",
-                                                  "b int 7", "mon hears int 7", "a int 7"}));
+                                                  "b int 7", "mon hears int 7", "a int 7",
+                                                  "mon hears int 8", "a int 8", "a int 9"}));
 }
 
 TEST_F(OutletSend, TypedIntOutletSendingBangScansAndReportsAMissingBang)
