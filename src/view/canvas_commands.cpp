@@ -354,6 +354,10 @@ long patcherview_command(t_object* view, t_symbol* s, long ac, t_atom* av, t_ato
     t_patcherview* x = patcherview_record(target);
     if (!x || !s)
         return 0;
+    // An undo may take away the box a cord being drawn starts from: the
+    // cord is given up first.
+    if (s == S("undo") && x->canvas && x->canvas->hasPendingLines())
+        cordedit_abandon(x->canvas);
     t_atom rv;
     atom_setlong(&rv, 0);
     if (t_object* owner = x->owner)

@@ -445,6 +445,16 @@ TEST_F(Commands, DuplicatingAnEditedBoxCopiesItsNewText)
     EXPECT_STREQ((const char*)object_method(tf, S("getptr")), "pack 1 2");
 }
 
+TEST_F(Commands, AnUndoGivesUpACordBeingDrawn)
+{
+    open(true);
+    ASSERT_NE(cordedit_startconnecting(canvas(), p.byid("c"), 0, true), nullptr);
+    ASSERT_TRUE(canvas()->hasPendingLines());
+    patcherview_command(view, S("undo"), 0, nullptr, nullptr);
+    EXPECT_FALSE(canvas()->hasPendingLines());
+    EXPECT_EQ(cord_count(p.obj), 1);
+}
+
 TEST_F(Commands, AChangedSelectionBetweenDuplicatesForgetsTheStep)
 {
     open(true);
