@@ -21,6 +21,8 @@
 #include "patcher/clipboard_internal.h"
 #include "patcher/patcher_internal.h"
 #include "view/patcher_component.h"
+#include "view/textfield_component.h"
+#include "view/textfield_editor.h"
 
 extern "C" void jpatcher_setoffset(t_object* p, double dx, double dy);
 
@@ -70,6 +72,14 @@ bool send_to_focused_box(PatcherComponent* c, const char* selector)
     return true;
 }
 
+// The editor of the box whose text is being edited here, or null.
+TextfieldTextEditor* edit_box_editor(const PatcherComponent* c)
+{
+    BoxComponent* bc = c->getCurrentEditBox();
+    TextfieldComponent* tf = bc ? bc->getTextfieldComponent() : nullptr;
+    return tf ? tf->getEditor() : nullptr;
+}
+
 }  // namespace
 
 BoxComponent* PatcherComponent::getFocusedBox() const
@@ -82,6 +92,10 @@ BoxComponent* PatcherComponent::getFocusedBox() const
 
 void PatcherComponent::menu_cut()
 {
+    if (TextfieldTextEditor* ed = edit_box_editor(this)) {
+        ed->menuCut();
+        return;
+    }
     if (send_to_focused_box(this, "bcut") || !controller)
         return;
     Selected boxes(boxSelection);
@@ -91,6 +105,10 @@ void PatcherComponent::menu_cut()
 
 void PatcherComponent::menu_copy(bool compressed)
 {
+    if (TextfieldTextEditor* ed = edit_box_editor(this)) {
+        ed->menuCopy();
+        return;
+    }
     if (send_to_focused_box(this, "bcopy") || !controller)
         return;
     Selected boxes(boxSelection);
@@ -100,6 +118,10 @@ void PatcherComponent::menu_copy(bool compressed)
 
 void PatcherComponent::menu_paste()
 {
+    if (TextfieldTextEditor* ed = edit_box_editor(this)) {
+        ed->menuPaste();
+        return;
+    }
     if (send_to_focused_box(this, "bpaste") || !controller)
         return;
     lineSelection.deselectAll();
@@ -109,6 +131,10 @@ void PatcherComponent::menu_paste()
 
 void PatcherComponent::menu_clear()
 {
+    if (TextfieldTextEditor* ed = edit_box_editor(this)) {
+        ed->menuClear();
+        return;
+    }
     if (send_to_focused_box(this, "bclear"))
         return;
     deleteSelection();
@@ -146,6 +172,15 @@ void PatcherComponent::menu_dup()
 {
     if (getLocked() || !controller)
         return;
+    // The edited box is duplicated with its new text.
+    if (getCurrentEditBox()) {
+        juce::Component::SafePointer<PatcherComponent> guard(this);
+        BoxComponent* edited = endEditBox();
+        if (!guard)
+            return;
+        if (edited)
+            boxSelection.addToSelection(edited);
+    }
     Selected boxes(boxSelection);
     if (!boxes.count)
         return;
@@ -171,11 +206,19 @@ void PatcherComponent::menu_reference()
     std::vector<t_object*> selected;
     for (int i = 0; i < boxSelection.getNumSelected(); i++)
         selected.push_back(boxSelection.getSelectedItem(i)->getObject());
-    // The text of an edited box opens its page once text editing is built.
     for (t_object* box : selected)
         if (t_object* o = jbox_get_object(box))
             if (zgetfn(o, S("reference")))
                 object_method(o, S("reference"));
+    if (!selected.empty())
+        return;
+    // Nothing selected: the page of what is being typed.
+    BoxComponent* bc = getCurrentEditBox();
+    TextfieldComponent* tf = bc ? bc->getTextfieldComponent() : nullptr;
+    t_object* field = tf ? tf->textfield() : nullptr;
+    const char* text = field ? (const char*)object_method(field, S("getptr")) : nullptr;
+    if (text && *text)
+        classname_openrefpage(gensym(text));
 }
 
 // ---- the view's command table ----
@@ -249,6 +292,12 @@ long patcherview_copy_enable(t_object* view, t_symbol* command)
     PatcherComponent* c = canvas_of(view);
     if (!c)
         return 0;
+    if (BoxComponent* bc = c->getCurrentEditBox()) {
+        if (command == S("dup"))
+            return 1;
+        TextfieldComponent* tf = bc->getTextfieldComponent();
+        return tf && tf->canCutOrCopy() ? 1 : 0;
+    }
     if (c->getLocked()) {
         if (command == S("copy"))
             return patcherview_checklockedmenu(view, S("bcopy"));
@@ -275,6 +324,12 @@ long patcherview_paste_enable(t_object* view, t_symbol*)
     PatcherComponent* c = canvas_of(view);
     if (!c)
         return 0;
+    // Text pastes into the edited text; a patcher on the clipboard would
+    // paste as boxes, which typing cannot take.
+    if (c->getCurrentEditBox()) {
+        long types = clipboard_types();
+        return (types & 1) && !(types & 4) ? 1 : 0;
+    }
     if (c->getLocked())
         return patcherview_checklockedmenu(view, S("bpaste"));
     // Compressed patcher text alone does not paste as boxes.
@@ -286,6 +341,8 @@ long patcherview_clear_enable(t_object* view, t_symbol*)
     PatcherComponent* c = canvas_of(view);
     if (!c || in_trace_loop())
         return 0;
+    if (c->getCurrentEditBox())
+        return 1;
     if (c->getLocked())
         return patcherview_checklockedmenu(view, S("bclear"));
     return c->boxSelection.getNumSelected() + c->lineSelection.getNumSelected() > 0 ? 1 : 0;
@@ -297,6 +354,10 @@ long patcherview_command(t_object* view, t_symbol* s, long ac, t_atom* av, t_ato
     t_patcherview* x = patcherview_record(target);
     if (!x || !s)
         return 0;
+    // An undo may take away the box a cord being drawn starts from: the
+    // cord is given up first.
+    if (s == S("undo") && x->canvas && x->canvas->hasPendingLines())
+        cordedit_abandon(x->canvas);
     t_atom rv;
     atom_setlong(&rv, 0);
     if (t_object* owner = x->owner)

@@ -24,6 +24,8 @@
 #include "shell/menus_internal.h"
 #include "shell/toolkit_events.h"
 #include "view/box_moving.h"
+#include "view/circle_menu.h"
+#include "view/cord_editing.h"
 #include "view/patcher_component.h"
 
 namespace {
@@ -52,6 +54,10 @@ HeldKey held_key(const juce::KeyPress& key, bool repeat)
             kiv_modifiers_from_juce_modifier_keys(key.getModifiers(), repeat ? 1 : 0, extra),
             kiv_keycode_from_juce_keycode(key.getKeyCode())};
 }
+
+// Tests mark presses as the platform's auto-repeats, which only a held key
+// on a real keyboard makes.
+bool s_testRepeat = false;
 
 // Without the application object there are no preferences: all off.
 char pref_char(const char* name) { return S("kiv")->thing ? preferences_getchar(name) : 0; }
@@ -84,6 +90,14 @@ t_object* lookup_key_command(long character)
                                  ? juce::CharacterFunctions::toLowerCase(c)
                                  : juce::CharacterFunctions::toUpperCase(c);
     return other != c ? lookup(other) : nullptr;
+}
+
+// A used key shows its effect before the next key arrives, not at the
+// toolkit's next paint.
+void paint_now(juce::Component* c)
+{
+    if (juce::ComponentPeer* peer = c->getPeer())
+        peer->performAnyPendingRepaintsNow();
 }
 
 long arrow_direction(const juce::KeyPress& key)
@@ -137,6 +151,8 @@ private:
 
 }  // namespace
 
+extern "C" void patcherview_test_keyrepeat(long on) { s_testRepeat = on != 0; }
+
 bool PatcherContentComponent::keyPressed(const juce::KeyPress& key)
 {
     return owner_->keyPressedFromContentComponent(key);
@@ -167,7 +183,16 @@ bool PatcherComponent::sendKeyMessageToObject(t_object* o, const juce::KeyPress&
 bool PatcherComponent::keyPressedFromContentComponent(const juce::KeyPress& key)
 {
     juce::Component::SafePointer<PatcherComponent> guard(this);
-    bool repeat = kivtk::currentKeyRecord(key).isRepeat;
+    bool repeat = kivtk::currentKeyRecord(key).isRepeat || s_testRepeat;
+    // A cord being drawn takes every key; only Escape does anything, and
+    // that is giving the cord up.
+    if (hasPendingLines()) {
+        if (key.getKeyCode() == juce::KeyPress::escapeKey)
+            cordedit_abandon(this);
+        if (guard)
+            paint_now(this);
+        return true;
+    }
     bool used = false;
     if (!getLocked() && !gesture_.mouseIsDown) {
         if (key.getModifiers().isCommandDown()) {
@@ -187,28 +212,36 @@ bool PatcherComponent::keyPressedFromContentComponent(const juce::KeyPress& key)
             t_atom a;
             atom_setobj(&a, found);
             boxSelection.setSelectedObjects(1, &a);
-            scrollSelectedObjectsIntoView(true);
-            return true;
-        }
-        if (key.getKeyCode() == juce::KeyPress::tabKey) {
+            if (guard)
+                scrollSelectedObjectsIntoView(true);
+            used = true;
+        } else if (key.getKeyCode() == juce::KeyPress::tabKey) {
             boxSelection.deselectAll();
             lineSelection.deselectAll();
             content_->grabKeyboardFocus();
+            if (guard)
+                paint_now(this);
             return true;
+        } else {
+            used = boxmoving_nudge(this, key);
+            if ((key.getKeyCode() == juce::KeyPress::deleteKey ||
+                 key.getKeyCode() == juce::KeyPress::backspaceKey) &&
+                (boxSelection.getNumSelected() || lineSelection.getNumSelected())) {
+                // Deleting while the debugger shows a message would free what it shows.
+                if (!in_trace_loop())
+                    deleteSelection();
+                used = true;
+            }
+            if (!used && guard)
+                used = keyEditsSelection(key);
+            if (!used && guard && key.getKeyCode() == juce::KeyPress::escapeKey &&
+                (getInspectorButton() || getCircleMenu())) {
+                circlemenu_removeaids(this);
+                used = true;
+            }
+            if (!used && guard && !repeat)
+                used = runKeyCommand(key);
         }
-        used = boxmoving_nudge(this, key);
-        if ((key.getKeyCode() == juce::KeyPress::deleteKey ||
-             key.getKeyCode() == juce::KeyPress::backspaceKey) &&
-            (boxSelection.getNumSelected() || lineSelection.getNumSelected())) {
-            // Deleting while the debugger shows a message would free what it shows.
-            if (!in_trace_loop())
-                deleteSelection();
-            used = true;
-        }
-        if (!used && guard)
-            used = keyEditsSelection(key);
-        if (!used && guard && !repeat)
-            used = runKeyCommand(key);
     }
     if (!guard)
         return true;
@@ -237,6 +270,8 @@ bool PatcherComponent::keyPressedFromContentComponent(const juce::KeyPress& key)
             held_keys().push_back(k);
         }
     }
+    if (used && guard)
+        paint_now(this);
     // An Escape nothing wanted closes the find bar.
     if (!used && guard && view && key.getKeyCode() == juce::KeyPress::escapeKey)
         object_method(&view->ob, S("finddoneclicked"));

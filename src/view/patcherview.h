@@ -93,6 +93,8 @@ void patcherview_freemouselisteners(t_patcherview* x);
 // Test only: views made while this is on start unlocked. No message,
 // attribute, preference, file or export reaches it.
 void patcherview_test_startunlocked(long on);
+// Test-only: key presses count as auto-repeats while on.
+void patcherview_test_keyrepeat(long on);
 
 // The edit commands (canvas_commands.cpp): registration, dispatch and
 // enablement.

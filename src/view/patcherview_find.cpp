@@ -29,6 +29,7 @@
 #include "view/patcher_component.h"
 #include "view/patcher_frame.h"
 #include "view/patcherview_find.h"
+#include "view/subpatcher_tabs.h"
 
 namespace {
 
@@ -309,8 +310,22 @@ void patcherview_findresults2clicked(t_patcherview* x, double sx, double sy)
     t_object* sub = jpatcher_frompatcherid(atom_getsym(&pairs[(size_t)(2 * chosen)]));
     if (!sub)
         return;
-    object_method(sub, S("vis"));
-    t_object* view = jpatcher_get_firstview(sub);
+    // A subpatcher already shown in one of this window's tabs is shown
+    // there, not in a window of its own.
+    t_object* view = nullptr;
+    auto* frame = main_view(x) == x ? static_cast<PatcherFrameComponent*>(x->frame) : nullptr;
+    if (PatcherTabbedComponent* tabs = frame ? frame->getTabs() : nullptr)
+        for (t_object* v = jpatcher_get_firstview(sub); v && !view; v = patcherview_get_nextview(v)) {
+            int index = tabs->getIndexForPatcherview(v);
+            if (index >= 0) {
+                tabs->setCurrentTabIndex(index, true);
+                view = v;
+            }
+        }
+    if (!view) {
+        object_method(sub, S("vis"));
+        view = jpatcher_get_firstview(sub);
+    }
     if (!view || text.empty())
         return;
     object_attr_setlong(view, S("locked"), 0);

@@ -141,6 +141,39 @@ bool TextfieldTextEditor::keyPressed(const juce::KeyPress& original)
     return used;
 }
 
+// The toolkit's cut and paste insert through insertTextAtCaret, which tells
+// the text field of the change; the notices only the menu brings follow.
+void TextfieldTextEditor::menuCut()
+{
+    SafePointer<TextfieldTextEditor> guard(this);
+    juce::String before = getText();
+    copy();
+    cut();
+    if (guard && getText() != before)
+        field_->textEditorTextCut();
+}
+
+void TextfieldTextEditor::menuPaste()
+{
+    SafePointer<TextfieldTextEditor> guard(this);
+    juce::String before = getText();
+    paste();
+    if (guard && getText() != before)
+        field_->textEditorTextPasted();
+}
+
+// Clear is the Delete key: the selection goes, or the character after the
+// caret.
+void TextfieldTextEditor::menuClear()
+{
+    SafePointer<TextfieldTextEditor> guard(this);
+    juce::String before = getText();
+    inserted_.clear();
+    juce::TextEditor::keyPressed(juce::KeyPress(juce::KeyPress::deleteKey));
+    if (guard && getText() != before)
+        field_->textEditorTextChanged(*this);
+}
+
 void TextfieldTextEditor::mouseDown(const juce::MouseEvent& e)
 {
     SafePointer<TextfieldTextEditor> guard(this);

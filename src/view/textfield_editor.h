@@ -23,6 +23,12 @@ public:
     void spaceInserted() {}
     // What the last keystroke inserted: at most 15 characters.
     const juce::String& getTextInsertedByTextEntry() const { return inserted_; }
+    // The edit menu's commands on the text; each tells the text field of a
+    // change as a keystroke would.
+    void menuCut();
+    void menuCopy() { copy(); }
+    void menuPaste();
+    void menuClear();
 
 private:
     BoxComponent* box_;

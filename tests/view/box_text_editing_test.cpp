@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "patcher/textfield_internal.h"
 #include "view/textfield_component.h"
 #include "view/textfield_editor.h"
+#include "platform/systemclip.h"
 #include "view/view_fixture.h"
 #include "windows/window_fixture.h"
 
@@ -89,6 +91,12 @@ void* edittestbox_new(t_symbol* s, long argc, t_atom* argv)
 
 void edittestbox_free(t_edittestbox* x) { jbox_free(&x->b); }
 
+void edittestbox_textchangedfrommenu(t_edittestbox*, t_object*) { heard().push_back("frommenu"); }
+
+// The box's own editing, which the edit commands reach only while its text
+// is not being edited.
+void edittestbox_bcopy(t_edittestbox*, t_object*) { heard().push_back("bcopy"); }
+
 void edittestbox_setup()
 {
     static bool done = false;
@@ -102,6 +110,9 @@ void edittestbox_setup()
     class_addmethod(c, (method)edittestbox_enter, "enter", A_CANT, 0);
     class_addmethod(c, (method)edittestbox_key, "key", A_CANT, 0);
     class_addmethod(c, (method)edittestbox_keyup, "keyup", A_CANT, 0);
+    class_addmethod(c, (method)edittestbox_textchangedfrommenu, "textchangedfrommenu", A_CANT, 0);
+    for (const char* m : {"bcut", "bcopy", "bpaste", "bclear"})
+        class_addmethod(c, (method)edittestbox_bcopy, m, A_CANT, 0);
     class_register(S("box"), c);
 }
 
@@ -350,6 +361,70 @@ TEST_F(BoxTextEditing, AClickElsewhereEndsTheEditing)
     mouse(empty, 0);
     EXPECT_EQ(field()->getEditor(), nullptr);
     EXPECT_EQ(heard_of("enter").size(), 1u);
+}
+
+// While a box's text is edited the edit commands work on the text, not on
+// the box, and are offered as the text allows.
+TEST_F(BoxTextEditing, WhileEditingTheEditCommandsWorkOnTheText)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    clickField();
+    ASSERT_NE(field()->getEditor(), nullptr);
+    type("abcd");
+    TextfieldTextEditor* editor = field()->getEditor();
+    auto enabled = [&](const char* command) {
+        return patcherview_updatecommand(view, S(command)) != 0;
+    };
+    auto run = [&](const char* command) { patcherview_command(view, S(command), 0, nullptr, nullptr); };
+    struct Case {
+        const char* command;
+        bool nothingHighlighted, highlighted;
+    } cases[] = {{"copy", false, true}, {"cut", false, true}, {"dup", true, true},
+                 {"clr", true, true}};
+    editor->setCaretPosition(4);
+    for (const Case& c : cases)
+        EXPECT_EQ(enabled(c.command), c.nothingHighlighted) << c.command;
+    editor->setHighlightedRegion({1, 3});
+    for (const Case& c : cases)
+        EXPECT_EQ(enabled(c.command), c.highlighted) << c.command;
+
+    heard().clear();
+    run("copy");
+    EXPECT_EQ(juce::SystemClipboard::getTextFromClipboard(), "bc");
+    EXPECT_EQ(editor->getText(), "abcd");
+    run("cut");
+    EXPECT_EQ(editor->getText(), "ad");
+    // Pasting text is offered; a patcher on the clipboard would not paste
+    // into text.
+    EXPECT_TRUE(enabled("paste"));
+    editor->setCaretPosition(2);
+    run("paste");
+    EXPECT_EQ(editor->getText(), "adbc");
+    {
+        juce::Image image = canvas()->createComponentSnapshot(canvas()->getLocalBounds());
+        juce::File(KIV_WINDOW_PICTURES).createDirectory();
+        juce::FileOutputStream out(
+            juce::File(KIV_WINDOW_PICTURES).getChildFile("box-editor-pasted.png"));
+        out.setPosition(0);
+        out.truncate();
+        juce::PNGImageFormat().writeImageToStream(image, out);
+    }
+    editor->setHighlightedRegion({0, 1});
+    run("clr");
+    EXPECT_EQ(editor->getText(), "dbc");
+    const char* patch = "{ \"boxes\" : [ ] }";
+    systemclip_puttext(patch, (long)strlen(patch));
+    EXPECT_FALSE(enabled("paste"));
+    // The object heard each change as typed text, the cut and the paste as
+    // from the menu too, and the box's own editing heard nothing.
+    std::vector<std::string> expected{"settext ad []", "frommenu", "settext adbc [bc]", "frommenu",
+                                      "settext dbc []"};
+    std::vector<std::string> got;
+    for (auto& h : heard())
+        if (h.rfind("settext", 0) == 0 || h == "frommenu" || h == "bcopy")
+            got.push_back(h);
+    EXPECT_EQ(got, expected);
+    EXPECT_NE(field()->getEditor(), nullptr);
 }
 
 }  // namespace

@@ -425,6 +425,36 @@ TEST_F(Commands, ARepeatedDuplicateKeepsTheStepOfTheMovedCopies)
     EXPECT_DOUBLE_EQ(r2.y, r.y);
 }
 
+// Duplicating while a box's text is edited ends the editing and copies the
+// box with its new text.
+TEST_F(Commands, DuplicatingAnEditedBoxCopiesItsNewText)
+{
+    make_box_text(p.obj, "obj-1", "pack 0 0", 20, 200);
+    open(true);
+    canvas()->beginEditBox(p.byid("obj-1"), "pack 1 2");
+    ASSERT_NE(canvas()->getCurrentEditBox(), nullptr);
+    long before = (long)jpatcher_get_count(p.obj);
+    canvas()->menu_dup();
+    EXPECT_EQ(canvas()->getCurrentEditBox(), nullptr);
+    EXPECT_EQ((long)jpatcher_get_count(p.obj), before + 1);
+    ASSERT_EQ(canvas()->boxSelection.getNumSelected(), 1);
+    t_object* copy = canvas()->boxSelection.getSelectedItem(0)->getObject();
+    EXPECT_NE(copy, p.byid("obj-1"));
+    t_object* tf = jbox_get_textfield(copy);
+    ASSERT_NE(tf, nullptr);
+    EXPECT_STREQ((const char*)object_method(tf, S("getptr")), "pack 1 2");
+}
+
+TEST_F(Commands, AnUndoGivesUpACordBeingDrawn)
+{
+    open(true);
+    ASSERT_NE(cordedit_startconnecting(canvas(), p.byid("c"), 0, true), nullptr);
+    ASSERT_TRUE(canvas()->hasPendingLines());
+    patcherview_command(view, S("undo"), 0, nullptr, nullptr);
+    EXPECT_FALSE(canvas()->hasPendingLines());
+    EXPECT_EQ(cord_count(p.obj), 1);
+}
+
 TEST_F(Commands, AChangedSelectionBetweenDuplicatesForgetsTheStep)
 {
     open(true);

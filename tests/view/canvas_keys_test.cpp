@@ -17,6 +17,10 @@
 #include "kiv/objects.h"
 #include "kiv/symbols.h"
 #include "patcher/box_internal.h"
+#include "kiv/jbox.h"
+#include "view/circle_menu.h"
+#include "view/cord_editing.h"
+#include "view/inspector_button.h"
 #include "view/patcherview_find.h"
 #include "view/textfield_component.h"
 #include "view/textfield_editor.h"
@@ -90,6 +94,7 @@ struct Keys : ::testing::Test {
         if (view)
             object_free(view);
         patcherview_test_startunlocked(0);
+        patcherview_test_keyrepeat(0);
     }
     void open(bool unlocked)
     {
@@ -163,6 +168,75 @@ TEST_F(Keys, AReleasedKeyIsReportedUpOnce)
     canvas()->keyStateChangedFromContentComponent();
     canvas()->keyStateChangedFromContentComponent();
     EXPECT_EQ(reports(), (std::vector<std::string>{"down 97", "up 97"}));
+}
+
+// However often the platform repeats a held key, its listeners hear it go
+// down once and up once.
+TEST_F(Keys, AHeldKeyGoesDownAndUpOnceWhateverItsRepeats)
+{
+    open(false);
+    const juce::KeyPress a('a', {}, 'a');
+    press(a);
+    patcherview_test_keyrepeat(1);
+    for (int i = 0; i < 3; i++)
+        press(a);
+    patcherview_test_keyrepeat(0);
+    canvas()->keyStateChangedFromContentComponent();
+    EXPECT_EQ(reports(), (std::vector<std::string>{"down 97", "up 97"}));
+}
+
+// A cord being drawn takes every key without acting on it, and Escape
+// gives the cord up.
+TEST_F(Keys, ACordBeingDrawnTakesEveryKeyAndEscapeAbandonsIt)
+{
+    open(true);
+    t_delegate* d = delegate_new();
+    rec(view)->keydelegate = (t_object*)d;
+    canvas()->boxSelection.selectOnly(comp("a"));
+    t_rect before{};
+    jbox_get_patching_rect(p.byid("a"), &before);
+    ASSERT_NE(cordedit_startconnecting(canvas(), p.byid("a"), 0, true), nullptr);
+    ASSERT_TRUE(canvas()->hasPendingLines());
+    reports().clear();
+    for (const juce::KeyPress& k : {juce::KeyPress(juce::KeyPress::rightKey),
+                                    juce::KeyPress(juce::KeyPress::deleteKey),
+                                    juce::KeyPress('q', {}, 'q')}) {
+        EXPECT_TRUE(press(k)) << k.getTextDescription();
+        EXPECT_TRUE(canvas()->hasPendingLines());
+    }
+    t_rect after{};
+    ASSERT_NE(p.byid("a"), nullptr);
+    jbox_get_patching_rect(p.byid("a"), &after);
+    EXPECT_EQ(after.x, before.x);
+    // Neither the delegate nor the key listeners heard of them.
+    EXPECT_TRUE(reports().empty());
+    EXPECT_TRUE(press(juce::KeyPress(juce::KeyPress::escapeKey)));
+    EXPECT_FALSE(canvas()->hasPendingLines());
+    EXPECT_EQ(cord_count(p.obj), 1);
+    rec(view)->keydelegate = nullptr;
+    object_free(d);
+}
+
+// Escape takes away a box's inspector button or circle menu, and is then
+// not left to close the find bar.
+TEST_F(Keys, EscapeRemovesTheInspectorButtonOrTheCircleMenu)
+{
+    open(true);
+    object_method(view, S("executefind"), (void*)"x");
+    for (bool ring : {false, true}) {
+        SCOPED_TRACE(ring);
+        if (ring)
+            canvas()->showCircleMenuFor(comp("a"));
+        else
+            canvas()->showInspectorButtonFor(comp("a"));
+        ASSERT_TRUE(canvas()->getCircleMenu() || canvas()->getInspectorButton());
+        EXPECT_TRUE(press(juce::KeyPress(juce::KeyPress::escapeKey)));
+        EXPECT_EQ(canvas()->getCircleMenu(), nullptr);
+        EXPECT_EQ(canvas()->getInspectorButton(), nullptr);
+        t_findbar_state bar{};
+        patcherview_findbar_state(view, &bar);
+        EXPECT_TRUE(bar.visible);
+    }
 }
 
 TEST_F(Keys, AnUnusedEscapeClosesTheFindBar)

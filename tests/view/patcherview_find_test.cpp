@@ -22,7 +22,10 @@
 #include "patcher/patcher_services.h"
 #include "support/queue_drain.h"
 #include "view/patcherview_find.h"
+#include "view/patcher_frame.h"
+#include "view/subpatcher_tabs.h"
 #include "view/view_fixture.h"
+#include "windows/window_fixture.h"
 
 namespace {
 
@@ -331,6 +334,69 @@ TEST_F(Find, TheSubpatcherMenuListsTheLiveOnesWithTheirCounts)
     t_findbar_state s{};
     patcherview_findbar_state(shown, &s);
     EXPECT_EQ(s.count, 3);
+}
+
+// A subpatcher that is one of the window's tabs is shown in its tab, not
+// in a window of its own.
+TEST_F(Find, ASubpatcherInATabOfThisWindowIsShownThere)
+{
+    t_object* one = jpatcher_subpatcherfrombox(make_box_text(p.obj, "obj-1", "p one", 20, 20));
+    t_object* two = jpatcher_subpatcherfrombox(make_box_text(p.obj, "obj-2", "p two", 20, 60));
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(two, nullptr);
+    make_box_text(one, "obj-3", "pack", 20, 20);
+    for (t_object* sub : {one, two})
+        while (t_object* v = jpatcher_get_firstview(sub))
+            object_free(v);
+    object_attr_setchar(p.obj, S("showrootpatcherontab"), 0);
+    t_atom a;
+    atom_setobj(&a, p.obj);
+    patcherview_test_startunlocked(1);
+    view = (t_object*)object_new_typed(S("nobox"), S("patcherview"), 1, &a);
+    ASSERT_NE(view, nullptr);
+    object_method(view, S("vis"));
+    auto* frame = static_cast<PatcherFrameComponent*>(rec(view)->frame);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(pump_until([&] { return frame->isShowing(); }));
+    t_object* tab1 = patchertabimpl_new(one, 1);
+    t_object* tab2 = patchertabimpl_new(two, 1);
+    patchertabimpl_addtab(tab1, p.obj);
+    patchertabimpl_addtab(tab2, p.obj);
+    patcherview_test_startunlocked(0);
+    PatcherTabbedComponent* tabs = frame->getTabs();
+    ASSERT_NE(tabs, nullptr);
+    t_object* inTab = jpatcher_get_firstview(one);
+    ASSERT_NE(inTab, nullptr);
+    int oneAt = tabs->getIndexForPatcherview(inTab);
+    ASSERT_GE(oneAt, 0);
+    tabs->setCurrentTabIndex(oneAt == 0 ? 1 : 0, true);
+
+    search("pack");
+    EXPECT_STREQ(bar().result2, "(1 in a subpatcher)");
+    patcherview_findresults2clicked(rec(view), 100, 100);
+    EXPECT_EQ(tabs->getCurrentTabIndex(), oneAt);
+    {
+        juce::Component* window = frame->getTopLevelComponent();
+        juce::Image image = window->createComponentSnapshot(window->getLocalBounds());
+        juce::File(KIV_WINDOW_PICTURES).createDirectory();
+        juce::FileOutputStream out(juce::File(KIV_WINDOW_PICTURES).getChildFile("find-in-tab.png"));
+        out.setPosition(0);
+        out.truncate();
+        juce::PNGImageFormat().writeImageToStream(image, out);
+    }
+    // No other view of it was made.
+    EXPECT_EQ(jpatcher_get_firstview(one), inTab);
+    EXPECT_EQ(patcherview_get_nextview(inTab), nullptr);
+    char* text = nullptr;
+    object_method(inTab, S("getfindtext"), &text);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "pack");
+    sysmem_freeptr(text);
+
+    patchertabimpl_removetab(tab1);
+    patchertabimpl_removetab(tab2);
+    object_free(tab1);
+    object_free(tab2);
 }
 
 // A translation is used only when it keeps the English conversions: a
