@@ -68,13 +68,6 @@ void publish_instances()
     kivdebug_setformat(S("patcherview_instances"), "l", (long)s_instances);
 }
 
-t_max_err give_char(long* ac, t_atom** av, long v)
-{
-    t_atom a;
-    atom_setlong(&a, v);
-    return attr_give_atoms(ac, av, 1, &a);
-}
-
 t_max_err readonly_set(t_patcherview*, t_object*, long, t_atom*) { return -1; }
 
 // The patcher's "gridonopen"-style switch: 0 takes the preference, 1 off,
@@ -127,15 +120,6 @@ void patcherview_notifyattr(t_patcherview* x, const char* name)
 }
 
 namespace {
-
-juce::Rectangle<int> canvas_rect(t_patcherview* x)
-{
-    if (!x->canvas)
-        return {};
-    if (x->canvas->isShowing())
-        return x->canvas->getScreenBounds();
-    return x->canvas->getBounds();
-}
 
 // ---- attributes ----
 
