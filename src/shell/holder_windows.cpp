@@ -483,7 +483,7 @@ public:
         dragging = false;
     }
 
-    bool keyPressed(const juce::KeyPress& key)
+    bool keyPressed(const juce::KeyPress& key) override
     {
         lastkey = juce::Time::getMillisecondCounter();
         const bool tab = key.getKeyCode() == juce::KeyPress::tabKey;

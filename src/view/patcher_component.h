@@ -457,6 +457,7 @@ public:
     bool mouseExit(const juce::MouseEvent& e, BoxComponent* box);
     bool mouseDoubleClick(const juce::MouseEvent& e, BoxComponent* box);
     bool mouseWheelMove(const juce::MouseEvent& e, BoxComponent* box);
+    using juce::Component::mouseWheelMove;
     // Canvas forms.
     void mouseDown(const juce::MouseEvent& e) override;
     void mouseDrag(const juce::MouseEvent& e) override;
@@ -813,6 +814,7 @@ public:
     t_object* getObject() override { return line_; }
     t_symbol* getType() override { return gensym("patchline"); }
     bool hitTest(int x, int y, long* segment);
+    using juce::Component::hitTest;
     bool intersects(juce::Rectangle<int> r, long* segment);
     void getLongestSegmentCanvasRelative(double* x1, double* y1, double* x2, double* y2);
     void setMouseIsOver(bool over);

@@ -109,10 +109,12 @@ TEST_F(Bubbles, ALabelOpensWhereThereIsRoom)
         b.setPosition(c.box);
         EXPECT_EQ(b.arrowSide(), c.side) << c.where;
         // The window reaches past the body by the ring's 3 pixels.
-        if (c.side == 3)
+        if (c.side == 3) {
             EXPECT_LE(b.getRight() - 3, c.box.getX());
-        if (c.side == 2)
+        }
+        if (c.side == 2) {
             EXPECT_LE(b.getBottom() - 3, c.box.getY());
+        }
     }
 }
 
@@ -502,7 +504,6 @@ TEST_F(Cords, FreeingACordWhileItsDotRunsLeavesNothingBehind)
 struct t_assisttest {
     t_object ob;
 };
-bool g_withassist = false;
 void assisttest_bang(t_assisttest*) {}
 void assisttest_int(t_assisttest*, long) {}
 void assisttest_float(t_assisttest*, double) {}

@@ -626,8 +626,9 @@ TEST_F(Frame, OnlyTheActiveWindowsStatusBarShowsTheClue)
     auto* tlw = dynamic_cast<juce::TopLevelWindow*>(window());
     ASSERT_NE(tlw, nullptr);
     jclue_writetext(0, "head", "the clue");
-    if (tlw->isActiveWindow())
+    if (tlw->isActiveWindow()) {
         EXPECT_EQ(sb->getText(), "head: the clue");
+    }
     StatusBarComponent loose;
     jclue_writetext(0, "head", "again");
     EXPECT_EQ(loose.getText(), "");
