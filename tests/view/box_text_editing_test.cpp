@@ -158,7 +158,7 @@ t_object* add_edit_box(t_object* patcher, const char* id, double x, double y, do
     return (t_object*)atom_getobj(&rv);
 }
 
-struct BoxTextEditing : ::testing::Test {
+struct BoxTextEditing : ShownViewTest {
     void SetUp() override
     {
         viewtest_setup();
@@ -170,39 +170,23 @@ struct BoxTextEditing : ::testing::Test {
     }
     void TearDown() override
     {
-        juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
+        // The view goes before the delegate it names.
         if (view)
             object_free(view);
+        view = nullptr;
         if (delegate)
             object_free(delegate);
     }
     void open()
     {
-        t_atom a;
-        atom_setobj(&a, p.obj);
-        view = (t_object*)object_new_typed(S("nobox"), S("patcherview"), 1, &a);
-        ASSERT_NE(view, nullptr);
         delegate = delegate_new();
-        rec(view)->keydelegate = delegate;
-        object_method(view, S("vis"));
-        ASSERT_TRUE(pump_until([&] {
-            return canvas()->isShowing() && canvas()->getPeer() && canvas()->getPeer()->isFocused();
-        }));
+        openView(false, [this](t_object* v) { rec(v)->keydelegate = delegate; });
+        ASSERT_TRUE(pump_until([&] { return canvas()->getPeer()->isFocused(); }));
         settle();
     }
-    PatcherComponent* canvas() { return rec(view)->canvas; }
-    juce::ComponentPeer* peer() { return canvas()->getPeer(); }
     BoxComponent* component() { return canvas()->boxComponentFromBox(box); }
     TextfieldComponent* field() { return component()->getTextfieldComponent(); }
-    void mouse(juce::Point<float> pos, int buttons)
-    {
-        juce::ModifierKeys keys = juce::ModifierKeys().withFlags(buttons);
-        juce::ModifierKeys::currentModifiers = keys;
-        time += 50;
-        peer()->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, pos, keys,
-                                 juce::MouseInputSource::defaultPressure,
-                                 juce::MouseInputSource::defaultOrientation, time);
-    }
+    void mouse(juce::Point<float> pos, int buttons) { ShownViewTest::mouse(pos, {}, buttons); }
     void clickField()
     {
         auto centre = peer()->getComponent().getLocalPoint(field(),
@@ -232,11 +216,8 @@ struct BoxTextEditing : ::testing::Test {
         return v;
     }
 
-    ViewPatcher p;
     t_object* box = nullptr;
-    t_object* view = nullptr;
     t_object* delegate = nullptr;
-    juce::int64 time = 1000000;
 };
 
 TEST_F(BoxTextEditing, AClickOpensTheEditorAndTypedKeysReachTheObjectAsTyped)
