@@ -27,6 +27,7 @@
 #include "view/cord_editing.h"
 #include "view/cord_handles.h"
 #include "view/inlet_assistance.h"
+#include "view/inlet_menu.h"
 #include "view/object_insert.h"
 #include "view/patcher_component.h"
 #include "view/signal_probe.h"
@@ -58,7 +59,7 @@ void start_connecting(PatcherComponent* c, BoxComponent* box, long index, bool o
 {
     cordedit_startconnecting(c, box->getObject(), index, outlet);
 }
-void show_inlet_menu(BoxComponent*, long /*index*/, bool /*option*/) {}
+void show_inlet_menu(BoxComponent* box, long index, bool option) { inletmenu_show(box, index, option); }
 void remove_editing_aids(PatcherComponent* c)
 {
     c->removeMoveAndSizeAids(false);

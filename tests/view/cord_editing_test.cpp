@@ -545,6 +545,46 @@ TEST_F(CordEditing, TheMenuButtonNeedsALongEnoughCordAndAtMostOneSelectedItem)
     EXPECT_EQ(button(), nullptr);
 }
 
+TEST_F(CordEditing, PressingTheMenuButtonSelectsItsCordAloneUnlessTwoItemsAreSelected)
+{
+    t_object* cord = connect(p.obj, a, 0, c, 0);
+    open();
+    PatchlineComponent* lc = canvas()->lineComponentFromLine(cord);
+    BoxComponent* ba = canvas()->boxComponentFromBox(a);
+    BoxComponent* bb = canvas()->boxComponentFromBox(b);
+    double x1, y1, x2, y2;
+    lc->getLongestSegmentCanvasRelative(&x1, &y1, &x2, &y2);
+    auto button = [&] {
+        auto v = children_of<PatchlineMenuButtonComponent>(canvas()->patchingOverlayLayer());
+        return v.empty() ? nullptr : v.front();
+    };
+    auto press_button = [&] {
+        PatchlineMenuButtonComponent* bt = button();
+        ASSERT_NE(bt, nullptr);
+        juce::Point<float> centre =
+            peer()->getComponent().getLocalPoint(bt, bt->getLocalBounds().getCentre()).toFloat();
+        send(centre, {}, 0);
+        send(centre, {}, juce::ModifierKeys::leftButtonModifier);
+        send(centre, {}, 0);
+        time += 1000;
+    };
+    // One box selected: the press trades it for the cord.
+    canvas()->boxSelection.addToSelection(ba);
+    move({(x1 + x2) / 2 + 0.3, (y1 + y2) / 2});
+    press_button();
+    EXPECT_EQ(canvas()->boxSelection.getNumSelected(), 0);
+    EXPECT_EQ(canvas()->lineSelection.getNumSelected(), 1);
+    EXPECT_TRUE(canvas()->lineSelection.isSelected(lc));
+    // Two items selected while the button shows: the press changes nothing.
+    canvas()->lineSelection.deselectAll();
+    move({(x1 + x2) / 2 + 0.3, (y1 + y2) / 2});
+    canvas()->boxSelection.addToSelection(ba);
+    canvas()->boxSelection.addToSelection(bb);
+    press_button();
+    EXPECT_EQ(canvas()->boxSelection.getNumSelected(), 2);
+    EXPECT_EQ(canvas()->lineSelection.getNumSelected(), 0);
+}
+
 TEST_F(CordEditing, ALockedCordEditingPatcherOffersADeleterOverTheCord)
 {
     t_object* l0 = connect(p.obj, a, 0, c, 0);
