@@ -84,22 +84,14 @@ void setup_classes()
 
 t_object* add_box(t_object* patcher, const char* cls, const char* id, t_rect r)
 {
-    t_dictionary* d = dictionary_new();
-    dictionary_appendsym(d, S("kivclass"), S(cls));
-    dictionary_appendsym(d, S("id"), S(id));
+    t_dictionary* d = viewtest_boxdict(cls, id, r.x, r.y, r.width, r.height);
     t_atom a[4];
     atom_setfloat(a, r.x);
     atom_setfloat(a + 1, r.y);
     atom_setfloat(a + 2, r.width);
     atom_setfloat(a + 3, r.height);
-    dictionary_appendatoms(d, S("patching_rect"), 4, a);
     dictionary_appendatoms(d, S("presentation_rect"), 4, a);
-    t_atom arg, rv;
-    atom_setobj(&arg, d);
-    atom_setobj(&rv, nullptr);
-    jpatcher_newobject(patcher, S("newobject"), 1, &arg, &rv);
-    object_free(d);
-    return (t_object*)atom_getobj(&rv);
+    return viewtest_makebox(patcher, d);
 }
 
 t_object* add_cord(t_object* patcher, const char* from, long outlet, const char* to, long inlet)

@@ -141,21 +141,7 @@ t_object* delegate_new()
 t_object* add_edit_box(t_object* patcher, const char* id, double x, double y, double w,
                        double h)
 {
-    t_dictionary* d = dictionary_new();
-    dictionary_appendsym(d, S("kivclass"), S("edittestbox"));
-    dictionary_appendsym(d, S("id"), S(id));
-    t_atom r[4];
-    atom_setfloat(r, x);
-    atom_setfloat(r + 1, y);
-    atom_setfloat(r + 2, w);
-    atom_setfloat(r + 3, h);
-    dictionary_appendatoms(d, S("patching_rect"), 4, r);
-    t_atom a, rv;
-    atom_setobj(&a, d);
-    atom_setobj(&rv, nullptr);
-    jpatcher_newobject(patcher, S("newobject"), 1, &a, &rv);
-    object_free(d);
-    return (t_object*)atom_getobj(&rv);
+    return viewtest_makebox(patcher, viewtest_boxdict("edittestbox", id, x, y, w, h));
 }
 
 struct BoxTextEditing : ShownViewTest {

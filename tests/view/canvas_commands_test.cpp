@@ -531,21 +531,7 @@ t_object* add_cmdbox(t_object* patcher)
         class_addmethod(s_cmdbox, (method)cmdbox_bclear, "bclear", A_CANT, 0);
         class_register(S("box"), s_cmdbox);
     }
-    t_dictionary* d = dictionary_new();
-    dictionary_appendsym(d, S("kivclass"), S("cmdtestbox"));
-    dictionary_appendsym(d, S("id"), S("t"));
-    t_atom r[4];
-    atom_setfloat(r, 40);
-    atom_setfloat(r + 1, 40);
-    atom_setfloat(r + 2, 80);
-    atom_setfloat(r + 3, 40);
-    dictionary_appendatoms(d, S("patching_rect"), 4, r);
-    t_atom a, rv;
-    atom_setobj(&a, d);
-    atom_setobj(&rv, nullptr);
-    jpatcher_newobject(patcher, S("newobject"), 1, &a, &rv);
-    object_free(d);
-    return (t_object*)atom_getobj(&rv);
+    return viewtest_makebox(patcher, viewtest_boxdict("cmdtestbox", "t", 40, 40, 80, 40));
 }
 
 TEST(CommandsWindow, LockedTheFocusedBoxAloneTakesTheEditCommands)

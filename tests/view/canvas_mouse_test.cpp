@@ -185,22 +185,9 @@ void setup_classes()
 t_mousebox* add_box(t_object* patcher, const char* cls, const char* id, double x, double y,
                     double w, double h)
 {
-    t_dictionary* d = dictionary_new();
-    dictionary_appendsym(d, S("kivclass"), S(cls));
-    dictionary_appendsym(d, S("id"), S(id));
-    t_atom r[4];
-    atom_setfloat(r, x);
-    atom_setfloat(r + 1, y);
-    atom_setfloat(r + 2, w);
-    atom_setfloat(r + 3, h);
-    dictionary_appendatoms(d, S("patching_rect"), 4, r);
+    t_dictionary* d = viewtest_boxdict(cls, id, x, y, w, h);
     dictionary_appendlong(d, S("orderfront"), 1);
-    t_atom a, rv;
-    atom_setobj(&a, d);
-    atom_setobj(&rv, nullptr);
-    jpatcher_newobject(patcher, S("newobject"), 1, &a, &rv);
-    object_free(d);
-    return (t_mousebox*)atom_getobj(&rv);
+    return (t_mousebox*)viewtest_makebox(patcher, d);
 }
 
 // Records the listener events it hears, by name.

@@ -88,21 +88,7 @@ void setup_classes()
 t_object* add_box(t_object* patcher, const char* cls, const char* id, double x, double y,
                   double w = 120, double h = 22)
 {
-    t_dictionary* d = dictionary_new();
-    dictionary_appendsym(d, S("kivclass"), S(cls));
-    dictionary_appendsym(d, S("id"), S(id));
-    t_atom r[4];
-    atom_setfloat(r, x);
-    atom_setfloat(r + 1, y);
-    atom_setfloat(r + 2, w);
-    atom_setfloat(r + 3, h);
-    dictionary_appendatoms(d, S("patching_rect"), 4, r);
-    t_atom a, rv;
-    atom_setobj(&a, d);
-    atom_setobj(&rv, nullptr);
-    jpatcher_newobject(patcher, S("newobject"), 1, &a, &rv);
-    object_free(d);
-    return (t_object*)atom_getobj(&rv);
+    return viewtest_makebox(patcher, viewtest_boxdict(cls, id, x, y, w, h));
 }
 
 t_object* connect(t_object* patcher, t_object* from, long outlet, t_object* to, long inlet)

@@ -146,11 +146,11 @@ ViewPatcher::~ViewPatcher()
         object_free(obj);
 }
 
-t_object* ViewPatcher::box(const char* id, double x, double y, double w, double h,
-                           juce::Colour fill, bool background)
+t_dictionary* viewtest_boxdict(const char* cls, const char* id, double x, double y, double w,
+                               double h)
 {
     t_dictionary* d = dictionary_new();
-    dictionary_appendsym(d, S("kivclass"), S("viewtestbox"));
+    dictionary_appendsym(d, S("kivclass"), S(cls));
     dictionary_appendsym(d, S("id"), S(id));
     t_atom r[4];
     atom_setfloat(r, x);
@@ -158,16 +158,28 @@ t_object* ViewPatcher::box(const char* id, double x, double y, double w, double 
     atom_setfloat(r + 2, w);
     atom_setfloat(r + 3, h);
     dictionary_appendatoms(d, S("patching_rect"), 4, r);
+    return d;
+}
+
+t_object* viewtest_makebox(t_object* patcher, t_dictionary* d)
+{
+    t_atom a, rv;
+    atom_setobj(&a, d);
+    atom_setobj(&rv, nullptr);
+    jpatcher_newobject(patcher, S("newobject"), 1, &a, &rv);
+    object_free(d);
+    return (t_object*)atom_getobj(&rv);
+}
+
+t_object* ViewPatcher::box(const char* id, double x, double y, double w, double h,
+                           juce::Colour fill, bool background)
+{
+    t_dictionary* d = viewtest_boxdict("viewtestbox", id, x, y, w, h);
     if (background)
         dictionary_appendlong(d, S("background"), 1);
     // As a box the user makes: in front of the others.
     dictionary_appendlong(d, S("orderfront"), 1);
-    t_atom a, rv;
-    atom_setobj(&a, d);
-    atom_setobj(&rv, nullptr);
-    jpatcher_newobject(obj, S("newobject"), 1, &a, &rv);
-    object_free(d);
-    auto* b = (t_object*)atom_getobj(&rv);
+    t_object* b = viewtest_makebox(obj, d);
     // Outside the "box" name space the patcher makes a placeholder instead,
     // which has no colour of ours.
     if (b && object_classname(b) == S("viewtestbox"))
@@ -216,22 +228,9 @@ juce::Image render(t_object* view)
 
 t_object* make_box_text(t_object* patcher, const char* id, const char* text, double x, double y)
 {
-    t_dictionary* d = dictionary_new();
-    dictionary_appendsym(d, S("kivclass"), S("newobj"));
-    dictionary_appendsym(d, S("id"), S(id));
+    t_dictionary* d = viewtest_boxdict("newobj", id, x, y, 60, 22);
     dictionary_appendstring(d, S("text"), text);
-    t_atom r[4];
-    atom_setfloat(r, x);
-    atom_setfloat(r + 1, y);
-    atom_setfloat(r + 2, 60);
-    atom_setfloat(r + 3, 22);
-    dictionary_appendatoms(d, S("patching_rect"), 4, r);
-    t_atom a, rv;
-    atom_setobj(&a, d);
-    atom_setobj(&rv, nullptr);
-    jpatcher_newobject(patcher, S("newobject"), 1, &a, &rv);
-    object_free(d);
-    return (t_object*)atom_getobj(&rv);
+    return viewtest_makebox(patcher, d);
 }
 
 long cord_count(t_object* patcher)

@@ -66,6 +66,13 @@ struct ViewPatcher {
 };
 
 t_patcherview* rec(t_object* view);
+// A box's dictionary: its class and id at that patching rectangle; add to
+// it, then make the box with viewtest_makebox.
+t_dictionary* viewtest_boxdict(const char* cls, const char* id, double x, double y, double w,
+                               double h);
+// Makes the box the dictionary describes in the patcher, and frees the
+// dictionary; the box or null.
+t_object* viewtest_makebox(t_object* patcher, t_dictionary* d);
 // The cords of a patcher, counted along its cord list.
 long cord_count(t_object* patcher);
 // An object box with that text at (x, y), as a paste makes it.
