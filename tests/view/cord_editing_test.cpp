@@ -130,7 +130,7 @@ template <typename T> std::vector<T*> children_of(juce::Component* parent)
     return v;
 }
 
-struct CordEditing : ::testing::Test {
+struct CordEditing : ShownViewTest {
     void SetUp() override
     {
         setup_classes();
@@ -141,34 +141,8 @@ struct CordEditing : ::testing::Test {
         c = add_box(p.obj, "cordbox", "c", 250, 160);
         r = add_box(p.obj, "refusebox", "r", 250, 260);
     }
-    void TearDown() override
-    {
-        juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
-        if (view)
-            object_free(view);
-        patcherview_test_startunlocked(0);
-        assistance_test_bubbles(-1);
-    }
-    void open(bool unlocked = true)
-    {
-        patcherview_test_startunlocked(unlocked ? 1 : 0);
-        t_atom at;
-        atom_setobj(&at, p.obj);
-        view = (t_object*)object_new_typed(S("nobox"), S("patcherview"), 1, &at);
-        patcherview_test_startunlocked(0);
-        ASSERT_NE(view, nullptr);
-        object_method(view, S("vis"));
-        ASSERT_TRUE(pump_until([&] { return canvas()->isShowing() && canvas()->getPeer(); }));
-        settle();
-    }
-    PatcherComponent* canvas() { return rec(view)->canvas; }
-    juce::ComponentPeer* peer() { return canvas()->getPeer(); }
-    juce::Point<float> at(double cx, double cy)
-    {
-        int x = 0, y = 0;
-        canvas()->canvasToComponentPosition(canvas(), cx, cy, &x, &y);
-        return peer()->getComponent().getLocalPoint(canvas(), juce::Point<int>(x, y)).toFloat();
-    }
+    void TearDown() override { assistance_test_bubbles(-1); }
+    void open(bool unlocked = true) { openView(unlocked); }
     // The centre of an inlet (or outlet) pin, in canvas units.
     juce::Point<double> pin(t_object* box, long n, bool outlet)
     {
@@ -184,16 +158,8 @@ struct CordEditing : ::testing::Test {
         // under the real pointer, which the display never moved: a move
         // first puts the pointer back where the press lands.
         if (buttons && !juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
-            send(pos, keys, 0);
-        send(pos, keys, buttons);
-    }
-    void send(juce::Point<float> pos, juce::ModifierKeys keys, int buttons)
-    {
-        juce::ModifierKeys::currentModifiers = keys.withFlags(buttons);
-        time += 50;
-        peer()->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, pos,
-                                 keys.withFlags(buttons), juce::MouseInputSource::defaultPressure,
-                                 juce::MouseInputSource::defaultOrientation, time);
+            ShownViewTest::mouse(pos, keys, 0);
+        ShownViewTest::mouse(pos, keys, buttons);
     }
     void move(juce::Point<double> cp, juce::ModifierKeys keys = {})
     {
@@ -255,15 +221,26 @@ struct CordEditing : ::testing::Test {
         return v.empty() ? nullptr : v.front();
     }
 
-    ViewPatcher p;
-    t_object* view = nullptr;
     t_object *a = nullptr, *b = nullptr, *c = nullptr, *r = nullptr;
-    juce::int64 time = 1000000;
 };
 
 const juce::ModifierKeys kShift(juce::ModifierKeys::shiftModifier);
 const juce::ModifierKeys kOption(juce::ModifierKeys::altModifier);
 const juce::ModifierKeys kCommand(juce::ModifierKeys::ctrlModifier);
+
+// A cord from one box to another bent through (60, 110) and (255, 110):
+// its middle segment runs level at y 110.
+t_object* connect_bent(t_object* patcher, t_object* from, t_object* to)
+{
+    t_object* l = connect(patcher, from, 0, to, 0);
+    t_atom m[4];
+    atom_setfloat(m, 60);
+    atom_setfloat(m + 1, 110);
+    atom_setfloat(m + 2, 255);
+    atom_setfloat(m + 3, 110);
+    object_attr_setvalueof(l, S("midpoints"), 4, m);
+    return l;
+}
 
 }  // namespace
 
@@ -415,13 +392,7 @@ TEST_F(CordEditing, AnOptionDraggedHandleCopiesTheCord)
 
 TEST_F(CordEditing, CommandClickOnABendSegmentRemovesTheBendPointBeforeIt)
 {
-    t_object* l0 = connect(p.obj, a, 0, c, 0);
-    t_atom m[4];
-    atom_setfloat(m, 60);
-    atom_setfloat(m + 1, 110);
-    atom_setfloat(m + 2, 255);
-    atom_setfloat(m + 3, 110);
-    object_attr_setvalueof(l0, S("midpoints"), 4, m);
+    t_object* l0 = connect_bent(p.obj, a, c);
     open();
     auto* jl = L(l0);
     ASSERT_EQ(jl->nummidpoints, 2);
@@ -436,13 +407,7 @@ TEST_F(CordEditing, CommandClickOnABendSegmentRemovesTheBendPointBeforeIt)
 
 TEST_F(CordEditing, DraggingAMiddleSegmentMovesItAndOneUndoPutsItBack)
 {
-    t_object* l0 = connect(p.obj, a, 0, c, 0);
-    t_atom m[4];
-    atom_setfloat(m, 60);
-    atom_setfloat(m + 1, 110);
-    atom_setfloat(m + 2, 255);
-    atom_setfloat(m + 3, 110);
-    object_attr_setvalueof(l0, S("midpoints"), 4, m);
+    t_object* l0 = connect_bent(p.obj, a, c);
     open();
     auto* jl = L(l0);
     drag({100, 110}, {100, 130});
@@ -549,9 +514,9 @@ TEST_F(CordEditing, PressingTheMenuButtonSelectsItsCordAloneUnlessTwoItemsAreSel
         ASSERT_NE(bt, nullptr);
         juce::Point<float> centre =
             peer()->getComponent().getLocalPoint(bt, bt->getLocalBounds().getCentre()).toFloat();
-        send(centre, {}, 0);
-        send(centre, {}, juce::ModifierKeys::leftButtonModifier);
-        send(centre, {}, 0);
+        ShownViewTest::mouse(centre, {}, 0);
+        ShownViewTest::mouse(centre, {}, juce::ModifierKeys::leftButtonModifier);
+        ShownViewTest::mouse(centre, {}, 0);
         time += 1000;
     };
     // One box selected: the press trades it for the cord.
@@ -573,13 +538,7 @@ TEST_F(CordEditing, PressingTheMenuButtonSelectsItsCordAloneUnlessTwoItemsAreSel
 
 TEST_F(CordEditing, ALockedCordEditingPatcherOffersADeleterOverTheCord)
 {
-    t_object* l0 = connect(p.obj, a, 0, c, 0);
-    t_atom m[4];
-    atom_setfloat(m, 60);
-    atom_setfloat(m + 1, 110);
-    atom_setfloat(m + 2, 255);
-    atom_setfloat(m + 3, 110);
-    object_attr_setvalueof(l0, S("midpoints"), 4, m);
+    t_object* l0 = connect_bent(p.obj, a, c);
     object_attr_setchar(p.obj, S("lockededit"), 1);
     open(false);
     ASSERT_TRUE(canvas()->getLocked());
