@@ -38,55 +38,23 @@ void load_interface()
     loaded = true;
 }
 
-struct CircleMenu : ::testing::Test {
+struct CircleMenu : ShownViewTest {
     void SetUp() override
     {
         viewtest_setup();
         load_interface();
         juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
     }
-    void TearDown() override
-    {
-        juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
-        if (view)
-            object_free(view);
-        viewclock_test_hold(0);
-    }
-    void open()
-    {
-        patcherview_test_startunlocked(1);
-        t_atom a;
-        atom_setobj(&a, p.obj);
-        view = (t_object*)object_new_typed(S("nobox"), S("patcherview"), 1, &a);
-        patcherview_test_startunlocked(0);
-        ASSERT_NE(view, nullptr);
-        object_method(view, S("vis"));
-        ASSERT_TRUE(pump_until([&] { return canvas()->isShowing() && canvas()->getPeer(); }));
-        settle();
-    }
-    PatcherComponent* canvas() { return rec(view)->canvas; }
+    void TearDown() override { viewclock_test_hold(0); }
+    void open() { openView(true); }
+    // A canvas point at zoom 1, through the canvas's world.
     juce::Point<float> at(double cx, double cy)
     {
         juce::Point<float> world((float)(cx + 32768), (float)(cy + 32768));
         return canvas()->getPeer()->getComponent().getLocalPoint(canvas()->getWorld(), world);
     }
-    void move(juce::Point<float> pos)
-    {
-        time += 50;
-        canvas()->getPeer()->handleMouseEvent(
-            juce::MouseInputSource::InputSourceType::mouse, pos, juce::ModifierKeys(),
-            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-            time);
-    }
-    void press(juce::Point<float> pos, int buttons)
-    {
-        time += 50;
-        juce::ModifierKeys keys = juce::ModifierKeys().withFlags(buttons);
-        juce::ModifierKeys::currentModifiers = keys;
-        canvas()->getPeer()->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, pos,
-                                              keys, juce::MouseInputSource::defaultPressure,
-                                              juce::MouseInputSource::defaultOrientation, time);
-    }
+    void move(juce::Point<float> pos) { mouse(pos, {}, 0); }
+    void press(juce::Point<float> pos, int buttons) { mouse(pos, {}, buttons); }
     // The point of a ring pixel, in the peer's coordinates.
     juce::Point<float> ring_point(CircleMenuComponent* m, int x, int y)
     {
@@ -102,9 +70,6 @@ struct CircleMenu : ::testing::Test {
         juce::FileOutputStream out(f);
         juce::PNGImageFormat().writeImageToStream(shot, out);
     }
-    ViewPatcher p;
-    t_object* view = nullptr;
-    juce::int64 time = 1000000;
 };
 
 TEST(CircleMenuGeometry, SegmentsCountClockwiseFromStraightUp)
