@@ -2,6 +2,7 @@
 
 #include "view/view_fixture.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 
@@ -298,8 +299,15 @@ void viewtest_tags_setup()
 
 // ---- a shown view ----
 
+namespace {
+juce::int64 s_last_event_time = 1000000;
+}
+
+ShownViewTest::ShownViewTest() : time(s_last_event_time + 10000) {}
+
 ShownViewTest::~ShownViewTest()
 {
+    s_last_event_time = std::max(s_last_event_time, time);
     juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
     patcherview_test_startunlocked(0);
     if (view)
@@ -319,6 +327,9 @@ void ShownViewTest::openView(bool unlocked, const std::function<void(t_object*)>
     object_method(view, S("vis"));
     ASSERT_TRUE(pump_until([&] { return canvas()->isShowing() && canvas()->getPeer(); }));
     settle();
+    // The toolkit sends no move to a point where the last event was, and
+    // the last test's window stood where this one does: start from outside.
+    mouse(juce::Point<float>(-100, -100), {}, 0);
 }
 
 juce::Point<float> ShownViewTest::at(double cx, double cy)

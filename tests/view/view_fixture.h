@@ -87,6 +87,7 @@ void viewtest_tags_setup();
 // A test whose patcher shows in a window of 400 by 300, driven through the
 // window's peer as the toolkit drives it. The view goes before the patcher.
 struct ShownViewTest : ::testing::Test {
+    ShownViewTest();
     ~ShownViewTest() override;
     // Makes and shows the view, unlocked when asked; `prepare` sets what
     // the view must have before it shows.
@@ -100,5 +101,8 @@ struct ShownViewTest : ::testing::Test {
 
     ViewPatcher p;
     t_object* view = nullptr;
-    juce::int64 time = 1000000;
+    // Event times go on from the last test's: the toolkit remembers the
+    // last click, and a click at the same time and place would count as
+    // its second.
+    juce::int64 time = 0;
 };
