@@ -5,10 +5,6 @@
 
 #include "view/object_insert.h"
 
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-
 #include "kiv/atoms.h"
 #include "kiv/attr_access.h"
 #include "kiv/dictionary.h"
@@ -27,7 +23,6 @@
 #include "view/patcher_component.h"
 #include "view/patcher_frame.h"
 #include "view/patcherview_geometry.h"
-#include "view/textfield_component.h"
 
 namespace {
 
