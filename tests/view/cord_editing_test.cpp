@@ -538,7 +538,7 @@ TEST_F(CordEditing, PressingTheMenuButtonSelectsItsCordAloneUnlessTwoItemsAreSel
 
 TEST_F(CordEditing, ALockedCordEditingPatcherOffersADeleterOverTheCord)
 {
-    t_object* l0 = connect_bent(p.obj, a, c);
+    connect_bent(p.obj, a, c);
     object_attr_setchar(p.obj, S("lockededit"), 1);
     open(false);
     ASSERT_TRUE(canvas()->getLocked());

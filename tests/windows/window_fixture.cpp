@@ -2,6 +2,7 @@
 
 #include "windows/window_fixture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
@@ -149,6 +150,72 @@ void stub_owner_free(stub_owner* o)
     object_free(o);
 }
 
+namespace {
+
+// Every round trip to the server (XSync, XQueryTree, XGetImage, the
+// toolkit's own pointer queries) reads the events that came before its reply
+// into Xlib's queue, and the toolkit looks at that queue only when the
+// connection's socket turns readable. An event read that way would wait for
+// the next one to arrive, a click included. A message to a window of our own
+// makes the socket readable, and the toolkit then drains the whole queue.
+void wake_for_queued_events()
+{
+    auto* xws = juce::XWindowSystem::getInstanceWithoutCreating();
+    ::Display* d = xws ? xws->getDisplay() : nullptr;
+    if (!d)
+        return;
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    if (XEventsQueued(d, QueuedAlready) == 0)
+        return;
+    static ::Display* made_on = nullptr;
+    static ::Window bell = 0;
+    if (made_on != d) {
+        XSetWindowAttributes attrs{};
+        bell = XCreateWindow(d, DefaultRootWindow(d), -10, -10, 1, 1, 0, 0, InputOnly,
+                             CopyFromParent, 0, &attrs);
+        made_on = d;
+    }
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = bell;
+    ev.xclient.format = 32;
+    ev.xclient.message_type = XInternAtom(d, "KIV_TEST_WAKE", False);
+    XSendEvent(d, bell, False, 0, &ev);
+    XFlush(d);
+}
+
+// The message loop for ms, in slices that each look at the queue first.
+void dispatch_for(int ms)
+{
+    using namespace std::chrono;
+    const auto end = steady_clock::now() + milliseconds(ms);
+    for (;;) {
+        wake_for_queued_events();
+        const auto left = duration_cast<milliseconds>(end - steady_clock::now()).count();
+        if (left <= 0)
+            return;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil((int)std::min<long long>(left, 10));
+    }
+}
+
+}  // namespace
+
+void release_stale_mouse_buttons()
+{
+    if (!juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+        return;
+    juce::Component stand_in;
+    stand_in.setBounds(0, 0, 1, 1);
+    stand_in.addToDesktop(0);
+    if (auto* peer = stand_in.getPeer())
+        peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, {},
+                               juce::ModifierKeys::currentModifiers.withoutMouseButtons(),
+                               juce::MouseInputSource::defaultPressure,
+                               juce::MouseInputSource::defaultOrientation,
+                               juce::Time::currentTimeMillis());
+    stand_in.removeFromDesktop();
+}
+
 bool pump_until(const std::function<bool()>& condition, int limit_ms)
 {
     using namespace std::chrono;
@@ -156,7 +223,7 @@ bool pump_until(const std::function<bool()>& condition, int limit_ms)
     while (!condition()) {
         if (steady_clock::now() > end)
             return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        dispatch_for(10);
     }
     return true;
 }
@@ -166,7 +233,7 @@ void settle(int ms)
     if (auto* xws = juce::XWindowSystem::getInstanceWithoutCreating())
         if (::Display* d = xws->getDisplay())
             XSync(d, False);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
+    dispatch_for(ms);
 }
 
 juce::Image screen_image()

@@ -65,6 +65,12 @@ stub_owner* stub_owner_new(double x, double y, double w, double h,
 // Frees the window object (when still open), the component and the owner.
 void stub_owner_free(stub_owner* o);
 
+// A window that closes on a press takes the release with it: the server
+// sends that to whatever is under the pointer, often none of ours, and the
+// toolkit would hold the button down into the next test. Each test starts
+// with it released.
+void release_stale_mouse_buttons();
+
 // Runs the message loop until the condition holds; the limit is generous
 // because a loaded machine maps windows slowly, and is reached only on failure.
 bool pump_until(const std::function<bool()>& condition, int limit_ms = 20000);

@@ -17,8 +17,9 @@ TEST(WindowList, AForeignWindowIsCountedButHasNoWindowObject)
     for (long i = 0; i < jwind_getcount(); ++i) {
         t_object* w = jwind_getat(i);
         auto* tl = juce::TopLevelWindow::getTopLevelWindow((int)i);
-        if (tl == &foreign)
+        if (tl == &foreign) {
             EXPECT_EQ(w, nullptr);
+        }
         if (w == (t_object*)o->wind)
             found++;
     }

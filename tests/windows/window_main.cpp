@@ -23,6 +23,7 @@
 
 #include "app/startup.h"
 #include "shell/jwind.h"
+#include "windows/window_fixture.h"
 
 namespace {
 
@@ -148,6 +149,10 @@ bool start_display()
     return up;
 }
 
+struct ReleaseStaleButtons : ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { release_stale_mouse_buttons(); }
+};
+
 void stop(pid_t pid)
 {
     if (pid > 0) {
@@ -175,6 +180,7 @@ int main(int argc, char** argv)
     int r;
     {
         juce::ScopedJuceInitialiser_GUI gui;
+        ::testing::UnitTest::GetInstance()->listeners().Append(new ReleaseStaleButtons);
         r = RUN_ALL_TESTS();
     }
     stop(s_manager);
