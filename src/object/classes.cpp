@@ -3,6 +3,7 @@
 // subclasses.
 
 #include <cstring>
+#include <vector>
 
 #include "app/pending.h"
 #include "docs/pending.h"
@@ -170,6 +171,12 @@ t_messlist* messlist_find(t_class* c, t_symbol* s)
 // Makes room for one more entry before the terminator. An alias or copy shares
 // its list with the class it came from, so growing it in place would pull the
 // list from under that class and its instances: it gets a list of its own.
+// A registered class can have instances; one still being built has none.
+bool class_may_have_instances(t_class* c)
+{
+    return (c->c_flags & CLASS_FLAG_BOX) || (c->c_extra && table_has(c->c_extra, syms().name_space));
+}
+
 t_messlist* messlist_grow(t_class* c)
 {
     t_atom_long count = c->c_messcount + 1;
@@ -180,6 +187,16 @@ t_messlist* messlist_grow(t_class* c)
             return nullptr;
         std::memcpy(list, c->c_messlist, sizeof(t_messlist) * c->c_messcount);
         list[0].sel = (t_symbol*)c;
+    } else if (class_may_have_instances(c)) {
+        // Instances point into the list they were made with: a grown list
+        // must not move from under them. The old block stays, reachable, as
+        // the class record does; both lists name the same class.
+        list = (t_messlist*)sysmem_newptrclear(sizeof(t_messlist) * count);
+        if (!list)
+            return nullptr;
+        std::memcpy(list, c->c_messlist, sizeof(t_messlist) * c->c_messcount);
+        static std::vector<t_messlist*>* retired = new std::vector<t_messlist*>;
+        retired->push_back(c->c_messlist);
     } else {
         list = (t_messlist*)sysmem_resizeptr(c->c_messlist, sizeof(t_messlist) * count);
         if (!list)
@@ -363,8 +380,10 @@ extern "C" KIV_API t_max_err class_register(t_symbol* name_space, t_class* c)
     }
 
     if (box) {
-        c->c_flags |= CLASS_FLAG_BOX;
+        // Added before the flag marks the class as one with instances, so
+        // that the list may still move.
         class_addmethod(c, (method)object_sendbox, "sendbox", A_GIMME, 0);
+        c->c_flags |= CLASS_FLAG_BOX;
         // A name taken in "box" is not an error: the first class stays.
         box_class_register(c);
         return 0;

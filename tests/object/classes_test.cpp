@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "kernel/creation_internal.h"
@@ -195,6 +196,28 @@ TEST(ClassFastmess, LongListsAreHashedOnlyOnceRegistered)
         EXPECT_EQ(found->sel, probe);
         EXPECT_EQ(class_fastmess(c, gensym("absent")), nullptr);
         EXPECT_EQ(class_mess(c, gensym("m0"))->fn, (method)first_method);
+    }
+}
+
+// Instances keep pointing into the message list they were made with: methods
+// added once they exist must not move it from under them.
+TEST(ClassAddmethod, MethodsAddedToARegisteredClassReachItsLiveInstances)
+{
+    for (const char* name_space : {"nobox", "box"}) {
+        t_class* c = plain_class("late");
+        class_addmethod(c, (method)first_method, "early", 0);
+        ASSERT_EQ(class_register(gensym(name_space), c), 0);
+        auto* x = (t_object*)object_alloc(c);
+        ASSERT_NE(x, nullptr);
+        for (int i = 0; i < 40; i++)
+            class_addmethod(c, (method)second_method, ("late" + std::to_string(i)).c_str(), 0);
+        EXPECT_EQ(object_class(x), c) << name_space;
+        EXPECT_EQ(object_method(x, gensym("early")), (void*)1) << name_space;
+        EXPECT_EQ(object_method(x, gensym("late39")), (void*)2) << name_space;
+        auto* y = (t_object*)object_alloc(c);
+        EXPECT_EQ(object_method(y, gensym("late0")), (void*)2) << name_space;
+        object_free(y);
+        object_free(x);
     }
 }
 

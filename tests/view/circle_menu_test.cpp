@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "kiv/atoms.h"
 #include "kiv/attr_access.h"
@@ -186,6 +189,63 @@ TEST_F(CircleMenu, TheMenuOfASegmentListsItsCommandsAndLogsItemsWithout)
     // An id of no item of the menu is only logged.
     m->popupAction(0x7777);
     EXPECT_NE(log.text().find("no menu item found 30583 0\n"), std::string::npos) << log.text();
+}
+
+// Notes the items of the pop-up once it shows and puts it away with Escape:
+// the pop-up runs modally inside the click.
+struct PopupReader : std::enable_shared_from_this<PopupReader> {
+    std::vector<std::string> items;
+    bool done = false;
+    void post()
+    {
+        auto self = shared_from_this();
+        juce::MessageManager::callAsync([self] {
+            if (!self->done)
+                self->poll();
+        });
+    }
+    void poll()
+    {
+        juce::Component* menu = nullptr;
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); i++)
+            if (desktop.getComponent(i)->isShowing() && desktop.getComponent(i)->getName() == "menu")
+                menu = desktop.getComponent(i);
+        if (!menu) {
+            post();
+            return;
+        }
+        // The header and the items, a disabled item included.
+        for (juce::Component* c : menu->getChildren())
+            if (auto* h = c->getAccessibilityHandler())
+                items.push_back(h->getTitle().toStdString());
+        menu->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
+    }
+};
+
+// A click on a segment opens its pop-up under the header, with the items the
+// view's enabler allows (this view knows nothing of the test's commands);
+// put away, the ring stays and tracks again.
+TEST_F(CircleMenu, AClickOnASegmentOpensItsPopUpModallyAndEscapePutsItAway)
+{
+    p.box("a", 100, 100, 80, 30, juce::Colours::orange);
+    open();
+    move(at(140, 115));
+    move(at(102, 115));
+    CircleMenuComponent* m = canvas()->getCircleMenu();
+    ASSERT_NE(m, nullptr);
+    const int cx = m->getWidth() / 2, cy = m->getHeight() / 2;
+    move(ring_point(m, cx + 12, cy));
+    ASSERT_EQ(m->highlighted, 1);
+    auto reader = std::make_shared<PopupReader>();
+    reader->post();
+    press(ring_point(m, cx + 12, cy), juce::ModifierKeys::leftButtonModifier);
+    press(ring_point(m, cx + 12, cy), 0);
+    reader->done = true;
+    EXPECT_EQ(reader->items, std::vector<std::string>({"One", "Second Thing"}));
+    ASSERT_EQ(canvas()->getCircleMenu(), m);
+    EXPECT_EQ(m->depth, 0);
+    EXPECT_FALSE(m->isCaptionVisible());
 }
 
 TEST_F(CircleMenu, AtZoomTwoTheInspectorButtonIsHalfAsManyUnitsAndAsManyPoints)
