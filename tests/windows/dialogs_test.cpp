@@ -84,20 +84,6 @@ T* find_child(juce::Component* in, const std::function<bool(T*)>& wanted)
     return nullptr;
 }
 
-// Whether the server sends the keys to the component's window: the
-// toolkit's own focus can be set before the window manager hands it over.
-bool server_focus_on(juce::Component* c)
-{
-    auto* peer = c ? c->getPeer() : nullptr;
-    ::Display* d = juce::XWindowSystem::getInstance()->getDisplay();
-    if (!peer || !d)
-        return false;
-    ::Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(d, &focus, &revert);
-    return focus == (::Window)(juce::pointer_sized_uint)peer->getNativeHandle();
-}
-
 juce::TextEditor* focused_editor(const char* name)
 {
     auto* e = dynamic_cast<juce::TextEditor*>(juce::Component::getCurrentlyFocusedComponent());

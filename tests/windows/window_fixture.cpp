@@ -200,6 +200,19 @@ void dispatch_for(int ms)
 
 }  // namespace
 
+bool server_focus_on(juce::Component* c)
+{
+    auto* peer = c ? c->getPeer() : nullptr;
+    auto* xws = juce::XWindowSystem::getInstanceWithoutCreating();
+    ::Display* d = xws ? xws->getDisplay() : nullptr;
+    if (!peer || !d)
+        return false;
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    return focus == (::Window)(juce::pointer_sized_uint)peer->getNativeHandle();
+}
+
 void release_stale_mouse_buttons()
 {
     if (!juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())

@@ -65,6 +65,10 @@ stub_owner* stub_owner_new(double x, double y, double w, double h,
 // Frees the window object (when still open), the component and the owner.
 void stub_owner_free(stub_owner* o);
 
+// Whether the server sends the keys to the component's window: the
+// toolkit's own focus can be set before the window manager hands it over.
+bool server_focus_on(juce::Component* c);
+
 // A window that closes on a press takes the release with it: the server
 // sends that to whatever is under the pointer, often none of ours, and the
 // toolkit would hold the button down into the next test. Each test starts
