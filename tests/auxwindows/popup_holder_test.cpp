@@ -133,6 +133,9 @@ TEST_F(Popup, FollowingTheOwnerMovesWithItsLeftAndBottomEdgesAndItsVisibility)
     ASSERT_TRUE(pump_until([&] { return owner.window.isShowing(); }));
     make({{"ownerview", obj_atom(owner.view.obj())}, {"followownerview", long_atom(1)}});
     show();
+    // Where the owner stands now, whatever the window manager did with it
+    // meanwhile: no event is taken between here and the move.
+    owner.window.setBounds(100, 100, 400, 300);
     const juce::Point<int> before = top()->getPosition();
     owner.window.setBounds(130, 100, 400, 310);
     EXPECT_EQ(top()->getPosition(), before + juce::Point<int>(30, 10));
