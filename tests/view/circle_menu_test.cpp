@@ -58,6 +58,13 @@ struct CircleMenu : ShownViewTest {
     }
     void move(juce::Point<float> pos) { mouse(pos, {}, 0); }
     void press(juce::Point<float> pos, int buttons) { mouse(pos, {}, buttons); }
+    // The pointer into box "a" (at 100, 100) and onto its left edge strip.
+    CircleMenuComponent* showRingOfA()
+    {
+        move(at(140, 115));
+        move(at(102, 115));
+        return canvas()->getCircleMenu();
+    }
     // The point of a ring pixel, in the peer's coordinates.
     juce::Point<float> ring_point(CircleMenuComponent* m, int x, int y)
     {
@@ -122,9 +129,7 @@ TEST_F(CircleMenu, HoveringTheStripShowsTheRingAndASegmentOnlyItsCaption)
 {
     p.box("a", 100, 100, 80, 30, juce::Colours::orange);
     open();
-    move(at(140, 115));
-    move(at(102, 115));
-    CircleMenuComponent* m = canvas()->getCircleMenu();
+    CircleMenuComponent* m = showRingOfA();
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->getWidth(), 36);
     // Its right edge 4.5 units right of the box component's left edge (its
@@ -199,22 +204,11 @@ struct PopupReader : std::enable_shared_from_this<PopupReader> {
     void post()
     {
         auto self = shared_from_this();
-        juce::MessageManager::callAsync([self] {
-            if (!self->done)
-                self->poll();
-        });
+        viewtest_on_menu([self](juce::Component* menu) { self->act(menu); },
+                         [self] { return self->done; });
     }
-    void poll()
+    void act(juce::Component* menu)
     {
-        juce::Component* menu = nullptr;
-        auto& desktop = juce::Desktop::getInstance();
-        for (int i = 0; i < desktop.getNumComponents(); i++)
-            if (desktop.getComponent(i)->isShowing() && desktop.getComponent(i)->getName() == "menu")
-                menu = desktop.getComponent(i);
-        if (!menu) {
-            post();
-            return;
-        }
         // The header and the items, a disabled item included.
         for (juce::Component* c : menu->getChildren())
             if (auto* h = c->getAccessibilityHandler())
@@ -230,9 +224,7 @@ TEST_F(CircleMenu, AClickOnASegmentOpensItsPopUpModallyAndEscapePutsItAway)
 {
     p.box("a", 100, 100, 80, 30, juce::Colours::orange);
     open();
-    move(at(140, 115));
-    move(at(102, 115));
-    CircleMenuComponent* m = canvas()->getCircleMenu();
+    CircleMenuComponent* m = showRingOfA();
     ASSERT_NE(m, nullptr);
     const int cx = m->getWidth() / 2, cy = m->getHeight() / 2;
     move(ring_point(m, cx + 12, cy));

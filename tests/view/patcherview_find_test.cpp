@@ -230,23 +230,11 @@ struct MenuDriver : std::enable_shared_from_this<MenuDriver> {
     void post()
     {
         auto self = shared_from_this();
-        juce::MessageManager::callAsync([self] {
-            if (!self->done)
-                self->poll();
-        });
+        viewtest_on_menu([self](juce::Component* menu) { self->act(menu); },
+                         [self] { return self->done; });
     }
-    void poll()
+    void act(juce::Component* menu)
     {
-        juce::Component* menu = nullptr;
-        auto& desktop = juce::Desktop::getInstance();
-        for (int i = 0; i < desktop.getNumComponents(); i++)
-            if (desktop.getComponent(i)->isShowing() &&
-                desktop.getComponent(i)->getName() == "menu")
-                menu = desktop.getComponent(i);
-        if (!menu) {
-            post();
-            return;
-        }
         seen = true;
         for (juce::Component* c : menu->getChildren())
             if (auto* h = c->getAccessibilityHandler())

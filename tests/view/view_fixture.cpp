@@ -218,6 +218,21 @@ t_object* ViewPatcher::view(const char* holder)
 
 t_patcherview* rec(t_object* view) { return patcherview_record(view); }
 
+void viewtest_on_menu(std::function<void(juce::Component*)> act, std::function<bool()> stopped)
+{
+    juce::MessageManager::callAsync([act, stopped] {
+        if (stopped())
+            return;
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); i++)
+            if (desktop.getComponent(i)->isShowing() && desktop.getComponent(i)->getName() == "menu") {
+                act(desktop.getComponent(i));
+                return;
+            }
+        viewtest_on_menu(act, stopped);
+    });
+}
+
 juce::Image render(t_object* view)
 {
     PatcherComponent* c = rec(view)->canvas;

@@ -84,6 +84,12 @@ juce::Image render(t_object* view);
 // `tags` list of symbols, one inlet and one outlet.
 void viewtest_tags_setup();
 
+// Pop-up menus run modally inside the call that shows them: `act` runs on
+// the toolkit's menu window once one shows, from inside that loop; until
+// then the watch posts itself again, unless `stopped` says the call that
+// showed the menu has returned.
+void viewtest_on_menu(std::function<void(juce::Component*)> act, std::function<bool()> stopped);
+
 // A test whose patcher shows in a window of 400 by 300, driven through the
 // window's peer as the toolkit drives it. The view goes before the patcher.
 struct ShownViewTest : ::testing::Test {
