@@ -198,15 +198,8 @@ TEST_F(CircleMenu, TheMenuOfASegmentListsItsCommandsAndLogsItemsWithout)
 
 // Notes the items of the pop-up once it shows and puts it away with Escape:
 // the pop-up runs modally inside the click.
-struct PopupReader : std::enable_shared_from_this<PopupReader> {
+struct PopupReader : MenuWatcher<PopupReader> {
     std::vector<std::string> items;
-    bool done = false;
-    void post()
-    {
-        auto self = shared_from_this();
-        viewtest_on_menu([self](juce::Component* menu) { self->act(menu); },
-                         [self] { return self->done; });
-    }
     void act(juce::Component* menu)
     {
         // The header and the items, a disabled item included.

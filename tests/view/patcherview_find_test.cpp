@@ -221,18 +221,10 @@ TEST_F(Find, AnActivatedViewTakesTheShownBarAndSearches)
 
 // Picks from the open subpatcher menu once it shows: notes its items, then
 // chooses the item at `choose` (1 and up), or none at 0.
-struct MenuDriver : std::enable_shared_from_this<MenuDriver> {
+struct MenuDriver : MenuWatcher<MenuDriver> {
     std::vector<std::string> items;
     int choose = 0;
     bool seen = false;
-    // Set once the menu's call returned: a poll still waiting stops.
-    bool done = false;
-    void post()
-    {
-        auto self = shared_from_this();
-        viewtest_on_menu([self](juce::Component* menu) { self->act(menu); },
-                         [self] { return self->done; });
-    }
     void act(juce::Component* menu)
     {
         seen = true;

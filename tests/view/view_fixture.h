@@ -9,6 +9,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,19 @@ void viewtest_tags_setup();
 // then the watch posts itself again, unless `stopped` says the call that
 // showed the menu has returned.
 void viewtest_on_menu(std::function<void(juce::Component*)> act, std::function<bool()> stopped);
+
+// A watch kept alive by its own posts; T has `act(juce::Component* menu)`.
+// `done` is set once the call that showed the menu has returned.
+template <class T>
+struct MenuWatcher : std::enable_shared_from_this<T> {
+    bool done = false;
+    void post()
+    {
+        auto self = this->shared_from_this();
+        viewtest_on_menu([self](juce::Component* menu) { self->act(menu); },
+                         [self] { return self->done; });
+    }
+};
 
 // A test whose patcher shows in a window of 400 by 300, driven through the
 // window's peer as the toolkit drives it. The view goes before the patcher.
