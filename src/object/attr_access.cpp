@@ -10,6 +10,7 @@
 #include "kiv/attr_attrs.h"
 #include "kiv/dictionary.h"
 #include "kiv/string_object.h"
+#include "object/attr_internal.h"
 #include "object/dictionary_internal.h"
 
 namespace {
@@ -122,8 +123,15 @@ void walk_at_args(short ac, t_atom* av, Apply apply)
     }
 }
 
+// The attribute classes' own "getflags" is called directly: a creation
+// dictionary asks it for every entry of every box, and the untyped send
+// would gather eight words to hand over none. Any other answerer is sent
+// the message as before.
 t_atom_long attr_flags(t_object* attr)
 {
+    method m = zgetfn(attr, syms().getflags);
+    if (m == (method)attr_getflags)
+        return attr_getflags((t_attr*)attr);
     return (t_atom_long)(t_ptr_int)object_method(attr, syms().getflags);
 }
 

@@ -149,6 +149,58 @@ t_jbox* enclosing_box_of(t_object* patcher)
     return (t_jbox*)((t_jpatcher*)patcher)->box;
 }
 
+
+// The keys of a box dictionary, read in one walk. Most names construction
+// asks for are absent from a saved box, and each miss would walk all of the
+// dictionary's entries; a key not listed here is known to be absent. A
+// dictionary with more keys than fit is looked up as it is.
+struct BoxKeys {
+    t_symbol* keys[48];
+    long count = 0;
+    bool complete = true;
+
+    void add(t_symbol* key)
+    {
+        if (count < (long)(sizeof keys / sizeof keys[0]))
+            keys[count++] = key;
+        else
+            complete = false;
+    }
+    bool maybe(t_symbol* key) const
+    {
+        if (!complete)
+            return true;
+        for (long i = 0; i < count; i++)
+            if (keys[i] == key)
+                return true;
+        return false;
+    }
+};
+
+void boxkeys_add_entry(t_dictionary_entry* e, void* arg)
+{
+    static_cast<BoxKeys*>(arg)->add(dictionary_entry_getkey(e));
+}
+
+void boxkeys_read(BoxKeys& k, t_dictionary* d)
+{
+    dictionary_funall(d, (method)boxkeys_add_entry, &k);
+}
+
+// As apply: the dictionary's value, else the class prototype's, which the
+// caller has at hand; a name known absent from the dictionary goes straight
+// to the prototype.
+void apply_known(t_dictionary* d, const BoxKeys& k, t_dictionary* prototype, t_jbox* b,
+                 t_symbol* s)
+{
+    if (!object_attr_get(b, s))
+        return;
+    long ac = 0;
+    t_atom* av = nullptr;
+    if ((k.maybe(s) && !dictionary_getatoms(d, s, &ac, &av)) ||
+        (prototype && !dictionary_getatoms(prototype, s, &ac, &av)))
+        object_attr_setvalueof(b, s, ac, av);
+}
 }  // namespace
 
 // ---- construction ----
@@ -252,18 +304,23 @@ extern "C" KIV_API t_max_err jbox_new(t_jbox* b, long flags, long argc, t_atom* 
         if (pac)
             replace_dictionary_args(b, d, pac, pav);
         free_atoms(pav);
+        BoxKeys keys;
+        boxkeys_read(keys, d);
 
-        if (!dictionary_hasentry(d, S("patching_rect"))) {
+        if (!keys.maybe(S("patching_rect")) || !dictionary_hasentry(d, S("patching_rect"))) {
             long ac = 0;
             t_atom* av = nullptr;
-            if (!dictionary_getatoms(d, S("rect"), &ac, &av) ||
-                (prototype && !dictionary_getatoms(prototype, S("rect"), &ac, &av)))
+            if ((keys.maybe(S("rect")) && !dictionary_getatoms(d, S("rect"), &ac, &av)) ||
+                (prototype && !dictionary_getatoms(prototype, S("rect"), &ac, &av))) {
                 dictionary_appendatoms(d, S("patching_rect"), ac, av);
+                keys.add(S("patching_rect"));
+            }
         }
 
-        apply(d, b, S("patching_rect"));
-        apply(d, b, S("patching_position"));
-        if (d != prototype && dictionary_hasentry(d, S("patching_position"))) {
+        apply_known(d, keys, prototype, b, S("patching_rect"));
+        apply_known(d, keys, prototype, b, S("patching_position"));
+        if (d != prototype && keys.maybe(S("patching_position")) &&
+            dictionary_hasentry(d, S("patching_position"))) {
             // The rectangle is applied again with the dictionary's other
             // entries, a class default among them: it must keep a position
             // given on its own, or the box lands at the default's origin.
@@ -275,12 +332,15 @@ extern "C" KIV_API t_max_err jbox_new(t_jbox* b, long flags, long argc, t_atom* 
             atom_setfloat(ra + 2, r.width);
             atom_setfloat(ra + 3, r.height);
             dictionary_appendatoms(d, S("patching_rect"), 4, ra);
+            if (!keys.maybe(S("patching_rect")))
+                keys.add(S("patching_rect"));
         }
-        apply(d, b, S("presentation"));
+        apply_known(d, keys, prototype, b, S("presentation"));
         {
             long ac = 0;
             t_atom* av = nullptr;
-            if ((!dictionary_getatoms(d, S("presentation_rect"), &ac, &av) ||
+            if (((keys.maybe(S("presentation_rect")) &&
+                  !dictionary_getatoms(d, S("presentation_rect"), &ac, &av)) ||
                  (prototype && !dictionary_getatoms(prototype, S("presentation_rect"), &ac, &av))) &&
                 ac >= 4 && atom_getfloat(av + 2) > 0 && atom_getfloat(av + 3) > 0)
                 jbox_setrect_fromatoms(b, S("presentation_rect"), ac, av);
@@ -292,9 +352,10 @@ extern "C" KIV_API t_max_err jbox_new(t_jbox* b, long flags, long argc, t_atom* 
             // The class default must not unhide what the patcher hides now;
             // only a saved value does.
             if (p->hidenew && n == S("hidden") &&
-                (d == prototype || !dictionary_hasentry(d, S("hidden"))))
+                (d == prototype || !keys.maybe(S("hidden")) ||
+                 !dictionary_hasentry(d, S("hidden"))))
                 continue;
-            apply(d, b, n);
+            apply_known(d, keys, prototype, b, n);
         }
 
         if (dictionary_getsym(d, S("id"), &givenid))
@@ -302,22 +363,30 @@ extern "C" KIV_API t_max_err jbox_new(t_jbox* b, long flags, long argc, t_atom* 
         static t_symbol* const manners[] = {S("background"), S("ignoreclick"), S("boxalpha"),
                                             S("annotation"), S("hinttrack")};
         for (t_symbol* n : manners)
-            apply(d, b, n);
+            apply_known(d, keys, prototype, b, n);
 
         t_symbol* proto = nullptr;
-        if (!dictionary_getsym(d, S("prototypename"), &proto) && proto)
+        if (keys.maybe(S("prototypename")) && !dictionary_getsym(d, S("prototypename"), &proto) &&
+            proto)
             b->prototypename = proto;
 
         t_symbol* before = nullptr;
-        if (!dictionary_getsym(d, S("orderbefore"), &before) && before)
+        if (keys.maybe(S("orderbefore")) && !dictionary_getsym(d, S("orderbefore"), &before) &&
+            before)
             orderbefore = (t_jbox*)jpatcher_getboxfromid(patcher, before);
+        auto deflong = [&](t_symbol* key, t_atom_long* value, t_atom_long def) {
+            if (keys.maybe(key))
+                dictionary_getdeflong(d, key, value, def);
+            else
+                *value = def;
+        };
         t_atom_long fixwidth = 0, linecount = 1, plinecount = 1;
-        dictionary_getdeflong(d, S("orderfront"), &orderfront, 0);
-        dictionary_getdeflong(d, S("fixwidth"), &fixwidth, 0);
-        dictionary_getdeflong(d, S("linecount"), &linecount, 1);
-        dictionary_getdeflong(d, S("presentation_linecount"), &plinecount, 1);
-        apply(d, b, S("nextfocus"));
-        apply(d, b, S("prevfocus"));
+        deflong(S("orderfront"), &orderfront, 0);
+        deflong(S("fixwidth"), &fixwidth, 0);
+        deflong(S("linecount"), &linecount, 1);
+        deflong(S("presentation_linecount"), &plinecount, 1);
+        apply_known(d, keys, prototype, b, S("nextfocus"));
+        apply_known(d, keys, prototype, b, S("prevfocus"));
 
         t_atom info[3];
         atom_setlong(info, fixwidth);

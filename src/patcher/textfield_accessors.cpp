@@ -8,6 +8,7 @@
 #include "kiv/memory.h"
 #include "kiv/object_attributes.h"
 #include "kiv/symbols.h"
+#include "patcher/literal_symbols.h"
 
 namespace {
 
@@ -67,17 +68,17 @@ TEXTFIELD_CHAR_ACCESSORS(editonclick)
 
 extern "C" KIV_API t_symbol* textfield_get_emptytext(t_object* tf)
 {
-    return tf ? object_attr_getsym(tf, gensym("emptytext")) : nullptr;
+    return tf ? object_attr_getsym(tf, KIV_SYM("emptytext")) : nullptr;
 }
 
 extern "C" KIV_API t_max_err textfield_set_emptytext(t_object* tf, t_symbol* s)
 {
-    return object_attr_setsym(tf, gensym("emptytext"), s);
+    return object_attr_setsym(tf, KIV_SYM("emptytext"), s);
 }
 
 extern "C" KIV_API t_object* textfield_get_owner(t_object* tf)
 {
-    return tf ? object_attr_getobj(tf, gensym("owner")) : nullptr;
+    return tf ? object_attr_getobj(tf, KIV_SYM("owner")) : nullptr;
 }
 
 extern "C" KIV_API t_max_err textfield_get_textmargins(t_object* tf, double* left, double* top,
