@@ -151,11 +151,11 @@ void entry_apply(t_dictionary_entry* e, void* x)
         } else if (value.type == A_SYM && !value.value.w_sym) {
             atom_setsym(&value, syms().empty);
         }
-        object_attr_setvalueof(x, key, 1, &value);
+        object_attr_setvalueof_found(x, attr, key, 1, &value);
         return;
     }
     if (object_attr_getlong(attr, syms().atomarray)) {
-        object_attr_setvalueof(x, key, 1, &value);
+        object_attr_setvalueof_found(x, attr, key, 1, &value);
         return;
     }
     long ac = 0;
@@ -163,7 +163,7 @@ void entry_apply(t_dictionary_entry* e, void* x)
     atomarray_getatoms((t_atomarray*)value.value.w_obj, &ac, &av);
     for (long i = 0; i < ac; i++)
         string_toatom(av + i);
-    object_attr_setvalueof(x, key, ac, av);
+    object_attr_setvalueof_found(x, attr, key, ac, av);
 }
 
 void entry_check(t_dictionary_entry* e, void* x)

@@ -17,6 +17,7 @@
 #include "kernel/dispatch_internal.h"
 #include "kernel/inlets_internal.h"
 #include "kernel/scheduler_internal.h"
+#include "object/attr_internal.h"
 #include "object/dictionary_internal.h"
 #include "object/object_internal.h"
 #include "patcher/box_internal.h"
@@ -108,11 +109,6 @@ void replace_dictionary_args(t_jbox* b, t_dictionary* d, long pac, t_atom* pav)
     dictionary_freekeys(d, numkeys, keys);
 }
 
-void apply(t_dictionary* d, t_jbox* b, t_symbol* s)
-{
-    if (object_attr_get(b, s))
-        dictionary_getattribute(d, s, s, (t_object*)b);
-}
 
 // A "frozen_text" instance attribute holding a string object of the text.
 void keep_frozen_text(t_jbox* b, const char* text)
@@ -187,19 +183,20 @@ void boxkeys_read(BoxKeys& k, t_dictionary* d)
     dictionary_funall(d, (method)boxkeys_add_entry, &k);
 }
 
-// As apply: the dictionary's value, else the class prototype's, which the
-// caller has at hand; a name known absent from the dictionary goes straight
-// to the prototype.
-void apply_known(t_dictionary* d, const BoxKeys& k, t_dictionary* prototype, t_jbox* b,
+// Sets a box attribute from the dictionary's value, else from the class
+// prototype's (the caller has it at hand), as dictionary_getattribute does.
+// A name the keys know to be absent goes straight to the prototype.
+void apply(t_dictionary* d, const BoxKeys* k, t_dictionary* prototype, t_jbox* b,
                  t_symbol* s)
 {
-    if (!object_attr_get(b, s))
+    t_object* attr = object_attr_get(b, s);
+    if (!attr)
         return;
     long ac = 0;
     t_atom* av = nullptr;
-    if ((k.maybe(s) && !dictionary_getatoms(d, s, &ac, &av)) ||
+    if (((!k || k->maybe(s)) && !dictionary_getatoms(d, s, &ac, &av)) ||
         (prototype && !dictionary_getatoms(prototype, s, &ac, &av)))
-        object_attr_setvalueof(b, s, ac, av);
+        object_attr_setvalueof_found(b, attr, s, ac, av);
 }
 }  // namespace
 
@@ -317,8 +314,8 @@ extern "C" KIV_API t_max_err jbox_new(t_jbox* b, long flags, long argc, t_atom* 
             }
         }
 
-        apply_known(d, keys, prototype, b, S("patching_rect"));
-        apply_known(d, keys, prototype, b, S("patching_position"));
+        apply(d, &keys, prototype, b, S("patching_rect"));
+        apply(d, &keys, prototype, b, S("patching_position"));
         if (d != prototype && keys.maybe(S("patching_position")) &&
             dictionary_hasentry(d, S("patching_position"))) {
             // The rectangle is applied again with the dictionary's other
@@ -335,7 +332,7 @@ extern "C" KIV_API t_max_err jbox_new(t_jbox* b, long flags, long argc, t_atom* 
             if (!keys.maybe(S("patching_rect")))
                 keys.add(S("patching_rect"));
         }
-        apply_known(d, keys, prototype, b, S("presentation"));
+        apply(d, &keys, prototype, b, S("presentation"));
         {
             long ac = 0;
             t_atom* av = nullptr;
@@ -355,7 +352,7 @@ extern "C" KIV_API t_max_err jbox_new(t_jbox* b, long flags, long argc, t_atom* 
                 (d == prototype || !keys.maybe(S("hidden")) ||
                  !dictionary_hasentry(d, S("hidden"))))
                 continue;
-            apply_known(d, keys, prototype, b, n);
+            apply(d, &keys, prototype, b, n);
         }
 
         if (dictionary_getsym(d, S("id"), &givenid))
@@ -363,7 +360,7 @@ extern "C" KIV_API t_max_err jbox_new(t_jbox* b, long flags, long argc, t_atom* 
         static t_symbol* const manners[] = {S("background"), S("ignoreclick"), S("boxalpha"),
                                             S("annotation"), S("hinttrack")};
         for (t_symbol* n : manners)
-            apply_known(d, keys, prototype, b, n);
+            apply(d, &keys, prototype, b, n);
 
         t_symbol* proto = nullptr;
         if (keys.maybe(S("prototypename")) && !dictionary_getsym(d, S("prototypename"), &proto) &&
@@ -385,8 +382,8 @@ extern "C" KIV_API t_max_err jbox_new(t_jbox* b, long flags, long argc, t_atom* 
         deflong(S("fixwidth"), &fixwidth, 0);
         deflong(S("linecount"), &linecount, 1);
         deflong(S("presentation_linecount"), &plinecount, 1);
-        apply_known(d, keys, prototype, b, S("nextfocus"));
-        apply_known(d, keys, prototype, b, S("prevfocus"));
+        apply(d, &keys, prototype, b, S("nextfocus"));
+        apply(d, &keys, prototype, b, S("prevfocus"));
 
         t_atom info[3];
         atom_setlong(info, fixwidth);
@@ -419,13 +416,13 @@ extern "C" KIV_API t_max_err jbox_new(t_jbox* b, long flags, long argc, t_atom* 
         atom_setobj(&a, (t_object*)b);
         b->textfield = (t_object*)object_new_typed(S("nobox"), S("textfield"), 1, &a);
         if (d)
-            apply(d, b, S("textjustification"));
+            apply(d, nullptr, prototype, b, S("textjustification"));
         if (b->textatoms)
             jbox_updatetextfield_lock(b, 0, nullptr);
         else if (text && *text)
             jbox_settext(b, text);
         if (d)
-            apply(d, b, S("textcolor"));
+            apply(d, nullptr, prototype, b, S("textcolor"));
     }
 
     jpatcher_linkbox(patcher, (t_object*)b);
