@@ -189,6 +189,10 @@ void boxkeys_read(BoxKeys& k, t_dictionary* d)
 void apply(t_dictionary* d, const BoxKeys* k, t_dictionary* prototype, t_jbox* b,
                  t_symbol* s)
 {
+    // Most of the names are in neither, and then the attribute need not be
+    // looked up at all.
+    if (k && !k->maybe(s) && !(prototype && dictionary_hasentry(prototype, s)))
+        return;
     t_object* attr = object_attr_get(b, s);
     if (!attr)
         return;
