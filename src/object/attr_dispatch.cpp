@@ -9,6 +9,7 @@
 #include "kernel/symbols_internal.h"
 #include "kiv/atom_format.h"
 #include "kiv/kernel.h"
+#include "object/attr_internal.h"
 #include "object/attributes_internal.h"
 #include "object/dictionary_internal.h"
 #include "kiv/kernel.h"
@@ -68,9 +69,16 @@ t_symbol* attr_name(t_object* attr)
     return name && name->name && name->name[0] ? name : nullptr;
 }
 
+// The attribute classes' own "getmethod" is called directly: every get and
+// set asks it, and the untyped send would gather eight words for one. Any
+// other answerer is sent the message as before.
 method attr_accessor(t_object* attr, t_symbol* kind)
 {
-    return attr ? (method)object_method(attr, syms().getmethod, kind) : nullptr;
+    if (!attr)
+        return nullptr;
+    if (zgetfn(attr, syms().getmethod) == (method)attr_getmethod)
+        return attr_getmethod((t_attr*)attr, kind);
+    return (method)object_method(attr, syms().getmethod, kind);
 }
 
 t_hashtab* local_table(void* x)
