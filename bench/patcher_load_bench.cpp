@@ -66,6 +66,28 @@
 // box (some forty attribute settings, each a lookup chain and an atom
 // copy), which only obtaining a box's dictionaries and values in bulk
 // would close, with a store that gives the holes back.
+//
+// Measured again (perf, dwarf call graphs, outermost load): the boxes are
+// still about half, the read dictionaries' freeing an eighth, the JSON read
+// and the cords a tenth each. Inside the boxes, work that need not be done
+// at all: a box asked its dictionary for some thirty names, two thirds of
+// them absent, each miss walking all seventeen entries and then the class
+// prototype's; each setting looked its attribute up twice (to see that it
+// exists, then again in the setter); every setting and the dictionary walk
+// asked the attribute for its accessor and flags through the untyped send;
+// and the text field's and a dozen other hot names were still interned at
+// every use. A box now lists its dictionary's keys in one walk and skips
+// the names in neither it nor the prototype without looking their
+// attributes up, a setting reuses the attribute it found, the attribute
+// classes' accessors and flags are called directly, and those names are
+// interned once. Ratio 36.5-38.6 before, 34.3-35.6 after (load 298-302 ms
+// before, 273-276 ms after; three runs of each binary in turns). What is
+// left is the same flat remainder: the prototype defaults copied and cloned
+// into every box dictionary, the box's own instance attribute and text
+// field, the hashtab walks of the attribute tables and the box ids, and the
+// read dictionaries' freeing and the read itself, which alone take some 70
+// ms, nine times the direct making. A ratio of 15 needs those dictionaries
+// and the boxes' values obtained and freed in bulk.
 
 #include <benchmark/benchmark.h>
 

@@ -10,6 +10,7 @@
 #include "kiv/attr_attrs.h"
 #include "kiv/dictionary.h"
 #include "kiv/string_object.h"
+#include "object/attr_internal.h"
 #include "object/dictionary_internal.h"
 
 namespace {
@@ -122,8 +123,15 @@ void walk_at_args(short ac, t_atom* av, Apply apply)
     }
 }
 
+// The attribute classes' own "getflags" is called directly: a creation
+// dictionary asks it for every entry of every box, and the untyped send
+// would gather eight words to hand over none. Any other answerer is sent
+// the message as before.
 t_atom_long attr_flags(t_object* attr)
 {
+    method m = zgetfn(attr, syms().getflags);
+    if (m == (method)attr_getflags)
+        return attr_getflags((t_attr*)attr);
     return (t_atom_long)(t_ptr_int)object_method(attr, syms().getflags);
 }
 
@@ -143,11 +151,11 @@ void entry_apply(t_dictionary_entry* e, void* x)
         } else if (value.type == A_SYM && !value.value.w_sym) {
             atom_setsym(&value, syms().empty);
         }
-        object_attr_setvalueof(x, key, 1, &value);
+        object_attr_setvalueof_found(x, attr, key, 1, &value);
         return;
     }
     if (object_attr_getlong(attr, syms().atomarray)) {
-        object_attr_setvalueof(x, key, 1, &value);
+        object_attr_setvalueof_found(x, attr, key, 1, &value);
         return;
     }
     long ac = 0;
@@ -155,7 +163,7 @@ void entry_apply(t_dictionary_entry* e, void* x)
     atomarray_getatoms((t_atomarray*)value.value.w_obj, &ac, &av);
     for (long i = 0; i < ac; i++)
         string_toatom(av + i);
-    object_attr_setvalueof(x, key, ac, av);
+    object_attr_setvalueof_found(x, attr, key, ac, av);
 }
 
 void entry_check(t_dictionary_entry* e, void* x)

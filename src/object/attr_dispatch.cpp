@@ -9,6 +9,7 @@
 #include "kernel/symbols_internal.h"
 #include "kiv/atom_format.h"
 #include "kiv/kernel.h"
+#include "object/attr_internal.h"
 #include "object/attributes_internal.h"
 #include "object/dictionary_internal.h"
 #include "kiv/kernel.h"
@@ -68,9 +69,16 @@ t_symbol* attr_name(t_object* attr)
     return name && name->name && name->name[0] ? name : nullptr;
 }
 
+// The attribute classes' own "getmethod" is called directly: every get and
+// set asks it, and the untyped send would gather eight words for one. Any
+// other answerer is sent the message as before.
 method attr_accessor(t_object* attr, t_symbol* kind)
 {
-    return attr ? (method)object_method(attr, syms().getmethod, kind) : nullptr;
+    if (!attr)
+        return nullptr;
+    if (zgetfn(attr, syms().getmethod) == (method)attr_getmethod)
+        return attr_getmethod((t_attr*)attr, kind);
+    return (method)object_method(attr, syms().getmethod, kind);
 }
 
 t_hashtab* local_table(void* x)
@@ -386,16 +394,13 @@ extern "C" KIV_API t_max_err object_attr_getvalueof(void* x, t_symbol* attrname,
     return ((t_getter)getter)(target, attr, argc, argv);
 }
 
-extern "C" KIV_API t_max_err object_attr_setvalueof(void* x, t_symbol* attrname, long argc,
-                                                    t_atom* argv)
+namespace {
+
+// The setting once the attribute is found on obj; box is the box that was
+// asked when obj is the object it holds.
+t_max_err attr_set_found(void* obj, void* box, t_object* attr, t_symbol* attrname, long argc,
+                         t_atom* argv)
 {
-    if (!x || !attrname)
-        return -1;
-    void* obj = x;
-    t_object* attr = attr_find_through_box(x, attrname, &obj);
-    if (!attr)
-        return -1;
-    void* box = obj != x ? x : nullptr;
     void* target = object_attr_gettarget(obj, attrname);
     method setter = attr_accessor(attr, syms().set);
     if (!setter)
@@ -405,6 +410,30 @@ extern "C" KIV_API t_max_err object_attr_setvalueof(void* x, t_symbol* attrname,
     if (!box && target && target != obj)
         object_notify(target, syms().attr_modified, attr);
     return result;
+}
+
+}  // namespace
+
+extern "C" KIV_API t_max_err object_attr_setvalueof(void* x, t_symbol* attrname, long argc,
+                                                    t_atom* argv)
+{
+    if (!x || !attrname)
+        return -1;
+    void* obj = x;
+    t_object* attr = attr_find_through_box(x, attrname, &obj);
+    if (!attr)
+        return -1;
+    return attr_set_found(obj, obj != x ? x : nullptr, attr, attrname, argc, argv);
+}
+
+// The caller has just had attr from object_attr_get (x, attrname), which is
+// where the lookup above would find it again.
+extern "C" t_max_err object_attr_setvalueof_found(void* x, t_object* attr, t_symbol* attrname,
+                                                  long argc, t_atom* argv)
+{
+    if (!x || !attr || !attrname)
+        return -1;
+    return attr_set_found(x, nullptr, attr, attrname, argc, argv);
 }
 
 extern "C" KIV_API t_max_err object_attr_touch(void* x, t_symbol* attrname)

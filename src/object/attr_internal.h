@@ -52,6 +52,11 @@ typedef struct _attr_filter_proc {
 // The symbol "atom_long", made by attr_init.
 extern t_symbol* ps_atom_long;
 
+// object_attr_setvalueof for a caller that has just found attr with
+// object_attr_get (x, attrname): the same setting without the second lookup.
+t_max_err object_attr_setvalueof_found(void* x, t_object* attr, t_symbol* attrname, long argc,
+                                       t_atom* argv);
+
 // ---- start-up: registers the attribute and filter classes in "nobox" ----
 void attr_init(void);
 void attribute_init(void);

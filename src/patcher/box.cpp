@@ -17,6 +17,7 @@
 #include "kernel/dispatch_internal.h"
 #include "kernel/inlets_internal.h"
 #include "kernel/scheduler_internal.h"
+#include "object/attr_internal.h"
 #include "object/dictionary_internal.h"
 #include "object/object_internal.h"
 #include "patcher/box_internal.h"
@@ -108,11 +109,6 @@ void replace_dictionary_args(t_jbox* b, t_dictionary* d, long pac, t_atom* pav)
     dictionary_freekeys(d, numkeys, keys);
 }
 
-void apply(t_dictionary* d, t_jbox* b, t_symbol* s)
-{
-    if (object_attr_get(b, s))
-        dictionary_getattribute(d, s, s, (t_object*)b);
-}
 
 // A "frozen_text" instance attribute holding a string object of the text.
 void keep_frozen_text(t_jbox* b, const char* text)
@@ -149,6 +145,63 @@ t_jbox* enclosing_box_of(t_object* patcher)
     return (t_jbox*)((t_jpatcher*)patcher)->box;
 }
 
+
+// The keys of a box dictionary, read in one walk. Most names construction
+// asks for are absent from a saved box, and each miss would walk all of the
+// dictionary's entries; a key not listed here is known to be absent. A
+// dictionary with more keys than fit is looked up as it is.
+struct BoxKeys {
+    t_symbol* keys[48];
+    long count = 0;
+    bool complete = true;
+
+    void add(t_symbol* key)
+    {
+        if (count < (long)(sizeof keys / sizeof keys[0]))
+            keys[count++] = key;
+        else
+            complete = false;
+    }
+    bool maybe(t_symbol* key) const
+    {
+        if (!complete)
+            return true;
+        for (long i = 0; i < count; i++)
+            if (keys[i] == key)
+                return true;
+        return false;
+    }
+};
+
+void boxkeys_add_entry(t_dictionary_entry* e, void* arg)
+{
+    static_cast<BoxKeys*>(arg)->add(dictionary_entry_getkey(e));
+}
+
+void boxkeys_read(BoxKeys& k, t_dictionary* d)
+{
+    dictionary_funall(d, (method)boxkeys_add_entry, &k);
+}
+
+// Sets a box attribute from the dictionary's value, else from the class
+// prototype's (the caller has it at hand), as dictionary_getattribute does.
+// A name the keys know to be absent goes straight to the prototype.
+void apply(t_dictionary* d, const BoxKeys* k, t_dictionary* prototype, t_jbox* b,
+                 t_symbol* s)
+{
+    // Most of the names are in neither, and then the attribute need not be
+    // looked up at all.
+    if (k && !k->maybe(s) && !(prototype && dictionary_hasentry(prototype, s)))
+        return;
+    t_object* attr = object_attr_get(b, s);
+    if (!attr)
+        return;
+    long ac = 0;
+    t_atom* av = nullptr;
+    if (((!k || k->maybe(s)) && !dictionary_getatoms(d, s, &ac, &av)) ||
+        (prototype && !dictionary_getatoms(prototype, s, &ac, &av)))
+        object_attr_setvalueof_found(b, attr, s, ac, av);
+}
 }  // namespace
 
 // ---- construction ----
@@ -252,18 +305,23 @@ extern "C" KIV_API t_max_err jbox_new(t_jbox* b, long flags, long argc, t_atom* 
         if (pac)
             replace_dictionary_args(b, d, pac, pav);
         free_atoms(pav);
+        BoxKeys keys;
+        boxkeys_read(keys, d);
 
-        if (!dictionary_hasentry(d, S("patching_rect"))) {
+        if (!keys.maybe(S("patching_rect")) || !dictionary_hasentry(d, S("patching_rect"))) {
             long ac = 0;
             t_atom* av = nullptr;
-            if (!dictionary_getatoms(d, S("rect"), &ac, &av) ||
-                (prototype && !dictionary_getatoms(prototype, S("rect"), &ac, &av)))
+            if ((keys.maybe(S("rect")) && !dictionary_getatoms(d, S("rect"), &ac, &av)) ||
+                (prototype && !dictionary_getatoms(prototype, S("rect"), &ac, &av))) {
                 dictionary_appendatoms(d, S("patching_rect"), ac, av);
+                keys.add(S("patching_rect"));
+            }
         }
 
-        apply(d, b, S("patching_rect"));
-        apply(d, b, S("patching_position"));
-        if (d != prototype && dictionary_hasentry(d, S("patching_position"))) {
+        apply(d, &keys, prototype, b, S("patching_rect"));
+        apply(d, &keys, prototype, b, S("patching_position"));
+        if (d != prototype && keys.maybe(S("patching_position")) &&
+            dictionary_hasentry(d, S("patching_position"))) {
             // The rectangle is applied again with the dictionary's other
             // entries, a class default among them: it must keep a position
             // given on its own, or the box lands at the default's origin.
@@ -275,12 +333,15 @@ extern "C" KIV_API t_max_err jbox_new(t_jbox* b, long flags, long argc, t_atom* 
             atom_setfloat(ra + 2, r.width);
             atom_setfloat(ra + 3, r.height);
             dictionary_appendatoms(d, S("patching_rect"), 4, ra);
+            if (!keys.maybe(S("patching_rect")))
+                keys.add(S("patching_rect"));
         }
-        apply(d, b, S("presentation"));
+        apply(d, &keys, prototype, b, S("presentation"));
         {
             long ac = 0;
             t_atom* av = nullptr;
-            if ((!dictionary_getatoms(d, S("presentation_rect"), &ac, &av) ||
+            if (((keys.maybe(S("presentation_rect")) &&
+                  !dictionary_getatoms(d, S("presentation_rect"), &ac, &av)) ||
                  (prototype && !dictionary_getatoms(prototype, S("presentation_rect"), &ac, &av))) &&
                 ac >= 4 && atom_getfloat(av + 2) > 0 && atom_getfloat(av + 3) > 0)
                 jbox_setrect_fromatoms(b, S("presentation_rect"), ac, av);
@@ -292,9 +353,10 @@ extern "C" KIV_API t_max_err jbox_new(t_jbox* b, long flags, long argc, t_atom* 
             // The class default must not unhide what the patcher hides now;
             // only a saved value does.
             if (p->hidenew && n == S("hidden") &&
-                (d == prototype || !dictionary_hasentry(d, S("hidden"))))
+                (d == prototype || !keys.maybe(S("hidden")) ||
+                 !dictionary_hasentry(d, S("hidden"))))
                 continue;
-            apply(d, b, n);
+            apply(d, &keys, prototype, b, n);
         }
 
         if (dictionary_getsym(d, S("id"), &givenid))
@@ -302,22 +364,30 @@ extern "C" KIV_API t_max_err jbox_new(t_jbox* b, long flags, long argc, t_atom* 
         static t_symbol* const manners[] = {S("background"), S("ignoreclick"), S("boxalpha"),
                                             S("annotation"), S("hinttrack")};
         for (t_symbol* n : manners)
-            apply(d, b, n);
+            apply(d, &keys, prototype, b, n);
 
         t_symbol* proto = nullptr;
-        if (!dictionary_getsym(d, S("prototypename"), &proto) && proto)
+        if (keys.maybe(S("prototypename")) && !dictionary_getsym(d, S("prototypename"), &proto) &&
+            proto)
             b->prototypename = proto;
 
         t_symbol* before = nullptr;
-        if (!dictionary_getsym(d, S("orderbefore"), &before) && before)
+        if (keys.maybe(S("orderbefore")) && !dictionary_getsym(d, S("orderbefore"), &before) &&
+            before)
             orderbefore = (t_jbox*)jpatcher_getboxfromid(patcher, before);
+        auto deflong = [&](t_symbol* key, t_atom_long* value, t_atom_long def) {
+            if (keys.maybe(key))
+                dictionary_getdeflong(d, key, value, def);
+            else
+                *value = def;
+        };
         t_atom_long fixwidth = 0, linecount = 1, plinecount = 1;
-        dictionary_getdeflong(d, S("orderfront"), &orderfront, 0);
-        dictionary_getdeflong(d, S("fixwidth"), &fixwidth, 0);
-        dictionary_getdeflong(d, S("linecount"), &linecount, 1);
-        dictionary_getdeflong(d, S("presentation_linecount"), &plinecount, 1);
-        apply(d, b, S("nextfocus"));
-        apply(d, b, S("prevfocus"));
+        deflong(S("orderfront"), &orderfront, 0);
+        deflong(S("fixwidth"), &fixwidth, 0);
+        deflong(S("linecount"), &linecount, 1);
+        deflong(S("presentation_linecount"), &plinecount, 1);
+        apply(d, &keys, prototype, b, S("nextfocus"));
+        apply(d, &keys, prototype, b, S("prevfocus"));
 
         t_atom info[3];
         atom_setlong(info, fixwidth);
@@ -350,13 +420,13 @@ extern "C" KIV_API t_max_err jbox_new(t_jbox* b, long flags, long argc, t_atom* 
         atom_setobj(&a, (t_object*)b);
         b->textfield = (t_object*)object_new_typed(S("nobox"), S("textfield"), 1, &a);
         if (d)
-            apply(d, b, S("textjustification"));
+            apply(d, nullptr, prototype, b, S("textjustification"));
         if (b->textatoms)
             jbox_updatetextfield_lock(b, 0, nullptr);
         else if (text && *text)
             jbox_settext(b, text);
         if (d)
-            apply(d, b, S("textcolor"));
+            apply(d, nullptr, prototype, b, S("textcolor"));
     }
 
     jpatcher_linkbox(patcher, (t_object*)b);

@@ -13,6 +13,7 @@
 #include "graphics/font_numbers.h"
 #include "patcher/box_internal.h"
 #include "patcher/patcher_internal.h"
+#include "patcher/literal_symbols.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ extern "C" void jbox_fontchanged(t_jbox* b)
         return;
     jbox_validaterects(b);
     if (b->patcher)
-        jpatcher_boxnotify(b->patcher, &b->b_ob, gensym("fontchanged"));
+        jpatcher_boxnotify(b->patcher, &b->b_ob, KIV_SYM("fontchanged"));
     jbox_redraw(b);
 }
 
@@ -47,12 +48,12 @@ extern "C" void jbox_updatefont(t_jbox* b, t_symbol* name, long face, double siz
 {
     if (!b)
         return;
-    auto measure = (t_measurefn)zgetfn(&b->b_ob, gensym("measuretext"));
+    auto measure = (t_measurefn)zgetfn(&b->b_ob, KIV_SYM("measuretext"));
     bool fix = measure && preferences_getlong("fixwidthonfontchange");
     long lines = 0, plines = 0;
     double ratio = 0, pratio = 0;
-    t_symbol* patching = gensym("patching_rect");
-    t_symbol* presentation = gensym("presentation_rect");
+    t_symbol* patching = KIV_SYM("patching_rect");
+    t_symbol* presentation = KIV_SYM("presentation_rect");
     if (fix) {
         measure(b, patching, &lines, &ratio);
         if (b->presentation)
@@ -63,7 +64,7 @@ extern "C" void jbox_updatefont(t_jbox* b, t_symbol* name, long face, double siz
     b->fontface = (char)face;
     if (fix) {
         if (auto fixwidth =
-                (t_fixwidthfn)object_method_direct_getmethod(&b->b_ob, gensym("fontfixwidth"))) {
+                (t_fixwidthfn)object_method_direct_getmethod(&b->b_ob, KIV_SYM("fontfixwidth"))) {
             fixwidth(b, patching, lines, ratio);
             if (b->presentation)
                 fixwidth(b, presentation, plines, pratio);
@@ -92,7 +93,7 @@ extern "C" void jbox_setfontsize(t_jbox* b, double size)
     // Old text and binary patchers give sizes in points of the old font
     // metrics; they are kept in the size that looks the same now.
     if (x && x->fileversion == 0) {
-        t_symbol* name = b->fontname ? b->fontname : gensym("Arial");
+        t_symbol* name = b->fontname ? b->fontname : KIV_SYM("Arial");
         if (t_jfont* f = jfont_create(name->name, (b->fontface & 2) ? 1 : 0,
                                       (b->fontface & 1) ? 1 : 0, size)) {
             double ratio = jfont_get_heighttocharheightratio(f);
@@ -114,7 +115,7 @@ extern "C" void jbox_bfont(t_jbox* b, long size, long number)
         b->fontname = name;
     if (size > 0)
         b->fontsize = (double)size;
-    object_method(&b->b_ob, gensym("fontchanged"));
+    object_method(&b->b_ob, KIV_SYM("fontchanged"));
 }
 
 extern "C" void jbox_settextjustification(t_jbox* b, long value)
@@ -135,7 +136,7 @@ extern "C" void jbox_setcolor(t_jbox* b, const t_jrgba* c)
         return;
     b->color = *c;
     if (b->patcher)
-        jpatcher_boxnotify(b->patcher, &b->b_ob, gensym("color"));
+        jpatcher_boxnotify(b->patcher, &b->b_ob, KIV_SYM("color"));
     jbox_redraw(b);
 }
 
@@ -165,7 +166,7 @@ extern "C" long jbox_fontface_fromatom(const t_atom* a, long* face)
 {
     if (atom_gettype(a) == A_SYM) {
         t_symbol* s = atom_getsym(a);
-        *face = s == gensym("bold") ? 1 : s == gensym("italic") ? 2 : s == gensym("bold italic") ? 3 : 0;
+        *face = s == KIV_SYM("bold") ? 1 : s == KIV_SYM("italic") ? 2 : s == KIV_SYM("bold italic") ? 3 : 0;
         return 0;
     }
     if (atom_gettype(a) == A_LONG) {

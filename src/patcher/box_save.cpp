@@ -16,6 +16,7 @@
 #include "patcher/box_internal.h"
 #include "patcher/patcher_internal.h"
 #include "patcher/textfield_internal.h"
+#include "patcher/literal_symbols.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ std::vector<t_symbol*> table_keys(t_hashtab* table)
 t_hashtab* instance_table(t_jbox* b)
 {
     t_object* table = nullptr;
-    if (object_obex_lookup(b, S("attributes"), &table))
+    if (object_obex_lookup(b, KIV_SYM("attributes"), &table))
         return nullptr;
     return (t_hashtab*)table;
 }
@@ -104,54 +105,54 @@ extern "C" void jbox_appendtodictionary(t_jbox* b, t_dictionary* d)
     if (!b || !d)
         return;
     t_symbol* cls = object_classname(b);
-    if (object_attr_get(b, S("realclass"))) {
-        t_symbol* real = object_attr_getsym(b, S("realclass"));
-        if (real && real != S(""))
+    if (object_attr_get(b, KIV_SYM("realclass"))) {
+        t_symbol* real = object_attr_getsym(b, KIV_SYM("realclass"));
+        if (real && real != KIV_SYM(""))
             cls = real;
     }
-    dictionary_appendsym(d, S("kivclass"), cls);
+    dictionary_appendsym(d, KIV_SYM("kivclass"), cls);
 
     if (b->hint)
-        dictionary_appendattribute(d, S("hint"), S("hint"), (t_object*)b);
+        dictionary_appendattribute(d, KIV_SYM("hint"), KIV_SYM("hint"), (t_object*)b);
     if (b->annotation)
-        dictionary_appendattribute(d, S("annotation"), S("annotation"), (t_object*)b);
-    if (b->varname && b->varname != S(""))
-        dictionary_appendattribute(d, S("varname"), S("varname"), (t_object*)b);
-    if (b->prototypename && b->prototypename != S(""))
-        dictionary_appendattribute(d, S("prototypename"), S("prototypename"), (t_object*)b);
+        dictionary_appendattribute(d, KIV_SYM("annotation"), KIV_SYM("annotation"), (t_object*)b);
+    if (b->varname && b->varname != KIV_SYM(""))
+        dictionary_appendattribute(d, KIV_SYM("varname"), KIV_SYM("varname"), (t_object*)b);
+    if (b->prototypename && b->prototypename != KIV_SYM(""))
+        dictionary_appendattribute(d, KIV_SYM("prototypename"), KIV_SYM("prototypename"), (t_object*)b);
 
     if (b->textatoms) {
-        t_object* frozen = object_attr_get(b, S("frozen_text"))
-                               ? object_attr_getobj(b, S("frozen_text"))
+        t_object* frozen = object_attr_get(b, KIV_SYM("frozen_text"))
+                               ? object_attr_getobj(b, KIV_SYM("frozen_text"))
                                : nullptr;
         if (frozen && b->patcher && P(b)->save_frozen_text) {
             const char* t = string_getptr((t_string*)frozen);
-            dictionary_appendstring(d, S("text"), t ? t : "");
+            dictionary_appendstring(d, KIV_SYM("text"), t ? t : "");
         } else {
             std::string t = atoms_text(b);
             if (!t.empty())
-                dictionary_appendstring(d, S("text"), t.c_str());
+                dictionary_appendstring(d, KIV_SYM("text"), t.c_str());
         }
     }
     if (b->textfield && !((t_textfield*)b->textfield)->dontsave) {
         if (!b->textatoms) {
             const char* t = textfield_getptr((t_textfield*)b->textfield);
             if (t && *t)
-                dictionary_appendstring(d, S("text"), t);
+                dictionary_appendstring(d, KIV_SYM("text"), t);
         }
         long lines = lines_at(b, b->patching_rect.width, b->patching_rect.height);
         if (lines > 1)
-            dictionary_appendlong(d, S("linecount"), lines);
+            dictionary_appendlong(d, KIV_SYM("linecount"), lines);
         if (b->presentation_rect.width > 0 && b->presentation_rect.height > 0) {
             long plines = lines_at(b, b->presentation_rect.width, b->presentation_rect.height);
             if (plines > 1)
-                dictionary_appendlong(d, S("presentation_linecount"), plines);
+                dictionary_appendlong(d, KIV_SYM("presentation_linecount"), plines);
         }
     }
 
     jbox_appendattributes(b, d);
 
-    if (method jsave = zgetfn((t_object*)b, S("jsave")))
+    if (method jsave = zgetfn((t_object*)b, KIV_SYM("jsave")))
         ((void (*)(t_jbox*, t_dictionary*))jsave)(b, d);
 }
 
@@ -184,7 +185,7 @@ extern "C" void jbox_appendattributes(t_jbox* b, t_dictionary* d)
                 hashtab_lookup(inst, name, &attr);
                 write_attribute(b, sub, name, attr, imprint, nullptr, true);
             }
-            dictionary_appenddictionary(d, S("instance_attributes"), (t_object*)sub);
+            dictionary_appenddictionary(d, KIV_SYM("instance_attributes"), (t_object*)sub);
         }
     }
 
@@ -200,7 +201,7 @@ extern "C" void jbox_appendattributes(t_jbox* b, t_dictionary* d)
         std::vector<t_atom> av(userfrozen.size());
         for (size_t i = 0; i < userfrozen.size(); i++)
             atom_setsym(&av[i], userfrozen[i]);
-        dictionary_appendatoms(d, S("frozen_box_attributes"), (long)av.size(), av.data());
+        dictionary_appendatoms(d, KIV_SYM("frozen_box_attributes"), (long)av.size(), av.data());
     }
 
     jbox_appendparameters(b, d);
@@ -212,14 +213,14 @@ extern "C" long jbox_isdefaultattribute(t_object* x, t_symbol* name)
     t_object* attr = x && name ? object_attr_get(x, name) : nullptr;
     if (!attr)
         return 0;
-    if (object_attr_get(attr, S("defaultname")))
+    if (object_attr_get(attr, KIV_SYM("defaultname")))
         return defaults_comparevalue(x, name) ? 1 : 0;
-    if (!object_attr_get(attr, S("default")))
+    if (!object_attr_get(attr, KIV_SYM("default")))
         return 0;
     long dc = 0, vc = 0;
     t_atom *dv = nullptr, *vv = nullptr;
     long same = 0;
-    if (!object_attr_getvalueof(attr, S("default"), &dc, &dv) &&
+    if (!object_attr_getvalueof(attr, KIV_SYM("default"), &dc, &dv) &&
         !object_attr_getvalueof(x, name, &vc, &vv) && dc == vc) {
         same = 1;
         for (long i = 0; i < dc && same; i++)
@@ -257,8 +258,8 @@ extern "C" void jbox_removedefaultattributes(t_object* x, t_dictionary* d)
             t_atom *dv = nullptr, *vv = nullptr;
             t_object* attr = object_attr_get(x, key);
             bool same = false;
-            if (object_attr_get(attr, S("default")) &&
-                !object_attr_getvalueof(attr, S("default"), &dc, &dv) &&
+            if (object_attr_get(attr, KIV_SYM("default")) &&
+                !object_attr_getvalueof(attr, KIV_SYM("default"), &dc, &dv) &&
                 !dictionary_getatoms(d, key, &vc, &vv) && dc == vc) {
                 same = true;
                 for (long j = 0; j < dc && same; j++)
@@ -278,9 +279,9 @@ extern "C" void jbox_appendparameters(t_jbox* b, t_dictionary* d)
 {
     if (!b || !d)
         return;
-    t_object* attr = object_attr_get(b, S("valueof"));
+    t_object* attr = object_attr_get(b, KIV_SYM("valueof"));
     if (attr && attr_long(attr, "save"))
-        dictionary_appendattribute(d, S("valueof"), S("valueof"), (t_object*)b);
+        dictionary_appendattribute(d, KIV_SYM("valueof"), KIV_SYM("valueof"), (t_object*)b);
 }
 
 extern "C" void jbox_appendobjectattributes(t_object* x, t_dictionary* d, t_symbol* selector,
@@ -324,7 +325,7 @@ extern "C" void jbox_appendattrattributes(t_jbox* b, t_dictionary* d)
     }
     jbox_removedefaultattributes((t_object*)b, saved);
     if (dictionary_getentrycount(saved) > 0)
-        dictionary_appenddictionary(d, S("saved_attribute_attributes"), (t_object*)saved);
+        dictionary_appenddictionary(d, KIV_SYM("saved_attribute_attributes"), (t_object*)saved);
     else
         object_free(saved);
 }
@@ -334,7 +335,7 @@ extern "C" void jbox_appendattrattributes(t_jbox* b, t_dictionary* d)
 extern "C" void jbox_getinstanceattributes(t_jbox* b, t_dictionary* d)
 {
     t_object* sub = nullptr;
-    if (!b || !d || dictionary_getdictionary(d, S("instance_attributes"), &sub) || !sub)
+    if (!b || !d || dictionary_getdictionary(d, KIV_SYM("instance_attributes"), &sub) || !sub)
         return;
     t_dictionary* ia = (t_dictionary*)sub;
     long n = 0;
@@ -346,7 +347,7 @@ extern "C" void jbox_getinstanceattributes(t_jbox* b, t_dictionary* d)
         t_atom* av = nullptr;
         if (dictionary_getatoms(ia, keys[i], &ac, &av) || ac <= 0)
             continue;
-        t_object* attr = attribute_new_atoms(keys[i]->name, S("atom"), 0x300, ac, av);
+        t_object* attr = attribute_new_atoms(keys[i]->name, KIV_SYM("atom"), 0x300, ac, av);
         if (!attr)
             continue;
         if (object_addattr(b, attr)) {
@@ -367,13 +368,13 @@ extern "C" void jbox_markattributefrozen(t_jbox* b, t_symbol* name)
     if (!b || !name)
         return;
     t_object* list = nullptr;
-    if (object_obex_lookup(b, S("frozen_pendingattrs"), &list) || !list) {
+    if (object_obex_lookup(b, KIV_SYM("frozen_pendingattrs"), &list) || !list) {
         list = (t_object*)linklist_new();
         if (!list)
             return;
         // The names are symbols: the list must not free them.
         linklist_flags((t_linklist*)list, OBJ_FLAG_REF);
-        object_obex_store(b, S("frozen_pendingattrs"), list);
+        object_obex_store(b, KIV_SYM("frozen_pendingattrs"), list);
     }
     linklist_append((t_linklist*)list, name);
 }
@@ -384,14 +385,14 @@ extern "C" void jbox_markfrozenattributes(t_jbox* b, t_dictionary* d)
         return;
     long ac = 0;
     t_atom* av = nullptr;
-    if (dictionary_getatoms(d, S("frozen_box_attributes"), &ac, &av))
+    if (dictionary_getatoms(d, KIV_SYM("frozen_box_attributes"), &ac, &av))
         return;
     for (long i = 0; i < ac; i++) {
         t_symbol* name = nullptr;
         if (atom_gettype(av + i) == A_SYM)
             name = atom_getsym(av + i);
         else if (atom_gettype(av + i) == A_OBJ && atom_getobj(av + i) &&
-                 object_classname(atom_getobj(av + i)) == S("string"))
+                 object_classname(atom_getobj(av + i)) == KIV_SYM("string"))
             name = S(string_getptr((t_string*)atom_getobj(av + i)));
         if (name)
             jbox_markattributefrozen(b, name);
@@ -401,7 +402,7 @@ extern "C" void jbox_markfrozenattributes(t_jbox* b, t_dictionary* d)
 extern "C" void jbox_process_frozen_pendingattrs(t_jbox* b)
 {
     t_object* list = nullptr;
-    if (!b || object_obex_lookup(b, S("frozen_pendingattrs"), &list) || !list)
+    if (!b || object_obex_lookup(b, KIV_SYM("frozen_pendingattrs"), &list) || !list)
         return;
     long n = (long)linklist_getsize((t_linklist*)list);
     for (long i = 0; i < n; i++) {
@@ -413,13 +414,13 @@ extern "C" void jbox_process_frozen_pendingattrs(t_jbox* b)
         bool hasvalue = !object_attr_getvalueof(b, name, &ac, &av) && ac > 0;
         t_atom one;
         atom_setlong(&one, 1);
-        if (object_attr_attr_get((t_object*)b, name, S("frozen")))
-            object_attr_attr_setvalueof((t_object*)b, name, S("frozen"), 1, &one);
+        if (object_attr_attr_get((t_object*)b, name, KIV_SYM("frozen")))
+            object_attr_attr_setvalueof((t_object*)b, name, KIV_SYM("frozen"), 1, &one);
         else
             object_attr_addattr_atoms((t_object*)b, name->name, "frozen", "char", 0, 1, &one);
         if (hasvalue) {
-            if (object_attr_attr_get((t_object*)b, name, S("freezevalue")))
-                object_attr_attr_setvalueof((t_object*)b, name, S("freezevalue"), ac, av);
+            if (object_attr_attr_get((t_object*)b, name, KIV_SYM("freezevalue")))
+                object_attr_attr_setvalueof((t_object*)b, name, KIV_SYM("freezevalue"), ac, av);
             else
                 object_attr_addattr_atoms((t_object*)b, name->name, "freezevalue", "atom", 0, ac,
                                           av);
@@ -427,20 +428,20 @@ extern "C" void jbox_process_frozen_pendingattrs(t_jbox* b)
         if (av)
             sysmem_freeptr(av);
     }
-    object_obex_chuck(b, S("frozen_pendingattrs"));
+    object_obex_chuck(b, KIV_SYM("frozen_pendingattrs"));
     object_free(list);
 }
 
 extern "C" void jbox_cacheattrattributes(t_jbox* b, t_dictionary* d)
 {
     t_object* saved = nullptr;
-    if (!b || !d || dictionary_getdictionary(d, S("saved_attribute_attributes"), &saved) || !saved)
+    if (!b || !d || dictionary_getdictionary(d, KIV_SYM("saved_attribute_attributes"), &saved) || !saved)
         return;
     t_dictionary* clone = (t_dictionary*)object_clone(saved);
     if (!clone)
         return;
     t_object* valueof = nullptr;
-    if (!dictionary_getdictionary(clone, S("valueof"), &valueof) && valueof && b->patcher) {
+    if (!dictionary_getdictionary(clone, KIV_SYM("valueof"), &valueof) && valueof && b->patcher) {
         long pac = 0;
         t_atom* pav = nullptr;
         jbox_patcher_poundargs(b->patcher, &pac, &pav);
@@ -462,13 +463,13 @@ extern "C" void jbox_cacheattrattributes(t_jbox* b, t_dictionary* d)
         if (pav)
             sysmem_freeptr(pav);
     }
-    object_obex_store(b, S("saved_attribute_attributes"), (t_object*)clone);
+    object_obex_store(b, KIV_SYM("saved_attribute_attributes"), (t_object*)clone);
 }
 
 extern "C" void jbox_getattrattributes(t_jbox* b)
 {
     t_object* kept = nullptr;
-    if (!b || object_obex_lookup(b, S("saved_attribute_attributes"), &kept) || !kept)
+    if (!b || object_obex_lookup(b, KIV_SYM("saved_attribute_attributes"), &kept) || !kept)
         return;
     t_dictionary* saved = (t_dictionary*)kept;
     long n = 0;
@@ -491,6 +492,6 @@ extern "C" void jbox_getattrattributes(t_jbox* b)
         }
         dictionary_freekeys(saved, n, keys);
     }
-    object_obex_chuck(b, S("saved_attribute_attributes"));
+    object_obex_chuck(b, KIV_SYM("saved_attribute_attributes"));
     object_free(saved);
 }

@@ -13,6 +13,7 @@
 #include "kiv/symbols.h"
 #include "kernel/dispatch_internal.h"
 #include "patcher/patcher_internal.h"
+#include "patcher/literal_symbols.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ t_class* s_classfactory_class = nullptr;
 t_class* s_domaininfo_class = nullptr;
 t_hashtab* s_domains = nullptr;  // domain name to its record, made on first use
 
-t_symbol* factory_namespace() { return gensym("jpatcher_classfactory"); }
+t_symbol* factory_namespace() { return KIV_SYM("jpatcher_classfactory"); }
 
 void* classfactory_new(t_symbol* name_space)
 {
@@ -35,7 +36,7 @@ void* domaininfo_new(t_symbol* name, t_symbol* type, void* data)
     if (!x)
         return nullptr;
     x->data = data;
-    x->name = name ? name : gensym("");
+    x->name = name ? name : KIV_SYM("");
     struct typecode {
         const char* name;
         t_fourcc type;
@@ -45,7 +46,7 @@ void* domaininfo_new(t_symbol* name, t_symbol* type, void* data)
         {"vogmat", KIV_FOURCC('g', 'M', 'A', 'T')}, {"vogxpr", KIV_FOURCC('g', 'X', 'P', 'R')},
         {"vogbrx", KIV_FOURCC('g', 'B', 'R', 'X')},
     };
-    x->extension = type ? type : gensym("kivpat");
+    x->extension = type ? type : KIV_SYM("kivpat");
     x->filetype = 0;
     for (const auto& c : codes)
         if (type == gensym(c.name))
@@ -71,7 +72,7 @@ extern "C" void jpatcher_classfactory_initclass(void)
                            (method)classfactory_free, sizeof(t_jpatcher_classfactory), nullptr,
                            A_SYM, 0);
     class_addmethod(c, (method)jpatcher_classfactory_anything, "anything", A_GIMMEBACK, 0);
-    class_register(gensym("nobox"), c);
+    class_register(KIV_SYM("nobox"), c);
     s_classfactory_class = c;
 }
 
@@ -81,7 +82,7 @@ extern "C" t_object* jpatcher_classfactory_new(t_symbol* name_space, t_jpatcher_
     auto* x = static_cast<t_jpatcher_classfactory*>(object_alloc(s_classfactory_class));
     if (!x)
         return nullptr;
-    x->name_space = name_space ? name_space : gensym("box");
+    x->name_space = name_space ? name_space : KIV_SYM("box");
     x->creator = creator;
     return &x->ob;
 }
@@ -100,16 +101,16 @@ extern "C" t_object* jpatcher_classfactory_anything(t_jpatcher_classfactory* x, 
 
 extern "C" KIV_API t_object* jpatcher_getclassfactory(t_object* p)
 {
-    t_symbol* ns = p ? object_attr_getsym(p, gensym("classnamespace")) : nullptr;
-    if (!p || !ns || ns == gensym("box") || ns == gensym(""))
-        return gensym("#N")->thing;
+    t_symbol* ns = p ? object_attr_getsym(p, KIV_SYM("classnamespace")) : nullptr;
+    if (!p || !ns || ns == KIV_SYM("box") || ns == KIV_SYM(""))
+        return KIV_SYM("#N")->thing;
     auto* found = static_cast<t_object*>(object_findregistered(factory_namespace(), ns));
     if (found)
         return found;
     t_atom a;
     atom_setsym(&a, ns);
     auto* made = static_cast<t_object*>(
-        object_new_typed(gensym("nobox"), gensym("jpatcher_classfactory"), 1, &a));
+        object_new_typed(KIV_SYM("nobox"), KIV_SYM("jpatcher_classfactory"), 1, &a));
     if (made)
         made = static_cast<t_object*>(object_register(factory_namespace(), ns, made));
     return made;
@@ -122,7 +123,7 @@ extern "C" void patcherdomain_info_initclass(void)
         t_class* c = class_new("patcherdomain_info", (method)domaininfo_new,
                                (method)domaininfo_free, sizeof(t_patcherdomain_info), nullptr,
                                A_CANT, 0);
-        class_register(gensym("nobox"), c);
+        class_register(KIV_SYM("nobox"), c);
         s_domaininfo_class = c;
     });
 }

@@ -37,6 +37,7 @@
 #include "patcher/box_internal.h"
 #include "patcher/oldtext_internal.h"
 #include "view/pending.h"
+#include "patcher/literal_symbols.h"
 
 namespace {
 
@@ -105,13 +106,14 @@ t_symbol* patcher_namespace(t_object* patcher)
     return (ns && ns != S("")) ? ns : S("box");
 }
 
-// The user-interface class the first word names, or null.
-t_class* ui_class_of(t_newobj* x, t_object* patcher)
+// The user-interface class the first word names in the patcher's name
+// space, or null.
+t_class* ui_class_of(t_newobj* x, t_symbol* ns)
 {
     t_symbol* word = firstword(x);
     if (!word)
         return nullptr;
-    t_class* c = class_findbyname_casefree(patcher_namespace(patcher), word);
+    t_class* c = class_findbyname_casefree(ns, word);
     return (c && class_is_ui(c)) ? c : nullptr;
 }
 
@@ -540,7 +542,7 @@ void* jnewobj_new(t_symbol*, long argc, t_atom* argv)
         g_kiv_newest = nullptr;
 
     if (!g_jpatcher_loaddepth) {
-        if (t_class* c = ui_class_of(x, patcher))
+        if (t_class* c = ui_class_of(x, ns))
             return become_ui_box(x, c, d, patcher);
     }
 
@@ -572,7 +574,7 @@ void* jnewobj_new(t_symbol*, long argc, t_atom* argv)
             // repeat the same evaluation, so the box keeps a placeholder.
             object_free(made);
             g_kiv_newest = nullptr;
-            if (t_class* c = ui_class_of(x, patcher))
+            if (t_class* c = ui_class_of(x, ns))
                 return become_ui_box(x, c, d, patcher);
             make_placeholder(x, creator);
             made = g_kiv_newest;
@@ -814,7 +816,7 @@ void jnewobj_initclass(void)
     class_attr_addattr_parse(c, "color", "msgattrname", "symbol", 0, "bordercolor");
     if (auto* color = (t_attr*)class_attr_get(c, S("color"))) {
         // Old patchers and scripts name the colour "bordercolor".
-        if (t_object* copy = attr_offset_array_new("bordercolor", gensym("float64"), 4,
+        if (t_object* copy = attr_offset_array_new("bordercolor", KIV_SYM("float64"), 4,
                                                     (long)color->flags, color->get, color->set,
                                                     0, offsetof(t_jbox, color))) {
             class_addattr(c, copy);
@@ -826,7 +828,7 @@ void jnewobj_initclass(void)
     }
     class_attr_addattr_parse(c, "textcolor", "defaultname", "float64", 0, "0. 0. 0. 1.");
 
-    class_addattr(c, attr_offset_array_new("bgcolor", gensym("float64"), 4, 0, nullptr, nullptr,
+    class_addattr(c, attr_offset_array_new("bgcolor", KIV_SYM("float64"), 4, 0, nullptr, nullptr,
                                            0, offsetof(t_newobj, bgcolor)));
     class_attr_addattr_parse(c, "bgcolor", "defaultname", "float64", 0, "1. 1. 1. 1.");
     class_attr_addattr_parse(c, "bgcolor", "save", "long", 0, "1");
@@ -858,7 +860,7 @@ void jnewobj_initclass(void)
     if (class_register(S("box"), c) != 0)
         return;
     class_alias(c, S("newex"));
-    gensym("textjustification");
+    KIV_SYM("textjustification");
     s_newobj_class = c;
 }
 

@@ -29,6 +29,7 @@
 #include "patcher/box_internal.h"
 #include "patcher/patcher_internal.h"
 #include "patcher/patcher_syms.h"
+#include "patcher/literal_symbols.h"
 
 namespace {
 
@@ -708,7 +709,7 @@ extern "C" KIV_API void* jpatcher_pastefromdictionary(t_object* p, t_dictionary*
     t_jpatcher* x = as_patcher(p);
     if (!x || !d)
         return nullptr;
-    t_symbol* bindpd = gensym("#PD");
+    t_symbol* bindpd = KIV_SYM("#PD");
     t_object* savedpd = bindpd->thing;
     bool context = x->path > 0;
     if (context)
@@ -722,7 +723,7 @@ extern "C" KIV_API void* jpatcher_pastefromdictionary(t_object* p, t_dictionary*
     bindpd->thing = reinterpret_cast<t_object*>(d);
 
     t_object* params = nullptr;
-    if (!dictionary_getdictionary(d, gensym("parameters"), &params) && params) {
+    if (!dictionary_getdictionary(d, KIV_SYM("parameters"), &params) && params) {
         // The parameter hub is not built: the arguments are put in and the
         // copy goes where the hub would take it.
         t_dictionary* copy = dictionary_new();
@@ -730,16 +731,16 @@ extern "C" KIV_API void* jpatcher_pastefromdictionary(t_object* p, t_dictionary*
             dictionary_clone_to_existing(reinterpret_cast<t_dictionary*>(params), copy);
             replace_arguments_deep(x, copy);
             t_object* hub = nullptr;
-            object_obex_lookup(jpatcher_get_toppatcher(p), gensym("parameterhub"), &hub);
+            object_obex_lookup(jpatcher_get_toppatcher(p), KIV_SYM("parameterhub"), &hub);
             if (hub)
-                object_method(hub, gensym("restorefromdictionary"), copy);
+                object_method(hub, KIV_SYM("restorefromdictionary"), copy);
             object_free(copy);
         }
     }
 
     long ac = 0;
     t_atom* av = nullptr;
-    if (!dictionary_getatoms(d, gensym("boxes"), &ac, &av)) {
+    if (!dictionary_getatoms(d, KIV_SYM("boxes"), &ac, &av)) {
         for (long i = 0; i < ac; i++) {
             if (!as_dictionary(static_cast<t_object*>(atom_getobj(av + i))))
                 continue;
@@ -748,17 +749,17 @@ extern "C" KIV_API void* jpatcher_pastefromdictionary(t_object* p, t_dictionary*
             jpatcher_newobject(p, ps_newobject, 1, av + i, &rv);
         }
     }
-    if (!dictionary_getatoms(d, gensym("lines"), &ac, &av)) {
+    if (!dictionary_getatoms(d, KIV_SYM("lines"), &ac, &av)) {
         for (long i = 0; i < ac; i++) {
             t_dictionary* element = as_dictionary(static_cast<t_object*>(atom_getobj(av + i)));
             t_object* line = nullptr;
-            if (!element || dictionary_getdictionary(element, gensym("patchline"), &line) ||
+            if (!element || dictionary_getdictionary(element, KIV_SYM("patchline"), &line) ||
                 !as_dictionary(line))
                 continue;
             t_atom a[2];
             atom_setobj(a, p);
             atom_setobj(a + 1, line);
-            object_new_typed(gensym("nobox"), ps_jpatchline, 2, a);
+            object_new_typed(KIV_SYM("nobox"), ps_jpatchline, 2, a);
         }
     }
     bindpd->thing = savedpd;
@@ -775,7 +776,7 @@ extern "C" KIV_API t_max_err jpatcher_newobject(t_object* p, t_symbol*, long arg
     t_jpatcher* x = as_patcher(p);
     if (!x || argc < 1 || !argv)
         return -1;
-    t_symbol* bindp = gensym("#P");
+    t_symbol* bindp = KIV_SYM("#P");
     t_object* savedp = bindp->thing;
     bindp->thing = p;
     short olddefault = path_getdefault();
@@ -799,15 +800,15 @@ extern "C" KIV_API t_max_err jpatcher_newobject(t_object* p, t_symbol*, long arg
             t_class* c = class_findbyname_casefree(x->classnamespace, classname);
             if (c && (c->c_flags & CLASS_FLAG_NEWDICTIONARY)) {
                 // The dictionary only refers to the patcher: chucked, never freed.
-                dictionary_chuckentry(d, gensym("#P"));
-                dictionary_appendobject_flags(d, gensym("#P"), p, OBJ_FLAG_REF);
+                dictionary_chuckentry(d, KIV_SYM("#P"));
+                dictionary_appendobject_flags(d, KIV_SYM("#P"), p, OBJ_FLAG_REF);
                 t_atom a;
                 atom_setobj(&a, d);
                 made = static_cast<t_object*>(
                     object_new_typed(x->classnamespace, class_nameget(c), 1, &a));
-                dictionary_chuckentry(d, gensym("#P"));
+                dictionary_chuckentry(d, KIV_SYM("#P"));
                 t_object* replaced = nullptr;
-                if (!dictionary_getdictionary(d, gensym("replaced_args"), &replaced) &&
+                if (!dictionary_getdictionary(d, KIV_SYM("replaced_args"), &replaced) &&
                     as_dictionary(replaced)) {
                     auto* r = reinterpret_cast<t_dictionary*>(replaced);
                     long count = 0;
@@ -824,7 +825,7 @@ extern "C" KIV_API t_max_err jpatcher_newobject(t_object* p, t_symbol*, long arg
                         }
                         dictionary_freekeys(r, count, keys);
                     }
-                    dictionary_deleteentry(d, gensym("replaced_args"));
+                    dictionary_deleteentry(d, KIV_SYM("replaced_args"));
                 }
             } else if (c) {
                 t_atom a[2];

@@ -43,6 +43,7 @@
 #include "kiv/jpatcher_sets.h"
 #include "patcher/controller_internal.h"
 #include "patcher/patcher_sets_internal.h"
+#include "patcher/literal_symbols.h"
 
 namespace {
 
@@ -1300,28 +1301,28 @@ extern "C" void jpatcher_loadbang(t_jpatcher* x)
     if (serial && serial == x->loadbangserial)
         return;
     x->loadbangserial = serial;
-    object_notify(x, gensym("loadbang_start"), nullptr);
-    object_notify(x, gensym("loadbang_parameter"), nullptr);
+    object_notify(x, KIV_SYM("loadbang_start"), nullptr);
+    object_notify(x, KIV_SYM("loadbang_parameter"), nullptr);
     const char* passes[] = {"loadbang_pattr", "loadbang_internal", "loadbang_loadbang"};
-    t_symbol* late[] = {gensym("loadbang"), gensym("loadmess"), gensym("patcherargs")};
+    t_symbol* late[] = {KIV_SYM("loadbang"), KIV_SYM("loadmess"), KIV_SYM("patcherargs")};
     for (int pass = 0; pass < 3; pass++) {
         object_notify(x, gensym(passes[pass]), nullptr);
         for (BoxWalk w(x); w.box; w.next()) {
             t_jbox* b = w.box;
             t_object* obj = jbox_getobject(b);
             t_symbol* cls = obj ? object_classname(obj) : nullptr;
-            bool preset = cls == gensym("preset");
+            bool preset = cls == KIV_SYM("preset");
             bool islate = cls == late[0] || cls == late[1] || cls == late[2];
             int wanted = preset ? 0 : islate ? 2 : 1;
             if (wanted != pass)
                 continue;
-            if (my_object_getmethod(b, gensym("loadbang")))
-                object_method(b, gensym("loadbang"));
-            else if (obj && my_object_getmethod(obj, gensym("loadbang")))
-                object_method(obj, gensym("loadbang"));
+            if (my_object_getmethod(b, KIV_SYM("loadbang")))
+                object_method(b, KIV_SYM("loadbang"));
+            else if (obj && my_object_getmethod(obj, KIV_SYM("loadbang")))
+                object_method(obj, KIV_SYM("loadbang"));
         }
     }
-    object_notify(x, gensym("loadbang_end"), nullptr);
+    object_notify(x, KIV_SYM("loadbang_end"), nullptr);
 }
 
 // ---- files ----

@@ -28,6 +28,7 @@
 #include "patcher/patchline_internal.h"
 #include "patcher/patcher_internal.h"
 #include "view/pending.h"
+#include "patcher/literal_symbols.h"
 
 namespace {
 
@@ -189,9 +190,9 @@ void typed_paint(t_jpatchline* l, t_object* view, t_symbol* type, bool dashed_li
     t_jrgba color;
     if (l->owncolor)
         color = l->color;
-    else if (type == gensym("signal"))
+    else if (type == KIV_SYM("signal"))
         color = x ? x->default_sigplcolor : t_jrgba{0.35, 0.35, 0.35, 1};
-    else if (type == gensym("brx_matrix"))
+    else if (type == KIV_SYM("brx_matrix"))
         color = x ? x->default_matrixplcolor : t_jrgba{0.35, 0.35, 0.35, 1};
     else
         color = t_jrgba{142 / 255., 198 / 255., 243 / 255., 1};
@@ -228,17 +229,17 @@ void typed_paint(t_jpatchline* l, t_object* view, t_symbol* type, bool dashed_li
 
 void paint_signal(t_jpatchline* l, t_object* view, long, long)
 {
-    typed_paint(l, view, gensym("signal"), true);
+    typed_paint(l, view, KIV_SYM("signal"), true);
 }
 
 void paint_brx_matrix(t_jpatchline* l, t_object* view, long, long)
 {
-    typed_paint(l, view, gensym("brx_matrix"), false);
+    typed_paint(l, view, KIV_SYM("brx_matrix"), false);
 }
 
 void paint_brx_gl_texture(t_jpatchline* l, t_object* view, long, long)
 {
-    typed_paint(l, view, gensym("brx_gl_texture"), false);
+    typed_paint(l, view, KIV_SYM("brx_gl_texture"), false);
 }
 
 void plain_paint(t_jpatchline* l, t_jgraphics* g)
@@ -294,7 +295,7 @@ void animator_tick(t_jpatchlineanimator* a)
 
 long redraw_patcher(t_object* p, void*)
 {
-    jpatcher_patchernotify(p, gensym("redraw"));
+    jpatcher_patchernotify(p, KIV_SYM("redraw"));
     return 0;
 }
 
@@ -302,7 +303,7 @@ void animator_repaint(t_jpatchlineanimator*)
 {
     for (long i = 0, n = jwind_getcount(); i < n; i++) {
         t_object* w = jwind_getat(i);
-        t_object* view = w ? (t_object*)object_method(w, gensym("getowner")) : nullptr;
+        t_object* view = w ? (t_object*)object_method(w, KIV_SYM("getowner")) : nullptr;
         t_object* p = view ? patcherview_get_patcher(view) : nullptr;
         if (!p)
             continue;
@@ -326,7 +327,7 @@ t_jpatchlineanimator* animator()
     if (!s_animator_class) {
         t_class* c = class_new("jpatchlineanimator", nullptr, (method)animator_free,
                                sizeof(t_jpatchlineanimator), nullptr, 0);
-        class_register(gensym("nobox"), c);
+        class_register(KIV_SYM("nobox"), c);
         s_animator_class = c;
     }
     auto* a = static_cast<t_jpatchlineanimator*>(object_alloc(s_animator_class));
@@ -371,9 +372,9 @@ extern "C" KIV_API void jpatchline_addpaintmethod(t_symbol* type, method fn, dou
 
 extern "C" void jpatchline_registerpaintmethods(void)
 {
-    jpatchline_addpaintmethod(gensym("signal"), (method)paint_signal, 3, 3);
-    jpatchline_addpaintmethod(gensym("brx_matrix"), (method)paint_brx_matrix, 3, 3);
-    jpatchline_addpaintmethod(gensym("brx_gl_texture"), (method)paint_brx_gl_texture, 3, 3);
+    jpatchline_addpaintmethod(KIV_SYM("signal"), (method)paint_signal, 3, 3);
+    jpatchline_addpaintmethod(KIV_SYM("brx_matrix"), (method)paint_brx_matrix, 3, 3);
+    jpatchline_addpaintmethod(KIV_SYM("brx_gl_texture"), (method)paint_brx_gl_texture, 3, 3);
     preferences_define("patchline_curved", "long", str_tr("Curved Patch Cords"), "onoff",
                        str_tr("Patching"), 0, (method)pref_get_curved, (method)pref_set_curved, 0);
 }
@@ -384,7 +385,7 @@ extern "C" void jpatchline_pickpaintmethod(t_jpatchline* l)
         return;
     l->paintmethod = nullptr;
     t_symbol* type = jpatchline_gettype(l);
-    if (!type || type == gensym(""))
+    if (!type || type == KIV_SYM(""))
         type = l->defpaintmethod;
     if (!type)
         return;

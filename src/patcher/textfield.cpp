@@ -21,6 +21,7 @@
 #include "kiv/symbols.h"
 #include "object/object_internal.h"
 #include "view/pending.h"
+#include "patcher/literal_symbols.h"
 
 namespace {
 
@@ -38,9 +39,9 @@ double ceil_rounded(double v) { return std::ceil(v - 0.0001); }
 // #-arguments, while the atoms hold the arguments' values.
 const char* frozen_text(t_textfield* x)
 {
-    if (!x->owner || !object_attr_get(x->owner, gensym("frozen_text")))
+    if (!x->owner || !object_attr_get(x->owner, KIV_SYM("frozen_text")))
         return nullptr;
-    t_object* s = object_attr_getobj(x->owner, gensym("frozen_text"));
+    t_object* s = object_attr_getobj(x->owner, KIV_SYM("frozen_text"));
     return s ? string_getptr((t_string*)s) : nullptr;
 }
 
@@ -104,7 +105,7 @@ void* textfield_new(t_symbol*, long argc, t_atom* argv)
     x->textmargins[1] = 3.;
     x->textmargins[2] = 4.;
     x->textmargins[3] = 3.;
-    x->emptytext = gensym("");
+    x->emptytext = KIV_SYM("");
     x->editonclick = 1;
     x->selectallonedit = 1;
     x->wordwrap = 1;
@@ -115,8 +116,8 @@ void* textfield_new(t_symbol*, long argc, t_atom* argv)
     if (argc >= 2 && atom_gettype(argv + 1) == A_OBJ) {
         auto* d = (t_dictionary*)atom_getobj(argv + 1);
         const char* text = nullptr;
-        if (d && object_classname_compare(d, gensym("dictionary")) &&
-            dictionary_getstring(d, gensym("text"), &text) == 0 && text)
+        if (d && object_classname_compare(d, KIV_SYM("dictionary")) &&
+            dictionary_getstring(d, KIV_SYM("text"), &text) == 0 && text)
             textfield_settext(x, text);
     }
     object_obex_autostimulate_set(x, 1);
@@ -148,10 +149,10 @@ void textfield_notifytextchanged(t_textfield* x)
         return;
     if (t_object* patcher = owner_patcher(x)) {
         jbox_validaterects((t_jbox*)x->owner);
-        jpatcher_boxnotify(patcher, x->owner, gensym("textchanged"));
+        jpatcher_boxnotify(patcher, x->owner, KIV_SYM("textchanged"));
     }
-    if (x->owner && object_getmethod(x->owner, gensym("textchanged")))
-        object_method(x->owner, gensym("textchanged"));
+    if (x->owner && object_getmethod(x->owner, KIV_SYM("textchanged")))
+        object_method(x->owner, KIV_SYM("textchanged"));
 }
 
 t_max_err textfield_settext(t_textfield* x, const char* text)
@@ -229,7 +230,7 @@ char* textfield_getptr_forview(t_textfield* x, t_object* view)
 {
     if (!x)
         return nullptr;
-    if (view && !object_attr_getchar(view, gensym("locked"))) {
+    if (view && !object_attr_getchar(view, KIV_SYM("locked"))) {
         if (const char* frozen = frozen_text(x))
             return (char*)frozen;
     }
@@ -348,7 +349,7 @@ t_max_err textfield_newtextlayout(t_textfield* x, t_object* view, t_jtextlayout*
     const char* text = nullptr;
     typedef char* (*t_forview)(t_object*, t_object*);
     // zgetfn: object_getmethod answers a do-nothing method for a missing one.
-    if (method m = x->owner ? zgetfn(x->owner, gensym("getptr_forview")) : nullptr)
+    if (method m = x->owner ? zgetfn(x->owner, KIV_SYM("getptr_forview")) : nullptr)
         text = ((t_forview)m)(x->owner, view);
     else
         text = textfield_getptr_forview(x, view);
@@ -364,8 +365,8 @@ t_max_err textfield_newtextlayout(t_textfield* x, t_object* view, t_jtextlayout*
     }
 
     double rect[4] = {0., 0., 0., 0.};
-    bool presentation = view && object_attr_getchar(view, gensym("presentation")) &&
-                        object_attr_getchar(x->owner, gensym("presentation"));
+    bool presentation = view && object_attr_getchar(view, KIV_SYM("presentation")) &&
+                        object_attr_getchar(x->owner, KIV_SYM("presentation"));
     object_attr_getdouble_array(x->owner,
                                 gensym(presentation ? "presentation_rect" : "patching_rect"), 4,
                                 rect);
@@ -403,7 +404,7 @@ t_max_err textfield_notify(t_textfield* x, t_symbol*, t_symbol* msg, void* sende
         textfield_clearlayoutcache(x);
         return 0;
     }
-    if (sender != x || msg != gensym("attr_modified") || !data)
+    if (sender != x || msg != KIV_SYM("attr_modified") || !data)
         return 0;
     if (!owner_patcher(x)) {
         post("textfield_notify: no patcher.");
@@ -435,12 +436,12 @@ t_max_err textfield_appendtodictionary(t_textfield* x, t_dictionary* d)
 {
     if (!x || !d)
         return -1;
-    return dictionary_appendstring(d, gensym("text"), x->text);
+    return dictionary_appendstring(d, KIV_SYM("text"), x->text);
 }
 
 void textfield_setready(t_object* tf, long ready)
 {
-    if (tf && object_classname_compare(tf, gensym("textfield")))
+    if (tf && object_classname_compare(tf, KIV_SYM("textfield")))
         ((t_textfield*)tf)->ready = ready ? 1 : 0;
 }
 
@@ -469,9 +470,9 @@ void textfield_initclass(void)
 
     const long readonly = ATTR_FLAG_NOSET | ATTR_FLAG_USER_NOSET;
     add_attr(c, "owner", "object", offsetof(t_textfield, owner), readonly);
-    class_addattr(c, attr_offset_array_new("textcolor", gensym("float64"), 4, 0, nullptr,
+    class_addattr(c, attr_offset_array_new("textcolor", KIV_SYM("float64"), 4, 0, nullptr,
                                            nullptr, 0, offsetof(t_textfield, textcolor)));
-    class_addattr(c, attr_offset_array_new("textmargins", gensym("float64"), 4, 0, nullptr,
+    class_addattr(c, attr_offset_array_new("textmargins", KIV_SYM("float64"), 4, 0, nullptr,
                                            nullptr, 0, offsetof(t_textfield, textmargins)));
     add_attr(c, "emptytext", "symbol", offsetof(t_textfield, emptytext));
     add_attr(c, "editview", "object", offsetof(t_textfield, editview), readonly);
@@ -492,7 +493,7 @@ void textfield_initclass(void)
     add_char_attr(c, "visible", offsetof(t_textfield, visible));
     add_char_attr(c, "ready", offsetof(t_textfield, ready), readonly);
     add_char_attr(c, "justification", offsetof(t_textfield, justification));
-    if (class_register(gensym("nobox"), c) == 0)
+    if (class_register(KIV_SYM("nobox"), c) == 0)
         s_textfield_class = c;
 }
 

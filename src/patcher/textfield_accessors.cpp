@@ -8,17 +8,18 @@
 #include "kiv/memory.h"
 #include "kiv/object_attributes.h"
 #include "kiv/symbols.h"
+#include "patcher/literal_symbols.h"
 
 namespace {
 
 // Reads an attribute that must hold exactly n numbers.
-t_max_err get_numbers(t_object* x, const char* name, long n, double* out)
+t_max_err get_numbers(t_object* x, t_symbol* name, long n, double* out)
 {
     if (!x)
         return -1;
     long ac = 0;
     t_atom* av = nullptr;
-    if (object_attr_getvalueof(x, gensym(name), &ac, &av) != 0 || ac != n) {
+    if (object_attr_getvalueof(x, name, &ac, &av) != 0 || ac != n) {
         if (av)
             sysmem_freeptr(av);
         return -1;
@@ -30,14 +31,14 @@ t_max_err get_numbers(t_object* x, const char* name, long n, double* out)
 }
 
 // Numbers pass through single precision, as every setter of this family does.
-t_max_err set_numbers(t_object* x, const char* name, long n, const double* in)
+t_max_err set_numbers(t_object* x, t_symbol* name, long n, const double* in)
 {
     if (!x)
         return -1;
     float vals[4];
     for (long i = 0; i < n; i++)
         vals[i] = (float)in[i];
-    return object_attr_setfloat_array(x, gensym(name), n, vals);
+    return object_attr_setfloat_array(x, name, n, vals);
 }
 
 }  // namespace
@@ -45,11 +46,11 @@ t_max_err set_numbers(t_object* x, const char* name, long n, const double* in)
 #define TEXTFIELD_CHAR_ACCESSORS(attr)                                                   \
     extern "C" KIV_API char textfield_get_##attr(t_object* tf)                           \
     {                                                                                    \
-        return (signed char)object_attr_getchar(tf, gensym(#attr));                      \
+        return (signed char)object_attr_getchar(tf, KIV_SYM(#attr));                     \
     }                                                                                    \
     extern "C" KIV_API t_max_err textfield_set_##attr(t_object* tf, char c)              \
     {                                                                                    \
-        return object_attr_setchar(tf, gensym(#attr), (char)(c & 0xff));                 \
+        return object_attr_setchar(tf, KIV_SYM(#attr), (char)(c & 0xff));                \
     }
 
 TEXTFIELD_CHAR_ACCESSORS(autofixwidth)
@@ -67,24 +68,24 @@ TEXTFIELD_CHAR_ACCESSORS(editonclick)
 
 extern "C" KIV_API t_symbol* textfield_get_emptytext(t_object* tf)
 {
-    return tf ? object_attr_getsym(tf, gensym("emptytext")) : nullptr;
+    return tf ? object_attr_getsym(tf, KIV_SYM("emptytext")) : nullptr;
 }
 
 extern "C" KIV_API t_max_err textfield_set_emptytext(t_object* tf, t_symbol* s)
 {
-    return object_attr_setsym(tf, gensym("emptytext"), s);
+    return object_attr_setsym(tf, KIV_SYM("emptytext"), s);
 }
 
 extern "C" KIV_API t_object* textfield_get_owner(t_object* tf)
 {
-    return tf ? object_attr_getobj(tf, gensym("owner")) : nullptr;
+    return tf ? object_attr_getobj(tf, KIV_SYM("owner")) : nullptr;
 }
 
 extern "C" KIV_API t_max_err textfield_get_textmargins(t_object* tf, double* left, double* top,
                                                        double* right, double* bottom)
 {
     double m[4];
-    if (t_max_err err = get_numbers(tf, "textmargins", 4, m))
+    if (t_max_err err = get_numbers(tf, KIV_SYM("textmargins"), 4, m))
         return err;
     if (left)
         *left = m[0];
@@ -101,25 +102,25 @@ extern "C" KIV_API t_max_err textfield_set_textmargins(t_object* tf, double left
                                                        double right, double bottom)
 {
     const double m[4] = {left, top, right, bottom};
-    return set_numbers(tf, "textmargins", 4, m);
+    return set_numbers(tf, KIV_SYM("textmargins"), 4, m);
 }
 
 extern "C" KIV_API t_max_err textfield_get_textcolor(t_object* tf, t_jrgba* prgba)
 {
-    return prgba ? get_numbers(tf, "textcolor", 4, &prgba->red) : -1;
+    return prgba ? get_numbers(tf, KIV_SYM("textcolor"), 4, &prgba->red) : -1;
 }
 
 extern "C" KIV_API t_max_err textfield_set_textcolor(t_object* tf, t_jrgba* prgba)
 {
-    return prgba ? set_numbers(tf, "textcolor", 4, &prgba->red) : -1;
+    return prgba ? set_numbers(tf, KIV_SYM("textcolor"), 4, &prgba->red) : -1;
 }
 
 extern "C" KIV_API t_max_err textfield_get_bgcolor(t_object* tf, t_jrgba* prgba)
 {
-    return prgba ? get_numbers(tf, "bgcolor", 4, &prgba->red) : -1;
+    return prgba ? get_numbers(tf, KIV_SYM("bgcolor"), 4, &prgba->red) : -1;
 }
 
 extern "C" KIV_API t_max_err textfield_set_bgcolor(t_object* tf, t_jrgba* prgba)
 {
-    return prgba ? set_numbers(tf, "bgcolor", 4, &prgba->red) : -1;
+    return prgba ? set_numbers(tf, KIV_SYM("bgcolor"), 4, &prgba->red) : -1;
 }

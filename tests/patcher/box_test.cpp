@@ -846,6 +846,49 @@ TEST_F(Patcher, OrderBeforeAndOrderFrontPlaceTheNewBox)
     EXPECT_EQ(object_attr_getobj(front, S("nextobject")), nullptr);
 }
 
+// Every saved entry construction asks for counts, however many other entries
+// the dictionary holds around it.
+TEST_F(Patcher, SavedEntriesCountAmongManyOthers)
+{
+    for (long others : {0L, 100L}) {
+        t_dictionary* d = dictionary_new();
+        for (long i = 0; i < others; i++)
+            dictionary_appendlong(d, gensym(("unused_" + std::to_string(i)).c_str()), i);
+        t_atom r[4];
+        atom_setfloat(r, 1);
+        atom_setfloat(r + 1, 2);
+        atom_setfloat(r + 2, 30);
+        atom_setfloat(r + 3, 40);
+        dictionary_appendatoms(d, S("rect"), 4, r);
+        t_atom pos[2];
+        atom_setfloat(pos, 7);
+        atom_setfloat(pos + 1, 9);
+        dictionary_appendatoms(d, S("patching_position"), 2, pos);
+        dictionary_appendsym(d, S("hint"), S("a tip"));
+        dictionary_appendlong(d, S("hidden"), 1);
+        dictionary_appendlong(d, S("linecount"), 3);
+        dictionary_appendlong(d, S("orderfront"), 1);
+        t_jbox* b = make(0, d);
+        ASSERT_NE(b, nullptr) << others;
+        EXPECT_TRUE(dictionary_hasentry(d, S("patching_rect"))) << others;
+        object_free(d);
+        EXPECT_EQ(b->patching_rect.x, 7) << others;
+        EXPECT_EQ(b->patching_rect.y, 9) << others;
+        EXPECT_EQ(b->patching_rect.width, 30) << others;
+        EXPECT_EQ(b->patching_rect.height, 40) << others;
+        EXPECT_EQ(object_attr_getsym(b, S("hint")), S("a tip")) << others;
+        EXPECT_EQ(b->hidden, 1) << others;
+        t_linklist* list = ((t_jpatcher*)patcher)->boxlist;
+        EXPECT_EQ(linklist_objptr2index(list, b), linklist_getsize(list) - 1) << others;
+        long ac = 0;
+        t_atom* av = nullptr;
+        ASSERT_EQ(object_attr_getvalueof(b, S("boxtextinfo"), &ac, &av), 0) << others;
+        ASSERT_EQ(ac, 3) << others;
+        EXPECT_EQ(atom_getlong(av + 1), 3) << others;
+        sysmem_freeptr(av);
+    }
+}
+
 TEST_F(Patcher, ABoxDictionaryWithoutPatcherMakesNoBox)
 {
     PostCapture capture;
