@@ -45,6 +45,26 @@
 // ms) before, 5.5-5.8 after on a busier machine. The target of 3 needs
 // fewer or smaller blocks per entry, element and string (each an object
 // with its header and guard words) than the data model holds.
+//
+// Measured again (perf, dwarf call graphs; the read timed in its two
+// halves): the parse is two thirds (37 ms), the free one third (20 ms). The
+// automaton is a quarter of the read; the rest of the parse is making the
+// objects, stalled on the first touch of each fresh line, and the free
+// stalls on the first load of each list element. Both follow the bytes the
+// tree holds, and a sixth of those were the second guard word on each side
+// of every arena block: blocks now carry the mark with the size in one word
+// before them and the magic with the size in one word after, so the tree of
+// this text takes 1,220 chunks (39 MB) instead of 1,520 (48 MB). Keys also
+// keep their symbols in a small table of the reader's, so that each key is
+// not interned again (gensym was a twentieth of the read). Tried, not kept,
+// as none moved the figures: taking runs of digits and of line feeds at
+// once; counting the blocks cut from a chunk in a plain word instead of a
+// locked add for each (the profile put a third of sysmem_newptr on that
+// add, but the stall is the fresh line, not the add); prefetching the lines
+// ahead of the arena's cut. Ratio 5.80-5.85 (ours 60.9-61.5
+// ms, RapidJSON 10.5 ms) before, 5.03-5.07 (ours 54.7-55.3 ms, RapidJSON
+// 10.8-11.0 ms) after, three runs of each binary in turns. What is left is
+// the count of objects the data model holds per entry, element and string.
 
 #include <benchmark/benchmark.h>
 

@@ -243,27 +243,35 @@ void plain_free(char* p)
 // free marks it and counts it off its chunk, and a chunk goes back to the
 // allocator when its last block is freed and no arena cuts from it.
 //
-// A block carries its size and a mark in the two words before it, and a
-// footer after it. The mark word lies where the allocator keeps a chunk's
-// size for its own blocks, which can never hold either mark, so a free tells
-// the two kinds apart without a table.
+// A block carries a mark with its size in the word before it, and a footer
+// with the magic and its size again in the word after it. The mark word lies
+// where the allocator keeps a chunk's size for its own blocks, which can
+// never hold either mark, so a free tells the two kinds apart without a
+// table. One word each side, not two: a read tree holds hundreds of
+// thousands of these blocks, and the second words were a fifth of its
+// memory.
 
 constexpr size_t kArenaChunkBytes = size_t(32) << 10;
 // Larger blocks are plain, and so are the symbol table's blocks, which live
 // for ever and would keep a chunk each.
 constexpr size_t kArenaMaxBlock = 1024;
-constexpr size_t kArenaHeaderBytes = 16;  // size, mark
-constexpr size_t kArenaFooterBytes = 16;  // magic, size
-constexpr uint64_t kArenaLive = 0xF1A7E95C310B3D01ull;
-constexpr uint64_t kArenaFreed = 0xF1A7E95C310B3DFFull;
+constexpr size_t kArenaHeaderBytes = 8;  // mark | size
+constexpr size_t kArenaFooterBytes = 8;  // magic | size << 32
+// The low bits of the mark hold the size (at most kArenaMaxBlock).
+constexpr uint64_t kArenaSizeBits = 0xFFFF;
+constexpr uint64_t kArenaLive = 0xF1A7E95C310B0000ull;
+constexpr uint64_t kArenaFreed = 0xF1A7E95C31FF0000ull;
+static_assert(kArenaMaxBlock <= kArenaSizeBits, "the size fits its bits");
 
 struct arena_chunk {
     // Live blocks, plus one while an arena still cuts from the chunk.
     std::atomic<long> live;
-    long pad;
 };
 
-static_assert(sizeof(arena_chunk) == 16, "blocks stay 16-byte aligned");
+// The first block's mark follows the count, so its bytes start 16 bytes in.
+static_assert(sizeof(arena_chunk) + kArenaHeaderBytes == 16, "blocks stay 16-byte aligned");
+
+uint64_t arena_footer(size_t n) { return kFooterMagic | (uint64_t(n) << 32); }
 
 std::atomic<long> s_arena_chunks{0};
 // Read at every allocation; initial-exec keeps that a plain load in
@@ -272,13 +280,15 @@ thread_local kiv_arena* s_arena __attribute__((tls_model("initial-exec"))) = nul
 
 size_t arena_stride(size_t n)
 {
-    return kArenaHeaderBytes + ((n + kArenaFooterBytes + 15) & ~size_t(15));
+    // The footer and the next block's mark; a multiple of 16 keeps every
+    // block 16-byte aligned.
+    return (n + kArenaFooterBytes + kArenaHeaderBytes + 15) & ~size_t(15);
 }
 
 // Chunks whose blocks were all freed wait here for the next read, up to a
 // limit: given back, their pages would be returned to the system and each
 // read would fault them in again. The limit holds what reading a large
-// patcher takes (its 3 MB of text take some 48 MB of chunks), so that the
+// patcher takes (its 3 MB of text take some 40 MB of chunks), so that the
 // next read of its size faults nothing in.
 constexpr size_t kArenaSpareLimit = (size_t(64) << 20) / kArenaChunkBytes;
 
@@ -361,10 +371,8 @@ char* arena_new(kiv_arena* a, size_t n)
     char* p = reinterpret_cast<char*>(chunk) + a->used + kArenaHeaderBytes;
     a->used += stride;
     chunk->live.fetch_add(1, std::memory_order_relaxed);
-    word_write(p - 16, n);
-    word_write(p - 8, kArenaLive);
-    word_write(p + n, kFooterMagic);
-    word_write(p + n + 8, n);
+    word_write(p - 8, kArenaLive | n);
+    word_write(p + n, arena_footer(n));
 #if KIV_SANITIZE_BLOCKS
     ASAN_UNPOISON_MEMORY_REGION(p, n);
 #endif
@@ -374,7 +382,7 @@ char* arena_new(kiv_arena* a, size_t n)
 // Whether p is an arena block; a freed one stops here.
 bool arena_owns(const char* p)
 {
-    uint64_t mark = word_read(p - 8);
+    uint64_t mark = word_read(p - 8) & ~kArenaSizeBits;
     if (mark == kArenaFreed)
         memory_stop_badptr(p);
     return mark == kArenaLive;
@@ -382,9 +390,8 @@ bool arena_owns(const char* p)
 
 size_t arena_size(const char* p)
 {
-    uint64_t n = word_read(p - 16);
-    if (n == 0 || n > kArenaMaxBlock || word_read(p + n) != kFooterMagic ||
-        word_read(p + n + 8) != n)
+    uint64_t n = word_read(p - 8) & kArenaSizeBits;
+    if (n == 0 || n > kArenaMaxBlock || word_read(p + n) != arena_footer(n))
         memory_stop_footer(p);
     return n;
 }
@@ -392,7 +399,7 @@ size_t arena_size(const char* p)
 void arena_free(char* p)
 {
     [[maybe_unused]] size_t n = arena_size(p);
-    word_write(p - 8, kArenaFreed);
+    word_write(p - 8, kArenaFreed | n);
 #if KIV_SANITIZE_BLOCKS
     ASAN_POISON_MEMORY_REGION(p, n);
 #endif
@@ -634,7 +641,7 @@ extern "C" long sysmem_freeptr_protecttail(void* ptr)
         hold.unlock();
         return sysmem_freeptr(ptr);
     }
-    char* start;
+    char* start = nullptr;
     ptrtable_remove(s_guard_table, p, &start);
     // The header page stays open: the allocator may reuse it at once.
     raw_free(start);

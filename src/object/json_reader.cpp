@@ -701,6 +701,30 @@ bool make_string_atom(t_jsonreader* x, t_atom* a)
     return true;
 }
 
+// The symbol of the key in the buffer. A cached symbol stands for its key
+// only when its name is that text exactly: names interned under a changed
+// form (the "---" context names, names cut to length) are asked for anew.
+t_symbol* key_symbol(t_jsonreader* x)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(x->buffer);
+    const int64_t n = x->bufferlength;
+    uint64_t h = 14695981039346656037ull;
+    for (int64_t i = 0; i < n; i++)
+        h = (h ^ b[i]) * 1099511628211ull;
+    auto& slot = x->keys[(h ^ (h >> 29)) & (sizeof x->keys / sizeof x->keys[0] - 1)];
+    if (slot.symbol && slot.length == n &&
+        memcmp(slot.symbol->name, b, static_cast<size_t>(n)) == 0)
+        return slot.symbol;
+    t_symbol* s = gensym(x->buffer);
+    bool plain = !(n >= 3 && b[0] == '-' && b[1] == '-' && b[2] == '-');
+    if (s && plain && strlen(x->buffer) == static_cast<size_t>(n) &&
+        strcmp(s->name, x->buffer) == 0) {
+        slot.symbol = s;
+        slot.length = n;
+    }
+    return s;
+}
+
 int end_string(t_jsonreader* x)
 {
     flush_surrogate(x);
@@ -711,7 +735,7 @@ int end_string(t_jsonreader* x)
     t_atom a;
     // A key only ever becomes a symbol: no string object in between.
     if (top->mode == JSON_MODE_KEY)
-        atom_setsym(&a, gensym(x->buffer));
+        atom_setsym(&a, key_symbol(x));
     else if (!make_string_atom(x, &a))
         return A_ERROR;
     if (!entry_append(top, &a)) {
@@ -862,6 +886,10 @@ extern "C" t_jsonreader* jsonreader_new(void)
     x->pendingsurrogate = 0;
     x->depth = 0;
     x->freeentries = nullptr;
+    for (auto& k : x->keys) {
+        k.symbol = nullptr;
+        k.length = 0;
+    }
     return x;
 }
 

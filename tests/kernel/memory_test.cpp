@@ -471,15 +471,19 @@ TEST(SysmemDeathTest, WritingPastAnArenaBlockIsCaught)
 #else
     const char* expected = "has corrupted footer";
 #endif
-    EXPECT_DEATH(
-        {
-            kiv_arena a;
-            sysmem_arena_enter(&a);
-            char* p = sysmem_newptr(10);
-            p[10] = 0;
-            sysmem_freeptr(p);
-        },
-        expected);
+    // Any byte of the word after the block: its magic, then its size.
+    for (int past = 0; past < 8; ++past) {
+        EXPECT_DEATH(
+            {
+                kiv_arena a;
+                sysmem_arena_enter(&a);
+                char* p = sysmem_newptr(10);
+                p[10 + past] = static_cast<char>(p[10 + past] + 1);
+                sysmem_freeptr(p);
+            },
+            expected)
+            << past;
+    }
 }
 
 #if KIV_SANITIZE_BLOCKS

@@ -246,6 +246,62 @@ TEST(JsonReader, HugeStringsAndNumbersFitTheirBuffer)
     EXPECT_EQ(out, "[F0.555556]");
 }
 
+// Keys recur from one object to the next and from one read to the next; each
+// must still be the symbol of its own text, including keys whose symbol is
+// not their text.
+TEST(JsonReader, KeysAreTheSymbolsOfTheirText)
+{
+    JsonReader r;
+    std::string many = "{";
+    std::string expected = "{";
+    // More keys than a cache of recent keys could hold apart.
+    for (int i = 0; i < 600; i++) {
+        std::string key = "k" + std::to_string(i % 300);
+        many += (i ? "," : "") + std::string("\"") + key + "\":" + std::to_string(i);
+        if (i >= 300)
+            expected += (i > 300 ? ", " : "") + key + ":L" + std::to_string(i);
+    }
+    many += "}";
+    expected += "}";
+    std::string out;
+    for (int pass = 0; pass < 2; pass++) {
+        EXPECT_EQ(r.parse(many, &out), 0);
+        EXPECT_EQ(out, expected);
+    }
+
+    // The symbol of a key ends at a decoded zero byte.
+    const ReadCase cases[] = {
+        {R"({"a":1,"a\u0000b":2})", "{a:L2}"},
+        {R"({"a\u0000b":1,"a":2})", "{a:L2}"},
+        {R"({"ab":1,"a\u0000b":2,"ab":3})", "{ab:L3, a:L2}"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(r.parse(c.text, &out), 0) << c.text;
+        EXPECT_EQ(out, c.value) << c.text;
+    }
+
+    // A name longer than a symbol holds is cut, read after read.
+    std::string longkey(40000, 'k');
+    t_symbol* cut = gensym(longkey.c_str());
+    for (int pass = 0; pass < 2; pass++) {
+        EXPECT_EQ(r.parse("{\"" + longkey + "\":1}", &out), 0);
+        EXPECT_EQ(out, "{" + std::string(cut->name) + ":L1}");
+    }
+
+    // Context names follow the context of each read.
+    long previous = utils_usecontext(1);
+    utils_setcontext(nullptr, 5);
+    EXPECT_EQ(r.parse(R"({"---x":1})", &out), 0);
+    EXPECT_EQ(out, "{005x:L1}");
+    utils_setcontext(nullptr, 7);
+    EXPECT_EQ(r.parse(R"({"---x":1})", &out), 0);
+    EXPECT_EQ(out, "{007x:L1}");
+    utils_usecontext(static_cast<short>(previous));
+    utils_setcontext(nullptr, 0);
+    EXPECT_EQ(r.parse(R"({"---x":1})", &out), 0);
+    EXPECT_EQ(out, "{---x:L1}");
+}
+
 // What a read builds comes from chunks of its own; each piece is freed once,
 // in any order, and the chunks go back when the last piece does, also when a
 // piece is taken out of the tree and kept past the rest, or the read fails.
