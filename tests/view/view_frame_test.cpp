@@ -97,6 +97,14 @@ struct Frame : ::testing::Test {
         v = (t_object*)object_new_typed(S("nobox"), S("patcherview"), 1, &a);
         object_method(v, S("vis"));
         EXPECT_TRUE(pump_until([&] { return frame() && frame()->isShowing(); }));
+        // The window manager frames and places the window after it shows;
+        // its moves must be in before a test reads the window's bounds.
+        EXPECT_TRUE(pump_until([&] {
+            auto* peer = window()->getPeer();
+            auto frame_size = peer ? peer->getFrameSizeIfPresent() : juce::ComponentPeer::OptionalBorderSize{};
+            return frame_size && frame_size->getTop() > 0;
+        }));
+        settle(100);
         viewclock_test_hold(1);
         return v;
     }
@@ -553,8 +561,14 @@ TEST_F(Frame, AnInactiveWindowDrawsItsItemsDisabledUntilTheMouseComesIn)
     auto* tb = frame()->getToolbar();
     auto* item = tb->getToolbarItemComponent(S("frametest_alpha"));
     ASSERT_NE(item, nullptr);
-    if (tb->isWindowActive())
-        GTEST_SKIP() << "the window manager keeps the window active";
+    // Another window takes the activation.
+    juce::DocumentWindow other("other", juce::Colours::white, 0);
+    other.setBounds(900, 600, 120, 80);
+    other.setVisible(true);
+    ASSERT_TRUE(pump_until([&] { return other.getPeer() && other.isShowing(); }));
+    const auto id = (unsigned long)(juce::pointer_sized_uint)other.getPeer()->getNativeHandle();
+    run_command("xdotool windowactivate --sync " + std::to_string(id));
+    ASSERT_TRUE(pump_until([&] { return !tb->isWindowActive(); }));
     tb->setIsMouseInside(false);
     tb->updateToolbar();
     EXPECT_FALSE(item->isEnabled());
