@@ -106,6 +106,12 @@ private:
             return;
         }
         auto* peer = target_->getPeer();
+        // A window that wants the keys itself takes them from its field
+        // when the toolkit hears of the window's focus after the field took
+        // it (the window manager can be that slow): a dialog's window
+        // leaves them to its fields, and keys still reach it through them.
+        if (target_->isShowing())
+            target_->getTopLevelComponent()->setWantsKeyboardFocus(false);
         if (target_->isShowing() && peer && peer->isFocused()) {
             target_->grabKeyboardFocus();
             // Given once: from here on the focus is the user's.

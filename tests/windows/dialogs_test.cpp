@@ -60,7 +60,11 @@ private:
             stopTimer();
         } else if (juce::Time::getMillisecondCounter() - started_ > kLimitMs) {
             stopTimer();
-            ADD_FAILURE() << "dialog script stalled at step " << at_;
+            juce::Component* focus = juce::Component::getCurrentlyFocusedComponent();
+            ADD_FAILURE() << "dialog script stalled at step " << at_ << "; focused: "
+                          << (focus ? juce::String(typeid(*focus).name()) + " \"" + focus->getName() +
+                                          (server_focus_on(focus) ? "\" (server too)" : "\" (not the server's)")
+                                    : juce::String("none"));
             if (auto* m = juce::ModalComponentManager::getInstance()->getModalComponent(0))
                 m->exitModalState(0);
         }
@@ -84,16 +88,31 @@ T* find_child(juce::Component* in, const std::function<bool(T*)>& wanted)
     return nullptr;
 }
 
+// The editor once the server sends it the keys too. The window manager may
+// hold the focus back from a window mapped while another had it: the
+// dialog's window asks for it again, as the toolkit does when it comes to
+// the front.
+juce::TextEditor* with_server_focus(juce::TextEditor* e)
+{
+    if (!e)
+        return nullptr;
+    if (server_focus_on(e))
+        return e;
+    if (auto* peer = e->getPeer())
+        peer->grabFocus();
+    return nullptr;
+}
+
 juce::TextEditor* focused_editor(const char* name)
 {
     auto* e = dynamic_cast<juce::TextEditor*>(juce::Component::getCurrentlyFocusedComponent());
-    return e && e->getName() == name && server_focus_on(e) ? e : nullptr;
+    return e && e->getName() == name ? with_server_focus(e) : nullptr;
 }
 
 juce::TextEditor* focused_any_editor()
 {
-    auto* e = dynamic_cast<juce::TextEditor*>(juce::Component::getCurrentlyFocusedComponent());
-    return e && server_focus_on(e) ? e : nullptr;
+    return with_server_focus(
+        dynamic_cast<juce::TextEditor*>(juce::Component::getCurrentlyFocusedComponent()));
 }
 
 std::function<bool()> keys(const std::string& args)

@@ -177,6 +177,11 @@ int main(int argc, char** argv)
     kiv_startup_headless();
     // The headless start-up leaves out the window class the patcher API registers.
     jwind_initclass();
+    // The toolkit sets its ignoring X error handlers only in an application
+    // it starts itself. Without one, Xlib ends the process at the first
+    // error, and windows the window manager destroys while the toolkit still
+    // asks about them (its frames, after a ConfigureNotify) give such errors.
+    XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
     int r;
     {
         juce::ScopedJuceInitialiser_GUI gui;
