@@ -49,6 +49,24 @@
 // each link showed it; the hop's own instructions are the same. Only placing
 // an object's outlets beside it would close that, which the allocator
 // cannot promise.
+//
+// Profiled again (perf annotate, cpu-clock): a third of a hop's samples wait
+// on the outlet's first field, the load that follows the object's outlet
+// pointer, and the rest is spread over the hop's instructions, so the two
+// dependent loads set a floor near twice the plain chain's and every
+// instruction beyond them shows. The hop read the thread's record through
+// a pointer (a load, then its fields) and tested it for null; it folded the
+// overflow and tracing flags into one value (seven instructions where two
+// branches take four); and the kept pair's call returned through a jump to
+// a return shared with the other cases. The record now lies in the
+// thread's own storage, its fields read straight off the thread pointer,
+// and a thread's first send is told by an unmeasured stack limit, which
+// fails the stack test anyway; each test is its own branch; and every case
+// off the kept pair is a jump, so the hop is one straight line ending in its
+// own return: 36 instructions, 10 loads, no taken branch but the call.
+// Ratio 2.46-2.90 before, 2.32-2.77 after with the filter (three runs each,
+// alternately, load 7-14); in the whole binary's order 2.58-3.16 before,
+// 2.63 after.
 
 #include <benchmark/benchmark.h>
 
