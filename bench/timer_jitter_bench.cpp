@@ -183,6 +183,7 @@ void BM_TimerJitterOverdrive1ms(benchmark::State& state)
         run.lateness.resize(12000);
         bare_run floor;
         floor.first_due = &run.first_due;
+        floor.lateness.reserve(12000);   // no allocation between its wakes
         bool bare_ran = true;
         for (int round = 0; round < kRounds; round++) {
             run.clock = clock_new(&run, (method)jitter_tick);
