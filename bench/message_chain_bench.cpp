@@ -63,10 +63,13 @@
 // and a thread's first send is told by an unmeasured stack limit, which
 // fails the stack test anyway; each test is its own branch; and every case
 // off the kept pair is a jump, so the hop is one straight line ending in its
-// own return: 36 instructions, 10 loads, no taken branch but the call.
-// Ratio 2.46-2.90 before, 2.32-2.77 after with the filter (three runs each,
-// alternately, load 7-14); in the whole binary's order 2.58-3.16 before,
-// 2.63 after.
+// own return: 36 instructions, 11 loads, no taken branch but the call. The
+// untyped outlet's one plain connection keeps its method scan inline.
+// Ratio, three runs each, alternately: with the filter 2.54-2.95 before and
+// 2.41-2.44 after (load 3), 2.50-2.59 and 2.48-2.54 (load 11); in the whole
+// binary's order 2.77-3.42 before and 2.54-2.76 after (load 3-9), where the
+// scattered heap still adds its misses. The untyped hop went from 6.3-6.7 ns
+// to 5.8-5.9.
 
 #include <benchmark/benchmark.h>
 

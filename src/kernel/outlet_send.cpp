@@ -551,9 +551,15 @@ __attribute__((noinline)) void* value_deliver_rest(t_outlet* x, V n)
 template <typename V, t_symbol* send_symbols::*Sel, t_max_err (*AtomSet)(t_atom*, V)>
 inline __attribute__((always_inline)) void* value_deliver(t_outlet* x, V n)
 {
-    if (__builtin_expect(x->o_type != s_syms.*Sel, 0))
-        return value_deliver_rest<V, Sel, AtomSet>(x, n);
     t_dll* d = x->o_connections;
+    if (__builtin_expect(x->o_type != s_syms.*Sel, 0)) {
+        // An untyped outlet's one plain connection: the method scan, here
+        // rather than a jump away, as it was before the kept pair.
+        if (!d || d->d_next || d->d_flags)
+            return value_deliver_rest<V, Sel, AtomSet>(x, n);
+        value_call(d, false, s_syms.*Sel, n);
+        return (void*)1;
+    }
     t_dll* kept = __atomic_load_n(&x->o_lonely_connection, __ATOMIC_ACQUIRE);
     void* to = __atomic_load_n(&x->o_lonely_receiver, __ATOMIC_RELAXED);
     method m = __atomic_load_n(&x->o_lonely_method, __ATOMIC_RELAXED);
