@@ -546,15 +546,16 @@ __attribute__((noinline)) void* value_deliver_rest(t_outlet* x, V n)
 // through the connection record would make it wait for one more load. The
 // kept connection is read before and after the receiver and method, and
 // cleared before they are rewritten, so a pair it vouches for both times is
-// whole. Every other case is a jump away, so this path is the straight line
-// through the function and ends in its only return.
+// whole. Every case but the untyped outlet's one plain connection is a jump
+// away, so this path is the straight line through the function and ends in
+// its own return.
 template <typename V, t_symbol* send_symbols::*Sel, t_max_err (*AtomSet)(t_atom*, V)>
 inline __attribute__((always_inline)) void* value_deliver(t_outlet* x, V n)
 {
     t_dll* d = x->o_connections;
     if (__builtin_expect(x->o_type != s_syms.*Sel, 0)) {
-        // An untyped outlet's one plain connection: the method scan, here
-        // rather than a jump away, as it was before the kept pair.
+        // An untyped outlet's one plain connection, as common as the typed
+        // one: scanned and called here, which saves it the jump and a frame.
         if (!d || d->d_next || d->d_flags)
             return value_deliver_rest<V, Sel, AtomSet>(x, n);
         value_call(d, false, s_syms.*Sel, n);
