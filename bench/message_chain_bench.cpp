@@ -49,6 +49,27 @@
 // each link showed it; the hop's own instructions are the same. Only placing
 // an object's outlets beside it would close that, which the allocator
 // cannot promise.
+//
+// Profiled again (perf annotate, cpu-clock): a third of a hop's samples wait
+// on the outlet's first field, the load that follows the object's outlet
+// pointer, and the rest is spread over the hop's instructions, so the two
+// dependent loads set a floor near twice the plain chain's and every
+// instruction beyond them shows. The hop read the thread's record through
+// a pointer (a load, then its fields) and tested it for null; it folded the
+// overflow and tracing flags into one value (seven instructions where two
+// branches take four); and the kept pair's call returned through a jump to
+// a return shared with the other cases. The record now lies in the
+// thread's own storage, its fields read straight off the thread pointer,
+// and a thread's first send is told by an unmeasured stack limit, which
+// fails the stack test anyway; each test is its own branch; and every case
+// off the kept pair is a jump, so the hop is one straight line ending in its
+// own return: 36 instructions, 11 loads, no taken branch but the call. The
+// untyped outlet's one plain connection keeps its method scan inline.
+// Ratio, three runs each, alternately: with the filter 2.54-2.95 before and
+// 2.41-2.44 after (load 3), 2.50-2.59 and 2.48-2.54 (load 11); in the whole
+// binary's order 2.77-3.42 before and 2.54-2.76 after (load 3-9), where the
+// scattered heap still adds its misses. The untyped hop went from 6.3-6.7 ns
+// to 5.8-5.9.
 
 #include <benchmark/benchmark.h>
 

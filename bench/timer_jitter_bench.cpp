@@ -1,11 +1,12 @@
 // timer_jitter_bench.cpp: how late 1 ms clocks run on the timer thread with
-// overdrive on, over 10 s taken in turns of one second with the floor:
-// median, 99th percentile and worst lateness in ms against the host clock.
-// Beside it, in the same run, its floor: a bare thread asking for the timer
-// task's own scheduling policy and sleeping to absolute 1 ms deadlines with
-// clock_nanosleep; "ratio_median" and "ratio_p99" are ours over it. "realtime" says whether the policy was
-// granted to the timer task (1) or refused (0), in which case both run at
-// normal priority and are compared so.
+// overdrive on, over 10 s in rounds of one second that start the task
+// afresh: median, 99th percentile and worst lateness in ms against the host
+// clock. Beside it, over the same seconds, its floor: a bare thread asking
+// for the timer task's own scheduling policy and sleeping to absolute 1 ms
+// deadlines with clock_nanosleep, half a period off the task's firings;
+// "ratio_median" and "ratio_p99" are ours over it. "realtime" says whether
+// the policy was granted to the timer task (1) or refused (0), in which case
+// both run at normal priority and are compared so.
 //
 // Where the time went: here, as root in the container, the real-time policy
 // is granted. The task counted its due times from the moment its thread got
@@ -35,6 +36,24 @@
 // and after this round, which left the timer task alone): median 1.02-1.08,
 // p99 0.60-0.96 before; median 1.06-1.11, p99 0.62-0.98 after, with the
 // loop's own p99 at 0.02-0.07 ms.
+//
+// The floor used to run in the second after each of ours, so a busy second
+// fell on one side only, and the p99 ratio swung from 0.6 to 2 with nothing
+// changed. It now runs over the same seconds as ours, its thread made before
+// the task starts and its deadlines half a period off the task's, so that
+// the two never wake together. Traced what the task adds after waking: the
+// host-time read, the poll's try-lock of its region and the clock, no
+// allocation and no wake of another thread; the median stays 1.03-1.12 of the
+// floor's on a quiet machine. What the floor does not have is the reset: a
+// wake more than one interval late (the shared machine stalls a thread for
+// 1-90 ms at times, and the floor meets the same stalls) sets the timer time
+// to the host time and counts the next period from then, so a clock chain
+// runs late by the fraction of an interval that the stall left, up to 1 ms,
+// until the round ends. One such round in ten sets the p99. Measured (three
+// runs each, alternately, the old order against the new): quiet, p99 ratio
+// 1.00-1.73 old and 1.11-42 new, as a reset fell in a round or not; loaded
+// (load 15-20), 7.5-30 old and 2.0-22 new, the floor's own p99 rising to
+// 0.5 ms now that it meets the stalls too.
 
 #include <benchmark/benchmark.h>
 
@@ -60,9 +79,10 @@ struct jitter_run {
     std::vector<double> lateness;
     std::atomic<size_t> count{0};
     std::atomic<int> policy{-1};   // the timer thread's, seen at its first tick
-    // The first tick of a round runs late by however long the last round of
-    // the floor took, and is not counted.
+    // The first tick of a round runs late by the task's start-up, and is not
+    // counted.
     std::atomic<bool> primed{false};
+    std::atomic<int64_t> first_due{0};   // host ns of the round's first counted firing
 };
 
 // Through steady_clock: the interface's own clock_gettime takes the C
@@ -74,10 +94,14 @@ int64_t monotonic_ns()
 }
 
 // The floor: the same policy the timer task asks for, the same absolute
-// sleeps, and nothing done after waking but reading the clock.
+// sleeps, and nothing done after waking but reading the clock. It runs over
+// the same seconds as the timer task, so that both meet the same load, with
+// its deadlines half a period off the task's firings, so that neither wakes
+// while the other is being woken.
 struct bare_run {
     std::vector<double> lateness;
-    double seconds = 0.0;
+    std::atomic<bool> stop{false};
+    std::atomic<int64_t>* first_due = nullptr;   // ours' first counted firing, or 0
     int policy = -1;
 };
 
@@ -92,11 +116,15 @@ void* bare_main(void* data)
     pthread_getschedparam(pthread_self(), &policy, &param);
     run->policy = policy;
     const int64_t period = 1000000;
-    const size_t count = (size_t)(run->seconds * 1000.0);
-    run->lateness.reserve(count);
-    int64_t due = monotonic_ns();
-    for (size_t i = 0; i < count; i++) {
+    int64_t due = 0;
+    while (!run->stop.load() && !(due = run->first_due->load()))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Never a deadline already past when the floor starts: that would count
+    // its own start-up as lateness.
+    due += period / 2;
+    for (int64_t now = monotonic_ns(); due <= now;)
         due += period;
+    for (; !run->stop.load(); due += period) {
         timespec ts;
         ts.tv_sec = (time_t)(due / 1000000000);
         ts.tv_nsec = (long)(due % 1000000000);
@@ -105,19 +133,6 @@ void* bare_main(void* data)
         run->lateness.push_back((double)(monotonic_ns() - due) * 1e-6);
     }
     return nullptr;
-}
-
-// Appends one round of the floor's lateness to `out`.
-void bare_lateness(double seconds, int* policy, std::vector<double>& out)
-{
-    bare_run run;
-    run.seconds = seconds;
-    pthread_t t;
-    if (pthread_create(&t, nullptr, bare_main, &run) != 0)
-        return;
-    pthread_join(t, nullptr);
-    *policy = run.policy;
-    out.insert(out.end(), run.lateness.begin(), run.lateness.end());
 }
 
 void jitter_tick(void* x)
@@ -136,8 +151,13 @@ void jitter_tick(void* x)
         return;
     }
     if (i < run->lateness.size()) {
-        run->lateness[i] = systimer_gettime() - c->c_time;
+        double late = systimer_gettime() - c->c_time;
+        run->lateness[i] = late;
         run->count.store(i + 1, std::memory_order_release);
+        // The host instant the round's first counted firing was due at, on
+        // the floor's clock.
+        if (!run->first_due.load(std::memory_order_relaxed))
+            run->first_due.store(monotonic_ns() - (int64_t)(late * 1e6));
     }
     clock_fdelay(c, 1.0);
 }
@@ -150,8 +170,9 @@ double at_fraction(const std::vector<double>& sorted, double f)
     return sorted[i];
 }
 
-// Ten seconds of each, taken in turns of one second: the machine's load
-// changes by the second, and both sides should meet the same.
+// Ten seconds of both at once, in rounds of one second that start the task
+// afresh: the machine's load changes by the second, and both sides should
+// meet the same.
 void BM_TimerJitterOverdrive1ms(benchmark::State& state)
 {
     defer_init();
@@ -160,21 +181,35 @@ void BM_TimerJitterOverdrive1ms(benchmark::State& state)
     for (auto _ : state) {
         jitter_run run;
         run.lateness.resize(12000);
-        std::vector<double> bare;
-        int bare_policy = -1;
+        bare_run floor;
+        floor.first_due = &run.first_due;
+        floor.lateness.reserve(12000);   // no allocation between its wakes
+        bool bare_ran = true;
         for (int round = 0; round < kRounds; round++) {
             run.clock = clock_new(&run, (method)jitter_tick);
             run.primed.store(false);
+            run.first_due.store(0);
+            floor.stop.store(false);
+            // The floor's thread is made first, so that making it does not
+            // fall on the task's first firings.
+            pthread_t bare_thread;
+            const bool bare_started =
+                pthread_create(&bare_thread, nullptr, bare_main, &floor) == 0;
             g_kiv_overdrive.store(1);
             systimer_setinterval(1.0);
             sched_start();
             clock_fdelay(run.clock, 1.0);
             std::this_thread::sleep_for(std::chrono::seconds(1));
+            floor.stop.store(true);
+            if (bare_started)
+                pthread_join(bare_thread, nullptr);
+            bare_ran = bare_ran && bare_started;
             systimer_stop();
             g_kiv_overdrive.store(0);
             clock_free(run.clock);
-            bare_lateness(1.0, &bare_policy, bare);
         }
+        std::vector<double>& bare = floor.lateness;
+        const int bare_policy = bare_ran ? floor.policy : -1;
 
         std::vector<double> late(run.lateness.begin(),
                                  run.lateness.begin() + (long)run.count.load(std::memory_order_acquire));

@@ -7,6 +7,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 
 #include "kernel/dispatch_internal.h"
@@ -34,7 +35,9 @@ struct t_send_record {
     char* sending;
     // Connection walks outside a send (outlet_walk_begin) in progress.
     long walks;
-    char* stacklimit;
+    // The lowest address a send may start at, or kStackUnmeasured before
+    // the thread's first send measures it.
+    uintptr_t stacklimit;
     t_object* overflowowner;
     long overflowflag;
     // Connections taken out of their outlets while a send was in progress
@@ -66,27 +69,27 @@ struct send_symbols {
 };
 send_symbols s_syms;
 
-pthread_key_t s_record_key;
 pthread_once_t s_record_once = PTHREAD_ONCE_INIT;
 
-// The record cached where the sender reads it in one load; the key owns it
-// and frees it when the thread ends. Initial-exec: libkiv is never loaded late,
-// and the general model would cost a call per send.
-thread_local t_send_record* tl_record __attribute__((tls_model("initial-exec"))) = nullptr;
+// No send passes the stack test against it, so a thread's first send takes
+// the long road, which measures the stack: the short road needs no test of
+// its own for a record not yet made.
+constexpr uintptr_t kStackUnmeasured = ~(uintptr_t)0;
+
+// The thread's record, in the thread's own storage so that the sender reads
+// its fields straight off the thread pointer, with no load of the record's
+// address first. Initial-exec: libkiv is never loaded late, and the general
+// model would cost a call per send. Constant-initialised, so no access goes
+// through an initialisation guard.
+thread_local t_send_record tl_record __attribute__((tls_model("initial-exec"))) = {
+    nullptr, 0, kStackUnmeasured, nullptr, 0, nullptr};
 
 // Threads unwinding from an overflow plus top patchers with their outlets
 // disabled. While 0 the senders skip every overflow test but the stack limit.
 std::atomic<int32_t> s_inside_overflow{0};
 
-void record_destroy(void* p)
-{
-    tl_record = nullptr;
-    sysmem_freeptr(p);
-}
-
 void record_key_make()
 {
-    pthread_key_create(&s_record_key, record_destroy);
     s_syms.bang = gensym("bang");
     s_syms.int_ = gensym("int");
     s_syms.float_ = gensym("float");
@@ -115,16 +118,8 @@ char* stack_lowest(char* frame)
 __attribute__((noinline)) t_send_record* record_make(char* frame)
 {
     pthread_once(&s_record_once, record_key_make);
-    t_send_record* r = (t_send_record*)pthread_getspecific(s_record_key);
-    if (!r) {
-        r = (t_send_record*)sysmem_newptrclear(sizeof(t_send_record));
-        if (!r)
-            return nullptr;
-        r->stacklimit = stack_lowest(frame) + kStackReserve;
-        pthread_setspecific(s_record_key, r);
-    }
-    tl_record = r;
-    return r;
+    tl_record.stacklimit = (uintptr_t)(stack_lowest(frame) + kStackReserve);
+    return &tl_record;
 }
 
 inline bool overflow_pending() { return s_inside_overflow.load(std::memory_order_relaxed) != 0; }
@@ -253,10 +248,9 @@ inline method method_scan(void* receiver, t_symbol* s)
 // reading the selector symbols, which the first record's making interns.
 inline __attribute__((always_inline)) t_send_record* send_record_get()
 {
-    t_send_record* r = tl_record;
-    if (__builtin_expect(!r, 0))
-        r = record_make((char*)__builtin_frame_address(0));
-    return r;
+    if (__builtin_expect(tl_record.stacklimit == kStackUnmeasured, 0))
+        return record_make((char*)__builtin_frame_address(0));
+    return &tl_record;
 }
 
 // Where the caller's stack stands, without making the sender keep a frame
@@ -270,16 +264,6 @@ inline __attribute__((always_inline)) char* stack_here()
 #else
     return (char*)__builtin_frame_address(0);
 #endif
-}
-
-// Whether a send can take the short road: no overflow anywhere, no tracing,
-// room on the stack.
-inline __attribute__((always_inline)) bool send_plain(t_send_record* r)
-{
-    // One test for both flags.
-    const int32_t stops = s_inside_overflow.load(std::memory_order_relaxed)
-                          | (int32_t)msg_debug_tracing();
-    return __builtin_expect((stops == 0) & (stack_here() > r->stacklimit), 1);
 }
 
 // The steps every sender shares; visit delivers to one connection and says
@@ -300,7 +284,7 @@ inline __attribute__((always_inline)) void* outlet_send(t_send_record* r, t_outl
     char* frame = (char*)__builtin_frame_address(0);
     // The common case in one branch: no overflow anywhere, no tracing, room
     // on the stack. The walk below then has no debugger tests at all.
-    if (__builtin_expect(!overflow_pending() && !msg_debug_tracing() && frame > r->stacklimit, 1)) {
+    if (__builtin_expect(!overflow_pending() && !msg_debug_tracing() && (uintptr_t)frame > r->stacklimit, 1)) {
         const bool outermost = send_enter(r, frame);
         for (t_dll* d = x->o_connections; d;) {
             t_dll* next = d->d_next;
@@ -322,7 +306,7 @@ inline __attribute__((always_inline)) void* outlet_send(t_send_record* r, t_outl
         if (stack && !debug_enter(r, x, stack, s, ac, av, outermost))
             return nullptr;
     }
-    if (__builtin_expect(frame <= r->stacklimit, 0))
+    if (__builtin_expect((uintptr_t)frame <= r->stacklimit, 0))
         return send_overflow(r, x, stack, outermost);
     for (t_dll* d = x->o_connections; d;) {
         // Taken first: the receiver may remove the connection it is called through.
@@ -532,51 +516,70 @@ __attribute__((noinline)) void value_walk(t_outlet* x, t_dll* d, bool typed, V n
             }
         }
         value_call(d, typed, sel, n);
-        if (__builtin_expect(overflow_pending(), 0) && send_stopped(tl_record, x))
+        if (__builtin_expect(overflow_pending(), 0) && send_stopped(&tl_record, x))
             break;
         d = next;
     }
 }
 
-// Delivery on the short road. For the common outlet of one plain connection
-// nothing is kept across the receiver's call; the walk's stop test after it
-// would have nothing left to stop.
-//
+// Delivery on the short road, off the kept pair: the untyped outlet's
+// method scan, the walk over several or flagged connections. For the common
+// outlet of one plain connection nothing is kept across the receiver's call;
+// the walk's stop test after it would have nothing left to stop.
+template <typename V, t_symbol* send_symbols::*Sel, t_max_err (*AtomSet)(t_atom*, V)>
+__attribute__((noinline)) void* value_deliver_rest(t_outlet* x, V n)
+{
+    const bool typed = x->o_type == s_syms.*Sel;
+    t_dll* d = x->o_connections;
+    if (!d)
+        return (void*)1;
+    if (!d->d_next && !d->d_flags)
+        value_call(d, typed, s_syms.*Sel, n);
+    else
+        value_walk<V, Sel, AtomSet>(x, d, typed, n);
+    return (void*)1;
+}
+
 // A typed outlet's one plain connection is called through the receiver and
 // method the outlet keeps for it (outlet_keep_lonely) while that connection
 // is still the list's head: the hop then reads the outlet alone, where going
 // through the connection record would make it wait for one more load. The
 // kept connection is read before and after the receiver and method, and
 // cleared before they are rewritten, so a pair it vouches for both times is
-// whole.
+// whole. Every case but the untyped outlet's one plain connection is a jump
+// away, so this path is the straight line through the function and ends in
+// its own return.
 template <typename V, t_symbol* send_symbols::*Sel, t_max_err (*AtomSet)(t_atom*, V)>
-inline __attribute__((always_inline)) void value_deliver(t_outlet* x, V n)
+inline __attribute__((always_inline)) void* value_deliver(t_outlet* x, V n)
 {
-    const bool typed = x->o_type == s_syms.*Sel;
     t_dll* d = x->o_connections;
-    if (!d)
-        return;
-    if (__builtin_expect(typed, 1)) {
-        t_dll* kept = __atomic_load_n(&x->o_lonely_connection, __ATOMIC_ACQUIRE);
-        void* to = __atomic_load_n(&x->o_lonely_receiver, __ATOMIC_RELAXED);
-        method m = __atomic_load_n(&x->o_lonely_method, __ATOMIC_RELAXED);
-        __atomic_thread_fence(__ATOMIC_ACQUIRE);
-        if (__builtin_expect(kept == d, 1)
-            && __atomic_load_n(&x->o_lonely_connection, __ATOMIC_RELAXED) == d) {
-            m(to, n);
-            return;
-        }
+    if (__builtin_expect(x->o_type != s_syms.*Sel, 0)) {
+        // An untyped outlet's one plain connection, as common as the typed
+        // one: scanned and called here, which saves it the jump and a frame.
+        if (!d || d->d_next || d->d_flags)
+            return value_deliver_rest<V, Sel, AtomSet>(x, n);
+        value_call(d, false, s_syms.*Sel, n);
+        return (void*)1;
     }
-    if (!d->d_next && !d->d_flags)
-        value_call(d, typed, s_syms.*Sel, n);
-    else
-        value_walk<V, Sel, AtomSet>(x, d, typed, n);
+    t_dll* kept = __atomic_load_n(&x->o_lonely_connection, __ATOMIC_ACQUIRE);
+    void* to = __atomic_load_n(&x->o_lonely_receiver, __ATOMIC_RELAXED);
+    method m = __atomic_load_n(&x->o_lonely_method, __ATOMIC_RELAXED);
+    __atomic_thread_fence(__ATOMIC_ACQUIRE);
+    if (__builtin_expect(!kept || kept != d, 0))
+        return value_deliver_rest<V, Sel, AtomSet>(x, n);
+    if (__builtin_expect(__atomic_load_n(&x->o_lonely_connection, __ATOMIC_RELAXED) != d, 0))
+        return value_deliver_rest<V, Sel, AtomSet>(x, n);
+    m(to, n);
+    return (void*)1;
 }
 
-// The outermost send takes the record and settles what waited for it.
+// The outermost send takes the record and settles what waited for it; a
+// send inside a connection walk (outlet_walk_begin) only delivers.
 template <typename V, t_symbol* send_symbols::*Sel, t_max_err (*AtomSet)(t_atom*, V)>
-__attribute__((noinline)) void* value_outermost(t_send_record* r, t_outlet* x, V n)
+__attribute__((noinline)) void* value_unmarked(t_send_record* r, t_outlet* x, V n)
 {
+    if (r->walks)
+        return value_deliver<V, Sel, AtomSet>(x, n);
     send_enter(r, (char*)__builtin_frame_address(0));
     value_deliver<V, Sel, AtomSet>(x, n);
     send_leave(r, true);
@@ -584,10 +587,12 @@ __attribute__((noinline)) void* value_outermost(t_send_record* r, t_outlet* x, V
 }
 
 // The short road is the full one with every test that cannot hold taken
-// out: no tracing, so no debugger stack, and room on the stack. A chain of sends stacks one frame per hop, so a send nested in
-// another keeps nothing at all across the receiver's call: only the
-// outermost has anything to do after it.
-// A null outlet, or the thread's first send, which makes its record.
+// out: no tracing, so no debugger stack, and room on the stack. A chain of
+// sends stacks one frame per hop, so a send nested in another keeps nothing
+// at all across the receiver's call: only the outermost has anything to do
+// after it.
+// A null outlet, the thread's first send, which measures its stack, or any
+// other way off the short road.
 template <typename V, t_symbol* send_symbols::*Sel, t_max_err (*AtomSet)(t_atom*, V)>
 __attribute__((noinline)) void* value_first(t_outlet* x, V n)
 {
@@ -598,20 +603,21 @@ __attribute__((noinline)) void* value_first(t_outlet* x, V n)
 }
 
 // Every way off the short road is a jump, so the road itself saves no
-// register and needs no frame of its own beyond the call's.
+// register and needs no frame of its own beyond the call's. Each test is its
+// own branch: folding them into one value would cost more instructions than
+// the branches, which are always predicted.
 template <typename V, t_symbol* send_symbols::*Sel, t_max_err (*AtomSet)(t_atom*, V)>
 inline __attribute__((always_inline)) void* outlet_value(void* o, V n)
 {
     t_outlet* x = (t_outlet*)o;
-    t_send_record* r = tl_record;
-    if (__builtin_expect(!x || !r, 0))
+    // An unmeasured stack fails the stack test: the first send goes the long way.
+    if (__builtin_expect(!x, 0) || __builtin_expect(overflow_pending(), 0)
+        || __builtin_expect(msg_debug_tracing(), 0)
+        || __builtin_expect((uintptr_t)stack_here() <= tl_record.stacklimit, 0))
         return value_first<V, Sel, AtomSet>(x, n);
-    if (!send_plain(r))
-        return outlet_value_full(r, x, s_syms.*Sel, n, AtomSet);
-    if (!send_inside(r))
-        return value_outermost<V, Sel, AtomSet>(r, x, n);
-    value_deliver<V, Sel, AtomSet>(x, n);
-    return (void*)1;
+    if (__builtin_expect(!tl_record.sending, 0))
+        return value_unmarked<V, Sel, AtomSet>(&tl_record, x, n);
+    return value_deliver<V, Sel, AtomSet>(x, n);
 }
 
 }  // namespace
@@ -778,8 +784,8 @@ void object_patcher_disableoutlets(t_object* x)
 
 long outlet_connection_retire(t_dll* d)
 {
-    t_send_record* r = tl_record;
-    if (!r || !send_inside(r) || !d)
+    t_send_record* r = &tl_record;
+    if (!send_inside(r) || !d)
         return 0;
     d->d_flags |= DLL_FLAG_GONE;
     d->d_prev = r->retired;
@@ -798,8 +804,8 @@ long outlet_walk_begin(void)
 
 void outlet_walk_end(long counted)
 {
-    t_send_record* r = tl_record;
-    if (!r || !counted)
+    t_send_record* r = &tl_record;
+    if (!counted)
         return;
     if (--r->walks == 0 && !r->sending
         && __builtin_expect((r->overflowflag != 0) | (r->retired != nullptr), 0))
@@ -808,13 +814,8 @@ void outlet_walk_end(long counted)
 
 void outlet_thread_destroy(void)
 {
-    tl_record = nullptr;
-    // Nothing has sent on a thread that has not made the key.
-    pthread_once(&s_record_once, record_key_make);
-    if (void* r = pthread_getspecific(s_record_key)) {
-        pthread_setspecific(s_record_key, nullptr);
-        sysmem_freeptr(r);
-    }
+    // Nothing is in progress when a thread ends; the stack goes with it.
+    tl_record = t_send_record{nullptr, 0, kStackUnmeasured, nullptr, 0, nullptr};
 }
 
 long outlet_inside_overflow_count(void)

@@ -22,7 +22,8 @@ t_object* object_top_patcher_with_fallback(t_object* x);
 // error for the main thread.
 void object_patcher_disableoutlets(t_object* x);
 
-// Frees the calling thread's send record; a timer thread calls it as it ends.
+// Resets the calling thread's send record, so that a send after it measures
+// the stack again; a timer thread calls it as it ends.
 void outlet_thread_destroy(void);
 
 // Threads unwinding from an overflow plus top patchers whose outlets are
