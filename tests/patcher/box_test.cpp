@@ -24,6 +24,17 @@ namespace {
 
 t_symbol* S(const char* s) { return gensym(s); }
 
+// Appends four numbers under the key, as a saved rectangle holds them.
+void append_rect(t_dictionary* d, const char* key, double x, double y, double w, double h)
+{
+    t_atom r[4];
+    atom_setfloat(r, x);
+    atom_setfloat(r + 1, y);
+    atom_setfloat(r + 2, w);
+    atom_setfloat(r + 3, h);
+    dictionary_appendatoms(d, S(key), 4, r);
+}
+
 // A user-interface class of the test's own: the box is its own first
 // inlet, it makes `proxies` proxy inlets and `outlets` outlets, and logs the
 // ints it receives with its x position.
@@ -128,12 +139,7 @@ struct Patcher : ::testing::Test {
     t_jbox* make_at(double x, double y, double w, double h, long outlets = 0)
     {
         t_dictionary* d = dictionary_new();
-        t_atom r[4];
-        atom_setfloat(r, x);
-        atom_setfloat(r + 1, y);
-        atom_setfloat(r + 2, w);
-        atom_setfloat(r + 3, h);
-        dictionary_appendatoms(d, S("patching_rect"), 4, r);
+        append_rect(d, "patching_rect", x, y, w, h);
         t_jbox* b = make(0, d, 0, outlets);
         object_free(d);
         return b;
@@ -236,18 +242,8 @@ TEST_F(Patcher, HiddenFollowsHidenewAndStoresZeroOrOne)
 TEST_F(Patcher, RectWithoutPatchingRectBecomesThePatchingRect)
 {
     t_dictionary* d = dictionary_new();
-    t_atom r[4];
-    atom_setfloat(r, 10);
-    atom_setfloat(r + 1, 20);
-    atom_setfloat(r + 2, 30);
-    atom_setfloat(r + 3, 40);
-    dictionary_appendatoms(d, S("rect"), 4, r);
-    t_atom z[4];
-    atom_setfloat(z, 5);
-    atom_setfloat(z + 1, 5);
-    atom_setfloat(z + 2, 0);
-    atom_setfloat(z + 3, 40);
-    dictionary_appendatoms(d, S("presentation_rect"), 4, z);
+    append_rect(d, "rect", 10, 20, 30, 40);
+    append_rect(d, "presentation_rect", 5, 5, 0, 40);
     t_jbox* b = make(0, d);
     ASSERT_NE(b, nullptr);
     EXPECT_TRUE(dictionary_hasentry(d, S("patching_rect")));
@@ -591,12 +587,7 @@ TEST_F(Patcher, UiPlaceholderKeepsEveryKeyAndWritesItsRealClass)
     dictionary_appendsym(d, S("kivclass"), S("fancyslider"));
     dictionary_appendlong(d, S("knobshape"), 3);
     dictionary_appendsym(d, S("style"), S("round"));
-    t_atom r[4];
-    atom_setfloat(r, 10);
-    atom_setfloat(r + 1, 20);
-    atom_setfloat(r + 2, 140);
-    atom_setfloat(r + 3, 22);
-    dictionary_appendatoms(d, S("patching_rect"), 4, r);
+    append_rect(d, "patching_rect", 10, 20, 140, 22);
     dictionary_appendobject(d, S("#P"), patcher);
     dictionary_appendsym(d, S("realclass"), S("fancyslider"));
     t_atom av;
@@ -854,12 +845,7 @@ TEST_F(Patcher, SavedEntriesCountAmongManyOthers)
         t_dictionary* d = dictionary_new();
         for (long i = 0; i < others; i++)
             dictionary_appendlong(d, gensym(("unused_" + std::to_string(i)).c_str()), i);
-        t_atom r[4];
-        atom_setfloat(r, 1);
-        atom_setfloat(r + 1, 2);
-        atom_setfloat(r + 2, 30);
-        atom_setfloat(r + 3, 40);
-        dictionary_appendatoms(d, S("rect"), 4, r);
+        append_rect(d, "rect", 1, 2, 30, 40);
         t_atom pos[2];
         atom_setfloat(pos, 7);
         atom_setfloat(pos + 1, 9);
