@@ -45,15 +45,9 @@ long fixedbox_oksize(t_shapebox*, t_rect* r, t_symbol*)
 
 void* shapebox_new(t_symbol* s, long argc, t_atom* argv)
 {
-    t_class* c = class_findbyname(S("box"), s);
-    auto* x = c ? (t_shapebox*)object_alloc(c) : nullptr;
+    auto* x = (t_shapebox*)viewtest_boxalloc(s, 0, argc, argv);
     if (!x)
         return nullptr;
-    if (jbox_new(&x->b, 0, argc, argv)) {
-        object_free(x);
-        return nullptr;
-    }
-    x->b.firstin = (t_object*)x;
     long outlets = s == S("threeoutlets") ? 3 : 1;
     for (long i = 0; i < outlets; i++)
         outlet_new(x, nullptr);

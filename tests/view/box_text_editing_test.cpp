@@ -73,15 +73,9 @@ long edittestbox_keyup(t_edittestbox*, t_object*, long, long, long character)
 
 void* edittestbox_new(t_symbol* s, long argc, t_atom* argv)
 {
-    t_class* c = class_findbyname(S("box"), s);
-    auto* x = c ? (t_edittestbox*)object_alloc(c) : nullptr;
+    auto* x = (t_edittestbox*)viewtest_boxalloc(s, JBOX_TEXTFIELD, argc, argv);
     if (!x)
         return nullptr;
-    if (jbox_new(&x->b, JBOX_TEXTFIELD, argc, argv)) {
-        object_free(x);
-        return nullptr;
-    }
-    x->b.firstin = (t_object*)x;
     // Return ends the editing; Shift-Return makes a line break.
     textfield_set_editonclick(jbox_get_textfield((t_object*)x), 1);
     textfield_set_wantsreturn(jbox_get_textfield((t_object*)x), 0);

@@ -504,15 +504,9 @@ std::vector<std::string>& cmdbox_heard()
 
 void* cmdbox_new(t_symbol* s, long argc, t_atom* argv)
 {
-    t_class* c = class_findbyname(S("box"), s);
-    auto* x = c ? (t_cmdbox*)object_alloc(c) : nullptr;
+    auto* x = (t_cmdbox*)viewtest_boxalloc(s, JBOX_DRAWFIRSTIN, argc, argv);
     if (!x)
         return nullptr;
-    if (jbox_new(&x->b, JBOX_DRAWFIRSTIN, argc, argv)) {
-        object_free(x);
-        return nullptr;
-    }
-    x->b.firstin = (t_object*)x;
     x->b.canhilite = 1;
     jbox_ready(&x->b);
     return x;

@@ -52,15 +52,9 @@ void gesture_ended(void* x)
 
 void* mousebox_new(t_symbol* s, long argc, t_atom* argv)
 {
-    t_class* c = class_findbyname(S("box"), s);
-    auto* x = c ? (t_mousebox*)object_alloc(c) : nullptr;
+    auto* x = (t_mousebox*)viewtest_boxalloc(s, 0, argc, argv);
     if (!x)
         return nullptr;
-    if (jbox_new(&x->b, 0, argc, argv)) {
-        object_free(x);
-        return nullptr;
-    }
-    x->b.firstin = (t_object*)x;
     inlet_new(x, nullptr);
     outlet_new(x, nullptr);
     jbox_ready(&x->b);

@@ -40,18 +40,16 @@ struct t_colourbox {
 void* colourbox_new(t_symbol* s, long argc, t_atom* argv)
 {
     t_dictionary* d = object_dictionaryarg(argc, argv);
-    t_class* c = class_findbyname(S("box"), s);
-    auto* x = c && d ? (t_colourbox*)object_alloc(c) : nullptr;
+    if (!d)
+        return nullptr;
+    auto* x = (t_colourbox*)viewtest_boxalloc(s, JBOX_DRAWFIRSTIN, argc, argv, [](void* p) {
+        auto* y = (t_colourbox*)p;
+        y->colorattrname = S("");
+        for (double& v : y->fill)
+            v = 0;
+    });
     if (!x)
         return nullptr;
-    x->colorattrname = S("");
-    for (double& v : x->fill)
-        v = 0;
-    if (jbox_new(&x->b, JBOX_DRAWFIRSTIN, argc, argv)) {
-        object_free(x);
-        return nullptr;
-    }
-    x->b.firstin = (t_object*)x;
     outlet_new(x, nullptr);
     attr_dictionary_process(x, d);
     jbox_ready(&x->b);

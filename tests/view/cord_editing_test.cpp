@@ -37,15 +37,9 @@ struct t_cordbox {
 
 void* cordbox_new(t_symbol* s, long argc, t_atom* argv)
 {
-    t_class* c = class_findbyname(S("box"), s);
-    auto* x = c ? (t_cordbox*)object_alloc(c) : nullptr;
+    auto* x = (t_cordbox*)viewtest_boxalloc(s, 0, argc, argv);
     if (!x)
         return nullptr;
-    if (jbox_new(&x->b, 0, argc, argv)) {
-        object_free(x);
-        return nullptr;
-    }
-    x->b.firstin = (t_object*)x;
     for (int i = 0; i < 4; i++)
         inlet_new(x, nullptr);
     outlet_new(x, nullptr);

@@ -33,16 +33,12 @@ void record(t_viewtestbox* x, const char* what)
 
 void* viewtestbox_new(t_symbol* s, long argc, t_atom* argv)
 {
-    t_class* c = class_findbyname(S("box"), s);
-    auto* x = c ? (t_viewtestbox*)object_alloc(c) : nullptr;
+    auto* x = (t_viewtestbox*)viewtest_boxalloc(s, JBOX_DRAWFIRSTIN, argc, argv, [](void* p) {
+        auto* y = (t_viewtestbox*)p;
+        y->fill = t_jrgba{0, 0, 0, 1};
+    });
     if (!x)
         return nullptr;
-    x->fill = t_jrgba{0, 0, 0, 1};
-    if (jbox_new(&x->b, JBOX_DRAWFIRSTIN, argc, argv)) {
-        object_free(x);
-        return nullptr;
-    }
-    x->b.firstin = (t_object*)x;
     outlet_new(x, nullptr);
     jbox_ready(&x->b);
     return x;
@@ -145,6 +141,23 @@ ViewPatcher::~ViewPatcher()
 {
     if (obj)
         object_free(obj);
+}
+
+void* viewtest_boxalloc(t_symbol* s, long flags, long argc, t_atom* argv,
+                        const std::function<void(void*)>& before)
+{
+    t_class* c = class_findbyname(gensym("box"), s);
+    auto* x = c ? (t_jbox*)object_alloc(c) : nullptr;
+    if (!x)
+        return nullptr;
+    if (before)
+        before(x);
+    if (jbox_new(x, flags, argc, argv)) {
+        object_free(x);
+        return nullptr;
+    }
+    x->firstin = (t_object*)x;
+    return x;
 }
 
 t_dictionary* viewtest_boxdict(const char* cls, const char* id, double x, double y, double w,
@@ -272,16 +285,12 @@ struct t_viewtesttag {
 
 void* viewtesttag_new(t_symbol* s, long argc, t_atom* argv)
 {
-    t_class* c = class_findbyname(S("box"), s);
-    auto* x = c ? (t_viewtesttag*)object_alloc(c) : nullptr;
+    auto* x = (t_viewtesttag*)viewtest_boxalloc(s, JBOX_DRAWFIRSTIN, argc, argv, [](void* p) {
+        auto* y = (t_viewtesttag*)p;
+        y->ntags = 0;
+    });
     if (!x)
         return nullptr;
-    x->ntags = 0;
-    if (jbox_new(&x->b, JBOX_DRAWFIRSTIN, argc, argv)) {
-        object_free(x);
-        return nullptr;
-    }
-    x->b.firstin = (t_object*)x;
     outlet_new(x, nullptr);
     if (t_dictionary* d = object_dictionaryarg(argc, argv))
         attr_dictionary_process(x, d);

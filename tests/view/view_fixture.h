@@ -81,6 +81,14 @@ t_object* make_box_text(t_object* patcher, const char* id, const char* text, dou
 // The canvas painted whole into an image of its size.
 juce::Image render(t_object* view);
 
+// The start of a test box class's constructor: an object of the class named
+// s (its record begins with a t_jbox), made a box with those flags and its
+// own first inlet. `before` sets fields the box's attributes may overwrite.
+// Null when the class or the box refuses; the caller adds its inlets and
+// outlets and calls jbox_ready.
+void* viewtest_boxalloc(t_symbol* s, long flags, long argc, t_atom* argv,
+                        const std::function<void(void*)>& before = {});
+
 // Registers the "tagin" and "tagout" box classes (once): boxes with a
 // `tags` list of symbols, one inlet and one outlet.
 void viewtest_tags_setup();
