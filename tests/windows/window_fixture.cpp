@@ -169,17 +169,19 @@ void wake_for_queued_events()
         return;
     static ::Display* made_on = nullptr;
     static ::Window bell = 0;
+    static Atom wake = None;
     if (made_on != d) {
         XSetWindowAttributes attrs{};
         bell = XCreateWindow(d, DefaultRootWindow(d), -10, -10, 1, 1, 0, 0, InputOnly,
                              CopyFromParent, 0, &attrs);
+        wake = XInternAtom(d, "KIV_TEST_WAKE", False);
         made_on = d;
     }
     XEvent ev{};
     ev.xclient.type = ClientMessage;
     ev.xclient.window = bell;
     ev.xclient.format = 32;
-    ev.xclient.message_type = XInternAtom(d, "KIV_TEST_WAKE", False);
+    ev.xclient.message_type = wake;
     XSendEvent(d, bell, False, 0, &ev);
     XFlush(d);
 }
