@@ -126,6 +126,16 @@ void constrainAspectRatio(long mode, double* left, double* top, double* right, d
 
 namespace {
 
+// Through the controller, so that the change joins the gesture's undo step;
+// directly when the view has none.
+void set_box_rect(t_object* controller, t_object* box, t_symbol* kind, t_rect* r)
+{
+    if (controller)
+        jpatchercontroller_setboxrect(controller, 0, box, kind, r);
+    else
+        jbox_set_rect_for_sym(box, kind, r);
+}
+
 // Records the start rectangles of the named boxes shown here, last to first.
 void take_boxes(PatcherComponent* c, std::vector<juce::Component::SafePointer<BoxComponent>>& to,
                 long count, t_atom* boxes)
@@ -248,10 +258,7 @@ void PatcherComponent::moveBoxes(double dx, double dy)
                 continue;
             r.x = start_of(bc, kStartX, r.x) + dx;
             r.y = start_of(bc, kStartY, r.y) + dy;
-            if (controller)
-                jpatchercontroller_setboxrect(controller, 0, box, kind, &r);
-            else
-                jbox_set_rect_for_sym(box, kind, &r);
+            set_box_rect(controller, box, kind, &r);
         }
     }
     jpatcher_finishbulkupdate(patcher);
@@ -405,10 +412,7 @@ void PatcherComponent::sizeBoxes(double dx, double dy)
         } else {
             if (startFont > 0)
                 jbox_set_fontsize(box, startFont);
-            if (controller)
-                jpatchercontroller_setboxrect(controller, 0, box, kind, &r);
-            else
-                jbox_set_rect_for_sym(box, kind, &r);
+            set_box_rect(controller, box, kind, &r);
         }
     }
     jpatcher_finishbulkupdate(patcher);
