@@ -158,16 +158,6 @@ std::vector<BoxSizingComponent*> handles_in(juce::Component* layer)
     return v;
 }
 
-void save_picture(const juce::Image& image, const char* name)
-{
-    juce::File dir(KIV_WINDOW_PICTURES);
-    dir.createDirectory();
-    juce::File f = dir.getChildFile(name);
-    f.deleteFile();
-    juce::FileOutputStream out(f);
-    juce::PNGImageFormat().writeImageToStream(image, out);
-}
-
 const int kLeft = juce::ModifierKeys::leftButtonModifier;
 
 struct BoxMoving : ShownViewTest {
@@ -351,12 +341,12 @@ TEST_F(BoxMoving, ASnapWithinFiveUnitsShowsAMediumBlueGuideAndTheDistance)
             label = b;
     if (label) {
         EXPECT_EQ(label->getText(), juce::String(juce::CharPointer_UTF8("\xce\x94x: 150 \xce\x94y: 0")));
-        save_picture(label->createComponentSnapshot(label->getLocalBounds()),
+        viewtest_save_picture(label->createComponentSnapshot(label->getLocalBounds()),
                      "box-moving-label.png");
     } else {
         EXPECT_STREQ(jclue_lasttext(), "Move Object: \xce\x94x: 150 \xce\x94y: 0");
     }
-    save_picture(render(view), "box-moving-guide.png");
+    viewtest_save_picture(render(view), "box-moving-guide.png");
     release(at(60 + 147, 60));
     EXPECT_TRUE(guides(canvas()).empty());
 }
@@ -498,7 +488,7 @@ TEST_F(BoxMoving, PatchingShowsOneHandleInsideTheCornerAndPresentationEight)
     EXPECT_GE(x + w / 2, 109);
     EXPECT_LE(x + w / 2, 110);
     juce::Image shot = render(view);
-    save_picture(shot, "box-moving-handle.png");
+    viewtest_save_picture(shot, "box-moving-handle.png");
     // Off the corner, the handle goes.
     mouse(at(70, 60), {}, 0);
     EXPECT_EQ(canvas()->getBoxSizingTool(), nullptr);
@@ -518,7 +508,7 @@ TEST_F(BoxMoving, PatchingShowsOneHandleInsideTheCornerAndPresentationEight)
     for (auto* hd : hs)
         active += hd->isActive() ? 1 : 0;
     EXPECT_EQ(active, 2);  // neither growing in height nor fixed: the side edges
-    save_picture(render(view), "box-moving-presentation-handles.png");
+    viewtest_save_picture(render(view), "box-moving-presentation-handles.png");
     canvas()->boxSelection.deselectAll();
     EXPECT_TRUE(handles_in(canvas()->editingOverlayLayer()).empty());
 }
@@ -541,7 +531,7 @@ TEST_F(BoxMoving, TheScaleToolDoublesAboutItsFrameAndUndoesInOneStep)
     canvas()->menu_scale();
     auto* tool = dynamic_cast<BoxScalingComponent*>(canvas()->getScaleTool());
     ASSERT_NE(tool, nullptr);
-    save_picture(render(view), "box-moving-scale-tool.png");
+    viewtest_save_picture(render(view), "box-moving-scale-tool.png");
     // The frame holds the boxes and the cord between them. Its right handle
     // dragged to twice the width, with Shift: twice the height too, centred.
     const t_rect f = tool->getFrameRect();
@@ -561,7 +551,7 @@ TEST_F(BoxMoving, TheScaleToolDoublesAboutItsFrameAndUndoesInOneStep)
     EXPECT_NEAR(m[0], sx(120), 1e-9);
     EXPECT_NEAR(m[1], sy(100), 1e-9);
     ASSERT_EQ(canvas()->getScaleTool(), tool);
-    save_picture(render(view), "box-moving-scaled.png");
+    viewtest_save_picture(render(view), "box-moving-scaled.png");
     jpatchercontroller_undo(controller());
     EXPECT_EQ(rect(a).width, 40);
     EXPECT_EQ(rect(a).y, 50);

@@ -72,16 +72,6 @@ void pointer_to(juce::Component* window, juce::Point<int> screen)
                            juce::Time::currentTimeMillis());
 }
 
-void save_picture(const juce::Image& image, const char* name)
-{
-    juce::File dir(KIV_WINDOW_PICTURES);
-    dir.createDirectory();
-    juce::File f = dir.getChildFile(name);
-    f.deleteFile();
-    juce::FileOutputStream out(f);
-    juce::PNGImageFormat().writeImageToStream(image, out);
-}
-
 struct Bubbles : ::testing::Test {
     void SetUp() override
     {
@@ -213,7 +203,7 @@ TEST_F(Bubbles, PopupFunctionsShowTextsAtABoxOfAWindowedView)
     EXPECT_TRUE(held->isOnDesktop());
     popup_show(popper, box, v, "again");
     EXPECT_EQ(reinterpret_cast<Popper*>(popper)->bubble.getComponent(), held) << "reused";
-    save_picture(held->createComponentSnapshot(held->getLocalBounds()), "popup_bubble.png");
+    viewtest_save_picture(held->createComponentSnapshot(held->getLocalBounds()), "popup_bubble.png");
     popup_free(popper);
     object_free(v);
 }
@@ -343,7 +333,7 @@ TEST_F(Probe, ASignalCordShowsItsValueRenewedEveryThirdTick)
     EXPECT_EQ(b->getText(), "0.5000");
     viewclock_test_step(100);
     EXPECT_EQ(b->getText(), "0.2500");
-    save_picture(b->createComponentSnapshot(b->getLocalBounds()), "probe_bubble.png");
+    viewtest_save_picture(b->createComponentSnapshot(b->getLocalBounds()), "probe_bubble.png");
     juce::Component::SafePointer<SignalBubbleMessageComponent> fading = b;
     listener->mouseExitLine(canvas);
     EXPECT_EQ(cord->ended, 1);
@@ -455,7 +445,7 @@ TEST_F(Cords, AWatchpointGivesTheCordABadgeThatGoesWithIt)
     EXPECT_EQ(k.text, "12");
     EXPECT_TRUE(k.nested);
     EXPECT_GT(badge->position, 0);
-    save_picture(render(v), "cord_badge.png");
+    viewtest_save_picture(render(v), "cord_badge.png");
     // A message seen by the watchpoint reaches the cord as a notification.
     object_attr_setsym(l->wiretap, S("lastmessage"), S("hello"));
     EXPECT_NE(cordbadge_display(lc), nullptr);

@@ -604,16 +604,6 @@ TEST_F(CordEditing, ADrawnCordWhoseBoxGoesIsForgotten)
 
 namespace {
 
-void save_picture(const juce::Image& image, const char* name)
-{
-    juce::File dir(KIV_WINDOW_PICTURES);
-    dir.createDirectory();
-    juce::File f = dir.getChildFile(name);
-    f.deleteFile();
-    juce::FileOutputStream out(f);
-    juce::PNGImageFormat().writeImageToStream(image, out);
-}
-
 }  // namespace
 
 // What the user sees: the handles and the menu button on a cord, the ring on
@@ -629,7 +619,7 @@ TEST_F(CordEditing, PicturesOfTheCordAids)
     settle();
     auto shot = canvas()->createComponentSnapshot(canvas()->getLocalBounds());
     ASSERT_TRUE(shot.isValid());
-    save_picture(shot, "cord-handles-and-button.png");
+    viewtest_save_picture(shot, "cord-handles-and-button.png");
     // The source handle is drawn light green over the white canvas.
     PatchlineHandleComponent* src = handle_on(l0, false);
     ASSERT_NE(src, nullptr);
@@ -640,7 +630,7 @@ TEST_F(CordEditing, PicturesOfTheCordAids)
     cordhandles_update(canvas());
     move(pin(b, 1, false));
     settle();
-    save_picture(canvas()->createComponentSnapshot(canvas()->getLocalBounds()), "inlet-ring.png");
+    viewtest_save_picture(canvas()->createComponentSnapshot(canvas()->getLocalBounds()), "inlet-ring.png");
 }
 
 TEST_F(CordEditing, PictureOfTheDeleter)
@@ -653,7 +643,7 @@ TEST_F(CordEditing, PictureOfTheDeleter)
     move({(x1 + x2) / 2, (y1 + y2) / 2});
     ASSERT_NE(corddeleter_current(canvas()), nullptr);
     settle();
-    save_picture(canvas()->createComponentSnapshot(canvas()->getLocalBounds()), "cord-deleter.png");
+    viewtest_save_picture(canvas()->createComponentSnapshot(canvas()->getLocalBounds()), "cord-deleter.png");
 }
 
 TEST_F(CordEditing, DeactivatingTheViewAbandonsTheCordBeingMade)

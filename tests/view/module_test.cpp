@@ -116,18 +116,21 @@ protected:
     }
 
     // A module of that file at (x, y), 128 × 100.
-    t_jbpatcher* module(const char* id, const char* file, double x, double y)
+    // A bpatcher box naming the file, in module mode or not.
+    t_jbpatcher* bpatcher(const char* id, const char* file, double x, double y, double w,
+                          double h, bool modulemode)
     {
         t_dictionary* d = dictionary_new();
         dictionary_appendsym(d, S("kivclass"), S("bpatcher"));
         dictionary_appendsym(d, S("id"), S(id));
         dictionary_appendsym(d, S("name"), S(file));
-        dictionary_appendlong(d, S("modulemode"), 1);
+        if (modulemode)
+            dictionary_appendlong(d, S("modulemode"), 1);
         t_atom r[4];
         atom_setfloat(r, x);
         atom_setfloat(r + 1, y);
-        atom_setfloat(r + 2, 128);
-        atom_setfloat(r + 3, 100);
+        atom_setfloat(r + 2, w);
+        atom_setfloat(r + 3, h);
         dictionary_appendatoms(d, S("patching_rect"), 4, r);
         t_atom a, rv;
         atom_setobj(&a, d);
@@ -135,6 +138,10 @@ protected:
         jpatcher_newobject(parent_.obj, S("newobject"), 1, &a, &rv);
         object_free(d);
         return (t_jbpatcher*)atom_getobj(&rv);
+    }
+    t_jbpatcher* module(const char* id, const char* file, double x, double y)
+    {
+        return bpatcher(id, file, x, y, 128, 100, true);
     }
 
     // A drag from outlet socket `outlet` of 2 of `from`, released at a
@@ -450,22 +457,7 @@ TEST_F(Module, TheFrameKeepsTheInnerCanvasInsideItsBars)
 
 TEST_F(Module, TheEdgeShowsWithABorderOrWhileUnlocked)
 {
-    t_dictionary* d = dictionary_new();
-    dictionary_appendsym(d, S("kivclass"), S("bpatcher"));
-    dictionary_appendsym(d, S("id"), S("plain"));
-    dictionary_appendsym(d, S("name"), S("dst.kivpat"));
-    t_atom r[4];
-    atom_setfloat(r, 20);
-    atom_setfloat(r + 1, 20);
-    atom_setfloat(r + 2, 100);
-    atom_setfloat(r + 3, 80);
-    dictionary_appendatoms(d, S("patching_rect"), 4, r);
-    t_atom a, rv;
-    atom_setobj(&a, d);
-    atom_setobj(&rv, nullptr);
-    jpatcher_newobject(parent_.obj, S("newobject"), 1, &a, &rv);
-    object_free(d);
-    auto* b = (t_object*)atom_getobj(&rv);
+    auto* b = (t_object*)bpatcher("plain", "dst.kivpat", 20, 20, 100, 80, false);
     ASSERT_NE(b, nullptr);
     auto edge = [&] { return render(view_).getPixelAt(20, 50); };
     ASSERT_EQ(patcherview_get_locked(view_), 1);

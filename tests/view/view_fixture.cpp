@@ -231,6 +231,16 @@ t_object* ViewPatcher::view(const char* holder)
 
 t_patcherview* rec(t_object* view) { return patcherview_record(view); }
 
+void viewtest_save_picture(const juce::Image& image, const char* name)
+{
+    juce::File dir(KIV_WINDOW_PICTURES);
+    dir.createDirectory();
+    juce::File f = dir.getChildFile(name);
+    f.deleteFile();
+    juce::FileOutputStream out(f);
+    juce::PNGImageFormat().writeImageToStream(image, out);
+}
+
 void viewtest_on_menu(std::function<void(juce::Component*)> act, std::function<bool()> stopped)
 {
     juce::MessageManager::callAsync([act, stopped] {

@@ -93,6 +93,10 @@ void* viewtest_boxalloc(t_symbol* s, long flags, long argc, t_atom* argv,
 // `tags` list of symbols, one inlet and one outlet.
 void viewtest_tags_setup();
 
+// Writes the picture as a PNG of that name among the tests' pictures, for a
+// person to look at.
+void viewtest_save_picture(const juce::Image& image, const char* name);
+
 // Pop-up menus run modally inside the call that shows them: `act` runs on
 // the toolkit's menu window once one shows, from inside that loop; until
 // then the watch posts itself again, unless `stopped` says the call that
