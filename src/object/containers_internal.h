@@ -41,6 +41,10 @@ void linklist_print(t_linklist* x);
 void linklist_free(t_linklist* x);
 void linklistelem_free(t_linklist* x, t_llelem* elem);
 t_llelem* linklist_appendnode(t_linklist* x, t_llelem* elem);
+// Set on an element made inside its item's own block (a dictionary entry's):
+// the list never frees it on its own, as it goes with the item. Swapping or
+// substituting items first moves it to a block of its own.
+enum { LLELEM_FLAG_INITEM = 0x40000000 };
 t_llelem* linklist_insertnodeptr(t_linklist* x, t_llelem* elem, t_llelem* before);
 t_llelem* linklist_insertnodeindex(t_linklist* x, t_llelem* elem, long index);
 t_llelem* linklist_removenode(t_linklist* x, t_llelem* elem);

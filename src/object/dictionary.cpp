@@ -326,6 +326,10 @@ extern "C" t_dictionary_entry* dictionary_entry_new(t_symbol* key, const t_atom*
         x->de_value.value.w_long = 0;
     }
     x->de_flags = 0;
+    x->de_elem.thing = x;
+    x->de_elem.next = nullptr;
+    x->de_elem.prev = nullptr;
+    x->de_elem.flags = LLELEM_FLAG_INITEM;
     return x;
 }
 
@@ -509,7 +513,7 @@ extern "C" t_max_err dictionary_appendatom_flags(t_dictionary* d, t_symbol* key,
             return err;
         }
     }
-    if (linklist_append(d->d_order, e) < 0) {
+    if (!linklist_appendnode(d->d_order, &e->de_elem)) {
         if (d->d_entries)
             hashtab_chuckkey(d->d_entries, key);
         e->de_value.type = A_NOTHING;

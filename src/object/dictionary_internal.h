@@ -18,6 +18,9 @@ struct _dictionary_entry {
     t_symbol* de_key;
     t_atom de_value;
     t_atom_long de_flags;  // OBJ_FLAG_REF or OBJ_FLAG_DATA: the object is not owned
+    // Past the published fields: the entry's own element in the order list,
+    // so that an entry is one block rather than two.
+    t_llelem de_elem;
 };
 
 KIV_STATIC_ASSERT(offsetof(t_dictionary, d_entries) == 32, "entries after the header");

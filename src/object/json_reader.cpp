@@ -10,6 +10,10 @@
 #include <cstring>
 #include <mutex>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "kernel/atoms_internal.h"
 #include "kernel/memory_internal.h"
 #include "kiv/atomarray.h"
@@ -616,11 +620,63 @@ constexpr std::array<uint8_t, 256> make_plain()
 
 constexpr std::array<uint8_t, 256> kPlainInString = make_plain();
 
+// The bytes that end a plain run: the quote, the backslash, control bytes
+// (dropped, or an error for the tab) and 0xA0 (see nbsp_class).
+constexpr bool ends_plain(int i) { return i < 0x20 || i == '"' || i == '\\' || i == 0xA0; }
+
+constexpr bool plain_matches_table()
+{
+    for (int i = 0; i < 256; i++)
+        if (kPlainInString[i] == ends_plain(i))
+            return false;
+    return true;
+}
+
+static_assert(plain_matches_table(), "the vector scan stops where the table does");
+
+// String bodies are most of a patcher's bytes: sixteen at a time where the
+// text has them.
 int64_t plain_run(const unsigned char* bytes, int64_t pos, int64_t length)
 {
     int64_t end = pos;
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i nbsp = _mm_set1_epi8(static_cast<char>(0xA0));
+    const __m128i control = _mm_set1_epi8(0x1F);
+    while (length - end >= 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + end));
+        __m128i hit = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+            _mm_or_si128(_mm_cmpeq_epi8(v, nbsp),
+                         _mm_cmpeq_epi8(_mm_max_epu8(v, control), control)));
+        if (int mask = _mm_movemask_epi8(hit))
+            return end + __builtin_ctz(static_cast<unsigned>(mask)) - pos;
+        end += 16;
+    }
+#endif
     while (end < length && kPlainInString[bytes[end]])
         end++;
+    return end - pos;
+}
+
+// The rest of a number: its bytes take number states only, so they are
+// stepped through without the checks the other bytes need, and copied once.
+int64_t number_run(const unsigned char* bytes, int64_t pos, int64_t length, int* state)
+{
+    int s = *state;
+    int64_t end = pos;
+    while (end < length) {
+        int cls = kClasses[bytes[end]];
+        if (cls >= NR_CLASSES)
+            break;
+        int t = kStates[s][cls];
+        if (!is_number_state(t))
+            break;
+        s = t;
+        end++;
+    }
+    *state = s;
     return end - pos;
 }
 
@@ -708,9 +764,16 @@ t_symbol* key_symbol(t_jsonreader* x)
 {
     const auto* b = reinterpret_cast<const unsigned char*>(x->buffer);
     const int64_t n = x->bufferlength;
-    uint64_t h = 14695981039346656037ull;
-    for (int64_t i = 0; i < n; i++)
-        h = (h ^ b[i]) * 1099511628211ull;
+    // The length and the first and last eight bytes tell a patcher's keys
+    // apart; a collision only costs the interning.
+    uint64_t head = 0;
+    uint64_t tail = 0;
+    memcpy(&head, b, static_cast<size_t>(n < 8 ? n : 8));
+    if (n > 8)
+        memcpy(&tail, b + n - 8, 8);
+    uint64_t h = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^
+                 (static_cast<uint64_t>(n) * 0x165667B19E3779F9ull);
+    h ^= h >> 32;
     auto& slot = x->keys[(h ^ (h >> 29)) & (sizeof x->keys / sizeof x->keys[0] - 1)];
     if (slot.symbol && slot.length == n &&
         memcmp(slot.symbol->name, b, static_cast<size_t>(n)) == 0)
@@ -959,8 +1022,9 @@ extern "C" long jsonreader_parse_len(t_jsonreader* x, const char* text, t_atom_l
         int64_t pos = 0;
         int64_t column = 1;
         for (; pos < length; pos++) {
-            // Runs of plain string bytes and of blanks and tabs between values
-            // take the same transitions byte after byte: take them at once.
+            // Runs of plain string bytes, of blanks between values and of the
+            // bytes of a number take the same transitions byte after byte:
+            // take them at once.
             if (state == 3) {
                 int64_t run = plain_run(bytes, pos, length);
                 if (run > 0) {
@@ -975,12 +1039,40 @@ extern "C" long jsonreader_parse_len(t_jsonreader* x, const char* text, t_atom_l
                         break;
                 }
             } else if (kStates[state][C_SPACE] == state) {
-                int64_t start = pos;
-                while (pos < length && (bytes[pos] == ' ' || bytes[pos] == '\t'))
-                    pos++;
-                column += pos - start;
+                // Line breaks between values count lines as the table step
+                // below does: a CR LF pair is one line.
+                for (; pos < length; pos++) {
+                    unsigned char b = bytes[pos];
+                    if (b == ' ' || b == '\t') {
+                        column++;
+                    } else if (b == '\n') {
+                        if (pos == 0 || bytes[pos - 1] != '\r')
+                            x->line++;
+                        x->lastlinebreak = pos;
+                        column = 1;
+                    } else if (b == '\r') {
+                        x->line++;
+                        x->lastlinebreak = pos;
+                        column = 1;
+                    } else {
+                        break;
+                    }
+                }
                 if (pos >= length)
                     break;
+            } else if (is_number_state(state)) {
+                int64_t run = number_run(bytes, pos, length, &state);
+                if (run > 0) {
+                    if (!buffer_append_run(x, bytes + pos, run)) {
+                        reader_post("jsonreader_parse: out of memory");
+                        rc = -1;
+                        break;
+                    }
+                    pos += run;
+                    column += run;
+                    if (pos >= length)
+                        break;
+                }
             }
             unsigned char c = bytes[pos];
             if (!c)

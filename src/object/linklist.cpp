@@ -68,18 +68,59 @@ t_llelem* elem_make(void* item)
     return e;
 }
 
+// An element made inside its item's block goes with the item, never alone.
+void elem_free(t_llelem* e)
+{
+    if (!(e->flags & LLELEM_FLAG_INITEM))
+        sysmem_freeptr(e);
+}
+
 // The item release rule, with the list's flags as they were read under the
 // lock: the release itself runs outside it in most callers.
 void elem_release(t_llelem* e, t_atom_long listflags)
 {
     void* item = e->thing;
+    // Read first: an element inside the item is gone with it.
+    bool initem = (e->flags & LLELEM_FLAG_INITEM) != 0;
     if (item && !((listflags | e->flags) & (OBJ_FLAG_REF | OBJ_FLAG_DATA))) {
         if (listflags & OBJ_FLAG_MEMORY)
             sysmem_freeptr(item);
         else if (is_valid_object(item))
             freeobject(static_cast<t_object*>(item));
     }
-    sysmem_freeptr(e);
+    if (!initem)
+        sysmem_freeptr(e);
+}
+
+// An element that is to hold another item than its own must be a block of
+// its own: one inside its item is swapped for a fresh copy in the same
+// place. Null when memory ran out; the list is then unchanged.
+t_llelem* elem_own(t_linklist* x, t_llelem* e)
+{
+    if (!e || !(e->flags & LLELEM_FLAG_INITEM))
+        return e;
+    t_llelem* fresh = reinterpret_cast<t_llelem*>(sysmem_newptr(sizeof(t_llelem)));
+    if (!fresh)
+        return nullptr;
+    fresh->thing = e->thing;
+    fresh->flags = e->flags & ~static_cast<t_atom_long>(LLELEM_FLAG_INITEM);
+    fresh->prev = e->prev;
+    fresh->next = e->next;
+    if (e->prev)
+        e->prev->next = fresh;
+    else
+        x->head = fresh;
+    if (e->next)
+        e->next->prev = fresh;
+    else
+        x->tail = fresh;
+    if (x->cache == e)
+        x->cache = fresh;
+    if (x->current == e)
+        x->current = fresh;
+    e->next = nullptr;
+    e->prev = nullptr;
+    return fresh;
 }
 
 // Releases a chain of unlinked elements (linked through next).
@@ -797,7 +838,7 @@ bool remove_found(t_linklist* x, Find find, bool release_item)
     if (release_item)
         elem_release(e, flags);
     else
-        sysmem_freeptr(e);
+        elem_free(e);
     return true;
 }
 
@@ -843,7 +884,7 @@ extern "C" KIV_API t_atom_long linklist_chuckptr(t_linklist* x, t_llelem* elem)
         linklist_unlink(x, elem);
         count = x->count;
     }
-    sysmem_freeptr(elem);
+    elem_free(elem);
     return count;
 }
 
@@ -899,7 +940,7 @@ extern "C" KIV_API void linklist_chuck(t_linklist* x)
         t_llelem* e = chain_take(x);
         while (e) {
             t_llelem* next = e->next;
-            sysmem_freeptr(e);
+            elem_free(e);
             e = next;
         }
     }
@@ -941,8 +982,12 @@ extern "C" KIV_API long linklist_substitute(t_linklist* x, void* old_item, void*
     if (!x)
         return -1;
     ListLock lock(x);
-    if (t_llelem* e = item_to_elem(x, old_item))
+    if (t_llelem* e = item_to_elem(x, old_item)) {
+        e = elem_own(x, e);
+        if (!e)
+            return -1;
         e->thing = new_item;
+    }
     return 0;
 }
 
@@ -951,8 +996,8 @@ extern "C" KIV_API void linklist_swap(t_linklist* x, long a, long b)
     if (!x)
         return;
     ListLock lock(x);
-    t_llelem* ea = index_to_elem(x, a);
-    t_llelem* eb = index_to_elem(x, b);
+    t_llelem* ea = elem_own(x, index_to_elem(x, a));
+    t_llelem* eb = elem_own(x, index_to_elem(x, b));
     if (ea && eb)
         elem_swap_items(ea, eb);
 }
@@ -1002,7 +1047,10 @@ extern "C" KIV_API void linklist_shuffle(t_linklist* x)
     t_atom_long count = x->count;
     for (long i = 0; i < count; ++i) {
         long j = (long)((t_atom_ulong)(unsigned long)rerand() % (t_atom_ulong)count);
-        elem_swap_items(index_to_elem(x, i), index_to_elem(x, j));
+        t_llelem* ei = elem_own(x, index_to_elem(x, i));
+        t_llelem* ej = elem_own(x, index_to_elem(x, j));
+        if (ei && ej)
+            elem_swap_items(ei, ej);
     }
 }
 
@@ -1056,7 +1104,8 @@ extern "C" void linklist_objptrflags(t_linklist* x, void* item, long flags)
         return;
     ListLock lock(x);
     if (t_llelem* e = item_to_elem(x, item))
-        e->flags = flags;
+        e->flags = (flags & ~static_cast<t_atom_long>(LLELEM_FLAG_INITEM)) |
+                   (e->flags & LLELEM_FLAG_INITEM);
 }
 
 extern "C" long linklist_getobjptrflags(t_linklist* x, void* item)
@@ -1065,7 +1114,7 @@ extern "C" long linklist_getobjptrflags(t_linklist* x, void* item)
         return 0;
     ListLock lock(x);
     t_llelem* e = item_to_elem(x, item);
-    return e ? (long)e->flags : 0;
+    return e ? (long)(e->flags & ~static_cast<t_atom_long>(LLELEM_FLAG_INITEM)) : 0;
 }
 
 extern "C" void linklist_print(t_linklist* x)
