@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "kernel/message_text_internal.h"
+#include "object/containers_internal.h"
 #include "object/dictionary_internal.h"
 #include "object/json_internal.h"
 
@@ -224,7 +225,7 @@ extern "C" void atomarray_free(t_atomarray* x)
     if (x->flags & ATOMARRAY_FLAG_FREECHILDREN)
         for (t_atom_long i = 0; i < x->ac; i++)
             if (x->av[i].type == A_OBJ && x->av[i].value.w_obj)
-                object_free(x->av[i].value.w_obj);
+                container_free_child(x->av[i].value.w_obj);
     release_storage(x);
 }
 

@@ -27,6 +27,11 @@ void hashtab_free(t_hashtab* x);
 // The quickmap class (once); obex_init registers it in its place.
 void quickmap_initclass(void);
 
+// Frees an object a container owns: entries, strings, atom arrays,
+// dictionaries and lists without what the generic free would find nothing
+// to do for, anything else through freeobject.
+void container_free_child(t_object* x);
+
 // A new list that is read-only from the start (no lock is ever made for it).
 t_linklist* linklist_new_readonly(void);
 long linklist_issorted(t_linklist* x, t_cmpfn cmp);

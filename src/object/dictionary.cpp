@@ -145,7 +145,7 @@ void containers_free(t_hashtab* entries, t_linklist* order)
     // The list frees the entries (and their owned values); the table only
     // lets go of them.
     if (order)
-        object_free(order);
+        container_free_child((t_object*)order);
     if (entries)
         hashtab_chuck(entries);
 }
@@ -338,7 +338,7 @@ extern "C" void dictionary_entry_freevalue(t_dictionary_entry* x)
     if (!x)
         return;
     if (owns_object(x) && x->de_value.value.w_obj)
-        object_free(x->de_value.value.w_obj);
+        container_free_child(x->de_value.value.w_obj);
     x->de_value.type = A_NOTHING;
     x->de_value.value.w_long = 0;
 }

@@ -4,9 +4,16 @@
 
 #include <cstdarg>
 
+#include "kernel/dispatch_internal.h"
+#include "kernel/inlets_internal.h"
 #include "kernel/va_words.h"
 #include "kiv/kernel.h"
+#include "object/atomarray_internal.h"
 #include "object/containers_internal.h"
+#include "object/dictionary_internal.h"
+#include "object/object_internal.h"
+#include "object/registry_internal.h"
+#include "object/string_object_internal.h"
 
 extern "C" {
 t_class* g_linklist_class = nullptr;
@@ -86,7 +93,7 @@ void elem_release(t_llelem* e, t_atom_long listflags)
         if (listflags & OBJ_FLAG_MEMORY)
             sysmem_freeptr(item);
         else if (is_valid_object(item))
-            freeobject(static_cast<t_object*>(item));
+            container_free_child(static_cast<t_object*>(item));
     }
     if (!initem)
         sysmem_freeptr(e);
@@ -314,6 +321,42 @@ void elem_swap_items(t_llelem* a, t_llelem* b)
 }
 
 }  // namespace
+
+// ---- freeing the data model's own objects ----
+
+// A read tree is hundreds of thousands of entries, strings, atom arrays and
+// lists freed by the containers holding them, and the generic free's steps
+// were most of that time. For these classes, with no extended header (no
+// clients, attributes or references), no registration and no creator list
+// to leave, those steps find nothing to do: what is left is the class's
+// free, the connection check and the block. Only inside a free already
+// under way, so that within_freeobject reads as it did.
+extern "C" void container_free_child(t_object* x)
+{
+    t_class* c = x && x->magic == KIV_OBJECT_MAGIC ? object_class(x) : nullptr;
+    void (*fn)(void*) = nullptr;
+    if (!c || c->c_superclass || c->c_noheader || (c->c_flags & CLASS_FLAG_BOX))
+        fn = nullptr;
+    else if (c == g_dictionary_entry_class)
+        fn = [](void* o) { dictionary_entry_free(static_cast<t_dictionary_entry*>(o)); };
+    else if (c == g_string_class)
+        fn = [](void* o) { string_free(static_cast<t_string*>(o)); };
+    else if (c == g_atomarray_class)
+        fn = [](void* o) { atomarray_free(static_cast<t_atomarray*>(o)); };
+    else if (c == g_dictionary_class)
+        fn = [](void* o) { dictionary_free(static_cast<t_dictionary*>(o)); };
+    else if (c == g_linklist_class)
+        fn = [](void* o) { linklist_free(static_cast<t_linklist*>(o)); };
+    if (!fn || g_kiv_creator_products || within_freeobject() <= 0 || registry_bare_count() > 0 ||
+        object_obex_get(x)) {
+        object_free(x);
+        return;
+    }
+    fn(x);
+    outlet_disconnect_receiver(x, c);
+    x->magic = 0;
+    sysmem_freeptr(x);
+}
 
 // ---- locking and linking shared with the hashtab ----
 
