@@ -135,6 +135,12 @@ void chain_release(t_llelem* e, t_atom_long listflags)
 {
     while (e) {
         t_llelem* next = e->next;
+        // A long chain of fresh items is far past the caches: the lines of
+        // the next element and item load while this one is released.
+        if (next) {
+            __builtin_prefetch(next->next);
+            __builtin_prefetch(next->thing);
+        }
         elem_release(e, listflags);
         e = next;
     }
