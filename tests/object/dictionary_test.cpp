@@ -15,6 +15,7 @@
 #include "kiv/kernel.h"
 #include "kiv/attr_attrs.h"
 #include "kiv/string_object.h"
+#include "object/containers_internal.h"
 #include "object/dictionary_internal.h"
 #include "object/object_test_support.h"
 #include "support/atom_builders.h"
@@ -46,6 +47,28 @@ t_class* counted_class()
 }
 
 t_object* new_counted() { return (t_object*)object_alloc(counted_class()); }
+
+// ---- a client that keeps what it is told ----
+
+std::vector<std::string> g_heard;
+
+void listener_notify(t_object*, t_symbol*, t_symbol* msg, void*, void*)
+{
+    g_heard.push_back(msg->name);
+}
+
+t_object* new_listener()
+{
+    static t_class* c = [] {
+        t_class* k = class_new("dictionary_test_listener", nullptr, nullptr, sizeof(t_object),
+                               nullptr, 0);
+        class_addmethod(k, M(listener_notify), "notify", A_CANT, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    g_heard.clear();
+    return (t_object*)object_alloc(c);
+}
 
 t_symbol* K(const char* name) { return gensym(name); }
 
@@ -257,6 +280,60 @@ TEST_F(Dictionary, AtomListsOwnTheirObjectsUnlessTheFlagsSayNot)
             object_free(two);
         }
     }
+}
+
+// Entries ride in their own elements of the order list; reordering that
+// list by hand must still leave each entry and value freed exactly once.
+TEST_F(Dictionary, ReorderingTheOrderListByHandKeepsEveryEntryFreedOnce)
+{
+    for (const char* k : {"a", "b", "c", "d"})
+        dictionary_appendobject(d, K(k), new_counted());
+    linklist_swap(d->d_order, 0, 2);
+    EXPECT_EQ(ordered_keys(d), (std::vector<std::string>{"c", "b", "a", "d"}));
+    linklist_reverse(d->d_order);
+    EXPECT_EQ(ordered_keys(d), (std::vector<std::string>{"d", "a", "b", "c"}));
+    linklist_shuffle(d->d_order);
+    EXPECT_EQ(linklist_getsize(d->d_order), 4);
+    auto* first = (t_dictionary_entry*)linklist_getindex(d->d_order, 0);
+    linklist_objptrflags(d->d_order, first, OBJ_FLAG_REF);
+    EXPECT_EQ(linklist_getobjptrflags(d->d_order, first), OBJ_FLAG_REF);
+    linklist_objptrflags(d->d_order, first, 0);
+    // The order list may be handed an entry of another dictionary's making.
+    t_atom v;
+    atom_setlong(&v, 7);
+    t_dictionary_entry* stranger = dictionary_entry_new(K("e"), &v);
+    linklist_substitute(d->d_order, first, stranger);
+    dictionary_clear(d);  // the key table still names the old entry: start afresh
+    EXPECT_EQ(g_counted_freed, 3);
+    dictionary_entry_freevalue(first);
+    object_free(first);
+    EXPECT_EQ(g_counted_freed, 4);
+}
+
+// The containers free what they hold without the generic free's steps only
+// where those would find nothing: a value with a name or a client, however
+// deep, still gives up its name and tells the client.
+TEST_F(Dictionary, ANamedOrWatchedValueIsFreedInFullWithItsDictionary)
+{
+    std::string stem = unique_name("dictionary_test_watch");
+    t_symbol* ns = gensym(stem.c_str());
+    t_symbol* name = gensym((stem + "_name").c_str());
+    t_string* named = string_new("named");
+    ASSERT_EQ(object_register(ns, name, named), named);
+    t_atomarray* watched = atomarray_new(0, nullptr);
+    t_object* watcher = new_listener();
+    ASSERT_EQ(object_attach_byptr_register(watcher, watched, ns), 0);
+    t_dictionary* inner = dictionary_new();
+    t_atom a;
+    atom_setobj(&a, named);
+    dictionary_appendatom(inner, K("named"), &a);
+    dictionary_appendatomarray(inner, K("watched"), (t_object*)watched);
+    dictionary_appenddictionary(d, K("inner"), (t_object*)inner);
+    object_free(d);
+    d = nullptr;
+    EXPECT_EQ(object_findregistered(ns, name), nullptr);
+    EXPECT_EQ(g_heard, (std::vector<std::string>{"willfree", "free"}));
+    object_free(watcher);
 }
 
 // ---- getters ----

@@ -63,6 +63,9 @@ TEST(JsonReader, EscapesInStrings)
         {R"(["\u0001\u001f"])", "[\"\x01\x1f\"]"},
         // Raw, they are dropped.
         {"[\"a\x01" "b\x1f" "c\"]", "[\"abc\"]"},
+        // Also well into a long string, beside text taken many bytes at once.
+        {"[\"0123456789abcdefghij\x01klmnopqrstuvwxyz0123\xC2\xA0xyz\"]",
+         "[\"0123456789abcdefghijklmnopqrstuvwxyz0123\xC2\xA0xyz\"]"},
         {"[\x01" "1]", "[L1]"},
     };
     JsonReader r;
@@ -130,6 +133,7 @@ TEST(JsonReader, ErrorsAreDescribedWithLineCharacterAndExcerpt)
         {"5", "parsing object, possible missing initial '{' character: line=1, char=2, text='...5'"},
         {"{\nx", "parsing object: line=2, char=2, text='...{ x'"},
         {"{\r\n\r\n  x", "parsing object: line=3, char=4, text='...{ x'"},
+        {"{\n\r\t\n\t x", "parsing object: line=4, char=4, text='...{ x'"},
         {"{,}", "parsing object: line=1, char=3, text='...{,'"},
         {"[,]", "parsing array: line=1, char=3, text='...[,'"},
         {"[", "parsing array: line=1, char=2, text='...['"},
@@ -158,6 +162,8 @@ TEST(JsonReader, ErrorsAreDescribedWithLineCharacterAndExcerpt)
         {"[fals", "parsing boolean: line=1, char=6, text='...[fals'"},
         {"[nul]", "parsing null: line=1, char=6, text='...[nul]'"},
         {"[\"a\tb\"]", "parsing string, possible missing quote: line=1, char=5, text='...[\"a '"},
+        {"[\"aaaaaaaaaaaaaaaaaaaa\tb\"]",
+         "parsing string, possible missing quote: line=1, char=24, text='...[\"aaaaaaaaaaaaaaaaaaaa '"},
         {"{\"a\tb\":1}", "parsing key, possible missing quote: line=1, char=5, text='...{\"a '"},
         {R"(["\x"])", R"(parsing string, possible missing quote: line=1, char=5, text='...["\x')"},
         {R"(["\u12g4"])", R"(parsing unicode escape: line=1, char=8, text='...["\u12g')"},
@@ -274,6 +280,9 @@ TEST(JsonReader, KeysAreTheSymbolsOfTheirText)
         {R"({"a":1,"a\u0000b":2})", "{a:L2}"},
         {R"({"a\u0000b":1,"a":2})", "{a:L2}"},
         {R"({"ab":1,"a\u0000b":2,"ab":3})", "{ab:L3, a:L2}"},
+        // Alike in length and in their first and last eight bytes.
+        {R"({"abcdefgh1stuvwxyz":1,"abcdefgh2stuvwxyz":2,"abcdefgh1stuvwxyz":3})",
+         "{abcdefgh1stuvwxyz:L3, abcdefgh2stuvwxyz:L2}"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(r.parse(c.text, &out), 0) << c.text;
