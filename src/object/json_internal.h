@@ -43,6 +43,7 @@ struct t_jsonreader {
     uint32_t pendingsurrogate;
     int64_t depth;
     struct t_jsonreader_stack_entry* freeentries;  // popped entries kept for reuse
+    struct t_jsonreader_stack_entry* top;          // the stack's head entry, null when none
     // Keys recur in every box and line of a patcher: the symbols of those
     // seen so far, by a hash of their text, spare interning each again.
     struct t_jsonreader_key {

@@ -309,18 +309,13 @@ bool entry_append(t_jsonreader_stack_entry* e, const t_atom* a)
     return true;
 }
 
-// The stack is read-only and the reader's own, so its chain is read
-// directly: the top is looked at for every value and every byte that ends a
-// number.
-inline t_jsonreader_stack_entry* stack_top(t_jsonreader* x)
-{
-    t_llelem* e = x->stack ? x->stack->head : nullptr;
-    return e ? static_cast<t_jsonreader_stack_entry*>(e->thing) : nullptr;
-}
+// The top is looked at for every value and every byte that ends a number:
+// the reader keeps it at hand rather than reading it off the list.
+inline t_jsonreader_stack_entry* stack_top(t_jsonreader* x) { return x->top; }
 
 inline t_jsonreader_stack_entry* stack_below(t_jsonreader* x)
 {
-    t_llelem* e = x->stack && x->stack->head ? x->stack->head->next : nullptr;
+    t_llelem* e = x->top ? x->top->node->next : nullptr;
     return e ? static_cast<t_jsonreader_stack_entry*>(e->thing) : nullptr;
 }
 
@@ -348,10 +343,22 @@ bool push(t_jsonreader* x, int mode)
             return false;
         }
     }
-    e->node->thing = e;
-    e->node->flags = 0;
-    linklist_insertnodeindex(x->stack, e->node, 0);
+    // The stack is read-only and the reader's own, and only its head ever
+    // changes: it is linked there directly.
+    t_linklist* list = x->stack;
+    t_llelem* node = e->node;
+    node->thing = e;
+    node->flags = 0;
+    node->prev = nullptr;
+    node->next = list->head;
+    if (list->head)
+        list->head->prev = node;
+    else
+        list->tail = node;
+    list->head = node;
+    list->count++;
     e->nodelinked = 1;
+    x->top = e;
     return true;
 }
 
@@ -359,8 +366,10 @@ bool push(t_jsonreader* x, int mode)
 void drop_top(t_jsonreader* x, t_jsonreader_stack_entry* e)
 {
     e->argc = 0;
-    linklist_removenode(x->stack, e->node);
+    linklist_unlink(x->stack, e->node);
     e->nodelinked = 0;
+    t_llelem* head = x->stack->head;
+    x->top = head ? static_cast<t_jsonreader_stack_entry*>(head->thing) : nullptr;
     e->nextfree = x->freeentries;
     x->freeentries = e;
 }
@@ -697,6 +706,38 @@ bool buffer_append_run(t_jsonreader* x, const unsigned char* bytes, int64_t n)
 
 // ---- values ----
 
+// A patcher's numbers are mostly short decimals ("117.5"): with at most 15
+// digits the digits and the power of ten are both exact doubles, so their
+// quotient is the correctly rounded value, as from_chars would give.
+bool short_decimal(const char* first, const char* last, double* out)
+{
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    bool negative = first < last && *first == '-';
+    const char* p = first + (negative ? 1 : 0);
+    uint64_t digits = 0;
+    int count = 0;
+    int fraction = -1;
+    for (; p < last; p++) {
+        if (*p == '.') {
+            if (fraction >= 0)
+                return false;
+            fraction = 0;
+            continue;
+        }
+        if (*p < '0' || *p > '9' || ++count > 15)
+            return false;
+        digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+        if (fraction >= 0)
+            fraction++;
+    }
+    if (count == 0 || fraction < 0)
+        return false;
+    double v = static_cast<double>(digits) / kPowers[fraction];
+    *out = negative ? -v : v;
+    return true;
+}
+
 bool finish_number(t_jsonreader* x, int state)
 {
     const char* first = x->buffer;
@@ -710,6 +751,8 @@ bool finish_number(t_jsonreader* x, int state)
         if (r.ec == std::errc::result_out_of_range)
             v = *first == '-' ? LLONG_MIN : LLONG_MAX;
         atom_setlong(&a, v);
+    } else if (double d; state == 23 && short_decimal(first, last, &d)) {
+        atom_setfloat(&a, d);
     } else {
         double v = 0;
         auto r = std::from_chars(first, last, v);
@@ -949,6 +992,7 @@ extern "C" t_jsonreader* jsonreader_new(void)
     x->pendingsurrogate = 0;
     x->depth = 0;
     x->freeentries = nullptr;
+    x->top = nullptr;
     for (auto& k : x->keys) {
         k.symbol = nullptr;
         k.length = 0;
@@ -962,6 +1006,7 @@ extern "C" void jsonreader_free(t_jsonreader* x)
     if (x->stack)
         object_free(x->stack);
     x->stack = nullptr;
+    x->top = nullptr;
     if (x->buffer)
         sysmem_freeptr(x->buffer);
     x->buffer = nullptr;
@@ -1005,6 +1050,7 @@ extern "C" long jsonreader_parse_len(t_jsonreader* x, const char* text, t_atom_l
         object_free(x->stack);
     if (x->buffer)
         sysmem_freeptr(x->buffer);
+    x->top = nullptr;
     x->stack = linklist_new_readonly();
     x->buffer = sysmem_newptr(kBufferStart);
     x->bufferlength = 0;
@@ -1146,12 +1192,13 @@ extern "C" long jsonreader_parse_len(t_jsonreader* x, const char* text, t_atom_l
     }
     sysmem_arena_leave(&arena);
     x->result = rc;
-    t_jsonreader_stack_entry* top = x->stack ? stack_top(x) : nullptr;
+    t_jsonreader_stack_entry* top = stack_top(x);
     x->finalmode = top ? top->mode : -1;
     // The entries free what was built only when the result says it failed.
     if (x->stack)
         object_free(x->stack);
     x->stack = nullptr;
+    x->top = nullptr;
     free_entries(x);
     if (x->buffer)
         sysmem_freeptr(x->buffer);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "kernel/memory_internal.h"
@@ -41,6 +43,35 @@ TEST(JsonReader, ValuesBecomeAtomsOfTheSystemsOwnKinds)
         std::string out;
         EXPECT_EQ(r.parse(c.text, &out), 0) << c.text << ": " << out;
         EXPECT_EQ(out, c.value) << c.text;
+    }
+}
+
+// Every decimal reads as the nearest double, bit for bit, whichever way the
+// reader takes it: short ones, long ones, signs, zeros and exponents.
+TEST(JsonReader, DecimalsReadAsTheNearestDouble)
+{
+    const char* const numbers[] = {
+        "0.1", "0.3", "2.675", "-0.0", "1.", "117.0", "1212.5", "-779.25", "0.000001",
+        "123456789012345.6", "12345678901234.5", "999999999999999.9", "99999999999999.9",
+        "0.000000000000001", "0.00000000000001", "9007199254740993.0", "1.7976931348623157",
+        "4.9406564584124654", "1.5e-3", "2.5E+300", "-1.0e-310", "0.1234567890123456789",
+    };
+    for (const char* n : numbers) {
+        t_jsonreader* r = jsonreader_new();
+        ASSERT_NE(r, nullptr);
+        std::string text = std::string("[") + n + "]";
+        t_atom a;
+        ASSERT_EQ(jsonreader_parse(r, text.c_str(), &a), 0) << n;
+        long ac = 0;
+        t_atom* av = nullptr;
+        atomarray_getatoms(reinterpret_cast<t_atomarray*>(a.value.w_obj), &ac, &av);
+        ASSERT_EQ(ac, 1) << n;
+        ASSERT_EQ(av[0].type, A_FLOAT) << n;
+        double expected = strtod(n, nullptr);
+        EXPECT_EQ(memcmp(&av[0].value.w_float, &expected, sizeof expected), 0)
+            << n << ": " << av[0].value.w_float << " against " << expected;
+        object_free(a.value.w_obj);
+        object_free(r);
     }
 }
 
