@@ -49,6 +49,8 @@ struct t_jsonreader {
     struct t_jsonreader_key {
         t_symbol* symbol;
         int64_t length;
+        uint64_t head;  // the first and last eight bytes, as key_symbol takes them
+        uint64_t tail;
     } keys[128];
 };
 

@@ -42,6 +42,7 @@ std::once_flag g_reader_once;
 // writers of what was read stay far from the end of a thread's stack.
 constexpr int64_t kMaxDepth = 1024;
 constexpr int64_t kBufferStart = 8192;
+static_assert(kBufferStart >= 8, "key_symbol reads the first word");
 
 // ---- character classes ----
 enum {
@@ -808,18 +809,31 @@ t_symbol* key_symbol(t_jsonreader* x)
     const auto* b = reinterpret_cast<const unsigned char*>(x->buffer);
     const int64_t n = x->bufferlength;
     // The length and the first and last eight bytes tell a patcher's keys
-    // apart; a collision only costs the interning.
-    uint64_t head = 0;
+    // apart, and hold the whole of a key of up to sixteen. The buffer is
+    // never shorter than eight bytes and starts cleared, so its first word
+    // is always there to read; what lies past a shorter key is masked off.
+    uint64_t head;
+    memcpy(&head, b, 8);
+    if (n < 8) {
+        static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ||
+                          __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__,
+                      "the key's first bytes are found in the word");
+        if (n == 0)
+            head = 0;
+        else if (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
+            head &= (uint64_t(1) << (8 * n)) - 1;
+        else
+            head &= ~uint64_t(0) << (8 * (8 - n));
+    }
     uint64_t tail = 0;
-    memcpy(&head, b, static_cast<size_t>(n < 8 ? n : 8));
     if (n > 8)
         memcpy(&tail, b + n - 8, 8);
     uint64_t h = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^
                  (static_cast<uint64_t>(n) * 0x165667B19E3779F9ull);
     h ^= h >> 32;
     auto& slot = x->keys[(h ^ (h >> 29)) & (sizeof x->keys / sizeof x->keys[0] - 1)];
-    if (slot.symbol && slot.length == n &&
-        memcmp(slot.symbol->name, b, static_cast<size_t>(n)) == 0)
+    if (slot.symbol && slot.length == n && slot.head == head && slot.tail == tail &&
+        (n <= 16 || memcmp(slot.symbol->name, b, static_cast<size_t>(n)) == 0))
         return slot.symbol;
     t_symbol* s = gensym(x->buffer);
     bool plain = !(n >= 3 && b[0] == '-' && b[1] == '-' && b[2] == '-');
@@ -827,6 +841,8 @@ t_symbol* key_symbol(t_jsonreader* x)
         strcmp(s->name, x->buffer) == 0) {
         slot.symbol = s;
         slot.length = n;
+        slot.head = head;
+        slot.tail = tail;
     }
     return s;
 }
@@ -996,6 +1012,8 @@ extern "C" t_jsonreader* jsonreader_new(void)
     for (auto& k : x->keys) {
         k.symbol = nullptr;
         k.length = 0;
+        k.head = 0;
+        k.tail = 0;
     }
     return x;
 }
@@ -1052,7 +1070,8 @@ extern "C" long jsonreader_parse_len(t_jsonreader* x, const char* text, t_atom_l
         sysmem_freeptr(x->buffer);
     x->top = nullptr;
     x->stack = linklist_new_readonly();
-    x->buffer = sysmem_newptr(kBufferStart);
+    // Cleared: key_symbol reads its first word whatever the key's length.
+    x->buffer = sysmem_newptrclear(kBufferStart);
     x->bufferlength = 0;
     x->buffercapacity = kBufferStart;
     long rc = 0;

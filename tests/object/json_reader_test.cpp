@@ -311,6 +311,12 @@ TEST(JsonReader, KeysAreTheSymbolsOfTheirText)
         {R"({"a":1,"a\u0000b":2})", "{a:L2}"},
         {R"({"a\u0000b":1,"a":2})", "{a:L2}"},
         {R"({"ab":1,"a\u0000b":2,"ab":3})", "{ab:L3, a:L2}"},
+        // Alike in their first bytes, each read again from the keys at hand.
+        {R"({"":1,"a":2,"ab":3,"abcdefgh":4,"abcdefghi":5,"abcdefghj":6,"abcdefghijklmnop":7,)"
+         R"("abcdefghijklmnoq":8,"":11,"a":12,"ab":13,"abcdefgh":14,"abcdefghi":15,)"
+         R"("abcdefghj":16,"abcdefghijklmnop":17,"abcdefghijklmnoq":18})",
+         "{:L11, a:L12, ab:L13, abcdefgh:L14, abcdefghi:L15, abcdefghj:L16, "
+         "abcdefghijklmnop:L17, abcdefghijklmnoq:L18}"},
         // Alike in length and in their first and last eight bytes.
         {R"({"abcdefgh1stuvwxyz":1,"abcdefgh2stuvwxyz":2,"abcdefgh1stuvwxyz":3})",
          "{abcdefgh1stuvwxyz:L3, abcdefgh2stuvwxyz:L2}"},
