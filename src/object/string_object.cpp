@@ -23,12 +23,44 @@ char* copy_text(const char* text, size_t length)
     return block;
 }
 
+bool is_short(const t_string* x) { return x->s_text == x->s_short; }
+
 void replace_text(t_string* x, char* text, t_atom_long size)
 {
-    if (x->s_text)
+    if (x->s_text && !is_short(x))
         sysmem_freeptr(x->s_text);
     x->s_text = text;
     x->s_size = size;
+}
+
+// The text of a fresh string or clone: in the object when it fits.
+bool set_copy(t_string* x, const char* text, size_t length)
+{
+    if (length < sizeof x->s_short) {
+        memcpy(x->s_short, text, length);
+        x->s_short[length] = 0;
+        x->s_text = x->s_short;
+    } else {
+        x->s_text = copy_text(text, length);
+        if (!x->s_text)
+            return false;
+    }
+    x->s_size = (t_atom_long)length + 1;
+    return true;
+}
+
+// A block of size bytes holding the text so far: a short text moves out of
+// the object, which cannot grow.
+char* grown_block(t_string* x, t_atom_long size)
+{
+    if (!x->s_text)
+        return sysmem_newptr((unsigned long)size);
+    if (!is_short(x))
+        return sysmem_resizeptr(x->s_text, (unsigned long)size);
+    char* block = sysmem_newptr((unsigned long)size);
+    if (block)
+        memcpy(block, x->s_short, (size_t)x->s_size);
+    return block;
 }
 
 size_t text_length(const t_string* x) { return x->s_text ? strlen(x->s_text) : 0; }
@@ -44,14 +76,9 @@ extern "C" KIV_API t_string* string_new(const char* text)
         return nullptr;
     x->s_text = nullptr;
     x->s_size = 0;
-    if (text) {
-        size_t length = strlen(text);
-        x->s_text = copy_text(text, length);
-        if (!x->s_text) {
-            object_free(x);
-            return nullptr;
-        }
-        x->s_size = (t_atom_long)length + 1;
+    if (text && !set_copy(x, text, strlen(text))) {
+        object_free(x);
+        return nullptr;
     }
     return x;
 }
@@ -69,8 +96,7 @@ extern "C" KIV_API void string_append(t_string* x, const char* text)
     size_t more = strlen(text);
     if ((t_atom_long)(have + more) >= x->s_size) {
         t_atom_long size = x->s_size + (t_atom_long)more + 512;
-        char* block = x->s_text ? sysmem_resizeptr(x->s_text, (unsigned long)size)
-                                : sysmem_newptr((unsigned long)size);
+        char* block = grown_block(x, size);
         if (!block)
             return;  // the text stays as it was
         if (!x->s_text)
@@ -85,8 +111,7 @@ extern "C" KIV_API void string_reserve(t_string* x, long size)
 {
     if (!x || size <= x->s_size)
         return;
-    char* block = x->s_text ? sysmem_resizeptr(x->s_text, (unsigned long)size)
-                            : sysmem_newptr((unsigned long)size);
+    char* block = grown_block(x, size);
     if (!block)
         return;
     if (!x->s_text)
@@ -179,14 +204,9 @@ extern "C" t_string* string_clone(t_string* x)
     // The generic clone shares the source's block; the clone gets its own.
     y->s_text = nullptr;
     y->s_size = 0;
-    if (x->s_text) {
-        size_t length = strlen(x->s_text);
-        y->s_text = copy_text(x->s_text, length);
-        if (!y->s_text) {
-            object_free(y);
-            return nullptr;
-        }
-        y->s_size = (t_atom_long)length + 1;
+    if (x->s_text && !set_copy(y, x->s_text, strlen(x->s_text))) {
+        object_free(y);
+        return nullptr;
     }
     return y;
 }

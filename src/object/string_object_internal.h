@@ -7,8 +7,13 @@
 
 struct _string {
     t_object s_obj;
-    char* s_text;        // a sysmem_newptr block, null for a string made without text
+    char* s_text;        // a sysmem_newptr block or s_short, null for a string made without text
     t_atom_long s_size;  // bytes allocated for the text
+    // Past the published fields: a short text lives here, in the object's
+    // own block (s_text then points at it), so that most strings a patcher
+    // holds are one block rather than two. Its size still reads as the
+    // text's length and one.
+    char s_short[16];
 };
 
 KIV_STATIC_ASSERT(offsetof(t_string, s_text) == 32, "text after the header");

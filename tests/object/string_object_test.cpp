@@ -41,6 +41,31 @@ TEST(StringObject, CapacityIsTheLengthPlusOneThenGrowsBy512BeyondTheNeed)
     EXPECT_EQ(text_of(x.get()), "ab0123456789cd");
 }
 
+// Texts short enough live in the object; each change that needs more room,
+// or a new block, leaves the text whole and frees nothing twice.
+TEST(StringObject, ShortAndLongTextsGrowAndGoTheSameWay)
+{
+    const std::string fits(15, 'a');
+    const std::string longer(16, 'b');
+    for (const std::string& start : {std::string(), fits, longer}) {
+        String x(string_new(start.c_str()));
+        EXPECT_EQ(x->s_size, (t_atom_long)start.size() + 1);
+        string_append(x.get(), "!");
+        EXPECT_EQ(text_of(x.get()), start + "!");
+        String y(string_new(start.c_str()));
+        string_reserve(y.get(), 40);
+        EXPECT_EQ(text_of(y.get()), start);
+        String z(string_new(start.c_str()));
+        String copy((t_string*)object_clone((t_object*)z.get()));
+        string_setvaluetext(z.get(), "other");
+        EXPECT_EQ(text_of(copy.get()), start);
+        char* block = sysmem_newptr(8);
+        strcpy(block, "taken");
+        string_setptr(copy.get(), block);
+        EXPECT_EQ(string_getptr(copy.get()), block);
+    }
+}
+
 TEST(StringObject, StringWithoutTextActsAsEmpty)
 {
     String x(string_new(nullptr));
