@@ -65,6 +65,32 @@
 // ms, RapidJSON 10.5 ms) before, 5.03-5.07 (ours 54.7-55.3 ms, RapidJSON
 // 10.8-11.0 ms) after, three runs of each binary in turns. What is left is
 // the count of objects the data model holds per entry, element and string.
+//
+// Measured again (perf; the read timed in its two halves): parse 38 ms,
+// free 20 ms. Of the free, half was the generic object free's own steps for
+// each entry, string, atom array and list (creator list, extended header,
+// registry, scheduler, the two counted updates), which find nothing to do
+// for the containers' own children: the containers now free those of their
+// own classes with the class's free, the connection check and the block,
+// and anything with an extended header, a registration or a creator list
+// still through the generic free. The release of a list loads the next
+// element and item while it frees the one before. A dictionary entry now
+// carries its own list element, and a string of up to 15 bytes holds its
+// text in its own object: some 8% fewer bytes for this tree (1,125 chunks
+// against 1,220). In the reader: the stack's top is kept at hand, string
+// bodies are scanned sixteen bytes at a time, numbers are stepped through
+// in a tight loop and copied once, line breaks join the run of blanks,
+// short decimals are one exact division rather than from_chars, and keys
+// at hand are matched by their first and last words without a call. Tried,
+// not kept: blanks sixteen bytes at a time (most runs are a byte or none,
+// and it cost more than it saved), counting the indent after a line break
+// at once, copying atoms field by field, prefetching two elements ahead.
+// Ratio 5.20-5.24 (ours 61.8-62.1 ms, RapidJSON 11.9 ms) before, 3.98-4.02
+// (ours 46.3-46.8 ms, RapidJSON 11.6-11.7 ms) after, three runs of each
+// binary in turns; the patcher load and the writer gained a little too. The
+// free is now 12.5 ms and the parse 35 ms; what is left is making and
+// touching some 600,000 blocks (the object allocation and the arena's
+// words) and the automaton's step per structural byte.
 
 #include <benchmark/benchmark.h>
 
