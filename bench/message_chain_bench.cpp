@@ -70,6 +70,13 @@
 // binary's order 2.77-3.42 before and 2.54-2.76 after (load 3-9), where the
 // scattered heap still adds its misses. The untyped hop went from 6.3-6.7 ns
 // to 5.8-5.9.
+//
+// Small blocks now come from slabs of one size class, cut in order, so the
+// chain's objects lie side by side and so do their outlets, whatever the
+// benchmarks before it left behind. Three runs each, one after the other:
+// with the filter 2.55-3.62 before and 2.48-2.55 after; in the whole
+// binary's order (every benchmark before this one run first) 2.62-3.85
+// before and 2.48-2.55 after (ours 3.9-4.0 ns a hop, floor 1.57).
 
 #include <benchmark/benchmark.h>
 
