@@ -1,8 +1,8 @@
 // memory_blocks.cpp: plain blocks with their guard footer, the small-block
 // cache, the page-aligned debugging mode, guard-page blocks and page
-// protection. Every block of the
-// system and the plug-ins starts here, so an overrun or a bad pointer stops
-// the program at the first size query or free instead of spoiling the heap.
+// protection. Every block of the system and the plug-ins starts here, so an
+// overrun or a bad pointer stops the program at the first size query or free
+// instead of spoiling the heap.
 
 #include <malloc.h>
 #include <sys/mman.h>
@@ -444,7 +444,7 @@ constexpr size_t kCacheRedzone = 0;
 #endif
 
 // Slot strides: 16 apart up to 128 bytes, then a quarter of the size apart,
-// so no block wastes more than a fifth of its slot.
+// so that past 128 bytes no slot is more than a fifth unused.
 constexpr size_t kCacheStrides[] = {32,  48,  64,  80,  96,  112, 128, 160,
                                     192, 224, 256, 320, 384, 448, 512};
 constexpr unsigned kCacheClasses = sizeof kCacheStrides / sizeof kCacheStrides[0];
@@ -491,7 +491,6 @@ struct cache_slab {
     char* free;        // free blocks, linked through their first word
     uint32_t used;     // blocks out of the slab, including those on threads' lists
     uint32_t carved;   // offset of the first slot never handed out
-    uint32_t cls;
     bool listed;
 };
 // The first block's mark sits right after the header, so blocks are 16-byte
@@ -519,6 +518,8 @@ struct cache_global {
     std::mutex spare_lock;
     std::vector<void*> spares;
     std::atomic<long> slabs{0};
+    // Kept at its bound, so releasing a slab never allocates.
+    cache_global() { spares.reserve(kCacheSpareLimit); }
 };
 
 cache_global& cache()
@@ -561,8 +562,8 @@ void slab_list_remove(cache_class_state& cs, cache_slab* s)
     s->listed = false;
 }
 
-// A fresh slab for class c, under its lock, or null.
-cache_slab* slab_new(unsigned c)
+// A fresh slab, made under its class's lock, or null.
+cache_slab* slab_new()
 {
     cache_global& g = cache();
     void* mem = nullptr;
@@ -585,7 +586,6 @@ cache_slab* slab_new(unsigned c)
 #endif
     auto* s = new (mem) cache_slab{};
     s->carved = kSlabFirstSlot;
-    s->cls = c;
     g.slabs.fetch_add(1, std::memory_order_relaxed);
     return s;
 }
@@ -628,7 +628,7 @@ char* cache_take(unsigned c, unsigned want, unsigned* got)
     while (taken < want) {
         cache_slab* s = cs.partial;
         if (!s) {
-            s = slab_new(c);
+            s = slab_new();
             if (!s)
                 break;
             slab_list_add(cs, s);
