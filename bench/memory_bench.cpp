@@ -13,7 +13,10 @@
 // after, since it makes the same objects (the load's ratio to it rose from
 // 32-33 to 34-35 for that reason); the JSON read, whose blocks come from its
 // own arena, unchanged (55-56 ms). The load's peak resident memory went from
-// 216 MB to 183, the read's from 252 to 239.
+// 216 MB to 183, the read's from 252 to 239. Tried and not kept: lists of
+// 2 KB a class instead of 8 (the hop no better, the load 2% slower), and
+// counting the frees in progress per thread instead of with one locked add
+// on a shared word (the read 1-4% slower, not faster).
 
 #include <benchmark/benchmark.h>
 
