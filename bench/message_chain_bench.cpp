@@ -70,6 +70,16 @@
 // binary's order 2.77-3.42 before and 2.54-2.76 after (load 3-9), where the
 // scattered heap still adds its misses. The untyped hop went from 6.3-6.7 ns
 // to 5.8-5.9.
+//
+// Small blocks now come from slabs of one size class, cut in order, so the
+// chain's objects lie near each other and so do their outlets, whatever the
+// benchmarks before it left behind. Runs one after the other: with the
+// filter 2.55-3.62 before and 2.48-2.55 after (three each); in the whole
+// binary's order, or with every benchmark before this one run first,
+// 2.53-3.95 before and 2.48-2.97 after (six each; ours 3.9-4.7 ns a hop,
+// floor 1.57), the machine busy with other builds. The chain's hundred
+// objects now lie in 13 pages and their outlets in 6; what spread remains
+// comes from the blocks freed just before, which each thread reuses first.
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,8 @@
-// memory_blocks.cpp: plain blocks with their guard footer, the page-aligned
-// debugging mode, guard-page blocks and page protection. Every block of the
-// system and the plug-ins starts here, so an overrun or a bad pointer stops
-// the program at the first size query or free instead of spoiling the heap.
+// memory_blocks.cpp: plain blocks with their guard footer, the small-block
+// cache, the page-aligned debugging mode, guard-page blocks and page
+// protection. Every block of the system and the plug-ins starts here, so an
+// overrun or a bad pointer stops the program at the first size query or free
+// instead of spoiling the heap.
 
 #include <malloc.h>
 #include <sys/mman.h>
@@ -406,6 +407,404 @@ void arena_free(char* p)
     arena_chunk_release(arena_chunk_of(p));
 }
 
+// --- the small-block cache -------------------------------------------------
+//
+// Most blocks are a few dozen bytes: objects, outlets, entries, strings. From
+// the system allocator each cost a chunk header, the double footer and two
+// usable-size queries, and after a while of other work the blocks one
+// structure makes lie scattered over many pages. Small blocks are therefore
+// cut from aligned slabs that each serve one size class, and a freed block is
+// reused for the next of its class.
+//
+// Each thread keeps a short list of free blocks per class, so the common
+// make and free take no lock. A block may be freed on any thread: it joins
+// the freeing thread's list, since a free block of a class is as good as any
+// other. When a list grows past its bound, half of it goes back to the slabs
+// the blocks came from, under the class's lock; a slab whose blocks are all
+// back is released, so a long-lived structure does not keep slabs full of
+// holes, and a thread's lists go back when the thread ends.
+//
+// A block has the arena's layout: a mark with its size in the word before it
+// and the magic with its size in the word after it, so an overrun, a bad
+// pointer and a second free stop the program as they do for any block.
+
+constexpr size_t kSlabBytes = size_t(32) << 10;
+// Sizes served; a multiple of 16 less the mark and footer words.
+constexpr size_t kCacheMaxBlock = 496;
+constexpr uint64_t kCacheLive = 0x5C0BB1E5A11C0000ull;
+constexpr uint64_t kCacheFreed = 0x5C0BB1E5A1FF0000ull;
+static_assert(kCacheMaxBlock <= kArenaSizeBits, "the size fits the mark's bits");
+
+#if KIV_SANITIZE_BLOCKS
+// Room after each block that stays poisoned, so a write a little past a block
+// is reported where it happens rather than landing in its neighbour.
+constexpr size_t kCacheRedzone = 32;
+#else
+constexpr size_t kCacheRedzone = 0;
+#endif
+
+// Slot strides: 16 apart up to 128 bytes, then a quarter of the size apart,
+// so that past 128 bytes no slot is more than a fifth unused.
+constexpr size_t kCacheStrides[] = {32,  48,  64,  80,  96,  112, 128, 160,
+                                    192, 224, 256, 320, 384, 448, 512};
+constexpr unsigned kCacheClasses = sizeof kCacheStrides / sizeof kCacheStrides[0];
+static_assert(kCacheStrides[kCacheClasses - 1] == kCacheMaxBlock + 16, "the largest size fits");
+
+// The class of each size, by the size's 16-byte step.
+struct cache_class_table {
+    unsigned char of[(kCacheMaxBlock + 15) / 16 + 1];
+    constexpr cache_class_table() : of()
+    {
+        unsigned c = 0;
+        for (size_t step = 0; step < sizeof of; ++step) {
+            while (kCacheStrides[c] < step * 16 + 16)
+                ++c;
+            of[step] = static_cast<unsigned char>(c);
+        }
+    }
+};
+constexpr cache_class_table kCacheClassOf;
+
+unsigned cache_class(size_t n) { return kCacheClassOf.of[(n + 15) >> 4]; }
+
+size_t cache_stride(unsigned c) { return kCacheStrides[c] + kCacheRedzone; }
+
+// How many free blocks a thread keeps of a class: some 8 KB, at least 16;
+// a table, since every free asks.
+struct cache_keep_table {
+    unsigned of[kCacheClasses];
+    constexpr cache_keep_table() : of()
+    {
+        for (unsigned c = 0; c < kCacheClasses; ++c) {
+            size_t n = (size_t(8) << 10) / (kCacheStrides[c] + kCacheRedzone);
+            of[c] = static_cast<unsigned>(n < 16 ? 16 : n);
+        }
+    }
+};
+constexpr cache_keep_table kCacheKeep;
+
+unsigned cache_keep(unsigned c) { return kCacheKeep.of[c]; }
+
+struct cache_slab {
+    cache_slab* prev;  // on its class's list while it has free blocks
+    cache_slab* next;
+    char* free;        // free blocks, linked through their first word
+    uint32_t used;     // blocks out of the slab, including those on threads' lists
+    uint32_t carved;   // offset of the first slot never handed out
+    bool listed;
+};
+// The first block's mark sits right after the header, so blocks are 16-byte
+// aligned.
+constexpr size_t kSlabFirstSlot = 64 - kArenaHeaderBytes;
+static_assert(sizeof(cache_slab) <= kSlabFirstSlot, "the header fits before the first slot");
+
+cache_slab* cache_slab_of(const char* p)
+{
+    return reinterpret_cast<cache_slab*>(reinterpret_cast<uintptr_t>(p) &
+                                         ~static_cast<uintptr_t>(kSlabBytes - 1));
+}
+
+struct cache_class_state {
+    std::mutex lock;
+    cache_slab* partial = nullptr;  // slabs with free or uncut slots
+};
+
+// Emptied slabs wait here, up to a bound, so that a patcher freed and loaded
+// again does not give its pages to the system and fault them in again.
+constexpr size_t kCacheSpareLimit = 128;  // 4 MB
+
+struct cache_global {
+    cache_class_state classes[kCacheClasses];
+    std::mutex spare_lock;
+    std::vector<void*> spares;
+    std::atomic<long> slabs{0};
+    // Kept at its bound, so releasing a slab never allocates.
+    cache_global() { spares.reserve(kCacheSpareLimit); }
+};
+
+cache_global& cache()
+{
+    // Never destroyed: blocks are freed by static destructors too.
+    static cache_global* g = new cache_global;
+    return *g;
+}
+
+struct thread_cache {
+    char* head[kCacheClasses];
+    unsigned count[kCacheClasses];
+};
+
+// Read at every small allocation and free, as the arena is.
+thread_local thread_cache* s_cache __attribute__((tls_model("initial-exec"))) = nullptr;
+// Set once the thread's lists have gone back at its end: blocks made or freed
+// after that go straight to their slabs.
+thread_local bool s_cache_gone __attribute__((tls_model("initial-exec"))) = false;
+
+void slab_list_add(cache_class_state& cs, cache_slab* s)
+{
+    s->prev = nullptr;
+    s->next = cs.partial;
+    if (cs.partial)
+        cs.partial->prev = s;
+    cs.partial = s;
+    s->listed = true;
+}
+
+void slab_list_remove(cache_class_state& cs, cache_slab* s)
+{
+    if (s->prev)
+        s->prev->next = s->next;
+    else
+        cs.partial = s->next;
+    if (s->next)
+        s->next->prev = s->prev;
+    s->prev = s->next = nullptr;
+    s->listed = false;
+}
+
+// A fresh slab, made under its class's lock, or null.
+cache_slab* slab_new()
+{
+    cache_global& g = cache();
+    void* mem = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(g.spare_lock);
+        if (!g.spares.empty()) {
+            mem = g.spares.back();
+            g.spares.pop_back();
+        }
+    }
+    if (!mem)
+        mem = std::aligned_alloc(kSlabBytes, kSlabBytes);
+    if (!mem)
+        return nullptr;
+#if KIV_SANITIZE_BLOCKS
+    // Every byte but the header stays poisoned until it is handed out; the
+    // marks and links are written beside the poison.
+    ASAN_POISON_MEMORY_REGION(static_cast<char*>(mem) + sizeof(cache_slab),
+                              kSlabBytes - sizeof(cache_slab));
+#endif
+    auto* s = new (mem) cache_slab{};
+    s->carved = kSlabFirstSlot;
+    g.slabs.fetch_add(1, std::memory_order_relaxed);
+    return s;
+}
+
+void slab_release(cache_slab* s)
+{
+    cache_global& g = cache();
+    g.slabs.fetch_sub(1, std::memory_order_relaxed);
+    {
+        std::lock_guard<std::mutex> hold(g.spare_lock);
+        if (g.spares.size() < kCacheSpareLimit) {
+            g.spares.push_back(s);
+            return;
+        }
+    }
+#if KIV_SANITIZE_BLOCKS
+    ASAN_UNPOISON_MEMORY_REGION(s, kSlabBytes);
+#endif
+    raw_free(s);
+}
+
+// Up to want free blocks of class c from the slabs, linked in address order
+// within each slab; the count taken goes to *got.
+char* cache_take(unsigned c, unsigned want, unsigned* got)
+{
+    cache_class_state& cs = cache().classes[c];
+    const size_t stride = cache_stride(c);
+    char* first = nullptr;
+    char* last = nullptr;
+    unsigned taken = 0;
+    auto append = [&](char* p) {
+        if (last)
+            word_write(last, reinterpret_cast<uintptr_t>(p));
+        else
+            first = p;
+        last = p;
+        ++taken;
+    };
+    std::lock_guard<std::mutex> hold(cs.lock);
+    while (taken < want) {
+        cache_slab* s = cs.partial;
+        if (!s) {
+            s = slab_new();
+            if (!s)
+                break;
+            slab_list_add(cs, s);
+        }
+        while (taken < want && s->free) {
+            char* p = s->free;
+            s->free = reinterpret_cast<char*>(word_read(p));
+            ++s->used;
+            append(p);
+        }
+        while (taken < want && s->carved + stride <= kSlabBytes) {
+            char* p = reinterpret_cast<char*>(s) + s->carved + kArenaHeaderBytes;
+            s->carved += static_cast<uint32_t>(stride);
+            ++s->used;
+            append(p);
+        }
+        if (!s->free && s->carved + stride > kSlabBytes)
+            slab_list_remove(cs, s);
+    }
+    if (last)
+        word_write(last, 0);
+    *got = taken;
+    return first;
+}
+
+// Gives a list of free blocks of class c back to their slabs.
+void cache_give(unsigned c, char* list)
+{
+    cache_class_state& cs = cache().classes[c];
+    std::lock_guard<std::mutex> hold(cs.lock);
+    while (list) {
+        char* p = list;
+        list = reinterpret_cast<char*>(word_read(p));
+        cache_slab* s = cache_slab_of(p);
+        word_write(p, reinterpret_cast<uintptr_t>(s->free));
+        s->free = p;
+        if (--s->used == 0) {
+            if (s->listed)
+                slab_list_remove(cs, s);
+            slab_release(s);
+            continue;
+        }
+        if (!s->listed)
+            slab_list_add(cs, s);
+    }
+}
+
+void cache_flush(thread_cache* tc)
+{
+    for (unsigned c = 0; c < kCacheClasses; ++c) {
+        if (tc->head[c])
+            cache_give(c, tc->head[c]);
+        tc->head[c] = nullptr;
+        tc->count[c] = 0;
+    }
+}
+
+// Gives the thread's lists back when it ends.
+struct thread_cache_owner {
+    bool armed = false;
+    ~thread_cache_owner()
+    {
+        if (thread_cache* tc = s_cache) {
+            s_cache = nullptr;
+            s_cache_gone = true;
+            cache_flush(tc);
+            raw_free(tc);
+        }
+    }
+};
+thread_local thread_cache_owner s_cache_owner;
+
+thread_cache* thread_cache_make()
+{
+    if (s_cache_gone)
+        return nullptr;
+    auto* tc = static_cast<thread_cache*>(std::calloc(1, sizeof(thread_cache)));
+    if (!tc)
+        return nullptr;
+    s_cache_owner.armed = true;  // makes the owner, so its destructor runs
+    s_cache = tc;
+    return tc;
+}
+
+uint64_t cache_mark_word(uint64_t mark, size_t n) { return mark | n; }
+
+char* cache_hand_out(char* p, size_t n)
+{
+    word_write(p - 8, cache_mark_word(kCacheLive, n));
+    word_write(p + n, arena_footer(n));
+#if KIV_SANITIZE_BLOCKS
+    ASAN_UNPOISON_MEMORY_REGION(p, n);
+#endif
+    return p;
+}
+
+char* cache_new_slow(unsigned c, size_t n)
+{
+    thread_cache* tc = s_cache ? s_cache : thread_cache_make();
+    unsigned got = 0;
+    if (!tc) {
+        // The thread's lists are gone: one block straight from the slabs.
+        char* p = cache_take(c, 1, &got);
+        return p ? cache_hand_out(p, n) : nullptr;
+    }
+    char* list = cache_take(c, cache_keep(c) / 2, &got);
+    if (!list)
+        return nullptr;
+    tc->head[c] = reinterpret_cast<char*>(word_read(list));
+    tc->count[c] = got - 1;
+    return cache_hand_out(list, n);
+}
+
+// A block of n bytes from the cache, or null to take the plain path.
+inline char* cache_new(size_t n)
+{
+    unsigned c = cache_class(n);
+    thread_cache* tc = s_cache;
+    if (__builtin_expect(tc && tc->head[c], 1)) {
+        char* p = tc->head[c];
+        tc->head[c] = reinterpret_cast<char*>(word_read(p));
+        --tc->count[c];
+        return cache_hand_out(p, n);
+    }
+    return cache_new_slow(c, n);
+}
+
+// Whether p is a cache block; a freed one has lost its footer.
+bool cache_owns(const char* p)
+{
+    uint64_t mark = word_read(p - 8) & ~kArenaSizeBits;
+    if (mark == kCacheFreed)
+        memory_stop_footer(p);
+    return mark == kCacheLive;
+}
+
+size_t cache_size(const char* p)
+{
+    uint64_t n = word_read(p - 8) & kArenaSizeBits;
+    if (n == 0 || n > kCacheMaxBlock || word_read(p + n) != arena_footer(n))
+        memory_stop_footer(p);
+    return n;
+}
+
+void cache_free(char* p)
+{
+    size_t n = cache_size(p);
+    word_write(p - 8, cache_mark_word(kCacheFreed, n));
+#if KIV_SANITIZE_BLOCKS
+    ASAN_POISON_MEMORY_REGION(p, n);
+#endif
+    unsigned c = cache_class(n);
+    thread_cache* tc = s_cache;
+    if (!tc)
+        tc = thread_cache_make();
+    if (!tc) {
+        word_write(p, 0);
+        cache_give(c, p);
+        return;
+    }
+    word_write(p, reinterpret_cast<uintptr_t>(tc->head[c]));
+    tc->head[c] = p;
+    if (++tc->count[c] < cache_keep(c))
+        return;
+    // Half the list goes back to the slabs: the older half, whose blocks are
+    // the least likely to be in the cache.
+    unsigned keep = tc->count[c] / 2;
+    char* cut = tc->head[c];
+    for (unsigned i = 1; i < keep; ++i)
+        cut = reinterpret_cast<char*>(word_read(cut));
+    char* rest = reinterpret_cast<char*>(word_read(cut));
+    word_write(cut, 0);
+    tc->count[c] = keep;
+    cache_give(c, rest);
+}
+
 // --- page-aligned mode -----------------------------------------------------
 
 bool pagealign_wanted()
@@ -436,6 +835,8 @@ size_t block_size(char* p)
     char* start;
     if (ptrtable_find(s_pagealign_table, p, &start))
         return static_cast<size_t>(start + raw_usable(start) - p);
+    if (cache_owns(p))
+        return cache_size(p);
     if (arena_owns(p))
         return arena_size(p);
     return plain_size(p);
@@ -497,10 +898,16 @@ extern "C" KIV_API t_ptr sysmem_newptr(unsigned long size)
     if (size == 0)
         return nullptr;
     char* p = nullptr;
-    if (pagealign_wanted())
+    if (pagealign_wanted()) {
         p = pagealign_new(size);
-    else if (kiv_arena* a = s_arena; !a || !(p = arena_new(a, size)))
-        p = plain_new(size);
+    } else {
+        if (kiv_arena* a = s_arena)
+            p = arena_new(a, size);
+        if (!p && size <= kCacheMaxBlock)
+            p = cache_new(size);
+        if (!p)
+            p = plain_new(size);
+    }
     if (!p)
         cpost("sysmem_newptr: unable to allocate block of size %lu!\n", size);
     return p;
@@ -523,6 +930,8 @@ extern "C" KIV_API long sysmem_freeptr(void* ptr)
     char* start;
     if (ptrtable_remove(s_pagealign_table, ptr, &start))
         raw_free(start);
+    else if (cache_owns(static_cast<char*>(ptr)))
+        cache_free(static_cast<char*>(ptr));
     else if (arena_owns(static_cast<char*>(ptr)))
         arena_free(static_cast<char*>(ptr));
     else
@@ -557,6 +966,8 @@ extern "C" kiv_arena* sysmem_arena_pause(void)
 extern "C" void sysmem_arena_resume(kiv_arena* a) { s_arena = a; }
 
 extern "C" long sysmem_arena_chunks(void) { return s_arena_chunks.load(); }
+
+extern "C" long sysmem_cache_slabs(void) { return cache().slabs.load(); }
 
 extern "C" KIV_API long sysmem_ptrsize(void* ptr)
 {

@@ -1,0 +1,265 @@
+// memory_cache_test.cpp: small blocks from the per-thread cache: their sizes
+// at the class edges, reuse, blocks freed on other threads, slabs given back,
+// and the stops for overruns and second frees.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kernel/memory_internal.h"
+#include "kiv_build_settings.h"
+
+namespace {
+
+void fill(char* p, size_t n, int seed)
+{
+    for (size_t i = 0; i < n; ++i)
+        p[i] = static_cast<char>(i * 7 + seed);
+}
+
+bool filled(const char* p, size_t n, int seed)
+{
+    for (size_t i = 0; i < n; ++i) {
+        if (p[i] != static_cast<char>(i * 7 + seed))
+            return false;
+    }
+    return true;
+}
+
+// Each side of every class edge, the largest size the cache serves and the
+// first one past it.
+const unsigned long kEdgeSizes[] = {1,   8,   15,  16,  17,  32,  33,  112, 113, 128, 129,
+                                    240, 241, 304, 305, 432, 433, 495, 496, 497, 1000};
+
+const std::string kFooterStop = "sysmem_ptrsize: seems like pointer 0x[0-9a-f]+ has corrupted "
+                                "footer\nkiv: please forward crash log to " KIV_SUPPORT_ADDRESS;
+
+}  // namespace
+
+TEST(SysmemCache, SizesAtTheClassEdgesKeepTheirBytesBesideTheirNeighbours)
+{
+    // Many of each, so neighbouring slots are all live and written: a slot
+    // too small for its size would spoil its neighbour's bytes or footer.
+    std::vector<char*> blocks;
+    for (int round = 0; round < 40; ++round) {
+        for (unsigned long n : kEdgeSizes) {
+            char* p = sysmem_newptr(n);
+            ASSERT_NE(p, nullptr) << n;
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u) << n;
+            fill(p, n, static_cast<int>(blocks.size()));
+            blocks.push_back(p);
+        }
+    }
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        unsigned long n = kEdgeSizes[i % (sizeof kEdgeSizes / sizeof kEdgeSizes[0])];
+        ASSERT_EQ(sysmem_ptrsize(blocks[i]), static_cast<long>(n));
+        ASSERT_TRUE(filled(blocks[i], n, static_cast<int>(i))) << n;
+    }
+    for (char* p : blocks)
+        EXPECT_EQ(sysmem_freeptr(p), 0);
+}
+
+TEST(SysmemCache, AFreedBlockIsTheNextOfItsClass)
+{
+    char* p = sysmem_newptr(40);
+    sysmem_freeptr(p);
+    // 33 to 32 + 16 share a class with 40; a size of another class does not
+    // take the slot.
+    char* other = sysmem_newptr(200);
+    EXPECT_NE(other, p);
+    char* q = sysmem_newptr(33);
+    EXPECT_EQ(q, p);
+    EXPECT_EQ(sysmem_ptrsize(q), 33);
+    sysmem_freeptr(q);
+    sysmem_freeptr(other);
+}
+
+TEST(SysmemCache, ResizingAcrossClassesKeepsTheBytes)
+{
+    const unsigned long steps[] = {16, 17, 128, 129, 496, 497, 4000, 496, 100, 1, 33};
+    unsigned long old = 10;
+    char* p = sysmem_newptr(old);
+    fill(p, old, 3);
+    for (unsigned long to : steps) {
+        p = sysmem_resizeptrclear(p, to);
+        ASSERT_NE(p, nullptr);
+        ASSERT_EQ(sysmem_ptrsize(p), static_cast<long>(to));
+        ASSERT_TRUE(filled(p, old < to ? old : to, 3)) << old << " -> " << to;
+        for (unsigned long i = old; i < to; ++i)
+            ASSERT_EQ(p[i], 0) << old << " -> " << to << " at " << i;
+        fill(p, to, 3);
+        old = to;
+    }
+    sysmem_freeptr(p);
+}
+
+TEST(SysmemCache, BlocksFreedOnAnotherThreadGoBackAndTheirSlabsWithThem)
+{
+    const long before = sysmem_cache_slabs();
+    std::vector<char*> blocks;
+    // Made on one thread, freed on another, then both threads end: every
+    // slab the blocks took is given back, none twice.
+    std::thread maker([&] {
+        for (int i = 0; i < 20000; ++i) {
+            size_t n = 1 + static_cast<size_t>(i * 37) % 496;
+            char* p = sysmem_newptr(static_cast<unsigned long>(n));
+            ASSERT_NE(p, nullptr);
+            fill(p, n, i);
+            blocks.push_back(p);
+        }
+    });
+    maker.join();
+    EXPECT_GT(sysmem_cache_slabs(), before);
+    std::thread freer([&] {
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            size_t n = 1 + (i * 37) % 496;
+            ASSERT_TRUE(filled(blocks[i], n, static_cast<int>(i)));
+            sysmem_freeptr(blocks[i]);
+        }
+    });
+    freer.join();
+    EXPECT_EQ(sysmem_cache_slabs(), before);
+}
+
+TEST(SysmemCache, ThreadsMakingAndFreingEachOthersBlocksAtOnceLoseNone)
+{
+    // Two threads hand blocks to each other while both make more: the slabs'
+    // counts are kept under their class's lock, and each block is seen by
+    // exactly one free.
+    const long before = sysmem_cache_slabs();
+    constexpr int kRounds = 20000;
+    std::vector<char*> a_to_b(kRounds), b_to_a(kRounds);
+    std::atomic<int> a_made{0}, b_made{0};
+    auto worker = [&](std::vector<char*>& mine, std::atomic<int>& made, std::vector<char*>& theirs,
+                      std::atomic<int>& theirs_made, int seed) {
+        int freed = 0;
+        for (int i = 0; i < kRounds; ++i) {
+            char* p = sysmem_newptr(24);
+            fill(p, 24, seed);
+            mine[i] = p;
+            made.store(i + 1, std::memory_order_release);
+            while (freed < theirs_made.load(std::memory_order_acquire)) {
+                EXPECT_TRUE(filled(theirs[freed], 24, 1 - seed + 2));
+                sysmem_freeptr(theirs[freed++]);
+            }
+        }
+        while (freed < kRounds) {
+            if (freed < theirs_made.load(std::memory_order_acquire)) {
+                EXPECT_TRUE(filled(theirs[freed], 24, 1 - seed + 2));
+                sysmem_freeptr(theirs[freed++]);
+            }
+        }
+    };
+    std::thread a(worker, std::ref(a_to_b), std::ref(a_made), std::ref(b_to_a), std::ref(b_made), 2);
+    std::thread b(worker, std::ref(b_to_a), std::ref(b_made), std::ref(a_to_b), std::ref(a_made), 1);
+    a.join();
+    b.join();
+    EXPECT_EQ(sysmem_cache_slabs(), before);
+}
+
+TEST(SysmemCache, FreeingAPatchersWorthOfBlocksLeavesFewSlabs)
+{
+    // The thread keeps a bounded list of free blocks per class; the rest go
+    // back to their slabs, and a slab whose blocks are all back is released.
+    const long before = sysmem_cache_slabs();
+    std::vector<char*> blocks;
+    for (int i = 0; i < 50000; ++i)
+        blocks.push_back(sysmem_newptr(1 + static_cast<unsigned long>(i * 13) % 496));
+    EXPECT_GT(sysmem_cache_slabs(), before + 100);
+    for (char* p : blocks)
+        sysmem_freeptr(p);
+    // At most some 8 KB a class stays on this thread's lists, so no more
+    // slabs than the classes hold at once.
+    EXPECT_LE(sysmem_cache_slabs(), before + 15 * 2);
+}
+
+using SysmemCacheDeathTest = ::testing::Test;
+
+TEST(SysmemCacheDeathTest, AnOverrunStopsAtTheSizeQueryOrTheFree)
+{
+#if KIV_SANITIZE_BLOCKS
+    GTEST_SKIP() << "under AddressSanitizer the write itself is reported";
+#endif
+    // Any byte of the word after the block, at each side of a class edge.
+    for (unsigned long n : {1ul, 16ul, 17ul, 496ul}) {
+        for (unsigned long past = 0; past < 8; past += 7) {
+            EXPECT_DEATH(
+                {
+                    char* p = sysmem_newptr(n);
+                    p[n + past] = static_cast<char>(p[n + past] + 1);
+                    sysmem_freeptr(p);
+                },
+                kFooterStop)
+                << n << " + " << past;
+            EXPECT_DEATH(
+                {
+                    char* p = sysmem_newptr(n);
+                    p[n + past] = static_cast<char>(p[n + past] + 1);
+                    sysmem_ptrsize(p);
+                },
+                kFooterStop)
+                << n << " + " << past;
+        }
+    }
+}
+
+TEST(SysmemCacheDeathTest, ASecondFreeStopsThoughTheBlockWentBackToItsSlab)
+{
+    // Once on the thread's list, and once after the list gave it back.
+    EXPECT_DEATH(
+        {
+            char* p = sysmem_newptr(10);
+            sysmem_freeptr(p);
+            sysmem_freeptr(p);
+        },
+        kFooterStop);
+    EXPECT_DEATH(
+        {
+            char* keep = sysmem_newptr(10);  // holds the slab
+            (void)keep;
+            char* p = sysmem_newptr(10);
+            std::vector<char*> more;
+            for (int i = 0; i < 2000; ++i)
+                more.push_back(sysmem_newptr(10));
+            // Freed first, so it is among the older half that overflows.
+            sysmem_freeptr(p);
+            for (char* q : more)
+                sysmem_freeptr(q);
+            sysmem_freeptr(p);
+        },
+        kFooterStop);
+    EXPECT_DEATH(
+        {
+            char* p = sysmem_newptr(10);
+            sysmem_freeptr(p);
+            sysmem_ptrsize(p);
+        },
+        kFooterStop);
+}
+
+#if KIV_SANITIZE_BLOCKS
+TEST(SysmemCacheDeathTest, UnderAddressSanitizerAFreedBlockAndTheSlotsGapArePoisoned)
+{
+    EXPECT_DEATH(
+        {
+            char* p = sysmem_newptr(24);
+            sysmem_freeptr(p);
+            volatile char c = p[0];
+            (void)c;
+        },
+        "AddressSanitizer: use-after-poison");
+    EXPECT_DEATH(
+        {
+            char* p = sysmem_newptr(24);
+            char* q = sysmem_newptr(24);
+            (void)q;
+            p[40] = 1;
+        },
+        "AddressSanitizer: use-after-poison");
+}
+#endif
