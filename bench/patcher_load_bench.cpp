@@ -88,6 +88,22 @@
 // read dictionaries' freeing and the read itself, which alone take some 70
 // ms, nine times the direct making. A ratio of 15 needs those dictionaries
 // and the boxes' values obtained and freed in bulk.
+//
+// Measured again (perf, dwarf call graphs, the load alone): the boxes 46%,
+// the read dictionaries' freeing 13%, the JSON read 12%, the cords 11%, the
+// load bangs 5%. Still flat: no function of the boxes above a few per cent.
+// Cut: every attribute setting and every entry of a creation dictionary
+// asked its attribute for its setter and flags through a method lookup of
+// the attribute's class (a locked table walk each); the attribute classes'
+// own answers are now called directly for as long as nobody has replaced
+// them on those classes. Ratio 33.8-34.6 before, 33.2-33.3 after (load
+// 270-273 ms before, 255-259 ms after; three runs of each binary in turns).
+// What is left is the data model's count of objects: the class's eleven
+// defaults copied (four cloned arrays) into every read box dictionary, then
+// freed with it, and walked again by the creation dictionary's pass, about a
+// sixth of the load together; the dictionaries' linear key walks (find_entry
+// 8% self); and the read and its freeing, a quarter, which belong to the
+// dictionaries and the reader. The target of 15 is not reached.
 
 #include <benchmark/benchmark.h>
 
