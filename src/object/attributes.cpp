@@ -1147,7 +1147,13 @@ extern "C" void attr_init(void)
     attr_filter_clip_init();
     attr_filter_proc_init();
     ps_atom_long = gensym("atom_long");
-    s_attr_classes_own.store(true, std::memory_order_release);
+    // Only the first start-up may turn it on: a later one must not undo a
+    // replacement made in between.
+    static bool started = false;
+    if (!started) {
+        started = true;
+        s_attr_classes_own.store(true, std::memory_order_release);
+    }
 }
 
 extern "C" long attr_answers_directly(t_object* attr)
