@@ -96,13 +96,21 @@
 // asked its attribute for its setter and flags through a method lookup of
 // the attribute's class (a locked table walk each); the attribute classes'
 // own answers are now called directly for as long as nobody has replaced
-// them on those classes. Ratio 33.8-34.6 before, 33.2-33.3 after (load
-// 270-273 ms before, 255-259 ms after; three runs of each binary in turns).
-// What is left is the data model's count of objects: the class's eleven
-// defaults copied (four cloned arrays) into every read box dictionary, then
-// freed with it, and walked again by the creation dictionary's pass, about a
-// sixth of the load together; the dictionaries' linear key walks (find_entry
-// 8% self); and the read and its freeing, a quarter, which belong to the
+// them on those classes. And some forty names were still interned per box;
+// the dictionary class's name, asked of every box and cord entry, and a few
+// of the object box's are now interned once (32 per box left, most outside
+// the boxes: the reader's strings, the loader, the inlets). Ratio 33.6-34.2
+// before, 32.3-33.3 after (load 265-270 ms before, 254-259 ms after; three
+// runs of each binary in turns). Tried and not kept: reading a box's values
+// through the entries of its one key walk, and the prototype's keys walked
+// once instead of asked name by name: no change beyond noise.
+// What is left is the data model's count of objects (counted over a load
+// and its freeing, per box with its cord: 65 object allocations, 110 table
+// lookups, 87 dictionary key searches): the class's eleven defaults copied (four cloned arrays) into
+// every read box dictionary, then freed with it, and walked again by the
+// creation dictionary's pass (a third of the table lookups), about a sixth
+// of the load together; the dictionaries' linear key walks (find_entry 8%
+// self); and the read and its freeing, a quarter, which belong to the
 // dictionaries and the reader. The target of 15 is not reached.
 
 #include <benchmark/benchmark.h>
