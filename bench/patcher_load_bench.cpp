@@ -88,6 +88,30 @@
 // read dictionaries' freeing and the read itself, which alone take some 70
 // ms, nine times the direct making. A ratio of 15 needs those dictionaries
 // and the boxes' values obtained and freed in bulk.
+//
+// Measured again (perf, dwarf call graphs, the load alone): the boxes 46%,
+// the read dictionaries' freeing 13%, the JSON read 12%, the cords 11%, the
+// load bangs 5%. Still flat: no function of the boxes above a few per cent.
+// Cut: every attribute setting and every entry of a creation dictionary
+// asked its attribute for its setter and flags through a method lookup of
+// the attribute's class (a locked table walk each); the attribute classes'
+// own answers are now called directly for as long as nobody has replaced
+// them on those classes. And some forty names were still interned per box;
+// the dictionary class's name, asked of every box and cord entry, and a few
+// of the object box's are now interned once (32 per box left, most outside
+// the boxes: the reader's strings, the loader, the inlets). Ratio 33.6-34.2
+// before, 32.3-33.3 after (load 265-270 ms before, 254-259 ms after; three
+// runs of each binary in turns). Tried and not kept: reading a box's values
+// through the entries of its one key walk, and the prototype's keys walked
+// once instead of asked name by name: no change beyond noise.
+// What is left is the data model's count of objects (counted over a load
+// and its freeing, per box with its cord: 65 object allocations, 110 table
+// lookups, 87 dictionary key searches): the class's eleven defaults copied (four cloned arrays) into
+// every read box dictionary, then freed with it, and walked again by the
+// creation dictionary's pass (a third of the table lookups), about a sixth
+// of the load together; the dictionaries' linear key walks (find_entry 8%
+// self); and the read and its freeing, a quarter, which belong to the
+// dictionaries and the reader. The target of 15 is not reached.
 
 #include <benchmark/benchmark.h>
 

@@ -129,6 +129,8 @@ void walk_at_args(short ac, t_atom* av, Apply apply)
 // the message as before.
 t_atom_long attr_flags(t_object* attr)
 {
+    if (attr_answers_directly(attr))
+        return attr_getflags((t_attr*)attr);
     method m = zgetfn(attr, syms().getflags);
     if (m == (method)attr_getflags)
         return attr_getflags((t_attr*)attr);

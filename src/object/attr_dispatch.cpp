@@ -76,7 +76,7 @@ method attr_accessor(t_object* attr, t_symbol* kind)
 {
     if (!attr)
         return nullptr;
-    if (zgetfn(attr, syms().getmethod) == (method)attr_getmethod)
+    if (attr_answers_directly(attr) || zgetfn(attr, syms().getmethod) == (method)attr_getmethod)
         return attr_getmethod((t_attr*)attr, kind);
     return (method)object_method(attr, syms().getmethod, kind);
 }

@@ -67,6 +67,12 @@ void attr_filter_clip_init(void);
 void attr_filter_proc_init(void);
 // The messages every attribute class answers.
 void attr_setup_class(t_class* c);
+// Whether the attribute's class is one of ours with its own "getmethod" and
+// "getflags" in place: they may then be called directly. The class tables
+// report a method of those names added or replaced on any class (a null
+// selector: the class itself goes).
+long attr_answers_directly(t_object* attr);
+void attr_class_method_changed(t_class* c, t_symbol* sel);
 
 // Element size of a type symbol; 0, with a post, for an unknown type.
 long attribute_sizeof(t_symbol* type);

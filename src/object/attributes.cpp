@@ -3,6 +3,7 @@
 // its own, per thread) but answers the same messages, so code everywhere reads
 // and writes any attribute without knowing where the value lives.
 
+#include <atomic>
 #include <climits>
 #include <cstring>
 
@@ -20,6 +21,12 @@ t_class* s_attr_offset_class = nullptr;
 t_class* s_attr_offset_array_class = nullptr;
 t_class* s_attribute_class = nullptr;
 t_class* s_attribute_threadspecific_class = nullptr;
+
+// Whether the attribute classes still answer "getmethod" and "getflags" with
+// their own functions, so that a lookup of an attribute's accessor or flags,
+// made for every attribute setting, may call them without the method lookup.
+// A later change of either on one of those classes turns this off for good.
+std::atomic<bool> s_attr_classes_own{false};
 
 // The set filter's copy lives on the stack, so a filtered write never
 // allocates; longer writes are cut to this many values.
@@ -1140,4 +1147,34 @@ extern "C" void attr_init(void)
     attr_filter_clip_init();
     attr_filter_proc_init();
     ps_atom_long = gensym("atom_long");
+    // Only the first start-up may turn it on: a later one must not undo a
+    // replacement made in between.
+    static bool started = false;
+    if (!started) {
+        started = true;
+        s_attr_classes_own.store(true, std::memory_order_release);
+    }
+}
+
+extern "C" long attr_answers_directly(t_object* attr)
+{
+    if (!attr || attr->magic != KIV_OBJECT_MAGIC || !attr->messlist ||
+        !s_attr_classes_own.load(std::memory_order_acquire))
+        return 0;
+    t_class* c = object_class(attr);
+    return c && (c == s_attr_offset_class || c == s_attr_offset_array_class ||
+                 c == s_attribute_class || c == s_attribute_threadspecific_class);
+}
+
+extern "C" void attr_class_method_changed(t_class* c, t_symbol* sel)
+{
+    if (!c || !s_attr_classes_own.load(std::memory_order_acquire))
+        return;
+    if (c != s_attr_offset_class && c != s_attr_offset_array_class && c != s_attribute_class &&
+        c != s_attribute_threadspecific_class)
+        return;
+    static t_symbol* const getmethod = gensym("getmethod");
+    static t_symbol* const getflags = gensym("getflags");
+    if (!sel || sel == getmethod || sel == getflags)
+        s_attr_classes_own.store(false, std::memory_order_release);
 }

@@ -5,6 +5,7 @@
 
 #include "kernel/va_words.h"
 #include "kiv/kernel.h"
+#include "object/attr_internal.h"
 #include "object/object_internal.h"
 
 namespace {
@@ -75,6 +76,9 @@ extern "C" KIV_API t_max_err class_sticky(t_class* c, t_symbol* kind, t_symbol* 
     t_hashtab* table = extra_subtable(c, kind);
     if (!table)
         return -1;
+    static t_symbol* const methods = gensym("methods");
+    if (kind == methods)
+        attr_class_method_changed(c, name);
     return hashtab_store(table, name, o) ? -1 : 0;
 }
 

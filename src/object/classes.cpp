@@ -17,6 +17,7 @@
 #include "kernel/va_words.h"
 #include "kiv/kernel.h"
 #include "loader/pending.h"
+#include "object/attr_internal.h"
 #include "object/attributes_internal.h"
 #include "object/object_internal.h"
 #include "object/attr_attrs_internal.h"
@@ -311,6 +312,7 @@ extern "C" KIV_API t_max_err class_addmethod(t_class* c, method m, const char* n
         bug("class_addmethod: too many args!");
     va_end(ap);
 
+    attr_class_method_changed(c, entry.sel);
     t_method_object* old = class_methods_lookup(c, entry.sel);
     if (!(c->c_flags & CLASS_FLAG_METHODOBJECTS_ONLY) && c->c_messlist) {
         // A selector added again keeps its place in the list.
@@ -499,6 +501,7 @@ extern "C" KIV_API t_max_err class_free(t_class* c)
 {
     if (!c)
         return -2;
+    attr_class_method_changed(c, nullptr);
     // An alias or copy shares everything but its record with its source;
     // releasing the shared parts would pull them from under that class.
     if (c->c_flags & CLASS_FLAG_ALIAS) {

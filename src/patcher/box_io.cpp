@@ -8,6 +8,7 @@
 #include "kiv/jbox.h"
 #include "kernel/inlets_internal.h"
 #include "patcher/box_internal.h"
+#include "patcher/literal_symbols.h"
 #include "patcher/patcher_internal.h"
 
 namespace {
@@ -171,7 +172,7 @@ extern "C" void jbox_setinlet(t_jbox* b, t_object* x)
     b->firstin = x;
     if (!x)
         return;
-    if (method imbed = zgetfn(x, gensym("imbed"))) {
+    if (method imbed = zgetfn(x, KIV_SYM("imbed"))) {
         ((void (*)(t_object*, t_jbox*))imbed)(x, b);
         return;
     }

@@ -232,11 +232,11 @@ void eval_save(t_dictionary* d, t_object* patcher)
     atombuf_free(ab);
 }
 
-void eval_atoms(t_dictionary* d, const char* key)
+void eval_atoms(t_dictionary* d, t_symbol* key)
 {
     long ac = 0;
     t_atom* av = nullptr;
-    if (dictionary_getatoms(d, sym(key), &ac, &av) != 0 || ac < 1)
+    if (dictionary_getatoms(d, key, &ac, &av) != 0 || ac < 1)
         return;
     std::vector<t_atom> kept;
     oldtext_filter(ac, av, kept);
@@ -253,8 +253,8 @@ void restore_attributes(t_object* held, t_dictionary* d)
 {
     t_dictionary* sub = nullptr;
     for (int pass = 0; pass < 2; pass++) {
-        const char* key = pass == 0 ? "saved_object_attributes" : "frozen_object_attributes";
-        if (dictionary_getdictionary(d, sym(key), (t_object**)&sub) != 0 || !sub)
+        t_symbol* key = pass == 0 ? S("saved_object_attributes") : S("frozen_object_attributes");
+        if (dictionary_getdictionary(d, key, (t_object**)&sub) != 0 || !sub)
             continue;
         long n = 0;
         t_symbol** keys = nullptr;
@@ -585,7 +585,7 @@ void* jnewobj_new(t_symbol*, long argc, t_atom* argv)
     g_kiv_newest = nullptr;
     g_jnewobj_fresh_poundb.store(0);
 
-    eval_atoms(d, "save2");
+    eval_atoms(d, S("save2"));
     if (t_object* held = x->b.firstin)
         restore_attributes(held, d);
 

@@ -44,7 +44,7 @@ bool is_empty(t_symbol* s) { return !s || !s->name[0]; }
 
 t_dictionary* as_dictionary(t_object* o)
 {
-    return o && object_classname(o) == gensym("dictionary") ? reinterpret_cast<t_dictionary*>(o)
+    return o && object_classname(o) == KIV_SYM("dictionary") ? reinterpret_cast<t_dictionary*>(o)
                                                              : nullptr;
 }
 

@@ -14,6 +14,7 @@
 #include "kiv/dictionary.h"
 #include "kiv/string_object.h"
 #include "object/attr_access_test_support.h"
+#include "object/attr_internal.h"
 #include "support/atom_builders.h"
 #include "support/post_capture.h"
 
@@ -320,6 +321,26 @@ TEST(AttrDictionaryProcess, SetsEachAttributeInTheDictionarysOrder)
     EXPECT_EQ(f.x->nodict, 0);
     EXPECT_EQ(attr_dictionary_process(nullptr, d), -2);
     EXPECT_EQ(attr_dictionary_process(f.x, nullptr), -2);
+    object_free(d);
+}
+
+// The attribute classes' own flags and accessors are called without a method
+// lookup; one replaced afterwards must still be the one asked.
+t_atom_long flags_with_nodict(t_attr* a) { return a->flags | 0x10000000; }
+
+TEST(AttrDictionaryProcess, AFlagsMethodReplacedOnTheAttributeClassIsAsked)
+{
+    TargetFixture f;
+    t_class* offsets = class_findbyname(gensym("nobox"), gensym("attr_offset"));
+    ASSERT_NE(offsets, nullptr);
+    class_addmethod(offsets, (method)flags_with_nodict, "getflags", A_CANT, 0);
+    t_dictionary* d = dictionary_new();
+    dictionary_appendlong(d, gensym("count"), 4);
+    attr_dictionary_process(f.x, d);
+    class_addmethod(offsets, (method)attr_getflags, "getflags", A_CANT, 0);
+    EXPECT_EQ(f.x->count, 0);
+    attr_dictionary_process(f.x, d);
+    EXPECT_EQ(f.x->count, 4);
     object_free(d);
 }
 
