@@ -435,6 +435,16 @@ constexpr uint64_t kCacheLive = 0x5C0BB1E5A11C0000ull;
 constexpr uint64_t kCacheFreed = 0x5C0BB1E5A1FF0000ull;
 static_assert(kCacheMaxBlock <= kArenaSizeBits, "the size fits the mark's bits");
 
+// Under AddressSanitizer small blocks take the plain path unless a test of
+// the cache asks for it: the sanitizer's own allocator keeps freed blocks out
+// of use for a while and reports every leaked one, where the cache reuses a
+// slot at once and hides a leak inside a slab that still holds live blocks.
+#if KIV_SANITIZE_BLOCKS
+std::atomic<bool> s_cache_on{false};
+#else
+std::atomic<bool> s_cache_on{true};
+#endif
+
 #if KIV_SANITIZE_BLOCKS
 // Room after each block that stays poisoned, so a write a little past a block
 // is reported where it happens rather than landing in its neighbour.
@@ -903,7 +913,7 @@ extern "C" KIV_API t_ptr sysmem_newptr(unsigned long size)
     } else {
         if (kiv_arena* a = s_arena)
             p = arena_new(a, size);
-        if (!p && size <= kCacheMaxBlock)
+        if (!p && size <= kCacheMaxBlock && s_cache_on.load(std::memory_order_relaxed))
             p = cache_new(size);
         if (!p)
             p = plain_new(size);
@@ -964,6 +974,11 @@ extern "C" kiv_arena* sysmem_arena_pause(void)
 }
 
 extern "C" void sysmem_arena_resume(kiv_arena* a) { s_arena = a; }
+
+extern "C" long sysmem_cache_use(long on)
+{
+    return s_cache_on.exchange(on != 0) ? 1 : 0;
+}
 
 extern "C" long sysmem_arena_chunks(void) { return s_arena_chunks.load(); }
 

@@ -63,6 +63,10 @@ long sysmem_arena_chunks(void);
 // Slabs of the small-block cache that hold blocks, live or on a thread's
 // free lists, for tests.
 long sysmem_cache_slabs(void);
+// Whether new small blocks come from the cache (off under AddressSanitizer,
+// whose allocator finds more); returns the previous setting. Blocks already
+// made are freed the way they were made either way.
+long sysmem_cache_use(long on);
 
 }  // extern "C"
 

@@ -39,9 +39,20 @@ const unsigned long kEdgeSizes[] = {1,   8,   15,  16,  17,  32,  33,  112, 113,
 const std::string kFooterStop = "sysmem_ptrsize: seems like pointer 0x[0-9a-f]+ has corrupted "
                                 "footer\nkiv: please forward crash log to " KIV_SUPPORT_ADDRESS;
 
+// The sanitizer build keeps the cache off for the rest of the system; these
+// tests are about the cache, so they have it on in every build.
+class SysmemCache : public ::testing::Test {
+protected:
+    void SetUp() override { was_ = sysmem_cache_use(1); }
+    void TearDown() override { sysmem_cache_use(was_); }
+
+private:
+    long was_ = 0;
+};
+
 }  // namespace
 
-TEST(SysmemCache, SizesAtTheClassEdgesKeepTheirBytesBesideTheirNeighbours)
+TEST_F(SysmemCache, SizesAtTheClassEdgesKeepTheirBytesBesideTheirNeighbours)
 {
     // Many of each, so neighbouring slots are all live and written: a slot
     // too small for its size would spoil its neighbour's bytes or footer.
@@ -64,7 +75,7 @@ TEST(SysmemCache, SizesAtTheClassEdgesKeepTheirBytesBesideTheirNeighbours)
         EXPECT_EQ(sysmem_freeptr(p), 0);
 }
 
-TEST(SysmemCache, AFreedBlockIsTheNextOfItsClass)
+TEST_F(SysmemCache, AFreedBlockIsTheNextOfItsClass)
 {
     char* p = sysmem_newptr(40);
     sysmem_freeptr(p);
@@ -79,7 +90,7 @@ TEST(SysmemCache, AFreedBlockIsTheNextOfItsClass)
     sysmem_freeptr(other);
 }
 
-TEST(SysmemCache, ResizingAcrossClassesKeepsTheBytes)
+TEST_F(SysmemCache, ResizingAcrossClassesKeepsTheBytes)
 {
     const unsigned long steps[] = {16, 17, 128, 129, 496, 497, 4000, 496, 100, 1, 33};
     unsigned long old = 10;
@@ -98,7 +109,7 @@ TEST(SysmemCache, ResizingAcrossClassesKeepsTheBytes)
     sysmem_freeptr(p);
 }
 
-TEST(SysmemCache, BlocksFreedOnAnotherThreadGoBackAndTheirSlabsWithThem)
+TEST_F(SysmemCache, BlocksFreedOnAnotherThreadGoBackAndTheirSlabsWithThem)
 {
     const long before = sysmem_cache_slabs();
     std::vector<char*> blocks;
@@ -126,7 +137,7 @@ TEST(SysmemCache, BlocksFreedOnAnotherThreadGoBackAndTheirSlabsWithThem)
     EXPECT_EQ(sysmem_cache_slabs(), before);
 }
 
-TEST(SysmemCache, ThreadsMakingAndFreingEachOthersBlocksAtOnceLoseNone)
+TEST_F(SysmemCache, ThreadsMakingAndFreingEachOthersBlocksAtOnceLoseNone)
 {
     // Two threads hand blocks to each other while both make more: the slabs'
     // counts are kept under their class's lock, and each block is seen by
@@ -162,7 +173,7 @@ TEST(SysmemCache, ThreadsMakingAndFreingEachOthersBlocksAtOnceLoseNone)
     EXPECT_EQ(sysmem_cache_slabs(), before);
 }
 
-TEST(SysmemCache, FreeingAPatchersWorthOfBlocksLeavesFewSlabs)
+TEST_F(SysmemCache, FreeingAPatchersWorthOfBlocksLeavesFewSlabs)
 {
     // The thread keeps a bounded list of free blocks per class; the rest go
     // back to their slabs, and a slab whose blocks are all back is released.
@@ -178,9 +189,24 @@ TEST(SysmemCache, FreeingAPatchersWorthOfBlocksLeavesFewSlabs)
     EXPECT_LE(sysmem_cache_slabs(), before + 15 * 2);
 }
 
-using SysmemCacheDeathTest = ::testing::Test;
+TEST_F(SysmemCache, BlocksMadeEitherWayAreFreedAsTheyWereMadeWhateverTheSetting)
+{
+    char* cached = sysmem_newptr(40);
+    sysmem_cache_use(0);
+    char* plain = sysmem_newptr(40);
+    fill(cached, 40, 1);
+    fill(plain, 40, 2);
+    EXPECT_EQ(sysmem_ptrsize(cached), 40);
+    EXPECT_EQ(sysmem_ptrsize(plain), 40);
+    sysmem_freeptr(cached);
+    sysmem_cache_use(1);
+    EXPECT_TRUE(filled(plain, 40, 2));
+    sysmem_freeptr(plain);
+}
 
-TEST(SysmemCacheDeathTest, AnOverrunStopsAtTheSizeQueryOrTheFree)
+class SysmemCacheDeathTest : public SysmemCache {};
+
+TEST_F(SysmemCacheDeathTest, AnOverrunStopsAtTheSizeQueryOrTheFree)
 {
 #if KIV_SANITIZE_BLOCKS
     GTEST_SKIP() << "under AddressSanitizer the write itself is reported";
@@ -208,7 +234,7 @@ TEST(SysmemCacheDeathTest, AnOverrunStopsAtTheSizeQueryOrTheFree)
     }
 }
 
-TEST(SysmemCacheDeathTest, ASecondFreeStopsThoughTheBlockWentBackToItsSlab)
+TEST_F(SysmemCacheDeathTest, ASecondFreeStopsThoughTheBlockWentBackToItsSlab)
 {
     // Once on the thread's list, and once after the list gave it back.
     EXPECT_DEATH(
@@ -243,7 +269,7 @@ TEST(SysmemCacheDeathTest, ASecondFreeStopsThoughTheBlockWentBackToItsSlab)
 }
 
 #if KIV_SANITIZE_BLOCKS
-TEST(SysmemCacheDeathTest, UnderAddressSanitizerAFreedBlockAndTheSlotsGapArePoisoned)
+TEST_F(SysmemCacheDeathTest, UnderAddressSanitizerAFreedBlockAndTheSlotsGapArePoisoned)
 {
     EXPECT_DEATH(
         {

@@ -192,24 +192,15 @@ TEST(SysmemDeathTest, WritingPastTheEndStopsAtTheFree)
 
 TEST(SysmemDeathTest, FreeingTwiceStops)
 {
-    // A small block's mark says it is free.
-    EXPECT_DEATH(
-        {
-            char* p = sysmem_newptr(10);
-            sysmem_freeptr(p);
-            sysmem_freeptr(p);
-        },
-        "has corrupted footer");
 #if KIV_SANITIZE_BLOCKS
-    // For a larger one the allocator's own bookkeeping is asked first and
-    // knows the block is gone.
+    // The allocator's own bookkeeping is asked first and knows the block is gone.
     const char* expected = "AddressSanitizer";
 #else
     const char* expected = "has corrupted footer";
 #endif
     EXPECT_DEATH(
         {
-            char* p = sysmem_newptr(1000);
+            char* p = sysmem_newptr(10);
             sysmem_freeptr(p);
             sysmem_freeptr(p);
         },
@@ -218,8 +209,7 @@ TEST(SysmemDeathTest, FreeingTwiceStops)
 
 #if KIV_SANITIZE_BLOCKS
 // The footer is poisoned, so the first byte past the block is reported where
-// it is written, and so is one well past it: for a small block the gap
-// between slots is poisoned too.
+// it is written, and so is one well past it.
 TEST(SysmemDeathTest, UnderAddressSanitizerAnOverrunIsReportedAtTheWrite)
 {
     EXPECT_DEATH(
@@ -233,14 +223,6 @@ TEST(SysmemDeathTest, UnderAddressSanitizerAnOverrunIsReportedAtTheWrite)
         {
             char* p = sysmem_newptr(10);
             p[60] = 0;
-            sysmem_freeptr(p);
-        },
-        "AddressSanitizer: use-after-poison");
-    // A larger block comes from the allocator, whose own bounds report it.
-    EXPECT_DEATH(
-        {
-            char* p = sysmem_newptr(1000);
-            p[1050] = 0;
             sysmem_freeptr(p);
         },
         "AddressSanitizer: heap-buffer-overflow");
