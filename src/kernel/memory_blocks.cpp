@@ -380,22 +380,33 @@ char* arena_new(kiv_arena* a, size_t n)
     return p;
 }
 
-// Whether p is an arena block; a freed one stops here.
-bool arena_owns(const char* p)
+// Arena and cache blocks carry a mark with their size before them and the
+// magic with the size after them. Whether p carries the live mark; the freed
+// one stops the program with the line its kind gives.
+bool marked_owns(const char* p, uint64_t live, uint64_t freed, void (*stop)(const void*))
 {
     uint64_t mark = word_read(p - 8) & ~kArenaSizeBits;
-    if (mark == kArenaFreed)
-        memory_stop_badptr(p);
-    return mark == kArenaLive;
+    if (mark == freed)
+        stop(p);
+    return mark == live;
 }
 
-size_t arena_size(const char* p)
+// The size a marked block's mark gives, checked against its footer.
+size_t marked_size(const char* p, size_t most)
 {
     uint64_t n = word_read(p - 8) & kArenaSizeBits;
-    if (n == 0 || n > kArenaMaxBlock || word_read(p + n) != arena_footer(n))
+    if (n == 0 || n > most || word_read(p + n) != arena_footer(n))
         memory_stop_footer(p);
     return n;
 }
+
+// Whether p is an arena block; a freed one stops here.
+bool arena_owns(const char* p)
+{
+    return marked_owns(p, kArenaLive, kArenaFreed, memory_stop_badptr);
+}
+
+size_t arena_size(const char* p) { return marked_size(p, kArenaMaxBlock); }
 
 void arena_free(char* p)
 {
@@ -769,19 +780,10 @@ inline char* cache_new(size_t n)
 // Whether p is a cache block; a freed one has lost its footer.
 bool cache_owns(const char* p)
 {
-    uint64_t mark = word_read(p - 8) & ~kArenaSizeBits;
-    if (mark == kCacheFreed)
-        memory_stop_footer(p);
-    return mark == kCacheLive;
+    return marked_owns(p, kCacheLive, kCacheFreed, memory_stop_footer);
 }
 
-size_t cache_size(const char* p)
-{
-    uint64_t n = word_read(p - 8) & kArenaSizeBits;
-    if (n == 0 || n > kCacheMaxBlock || word_read(p + n) != arena_footer(n))
-        memory_stop_footer(p);
-    return n;
-}
+size_t cache_size(const char* p) { return marked_size(p, kCacheMaxBlock); }
 
 void cache_free(char* p)
 {

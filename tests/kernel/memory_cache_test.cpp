@@ -211,25 +211,22 @@ TEST_F(SysmemCacheDeathTest, AnOverrunStopsAtTheSizeQueryOrTheFree)
 #if KIV_SANITIZE_BLOCKS
     GTEST_SKIP() << "under AddressSanitizer the write itself is reported";
 #endif
-    // Any byte of the word after the block, at each side of a class edge.
+    // Any byte of the word after the block, at each side of a class edge,
+    // found by the free and by the size query.
+    const std::function<void(char*)> asks[] = {[](char* p) { sysmem_freeptr(p); },
+                                               [](char* p) { sysmem_ptrsize(p); }};
     for (unsigned long n : {1ul, 16ul, 17ul, 496ul}) {
         for (unsigned long past = 0; past < 8; past += 7) {
-            EXPECT_DEATH(
-                {
-                    char* p = sysmem_newptr(n);
-                    p[n + past] = static_cast<char>(p[n + past] + 1);
-                    sysmem_freeptr(p);
-                },
-                kFooterStop)
-                << n << " + " << past;
-            EXPECT_DEATH(
-                {
-                    char* p = sysmem_newptr(n);
-                    p[n + past] = static_cast<char>(p[n + past] + 1);
-                    sysmem_ptrsize(p);
-                },
-                kFooterStop)
-                << n << " + " << past;
+            for (size_t ask = 0; ask < 2; ++ask) {
+                EXPECT_DEATH(
+                    {
+                        char* p = sysmem_newptr(n);
+                        p[n + past] = static_cast<char>(p[n + past] + 1);
+                        asks[ask](p);
+                    },
+                    kFooterStop)
+                    << n << " + " << past << (ask ? ", size query" : ", free");
+            }
         }
     }
 }
