@@ -112,6 +112,22 @@
 // of the load together; the dictionaries' linear key walks (find_entry 8%
 // self); and the read and its freeing, a quarter, which belong to the
 // dictionaries and the reader. The target of 15 is not reached.
+//
+// Measured again (perf, dwarf call graphs, outermost load, shares of the run):
+// the boxes 40% (jbox_new 24%, the creation dictionary's pass 7%, the text's
+// evaluation 3%), the defaults' copy 7%, the cords 10%, the JSON read 11%,
+// the read dictionaries' freeing 6%, the load bangs 3%. Flat leaves: the
+// hashtab walks 8% self and their slots' locks 7% (the attribute tables,
+// the box ids, the class table by name), the dictionaries' key walks 7%. Cut:
+// each default asked whether the box dictionary already held its key, a
+// walk of all its entries each; the keys are now read once before the copy.
+// And the cord check's method name is interned once. Ratio 29.9-31.0 before,
+// 30.0-31.4 after (load 211-221 ms before, 212-217 ms after, three runs of
+// each binary in turns): below the noise. Tried and not kept: the box-id
+// table grown at one id a slot instead of two, no change. What is left
+// needs the containers: an append that skips the duplicate search when the
+// key is known absent, and lookups that take no lock where no writer can
+// run; and the data model's count of objects per box, as above.
 
 #include <benchmark/benchmark.h>
 

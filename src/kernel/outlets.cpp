@@ -109,7 +109,9 @@ bool outlet_check(t_outlet* x, void* receiver, bool report)
     t_symbol* type = x->o_type;
     if (!type)
         return true;
-    if (method checkin = zgetfn(r, gensym("checkin"))) {
+    // Asked at every cord a load makes.
+    static t_symbol* const ps_checkin = gensym("checkin");
+    if (method checkin = zgetfn(r, ps_checkin)) {
         if (as<t_checkin_fn>(checkin)(r, type) == 0)
             return true;
         if (report) {

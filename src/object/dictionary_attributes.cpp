@@ -54,11 +54,45 @@ t_max_err set_from_key(t_dictionary* d, t_symbol* key, t_symbol* attrname, t_obj
     return object_attr_setvalueof(obj, attrname, ac, av);
 }
 
+// The keys the dictionary held before the defaults came in, read in one walk:
+// each default asks whether its key is present, and a search per default
+// would walk all of the entries again. Past the room here, the dictionary is
+// asked as it is.
+struct PresentKeys {
+    t_symbol* keys[32];
+    long count = 0;
+    bool complete = true;
+
+    bool has(const t_dictionary* d, t_symbol* key) const
+    {
+        if (!complete) {
+            // Asked without conversion: a present string stays a string.
+            long ac = 0;
+            t_atom* av = nullptr;
+            return !dictionary_getatoms_ext(d, key, 0, &ac, &av);
+        }
+        for (long i = 0; i < count; i++)
+            if (keys[i] == key)
+                return true;
+        return false;
+    }
+};
+
+void present_key(void* item, void* arg)
+{
+    auto* k = (PresentKeys*)arg;
+    if (k->count < (long)(sizeof k->keys / sizeof k->keys[0]))
+        k->keys[k->count++] = dictionary_entry_getkey((t_dictionary_entry*)item);
+    else
+        k->complete = false;
+}
+
 struct DefaultsWalk {
     t_dictionary* d;
     t_class* c;
     t_object* patcher_defaults;
     t_object* global_defaults;
+    PresentKeys present;
 };
 
 void copy_default(void* item, void* arg)
@@ -66,10 +100,9 @@ void copy_default(void* item, void* arg)
     auto* e = (t_dictionary_entry*)item;
     auto* walk = (DefaultsWalk*)arg;
     t_symbol* key = dictionary_entry_getkey(e);
-    long ac = 0;
-    t_atom* av = nullptr;
-    // Present keys keep their values, strings included (no conversion).
-    if (!dictionary_getatoms_ext(walk->d, key, 0, &ac, &av))
+    // Present keys keep their values, strings included (no conversion). A
+    // prototype lists each key once, so the keys it adds are never asked.
+    if (!key || walk->present.has(walk->d, key))
         return;
     t_atom value;
     bool found = walk->patcher_defaults &&
@@ -211,7 +244,7 @@ extern "C" t_max_err dictionary_copyunique_defaults(t_dictionary* d, t_class* c)
     static t_symbol* const defaults = gensym("defaults");
     static t_symbol* const createoverridenprototype = gensym("createoverridenprototype");
 
-    DefaultsWalk walk = {d, c, nullptr, nullptr};
+    DefaultsWalk walk = {d, c, nullptr, nullptr, {}};
     t_dictionary* temporary = nullptr;
     if (t_object* patcher = poundP->thing) {
         t_object* found = nullptr;
@@ -221,8 +254,10 @@ extern "C" t_max_err dictionary_copyunique_defaults(t_dictionary* d, t_class* c)
         }
     }
     t_dictionary* prototype = temporary ? temporary : dictionary_prototypefromclass(c);
-    if (prototype)
+    if (prototype) {
+        dictionary_funall(d, (method)present_key, &walk.present);
         dictionary_funall(prototype, (method)copy_default, &walk);
+    }
     // The class keeps its own prototype.
     if (temporary)
         object_free(temporary);

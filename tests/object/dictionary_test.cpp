@@ -1180,6 +1180,60 @@ TEST_F(DictionaryAttributes, CopyuniqueDefaultsFillsMissingKeysFromThePrototype)
     EXPECT_EQ(dictionary_getentrycount(prototype), 3);
 }
 
+// The keys present before the copy are read once; a dictionary with more of
+// them than that list holds must still keep every present value, the last
+// ones included, and a present string stays a string.
+TEST_F(DictionaryAttributes, CopyuniqueDefaultsKeepsPresentKeysAtAnyCount)
+{
+    std::string name = unique_name("dictionary_test_many_defaults");
+    t_class* c = class_new(name.c_str(), nullptr, nullptr, sizeof(t_object) + 8, nullptr, 0);
+    class_register(gensym("nobox"), c);
+    t_dictionary* prototype = dictionary_prototypefromclass(c);
+    ASSERT_NE(prototype, nullptr);
+    dictionary_appendlong(prototype, K("first"), 1);
+    dictionary_appendlong(prototype, K("last"), 2);
+    dictionary_appendsym(prototype, K("absent"), K("given"));
+    dictionary_appendsym(prototype, K("str"), K("default"));
+
+    for (long count : {0L, 1L, 31L, 32L, 33L, 70L}) {
+        t_dictionary* box = dictionary_new();
+        std::vector<std::string> expected;
+        if (count > 0) {
+            dictionary_appendlong(box, K("first"), 10);
+            expected.push_back("first");
+        }
+        for (long i = 1; i < count - 1; i++) {
+            std::string key = "k" + std::to_string(i);
+            dictionary_appendlong(box, K(key.c_str()), i);
+            expected.push_back(key);
+        }
+        if (count > 1) {
+            dictionary_appendlong(box, K("last"), 20);
+            dictionary_appendstring(box, K("str"), "kept");
+            expected.push_back("last");
+            expected.push_back("str");
+        }
+        if (count == 0)
+            expected = {"first", "last"};
+        else if (count == 1)
+            expected.push_back("last");
+        expected.push_back("absent");
+        if (count <= 1)
+            expected.push_back("str");
+
+        EXPECT_EQ(dictionary_copyunique_defaults(box, c), 0) << count;
+        EXPECT_EQ(ordered_keys(box), expected) << count;
+        t_atom_long first = 0, last = 0;
+        dictionary_getlong(box, K("first"), &first);
+        dictionary_getlong(box, K("last"), &last);
+        EXPECT_EQ(first, count > 0 ? 10 : 1) << count;
+        EXPECT_EQ(last, count > 1 ? 20 : 2) << count;
+        EXPECT_EQ(dictionary_entryisstring(box, K("str")), count > 1 ? 1 : 0) << count;
+        object_free(box);
+    }
+    EXPECT_EQ(dictionary_getentrycount(prototype), 4);
+}
+
 t_dictionary* overriding_prototype(t_object*, t_class*)
 {
     t_dictionary* p = dictionary_new();
