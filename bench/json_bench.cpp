@@ -91,6 +91,22 @@
 // free is now 12.5 ms and the parse 35 ms; what is left is making and
 // touching some 600,000 blocks (the object allocation and the arena's
 // words) and the automaton's step per structural byte.
+//
+// Measured again (perf, BM_json_read): the reader's own loop is under a
+// third (the run of blanks after each line break and the action switch the
+// most of it), appending entries 7%, releasing the lists a tenth, and the
+// object allocation with its zeroing, the block cut and the class lookups
+// some 15%. An atom array of up to four atoms (a rectangle, the outlet
+// types, a cord's end) now holds them in its own block: two blocks fewer a
+// box and a cord. The read did not move (ratio 4.02-4.04 before, 3.97-4.09
+// after, three runs of each binary in turns; the patcher load gained, 30.4-
+// 31.2 before, 28.7-29.2 after): the bytes touched are about the same, as
+// the array's block grows by what the atoms' block held and is zeroed
+// whole. Tried, not kept: a string's own room of 48 bytes instead of 16,
+// which takes a box's text into its object (ratio 4.03-4.08 against 4.01-
+// 4.12): again a block fewer, the same bytes. So the count of blocks alone
+// is not what is left; the bytes each entry, list and string object holds
+// (header, element and guard words) and the automaton are.
 
 #include <benchmark/benchmark.h>
 

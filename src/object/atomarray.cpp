@@ -1,6 +1,7 @@
 // atomarray.cpp: the atom array class, a counted atom list as an object. Its
 // storage always holds exactly its count of atoms, so every change
-// reallocates; callers rely on getatoms pointing at exactly that many.
+// reallocates; callers rely on getatoms pointing at exactly that many. A few
+// atoms live in the array's own block instead of a block of their own.
 
 #include "object/atomarray_internal.h"
 
@@ -16,7 +17,13 @@ t_class* g_atomarray_class = nullptr;
 
 namespace {
 
+constexpr long kInlineAtoms = (long)(sizeof(((t_atomarray*)nullptr)->a_inline) / sizeof(t_atom));
+
 size_t atom_bytes(long count) { return sizeof(t_atom) * (size_t)count; }
+
+// The atoms sit in their own block exactly when there are more than the
+// array's own room holds; every change keeps it so.
+bool is_inline(const t_atomarray* x) { return x->av == x->a_inline; }
 
 // A new block holding the atoms, or null; the source may be the array's own
 // storage, which is therefore freed only after the copy.
@@ -30,10 +37,36 @@ t_atom* copy_block(long count, const t_atom* av)
 
 void release_storage(t_atomarray* x)
 {
-    if (x->av)
+    if (x->av && !is_inline(x))
         sysmem_freeptr(x->av);
     x->av = nullptr;
     x->ac = 0;
+}
+
+// Moves count atoms (which may be the array's own, in either place) into the
+// array's room, letting go of an outside block only once they are copied.
+void set_inline(t_atomarray* x, long count, const t_atom* av)
+{
+    memmove(x->a_inline, av, atom_bytes(count));
+    if (x->av && !is_inline(x))
+        sysmem_freeptr(x->av);
+    x->av = x->a_inline;
+    x->ac = count;
+}
+
+// Swaps the atoms of two arrays, each set still pointed at from its new
+// owner wherever it lives.
+void swap_storage(t_atomarray* x, t_atomarray* y)
+{
+    bool x_inline = is_inline(x);
+    bool y_inline = is_inline(y);
+    std::swap(x->ac, y->ac);
+    std::swap(x->av, y->av);
+    std::swap(x->a_inline, y->a_inline);
+    if (x_inline)
+        y->av = y->a_inline;
+    if (y_inline)
+        x->av = x->a_inline;
 }
 
 }  // namespace
@@ -114,6 +147,10 @@ extern "C" KIV_API t_max_err atomarray_setatoms(t_atomarray* x, long ac, t_atom*
         release_storage(x);
         return 0;
     }
+    if (ac <= kInlineAtoms) {
+        set_inline(x, ac, av);
+        return 0;
+    }
     t_atom* block = copy_block(ac, av);
     release_storage(x);
     if (!block)
@@ -134,12 +171,20 @@ extern "C" KIV_API t_max_err atomarray_appendatoms(t_atomarray* x, long ac, t_at
     // A new block rather than a resize: the appended atoms may come from the
     // storage being replaced.
     long total = (long)x->ac + ac;
+    if (total <= kInlineAtoms) {
+        // Within the room the old atoms stay put; the new ones, even when
+        // they are some of those, land past them.
+        memmove(x->a_inline + x->ac, av, atom_bytes(ac));
+        x->ac = total;
+        return 0;
+    }
     t_atom* block = copy_block(total, nullptr);
     if (!block)
         return -1;
     memcpy(block, x->av, atom_bytes((long)x->ac));
     memcpy(block + x->ac, av, atom_bytes(ac));
-    sysmem_freeptr(x->av);
+    if (!is_inline(x))
+        sysmem_freeptr(x->av);
     x->av = block;
     x->ac = total;
     return 0;
@@ -164,6 +209,12 @@ extern "C" KIV_API t_max_err atomarray_chuckindex(t_atomarray* x, long index)
     }
     memmove(x->av + index, x->av + index + 1, atom_bytes((long)x->ac - index - 1));
     x->ac--;
+    if (is_inline(x))
+        return 0;
+    if (x->ac <= kInlineAtoms) {
+        set_inline(x, (long)x->ac, x->av);
+        return 0;
+    }
     // Shrinking cannot lose the atoms: when the resize fails the old block
     // stays, one atom longer than needed.
     if (t_atom* smaller = (t_atom*)sysmem_resizeptr(x->av, (unsigned long)atom_bytes((long)x->ac)))
@@ -268,8 +319,7 @@ extern "C" t_max_err atomarray_deserializeblob(t_atomarray* x, long, const char*
     // Swapping the flags with the atoms keeps each set of objects with the
     // array that knows whether it owns them; the old ones go with parsed.
     t_atomarray* y = (t_atomarray*)parsed;
-    std::swap(x->ac, y->ac);
-    std::swap(x->av, y->av);
+    swap_storage(x, y);
     std::swap(x->flags, y->flags);
     object_free(y);
     for (t_atom_long i = 0; i < x->ac; i++)

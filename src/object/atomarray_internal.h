@@ -10,6 +10,12 @@ struct _atomarray {
     t_atom_long ac;
     t_atom* av;  // exactly ac atoms, null when empty
     t_atom_long flags;
+    // Past the published fields: up to this many atoms live here, in the
+    // array's own block (av then points at them), so that the short lists a
+    // patcher holds (rectangles, outlet types, cord ends) are one block
+    // rather than two. Growing past it moves the atoms to a block of their
+    // own; shrinking back within it moves them home.
+    t_atom a_inline[4];
 };
 
 KIV_STATIC_ASSERT(offsetof(t_atomarray, ac) == 32, "count after the header");

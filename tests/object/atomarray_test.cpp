@@ -155,8 +155,13 @@ TEST(Atomarray, SetAtomsOverwritesInPlaceOrReplacesTheStorage)
     t_atom three[] = {L(4), L(5), L(6)};
     EXPECT_EQ(atomarray_setatoms(x.get(), 3, three), 0);
     EXPECT_EQ(longs_of(x.get()), (Longs{4, 5, 6}));
+
+    // Past the array's own room the atoms get a block of exactly their size.
+    t_atom six[] = {L(1), L(2), L(3), L(4), L(5), L(6)};
+    EXPECT_EQ(atomarray_setatoms(x.get(), 6, six), 0);
+    EXPECT_EQ(longs_of(x.get()), (Longs{1, 2, 3, 4, 5, 6}));
     atomarray_getatoms(x.get(), &ac, &now);
-    EXPECT_EQ(sysmem_ptrsize(now), (long)(3 * sizeof(t_atom)));  // no spare room
+    EXPECT_EQ(sysmem_ptrsize(now), (long)(6 * sizeof(t_atom)));  // no spare room
 
     EXPECT_EQ(atomarray_setatoms(x.get(), 0, three), 0);
     EXPECT_EQ(atomarray_getsize(x.get()), 0);
@@ -362,4 +367,100 @@ TEST(Atomarray, BlobThatIsNotAnArrayLeavesTheArrayAsItWas)
     Array x = make({L(4)});
     atomarray_deserializeblob(x.get(), 9, "{\"a\":1}");
     EXPECT_EQ(longs_of(x.get()), (Longs{4}));
+}
+
+namespace {
+
+Longs counting(long from, long count)
+{
+    Longs out;
+    for (long i = 0; i < count; i++)
+        out.push_back(from + i);
+    return out;
+}
+
+Array make_counting(long from, long count)
+{
+    std::vector<t_atom> atoms;
+    for (t_atom_long v : counting(from, count))
+        atoms.push_back(L(v));
+    return make(atoms);
+}
+
+}  // namespace
+
+// A few atoms live in the array's own block, more in one of their own: every
+// change across that edge must carry the atoms over whole, including when
+// the atoms given are the array's own.
+TEST(Atomarray, ChangesAcrossTheOwnRoomKeepEveryAtom)
+{
+    const long kRoom = (long)(sizeof(((t_atomarray*)nullptr)->a_inline) / sizeof(t_atom));
+    for (long count = 1; count <= kRoom + 2; count++) {
+        // Set to count atoms, then append them all to themselves.
+        Array x = make({L(-1)});
+        Array source = make_counting(10, count);
+        long ac = 0;
+        t_atom* av = nullptr;
+        atomarray_getatoms(source.get(), &ac, &av);
+        ASSERT_EQ(atomarray_setatoms(x.get(), ac, av), 0);
+        EXPECT_EQ(longs_of(x.get()), counting(10, count)) << count;
+        atomarray_getatoms(x.get(), &ac, &av);
+        ASSERT_EQ(atomarray_appendatoms(x.get(), ac, av), 0);
+        Longs twice = counting(10, count);
+        Longs again = twice;
+        twice.insert(twice.end(), again.begin(), again.end());
+        EXPECT_EQ(longs_of(x.get()), twice) << count;
+
+        // Set to its own tail, which moves the atoms home when they fit.
+        atomarray_getatoms(x.get(), &ac, &av);
+        ASSERT_EQ(atomarray_setatoms(x.get(), count, av + count), 0);
+        EXPECT_EQ(longs_of(x.get()), counting(10, count)) << count;
+
+        // Chuck them one by one from the front, down to none.
+        for (long left = count; left > 0; left--) {
+            EXPECT_EQ(longs_of(x.get()), counting(10 + count - left, left)) << count;
+            atomarray_chuckindex(x.get(), 0);
+        }
+        EXPECT_EQ(atomarray_getsize(x.get()), 0);
+        atomarray_getatoms(x.get(), &ac, &av);
+        EXPECT_EQ(av, nullptr);
+    }
+}
+
+// The pointer getatoms hands out stays good while nothing changes, and an
+// in-place overwrite of the same count keeps it, on either side of the room.
+TEST(Atomarray, GetAtomsPointerSurvivesAnOverwriteOfTheSameCount)
+{
+    for (long count : {2L, 9L}) {
+        Array x = make_counting(1, count);
+        long ac = 0;
+        t_atom* before = nullptr;
+        atomarray_getatoms(x.get(), &ac, &before);
+        Array other = make_counting(50, count);
+        t_atom* av = nullptr;
+        atomarray_getatoms(other.get(), &ac, &av);
+        ASSERT_EQ(atomarray_setatoms(x.get(), ac, av), 0);
+        t_atom* now = nullptr;
+        atomarray_getatoms(x.get(), &ac, &now);
+        EXPECT_EQ(now, before) << count;
+        EXPECT_EQ(atom_getlong(before + count - 1), 50 + count - 1);
+    }
+}
+
+// The blob swaps the parsed atoms in: short and long sets on either side
+// must each end up pointed at from their new array, and the old ones freed
+// with the parsed one.
+TEST(Atomarray, BlobSwapsShortAndLongSetsIntoPlace)
+{
+    const char* texts[] = {"[1,2]", "[1,2,3,4,5,6,7]"};
+    for (long start : {2L, 8L})
+        for (const char* text : texts) {
+            Array x = make_counting(100, start);
+            ASSERT_EQ(atomarray_deserializeblob(x.get(), (long)strlen(text) + 1, text), 0);
+            Longs want = strlen(text) > 5 ? counting(1, 7) : counting(1, 2);
+            EXPECT_EQ(longs_of(x.get()), want) << start << text;
+            t_atom more = L(0);
+            ASSERT_EQ(atomarray_appendatom(x.get(), &more), 0);
+            EXPECT_EQ(atomarray_getsize(x.get()), (t_atom_long)want.size() + 1);
+        }
 }
