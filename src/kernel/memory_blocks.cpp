@@ -293,51 +293,62 @@ size_t arena_stride(size_t n)
 // next read of its size faults nothing in.
 constexpr size_t kArenaSpareLimit = (size_t(64) << 20) / kArenaChunkBytes;
 
-struct arena_spares {
+// Emptied aligned blocks (arena chunks, cache slabs) kept for reuse up to a
+// limit. Reserved at its limit, so giving a block back never allocates.
+struct spare_store {
     std::mutex lock;
-    std::vector<void*> chunks;
+    std::vector<void*> kept;
+    const size_t limit;
+    const size_t bytes;
+    spare_store(size_t most, size_t size) : limit(most), bytes(size) { kept.reserve(most); }
 };
 
-arena_spares& spares()
+// A kept block, or a fresh one aligned to its size; null when memory ran out.
+void* spare_take(spare_store& st)
+{
+    {
+        std::lock_guard<std::mutex> hold(st.lock);
+        if (!st.kept.empty()) {
+            void* block = st.kept.back();
+            st.kept.pop_back();
+            return block;
+        }
+    }
+    return std::aligned_alloc(st.bytes, st.bytes);
+}
+
+// Kept as it is (still poisoned under AddressSanitizer, as a fresh block is
+// once set up), or given back to the system past the limit.
+void spare_give(spare_store& st, void* block)
+{
+    {
+        std::lock_guard<std::mutex> hold(st.lock);
+        if (st.kept.size() < st.limit) {
+            st.kept.push_back(block);
+            return;
+        }
+    }
+#if KIV_SANITIZE_BLOCKS
+    ASAN_UNPOISON_MEMORY_REGION(block, st.bytes);
+#endif
+    raw_free(block);
+}
+
+spare_store& spares()
 {
     // Never destroyed: blocks may be freed by static destructors.
-    static arena_spares* s = new arena_spares;
+    static spare_store* s = new spare_store(kArenaSpareLimit, kArenaChunkBytes);
     return *s;
 }
 
-void* arena_chunk_obtain()
-{
-    {
-        arena_spares& sp = spares();
-        std::lock_guard<std::mutex> hold(sp.lock);
-        if (!sp.chunks.empty()) {
-            void* c = sp.chunks.back();
-            sp.chunks.pop_back();
-            return c;
-        }
-    }
-    return std::aligned_alloc(kArenaChunkBytes, kArenaChunkBytes);
-}
+void* arena_chunk_obtain() { return spare_take(spares()); }
 
 void arena_chunk_release(arena_chunk* chunk)
 {
     if (chunk->live.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
     s_arena_chunks.fetch_sub(1, std::memory_order_relaxed);
-    {
-        arena_spares& sp = spares();
-        std::lock_guard<std::mutex> hold(sp.lock);
-        if (sp.chunks.size() < kArenaSpareLimit) {
-            // Still poisoned past the header under AddressSanitizer, as a
-            // fresh chunk is.
-            sp.chunks.push_back(chunk);
-            return;
-        }
-    }
-#if KIV_SANITIZE_BLOCKS
-    ASAN_UNPOISON_MEMORY_REGION(chunk, kArenaChunkBytes);
-#endif
-    raw_free(chunk);
+    spare_give(spares(), chunk);
 }
 
 arena_chunk* arena_chunk_of(const char* p)
@@ -536,11 +547,8 @@ constexpr size_t kCacheSpareLimit = 128;  // 4 MB
 
 struct cache_global {
     cache_class_state classes[kCacheClasses];
-    std::mutex spare_lock;
-    std::vector<void*> spares;
+    spare_store spares{kCacheSpareLimit, kSlabBytes};
     std::atomic<long> slabs{0};
-    // Kept at its bound, so releasing a slab never allocates.
-    cache_global() { spares.reserve(kCacheSpareLimit); }
 };
 
 cache_global& cache()
@@ -587,16 +595,7 @@ void slab_list_remove(cache_class_state& cs, cache_slab* s)
 cache_slab* slab_new()
 {
     cache_global& g = cache();
-    void* mem = nullptr;
-    {
-        std::lock_guard<std::mutex> hold(g.spare_lock);
-        if (!g.spares.empty()) {
-            mem = g.spares.back();
-            g.spares.pop_back();
-        }
-    }
-    if (!mem)
-        mem = std::aligned_alloc(kSlabBytes, kSlabBytes);
+    void* mem = spare_take(g.spares);
     if (!mem)
         return nullptr;
 #if KIV_SANITIZE_BLOCKS
@@ -615,17 +614,7 @@ void slab_release(cache_slab* s)
 {
     cache_global& g = cache();
     g.slabs.fetch_sub(1, std::memory_order_relaxed);
-    {
-        std::lock_guard<std::mutex> hold(g.spare_lock);
-        if (g.spares.size() < kCacheSpareLimit) {
-            g.spares.push_back(s);
-            return;
-        }
-    }
-#if KIV_SANITIZE_BLOCKS
-    ASAN_UNPOISON_MEMORY_REGION(s, kSlabBytes);
-#endif
-    raw_free(s);
+    spare_give(g.spares, s);
 }
 
 // Up to want free blocks of class c from the slabs, linked in address order

@@ -59,12 +59,13 @@ t_llelem* linklist_index2ptr(t_linklist* x, long index);
 t_atom_long linklist_ptr2index(t_linklist* x, t_llelem* elem);
 t_llelem* linklist_objptr2nodeptr(t_linklist* x, void* item);
 
-// For the hashtab, which works on its slot lists' chains directly: take the
-// list's lock unless it is read-only (the answer says whether it was taken,
-// so a read-only change in between cannot unbalance the mutex), and link or
-// unlink an element while holding it.
+// For the hashtab and the JSON reader's stack, which work on their lists'
+// chains directly: take the list's lock unless it is read-only (the answer
+// says whether it was taken, so a read-only change in between cannot
+// unbalance the mutex), and link or unlink an element while holding it.
 long linklist_lock_enter(t_linklist* x);
 void linklist_lock_exit(t_linklist* x, long locked);
+void linklist_link_head(t_linklist* x, t_llelem* elem);
 void linklist_link_tail(t_linklist* x, t_llelem* elem);
 void linklist_unlink(t_linklist* x, t_llelem* elem);
 

@@ -346,18 +346,10 @@ bool push(t_jsonreader* x, int mode)
     }
     // The stack is read-only and the reader's own, and only its head ever
     // changes: it is linked there directly.
-    t_linklist* list = x->stack;
     t_llelem* node = e->node;
     node->thing = e;
     node->flags = 0;
-    node->prev = nullptr;
-    node->next = list->head;
-    if (list->head)
-        list->head->prev = node;
-    else
-        list->tail = node;
-    list->head = node;
-    list->count++;
+    linklist_link_head(x->stack, node);
     e->nodelinked = 1;
     x->top = e;
     return true;
@@ -1090,19 +1082,9 @@ extern "C" long jsonreader_parse_len(t_jsonreader* x, const char* text, t_atom_l
             // Runs of plain string bytes, of blanks between values and of the
             // bytes of a number take the same transitions byte after byte:
             // take them at once.
+            int64_t run = 0;
             if (state == 3) {
-                int64_t run = plain_run(bytes, pos, length);
-                if (run > 0) {
-                    if (!buffer_append_run(x, bytes + pos, run)) {
-                        reader_post("jsonreader_parse: out of memory");
-                        rc = -1;
-                        break;
-                    }
-                    pos += run;
-                    column += run;
-                    if (pos >= length)
-                        break;
-                }
+                run = plain_run(bytes, pos, length);
             } else if (kStates[state][C_SPACE] == state) {
                 // Line breaks between values count lines as the table step
                 // below does: a CR LF pair is one line.
@@ -1126,18 +1108,18 @@ extern "C" long jsonreader_parse_len(t_jsonreader* x, const char* text, t_atom_l
                 if (pos >= length)
                     break;
             } else if (is_number_state(state)) {
-                int64_t run = number_run(bytes, pos, length, &state);
-                if (run > 0) {
-                    if (!buffer_append_run(x, bytes + pos, run)) {
-                        reader_post("jsonreader_parse: out of memory");
-                        rc = -1;
-                        break;
-                    }
-                    pos += run;
-                    column += run;
-                    if (pos >= length)
-                        break;
+                run = number_run(bytes, pos, length, &state);
+            }
+            if (run > 0) {
+                if (!buffer_append_run(x, bytes + pos, run)) {
+                    reader_post("jsonreader_parse: out of memory");
+                    rc = -1;
+                    break;
                 }
+                pos += run;
+                column += run;
+                if (pos >= length)
+                    break;
             }
             unsigned char c = bytes[pos];
             if (!c)

@@ -382,6 +382,8 @@ extern "C" void linklist_lock_exit(t_linklist* x, long locked)
         systhread_mutex_unlock(x->lock);
 }
 
+extern "C" void linklist_link_head(t_linklist* x, t_llelem* e) { link_before(x, e, x->head); }
+
 extern "C" void linklist_link_tail(t_linklist* x, t_llelem* e)
 {
     e->next = nullptr;
