@@ -9,6 +9,7 @@
 
 #include "kiv/kernel.h"
 #include "object/object_test_support.h"
+#include "support/kept_classes.h"
 
 struct Target {
     t_object ob;
@@ -141,13 +142,8 @@ inline void listener_notify(Listener* x, t_symbol*, t_symbol* msg, void* sender,
 
 inline t_class* listener_class()
 {
-    static t_class* c = [] {
-        t_class* k = class_new("attr_access_listener", nullptr, nullptr, sizeof(Listener),
-                               nullptr, 0);
-        class_addmethod(k, M(listener_notify), "notify", A_CANT, 0);
-        class_register(gensym("nobox"), k);
-        return k;
-    }();
+    static t_class* c = test_nobox_class("attr_access_listener", sizeof(Listener),
+                                         M(listener_notify), "notify", A_CANT);
     return c;
 }
 

@@ -19,6 +19,7 @@
 #include "object/dictionary_internal.h"
 #include "object/object_test_support.h"
 #include "support/atom_builders.h"
+#include "support/kept_classes.h"
 #include "support/post_capture.h"
 #include "support/syslog_capture.h"
 
@@ -59,13 +60,8 @@ void listener_notify(t_object*, t_symbol*, t_symbol* msg, void*, void*)
 
 t_object* new_listener()
 {
-    static t_class* c = [] {
-        t_class* k = class_new("dictionary_test_listener", nullptr, nullptr, sizeof(t_object),
-                               nullptr, 0);
-        class_addmethod(k, M(listener_notify), "notify", A_CANT, 0);
-        class_register(gensym("nobox"), k);
-        return k;
-    }();
+    static t_class* c = test_nobox_class("dictionary_test_listener", sizeof(t_object),
+                                         M(listener_notify), "notify", A_CANT);
     g_heard.clear();
     return (t_object*)object_alloc(c);
 }
@@ -816,13 +812,8 @@ t_max_err fakepatcher_newobject(FakePatcher* x, t_symbol*, long ac, t_atom* av, 
 
 t_class* fakepatcher_class()
 {
-    static t_class* c = [] {
-        t_class* k = class_new("dictionary_test_patcher", nullptr, nullptr, sizeof(FakePatcher),
-                               nullptr, 0);
-        class_addmethod(k, M(fakepatcher_newobject), "newobject", A_GIMMEBACK, 0);
-        class_register(gensym("nobox"), k);
-        return k;
-    }();
+    static t_class* c = test_nobox_class("dictionary_test_patcher", sizeof(FakePatcher),
+                                         M(fakepatcher_newobject), "newobject", A_GIMMEBACK);
     return c;
 }
 
@@ -1059,6 +1050,14 @@ struct DictionaryAttributes : Dictionary {
         object_free(x);
         Dictionary::TearDown();
     }
+    // A fresh class of its own, so its prototype starts empty.
+    t_class* fresh_class(const char* stem)
+    {
+        std::string name = unique_name(stem);
+        t_class* c = class_new(name.c_str(), nullptr, nullptr, sizeof(t_object) + 8, nullptr, 0);
+        class_register(gensym("nobox"), c);
+        return c;
+    }
     Knob* x = nullptr;
 };
 
@@ -1155,9 +1154,7 @@ TEST_F(DictionaryAttributes, ApplyattributesTakesTheFirstKeyThatFits)
 
 TEST_F(DictionaryAttributes, CopyuniqueDefaultsFillsMissingKeysFromThePrototype)
 {
-    std::string name = unique_name("dictionary_test_defaults");
-    t_class* c = class_new(name.c_str(), nullptr, nullptr, sizeof(t_object) + 8, nullptr, 0);
-    class_register(gensym("nobox"), c);
+    t_class* c = fresh_class("dictionary_test_defaults");
     t_dictionary* prototype = dictionary_prototypefromclass(c);
     ASSERT_NE(prototype, nullptr);
     t_dictionary* inner = dictionary_new();
@@ -1185,9 +1182,7 @@ TEST_F(DictionaryAttributes, CopyuniqueDefaultsFillsMissingKeysFromThePrototype)
 // ones included, and a present string stays a string.
 TEST_F(DictionaryAttributes, CopyuniqueDefaultsKeepsPresentKeysAtAnyCount)
 {
-    std::string name = unique_name("dictionary_test_many_defaults");
-    t_class* c = class_new(name.c_str(), nullptr, nullptr, sizeof(t_object) + 8, nullptr, 0);
-    class_register(gensym("nobox"), c);
+    t_class* c = fresh_class("dictionary_test_many_defaults");
     t_dictionary* prototype = dictionary_prototypefromclass(c);
     ASSERT_NE(prototype, nullptr);
     dictionary_appendlong(prototype, K("first"), 1);

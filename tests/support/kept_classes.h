@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kiv/classes.h"
+#include "kiv/symbols.h"
 
 inline t_class* test_keepclass(t_class* c)
 {
@@ -18,4 +19,16 @@ inline t_class* test_keepclass(t_class* c)
         kept.push_back(c);
     }
     return c;
+}
+
+// A "nobox" class of the given instance size with one method and no
+// constructor of its own, for tests that make their instances with
+// object_alloc.
+inline t_class* test_nobox_class(const char* name, long size, method m, const char* selector,
+                                 short argtype)
+{
+    t_class* k = class_new(name, nullptr, nullptr, size, nullptr, 0);
+    class_addmethod(k, m, selector, argtype, 0);
+    class_register(gensym("nobox"), k);
+    return k;
 }
