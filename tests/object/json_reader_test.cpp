@@ -200,6 +200,23 @@ TEST(JsonReader, ErrorsAreDescribedWithLineCharacterAndExcerpt)
         {R"(["\u12g4"])", R"(parsing unicode escape: line=1, char=8, text='...["\u12g')"},
         {R"({"a":1,})", R"(key expected, possible extra comma or missing '}': line=1, char=9, )"
                         R"(text='...{"a":1,}')"},
+        // Right after line breaks and their indent, as a saved patcher has them.
+        {"{\"a\":1,\n\t\t\t}",
+         R"(key expected, possible extra comma or missing '}': line=2, char=5, )"
+         R"(text='...{"a":1, }')"},
+        {"{\"a\"\n\t:\n\t\t1\n\t,\n\t\"b\" x",
+         R"(':' character expected after key: line=5, char=7, text='...{"a" : 1 , "b" x')"},
+        {"[\r\n\t\t\"x\"\r\n\t]x", R"(',' or ']' or '}' character expected: line=3, char=4, )"
+                                    R"(text='...[ "x" ]x')"},
+        {"{\n\t\"a\tb\" : 1}", "parsing key, possible missing quote: line=2, char=5, text='...{ \"a '"},
+        {"{\n\t\"a\" : \"b\"\n\t\"c\"",
+         R"(',' or '}' character expected after value for key 'a': line=3, char=3, )"
+         R"(text='...{ "a" : "b" "')"},
+        // The text ends inside the blanks, or a string, after a line break.
+        {"{\"a\" : [1,\n\t\t", R"(value expected in array, possible extra comma or missing ']': )"
+                                  R"(line=2, char=3, text='...{"a" : [1, ')"},
+        {"{\n\t\"ab", "parsing key, possible missing quote: line=2, char=5, text='...{ \"ab'"},
+        {"[\n\t\"", "parsing string, possible missing quote: line=2, char=3, text='...[ \"'"},
     };
     JsonReader r;
     for (const auto& c : cases) {
@@ -207,6 +224,25 @@ TEST(JsonReader, ErrorsAreDescribedWithLineCharacterAndExcerpt)
         EXPECT_EQ(r.parse(c.text, &out), -1) << c.text;
         EXPECT_EQ(out, c.description) << c.text;
     }
+}
+
+// Indents of more tabs than a word holds, at every depth of nesting.
+TEST(JsonReader, DeepIndentsCountEveryTabAndLine)
+{
+    std::string text;
+    const int depth = 20;
+    for (int i = 0; i < depth; i++)
+        text += "[\n" + std::string(static_cast<size_t>(i + 1), '\t');
+    std::string ok = text + "\"x\"";
+    for (int i = depth; i > 0; i--)
+        ok += "\n" + std::string(static_cast<size_t>(i - 1), '\t') + "]";
+    JsonReader r;
+    std::string out;
+    EXPECT_EQ(r.parse(ok, &out), 0);
+    EXPECT_EQ(out, std::string(depth, '[') + "\"x\"" + std::string(depth, ']'));
+    EXPECT_EQ(r.parse(text + "1 2", &out), -1);
+    EXPECT_EQ(out.substr(0, out.find(", text=")),
+              "',' or ']' character expected in array: line=21, char=24");
 }
 
 TEST(JsonReader, TheExcerptEndsAtTheErrorAndHoldsAtMost65Bytes)
