@@ -107,6 +107,20 @@
 // 4.12): again a block fewer, the same bytes. So the count of blocks alone
 // is not what is left; the bytes each entry, list and string object holds
 // (header, element and guard words) and the automaton are.
+//
+// Measured again (perf annotate, BM_json_read): the reader's own function is
+// a quarter of the read; of its samples the run of blanks a sixth, the class
+// lookup after it a tenth and the action switch's jump a fourteenth. This
+// machine gives perf no hardware counters, so samples land on the
+// instruction after a stall, and those three sit right after loads. Tried,
+// not kept, as neither moved the figures: the indent after a line break
+// counted eight tabs at a time (ratio 4.07-4.10, ours 47.1-47.4 ms, before;
+// 3.94-4.13, ours 46.0-48.0 ms, after), and on top of it the quote, colon
+// and comma after blanks and the closing quote after a string body taken
+// without the class and state lookups and the switch (4.00-4.09 before,
+// 4.08-4.14 after; BM_json_read 47.2-47.5 ms against 47.0-47.8 ms). So the
+// loop's steps per structural byte are not what holds the read: the stalls
+// they show are the loads of fresh text and of the blocks being made.
 
 #include <benchmark/benchmark.h>
 
