@@ -120,7 +120,11 @@
 // without the class and state lookups and the switch (4.00-4.09 before,
 // 4.08-4.14 after; BM_json_read 47.2-47.5 ms against 47.0-47.8 ms). So the
 // loop's steps per structural byte are not what holds the read: the stalls
-// they show are the loads of fresh text and of the blocks being made.
+// they show are the loads of fresh text and of the blocks being made. The
+// text (5 MB) does not stay in the caches while its tree (some 39 MB) is
+// made, but asking for it 1 KB ahead at each run of blanks (tried, not kept)
+// gained half a millisecond at most (ours 45.8-47.0 ms against 47.0-47.4),
+// within the noise of this machine.
 
 #include <benchmark/benchmark.h>
 
