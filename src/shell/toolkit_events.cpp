@@ -267,6 +267,14 @@ void* getEventContextParam(juce::ComponentPeer* peer)
 
 bool eventTapInstalled() { return s_real_pending != nullptr; }
 
+void forgiveXErrors()
+{
+    // Straight to Xlib: JUCE's table of its functions is only filled once it
+    // opens the display, and the handler is the library's, whoever calls it.
+    if (!juce::JUCEApplicationBase::isStandaloneApp())
+        XSetErrorHandler(forgive_x_error);
+}
+
 void installEventTap()
 {
     if (s_real_pending)
@@ -276,8 +284,7 @@ void installEventTap()
     if (!d)
         return;
     auto* x = juce::X11Symbols::getInstance();
-    if (!juce::JUCEApplicationBase::isStandaloneApp())
-        x->xSetErrorHandler(forgive_x_error);
+    forgiveXErrors();
     s_real_pending = x->xPending;
     s_real_next = x->xNextEvent;
     x->xPending = tap_pending;

@@ -45,6 +45,11 @@ void* getEventContextParam(juce::ComponentPeer* peer);
 void installEventTap();
 bool eventTapInstalled();
 
+// Sets the forgiving X error handler (see toolkit_events.cpp) unless JUCE
+// runs its own application, which sets its own. Needs no display: called
+// where the toolkit starts, before any desktop component exists.
+void forgiveXErrors();
+
 // A screen-size change: every peer's component hears of its parent's new
 // size and then of its own bounds, each inside a window pair (nested).
 void screenSizeChanged();

@@ -151,6 +151,8 @@ extern "C" void patcherview_initjuce(void)
         return;
     s_started = true;
     juce::initialiseJuce_GUI();
+    // Bubbles and pop-ups reach the desktop without a top-level window.
+    kivtk::forgiveXErrors();
     jfont_copy_juce_platform_fontname(nullptr, 0);
     quittask_install((method)patcherview_quittask, nullptr);
     s_listener = new PatcherviewEventContextListener;

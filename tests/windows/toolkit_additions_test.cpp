@@ -108,3 +108,23 @@ TEST(NativeWindows, TheUnsavedMarkAndTransparencyToClicks)
     EXPECT_FALSE(kivtk::isWindowTransparentToHitTest(peer));
     stub_owner_free(o);
 }
+
+// A library user (a host, the benchmarks) gets a forgiving X error handler
+// where the toolkit starts, so a desktop component shown before any
+// top-level window, or a request about a window that has just gone, ends
+// nothing.
+TEST(XErrors, TheForgivingHandlerKeepsTheProcessThroughABadRequest)
+{
+    auto* xws = juce::XWindowSystem::getInstance();
+    ::Display* d = xws ? xws->getDisplay() : nullptr;
+    ASSERT_NE(d, nullptr);
+    auto* was = XSetErrorHandler(nullptr);  // Xlib's own, which ends the process
+    kivtk::forgiveXErrors();
+    unsigned long pid = 1;
+    // Atom 0 names no property: the server answers BadAtom.
+    XChangeProperty(d, DefaultRootWindow(d), 0, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&pid), 1);
+    XSync(d, False);
+    XSetErrorHandler(was);
+    SUCCEED() << "still running after the error";
+}
