@@ -72,13 +72,7 @@ struct CircleMenu : ShownViewTest {
     }
     void save(juce::Component& c, const char* name)
     {
-        juce::Image shot = c.createComponentSnapshot(c.getLocalBounds(), true, 4.0f);
-        juce::File pictures(KIV_WINDOW_PICTURES);
-        pictures.createDirectory();
-        juce::File f = pictures.getChildFile(name);
-        f.deleteFile();
-        juce::FileOutputStream out(f);
-        juce::PNGImageFormat().writeImageToStream(shot, out);
+        viewtest_save_picture(c.createComponentSnapshot(c.getLocalBounds(), true, 4.0f), name);
     }
 };
 
