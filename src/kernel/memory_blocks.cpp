@@ -463,15 +463,11 @@ static_assert(kCacheMaxBlock <= kArenaSizeBits, "the size fits the mark's bits")
 // slot at once and hides a leak inside a slab that still holds live blocks.
 #if KIV_SANITIZE_BLOCKS
 std::atomic<bool> s_cache_on{false};
-#else
-std::atomic<bool> s_cache_on{true};
-#endif
-
-#if KIV_SANITIZE_BLOCKS
 // Room after each block that stays poisoned, so a write a little past a block
 // is reported where it happens rather than landing in its neighbour.
 constexpr size_t kCacheRedzone = 32;
 #else
+std::atomic<bool> s_cache_on{true};
 constexpr size_t kCacheRedzone = 0;
 #endif
 

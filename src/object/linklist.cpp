@@ -341,18 +341,18 @@ extern "C" void container_free_child(t_object* x)
 {
     t_class* c = x && x->magic == KIV_OBJECT_MAGIC ? object_class(x) : nullptr;
     void (*fn)(void*) = nullptr;
-    if (!c || c->c_superclass || c->c_noheader || (c->c_flags & CLASS_FLAG_BOX))
-        fn = nullptr;
-    else if (c == g_dictionary_entry_class)
-        fn = [](void* o) { dictionary_entry_free(static_cast<t_dictionary_entry*>(o)); };
-    else if (c == g_string_class)
-        fn = [](void* o) { string_free(static_cast<t_string*>(o)); };
-    else if (c == g_atomarray_class)
-        fn = [](void* o) { atomarray_free(static_cast<t_atomarray*>(o)); };
-    else if (c == g_dictionary_class)
-        fn = [](void* o) { dictionary_free(static_cast<t_dictionary*>(o)); };
-    else if (c == g_linklist_class)
-        fn = [](void* o) { linklist_free(static_cast<t_linklist*>(o)); };
+    if (c && !c->c_superclass && !c->c_noheader && !(c->c_flags & CLASS_FLAG_BOX)) {
+        if (c == g_dictionary_entry_class)
+            fn = [](void* o) { dictionary_entry_free(static_cast<t_dictionary_entry*>(o)); };
+        else if (c == g_string_class)
+            fn = [](void* o) { string_free(static_cast<t_string*>(o)); };
+        else if (c == g_atomarray_class)
+            fn = [](void* o) { atomarray_free(static_cast<t_atomarray*>(o)); };
+        else if (c == g_dictionary_class)
+            fn = [](void* o) { dictionary_free(static_cast<t_dictionary*>(o)); };
+        else if (c == g_linklist_class)
+            fn = [](void* o) { linklist_free(static_cast<t_linklist*>(o)); };
+    }
     if (!fn || g_kiv_creator_products || within_freeobject() <= 0 || registry_bare_count() > 0 ||
         object_obex_get(x)) {
         object_free(x);
