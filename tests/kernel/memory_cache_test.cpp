@@ -1,12 +1,15 @@
 // memory_cache_test.cpp: small blocks from the per-thread cache: their sizes
-// at the class edges, reuse, blocks freed on other threads, slabs given back,
-// and the stops for overruns and second frees.
+// at the class edges, reuse, blocks freed on other threads, threads ending
+// while their slabs hold live blocks, slabs given back, and the stops for
+// overruns and second frees.
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,6 +41,55 @@ const unsigned long kEdgeSizes[] = {1,   8,   15,  16,  17,  32,  33,  112, 113,
 
 const std::string kFooterStop = "sysmem_ptrsize: seems like pointer 0x[0-9a-f]+ has corrupted "
                                 "footer\nkiv: please forward crash log to " KIV_SUPPORT_ADDRESS;
+
+// A thread that runs one job at a time, each to its end, while the test
+// waits: blocks are made on it, freed elsewhere while it lives, and made on
+// it again.
+class Worker {
+public:
+    Worker() : thread_([this] { serve(); }) {}
+    ~Worker() { end(); }
+
+    void run(std::function<void()> job)
+    {
+        std::unique_lock<std::mutex> hold(lock_);
+        job_ = std::move(job);
+        changed_.notify_all();
+        changed_.wait(hold, [&] { return !job_; });
+    }
+
+    // Ends the thread, and its cache with it.
+    void end()
+    {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+private:
+    void serve()
+    {
+        std::unique_lock<std::mutex> hold(lock_);
+        for (;;) {
+            changed_.wait(hold, [&] { return job_ || stop_; });
+            if (!job_)
+                return;
+            job_();
+            job_ = nullptr;
+            changed_.notify_all();
+        }
+    }
+
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::function<void()> job_;
+    bool stop_ = false;
+    std::thread thread_;  // last, so it starts once the rest is set up
+};
 
 // The sanitizer build keeps the cache off for the rest of the system; these
 // tests are about the cache, so they have it on in every build.
@@ -173,10 +225,168 @@ TEST_F(SysmemCache, ThreadsMakingAndFreingEachOthersBlocksAtOnceLoseNone)
     EXPECT_EQ(sysmem_cache_slabs(), before);
 }
 
+TEST_F(SysmemCache, BlocksFreedWhileTheirSlabsOwnerLivesAreItsToMakeAgain)
+{
+    const long before = sysmem_cache_slabs();
+    std::vector<char*> blocks(6000);
+    Worker owner;
+    owner.run([&] {
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            blocks[i] = sysmem_newptr(24);
+            fill(blocks[i], 24, static_cast<int>(i));
+        }
+    });
+    const long made = sysmem_cache_slabs();
+    // Every other one freed here, so no slab empties: the owner's next
+    // blocks come from these, and it takes no slab for them.
+    for (size_t i = 0; i < blocks.size(); i += 2)
+        sysmem_freeptr(blocks[i]);
+    std::vector<char*> again(blocks.size() / 2);
+    owner.run([&] {
+        for (char*& p : again) {
+            p = sysmem_newptr(24);
+            fill(p, 24, 5);
+        }
+    });
+    EXPECT_EQ(sysmem_cache_slabs(), made);
+    for (size_t i = 1; i < blocks.size(); i += 2)
+        ASSERT_TRUE(filled(blocks[i], 24, static_cast<int>(i))) << i;
+    for (char* p : again)
+        ASSERT_TRUE(filled(p, 24, 5));
+    owner.run([&] {
+        for (size_t i = 1; i < blocks.size(); i += 2)
+            sysmem_freeptr(blocks[i]);
+        for (char* p : again)
+            sysmem_freeptr(p);
+    });
+    owner.end();
+    EXPECT_EQ(sysmem_cache_slabs(), before);
+}
+
+TEST_F(SysmemCache, SlabsOfAThreadThatEndedAreTakenUpByTheNextAndReleasedWhenEmpty)
+{
+    const long before = sysmem_cache_slabs();
+    std::vector<char*> kept;
+    {
+        Worker maker;
+        maker.run([&] {
+            std::vector<char*> made;
+            for (int i = 0; i < 6000; ++i)
+                made.push_back(sysmem_newptr(40));
+            for (size_t i = 0; i < made.size(); ++i) {
+                if (i % 2) {
+                    fill(made[i], 40, static_cast<int>(i));
+                    kept.push_back(made[i]);
+                } else {
+                    sysmem_freeptr(made[i]);
+                }
+            }
+        });
+    }
+    // Its slabs outlive it, each holding live blocks and room beside them.
+    const long left = sysmem_cache_slabs();
+    EXPECT_GT(left, before);
+    std::vector<char*> next(kept.size());
+    Worker taker;
+    taker.run([&] {
+        for (char*& p : next) {
+            p = sysmem_newptr(40);
+            fill(p, 40, 7);
+        }
+    });
+    EXPECT_LE(sysmem_cache_slabs(), left);
+    for (size_t i = 0; i < kept.size(); ++i)
+        ASSERT_TRUE(filled(kept[i], 40, static_cast<int>(2 * i + 1))) << i;
+    // Freed here, some while the taker lives and some after it ended.
+    for (char* p : kept)
+        sysmem_freeptr(p);
+    for (size_t i = 0; i < next.size(); i += 2)
+        sysmem_freeptr(next[i]);
+    taker.end();
+    for (size_t i = 1; i < next.size(); i += 2) {
+        ASSERT_TRUE(filled(next[i], 40, 7));
+        sysmem_freeptr(next[i]);
+    }
+    EXPECT_EQ(sysmem_cache_slabs(), before);
+}
+
+TEST_F(SysmemCache, FreesRacingTheEndOfTheThreadThatMadeTheBlocksLoseNone)
+{
+    // The maker ends while the freer is still at its blocks, round after
+    // round, so frees land before, during and after the maker gives up its
+    // slabs, and later makers take over the records of earlier ones.
+    const long before = sysmem_cache_slabs();
+    constexpr int kBlocks = 3000;
+    for (int round = 0; round < 20; ++round) {
+        std::vector<char*> blocks(kBlocks);
+        std::atomic<int> made{0};
+        std::thread maker([&] {
+            for (int i = 0; i < kBlocks; ++i) {
+                blocks[i] = sysmem_newptr(1 + static_cast<unsigned long>(i * 37) % 200);
+                made.store(i + 1, std::memory_order_release);
+            }
+        });
+        std::thread freer([&] {
+            for (int freed = 0; freed < kBlocks;) {
+                if (freed < made.load(std::memory_order_acquire))
+                    sysmem_freeptr(blocks[freed++]);
+            }
+        });
+        maker.join();
+        freer.join();
+    }
+    EXPECT_EQ(sysmem_cache_slabs(), before);
+}
+
+namespace {
+
+// Frees, at its thread's end, blocks the thread made, and makes one more:
+// made before the thread's first block, it is destroyed after the thread's
+// cache has gone.
+struct LateFreer {
+    std::vector<char*> blocks;
+    bool ok = true;
+    std::atomic<bool>* done = nullptr;
+    ~LateFreer()
+    {
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            ok = ok && filled(blocks[i], 64, static_cast<int>(i));
+            sysmem_freeptr(blocks[i]);
+        }
+        char* late = sysmem_newptr(64);
+        fill(late, 64, 9);
+        ok = ok && late && sysmem_ptrsize(late) == 64 && filled(late, 64, 9);
+        sysmem_freeptr(late);
+        done->store(ok);
+    }
+};
+
+thread_local LateFreer t_late_freer;
+
+}  // namespace
+
+TEST_F(SysmemCache, BlocksFreedAndMadeByAThreadsLastDestructorsGoBack)
+{
+    const long before = sysmem_cache_slabs();
+    std::atomic<bool> done{false};
+    std::thread t([&] {
+        LateFreer& late = t_late_freer;
+        late.done = &done;
+        for (int i = 0; i < 3000; ++i) {
+            char* p = sysmem_newptr(64);
+            fill(p, 64, i);
+            late.blocks.push_back(p);
+        }
+    });
+    t.join();
+    EXPECT_TRUE(done.load());
+    EXPECT_EQ(sysmem_cache_slabs(), before);
+}
+
 TEST_F(SysmemCache, FreeingAPatchersWorthOfBlocksLeavesFewSlabs)
 {
-    // The thread keeps a bounded list of free blocks per class; the rest go
-    // back to their slabs, and a slab whose blocks are all back is released.
+    // A slab whose blocks are all back is released, but for the one each
+    // class makes its blocks from.
     const long before = sysmem_cache_slabs();
     std::vector<char*> blocks;
     for (int i = 0; i < 50000; ++i)
@@ -184,9 +394,8 @@ TEST_F(SysmemCache, FreeingAPatchersWorthOfBlocksLeavesFewSlabs)
     EXPECT_GT(sysmem_cache_slabs(), before + 100);
     for (char* p : blocks)
         sysmem_freeptr(p);
-    // At most some 8 KB a class stays on this thread's lists, so no more
-    // slabs than the classes hold at once.
-    EXPECT_LE(sysmem_cache_slabs(), before + 15 * 2);
+    // So no more slabs are left than there are classes.
+    EXPECT_LE(sysmem_cache_slabs(), before + 15);
 }
 
 TEST_F(SysmemCache, BlocksMadeEitherWayAreFreedAsTheyWereMadeWhateverTheSetting)
