@@ -17,6 +17,14 @@
 // 2 KB a class instead of 8 (the hop no better, the load 2% slower), and
 // counting the frees in progress per thread instead of with one locked add
 // on a shared word (the read 1-4% slower, not faster).
+//
+// Tried and not kept: each thread making a class's blocks from one slab of
+// its own at a time, blocks freed on other threads pushed back to their
+// slab's owner, so that blocks made together lie together. Three runs each,
+// one after the other: a 16-byte block made and freed 11.3-11.4 ns before,
+// 11.7-12.0 after; the JSON read 44.7-45.1 ms before, 46.4-48.0 after; the
+// load unchanged (221-229 ms and 224-225); the hop no better
+// (message_chain_bench.cpp), its chain already lying in a few pages.
 
 #include <benchmark/benchmark.h>
 

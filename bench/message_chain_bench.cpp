@@ -80,6 +80,20 @@
 // floor 1.57), the machine busy with other builds. The chain's hundred
 // objects now lie in 13 pages and their outlets in 6; what spread remains
 // comes from the blocks freed just before, which each thread reuses first.
+//
+// Tried and dropped: making each class's blocks from one slab at a time, the
+// thread's own, its free blocks and uncut slots before any other slab, with
+// blocks freed on other threads sent back to their slab's owner, so that
+// blocks made one after the other come from as few slabs as possible. The
+// chain's objects then lay in 2-3 pages instead of 3-6 after the JSON read,
+// and in 3 instead of 10 in the whole binary's order (outlets 6 and 6, 5
+// and 7), but the hop did not move. Three runs each, one after the other:
+// after the JSON read 2.46-2.51 before and 2.48-2.52 after, alone 2.41-2.48
+// and 2.41-2.47, in the whole binary 2.45-2.71 and 2.47-2.59 (floor
+// 1.57-1.60 ns). Ten pages sit well inside the data TLB and the chain's
+// lines stay cached either way, so the spread left costs nothing that
+// shows; the JSON read was 4% slower with it and a block's make and free
+// half a nanosecond slower (memory_bench.cpp).
 
 #include <benchmark/benchmark.h>
 

@@ -435,26 +435,16 @@ void arena_free(char* p)
 // the system allocator each cost a chunk header, the double footer and two
 // usable-size queries, and after a while of other work the blocks one
 // structure makes lie scattered over many pages. Small blocks are therefore
-// cut from aligned slabs that each serve one size class.
+// cut from aligned slabs that each serve one size class, and a freed block is
+// reused for the next of its class.
 //
-// Each thread owns the slabs it takes and makes a class's blocks from one
-// current slab at a time: its free blocks, then its uncut slots, and only
-// when both are used up from another of its slabs, the roomiest of the few
-// it looks at, so that blocks made one after the other lie together. One
-// list of free blocks per class, drawn from any slab, gave out blocks from
-// many slabs in no order once other work had come and gone. The owner makes
-// and frees without a lock. A block freed on another thread is pushed onto
-// the owner's list of blocks freed elsewhere, one atomic exchange, and the
-// owner sorts that list back into its slabs when its current slab runs dry.
-// A slab whose blocks are all back is released, except the current one.
-//
-// When a thread ends its slabs lose their owner: those still holding live
-// blocks wait on their class's list, under the class's lock, for a thread to
-// adopt them, and are released when their last block is freed. A thread's
-// record is kept for the next thread and never freed, so a free racing with
-// the end pushes onto a record that still exists; the end closes the lists
-// of blocks freed elsewhere first, and whoever next sorts a record's list
-// passes on any block whose slab it does not own.
+// Each thread keeps a short list of free blocks per class, so the common
+// make and free take no lock. A block may be freed on any thread: it joins
+// the freeing thread's list, since a free block of a class is as good as any
+// other. When a list grows past its bound, half of it goes back to the slabs
+// the blocks came from, under the class's lock; a slab whose blocks are all
+// back is released, so a long-lived structure does not keep slabs full of
+// holes, and a thread's lists go back when the thread ends.
 //
 // A block has the arena's layout: a mark with its size in the word before it
 // and the magic with its size in the word after it, so an overrun, a bad
@@ -507,36 +497,29 @@ unsigned cache_class(size_t n) { return kCacheClassOf.of[(n + 15) >> 4]; }
 
 size_t cache_stride(unsigned c) { return kCacheStrides[c] + kCacheRedzone; }
 
-// Slots cut from a slab at a time: some 4 KB, so that a slab just taken
-// faults its pages in as they are used, not all at once.
-unsigned cache_batch(unsigned c) { return static_cast<unsigned>(4096 / cache_stride(c)); }
-
-struct thread_cache;
-
-// Where a slab is kept. An owned slab is its owner's current one or lies on
-// one of its owner's lists; an orphan's owner has ended.
-enum slab_place : uint8_t {
-    kSlabCurrent,
-    kSlabPartial,        // owned, with free or uncut slots
-    kSlabFull,           // owned, with neither
-    kSlabOrphanPartial,  // on its class's list
-    kSlabOrphanFull,     // on no list until a block comes back
+// How many free blocks a thread keeps of a class: some 8 KB, at least 16;
+// a table, since every free asks.
+struct cache_keep_table {
+    unsigned of[kCacheClasses];
+    constexpr cache_keep_table() : of()
+    {
+        for (unsigned c = 0; c < kCacheClasses; ++c) {
+            size_t n = (size_t(8) << 10) / (kCacheStrides[c] + kCacheRedzone);
+            of[c] = static_cast<unsigned>(n < 16 ? 16 : n);
+        }
+    }
 };
+constexpr cache_keep_table kCacheKeep;
+
+unsigned cache_keep(unsigned c) { return kCacheKeep.of[c]; }
 
 struct cache_slab {
-    // Changed under the class's lock only: from null when a thread adopts the
-    // slab, to null when its owner ends. Read without it by any free.
-    std::atomic<thread_cache*> owner;
-    cache_slab* prev;
+    cache_slab* prev;  // on its class's list while it has free blocks
     cache_slab* next;
-    char* free;       // free blocks, linked through their first word
-    uint32_t nfree;
-    // Blocks neither on free nor uncut: live, freed elsewhere and not yet
-    // sorted back, or on the owner's list while the slab is current.
-    uint32_t used;
-    uint32_t carved;  // offset of the first slot never handed out
-    uint8_t cls;
-    uint8_t place;
+    char* free;        // free blocks, linked through their first word
+    uint32_t used;     // blocks out of the slab, including those on threads' lists
+    uint32_t carved;   // offset of the first slot never handed out
+    bool listed;
 };
 // The first block's mark sits right after the header, so blocks are 16-byte
 // aligned.
@@ -549,19 +532,9 @@ cache_slab* cache_slab_of(const char* p)
                                          ~static_cast<uintptr_t>(kSlabBytes - 1));
 }
 
-bool slab_has_uncut(const cache_slab* s)
-{
-    return s->carved + cache_stride(s->cls) <= kSlabBytes;
-}
-
-uint32_t slab_room(const cache_slab* s)
-{
-    return s->nfree + static_cast<uint32_t>((kSlabBytes - s->carved) / cache_stride(s->cls));
-}
-
 struct cache_class_state {
     std::mutex lock;
-    cache_slab* orphans = nullptr;  // ownerless slabs with free or uncut slots
+    cache_slab* partial = nullptr;  // slabs with free or uncut slots
 };
 
 // Emptied slabs wait here, up to a bound, so that a patcher freed and loaded
@@ -572,9 +545,6 @@ struct cache_global {
     cache_class_state classes[kCacheClasses];
     spare_store spares{kCacheSpareLimit, kSlabBytes};
     std::atomic<long> slabs{0};
-    // Records of threads that ended, for the next thread to take.
-    std::mutex records_lock;
-    thread_cache* records = nullptr;
 };
 
 cache_global& cache()
@@ -584,53 +554,41 @@ cache_global& cache()
     return *g;
 }
 
-// What the common make and free touch, side by side.
-struct cache_lane {
-    char* head;            // the current slab's free blocks
-    cache_slab* current;
-};
-
-// Pushed onto a record's lists of blocks freed elsewhere once its thread has
-// ended: frees then go to the slab under its class's lock.
-constexpr uintptr_t kRecordClosed = 1;
-
 struct thread_cache {
-    cache_lane lane[kCacheClasses];
-    cache_slab* partial[kCacheClasses];
-    cache_slab* full[kCacheClasses];
-    // Blocks of this thread's slabs freed on other threads.
-    std::atomic<uintptr_t> remote[kCacheClasses];
-    thread_cache* next_record;
+    char* head[kCacheClasses];
+    unsigned count[kCacheClasses];
 };
 
 // Read at every small allocation and free, as the arena is.
 thread_local thread_cache* s_cache __attribute__((tls_model("initial-exec"))) = nullptr;
-// Set once the thread's slabs have been given up at its end: blocks made or
-// freed after that go to ownerless slabs under their class's lock.
+// Set once the thread's lists have gone back at its end: blocks made or freed
+// after that go straight to their slabs.
 thread_local bool s_cache_gone __attribute__((tls_model("initial-exec"))) = false;
 
-void slab_list_add(cache_slab*& first, cache_slab* s)
+void slab_list_add(cache_class_state& cs, cache_slab* s)
 {
     s->prev = nullptr;
-    s->next = first;
-    if (first)
-        first->prev = s;
-    first = s;
+    s->next = cs.partial;
+    if (cs.partial)
+        cs.partial->prev = s;
+    cs.partial = s;
+    s->listed = true;
 }
 
-void slab_list_remove(cache_slab*& first, cache_slab* s)
+void slab_list_remove(cache_class_state& cs, cache_slab* s)
 {
     if (s->prev)
         s->prev->next = s->next;
     else
-        first = s->next;
+        cs.partial = s->next;
     if (s->next)
         s->next->prev = s->prev;
     s->prev = s->next = nullptr;
+    s->listed = false;
 }
 
-// A fresh slab of class c for owner (null for an ownerless one), or null.
-cache_slab* slab_new(unsigned c, thread_cache* owner)
+// A fresh slab, made under its class's lock, or null.
+cache_slab* slab_new()
 {
     cache_global& g = cache();
     void* mem = spare_take(g.spares);
@@ -643,10 +601,7 @@ cache_slab* slab_new(unsigned c, thread_cache* owner)
                               kSlabBytes - sizeof(cache_slab));
 #endif
     auto* s = new (mem) cache_slab{};
-    s->owner.store(owner, std::memory_order_relaxed);
     s->carved = kSlabFirstSlot;
-    s->cls = static_cast<uint8_t>(c);
-    s->place = owner ? kSlabCurrent : kSlabOrphanPartial;
     g.slabs.fetch_add(1, std::memory_order_relaxed);
     return s;
 }
@@ -658,212 +613,86 @@ void slab_release(cache_slab* s)
     spare_give(g.spares, s);
 }
 
-void slab_push_free(cache_slab* s, char* p)
+// Up to want free blocks of class c from the slabs, linked in address order
+// within each slab; the count taken goes to *got.
+char* cache_take(unsigned c, unsigned want, unsigned* got)
 {
-    word_write(p, reinterpret_cast<uintptr_t>(s->free));
-    s->free = p;
-    ++s->nfree;
-}
-
-// Up to most uncut slots of s, linked in address order.
-char* slab_cut(cache_slab* s, unsigned most)
-{
-    const size_t stride = cache_stride(s->cls);
+    cache_class_state& cs = cache().classes[c];
+    const size_t stride = cache_stride(c);
     char* first = nullptr;
     char* last = nullptr;
     unsigned taken = 0;
-    while (taken < most && s->carved + stride <= kSlabBytes) {
-        char* p = reinterpret_cast<char*>(s) + s->carved + kArenaHeaderBytes;
-        s->carved += static_cast<uint32_t>(stride);
+    auto append = [&](char* p) {
         if (last)
             word_write(last, reinterpret_cast<uintptr_t>(p));
         else
             first = p;
         last = p;
         ++taken;
+    };
+    std::lock_guard<std::mutex> hold(cs.lock);
+    while (taken < want) {
+        cache_slab* s = cs.partial;
+        if (!s) {
+            s = slab_new();
+            if (!s)
+                break;
+            slab_list_add(cs, s);
+        }
+        while (taken < want && s->free) {
+            char* p = s->free;
+            s->free = reinterpret_cast<char*>(word_read(p));
+            ++s->used;
+            append(p);
+        }
+        while (taken < want && s->carved + stride <= kSlabBytes) {
+            char* p = reinterpret_cast<char*>(s) + s->carved + kArenaHeaderBytes;
+            s->carved += static_cast<uint32_t>(stride);
+            ++s->used;
+            append(p);
+        }
+        if (!s->free && s->carved + stride > kSlabBytes)
+            slab_list_remove(cs, s);
     }
     if (last)
         word_write(last, 0);
-    s->used += taken;
+    *got = taken;
     return first;
 }
 
-// A free block back to a slab tc owns.
-void owned_give(thread_cache* tc, cache_slab* s, char* p)
-{
-    unsigned c = s->cls;
-    cache_lane& lane = tc->lane[c];
-    if (s == lane.current) {
-        word_write(p, reinterpret_cast<uintptr_t>(lane.head));
-        lane.head = p;
-        return;
-    }
-    slab_push_free(s, p);
-    if (--s->used == 0) {
-        slab_list_remove(s->place == kSlabPartial ? tc->partial[c] : tc->full[c], s);
-        slab_release(s);
-        return;
-    }
-    if (s->place == kSlabFull) {
-        slab_list_remove(tc->full[c], s);
-        s->place = kSlabPartial;
-        slab_list_add(tc->partial[c], s);
-    }
-}
-
-// A free block back to an ownerless slab, under its class's lock.
-void orphan_give(cache_class_state& cs, cache_slab* s, char* p)
-{
-    slab_push_free(s, p);
-    if (--s->used == 0) {
-        if (s->place == kSlabOrphanPartial)
-            slab_list_remove(cs.orphans, s);
-        slab_release(s);
-        return;
-    }
-    if (s->place == kSlabOrphanFull) {
-        s->place = kSlabOrphanPartial;
-        slab_list_add(cs.orphans, s);
-    }
-}
-
-// A block freed on a thread that does not own its slab.
-void cache_free_elsewhere(cache_slab* s, char* p)
-{
-    unsigned c = s->cls;
-    for (;;) {
-        if (thread_cache* owner = s->owner.load(std::memory_order_acquire)) {
-            std::atomic<uintptr_t>& list = owner->remote[c];
-            uintptr_t head = list.load(std::memory_order_relaxed);
-            while (head != kRecordClosed) {
-                word_write(p, head);
-                if (list.compare_exchange_weak(head, reinterpret_cast<uintptr_t>(p),
-                                               std::memory_order_release,
-                                               std::memory_order_relaxed))
-                    return;
-            }
-        }
-        cache_class_state& cs = cache().classes[c];
-        std::lock_guard<std::mutex> hold(cs.lock);
-        if (!s->owner.load(std::memory_order_relaxed)) {
-            orphan_give(cs, s, p);
-            return;
-        }
-        // Adopted since: its new owner takes it.
-    }
-}
-
-// Sorts blocks taken from a list of blocks freed elsewhere back into tc's
-// slabs; those of slabs tc does not own (pushed while a record changed
-// hands) are passed on, after the caller lets go of any lock.
-char* cache_sort(thread_cache* tc, uintptr_t list)
-{
-    char* stray = nullptr;
-    while (list) {
-        char* p = reinterpret_cast<char*>(list);
-        list = word_read(p);
-        cache_slab* s = cache_slab_of(p);
-        if (s->owner.load(std::memory_order_relaxed) == tc) {
-            owned_give(tc, s, p);
-        } else {
-            word_write(p, reinterpret_cast<uintptr_t>(stray));
-            stray = p;
-        }
-    }
-    return stray;
-}
-
-void cache_pass_on(char* stray)
-{
-    while (stray) {
-        char* p = stray;
-        stray = reinterpret_cast<char*>(word_read(p));
-        cache_free_elsewhere(cache_slab_of(p), p);
-    }
-}
-
-void cache_collect(thread_cache* tc, unsigned c)
-{
-    if (tc->remote[c].load(std::memory_order_relaxed) == 0)
-        return;
-    cache_pass_on(cache_sort(tc, tc->remote[c].exchange(0, std::memory_order_acquire)));
-}
-
-// Makes s the class's current slab; its free blocks become the lane's list.
-void slab_make_current(thread_cache* tc, cache_slab* s)
-{
-    cache_lane& lane = tc->lane[s->cls];
-    lane.current = s;
-    lane.head = s->free;
-    s->used += s->nfree;
-    s->free = nullptr;
-    s->nfree = 0;
-    s->place = kSlabCurrent;
-}
-
-// An ownerless slab of class c with room, now tc's, or null.
-cache_slab* slab_adopt(thread_cache* tc, unsigned c)
+// Gives a list of free blocks of class c back to their slabs.
+void cache_give(unsigned c, char* list)
 {
     cache_class_state& cs = cache().classes[c];
     std::lock_guard<std::mutex> hold(cs.lock);
-    cache_slab* s = cs.orphans;
-    if (!s)
-        return nullptr;
-    slab_list_remove(cs.orphans, s);
-    s->owner.store(tc, std::memory_order_release);
-    return s;
-}
-
-// Gives up a slab tc owned at its end, under its class's lock.
-void slab_orphan(cache_class_state& cs, cache_slab* s)
-{
-    s->owner.store(nullptr, std::memory_order_release);
-    if (s->used == 0) {
-        slab_release(s);
-    } else if (s->free || slab_has_uncut(s)) {
-        s->place = kSlabOrphanPartial;
-        slab_list_add(cs.orphans, s);
-    } else {
-        s->place = kSlabOrphanFull;
+    while (list) {
+        char* p = list;
+        list = reinterpret_cast<char*>(word_read(p));
+        cache_slab* s = cache_slab_of(p);
+        word_write(p, reinterpret_cast<uintptr_t>(s->free));
+        s->free = p;
+        if (--s->used == 0) {
+            if (s->listed)
+                slab_list_remove(cs, s);
+            slab_release(s);
+            continue;
+        }
+        if (!s->listed)
+            slab_list_add(cs, s);
     }
 }
 
-// Closes the thread's lists of blocks freed elsewhere and gives up its
-// slabs: the emptied ones are released, the others wait for an owner.
-void thread_cache_end(thread_cache* tc)
+void cache_flush(thread_cache* tc)
 {
     for (unsigned c = 0; c < kCacheClasses; ++c) {
-        cache_class_state& cs = cache().classes[c];
-        char* stray;
-        {
-            std::lock_guard<std::mutex> hold(cs.lock);
-            stray = cache_sort(tc, tc->remote[c].exchange(kRecordClosed, std::memory_order_acq_rel));
-            cache_lane& lane = tc->lane[c];
-            if (cache_slab* s = lane.current) {
-                while (char* p = lane.head) {
-                    lane.head = reinterpret_cast<char*>(word_read(p));
-                    slab_push_free(s, p);
-                    --s->used;
-                }
-                lane.current = nullptr;
-                slab_orphan(cs, s);
-            }
-            for (cache_slab** list : {&tc->partial[c], &tc->full[c]}) {
-                while (cache_slab* s = *list) {
-                    slab_list_remove(*list, s);
-                    slab_orphan(cs, s);
-                }
-            }
-        }
-        cache_pass_on(stray);
+        if (tc->head[c])
+            cache_give(c, tc->head[c]);
+        tc->head[c] = nullptr;
+        tc->count[c] = 0;
     }
-    cache_global& g = cache();
-    std::lock_guard<std::mutex> hold(g.records_lock);
-    tc->next_record = g.records;
-    g.records = tc;
 }
 
-// Gives the thread's slabs up when it ends.
+// Gives the thread's lists back when it ends.
 struct thread_cache_owner {
     bool armed = false;
     ~thread_cache_owner()
@@ -871,7 +700,8 @@ struct thread_cache_owner {
         if (thread_cache* tc = s_cache) {
             s_cache = nullptr;
             s_cache_gone = true;
-            thread_cache_end(tc);
+            cache_flush(tc);
+            raw_free(tc);
         }
     }
 };
@@ -881,24 +711,9 @@ thread_cache* thread_cache_make()
 {
     if (s_cache_gone)
         return nullptr;
-    cache_global& g = cache();
-    thread_cache* tc;
-    {
-        std::lock_guard<std::mutex> hold(g.records_lock);
-        tc = g.records;
-        if (tc)
-            g.records = tc->next_record;
-    }
-    if (tc) {
-        // Its lanes and lists were emptied at its last thread's end.
-        for (auto& list : tc->remote)
-            list.store(0, std::memory_order_release);
-    } else {
-        void* mem = std::calloc(1, sizeof(thread_cache));
-        if (!mem)
-            return nullptr;
-        tc = new (mem) thread_cache{};
-    }
+    auto* tc = static_cast<thread_cache*>(std::calloc(1, sizeof(thread_cache)));
+    if (!tc)
+        return nullptr;
     s_cache_owner.armed = true;  // makes the owner, so its destructor runs
     s_cache = tc;
     return tc;
@@ -916,83 +731,21 @@ char* cache_hand_out(char* p, size_t n)
     return p;
 }
 
-// One block of class c from an ownerless slab, for a thread whose record is
-// gone.
-char* orphan_take(unsigned c)
-{
-    cache_class_state& cs = cache().classes[c];
-    std::lock_guard<std::mutex> hold(cs.lock);
-    cache_slab* s = cs.orphans;
-    if (!s) {
-        s = slab_new(c, nullptr);
-        if (!s)
-            return nullptr;
-        slab_list_add(cs.orphans, s);
-    }
-    char* p = s->free;
-    if (p) {
-        s->free = reinterpret_cast<char*>(word_read(p));
-        --s->nfree;
-        ++s->used;
-    } else {
-        p = slab_cut(s, 1);
-    }
-    if (!s->free && !slab_has_uncut(s)) {
-        slab_list_remove(cs.orphans, s);
-        s->place = kSlabOrphanFull;
-    }
-    return p;
-}
-
-// Refills the lane's list: the current slab's uncut slots, then the blocks
-// freed elsewhere, then another slab: the roomiest of the first few the
-// thread owns, else an ownerless one, else a fresh one.
-char* cache_refill(thread_cache* tc, unsigned c)
-{
-    constexpr int kLooked = 4;
-    cache_lane& lane = tc->lane[c];
-    if (cache_slab* s = lane.current) {
-        if (slab_has_uncut(s))
-            return slab_cut(s, cache_batch(c));
-        cache_collect(tc, c);
-        if (lane.head)
-            return lane.head;
-        s->place = kSlabFull;
-        slab_list_add(tc->full[c], s);
-        lane.current = nullptr;
-    } else {
-        cache_collect(tc, c);
-    }
-    cache_slab* best = nullptr;
-    uint32_t room = 0;
-    int looked = 0;
-    for (cache_slab* s = tc->partial[c]; s && looked < kLooked; s = s->next, ++looked) {
-        if (slab_room(s) > room) {
-            best = s;
-            room = slab_room(s);
-        }
-    }
-    if (best)
-        slab_list_remove(tc->partial[c], best);
-    else if (!(best = slab_adopt(tc, c)) && !(best = slab_new(c, tc)))
-        return nullptr;
-    slab_make_current(tc, best);
-    return lane.head ? lane.head : slab_cut(best, cache_batch(c));
-}
-
-// Out of line, so the common make keeps sysmem_newptr's frame small.
-__attribute__((noinline)) char* cache_new_slow(unsigned c, size_t n)
+char* cache_new_slow(unsigned c, size_t n)
 {
     thread_cache* tc = s_cache ? s_cache : thread_cache_make();
+    unsigned got = 0;
     if (!tc) {
-        char* p = orphan_take(c);
+        // The thread's lists are gone: one block straight from the slabs.
+        char* p = cache_take(c, 1, &got);
         return p ? cache_hand_out(p, n) : nullptr;
     }
-    char* p = cache_refill(tc, c);
-    if (!p)
+    char* list = cache_take(c, cache_keep(c) / 2, &got);
+    if (!list)
         return nullptr;
-    tc->lane[c].head = reinterpret_cast<char*>(word_read(p));
-    return cache_hand_out(p, n);
+    tc->head[c] = reinterpret_cast<char*>(word_read(list));
+    tc->count[c] = got - 1;
+    return cache_hand_out(list, n);
 }
 
 // A block of n bytes from the cache, or null to take the plain path.
@@ -1000,9 +753,10 @@ inline char* cache_new(size_t n)
 {
     unsigned c = cache_class(n);
     thread_cache* tc = s_cache;
-    if (__builtin_expect(tc && tc->lane[c].head, 1)) {
-        char* p = tc->lane[c].head;
-        tc->lane[c].head = reinterpret_cast<char*>(word_read(p));
+    if (__builtin_expect(tc && tc->head[c], 1)) {
+        char* p = tc->head[c];
+        tc->head[c] = reinterpret_cast<char*>(word_read(p));
+        --tc->count[c];
         return cache_hand_out(p, n);
     }
     return cache_new_slow(c, n);
@@ -1023,20 +777,29 @@ void cache_free(char* p)
 #if KIV_SANITIZE_BLOCKS
     ASAN_POISON_MEMORY_REGION(p, n);
 #endif
-    cache_slab* s = cache_slab_of(p);
-    if (thread_cache* tc = s_cache) {
-        cache_lane& lane = tc->lane[cache_class(n)];
-        if (__builtin_expect(lane.current == s, 1)) {
-            word_write(p, reinterpret_cast<uintptr_t>(lane.head));
-            lane.head = p;
-            return;
-        }
-        if (s->owner.load(std::memory_order_relaxed) == tc) {
-            owned_give(tc, s, p);
-            return;
-        }
+    unsigned c = cache_class(n);
+    thread_cache* tc = s_cache;
+    if (!tc)
+        tc = thread_cache_make();
+    if (!tc) {
+        word_write(p, 0);
+        cache_give(c, p);
+        return;
     }
-    cache_free_elsewhere(s, p);
+    word_write(p, reinterpret_cast<uintptr_t>(tc->head[c]));
+    tc->head[c] = p;
+    if (++tc->count[c] < cache_keep(c))
+        return;
+    // Half the list goes back to the slabs: the older half, whose blocks are
+    // the least likely to be in the cache.
+    unsigned keep = tc->count[c] / 2;
+    char* cut = tc->head[c];
+    for (unsigned i = 1; i < keep; ++i)
+        cut = reinterpret_cast<char*>(word_read(cut));
+    char* rest = reinterpret_cast<char*>(word_read(cut));
+    word_write(cut, 0);
+    tc->count[c] = keep;
+    cache_give(c, rest);
 }
 
 // --- page-aligned mode -----------------------------------------------------

@@ -43,8 +43,8 @@ const std::string kFooterStop = "sysmem_ptrsize: seems like pointer 0x[0-9a-f]+ 
                                 "footer\nkiv: please forward crash log to " KIV_SUPPORT_ADDRESS;
 
 // A thread that runs one job at a time, each to its end, while the test
-// waits: blocks are made on it, freed elsewhere while it lives, and made on
-// it again.
+// waits, so that blocks are made, kept and freed on threads that live on
+// or have ended, in an order the test sets.
 class Worker {
 public:
     Worker() : thread_([this] { serve(); }) {}
@@ -225,44 +225,6 @@ TEST_F(SysmemCache, ThreadsMakingAndFreingEachOthersBlocksAtOnceLoseNone)
     EXPECT_EQ(sysmem_cache_slabs(), before);
 }
 
-TEST_F(SysmemCache, BlocksFreedWhileTheirSlabsOwnerLivesAreItsToMakeAgain)
-{
-    const long before = sysmem_cache_slabs();
-    std::vector<char*> blocks(6000);
-    Worker owner;
-    owner.run([&] {
-        for (size_t i = 0; i < blocks.size(); ++i) {
-            blocks[i] = sysmem_newptr(24);
-            fill(blocks[i], 24, static_cast<int>(i));
-        }
-    });
-    const long made = sysmem_cache_slabs();
-    // Every other one freed here, so no slab empties: the owner's next
-    // blocks come from these, and it takes no slab for them.
-    for (size_t i = 0; i < blocks.size(); i += 2)
-        sysmem_freeptr(blocks[i]);
-    std::vector<char*> again(blocks.size() / 2);
-    owner.run([&] {
-        for (char*& p : again) {
-            p = sysmem_newptr(24);
-            fill(p, 24, 5);
-        }
-    });
-    EXPECT_EQ(sysmem_cache_slabs(), made);
-    for (size_t i = 1; i < blocks.size(); i += 2)
-        ASSERT_TRUE(filled(blocks[i], 24, static_cast<int>(i))) << i;
-    for (char* p : again)
-        ASSERT_TRUE(filled(p, 24, 5));
-    owner.run([&] {
-        for (size_t i = 1; i < blocks.size(); i += 2)
-            sysmem_freeptr(blocks[i]);
-        for (char* p : again)
-            sysmem_freeptr(p);
-    });
-    owner.end();
-    EXPECT_EQ(sysmem_cache_slabs(), before);
-}
-
 TEST_F(SysmemCache, SlabsOfAThreadThatEndedAreTakenUpByTheNextAndReleasedWhenEmpty)
 {
     const long before = sysmem_cache_slabs();
@@ -297,16 +259,25 @@ TEST_F(SysmemCache, SlabsOfAThreadThatEndedAreTakenUpByTheNextAndReleasedWhenEmp
     EXPECT_LE(sysmem_cache_slabs(), left);
     for (size_t i = 0; i < kept.size(); ++i)
         ASSERT_TRUE(filled(kept[i], 40, static_cast<int>(2 * i + 1))) << i;
-    // Freed here, some while the taker lives and some after it ended.
-    for (char* p : kept)
-        sysmem_freeptr(p);
-    for (size_t i = 0; i < next.size(); i += 2)
-        sysmem_freeptr(next[i]);
+    // Freed on a third thread, some while the taker lives and some after it
+    // ended; once the third ends too, every slab is back.
+    Worker freer;
+    freer.run([&] {
+        for (char* p : kept)
+            sysmem_freeptr(p);
+        for (size_t i = 0; i < next.size(); i += 2)
+            sysmem_freeptr(next[i]);
+    });
     taker.end();
-    for (size_t i = 1; i < next.size(); i += 2) {
-        ASSERT_TRUE(filled(next[i], 40, 7));
-        sysmem_freeptr(next[i]);
-    }
+    bool intact = true;
+    freer.run([&] {
+        for (size_t i = 1; i < next.size(); i += 2) {
+            intact = intact && filled(next[i], 40, 7);
+            sysmem_freeptr(next[i]);
+        }
+    });
+    freer.end();
+    EXPECT_TRUE(intact);
     EXPECT_EQ(sysmem_cache_slabs(), before);
 }
 
@@ -385,8 +356,8 @@ TEST_F(SysmemCache, BlocksFreedAndMadeByAThreadsLastDestructorsGoBack)
 
 TEST_F(SysmemCache, FreeingAPatchersWorthOfBlocksLeavesFewSlabs)
 {
-    // A slab whose blocks are all back is released, but for the one each
-    // class makes its blocks from.
+    // The thread keeps a bounded list of free blocks per class; the rest go
+    // back to their slabs, and a slab whose blocks are all back is released.
     const long before = sysmem_cache_slabs();
     std::vector<char*> blocks;
     for (int i = 0; i < 50000; ++i)
@@ -394,8 +365,9 @@ TEST_F(SysmemCache, FreeingAPatchersWorthOfBlocksLeavesFewSlabs)
     EXPECT_GT(sysmem_cache_slabs(), before + 100);
     for (char* p : blocks)
         sysmem_freeptr(p);
-    // So no more slabs are left than there are classes.
-    EXPECT_LE(sysmem_cache_slabs(), before + 15);
+    // At most some 8 KB a class stays on this thread's lists, so no more
+    // slabs than the classes hold at once.
+    EXPECT_LE(sysmem_cache_slabs(), before + 15 * 2);
 }
 
 TEST_F(SysmemCache, BlocksMadeEitherWayAreFreedAsTheyWereMadeWhateverTheSetting)
