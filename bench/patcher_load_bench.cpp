@@ -128,6 +128,23 @@
 // needs the containers: an append that skips the duplicate search when the
 // key is known absent, and lookups that take no lock where no writer can
 // run; and the data model's count of objects per box, as above.
+//
+// Measured again (perf, dwarf call graphs, outermost load, shares of the
+// run): small items of work per box and cord. Asking an object for its
+// scheduler (every cord made or cut, every box freed) interned "#P" and
+// "#S" and took three obex lookups, 2.1%; it now reads the obex's fast
+// record with the names interned once, 0.6%. That path is shared with the
+// direct making (outlet_add asks it too), so the reference gained as much.
+// A box's font change read its preference through a string walk, 0.5%; and
+// every box notification asked the cord list's size, under its lock, for
+// messages that never touch cords. Load 210.6-211.9 ms before, 206.8-211.5
+// after; direct 7.0-7.2 ms before, 6.6-6.8 after; ratio 29.4-30.1 before,
+// 30.4-31.5 after (three runs of each binary in turns). Left alone: the
+// cords' ends and the boxes' ids are converted from strings once, in place
+// (the interning is what the id lookup needs); a box hears its own
+// attribute notifications, which is observable; the view list's size, read
+// per notification and redraw, needs the list's lock. Tried and dropped: a
+// view count kept beside the list, since callers change that list directly.
 
 #include <benchmark/benchmark.h>
 

@@ -510,6 +510,17 @@ extern "C" long preferences_keptvalue(const char* name, t_atom* out)
     return 0;
 }
 
+extern "C" long preferences_fixwidthonfontchange(void)
+{
+    // The same answer as preferences_getlong("fixwidthonfontchange"), with
+    // its names interned once: every font a box is given asks.
+    static t_symbol* const kiv = gensym("kiv");
+    static t_symbol* const name = gensym("fixwidthonfontchange");
+    if (t_object* app = kiv->thing)
+        return (long)object_attr_getlong(app, name);
+    return s_fixwidthonfontchange;
+}
+
 extern "C" const t_kiv_message* kiv_prefs_messages(long* count)
 {
     *count = (long)(sizeof kPrefsMessages / sizeof kPrefsMessages[0]);

@@ -64,6 +64,8 @@ void preferences_defaults(void);
 // A value kept by the application's preferences, read without `kiv` (the
 // readers that ask before the application object exists): 0, or -1.
 long preferences_keptvalue(const char* name, t_atom* out);
+// Whether a box keeps its shape when its font changes ("fixwidthonfontchange").
+long preferences_fixwidthonfontchange(void);
 // Set while preferences_defaults runs.
 long preferences_applyingdefaults(void);
 

@@ -488,23 +488,28 @@ extern "C" long scheduler_any_threads_possible(void)
     return scheduler_allchainedtoglobal() ? 0 : 1;
 }
 
+// Objects keep their scheduler and patcher in the obex's fast record, which
+// is what a lookup of "#S" or "#P" reads; it is read here directly, since
+// every cord made or cut and every box freed asks.
 extern "C" KIV_API t_object* scheduler_fromobject(void* x)
 {
     t_object* o = (t_object*)x;
     t_object* global = (t_object*)g_global_scheduler;
     if (!scheduler_isobject(o))
         return global;
-    t_object* found = nullptr;
-    if (object_obex_lookup(o, ps_obex_poundS ? ps_obex_poundS : gensym("#S"), &found) == 0 &&
-        scheduler_isobject(found))
-        return found;
-    t_object* patcher = nullptr;
-    if (object_obex_lookup(o, gensym("#P"), &patcher) == 0 && scheduler_isobject(patcher)) {
-        found = nullptr;
-        if (object_obex_lookup(patcher, gensym("#S"), &found) == 0 && scheduler_isobject(found)) {
-            object_obex_store(o, gensym("#S"), found);
-            return found;
-        }
-    }
-    return global;
+    t_obex_fast* fast = object_obex_fast(o);
+    if (!fast)
+        return global;
+    if (scheduler_isobject(fast->scheduler))
+        return fast->scheduler;
+    t_object* patcher = fast->patcher;
+    if (!scheduler_isobject(patcher))
+        return global;
+    t_obex_fast* pfast = object_obex_fast(patcher);
+    t_object* found = pfast ? pfast->scheduler : nullptr;
+    if (!scheduler_isobject(found))
+        return global;
+    static t_symbol* const poundS = gensym("#S");
+    object_obex_store(o, poundS, found);
+    return found;
 }

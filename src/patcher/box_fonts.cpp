@@ -10,6 +10,7 @@
 #include "kiv/preferences.h"
 #include "kiv/symbols.h"
 #include "kiv/textfield.h"
+#include "app/prefs_internal.h"
 #include "graphics/font_numbers.h"
 #include "patcher/box_internal.h"
 #include "patcher/patcher_internal.h"
@@ -49,7 +50,7 @@ extern "C" void jbox_updatefont(t_jbox* b, t_symbol* name, long face, double siz
     if (!b)
         return;
     auto measure = (t_measurefn)zgetfn(&b->b_ob, KIV_SYM("measuretext"));
-    bool fix = measure && preferences_getlong("fixwidthonfontchange");
+    bool fix = measure && preferences_fixwidthonfontchange();
     long lines = 0, plines = 0;
     double ratio = 0, pratio = 0;
     t_symbol* patching = KIV_SYM("patching_rect");

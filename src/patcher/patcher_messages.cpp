@@ -1214,7 +1214,9 @@ extern "C" void jpatcher_doboxnotify(t_jpatcher* x, t_symbol*, long argc, t_atom
     }
     for (t_atom_long i = 0, n = linklist_getsize(x->viewlist); i < n; i++)
         object_method(linklist_getindex(x->viewlist, (long)i), ps_boxnotify, msg, box);
-    if (x->linelist && linklist_getsize(x->linelist)) {
+    // Only these two touch the box's cords.
+    if ((msg == ps_free || msg == ps_patching_rect) && x->linelist &&
+        linklist_getsize(x->linelist)) {
         if (msg == ps_free) {
             jpatcher_freelinesofbox(x, box);
         } else if (msg == ps_patching_rect) {

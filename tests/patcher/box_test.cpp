@@ -12,6 +12,7 @@
 #include "kiv/jbox.h"
 #include "kiv/jgraphics.h"
 #include "kiv/jpatcher.h"
+#include "kiv/jpatchline.h"
 #include "kernel/inlets_internal.h"
 #include "object/attr_attrs_internal.h"
 #include "object/dictionary_internal.h"
@@ -19,6 +20,7 @@
 #include "patcher/patcher_internal.h"
 #include "patcher/textfield_internal.h"
 #include "support/post_capture.h"
+#include "support/queue_drain.h"
 
 namespace {
 
@@ -1014,4 +1016,74 @@ TEST_F(Patcher, BoxPathNamesTheEnclosingBoxes)
     ((t_jpatcher*)patcher)->box = nullptr;
     object_free(holder);
     object_free(outer);
+}
+
+// ---- views ----
+
+namespace {
+
+// A patcher view as the box code sees one: "visible", and the box
+// notifications it hears.
+struct noteview {
+    t_object ob;
+    long visible;
+    std::vector<std::string>* heard;
+};
+
+void noteview_boxnotify(noteview* v, t_symbol* msg, t_object*)
+{
+    if (v->heard && msg)
+        v->heard->push_back(msg->name);
+}
+
+t_class* noteview_class()
+{
+    static t_class* c = [] {
+        t_class* k = class_new("boxtestnoteview", nullptr, nullptr, (long)sizeof(noteview),
+                               nullptr, 0, 0);
+        class_addmethod(k, (method)noteview_boxnotify, "boxnotify", A_CANT, 0);
+        class_addattr(k, attr_offset_new("visible", S("long"), 0, nullptr, nullptr,
+                                         (long)offsetof(noteview, visible)));
+        class_register(S("nobox"), k);
+        return k;
+    }();
+    return c;
+}
+
+}  // namespace
+
+TEST_F(Patcher, BoxNotificationsAndRedrawsFollowTheViewsLinked)
+{
+    t_jbox* b = make_at(10, 10, 40, 20);
+    ASSERT_NE(b, nullptr);
+    std::vector<std::string> heard;
+    auto* one = (noteview*)object_alloc(noteview_class());
+    auto* two = (noteview*)object_alloc(noteview_class());
+    one->visible = two->visible = 1;
+    one->heard = two->heard = &heard;
+    auto tell = [&](const char* msg) {
+        heard.clear();
+        jbox_notifyviews(b, S(msg));
+        drain_queue();
+        return heard;
+    };
+
+    EXPECT_EQ(jpatcher_hasvisibleview(patcher), 0);
+    EXPECT_TRUE(tell("first").empty());
+    jpatcher_linkview(patcher, &one->ob);
+    jpatcher_linkview(patcher, &two->ob);
+    EXPECT_EQ(jpatcher_hasvisibleview(patcher), 1);
+    EXPECT_EQ(tell("second"), (std::vector<std::string>{"second", "second"}));
+    jpatcher_unlinkview(patcher, &one->ob);
+    EXPECT_EQ(jpatcher_hasvisibleview(patcher), 1);
+    EXPECT_EQ(tell("third"), std::vector<std::string>{"third"});
+    two->visible = 0;
+    EXPECT_EQ(jpatcher_hasvisibleview(patcher), 0) << "a hidden view asks for no redraw";
+    jpatcher_unlinkview(patcher, &two->ob);
+    jpatcher_unlinkview(patcher, &two->ob);  // a second unlink finds nothing
+    two->visible = 1;
+    EXPECT_EQ(jpatcher_hasvisibleview(patcher), 0);
+    EXPECT_TRUE(tell("fourth").empty());
+    object_free(one);
+    object_free(two);
 }
