@@ -704,6 +704,28 @@ extern "C" KIV_API t_max_err jpatcher_fromdictionary(t_object* p, t_dictionary* 
     return 0;
 }
 
+namespace {
+
+// A read patcher's tree is far past the caches by the time its boxes and
+// cords are made from it, and each box's dictionaries, entries and values
+// were cut one after another from the reader's arena, so they lie together
+// after the box's own dictionary. The box a few ahead is asked for while
+// this one is built; the boxes need not have come from a reader for this to
+// be harmless.
+constexpr long kAheadItems = 4;
+constexpr long kAheadBytes = 2048;
+
+void ask_ahead(long i, long ac, t_atom* av)
+{
+    if (i + kAheadItems >= ac || atom_gettype(av + i + kAheadItems) != A_OBJ)
+        return;
+    const char* c = static_cast<const char*>(atom_getobj(av + i + kAheadItems));
+    for (long k = 0; k < kAheadBytes; k += 64)
+        __builtin_prefetch(c + k);
+}
+
+}  // namespace
+
 extern "C" KIV_API void* jpatcher_pastefromdictionary(t_object* p, t_dictionary* d)
 {
     t_jpatcher* x = as_patcher(p);
@@ -742,6 +764,7 @@ extern "C" KIV_API void* jpatcher_pastefromdictionary(t_object* p, t_dictionary*
     t_atom* av = nullptr;
     if (!dictionary_getatoms(d, KIV_SYM("boxes"), &ac, &av)) {
         for (long i = 0; i < ac; i++) {
+            ask_ahead(i, ac, av);
             if (!as_dictionary(static_cast<t_object*>(atom_getobj(av + i))))
                 continue;
             t_atom rv;
@@ -751,6 +774,7 @@ extern "C" KIV_API void* jpatcher_pastefromdictionary(t_object* p, t_dictionary*
     }
     if (!dictionary_getatoms(d, KIV_SYM("lines"), &ac, &av)) {
         for (long i = 0; i < ac; i++) {
+            ask_ahead(i, ac, av);
             t_dictionary* element = as_dictionary(static_cast<t_object*>(atom_getobj(av + i)));
             t_object* line = nullptr;
             if (!element || dictionary_getdictionary(element, KIV_SYM("patchline"), &line) ||
