@@ -145,6 +145,20 @@
 // attribute notifications, which is observable; the view list's size, read
 // per notification and redraw, needs the list's lock. Tried and dropped: a
 // view count kept beside the list, since callers change that list directly.
+//
+// Measured again (perf, dwarf call graphs): a third of the dictionaries' key
+// walks (find_entry, 7% self) and part of the paste's own lookups waited on
+// the first touch of the read tree, which the boxes reach long after the
+// reader made it and far past the caches. A box's dictionaries, entries and
+// values were cut one after another from the reader's arena, so the paste
+// now asks for the 2 KB after the dictionary of the box (or cord) four
+// ahead while it builds the one at hand: find_entry fell to 4% self. And
+// the class defaults whose keys the box dictionary is known to lack are
+// appended without the search for an entry to replace. Load 201-208 ms
+// before, 199-204 after (ratio 29.9-30.5 before, 28.9-29.8 after, three
+// runs of each binary in turns). Tried and not kept: a hashtab entry
+// holding its slot's list element in its own block, a block fewer a stored
+// key (load 199-202 ms against 200-204 ms, the hashtab benchmarks level).
 
 #include <benchmark/benchmark.h>
 
