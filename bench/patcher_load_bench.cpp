@@ -154,11 +154,13 @@
 // now asks for the 2 KB after the dictionary of the box (or cord) four
 // ahead while it builds the one at hand: find_entry fell to 4% self. And
 // the class defaults whose keys the box dictionary is known to lack are
-// appended without the search for an entry to replace. Load 201-208 ms
-// before, 199-204 after (ratio 29.9-30.5 before, 28.9-29.8 after, three
-// runs of each binary in turns). Tried and not kept: a hashtab entry
-// holding its slot's list element in its own block, a block fewer a stored
-// key (load 199-202 ms against 200-204 ms, the hashtab benchmarks level).
+// appended without the search for an entry to replace. Three runs of each
+// binary in turns: the asking ahead took the load from 207.5-211.0 ms to
+// 203.4-204.5 (ratio 30.2-31.0 to 29.0-30.0), the append from 203.0-208.0
+// ms to 200.9-204.4 (ratio 29.9-30.5 to 28.9-29.8). Tried and not kept: a
+// hashtab entry holding its slot's list element in its own block, a block
+// fewer a stored key (load 199-202 ms against 200-204 ms, the hashtab
+// benchmarks level).
 
 #include <benchmark/benchmark.h>
 
