@@ -152,15 +152,18 @@
 // reader made it and far past the caches. A box's dictionaries, entries and
 // values were cut one after another from the reader's arena, so the paste
 // now asks for the 2 KB after the dictionary of the box (or cord) four
-// ahead while it builds the one at hand: find_entry fell to 4% self. And
-// the class defaults whose keys the box dictionary is known to lack are
-// appended without the search for an entry to replace. Three runs of each
-// binary in turns: the asking ahead took the load from 207.5-211.0 ms to
-// 203.4-204.5 (ratio 30.2-31.0 to 29.0-30.0), the append from 203.0-208.0
-// ms to 200.9-204.4 (ratio 29.9-30.5 to 28.9-29.8). Tried and not kept: a
-// hashtab entry holding its slot's list element in its own block, a block
-// fewer a stored key (load 199-202 ms against 200-204 ms, the hashtab
-// benchmarks level).
+// ahead while it builds the one at hand: find_entry fell to 4% self. Load
+// 207.5-211.0 ms before, 203.4-204.5 after (ratio 30.2-31.0 before,
+// 29.0-30.0 after; three runs of each binary in turns). Tried and not
+// kept, as the figures moved by less than this machine's noise, or the
+// wrong way in one of two sets of runs: the class defaults whose keys the
+// box dictionary is known to lack appended without the search for an entry
+// to replace (load 1-2% faster, the JSON read 2% slower, though its path
+// did not change); a hashtab entry holding its slot's list element in its
+// own block, a block fewer a stored key (load 199-202 ms against 200-204,
+// the hashtab benchmarks level); and the read tree's arrays asking ahead
+// in the same way while they are freed (the JSON read 2-4% faster in one
+// set of runs, 1-2% slower in the next, the load 2-4% slower).
 
 #include <benchmark/benchmark.h>
 

@@ -125,11 +125,8 @@ void copy_default(void* item, void* arg)
         }
         atom_setobj(&value, copy);
     }
-    // With every present key listed, this one is known to be absent.
-    t_max_err err = walk->present.complete
-                        ? dictionary_appendatom_absent(walk->d, key, &value, 0)
-                        : dictionary_appendatom_flags(walk->d, key, &value, 0);
-    if (err && value.type == A_OBJ && value.value.w_obj)
+    if (dictionary_appendatom_flags(walk->d, key, &value, 0) && value.type == A_OBJ &&
+        value.value.w_obj)
         object_free(value.value.w_obj);
 }
 

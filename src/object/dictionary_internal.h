@@ -35,11 +35,6 @@ extern t_class* g_dictionary_class;
 extern t_class* g_dictionary_entry_class;
 
 void dictionary_free(t_dictionary* d);
-// dictionary_appendatom_flags for a key the caller knows to be absent: the
-// search for an entry to replace is skipped. A present key would be listed
-// twice.
-t_max_err dictionary_appendatom_absent(t_dictionary* d, t_symbol* key, const t_atom* value,
-                                       long flags);
 // dictionary_new followed by dictionary_readonly (d, 1), without ever making
 // locks for the containers; for builders that hand the result on whole.
 t_dictionary* dictionary_new_readonly(void);
