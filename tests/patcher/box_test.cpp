@@ -19,6 +19,7 @@
 #include "patcher/box_internal.h"
 #include "patcher/patcher_internal.h"
 #include "patcher/textfield_internal.h"
+#include "support/kept_classes.h"
 #include "support/post_capture.h"
 #include "support/queue_drain.h"
 
@@ -1039,12 +1040,10 @@ void noteview_boxnotify(noteview* v, t_symbol* msg, t_object*)
 t_class* noteview_class()
 {
     static t_class* c = [] {
-        t_class* k = class_new("boxtestnoteview", nullptr, nullptr, (long)sizeof(noteview),
-                               nullptr, 0, 0);
-        class_addmethod(k, (method)noteview_boxnotify, "boxnotify", A_CANT, 0);
+        t_class* k = test_nobox_class("boxtestnoteview", (long)sizeof(noteview),
+                                      (method)noteview_boxnotify, "boxnotify", A_CANT);
         class_addattr(k, attr_offset_new("visible", S("long"), 0, nullptr, nullptr,
                                          (long)offsetof(noteview, visible)));
-        class_register(S("nobox"), k);
         return k;
     }();
     return c;

@@ -6,6 +6,7 @@
 
 #include "patcher/patcher_internal.h"
 #include "shell/jdialog.h"
+#include "support/kept_classes.h"
 
 namespace {
 
@@ -24,13 +25,9 @@ void parent_link_parentpatcher(parent_link* x, t_object** out) { *out = x->paren
 
 t_class* parent_link_class()
 {
-    static t_class* c = [] {
-        t_class* k = class_new("windtest_parentlink", nullptr, nullptr, (long)sizeof(parent_link),
-                               nullptr, 0);
-        class_addmethod(k, (method)parent_link_parentpatcher, "parentpatcher", A_CANT, 0);
-        class_register(gensym("nobox"), k);
-        return k;
-    }();
+    static t_class* c = test_nobox_class("windtest_parentlink", (long)sizeof(parent_link),
+                                         (method)parent_link_parentpatcher, "parentpatcher",
+                                         A_CANT);
     return c;
 }
 
