@@ -94,6 +94,15 @@
 // lines stay cached either way, so the spread left costs nothing that
 // shows; the JSON read was 4% slower with it and a block's make and free
 // half a nanosecond slower (memory_bench.cpp).
+//
+// Tried and dropped: calling the kept method through its own form for an
+// int (void (*)(void*, t_atom_long)) rather than the untyped one, which
+// saves the hop the instruction that tells a "..." receiver how many vector
+// registers it was passed. The first build gave 3.70-3.81 ns a hop against
+// 3.85-4.18 (four runs each, in turns); the same change written through a
+// shared helper gave 3.75-4.20 against 3.84-3.89 and slowed the untyped hop
+// from 5.0-5.4 to 5.5-6.1. The hop moves by more with where its code lands
+// than with one instruction.
 
 #include <benchmark/benchmark.h>
 

@@ -54,6 +54,12 @@
 // 1.00-1.73 old and 1.11-42 new, as a reset fell in a round or not; loaded
 // (load 15-20), 7.5-30 old and 2.0-22 new, the floor's own p99 rising to
 // 0.5 ms now that it meets the stalls too.
+//
+// On an idle machine both 99th percentiles are some 0.013-0.04 ms, so their
+// ratio swings from 0.4 to 3 from run to run. The late firings that set ours
+// were counted by their place in their round: they fall all through it, not
+// in the firings after the task's start, so the rounds' restarts do not
+// weigh on the figure.
 
 #include <benchmark/benchmark.h>
 
