@@ -12,7 +12,6 @@
 #include "kiv/jbox.h"
 #include "kiv/jgraphics.h"
 #include "kiv/jpatcher.h"
-#include "kiv/jpatchline.h"
 #include "kernel/inlets_internal.h"
 #include "object/attr_attrs_internal.h"
 #include "object/dictionary_internal.h"
