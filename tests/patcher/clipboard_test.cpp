@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "app/app_services.h"
 #include "kernel/binbuf_internal.h"
@@ -411,19 +412,28 @@ TEST_F(Clipboard, BadClipboardTextChangesNothing)
 
 // ---- pasting a file into the subpatchers of an object ----
 
-// A patcher file of two joined boxes whose span starts at (30, 40).
-std::string two_box_file()
-{
-    const std::string file = std::string(::testing::TempDir()) + "clipboard_two_boxes.kivpat";
-    std::ofstream(file) << R"({ "patcher" : { "boxes" : [
+// A patcher file of two joined boxes whose span starts at (30, 40), removed
+// with the test. CTest runs the tests that use it at once, each in a process
+// of its own, so each writes a file of its own name: a shared one is cut
+// short under another test's read.
+struct TwoBoxFile {
+    TwoBoxFile()
+        : path(std::string(::testing::TempDir()) + "clipboard_two_boxes_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+               std::to_string(getpid()) + ".kivpat")
+    {
+        std::ofstream(path) << R"({ "patcher" : { "boxes" : [
         { "box" : { "id" : "obj-1", "kivclass" : "newobj", "text" : "+ 1",
                     "patching_rect" : [ 30, 40, 60, 22 ] } },
         { "box" : { "id" : "obj-2", "kivclass" : "newobj", "text" : "+ 2",
                     "patching_rect" : [ 50, 90, 60, 22 ] } } ],
       "lines" : [ { "patchline" : { "source" : [ "obj-1", 0 ],
                                     "destination" : [ "obj-2", 0 ] } } ] } })";
-    return file;
-}
+    }
+    ~TwoBoxFile() { unlink(path.c_str()); }
+    t_symbol* name() const { return gensym(path.c_str()); }
+    const std::string path;
+};
 
 long box_count(t_object* patcher)
 {
@@ -432,7 +442,8 @@ long box_count(t_object* patcher)
 
 TEST_F(Clipboard, AFileIsPastedAtTheOriginOfEverySubpatcher)
 {
-    t_symbol* file = gensym(two_box_file().c_str());
+    const TwoBoxFile two;
+    t_symbol* file = two.name();
     SetPatcher p;
     t_object* holder = p.box("obj-1", "p inner", 200, 200);
     t_object* inner = jpatcher_subpatcherfrombox(holder);
@@ -474,7 +485,8 @@ TEST_F(Clipboard, AFileIsPastedAtTheOriginOfEverySubpatcher)
 
 TEST_F(Clipboard, PastingAFileIntoAnObjectWithoutSubpatchersOrAFileThatIsNotThereChangesNothing)
 {
-    t_symbol* file = gensym(two_box_file().c_str());
+    const TwoBoxFile two;
+    t_symbol* file = two.name();
     t_symbol* missing =
         gensym((std::string(::testing::TempDir()) + "clipboard_no_such_file.kivpat").c_str());
     SetPatcher p;
