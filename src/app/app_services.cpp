@@ -99,6 +99,20 @@ extern "C" long sysres_getstring(short resource_id, long number, char* out)
 
 // ---- tracing ----
 
+namespace {
+
+// The application's switch and the debugger's are one: the senders' hooks
+// read the debugger's, the cords' badges and this switch read ours.
+void trace_set(bool on)
+{
+    g_kiv_trace = on;
+    g_msg_debug.tracing.store(on ? 1 : 0, std::memory_order_relaxed);
+    jmenu_command_setstate(gensym("traceenable"), on ? 1 : 0);
+    wiretap_redraw();
+}
+
+}  // namespace
+
 extern "C" void trace_enable(short state)
 {
     const bool on = state != 0;
@@ -115,11 +129,15 @@ extern "C" void trace_enable(short state)
         msg_debug_autocontinue();
         return;
     }
-    g_kiv_trace = on;
-    jmenu_command_setstate(gensym("traceenable"), on ? 1 : 0);
-    wiretap_redraw();
+    trace_set(on);
     if (!on)
         kiv_unlockoverdrive(nullptr, 0);
+}
+
+extern "C" void trace_autocontinue_ended(void)
+{
+    trace_set(false);
+    kiv_unlockoverdrive(nullptr, 0);
 }
 
 // ---- the shortcut table ----

@@ -47,6 +47,9 @@ extern bool g_kiv_trace;
 extern bool g_kiv_tracewait;
 // Message tracing on (non-zero) or off; see the overdrive lock it takes.
 void trace_enable(short state);
+// The debugger's end of an auto-continue, once the message stack has
+// emptied: tracing goes off as trace_enable(0) would have turned it off.
+void trace_autocontinue_ended(void);
 
 // ---- the shortcut table ----
 // Adds an entry (the first atom and the others as text) with two atoms or

@@ -352,10 +352,8 @@ void end_record(t_msg_stack* x)
     g_msg_debug.stepping = 0;
     g_msg_debug.abortwanted = 0;
     if (g_msg_debug.ignorebreakpoints && g_msg_debug.tracing) {
-        g_msg_debug.tracing = 0;
         g_msg_debug.ignorebreakpoints = 0;
-        wiretap_redraw();
-        kiv_unlockoverdrive(nullptr, 0);
+        trace_autocontinue_ended();
     }
 }
 

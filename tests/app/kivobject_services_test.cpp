@@ -254,10 +254,12 @@ TEST(Trace, OnTwiceOffOnceRestoresTheUsersOverdrive)
         trace_enable(1);
         trace_enable(1);
         EXPECT_TRUE(g_kiv_trace);
+        EXPECT_TRUE(msg_debug_tracing());
         EXPECT_EQ(g_kiv_lockpreempt, 1);
         EXPECT_EQ(checkmark("traceenable"), 1);
         trace_enable(0);
         EXPECT_FALSE(g_kiv_trace);
+        EXPECT_FALSE(msg_debug_tracing());
         EXPECT_EQ(g_kiv_lockpreempt, 0);
         EXPECT_EQ(g_kiv_overdrive.load() != 0, user != 0);
         EXPECT_EQ(checkmark("traceenable"), 0);

@@ -461,6 +461,35 @@ TEST_F(MsgStackSends, IgnoredBreakpointsDoNotStop)
     EXPECT_EQ(g_msg_debug.tracing, 0);
 }
 
+// The application's trace switch is the debugger's: off, a breakpoint is not
+// heard; switched off while paused, the debugger runs to the end of the
+// chain and tracing then ends for both, so that switching on starts again.
+TEST_F(MsgStackSends, TheTraceSwitchStartsAndEndsTheDebuggersTracing)
+{
+    g_msg_debug.tracing = 0;
+    links_[1]->out->o_connections->d_flags |= DLL_FLAG_BREAKPOINT;
+    outlet_int(links_[0]->out, 1);
+    EXPECT_EQ(g_runs, 0);
+
+    trace_enable(1);
+    EXPECT_EQ(g_msg_debug.tracing, 1);
+    g_in_loop = [] { trace_enable(0); };
+    outlet_int(links_[0]->out, 1);
+    EXPECT_EQ(g_runs, 1);
+    EXPECT_EQ(g_received.size(), 6u);
+    EXPECT_FALSE(g_kiv_trace);
+    EXPECT_EQ(g_msg_debug.tracing, 0);
+    EXPECT_EQ(g_kiv_lockpreempt, 0);
+
+    trace_enable(1);
+    g_in_loop = [] { msg_debug_continue(); };
+    outlet_int(links_[0]->out, 1);
+    EXPECT_EQ(g_runs, 2);
+    trace_enable(0);
+    EXPECT_EQ(g_msg_debug.tracing, 0);
+    EXPECT_EQ(g_kiv_lockpreempt, 0);
+}
+
 TEST_F(MsgStackSends, PauseStopsAtTheFirstConnectionOfTheNextSend)
 {
     msg_debug_pause();
