@@ -103,6 +103,17 @@
 // shared helper gave 3.75-4.20 against 3.84-3.89 and slowed the untyped hop
 // from 5.0-5.4 to 5.5-6.1. The hop moves by more with where its code lands
 // than with one instruction.
+//
+// The hop's first tests read two process-wide words, the overflow count and
+// the debugger's tracing flag, and branched on each; both now live in one
+// word (tracing in its top bit), tested once, and taken straight off the
+// instruction pointer. Five runs of each binary in turns, filtered: 3.91-
+// 3.97 ns a hop before (ratio 2.47-2.50), 3.82-3.88 after (2.41-2.46). In the
+// whole binary's order, three runs each: 2.49-2.91 before, 2.49-2.54 after,
+// where the spread of the machine is larger than the gain. What is left is
+// the object's outlet pointer and the outlet's kept pair: two dependent
+// loads a hop where the floor has one, which sets the ratio's floor near 2,
+// and the return the floor never makes (returning_ratio 1.7-1.8).
 
 #include <benchmark/benchmark.h>
 

@@ -19,6 +19,7 @@
 #include "tools/pending.h"
 
 t_msg_debug_state g_msg_debug;
+std::atomic<uint32_t> g_send_gate{0};
 
 namespace {
 

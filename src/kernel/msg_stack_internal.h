@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 
 #include "kernel/inlets_internal.h"
 #include "kiv/kernel.h"
@@ -12,11 +13,41 @@ extern "C" {
 
 // ---- debugger state ----
 
+// The one word a send tests on its short road: the debugger's tracing in its
+// top bit, and below it the count of overflows being handled anywhere
+// (threads unwinding from one, top patchers with their outlets disabled).
+// While it is 0 a send skips both tests with one load. Hidden, so that the
+// load is one instruction rather than an address taken first.
+extern std::atomic<uint32_t> g_send_gate __attribute__((visibility("hidden")));
+constexpr uint32_t kSendGateTracing = 0x80000000u;
+
+// The tracing flag, kept in the gate's top bit; reads and writes as the
+// other flags do.
+struct msg_debug_trace_flag {
+    char load(std::memory_order order = std::memory_order_seq_cst) const
+    {
+        return (g_send_gate.load(order) & kSendGateTracing) ? 1 : 0;
+    }
+    void store(char on, std::memory_order order = std::memory_order_seq_cst)
+    {
+        if (on)
+            g_send_gate.fetch_or(kSendGateTracing, order);
+        else
+            g_send_gate.fetch_and(~kSendGateTracing, order);
+    }
+    operator char() const { return load(std::memory_order_relaxed); }
+    msg_debug_trace_flag& operator=(char on)
+    {
+        store(on, std::memory_order_relaxed);
+        return *this;
+    }
+};
+
 // Process-wide bytes. Written on the main thread, read by senders on any
 // thread: atomic so that the polling is not a data race, relaxed because a
 // late glimpse of a change costs at most one send.
 typedef struct msg_debug_state {
-    std::atomic<char> tracing;           // the senders' hooks run only while set
+    msg_debug_trace_flag tracing;        // the senders' hooks run only while set
     std::atomic<char> stepping;          // stop at the next connection reached
     std::atomic<char> intraceloop;       // the nested event loop is running
     std::atomic<char> abortwanted;       // the sends in progress are dropped
@@ -26,7 +57,6 @@ typedef struct msg_debug_state {
 
 extern t_msg_debug_state g_msg_debug;
 
-// The senders' one test on the hot path.
 inline bool msg_debug_tracing(void) { return g_msg_debug.tracing.load(std::memory_order_relaxed); }
 
 // While set, sends that the hooks apply to are refused: stopped in the trace

@@ -85,8 +85,11 @@ thread_local t_send_record tl_record __attribute__((tls_model("initial-exec"))) 
     nullptr, 0, kStackUnmeasured, nullptr, 0, nullptr};
 
 // Threads unwinding from an overflow plus top patchers with their outlets
-// disabled. While 0 the senders skip every overflow test but the stack limit.
-std::atomic<int32_t> s_inside_overflow{0};
+// disabled, counted in the gate below its tracing bit. While there are none
+// the senders skip every overflow test but the stack limit.
+void overflow_count_add() { g_send_gate.fetch_add(1, std::memory_order_relaxed); }
+void overflow_count_remove() { g_send_gate.fetch_sub(1, std::memory_order_relaxed); }
+uint32_t overflow_count() { return g_send_gate.load(std::memory_order_relaxed) & ~kSendGateTracing; }
 
 void record_key_make()
 {
@@ -122,7 +125,10 @@ __attribute__((noinline)) t_send_record* record_make(char* frame)
     return &tl_record;
 }
 
-inline bool overflow_pending() { return s_inside_overflow.load(std::memory_order_relaxed) != 0; }
+inline bool overflow_pending() { return overflow_count() != 0; }
+
+// Tracing on, or an overflow being handled anywhere: one test for both.
+inline bool send_gate_closed() { return g_send_gate.load(std::memory_order_relaxed) != 0; }
 
 inline bool object_valid(const void* x)
 {
@@ -149,7 +155,7 @@ void overflow_finish(t_send_record* r)
     object_patcher_disableoutlets(owner);
     r->overflowflag = 0;
     r->overflowowner = nullptr;
-    s_inside_overflow.fetch_sub(1, std::memory_order_relaxed);
+    overflow_count_remove();
 }
 
 // What waits for the outermost send to return: the end of an overflow, and
@@ -194,7 +200,7 @@ __attribute__((noinline)) void* send_overflow(t_send_record* r, t_outlet* x, t_m
     if (!r->overflowflag) {
         r->overflowowner = x->o_owner;
         r->overflowflag = 1;
-        s_inside_overflow.fetch_add(1, std::memory_order_relaxed);
+        overflow_count_add();
     }
     send_leave(r, outermost);
     return nullptr;
@@ -284,7 +290,7 @@ inline __attribute__((always_inline)) void* outlet_send(t_send_record* r, t_outl
     char* frame = (char*)__builtin_frame_address(0);
     // The common case in one branch: no overflow anywhere, no tracing, room
     // on the stack. The walk below then has no debugger tests at all.
-    if (__builtin_expect(!overflow_pending() && !msg_debug_tracing() && (uintptr_t)frame > r->stacklimit, 1)) {
+    if (__builtin_expect(!send_gate_closed() && (uintptr_t)frame > r->stacklimit, 1)) {
         const bool outermost = send_enter(r, frame);
         for (t_dll* d = x->o_connections; d;) {
             t_dll* next = d->d_next;
@@ -362,7 +368,7 @@ void listener_free(t_outlet_error_listener* x)
 {
     if (x->patcher)
         jpatcher_set_outletsdisabled(x->patcher, 0);
-    s_inside_overflow.fetch_sub(1, std::memory_order_relaxed);
+    overflow_count_remove();
     if (x->qelem)
         qelem_free(x->qelem);
     x->qelem = nullptr;
@@ -611,8 +617,7 @@ inline __attribute__((always_inline)) void* outlet_value(void* o, V n)
 {
     t_outlet* x = (t_outlet*)o;
     // An unmeasured stack fails the stack test: the first send goes the long way.
-    if (__builtin_expect(!x, 0) || __builtin_expect(overflow_pending(), 0)
-        || __builtin_expect(msg_debug_tracing(), 0)
+    if (__builtin_expect(!x, 0) || __builtin_expect(send_gate_closed(), 0)
         || __builtin_expect((uintptr_t)stack_here() <= tl_record.stacklimit, 0))
         return value_first<V, Sel, AtomSet>(x, n);
     if (__builtin_expect(!tl_record.sending, 0))
@@ -766,14 +771,14 @@ void object_patcher_disableoutlets(t_object* x)
     if (!p || jpatcher_get_outletsdisabled(p))
         return;
     jpatcher_set_outletsdisabled(p, 1);
-    s_inside_overflow.fetch_add(1, std::memory_order_relaxed);
+    overflow_count_add();
     std::call_once(s_listener_once, listener_initclass);
     t_outlet_error_listener* l =
         s_listener_class ? (t_outlet_error_listener*)object_alloc(s_listener_class) : nullptr;
     if (!l) {
         // No message can be shown, so nothing could ever re-enable them.
         jpatcher_set_outletsdisabled(p, 0);
-        s_inside_overflow.fetch_sub(1, std::memory_order_relaxed);
+        overflow_count_remove();
         return;
     }
     l->patcher = p;
@@ -820,7 +825,7 @@ void outlet_thread_destroy(void)
 
 long outlet_inside_overflow_count(void)
 {
-    return s_inside_overflow.load(std::memory_order_relaxed);
+    return (long)overflow_count();
 }
 
 }  // extern "C"

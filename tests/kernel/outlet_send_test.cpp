@@ -408,6 +408,25 @@ TEST_F(Overflow, RunawayRecursionStopsAndDisablesThePatcherOnce)
     EXPECT_EQ(outlet_inside_overflow_count(), before + 1);
 }
 
+// The debugger's tracing flag and the overflow count share the senders'
+// gate word: neither may change what the other reads.
+TEST_F(Overflow, TracingAndTheOverflowCountKeepApart)
+{
+    PostCapture posts;
+    const long before = outlet_inside_overflow_count();
+    outlet_int(loop_->out, 0);
+    ASSERT_EQ(outlet_inside_overflow_count(), before + 1);
+    EXPECT_FALSE(msg_debug_tracing());
+    g_msg_debug.tracing = 1;
+    EXPECT_TRUE(msg_debug_tracing());
+    EXPECT_EQ(outlet_inside_overflow_count(), before + 1);
+    g_msg_debug.tracing = 0;
+    EXPECT_FALSE(msg_debug_tracing());
+    EXPECT_EQ(outlet_inside_overflow_count(), before + 1);
+    sched_dequeue();
+    sched_dequeue();
+}
+
 struct ThreadRun {
     node* loop;
     long result;
