@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/startup.h"
+#include "support/private_home.h"
 
 int main(int argc, char** argv)
 {
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
     // write the start-up to the log and make folders in the real home.
     if (GTEST_FLAG_GET(list_tests))
         return RUN_ALL_TESTS();
+    private_home::enter();
     kiv_startup_headless();
     return RUN_ALL_TESTS();
 }

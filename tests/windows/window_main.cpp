@@ -23,6 +23,7 @@
 
 #include "app/startup.h"
 #include "shell/jwind.h"
+#include "support/private_home.h"
 #include "windows/window_fixture.h"
 
 namespace {
@@ -168,6 +169,7 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     if (GTEST_FLAG_GET(list_tests))
         return RUN_ALL_TESTS();
+    private_home::enter();
     if (!start_display()) {
         std::fprintf(stderr, "window tests: no display of their own (Xvfb and openbox)\n");
         stop(s_manager);
