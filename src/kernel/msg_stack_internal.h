@@ -43,7 +43,7 @@ struct msg_debug_trace_flag {
     }
 };
 
-// Process-wide bytes. Written on the main thread, read by senders on any
+// Process-wide flags. Written on the main thread, read by senders on any
 // thread: atomic so that the polling is not a data race, relaxed because a
 // late glimpse of a change costs at most one send.
 typedef struct msg_debug_state {
