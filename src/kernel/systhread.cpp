@@ -26,10 +26,6 @@
 #include "kiv/memory.h"
 #include "kiv/post.h"
 
-struct _systhread_mutex {
-    pthread_mutex_t mutex;
-};
-
 struct _systhread_cond {
     pthread_cond_t cond;
 };

@@ -3,7 +3,16 @@
 // the table entries of the two reader/writer lock kinds.
 #pragma once
 
+#include <pthread.h>
+
 #include "kiv/systhread.h"
+
+// The record behind a t_systhread_mutex, visible here so that the containers'
+// slot locks, taken on every table lookup, can reach the mutex without three
+// calls of wrapping.
+struct _systhread_mutex {
+    pthread_mutex_t mutex;
+};
 
 extern "C" {
 

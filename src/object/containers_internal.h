@@ -2,6 +2,7 @@
 // hashtab and linklist beyond the plug-in interface.
 #pragma once
 
+#include "kernel/systhread_internal.h"
 #include "kiv/kernel.h"
 
 extern "C" {
@@ -60,13 +61,33 @@ t_atom_long linklist_ptr2index(t_linklist* x, t_llelem* elem);
 t_llelem* linklist_objptr2nodeptr(t_linklist* x, void* item);
 
 // For the hashtab and the JSON reader's stack, which work on their lists'
-// chains directly: take the list's lock unless it is read-only (the answer
-// says whether it was taken, so a read-only change in between cannot
-// unbalance the mutex), and link or unlink an element while holding it.
-long linklist_lock_enter(t_linklist* x);
-void linklist_lock_exit(t_linklist* x, long locked);
+// chains directly: link or unlink an element while holding the list's lock
+// (below).
 void linklist_link_head(t_linklist* x, t_llelem* elem);
 void linklist_link_tail(t_linklist* x, t_llelem* elem);
 void linklist_unlink(t_linklist* x, t_llelem* elem);
 
 }  // extern "C"
+
+// Take the list's lock unless it is read-only; the answer says whether it was
+// taken, so a read-only change in between cannot unbalance the mutex. The
+// mutex is made on first use: most lists (every hashtab slot, every
+// dictionary the JSON reader builds) are read-only or never shared, and
+// making and destroying one for each cost more than all their other work.
+// Every hashtab lookup takes a slot's lock, so once the mutex exists it is
+// locked straight away, without the calls that wrap it.
+inline long linklist_lock_enter(t_linklist* x)
+{
+    if (!x || x->readonly)
+        return 0;
+    t_systhread_mutex m = __atomic_load_n(&x->lock, __ATOMIC_ACQUIRE);
+    if (__builtin_expect(m != nullptr, 1))
+        return pthread_mutex_lock(&m->mutex) == 0 ? 1 : 0;
+    return systhread_mutex_newlock(&x->lock, SYSTHREAD_MUTEX_NORMAL) == 0 ? 1 : 0;
+}
+
+inline void linklist_lock_exit(t_linklist* x, long locked)
+{
+    if (locked)
+        pthread_mutex_unlock(&x->lock->mutex);
+}

@@ -364,23 +364,7 @@ extern "C" void container_free_child(t_object* x)
     sysmem_freeptr(x);
 }
 
-// ---- locking and linking shared with the hashtab ----
-
-// The mutex is made on first use: most lists (every hashtab slot, every
-// dictionary the JSON reader builds) are read-only or never shared, and
-// making and destroying a mutex for each cost more than all their other work.
-extern "C" long linklist_lock_enter(t_linklist* x)
-{
-    if (!x || x->readonly)
-        return 0;
-    return systhread_mutex_newlock(&x->lock, SYSTHREAD_MUTEX_NORMAL) == 0 ? 1 : 0;
-}
-
-extern "C" void linklist_lock_exit(t_linklist* x, long locked)
-{
-    if (locked)
-        systhread_mutex_unlock(x->lock);
-}
+// ---- linking shared with the hashtab ----
 
 extern "C" void linklist_link_head(t_linklist* x, t_llelem* e) { link_before(x, e, x->head); }
 
