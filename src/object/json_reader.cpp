@@ -662,6 +662,29 @@ int64_t plain_run(const unsigned char* bytes, int64_t pos, int64_t length)
     return end - pos;
 }
 
+// The indent after a line break: a written patcher nests its entries a tab
+// deeper at every level, and most of its bytes are these runs. Spaces and
+// tabs only; anything else ends the run, as in the loop that calls this.
+int64_t indent_run(const unsigned char* bytes, int64_t pos, int64_t length)
+{
+    int64_t end = pos;
+#if defined(__SSE2__)
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i space = _mm_set1_epi8(' ');
+    while (length - end >= 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + end));
+        __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, space));
+        unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(blank)) & 0xFFFFu;
+        if (other)
+            return end + __builtin_ctz(other) - pos;
+        end += 16;
+    }
+#endif
+    while (end < length && (bytes[end] == '\t' || bytes[end] == ' '))
+        end++;
+    return end - pos;
+}
+
 // The rest of a number: its bytes take number states only, so they are
 // stepped through without the checks the other bytes need, and copied once.
 int64_t number_run(const unsigned char* bytes, int64_t pos, int64_t length, int* state)
@@ -1096,7 +1119,11 @@ extern "C" long jsonreader_parse_len(t_jsonreader* x, const char* text, t_atom_l
                         if (pos == 0 || bytes[pos - 1] != '\r')
                             x->line++;
                         x->lastlinebreak = pos;
-                        column = 1;
+                        // The indent that follows, at once: the loop's step
+                        // moves past its last byte.
+                        int64_t indent = indent_run(bytes, pos + 1, length);
+                        pos += indent;
+                        column = 1 + indent;
                     } else if (b == '\r') {
                         x->line++;
                         x->lastlinebreak = pos;

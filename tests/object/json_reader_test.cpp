@@ -217,6 +217,12 @@ TEST(JsonReader, ErrorsAreDescribedWithLineCharacterAndExcerpt)
                                   R"(line=2, char=3, text='...{"a" : [1, ')"},
         {"{\n\t\"ab", "parsing key, possible missing quote: line=2, char=5, text='...{ \"ab'"},
         {"[\n\t\"", "parsing string, possible missing quote: line=2, char=3, text='...[ \"'"},
+        // Indents longer than the sixteen bytes taken at once, tabs and
+        // spaces mixed, one ending the text.
+        {"{\n\t \t \t \t \t \t \t \t \t x", "parsing object: line=2, char=20, text='...{ x'"},
+        {"{\"a\" : [1,\n\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t",
+         R"(value expected in array, possible extra comma or missing ']': )"
+         R"(line=2, char=19, text='...{"a" : [1, ')"},
     };
     JsonReader r;
     for (const auto& c : cases) {
