@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <memory>
 
 #include "app/kiv_internal.h"
 #include "files/file_dialogs_internal.h"
@@ -123,6 +124,26 @@ std::function<bool()> keys(const std::string& args)
     };
 }
 
+// Keys that must be seen to arrive before the script goes on: sent again
+// while they have not, a second later. Right after another dialog closes, the
+// window manager may hand the focus to some other window for a moment and
+// back, and a key sent then is lost; the step is for keys whose effect is
+// the same when they arrive twice.
+std::function<bool()> keys_until(const std::string& args, std::function<bool()> arrived)
+{
+    auto sent = std::make_shared<juce::uint32>(0);
+    return [args, arrived, sent] {
+        if (arrived())
+            return true;
+        const juce::uint32 now = juce::Time::getMillisecondCounter();
+        if (*sent == 0 || now - *sent > 1000) {
+            run_command("xdotool " + args);
+            *sent = now;
+        }
+        return arrived();
+    };
+}
+
 
 juce::TextEditor* editor_named(const char* name)
 {
@@ -232,7 +253,15 @@ TEST(Dialogs, TheExportedCallCutsOnACharacterBoundaryAndEscapeCancels)
     EXPECT_EQ(std::string(name), std::string(254, 'n'));
 
     char kept[256] = "kept", secret[256] = "";
-    Script second({[] { return focused_editor("name") != nullptr; }, keys("key Tab"),
+    // The first dialog has just closed: a typed letter shows that keys reach
+    // the name field before the Tab that leaves it is sent. The cancel below
+    // keeps the name as it was whatever the field holds.
+    Script second({[] { return focused_editor("name") != nullptr; },
+                   keys_until("type z", [] {
+                       auto* e = editor_named("name");
+                       return e && e->getText().endsWithChar('z');
+                   }),
+                   keys("key Tab"),
                    [] { return focused_editor("password") != nullptr; },
                    keys("type --delay 30 secret"),
                    [] { return editor_named("password")->getTotalNumChars() == 6; },
@@ -469,7 +498,10 @@ TEST(Dialogs, TheTextDialogSelectsItsTextAndReturnConfirmsWhatWasTyped)
     EXPECT_STREQ(text, "typed");
     sysmem_freeptr(text);
 
-    Script cancel({[] { return focused_editor("text") != nullptr; }, keys("key Escape")});
+    // Straight after the first dialog, as above: Escape again until the
+    // dialog has gone.
+    Script cancel({[] { return focused_editor("text") != nullptr; },
+                   keys_until("key Escape", [] { return modal() == nullptr; })});
     text = (char*)"untouched";
     EXPECT_EQ(jdialog_showtext("Name the preset", "initial", 0, &text), 0);
     EXPECT_EQ(text, nullptr);
