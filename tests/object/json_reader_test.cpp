@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "kernel/memory_internal.h"
 #include "object/json_test_support.h"
@@ -411,6 +412,11 @@ TEST(JsonReader, WhatItBuildsGivesItsMemoryBackWhenFreed)
     object_free(d);
     EXPECT_GT(sysmem_arena_chunks(), before);
     object_free(kept);
+    // Back as soon as the free ends: seen from a thread that freed nothing,
+    // so that asking takes nothing off the chunks' counts itself.
+    long seen = -1;
+    std::thread([&] { seen = sysmem_arena_chunks(); }).join();
+    EXPECT_EQ(seen, before);
     EXPECT_EQ(sysmem_arena_chunks(), before);
 
     // Cut short: the reader frees what it had built.
