@@ -126,6 +126,33 @@
 // gained half a millisecond at most (ours 45.8-47.0 ms against 47.0-47.4),
 // within the noise of this machine.
 
+//
+// Measured again, on an AMD EPYC machine whose timings swing by half from
+// one process to the next (RapidJSON's with ours: 11.7 against 19.6 ms), so
+// by instruction counts (callgrind) first and the best of several runs in
+// turns second. The parse of this text is some 272 million instructions and
+// its free some 76; the parse is bound by them (over three a cycle), and
+// blanks are seven tenths of the text's bytes, most of them the indent after
+// each line break, which the loop took a byte at a time at some ten
+// instructions each. That indent is now taken sixteen bytes at a time: 263
+// million for the parse. Four runs of each binary in turns, the machine in
+// its fast mode: ours 34.5-35.2 ms before, 33.7-35.3 after (ratio 3.11-3.16
+// before); in its slow mode, three runs each, ratio 3.25-3.53 before and
+// 3.48-3.52 after, so the gain is below what this machine can show. Tried,
+// not kept:
+// the arena's count of the blocks cut from a chunk kept in a plain word and
+// settled when the arena moves on, with the blocks a thread frees from one
+// chunk taken off its count together, which takes a locked add or
+// subtraction off every block: best of five 35.8 ms before, 37.1 after, so
+// the locked updates are not what holds the read on this processor either;
+// and the library compiled so that exported functions inline within their
+// own files (-fno-semantic-interposition), 0.7% fewer instructions in the
+// patcher load but the read 4% slower in turns, by where its code landed.
+// What is left is as before: the count and size of the blocks the data model
+// holds (an entry is 96 bytes and its block 112, a fifth of the tree's
+// bytes are the blocks' marks and footers), and the automaton's step per
+// structural byte.
+
 #include <benchmark/benchmark.h>
 
 #include <rapidjson/document.h>

@@ -115,6 +115,18 @@
 // loads a hop where the floor has one, which sets the ratio's floor near 2,
 // and the return the floor never makes (returning_ratio 1.7-1.8).
 
+//
+// On an AMD EPYC machine the ratio is 3.4-3.7 with the filter (floor 1.3-1.4
+// ns a hop, ours 4.7-5.0 ns), where the earlier machine gave 2.4-2.5: this
+// processor runs the floor's one load and jump in about four cycles and ours
+// in about fourteen, the two dependent loads (the outlet's kept receiver,
+// then that object's outlet) with the call and return between them. Tried
+// and dropped: the hop reading only words the outlet keeps beside the pair
+// (the kept connection, and a copy of the outlet's type), not the record's
+// list head and type on the line before, with every grab that lends an
+// outlet another's list keeping them again: 3.54-3.68 against 2.95-3.70
+// before, three runs each in turns, no change.
+
 #include <benchmark/benchmark.h>
 
 #include <vector>

@@ -165,6 +165,24 @@
 // in the same way while they are freed (the JSON read 2-4% faster in one
 // set of runs, 1-2% slower in the next, the load 2-4% slower).
 
+//
+// Measured again by instruction counts (callgrind, this patcher at 1,000
+// boxes and cords, one outermost load), as this machine's timings swing by
+// half from run to run: 113.6 million instructions, some 114,000 a box with
+// its cord, at about three a cycle, so the load is bound by its instructions
+// rather than by memory; at 1,000 boxes it takes as long a box as at 10,000.
+// Some 100 table lookups a box each took a slot's lock through three calls
+// of wrapping (the list's lock, the mutex's lazy making, the thread module's
+// lock) before the mutex's own: 7% of the instructions with the mutex. Once
+// the slot's mutex exists it is now locked directly: 110.4 million. Load
+// 189-196 ms before, 187-198 ms after (direct 5.7-6.5 ms, four runs of each
+// binary in turns, the machine in its fast mode): inside the noise; in its
+// slow mode the load takes 260-420 ms either way. What is left is spread as
+// before: some forty attribute lookups a box (object_attr_get, a tenth of
+// the instructions: the object's own table and the class's, a locked walk
+// each), the defaults copied into every box dictionary, the creation
+// dictionary's second pass, and the read tree's making and freeing.
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
