@@ -12,6 +12,7 @@
 #include "object/attr_internal.h"
 #include "object/attributes_internal.h"
 #include "object/dictionary_internal.h"
+#include "object/object_internal.h"
 #include "kiv/kernel.h"
 
 namespace {
@@ -58,7 +59,7 @@ const method kHookAbsent = (method)(intptr_t)-1;
 t_class* class_of(void* x)
 {
     t_object* o = (t_object*)x;
-    return o && o->messlist ? object_class(o) : nullptr;
+    return o && o->messlist ? messlist_class(o->messlist) : nullptr;
 }
 
 // The name an attribute answers; null for a nameless one (the empty symbol)
@@ -81,12 +82,13 @@ method attr_accessor(t_object* attr, t_symbol* kind)
     return (method)object_method(attr, syms().getmethod, kind);
 }
 
+// The object's own attributes, kept in its extended header's fast record:
+// every attribute lookup asks for them first, so the record is read
+// directly rather than through the general lookup by key.
 t_hashtab* local_table(void* x)
 {
-    t_object* table = nullptr;
-    if (!x || object_obex_lookup(x, syms().attributes, &table))
-        return nullptr;
-    return (t_hashtab*)table;
+    t_obex_fast* fast = x ? object_obex_fast(x) : nullptr;
+    return fast ? (t_hashtab*)fast->attributes : nullptr;
 }
 
 t_object* table_get(t_hashtab* table, t_symbol* name)

@@ -12,6 +12,7 @@
 #include "kernel/pending.h"
 #include "object/attr_internal.h"
 #include "kiv/kernel.h"
+#include "object/object_internal.h"
 
 t_symbol* ps_atom_long = nullptr;
 
@@ -1161,7 +1162,7 @@ extern "C" long attr_answers_directly(t_object* attr)
     if (!attr || attr->magic != KIV_OBJECT_MAGIC || !attr->messlist ||
         !s_attr_classes_own.load(std::memory_order_acquire))
         return 0;
-    t_class* c = object_class(attr);
+    t_class* c = object_class_of(attr);
     return c && (c == s_attr_offset_class || c == s_attr_offset_array_class ||
                  c == s_attribute_class || c == s_attribute_threadspecific_class);
 }

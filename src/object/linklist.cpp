@@ -339,7 +339,7 @@ void elem_swap_items(t_llelem* a, t_llelem* b)
 // under way, so that within_freeobject reads as it did.
 extern "C" void container_free_child(t_object* x)
 {
-    t_class* c = x && x->magic == KIV_OBJECT_MAGIC ? object_class(x) : nullptr;
+    t_class* c = x && x->magic == KIV_OBJECT_MAGIC ? object_class_of(x) : nullptr;
     void (*fn)(void*) = nullptr;
     if (c && !c->c_superclass && !c->c_noheader && !(c->c_flags & CLASS_FLAG_BOX)) {
         if (c == g_dictionary_entry_class)
@@ -354,7 +354,7 @@ extern "C" void container_free_child(t_object* x)
             fn = [](void* o) { linklist_free(static_cast<t_linklist*>(o)); };
     }
     if (!fn || g_kiv_creator_products || within_freeobject() <= 0 || registry_bare_count() > 0 ||
-        object_obex_get(x)) {
+        object_obex_of(x)) {
         object_free(x);
         return;
     }

@@ -166,21 +166,7 @@ extern "C" t_class* obex_container_initclass(void)
     return s_class;
 }
 
-extern "C" KIV_API t_hashtab* object_obex_get(void* x)
-{
-    t_class* c = class_of(x);
-    switch (place_of(c)) {
-    case obex_place::offset:
-        return *offset_word(x, c);
-    case obex_place::inlets: {
-        t_inlet* head = (t_inlet*)((t_object*)x)->inlets;
-        return head ? head->i_obex : nullptr;
-    }
-    case obex_place::none:
-        break;
-    }
-    return nullptr;
-}
+extern "C" KIV_API t_hashtab* object_obex_get(void* x) { return object_obex_of(x); }
 
 extern "C" KIV_API t_max_err object_obex_set(void* x, t_hashtab* obex)
 {
@@ -216,11 +202,6 @@ extern "C" KIV_API t_max_err object_obex_set(void* x, t_hashtab* obex)
     return -1;
 }
 
-extern "C" t_obex_fast* object_obex_fast(void* x)
-{
-    t_hashtab* obex = object_obex_get(x);
-    return obex ? (t_obex_fast*)obex->reserved : nullptr;
-}
 
 extern "C" KIV_API t_hashtab* object_obex_enforce(void* x)
 {

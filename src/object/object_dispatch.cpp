@@ -414,15 +414,11 @@ extern "C" t_max_err object_sendbox(t_object* x, t_symbol*, long ac, t_atom* av)
 
 // ---- the class of an object ----
 
-extern "C" KIV_API t_class* object_class(void* x)
-{
-    t_object* ob = (t_object*)x;
-    return ob && ob->messlist ? messlist_class(ob->messlist) : nullptr;
-}
+extern "C" KIV_API t_class* object_class(void* x) { return object_class_of(x); }
 
 extern "C" KIV_API t_symbol* object_classname(void* x)
 {
-    t_class* c = object_class(x);
+    t_class* c = object_class_of(x);
     return c && c->c_sym ? c->c_sym : ps_;
 }
 

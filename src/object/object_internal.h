@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "kernel/inlets_internal.h"
 #include "kiv/kernel.h"
 
 extern "C" {
@@ -38,6 +39,13 @@ long class_isexternal(t_class* c);
 t_messlist* class_fastmess(t_class* c, t_symbol* s);
 // The class of the hidden entry 0 before a message-list pointer, and its kind.
 inline t_class* messlist_class(const t_messlist* entry1) { return (t_class*)entry1[-1].sel; }
+// object_class for the hot paths of the object system and the patcher: the
+// exported one is a call away from every file but its own.
+inline t_class* object_class_of(const void* x)
+{
+    const t_object* o = static_cast<const t_object*>(x);
+    return o && o->messlist ? messlist_class(o->messlist) : nullptr;
+}
 inline t_atom_long messlist_kind(const t_messlist* entry1)
 {
     t_atom_long k;
@@ -114,8 +122,27 @@ t_hashtab* obex_new(void);
 // The nobox class "obex_container" that holds an obex at the head of an
 // inlet list; made on the first call (obex_init makes it).
 t_class* obex_container_initclass(void);
+// Where an object keeps its obex, as object_obex_get reads it: at the class's
+// offset, at the head of its inlet list, or nowhere. Inline, as attribute
+// lookups, notifications and frees ask it of every object they touch.
+inline t_hashtab* object_obex_of(void* x)
+{
+    t_class* c = object_class_of(x);
+    if (!c || c->c_obexoffset < 0)
+        return nullptr;
+    if (c->c_obexoffset > 0)
+        return *reinterpret_cast<t_hashtab**>(static_cast<char*>(x) + c->c_obexoffset);
+    if (c->c_noheader)
+        return nullptr;
+    const t_inlet* head = reinterpret_cast<const t_inlet*>(static_cast<t_object*>(x)->inlets);
+    return head ? head->i_obex : nullptr;
+}
 // The obex's fast record, or null when the object has no obex.
-t_obex_fast* object_obex_fast(void* x);
+inline t_obex_fast* object_obex_fast(void* x)
+{
+    t_hashtab* obex = object_obex_of(x);
+    return obex ? static_cast<t_obex_fast*>(obex->reserved) : nullptr;
+}
 t_atom_long object_obex_flags_get(void* x);
 long object_obex_registered_get(void* x);
 void object_obex_registered_set(void* x, long on);

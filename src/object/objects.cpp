@@ -99,7 +99,7 @@ void object_free_steps(t_object* x)
     // classes take a critical region: those steps would all find nothing.
     // Containers free millions of such objects (entries, elements, strings),
     // so they skip the lookups.
-    bool bare = !object_obex_get(x) && !(c->c_flags & CLASS_FLAG_BOX);
+    bool bare = !object_obex_of(x) && !(c->c_flags & CLASS_FLAG_BOX);
     if (!bare) {
         if (!object_release_canfree(x))
             return;
@@ -137,7 +137,7 @@ void object_free_steps(t_object* x)
     outlet_disconnect_receiver(x, c);
 
     // A free method may have made an extended header after all.
-    bool has_obex = !bare || object_obex_get(x);
+    bool has_obex = !bare || object_obex_of(x);
     t_atom_long oflags = has_obex ? object_obex_flags_get(x) : 0;
     if (oflags & OBEX_FLAG_NEEDSCHEDPURGE) {
         if (sched)

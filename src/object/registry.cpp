@@ -842,7 +842,7 @@ extern "C" KIV_API t_max_err object_notify(void* x, t_symbol* s, void* data)
         }
     }
 
-    t_class* c = object_class(x);
+    t_class* c = object_class_of(x);
     if (class_is_box(c) && !class_is_ui(c)) {
         t_obex_fast* now = object_obex_fast(x);
         t_object* box = now ? now->box : nullptr;

@@ -41,6 +41,7 @@
 #include "patcher/patcher_sets_internal.h"
 #include "patcher/patcher_syms.h"
 #include "patcher/controller_internal.h"
+#include "object/object_internal.h"
 
 namespace {
 
@@ -933,7 +934,7 @@ extern "C" t_class* jpatcher_class(void) { return s_jpatcher_class; }
 extern "C" KIV_API long jpatcher_is_patcher(t_object* x)
 {
     return x && s_jpatcher_class && x->magic == KIV_OBJECT_MAGIC &&
-           object_class(x) == s_jpatcher_class;
+           object_class_of(x) == s_jpatcher_class;
 }
 
 extern "C" void jpatcher_initclass(void)
