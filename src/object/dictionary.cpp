@@ -500,6 +500,14 @@ extern "C" t_max_err dictionary_appendatom_flags(t_dictionary* d, t_symbol* key,
         e->de_flags = flags;
         return 0;
     }
+    return dictionary_appendatom_absent(d, key, value, flags);
+}
+
+extern "C" t_max_err dictionary_appendatom_absent(t_dictionary* d, t_symbol* key,
+                                                  const t_atom* value, long flags)
+{
+    if (!d || !key || !value || !d->d_order)
+        return -1;
     t_dictionary_entry* e = dictionary_entry_new(key, value);
     if (!e)
         return -1;

@@ -125,7 +125,8 @@ void copy_default(void* item, void* arg)
         }
         atom_setobj(&value, copy);
     }
-    if (dictionary_appendatom_flags(walk->d, key, &value, 0) && value.type == A_OBJ &&
+    // Absent, as asked above; nothing since has touched the dictionary.
+    if (dictionary_appendatom_absent(walk->d, key, &value, 0) && value.type == A_OBJ &&
         value.value.w_obj)
         object_free(value.value.w_obj);
 }

@@ -42,6 +42,10 @@ t_dictionary* dictionary_clone(t_dictionary* d);
 void dictionary_readonly(t_dictionary* d, long readonly);
 t_max_err dictionary_appendatom_flags(t_dictionary* d, t_symbol* key, const t_atom* value,
                                       long flags);
+// The same for a key the caller knows the dictionary lacks: no search for an
+// entry to replace.
+t_max_err dictionary_appendatom_absent(t_dictionary* d, t_symbol* key, const t_atom* value,
+                                       long flags);
 t_max_err dictionary_appendattribute_frozen(t_dictionary* d, t_symbol* key, t_symbol* attrname,
                                             long frozen, t_object* obj);
 t_max_err dictionary_copyunique_defaults(t_dictionary* d, t_class* c);

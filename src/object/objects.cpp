@@ -51,7 +51,7 @@ bool object_isvalid(const t_object* x) { return x && x->magic == KIV_OBJECT_MAGI
 // A class whose stated size cannot hold its own header, or whose obex word
 // lies past its end, would have those words written beyond the block; such an
 // instance gets room for them instead.
-long object_instance_bytes(const t_class* c)
+inline long object_instance_bytes(const t_class* c)
 {
     long bytes = (long)c->c_size;
     bytes = std::max(bytes, c->c_noheader ? kNoHeaderBytes : kHeaderBytes);
