@@ -95,8 +95,9 @@ t_hashtab_entry* entry_make(t_hashtab* x, t_symbol* key, t_object* value, long f
 }
 
 // The lookup shared by the lookup functions: the entry's value and flags,
-// read under the slot's lock.
-bool find_value(t_hashtab* x, t_symbol* key, t_object** value, long* flags,
+// read under the slot's lock. Inlined into each: hashtab_lookup alone runs a
+// hundred times for every box a patcher loads.
+inline __attribute__((always_inline)) bool find_value(t_hashtab* x, t_symbol* key, t_object** value, long* flags,
                 t_hashtab_entry** entry)
 {
     t_linklist* list = slot_get(x, slot_of(x, key));
