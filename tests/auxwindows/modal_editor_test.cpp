@@ -30,6 +30,21 @@ struct OwnerWindow {
         window.setVisible(true);
         pump_until([&] { return window.isShowing(); });
         settle(100);
+        // A busy window manager may place the window by its own rules after
+        // it has shown, before it honours the position asked for: asked
+        // again until the window stays where the test put it.
+        const juce::Point<int> want = bounds.getPosition();
+        int steady = 0;
+        pump_until([&] {
+            if (window.getScreenPosition() != want) {
+                steady = 0;
+                window.setTopLeftPosition(want);
+            } else {
+                steady++;
+            }
+            settle(50);
+            return steady >= 2;
+        });
     }
 };
 
