@@ -211,20 +211,28 @@ extern "C" KIV_API t_max_err atom_arg_getsym(t_symbol** out, long index, long co
     return 0;
 }
 
+// Most atoms a dictionary hands out are not objects: they are answered
+// before the class name is looked at.
 extern "C" KIV_API long atomisstring(const t_atom* a)
 {
+    if (!a || a->type != A_OBJ)
+        return 0;
     static t_symbol* s_name = gensym("string");
     return atom_isobjectofclass(a, s_name);
 }
 
 extern "C" KIV_API long atomisdictionary(const t_atom* a)
 {
+    if (!a || a->type != A_OBJ)
+        return 0;
     static t_symbol* s_name = gensym("dictionary");
     return atom_isobjectofclass(a, s_name);
 }
 
 extern "C" KIV_API long atomisatomarray(const t_atom* a)
 {
+    if (!a || a->type != A_OBJ)
+        return 0;
     static t_symbol* s_name = gensym("atomarray");
     return atom_isobjectofclass(a, s_name);
 }
