@@ -182,6 +182,20 @@
 // the instructions: the object's own table and the class's, a locked walk
 // each), the defaults copied into every box dictionary, the creation
 // dictionary's second pass, and the read tree's making and freeing.
+//
+// Then the glue around those lookups, by the same counts: the table's shared
+// lookup was a call of its own from each lookup function (now inlined, 2.7%
+// of the instructions); an object's class and its extended header were
+// calls from every file but their own (object_class, object_obex_get; now
+// read inline on the object system's hot paths, 1.7%), and an attribute
+// lookup found the object's own table through the general lookup by key
+// rather than the header's fast record (with the class read inline, 2.4%);
+// a class default the box dictionary was just found to lack was appended
+// through the search for an entry to replace (1%); asking whether an atom
+// is a string looked at the class name before the atom's type (0.4%). In
+// all 113.6 million instructions before this session's cuts, 101.7 million
+// after, 10.5% fewer. The ratio's target of 15 would take more than half of
+// them away: the data model's objects and lookups per box are most of it.
 
 #include <benchmark/benchmark.h>
 
