@@ -202,7 +202,6 @@ extern "C" KIV_API t_max_err object_obex_set(void* x, t_hashtab* obex)
     return -1;
 }
 
-
 extern "C" KIV_API t_hashtab* object_obex_enforce(void* x)
 {
     if (t_hashtab* obex = object_obex_get(x))
