@@ -40,28 +40,7 @@ const obex_keys& keys()
     return k;
 }
 
-t_class* class_of(void* x)
-{
-    t_object* o = (t_object*)x;
-    return o && o->messlist ? messlist_class(o->messlist) : nullptr;
-}
-
-// Where the class keeps the obex: > 0 an offset, 0 the inlet list, < 0 nowhere.
-enum class obex_place { none, offset, inlets };
-
-obex_place place_of(t_class* c)
-{
-    if (!c || c->c_obexoffset < 0)
-        return obex_place::none;
-    if (c->c_obexoffset > 0)
-        return obex_place::offset;
-    return c->c_noheader ? obex_place::none : obex_place::inlets;
-}
-
-t_hashtab** offset_word(void* x, t_class* c)
-{
-    return (t_hashtab**)((char*)x + c->c_obexoffset);
-}
+t_class* class_of(void* x) { return object_class_of(x); }
 
 bool is_fast_only(t_symbol* key)
 {
@@ -171,11 +150,11 @@ extern "C" KIV_API t_hashtab* object_obex_get(void* x) { return object_obex_of(x
 extern "C" KIV_API t_max_err object_obex_set(void* x, t_hashtab* obex)
 {
     t_class* c = class_of(x);
-    switch (place_of(c)) {
+    switch (obex_place_of(c)) {
     case obex_place::none:
         return -1;
     case obex_place::offset:
-        *offset_word(x, c) = obex;
+        *obex_offset_word(x, c) = obex;
         return 0;
     case obex_place::inlets:
         break;
@@ -206,7 +185,7 @@ extern "C" KIV_API t_hashtab* object_obex_enforce(void* x)
 {
     if (t_hashtab* obex = object_obex_get(x))
         return obex;
-    if (place_of(class_of(x)) == obex_place::none)
+    if (obex_place_of(class_of(x)) == obex_place::none)
         return nullptr;
     t_hashtab* obex = obex_new();
     if (!obex)

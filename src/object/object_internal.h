@@ -122,20 +122,44 @@ t_hashtab* obex_new(void);
 // The nobox class "obex_container" that holds an obex at the head of an
 // inlet list; made on the first call (obex_init makes it).
 t_class* obex_container_initclass(void);
-// Where an object keeps its obex, as object_obex_get reads it: at the class's
-// offset, at the head of its inlet list, or nowhere. Inline, as attribute
-// lookups, notifications and frees ask it of every object they touch.
+}  // extern "C"
+
+// Where the class keeps the obex: > 0 an offset, 0 the inlet list, < 0 nowhere.
+enum class obex_place { none, offset, inlets };
+
+inline obex_place obex_place_of(const t_class* c)
+{
+    if (!c || c->c_obexoffset < 0)
+        return obex_place::none;
+    if (c->c_obexoffset > 0)
+        return obex_place::offset;
+    return c->c_noheader ? obex_place::none : obex_place::inlets;
+}
+
+inline t_hashtab** obex_offset_word(void* x, const t_class* c)
+{
+    return reinterpret_cast<t_hashtab**>(static_cast<char*>(x) + c->c_obexoffset);
+}
+
+extern "C" {
+
+// Where an object keeps its obex, as object_obex_get reads it. Inline, as
+// attribute lookups, notifications and frees ask it of every object they
+// touch.
 inline t_hashtab* object_obex_of(void* x)
 {
-    t_class* c = object_class_of(x);
-    if (!c || c->c_obexoffset < 0)
-        return nullptr;
-    if (c->c_obexoffset > 0)
-        return *reinterpret_cast<t_hashtab**>(static_cast<char*>(x) + c->c_obexoffset);
-    if (c->c_noheader)
-        return nullptr;
-    const t_inlet* head = reinterpret_cast<const t_inlet*>(static_cast<t_object*>(x)->inlets);
-    return head ? head->i_obex : nullptr;
+    const t_class* c = object_class_of(x);
+    switch (obex_place_of(c)) {
+    case obex_place::offset:
+        return *obex_offset_word(x, c);
+    case obex_place::inlets: {
+        const t_inlet* head = reinterpret_cast<const t_inlet*>(static_cast<t_object*>(x)->inlets);
+        return head ? head->i_obex : nullptr;
+    }
+    case obex_place::none:
+        break;
+    }
+    return nullptr;
 }
 // The obex's fast record, or null when the object has no obex.
 inline t_obex_fast* object_obex_fast(void* x)
