@@ -3,7 +3,9 @@
 // the inlet and outlet code without it being part of the plug-in interface.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 
 #include "kiv/kernel.h"
 
@@ -115,9 +117,9 @@ void outlet_keep_lonely(t_outlet* x);
 long outlet_walk_begin(void);
 void outlet_walk_end(long counted);
 // Takes every connection that leads to a receiver other than an inlet (an
-// object's leftmost inlet, an outlet) out of its outlet: freeing does this,
-// with the receiver's class.
-void outlet_disconnect_receiver(void* receiver, t_class* c);
+// object's leftmost inlet, an outlet) out of its outlet; called by
+// outlet_disconnect_receiver below once the tables say one may.
+void outlet_disconnect_incoming(void* receiver);
 // Takes one connection out of its outlet, for an inlet that goes away and has
 // dropped its own entry for it.
 void outlet_drop_connection(t_outlet* source, t_dll* connection);
@@ -156,3 +158,60 @@ inline bool has_lists(t_object* x)
 }
 
 }  // namespace inlets_detail
+
+// Every freed object asks whether a connection leads to it, so the answer
+// "no" must cost next to nothing: two tables, read without a lock, give it
+// inline at each free (the outlet module keeps them up to date).
+namespace incoming_filter {
+
+// The classes that ever had an instance connected to, never taken out: most
+// objects freed (containers' entries, strings, dictionaries, connection
+// records) are of other classes and are told no by a probe or two.
+constexpr int kClassBits = 10;
+constexpr size_t kClassSlots = (size_t)1 << kClassBits;
+extern std::atomic<t_class*> g_receiver_classes[kClassSlots];
+// Past three quarters full, probing gets long: every class counts as one.
+extern std::atomic<bool> g_receiver_classes_full;
+
+// How many connected receivers fall in each slot: the instances of those
+// classes that were never receivers are told no here.
+constexpr int kFilterBits = 14;
+constexpr size_t kFilterSlots = (size_t)1 << kFilterBits;
+extern std::atomic<uint32_t> g_incoming_filter[kFilterSlots];
+
+inline uint64_t pointer_hash(const void* p)
+{
+    return ((uint64_t)(uintptr_t)p >> 4) * 0x9E3779B97F4A7C15ull;
+}
+
+inline std::atomic<uint32_t>& filter_slot(const void* receiver)
+{
+    return g_incoming_filter[pointer_hash(receiver) >> (64 - kFilterBits)];
+}
+
+inline bool class_may_receive(const t_class* c)
+{
+    if (g_receiver_classes_full.load(std::memory_order_relaxed))
+        return true;
+    size_t i = pointer_hash(c) >> (64 - kClassBits);
+    for (size_t n = 0; n < kClassSlots; n++, i = (i + 1) & (kClassSlots - 1)) {
+        t_class* e = g_receiver_classes[i].load(std::memory_order_acquire);
+        if (e == c)
+            return true;
+        if (!e)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace incoming_filter
+
+// Takes every connection that leads to a receiver other than an inlet out of
+// its outlet: freeing does this, with the receiver's class.
+inline void outlet_disconnect_receiver(void* receiver, t_class* c)
+{
+    using namespace incoming_filter;
+    if (receiver && class_may_receive(c) &&
+        filter_slot(receiver).load(std::memory_order_relaxed) != 0)
+        outlet_disconnect_incoming(receiver);
+}

@@ -22,6 +22,12 @@
 #include "kiv/outlets.h"
 #include "object/object_internal.h"
 
+namespace incoming_filter {
+std::atomic<t_class*> g_receiver_classes[kClassSlots];
+std::atomic<bool> g_receiver_classes_full{false};
+std::atomic<uint32_t> g_incoming_filter[kFilterSlots];
+}  // namespace incoming_filter
+
 namespace {
 
 using namespace inlets_detail;
@@ -239,64 +245,31 @@ t_incoming_map& incoming_map()
     return *map;
 }
 
-// Every freed object asks whether something leads to it, so the answer "no"
-// must cost next to nothing; two tables read without the lock give it.
-//
-// The classes that ever had an instance listed here, never taken out: most
-// objects freed (containers' entries, strings, dictionaries, connection
-// records) are of other classes and are told no by a probe or two.
-constexpr int kClassBits = 10;
-constexpr size_t kClassSlots = (size_t)1 << kClassBits;
-std::atomic<t_class*> s_receiver_classes[kClassSlots];
+using incoming_filter::pointer_hash;
+using incoming_filter::filter_slot;
+using incoming_filter::kClassBits;
+using incoming_filter::kClassSlots;
+using incoming_filter::g_receiver_classes_full;
 size_t s_receiver_class_count = 0; // under the lock
-// Past three quarters full, probing gets long: every class counts as one.
-std::atomic<bool> s_receiver_classes_full{false};
-
-// How many listed receivers fall in each slot: the instances of those
-// classes that were never receivers are told no here.
-constexpr int kFilterBits = 14;
-std::atomic<uint32_t> s_incoming_filter[1 << kFilterBits];
-
-uint64_t pointer_hash(const void* p) { return ((uint64_t)(uintptr_t)p >> 4) * 0x9E3779B97F4A7C15ull; }
-
-std::atomic<uint32_t>& filter_slot(const void* receiver)
-{
-    return s_incoming_filter[pointer_hash(receiver) >> (64 - kFilterBits)];
-}
-
-bool class_may_receive(const t_class* c)
-{
-    if (s_receiver_classes_full.load(std::memory_order_relaxed))
-        return true;
-    size_t i = pointer_hash(c) >> (64 - kClassBits);
-    for (size_t n = 0; n < kClassSlots; n++, i = (i + 1) & (kClassSlots - 1)) {
-        t_class* e = s_receiver_classes[i].load(std::memory_order_acquire);
-        if (e == c)
-            return true;
-        if (!e)
-            return false;
-    }
-    return true;
-}
 
 // Under the lock.
 void class_note_receiver(t_class* c)
 {
-    if (s_receiver_classes_full.load(std::memory_order_relaxed))
+    if (g_receiver_classes_full.load(std::memory_order_relaxed))
         return;
     size_t i = pointer_hash(c) >> (64 - kClassBits);
     for (;; i = (i + 1) & (kClassSlots - 1)) {
-        t_class* e = s_receiver_classes[i].load(std::memory_order_relaxed);
+        t_class* e = incoming_filter::g_receiver_classes[i].load(std::memory_order_relaxed);
         if (e == c)
             return;
         if (!e)
             break;
     }
     if (++s_receiver_class_count > kClassSlots / 4 * 3) {
-        s_receiver_classes_full.store(true, std::memory_order_relaxed);
+        g_receiver_classes_full.store(true, std::memory_order_relaxed);
         return;
     }
-    s_receiver_classes[i].store(c, std::memory_order_release);
+    incoming_filter::g_receiver_classes[i].store(c, std::memory_order_release);
 }
 
 bool incoming_add(void* receiver, t_outlet* x, t_dll* d)
@@ -535,11 +508,8 @@ extern "C" void outlet_drop_connection(t_outlet* source, t_dll* connection)
     connection_drop(source, connection);
 }
 
-extern "C" void outlet_disconnect_receiver(void* receiver, t_class* c)
+extern "C" void outlet_disconnect_incoming(void* receiver)
 {
-    if (!receiver || !class_may_receive(c) ||
-        filter_slot(receiver).load(std::memory_order_relaxed) == 0)
-        return;
     incoming_link link;
     while (incoming_take(receiver, &link))
         connection_drop(link.outlet, link.connection);
