@@ -152,6 +152,12 @@
 // holds (an entry is 96 bytes and its block 112, a fifth of the tree's
 // bytes are the blocks' marks and footers), and the automaton's step per
 // structural byte.
+//
+// Counted again: freeing the read tree is 71 million instructions, and a
+// fifth of them were the question every freed object asks, whether a
+// connection leads to it, through a call with a frame of its own. The two
+// tables that answer it are now read inline at each free, which halves that
+// share: 63.9 million for the free, 329.6 million for the whole read.
 
 #include <benchmark/benchmark.h>
 

@@ -196,6 +196,25 @@
 // all 113.6 million instructions before this session's cuts, 101.7 million
 // after, 10.5% fewer. The ratio's target of 15 would take more than half of
 // them away: the data model's objects and lookups per box are most of it.
+//
+// Measured again by time (perf, cpu-clock samples, 10,000 boxes), beside the
+// instruction counts: a load takes about half again as many cycles per
+// instruction as the direct making, and the difference sat in the
+// lookups. The box ids were a seventh of the hashtab lookups' samples, 3.4%
+// of the load for 0.2% of its instructions: at 10,000 boxes every lookup by
+// id (the box checking that its id is free, each cord finding its two ends)
+// waited on the id table's slot, its list, its lock and its entry object,
+// far apart. The ids now have an index of their own, one probe into a flat
+// array of id and box pairs (src/patcher/boxid_index.cpp): 100.9 million
+// instructions before, 99.0 million after (1,000 boxes), and the load 158.9-
+// 162.4 ms before, 146.9-156.6 ms after (ratio 30.6-33.6 before, 29.0-32.6
+// after; three runs of each binary in turns). And every freed object asked
+// the incoming-connection tables through a call with a frame of its own;
+// the tables are now read inline at each free, and only an object they
+// cannot rule out goes to the outlet module (0.7% of the instructions). What
+// the samples show next is the attribute lookups, a twentieth of the load:
+// the object's own table through its extended header, cold for every box,
+// and the class's table behind its slot's lock.
 
 #include <benchmark/benchmark.h>
 

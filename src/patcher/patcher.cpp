@@ -35,6 +35,7 @@
 #include "builtins/loadbang_internal.h"
 #include "kernel/dispatch_internal.h"
 #include "patcher/box_internal.h"
+#include "patcher/boxid_index.h"
 #include "patcher/patcher_internal.h"
 #include "patcher/patcher_zoom.h"
 #include "patcher/patcher_services.h"
@@ -1130,8 +1131,7 @@ extern "C" KIV_API void* jpatcher_new(t_symbol*, long argc, t_atom* argv)
     linklist_flags(x->pvars, OBJ_FLAG_REF);
     x->namedboxes = hashtab_new(0);
     hashtab_flags(x->namedboxes, OBJ_FLAG_REF);
-    x->boxids = hashtab_new(0);
-    hashtab_flags(x->boxids, OBJ_FLAG_REF);
+    x->boxids = boxid_index_new();
     x->redrawqelem = qelem_new(x, (t_qelemfn)jpatcher_redraw_task);
     if (class_findbyname(gensym("nobox"), gensym("jpatchercontroller"))) {
         t_atom a;
@@ -1254,7 +1254,7 @@ extern "C" KIV_API void jpatcher_free(t_object* p)
         x->namedboxes = nullptr;
     }
     if (x->boxids) {
-        object_free(x->boxids);
+        boxid_index_free(x->boxids);
         x->boxids = nullptr;
     }
     if (x->pvars) {

@@ -148,8 +148,7 @@ typedef struct _jpatcher {
     char ishelpfile;
     char loading;
     // Beyond the record as the documents give it:
-    t_hashtab* boxids;        // box id to box, so that lookups by id during a load stay linear
-    long boxidstores;         // ids stored since the table was last sized
+    struct boxid_index* boxids; // box id to box, so that lookups by id during a load stay linear
     char outletsdisabled;     // read from the scheduler thread: atomic access only
     long patchercount_serial; // reserved
 } t_jpatcher;

@@ -23,6 +23,7 @@
 #include "kiv/jpatcher_traverse.h"
 #include "kiv/jpatchline.h"
 #include "patcher/box_internal.h"
+#include "patcher/boxid_index.h"
 #include "patcher/patcher_internal.h"
 #include "patcher/patcher_syms.h"
 #include "patcher/patcher_traverse_internal.h"
@@ -75,42 +76,16 @@ extern "C" void jpatcher_registerboxid(t_object* p, t_object* box, t_symbol* id)
     t_jpatcher* x = as_patcher(p);
     if (!x || !x->boxids || !box || is_empty(id))
         return;
-    hashtab_store(x->boxids, id, box);
-    // The table's slots are fixed, so it is remade larger as the patcher
-    // grows: lookups during a load stay short however many boxes it has.
-    // Counting the entries walks every slot, so they are counted only once
-    // as many ids as the table has slots have been stored since.
-    t_hashtab* old = x->boxids;
-    if (++x->boxidstores <= old->slotcount)
-        return;
-    x->boxidstores = 0;
-    if (hashtab_getsize(old) <= 2 * old->slotcount)
-        return;
-    t_hashtab* grown = hashtab_new((long)(old->slotcount * 4 + 1));
-    if (!grown)
-        return;
-    hashtab_flags(grown, OBJ_FLAG_REF);
-    long count = 0;
-    t_symbol** keys = nullptr;
-    hashtab_getkeys(old, &count, &keys);
-    for (long i = 0; i < count; i++) {
-        t_object* value = nullptr;
-        if (!hashtab_lookup(old, keys[i], &value))
-            hashtab_store(grown, keys[i], value);
-    }
-    sysmem_freeptr(keys);
-    x->boxids = grown;
-    object_free(old);
+    boxid_index_store(x->boxids, id, box);
 }
 
 extern "C" void jpatcher_unregisterboxid(t_object* p, t_object* box, t_symbol* id)
 {
     t_jpatcher* x = as_patcher(p);
-    t_object* found = nullptr;
     if (!x || !x->boxids || is_empty(id))
         return;
-    if (!hashtab_lookup(x->boxids, id, &found) && found == box)
-        hashtab_chuckkey(x->boxids, id);
+    if (boxid_index_lookup(x->boxids, id) == box)
+        boxid_index_remove(x->boxids, id);
 }
 
 extern "C" KIV_API t_symbol* jpatcher_newobjid(t_object* p)
@@ -132,12 +107,12 @@ extern "C" KIV_API t_object* jpatcher_getboxfromid(t_object* p, t_symbol* id)
     t_jpatcher* x = as_patcher(p);
     if (!x || is_empty(id) || !x->boxids)
         return nullptr;
-    t_object* found = nullptr;
-    if (hashtab_lookup(x->boxids, id, &found) || !found)
+    t_object* found = boxid_index_lookup(x->boxids, id);
+    if (!found)
         return nullptr;
     // An id changed behind the index's back no longer names the box.
     if (reinterpret_cast<t_jbox*>(found)->id != id) {
-        hashtab_chuckkey(x->boxids, id);
+        boxid_index_remove(x->boxids, id);
         return nullptr;
     }
     return found;
