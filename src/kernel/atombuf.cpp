@@ -19,7 +19,7 @@
 namespace {
 
 // Texts are read in batches of this many atoms.
-constexpr long kBatch = 4096;
+constexpr long kBatch = TEXT_SCRATCH_ATOMS;
 // Evaluation passes at most this many caller arguments after argument 0.
 constexpr long kMaxEvalArgs = 19;
 
@@ -194,10 +194,12 @@ extern "C" void atombuf_text_flags(t_atombuf** x, char** text, long size, long f
     if (*x)
         atombuf_free(*x);
     *x = nullptr;
-    char* token = sysmem_newptr(READATOM_BUFSIZE);
-    auto* batch = reinterpret_cast<t_atom*>(sysmem_newptr(sizeof(t_atom) * kBatch));
+    // Every box of a load reads its text: the thread's own buffers spare
+    // the allocator two large blocks each time.
+    char* token = text_scratch(TEXT_SCRATCH_READ_TOKEN);
+    auto* batch = reinterpret_cast<t_atom*>(text_scratch(TEXT_SCRATCH_READ_ATOMS));
     // Every batch is kept: a long text stays whole rather than keeping
-    // only its last 4,096 atoms.
+    // only its last batch of atoms.
     t_atombuf* made = nullptr;
     long pos = 0;
     bool more = token && batch && text && *text;
@@ -219,10 +221,6 @@ extern "C" void atombuf_text_flags(t_atombuf** x, char** text, long size, long f
         std::memcpy(grown->a_argv + old, batch, sizeof(t_atom) * static_cast<size_t>(n));
         made = grown;
     }
-    if (token)
-        sysmem_freeptr(token);
-    if (batch)
-        sysmem_freeptr(batch);
     *x = made ? made : block_new(0);
 }
 

@@ -462,24 +462,29 @@ short binbuf_dotext(t_binbuf* b, t_handle src, long length, int fresh)
     }
     char* ptr = text.empty() ? nullptr : &text[0];
     long pos = 0;
-    std::vector<char> token(READATOM_BUFSIZE);
-    std::vector<t_atom> batch((size_t)kBatch);
+    // The thread's own buffers: made and zeroed at every call, they cost more
+    // than reading a short text.
+    char* token = text_scratch(TEXT_SCRATCH_READ_TOKEN);
+    auto* batch = reinterpret_cast<t_atom*>(text_scratch(TEXT_SCRATCH_READ_ATOMS));
+    if (!token || !batch)
+        return 1;
+    constexpr long kReadBatch = TEXT_SCRATCH_ATOMS;
     while (ptr) {
         long n = 0;
-        while (n < kBatch && readatom_flags(token.data(), &ptr, &pos, (long)text.size(),
-                                            &batch[(size_t)n], 0)) {
-            t_atom& a = batch[(size_t)n];
+        while (n < kReadBatch && readatom_flags(token, &ptr, &pos, (long)text.size(),
+                                                &batch[n], 0)) {
+            t_atom& a = batch[n];
             if (!fresh && a.type == A_SEMI)
                 atom_setsym(&a, gensym(";"));
             else if (!fresh && a.type == A_COMMA)
                 atom_setsym(&a, gensym(","));
             n++;
         }
-        if (n > 0 && binbuf_insq(b, (int)n, batch.data(), 1, 1) != 0) {
+        if (n > 0 && binbuf_insq(b, (int)n, batch, 1, 1) != 0) {
             binbuf_clear(b);
             return 1;
         }
-        if (n < kBatch)
+        if (n < kReadBatch)
             break;
     }
     return 0;

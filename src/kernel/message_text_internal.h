@@ -31,8 +31,14 @@ enum {
     TEXT_SCRATCH_APPEND,
     TEXT_SCRATCH_STRING,
     TEXT_SCRATCH_EVAL,
+    // A text read whole into atoms (atombuf_text_flags, binbuf_text): the
+    // token buffer, and the batch of atoms it reads before keeping them.
+    TEXT_SCRATCH_READ_TOKEN,
+    TEXT_SCRATCH_READ_ATOMS,
     TEXT_SCRATCH_COUNT
 };
+// The atoms TEXT_SCRATCH_READ_ATOMS holds.
+enum { TEXT_SCRATCH_ATOMS = TEXT_SCRATCH_SIZE / sizeof(t_atom) };
 char* text_scratch(int slot);
 
 // Reads the whole text into atoms; stops at 32,767 atoms, all a short counts.

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kernel/atombuf_internal.h"
@@ -161,6 +162,35 @@ TEST(Atombuf, TextLongerThanOneBatchIsKeptWhole)
     }
     EXPECT_TRUE(cap.texts().empty());
     atombuf_free(x);
+}
+
+// Each thread reads through buffers of its own: two threads reading at
+// once must not see each other's tokens.
+TEST(Atombuf, TextsReadOnTwoThreadsAtOnceStayTheirOwn)
+{
+    auto reader = [](long base, bool* ok) {
+        std::string text;
+        for (long i = 0; i < 40; i++)
+            text += std::to_string(base + i) + " word" + std::to_string(base + i) + " ";
+        for (int round = 0; round < 300 && *ok; round++) {
+            t_atombuf* x = from_text(text, 0);
+            *ok = x && x->a_argc == 80;
+            for (long i = 0; *ok && i < 40; i++)
+                *ok = x->a_argv[2 * i].type == A_LONG && x->a_argv[2 * i].value.w_long == base + i &&
+                      x->a_argv[2 * i + 1].type == A_SYM &&
+                      std::string(x->a_argv[2 * i + 1].value.w_sym->name) ==
+                          "word" + std::to_string(base + i);
+            if (x)
+                atombuf_free(x);
+        }
+    };
+    bool first = true, second = true;
+    std::thread a(reader, 1000, &first);
+    std::thread b(reader, 5000, &second);
+    a.join();
+    b.join();
+    EXPECT_TRUE(first);
+    EXPECT_TRUE(second);
 }
 
 TEST(Atombuf, SetConvertsTypedSymbols)

@@ -139,6 +139,23 @@ TEST_F(Binbuf, TypeAreaGrowsPastManyAtoms)
         EXPECT_EQ(out[(size_t)i].value.w_long, i);
 }
 
+// The text is read a batch of atoms at a time: every batch is kept, in order.
+TEST_F(Binbuf, TextOfManyBatchesIsKeptWholeAndInOrder)
+{
+    std::string text;
+    const int n = 10000;
+    for (int i = 0; i < n; i++)
+        text += std::to_string(i) + (i % 100 == 99 ? ";\n" : " ");
+    fromtext(b, text);
+    std::vector<t_atom> out = contents(b);
+    long longs = 0;
+    for (const t_atom& a : out)
+        if (a.type == A_LONG)
+            ASSERT_EQ(a.value.w_long, longs++);
+    EXPECT_EQ(longs, n);
+    EXPECT_EQ(out.size(), (size_t)(n + n / 100));
+}
+
 TEST_F(Binbuf, InsertAddsSemicolonAndCapsLongMessages)
 {
     std::vector<t_atom> in(5000, Lg(7));
