@@ -60,14 +60,54 @@ t_llelem* linklist_index2ptr(t_linklist* x, long index);
 t_atom_long linklist_ptr2index(t_linklist* x, t_llelem* elem);
 t_llelem* linklist_objptr2nodeptr(t_linklist* x, void* item);
 
-// For the hashtab and the JSON reader's stack, which work on their lists'
-// chains directly: link or unlink an element while holding the list's lock
-// (below).
-void linklist_link_head(t_linklist* x, t_llelem* elem);
-void linklist_link_tail(t_linklist* x, t_llelem* elem);
-void linklist_unlink(t_linklist* x, t_llelem* elem);
-
 }  // extern "C"
+
+// For the list itself, the hashtab and the JSON reader's stack, which work on
+// their lists' chains directly: link or unlink an element while holding the
+// list's lock (below). Inline: the reader's stack changes at every value.
+inline void linklist_link_head(t_linklist* x, t_llelem* e)
+{
+    e->prev = nullptr;
+    e->next = x->head;
+    if (x->head)
+        x->head->prev = e;
+    else
+        x->tail = e;
+    x->head = e;
+    x->count++;
+}
+
+inline void linklist_link_tail(t_linklist* x, t_llelem* e)
+{
+    e->next = nullptr;
+    e->prev = x->tail;
+    if (x->tail)
+        x->tail->next = e;
+    else
+        x->head = e;
+    x->tail = e;
+    x->count++;
+}
+
+inline void linklist_unlink(t_linklist* x, t_llelem* e)
+{
+    if (e->prev)
+        e->prev->next = e->next;
+    else
+        x->head = e->next;
+    if (e->next)
+        e->next->prev = e->prev;
+    else
+        x->tail = e->prev;
+    e->next = nullptr;
+    e->prev = nullptr;
+    x->count--;
+    if (x->cache == e)
+        x->cache = nullptr;
+    // A walk may be visiting the element its callback removes.
+    if (x->current == e)
+        x->current = nullptr;
+}
 
 // Take the list's lock unless it is read-only; the answer says whether it was
 // taken, so a read-only change in between cannot unbalance the mutex. The

@@ -295,17 +295,24 @@ void stack_entry_free(t_jsonreader_stack_entry* e)
     e->node = nullptr;
 }
 
-bool entry_append(t_jsonreader_stack_entry* e, const t_atom* a)
+__attribute__((noinline)) bool entry_grow(t_jsonreader_stack_entry* e)
 {
-    if (e->argc >= e->capacity) {
-        t_atom_long cap = e->capacity * 2;
-        auto* grown = reinterpret_cast<t_atom*>(
-            sysmem_resizeptr(e->argv, static_cast<unsigned long>(cap) * sizeof(t_atom)));
-        if (!grown)
-            return false;
-        e->argv = grown;
-        e->capacity = cap;
-    }
+    t_atom_long cap = e->capacity * 2;
+    auto* grown = reinterpret_cast<t_atom*>(
+        sysmem_resizeptr(e->argv, static_cast<unsigned long>(cap) * sizeof(t_atom)));
+    if (!grown)
+        return false;
+    e->argv = grown;
+    e->capacity = cap;
+    return true;
+}
+
+// Every key and value passes here: the growing is out of line, so that the
+// rest inlines into the reader's loop.
+inline bool entry_append(t_jsonreader_stack_entry* e, const t_atom* a)
+{
+    if (__builtin_expect(e->argc >= e->capacity, 0) && !entry_grow(e))
+        return false;
     e->argv[e->argc++] = *a;
     return true;
 }

@@ -364,42 +364,6 @@ extern "C" void container_free_child(t_object* x)
     sysmem_freeptr(x);
 }
 
-// ---- linking shared with the hashtab ----
-
-extern "C" void linklist_link_head(t_linklist* x, t_llelem* e) { link_before(x, e, x->head); }
-
-extern "C" void linklist_link_tail(t_linklist* x, t_llelem* e)
-{
-    e->next = nullptr;
-    e->prev = x->tail;
-    if (x->tail)
-        x->tail->next = e;
-    else
-        x->head = e;
-    x->tail = e;
-    x->count++;
-}
-
-extern "C" void linklist_unlink(t_linklist* x, t_llelem* e)
-{
-    if (e->prev)
-        e->prev->next = e->next;
-    else
-        x->head = e->next;
-    if (e->next)
-        e->next->prev = e->prev;
-    else
-        x->tail = e->prev;
-    e->next = nullptr;
-    e->prev = nullptr;
-    x->count--;
-    if (x->cache == e)
-        x->cache = nullptr;
-    // A walk may be visiting the element its callback removes.
-    if (x->current == e)
-        x->current = nullptr;
-}
-
 // ---- the class ----
 
 extern "C" void linklist_initclass(void)
