@@ -245,8 +245,8 @@
 
 namespace {
 
-constexpr long kBoxes = 1000;
-constexpr long kCords = 1000;
+constexpr long kBoxes = 10000;
+constexpr long kCords = 10000;
 
 // The box classes of the generated patcher: two inlets and one outlet each,
 // so every box can take any cord.

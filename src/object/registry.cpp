@@ -15,6 +15,9 @@
 
 t_hashtab* _reg_object_subscription = nullptr;
 
+// Registrations of objects without an obex (see registry_bare_count).
+std::atomic<long> g_registry_bare_registrations{0};
+
 namespace {
 
 // Interned on first use so the registry works for callers that run before
@@ -50,9 +53,6 @@ t_systhread_mutex _unique_symbol_lock = nullptr;
 // The pool only hands names out again once this many wait, so that a name
 // just released is not at once given to someone else.
 const t_atom_long kUniquePoolReuseAbove = 10000;
-
-// Registrations of objects without an obex (see registry_bare_count).
-std::atomic<long> s_bare_registrations{0};
 
 // A handful of clients is the common case; the snapshot of them taken for a
 // notification stays on the stack up to this many.
@@ -151,7 +151,7 @@ bool registered_names(void* x, const t_obex_fast* fast, t_symbol** name_space, t
         *name = fast->reg_name;
         return true;
     }
-    if (!x || s_bare_registrations.load(std::memory_order_acquire) <= 0 ||
+    if (!x || g_registry_bare_registrations.load(std::memory_order_acquire) <= 0 ||
         !_reg_object_pointermap)
         return false;
     t_object* found = nullptr;
@@ -492,7 +492,7 @@ extern "C" KIV_API void* object_register(t_symbol* name_space, t_symbol* s, void
                 hashtab_delete(table, s);
                 return nullptr;
             }
-            s_bare_registrations.fetch_add(1, std::memory_order_acq_rel);
+            g_registry_bare_registrations.fetch_add(1, std::memory_order_acq_rel);
         }
     }
 
@@ -549,7 +549,7 @@ extern "C" KIV_API t_max_err object_unregister(void* x)
                     fast->reg_namespace = nullptr;
                     fast->reg_name = nullptr;
                 } else {
-                    s_bare_registrations.fetch_sub(1, std::memory_order_acq_rel);
+                    g_registry_bare_registrations.fetch_sub(1, std::memory_order_acq_rel);
                 }
                 hashtab_delete(_reg_object_pointermap, (t_symbol*)object);
                 hashtab_delete(table, name);
@@ -807,11 +807,6 @@ extern "C" void object_subscriptions_remove(void* client)
         }
     }
     fast->subscriptions = 0;
-}
-
-extern "C" long registry_bare_count(void)
-{
-    return s_bare_registrations.load(std::memory_order_acquire);
 }
 
 // ---- notification ----

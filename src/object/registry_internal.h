@@ -2,6 +2,8 @@
 // system's own modules use beyond the plug-in interface.
 #pragma once
 
+#include <atomic>
+
 #include "kiv/kernel.h"
 
 extern "C" {
@@ -56,11 +58,14 @@ long object_detach_removeserver(void* client, void* server);
 long symbol_is_unique(t_symbol* s);
 // Ends every subscription of a client that is being freed.
 void object_subscriptions_remove(void* client);
-// Registrations of objects that have no obex, and so no fast record to keep
-// their names: the pointer map keeps them, and freeing such an object asks
-// the registry only while there are any.
-long registry_bare_count(void);
 // Makes and registers the four registry classes; a start-up step of obex_init.
 void reg_object_init(void);
 
 }  // extern "C"
+
+// Registrations of objects that have no obex, and so no fast record to keep
+// their names: the pointer map keeps them, and freeing such an object asks
+// the registry only while there are any. Read inline: containers ask at
+// every element they free.
+extern std::atomic<long> g_registry_bare_registrations;
+inline long registry_bare_count() { return g_registry_bare_registrations.load(std::memory_order_acquire); }
