@@ -157,7 +157,17 @@
 // fifth of them were the question every freed object asks, whether a
 // connection leads to it, through a call with a frame of its own. The two
 // tables that answer it are now read inline at each free, which halves that
-// share: 63.9 million for the free, 329.6 million for the whole read.
+// share: 63.9 million for the free, 329.6 million for the whole read. Then
+// the steps every value takes: appending to the reader's entry was a call,
+// its growing now out of line and the rest inline; the stack's head linked
+// through two calls into the list module, now inline; the containers' free
+// asked the free depth and the registry's count through a call each; and
+// the loop over blanks tested a token's first byte against four blanks
+// before leaving, where one test against the space now does. 247.3 million
+// for the parse and 61.4 for the free, 308.7 in all (8.3% fewer than this
+// session's 336.6). Ours 33.4-34.7 ms before, 30.1-31.8 after, against
+// RapidJSON's 11.0-11.6 (ratio 2.96-3.04 before, 2.70-2.88 after; three
+// and four runs of each binary in turns, the machine in its fast mode).
 
 #include <benchmark/benchmark.h>
 

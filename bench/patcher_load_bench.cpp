@@ -211,10 +211,19 @@
 // after; three runs of each binary in turns). And every freed object asked
 // the incoming-connection tables through a call with a frame of its own;
 // the tables are now read inline at each free, and only an object they
-// cannot rule out goes to the outlet module (0.7% of the instructions). What
-// the samples show next is the attribute lookups, a twentieth of the load:
-// the object's own table through its extended header, cold for every box,
-// and the class's table behind its slot's lock.
+// cannot rule out goes to the outlet module (0.7% of the instructions).
+// Reading a box's text into atoms made a 32 KB token buffer and a 64 KB
+// batch of atoms from the allocator at every box (1.1%); the thread now
+// keeps both. The containers' free reads the free depth and the registry's
+// count inline, and the lists' head and tail are linked inline. In all,
+// 101.6 million instructions at this session's start, 96.5 million after
+// (5.1% fewer); the load 161.0-166.2 ms before, 140.9-146.3 ms after (ratio
+// 31.3-34.3 before, 29.3-29.8 after; three runs of each binary in turns).
+// What the samples show next: the attribute lookups, a twentieth of the
+// load (the object's own table through its extended header and the class's
+// table behind its slot's lock); the load-bang pass's three walks over
+// every box, 6%, each box and object far past the caches by then; and the
+// class defaults copied into every box dictionary, 8%.
 
 #include <benchmark/benchmark.h>
 

@@ -1120,6 +1120,10 @@ extern "C" long jsonreader_parse_len(t_jsonreader* x, const char* text, t_atom_l
                 // below does: a CR LF pair is one line.
                 for (; pos < length; pos++) {
                     unsigned char b = bytes[pos];
+                    // Most steps here are a token's first byte: above every
+                    // blank, it leaves at once.
+                    if (b > ' ')
+                        break;
                     if (b == ' ' || b == '\t') {
                         column++;
                     } else if (b == '\n') {
