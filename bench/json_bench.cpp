@@ -165,7 +165,7 @@
 // the loop over blanks tested a token's first byte against four blanks
 // before leaving, where one test against the space now does. 247.3 million
 // for the parse and 61.4 for the free, 308.7 in all (8.3% fewer than this
-// session's 336.6). Ours 33.4-34.7 ms before, 30.1-31.8 after, against
+// session's 336.6). Ours 33.4-34.7 ms before, 30.1-32.0 after, against
 // RapidJSON's 11.0-11.6 (ratio 2.96-3.04 before, 2.70-2.88 after; three
 // and four runs of each binary in turns, the machine in its fast mode).
 
