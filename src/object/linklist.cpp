@@ -146,25 +146,9 @@ void chain_release(t_llelem* e, t_atom_long listflags)
     }
 }
 
-void link_before(t_linklist* x, t_llelem* e, t_llelem* before)
-{
-    if (!before) {
-        linklist_link_tail(x, e);
-        return;
-    }
-    e->next = before;
-    e->prev = before->prev;
-    if (before->prev)
-        before->prev->next = e;
-    else
-        x->head = e;
-    before->prev = e;
-    x->count++;
-}
-
 void link_after(t_linklist* x, t_llelem* e, t_llelem* after)
 {
-    link_before(x, e, after ? after->next : nullptr);
+    linklist_link_before(x, e, after ? after->next : nullptr);
 }
 
 t_llelem* index_to_elem(t_linklist* x, long index)
@@ -509,7 +493,7 @@ extern "C" KIV_API t_atom_long linklist_insertindex(t_linklist* x, void* item, l
         return -1;
     ListLock lock(x);
     if (index <= 0) {
-        link_before(x, e, x->head);
+        linklist_link_before(x, e, x->head);
         return 0;
     }
     if (index >= x->count) {
@@ -517,7 +501,7 @@ extern "C" KIV_API t_atom_long linklist_insertindex(t_linklist* x, void* item, l
         linklist_link_tail(x, e);
         return at;
     }
-    link_before(x, e, index_to_elem(x, index));
+    linklist_link_before(x, e, index_to_elem(x, index));
     return index;
 }
 
@@ -534,7 +518,7 @@ extern "C" KIV_API t_atom_long linklist_insert_sorted(t_linklist* x, void* item,
     for (; at; at = at->next, ++index)
         if (cmp(item, at->thing))
             break;
-    link_before(x, e, at);
+    linklist_link_before(x, e, at);
     return index;
 }
 
@@ -559,7 +543,7 @@ t_llelem* insert_by_objptr(t_linklist* x, void* item, void* ref, bool after)
     if (after)
         link_after(x, e, r);
     else
-        link_before(x, e, r);
+        linklist_link_before(x, e, r);
     return e;
 }
 
@@ -578,7 +562,7 @@ t_llelem* move_by_objptr(t_linklist* x, void* item, void* ref, bool after)
     if (after)
         link_after(x, e, r);
     else
-        link_before(x, e, r);
+        linklist_link_before(x, e, r);
     return e;
 }
 
@@ -1029,7 +1013,7 @@ extern "C" KIV_API void linklist_rotate(t_linklist* x, long n)
         if (n > 0) {
             t_llelem* e = x->tail;
             linklist_unlink(x, e);
-            link_before(x, e, x->head);
+            linklist_link_before(x, e, x->head);
         } else {
             t_llelem* e = x->head;
             linklist_unlink(x, e);
@@ -1149,7 +1133,7 @@ extern "C" t_llelem* linklist_insertnodeptr(t_linklist* x, t_llelem* elem, t_lle
     if (!x || !elem)
         return nullptr;
     ListLock lock(x);
-    link_before(x, elem, before);
+    linklist_link_before(x, elem, before);
     return elem;
 }
 
@@ -1159,9 +1143,9 @@ extern "C" t_llelem* linklist_insertnodeindex(t_linklist* x, t_llelem* elem, lon
         return nullptr;
     ListLock lock(x);
     if (index <= 0)
-        link_before(x, elem, x->head);
+        linklist_link_before(x, elem, x->head);
     else
-        link_before(x, elem, index_to_elem(x, index));
+        linklist_link_before(x, elem, index_to_elem(x, index));
     return elem;
 }
 
@@ -1202,7 +1186,7 @@ extern "C" t_llelem* linklist_insertptr(t_linklist* x, void* item, t_llelem* bef
     if (!e)
         return nullptr;
     ListLock lock(x);
-    link_before(x, e, before);
+    linklist_link_before(x, e, before);
     return e;
 }
 
