@@ -65,6 +65,18 @@ t_llelem* linklist_objptr2nodeptr(t_linklist* x, void* item);
 // For the list itself, the hashtab and the JSON reader's stack, which work on
 // their lists' chains directly: link or unlink an element while holding the
 // list's lock (below). Inline: the reader's stack changes at every value.
+inline void linklist_link_head(t_linklist* x, t_llelem* e)
+{
+    e->prev = nullptr;
+    e->next = x->head;
+    if (x->head)
+        x->head->prev = e;
+    else
+        x->tail = e;
+    x->head = e;
+    x->count++;
+}
+
 inline void linklist_link_tail(t_linklist* x, t_llelem* e)
 {
     e->next = nullptr;
@@ -76,25 +88,6 @@ inline void linklist_link_tail(t_linklist* x, t_llelem* e)
     x->tail = e;
     x->count++;
 }
-
-// Before `before`, or at the tail when it is null.
-inline void linklist_link_before(t_linklist* x, t_llelem* e, t_llelem* before)
-{
-    if (!before) {
-        linklist_link_tail(x, e);
-        return;
-    }
-    e->next = before;
-    e->prev = before->prev;
-    if (before->prev)
-        before->prev->next = e;
-    else
-        x->head = e;
-    before->prev = e;
-    x->count++;
-}
-
-inline void linklist_link_head(t_linklist* x, t_llelem* e) { linklist_link_before(x, e, x->head); }
 
 inline void linklist_unlink(t_linklist* x, t_llelem* e)
 {

@@ -146,9 +146,25 @@ void chain_release(t_llelem* e, t_atom_long listflags)
     }
 }
 
+void link_before(t_linklist* x, t_llelem* e, t_llelem* before)
+{
+    if (!before) {
+        linklist_link_tail(x, e);
+        return;
+    }
+    e->next = before;
+    e->prev = before->prev;
+    if (before->prev)
+        before->prev->next = e;
+    else
+        x->head = e;
+    before->prev = e;
+    x->count++;
+}
+
 void link_after(t_linklist* x, t_llelem* e, t_llelem* after)
 {
-    linklist_link_before(x, e, after ? after->next : nullptr);
+    link_before(x, e, after ? after->next : nullptr);
 }
 
 t_llelem* index_to_elem(t_linklist* x, long index)
@@ -493,7 +509,7 @@ extern "C" KIV_API t_atom_long linklist_insertindex(t_linklist* x, void* item, l
         return -1;
     ListLock lock(x);
     if (index <= 0) {
-        linklist_link_before(x, e, x->head);
+        link_before(x, e, x->head);
         return 0;
     }
     if (index >= x->count) {
@@ -501,7 +517,7 @@ extern "C" KIV_API t_atom_long linklist_insertindex(t_linklist* x, void* item, l
         linklist_link_tail(x, e);
         return at;
     }
-    linklist_link_before(x, e, index_to_elem(x, index));
+    link_before(x, e, index_to_elem(x, index));
     return index;
 }
 
@@ -518,7 +534,7 @@ extern "C" KIV_API t_atom_long linklist_insert_sorted(t_linklist* x, void* item,
     for (; at; at = at->next, ++index)
         if (cmp(item, at->thing))
             break;
-    linklist_link_before(x, e, at);
+    link_before(x, e, at);
     return index;
 }
 
@@ -543,7 +559,7 @@ t_llelem* insert_by_objptr(t_linklist* x, void* item, void* ref, bool after)
     if (after)
         link_after(x, e, r);
     else
-        linklist_link_before(x, e, r);
+        link_before(x, e, r);
     return e;
 }
 
@@ -562,7 +578,7 @@ t_llelem* move_by_objptr(t_linklist* x, void* item, void* ref, bool after)
     if (after)
         link_after(x, e, r);
     else
-        linklist_link_before(x, e, r);
+        link_before(x, e, r);
     return e;
 }
 
@@ -1013,7 +1029,7 @@ extern "C" KIV_API void linklist_rotate(t_linklist* x, long n)
         if (n > 0) {
             t_llelem* e = x->tail;
             linklist_unlink(x, e);
-            linklist_link_before(x, e, x->head);
+            link_before(x, e, x->head);
         } else {
             t_llelem* e = x->head;
             linklist_unlink(x, e);
@@ -1133,7 +1149,7 @@ extern "C" t_llelem* linklist_insertnodeptr(t_linklist* x, t_llelem* elem, t_lle
     if (!x || !elem)
         return nullptr;
     ListLock lock(x);
-    linklist_link_before(x, elem, before);
+    link_before(x, elem, before);
     return elem;
 }
 
@@ -1143,9 +1159,9 @@ extern "C" t_llelem* linklist_insertnodeindex(t_linklist* x, t_llelem* elem, lon
         return nullptr;
     ListLock lock(x);
     if (index <= 0)
-        linklist_link_before(x, elem, x->head);
+        link_before(x, elem, x->head);
     else
-        linklist_link_before(x, elem, index_to_elem(x, index));
+        link_before(x, elem, index_to_elem(x, index));
     return elem;
 }
 
@@ -1186,7 +1202,7 @@ extern "C" t_llelem* linklist_insertptr(t_linklist* x, void* item, t_llelem* bef
     if (!e)
         return nullptr;
     ListLock lock(x);
-    linklist_link_before(x, e, before);
+    link_before(x, e, before);
     return e;
 }
 
