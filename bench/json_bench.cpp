@@ -168,6 +168,9 @@
 // session's 336.6). Ours 33.4-34.7 ms before, 30.1-32.0 after, against
 // RapidJSON's 11.0-11.6 (ratio 2.96-3.04 before, 2.70-2.88 after; three
 // and four runs of each binary in turns, the machine in its fast mode).
+// Tried, not kept: linking at the stack's head through the list's general
+// insert before an element, one definition for both: 0.3% more
+// instructions and the read 5% slower in turns (four runs of each).
 
 #include <benchmark/benchmark.h>
 
