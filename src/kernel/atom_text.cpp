@@ -135,6 +135,14 @@ extern "C" char* text_scratch(int slot)
     return buffers[slot].get();
 }
 
+extern "C" t_atom* text_scratch_atoms(void)
+{
+    thread_local std::unique_ptr<t_atom[]> atoms;
+    if (!atoms)
+        atoms.reset(new (std::nothrow) t_atom[TEXT_SCRATCH_ATOMS]);
+    return atoms.get();
+}
+
 // Per thread rather than shared, so two threads never write one buffer.
 extern "C" KIV_API const char* atom_string(const t_atom* a)
 {

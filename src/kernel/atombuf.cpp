@@ -197,7 +197,7 @@ extern "C" void atombuf_text_flags(t_atombuf** x, char** text, long size, long f
     // Every box of a load reads its text: the thread's own buffers spare
     // the allocator two large blocks each time.
     char* token = text_scratch(TEXT_SCRATCH_READ_TOKEN);
-    auto* batch = reinterpret_cast<t_atom*>(text_scratch(TEXT_SCRATCH_READ_ATOMS));
+    auto* batch = text_scratch_atoms();
     // Every batch is kept: a long text stays whole rather than keeping
     // only its last batch of atoms.
     t_atombuf* made = nullptr;

@@ -465,7 +465,7 @@ short binbuf_dotext(t_binbuf* b, t_handle src, long length, int fresh)
     // The thread's own buffers: made and zeroed at every call, they cost more
     // than reading a short text.
     char* token = text_scratch(TEXT_SCRATCH_READ_TOKEN);
-    auto* batch = reinterpret_cast<t_atom*>(text_scratch(TEXT_SCRATCH_READ_ATOMS));
+    auto* batch = text_scratch_atoms();
     if (!token || !batch)
         return 1;
     constexpr long kReadBatch = TEXT_SCRATCH_ATOMS;

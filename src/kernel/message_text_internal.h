@@ -31,15 +31,17 @@ enum {
     TEXT_SCRATCH_APPEND,
     TEXT_SCRATCH_STRING,
     TEXT_SCRATCH_EVAL,
-    // A text read whole into atoms (atombuf_text_flags, binbuf_text): the
-    // token buffer, and the batch of atoms it reads before keeping them.
+    // The token buffer of a text read whole into atoms (atombuf_text_flags,
+    // binbuf_text).
     TEXT_SCRATCH_READ_TOKEN,
-    TEXT_SCRATCH_READ_ATOMS,
     TEXT_SCRATCH_COUNT
 };
-// The atoms TEXT_SCRATCH_READ_ATOMS holds.
-enum { TEXT_SCRATCH_ATOMS = TEXT_SCRATCH_SIZE / sizeof(t_atom) };
 char* text_scratch(int slot);
+
+// This thread's batch of TEXT_SCRATCH_ATOMS atoms, which a text read whole
+// fills before keeping them; made as text_scratch's buffers are.
+enum { TEXT_SCRATCH_ATOMS = 4096 };
+t_atom* text_scratch_atoms(void);
 
 // Reads the whole text into atoms; stops at 32,767 atoms, all a short counts.
 void text_toatoms(char* text, short* count, t_atom* atoms);
