@@ -353,8 +353,8 @@ extern "C" void container_free_child(t_object* x)
         else if (c == g_linklist_class)
             fn = [](void* o) { linklist_free(static_cast<t_linklist*>(o)); };
     }
-    if (!fn || g_kiv_creator_products || s_freeobject_entercount.load() <= 0 || registry_bare_count() > 0 ||
-        object_obex_of(x)) {
+    if (!fn || g_kiv_creator_products || s_freeobject_entercount.load() <= 0 ||
+        registry_bare_count() > 0 || object_obex_of(x)) {
         object_free(x);
         return;
     }

@@ -68,4 +68,7 @@ void reg_object_init(void);
 // the registry only while there are any. Read inline: containers ask at
 // every element they free.
 extern std::atomic<long> g_registry_bare_registrations;
-inline long registry_bare_count() { return g_registry_bare_registrations.load(std::memory_order_acquire); }
+inline long registry_bare_count()
+{
+    return g_registry_bare_registrations.load(std::memory_order_acquire);
+}

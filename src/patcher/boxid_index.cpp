@@ -57,7 +57,8 @@ slot* find(boxid_index* x, t_symbol* id)
 // Remade at `capacity` slots, the ids taken out left behind.
 bool remake(boxid_index* x, size_t capacity)
 {
-    auto* fresh = reinterpret_cast<slot*>(sysmem_newptrclear((unsigned long)(capacity * sizeof(slot))));
+    auto* fresh =
+        reinterpret_cast<slot*>(sysmem_newptrclear((unsigned long)(capacity * sizeof(slot))));
     if (!fresh)
         return false;
     slot* old = x->slots;

@@ -148,7 +148,7 @@ typedef struct _jpatcher {
     char ishelpfile;
     char loading;
     // Beyond the record as the documents give it:
-    struct boxid_index* boxids; // box id to box, so that lookups by id during a load stay linear
+    struct boxid_index* boxids; // box id to box: lookups by id during a load stay linear
     char outletsdisabled;     // read from the scheduler thread: atomic access only
     long patchercount_serial; // reserved
 } t_jpatcher;

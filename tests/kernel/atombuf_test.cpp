@@ -175,11 +175,12 @@ TEST(Atombuf, TextsReadOnTwoThreadsAtOnceStayTheirOwn)
         for (int round = 0; round < 300 && *ok; round++) {
             t_atombuf* x = from_text(text, 0);
             *ok = x && x->a_argc == 80;
-            for (long i = 0; *ok && i < 40; i++)
-                *ok = x->a_argv[2 * i].type == A_LONG && x->a_argv[2 * i].value.w_long == base + i &&
-                      x->a_argv[2 * i + 1].type == A_SYM &&
-                      std::string(x->a_argv[2 * i + 1].value.w_sym->name) ==
-                          "word" + std::to_string(base + i);
+            for (long i = 0; *ok && i < 40; i++) {
+                const t_atom& n = x->a_argv[2 * i];
+                const t_atom& w = x->a_argv[2 * i + 1];
+                *ok = n.type == A_LONG && n.value.w_long == base + i && w.type == A_SYM &&
+                      std::string(w.value.w_sym->name) == "word" + std::to_string(base + i);
+            }
             if (x)
                 atombuf_free(x);
         }
