@@ -135,12 +135,13 @@ t_object* boxid_index_lookup(boxid_index* x, t_symbol* id)
     return s ? s->box : nullptr;
 }
 
-void boxid_index_remove(boxid_index* x, t_symbol* id)
+void boxid_index_remove(boxid_index* x, t_symbol* id, t_object* box)
 {
     if (!x || !id || id == kRemoved)
         return;
     std::lock_guard<std::mutex> hold(x->lock);
-    if (slot* s = find(x, id)) {
+    slot* s = find(x, id);
+    if (s && (!box || s->box == box)) {
         *s = {kRemoved, nullptr};
         x->count--;
     }

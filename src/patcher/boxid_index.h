@@ -19,6 +19,8 @@ void boxid_index_free(boxid_index* x);
 bool boxid_index_store(boxid_index* x, t_symbol* id, t_object* box);
 // The box of the id, or null.
 t_object* boxid_index_lookup(boxid_index* x, t_symbol* id);
-// Takes the id out, whichever box it had.
-void boxid_index_remove(boxid_index* x, t_symbol* id);
+// Takes the id out if it names `box`, or whichever box it names when `box`
+// is null: in one step, so that a store in between is never undone.
+void boxid_index_remove(boxid_index* x, t_symbol* id, t_object* box);
+// The ids held.
 long boxid_index_count(boxid_index* x);

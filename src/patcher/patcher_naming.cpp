@@ -84,8 +84,7 @@ extern "C" void jpatcher_unregisterboxid(t_object* p, t_object* box, t_symbol* i
     t_jpatcher* x = as_patcher(p);
     if (!x || !x->boxids || is_empty(id))
         return;
-    if (boxid_index_lookup(x->boxids, id) == box)
-        boxid_index_remove(x->boxids, id);
+    boxid_index_remove(x->boxids, id, box);
 }
 
 extern "C" KIV_API t_symbol* jpatcher_newobjid(t_object* p)
@@ -112,7 +111,7 @@ extern "C" KIV_API t_object* jpatcher_getboxfromid(t_object* p, t_symbol* id)
         return nullptr;
     // An id changed behind the index's back no longer names the box.
     if (reinterpret_cast<t_jbox*>(found)->id != id) {
-        boxid_index_remove(x->boxids, id);
+        boxid_index_remove(x->boxids, id, found);
         return nullptr;
     }
     return found;

@@ -33,6 +33,15 @@ TEST_F(BoxIdIndex, AStoredIdFindsItsBoxAndAStoreAgainReplacesIt)
     EXPECT_EQ(boxid_index_lookup(index, id_no(2)), nullptr);
 }
 
+TEST_F(BoxIdIndex, TakingOutForABoxLeavesAnIdThatNamesAnother)
+{
+    ASSERT_TRUE(boxid_index_store(index, id_no(1), box_no(2)));
+    boxid_index_remove(index, id_no(1), box_no(1));
+    EXPECT_EQ(boxid_index_lookup(index, id_no(1)), box_no(2));
+    boxid_index_remove(index, id_no(1), box_no(2));
+    EXPECT_EQ(boxid_index_lookup(index, id_no(1)), nullptr);
+}
+
 TEST_F(BoxIdIndex, ManyIdsSurviveGrowthAndTakingEveryOtherOutHidesNone)
 {
     constexpr long kIds = 5000;
@@ -40,7 +49,7 @@ TEST_F(BoxIdIndex, ManyIdsSurviveGrowthAndTakingEveryOtherOutHidesNone)
         ASSERT_TRUE(boxid_index_store(index, id_no(i), box_no(i)));
     EXPECT_EQ(boxid_index_count(index), kIds);
     for (long i = 0; i < kIds; i += 2)
-        boxid_index_remove(index, id_no(i));
+        boxid_index_remove(index, id_no(i), nullptr);
     EXPECT_EQ(boxid_index_count(index), kIds / 2);
     for (long i = 0; i < kIds; i++)
         ASSERT_EQ(boxid_index_lookup(index, id_no(i)), i % 2 ? box_no(i) : nullptr) << i;
@@ -60,7 +69,7 @@ TEST_F(BoxIdIndex, StoringAndTakingOutOverAndOverKeepsFindingWhatIsLeft)
     ASSERT_TRUE(boxid_index_store(index, id_no(-1), box_no(7)));
     for (long i = 0; i < 20000; i++) {
         ASSERT_TRUE(boxid_index_store(index, id_no(i), box_no(i)));
-        boxid_index_remove(index, id_no(i));
+        boxid_index_remove(index, id_no(i), nullptr);
     }
     EXPECT_EQ(boxid_index_count(index), 1);
     EXPECT_EQ(boxid_index_lookup(index, id_no(-1)), box_no(7));
@@ -71,7 +80,7 @@ TEST(BoxIdIndexEdges, NullIndexAndNullIdAreRefused)
 {
     EXPECT_FALSE(boxid_index_store(nullptr, gensym("obj-1"), box_no(1)));
     EXPECT_EQ(boxid_index_lookup(nullptr, gensym("obj-1")), nullptr);
-    boxid_index_remove(nullptr, gensym("obj-1"));
+    boxid_index_remove(nullptr, gensym("obj-1"), nullptr);
     boxid_index* index = boxid_index_new();
     ASSERT_NE(index, nullptr);
     EXPECT_FALSE(boxid_index_store(index, nullptr, box_no(1)));
