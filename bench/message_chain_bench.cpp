@@ -126,9 +126,24 @@
 // list head and type on the line before, with every grab that lends an
 // outlet another's list keeping them again: 3.54-3.68 against 2.95-3.70
 // before, three runs each in turns, no change.
+//
+// Beside it now, the least any send of this shape costs ("shape_ratio" is
+// ours over it): links that keep a pointer to an outlet record of their own,
+// which keeps the receiver and its method, and a send that answers once the
+// receiver returns, with no test at all. On this processor that chain takes
+// 3.57 ns a hop against the floor's 1.16, 3.1 times the floor by itself;
+// ours takes 3.6-3.8 ns, 1.05 times the shape. A stand-alone copy of it
+// told the two costs apart: the same links whose send jumps to the receiver
+// instead of calling it (so nothing returns) take 2.55 ns a hop, the two
+// dependent loads alone; the call and its return add 1.0 ns a hop, whether
+// the chain is 20 deep or 100, so it is not the return stack overflowing.
+// A ratio of 2.5 is below what a send that must answer can reach here; on
+// the earlier machine, where the two loads and the return cost less against
+// the floor's one load, ours gave 2.4-2.5.
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <vector>
 
 #include "same_run.h"
@@ -192,6 +207,37 @@ __attribute__((noinline)) void* returning_int(ReturningLink* x, t_atom_long n)
         benchmark::DoNotOptimize(y->fn(y, n + 1));
     return (void*)1;
 }
+
+// The least a send of this shape can cost: each link keeps a pointer to an
+// outlet record of its own, which keeps the receiver and its method, and the
+// send answers a value once the receiver returns. Two dependent loads a hop
+// (the link's outlet, then the outlet's receiver) and a real call, where the
+// floor has one load and a jump; no test, no record, no monitor. The send is
+// kept whole (noipa): otherwise the compiler sees that no caller reads its
+// answer and turns its call into a jump, which a real send cannot do.
+struct ShapeLink;
+struct ShapeOutlet {
+    ShapeLink* receiver;
+    void (*fn)(ShapeLink*, t_atom_long);
+};
+struct ShapeLink {
+    ShapeOutlet* out;
+    t_atom_long last;
+};
+
+__attribute__((noipa)) void* shape_send(ShapeOutlet* o, t_atom_long n)
+{
+    o->fn(o->receiver, n);
+    return (void*)1;
+}
+
+__attribute__((noinline)) void shape_int(ShapeLink* x, t_atom_long n)
+{
+    x->last = n + 1;
+    shape_send(x->out, n + 1);
+}
+
+__attribute__((noinline)) void shape_end(ShapeLink* x, t_atom_long n) { x->last = n; }
 
 void BM_MessageChain(benchmark::State& state)
 {
@@ -273,6 +319,46 @@ void BM_MessageChain(benchmark::State& state)
             state.SkipWithError("the returning chain did not reach its end");
         state.counters["returning_per_hop_ns"] = g.reference / kTurn / kChainLength * 1e9;
         state.counters["returning_ratio"] = g.ratio();
+
+        // The links and their outlets apart, as ours are, a block each.
+        std::vector<std::unique_ptr<ShapeLink>> shape_links;
+        std::vector<std::unique_ptr<ShapeOutlet>> shape_outlets;
+        for (int i = 0; i < kChainLength; i++) {
+            shape_links.push_back(std::make_unique<ShapeLink>());
+            shape_outlets.push_back(std::make_unique<ShapeOutlet>());
+            shape_links.back()->out = shape_outlets.back().get();
+            shape_links.back()->last = 0;
+        }
+        for (int i = 0; i < kChainLength; i++) {
+            const bool end = i + 1 == kChainLength;
+            shape_outlets[(size_t)i]->receiver =
+                shape_links[end ? 0 : (size_t)i + 1].get();
+            shape_outlets[(size_t)i]->fn = end ? shape_end : shape_int;
+        }
+        ShapeLink* shape_head = shape_links.front().get();
+        benchmark::DoNotOptimize(shape_head);
+        same_run::Figures h = same_run::in_turns(
+            15,
+            [&] {
+                return same_run::timed([&] {
+                    for (int i = 0; i < kTurn; i++) {
+                        link_int(chain.front(), 0);
+                        benchmark::DoNotOptimize(chain.back()->last);
+                    }
+                });
+            },
+            [&] {
+                return same_run::timed([&] {
+                    for (int i = 0; i < kTurn; i++) {
+                        shape_int(shape_head, 0);
+                        benchmark::DoNotOptimize(shape_links.back()->last);
+                    }
+                });
+            });
+        if (shape_links.back()->last != kChainLength)
+            state.SkipWithError("the outlet-shaped chain did not reach its end");
+        state.counters["shape_per_hop_ns"] = h.reference / kTurn / kChainLength * 1e9;
+        state.counters["shape_ratio"] = h.ratio();
     }
     // One hop is one send through an outlet into the next object's method.
     state.counters["per_hop"] = benchmark::Counter(
