@@ -224,6 +224,28 @@
 // table behind its slot's lock); the load-bang pass's three walks over
 // every box, 6%, each box and object far past the caches by then; and the
 // class defaults copied into every box dictionary, 8%.
+//
+// Measured again, as a budget: a box with its cord takes 96,000
+// instructions (callgrind, 1,000 boxes), at about two a cycle, where the
+// direct making takes 4,550 at nearly three. Of them the JSON read and its tree's
+// freeing take some 28,000; the box dictionary's class defaults, copied and
+// then applied by the creation dictionary's pass, some 16,000; the box's own
+// making and attribute settings some 28,000; the cord 7,000. A ratio of 15
+// needs the whole load near 46,000 a box, so the boxes and cords would have
+// to lose nearly three quarters of theirs: more than any cut of the paths
+// they take, short of making a box from its dictionary in bulk. Work shared
+// with the direct making (the objects' own constructors, their inlets) does
+// not count: cutting it makes the reference faster too, and the ratio worse.
+// Where the time beyond the instructions goes, a cache simulation with this
+// processor's second level (512 KB) told: 178 misses a box with its cord,
+// two fifths of them in freeing the read tree at the end of the load (its
+// lists, entries and blocks, untouched since the boxes were made from
+// them), a fifth in reading the box dictionaries (which the paste asks for
+// ahead; the simulation does not count that). The attribute lookups take
+// a fifth of the first level's misses, but hit the second. Tried and not
+// kept: a flat copy of each read-only class table (attributes, extras,
+// methods), one probe into one array instead of the slot, its list, the
+// element and the entry: the load took 141-147 ms against 139-147 before.
 
 #include <benchmark/benchmark.h>
 
