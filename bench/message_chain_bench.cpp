@@ -130,20 +130,23 @@
 // Beside it now, the least any send of this shape costs ("shape_ratio" is
 // ours over it): links that keep a pointer to an outlet record of their own,
 // which keeps the receiver and its method, and a send that answers once the
-// receiver returns, with no test at all. On this processor that chain takes
-// 3.57 ns a hop against the floor's 1.16, 3.1 times the floor by itself;
-// ours takes 3.6-3.8 ns, 1.05 times the shape. A stand-alone copy of it
-// told the two costs apart: the same links whose send jumps to the receiver
-// instead of calling it (so nothing returns) take 2.55 ns a hop, the two
-// dependent loads alone; the call and its return add 1.0 ns a hop, whether
-// the chain is 20 deep or 100, so it is not the return stack overflowing.
+// receiver returns, with no test at all, the links in one array and the
+// outlets in another. On this processor that chain takes 3.26 ns a hop
+// against the floor's 1.16, 2.8 times the floor by itself; ours takes
+// 3.4-3.7 ns, 1.09-1.17 times the shape (three runs, filtered). With the
+// links and outlets a block each, scattered over the heap as the whole
+// binary's order leaves it, the shape took longer than ours. A stand-alone
+// copy of it told the two costs apart: the same links whose send jumps to
+// the receiver instead of calling it (so nothing returns) take 2.55 ns a
+// hop, the two dependent loads alone; the call and its return add 1.0 ns a
+// hop, whether the chain is 20 deep or 100, so it is not the return stack
+// overflowing.
 // A ratio of 2.5 is below what a send that must answer can reach here; on
 // the earlier machine, where the two loads and the return cost less against
 // the floor's one load, ours gave 2.4-2.5.
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
 #include <vector>
 
 #include "same_run.h"
@@ -320,22 +323,19 @@ void BM_MessageChain(benchmark::State& state)
         state.counters["returning_per_hop_ns"] = g.reference / kTurn / kChainLength * 1e9;
         state.counters["returning_ratio"] = g.ratio();
 
-        // The links and their outlets apart, as ours are, a block each.
-        std::vector<std::unique_ptr<ShapeLink>> shape_links;
-        std::vector<std::unique_ptr<ShapeOutlet>> shape_outlets;
-        for (int i = 0; i < kChainLength; i++) {
-            shape_links.push_back(std::make_unique<ShapeLink>());
-            shape_outlets.push_back(std::make_unique<ShapeOutlet>());
-            shape_links.back()->out = shape_outlets.back().get();
-            shape_links.back()->last = 0;
+        // The links in one array and their outlets in another, as the slabs
+        // lay out ours: blocks of their own would scatter over whatever the
+        // benchmarks before left of the heap.
+        std::vector<ShapeLink> shape_links((size_t)kChainLength);
+        std::vector<ShapeOutlet> shape_outlets((size_t)kChainLength);
+        for (size_t i = 0; i < shape_links.size(); i++) {
+            const bool end = i + 1 == shape_links.size();
+            shape_links[i].out = &shape_outlets[i];
+            shape_links[i].last = 0;
+            shape_outlets[i].receiver = &shape_links[end ? 0 : i + 1];
+            shape_outlets[i].fn = end ? shape_end : shape_int;
         }
-        for (int i = 0; i < kChainLength; i++) {
-            const bool end = i + 1 == kChainLength;
-            shape_outlets[(size_t)i]->receiver =
-                shape_links[end ? 0 : (size_t)i + 1].get();
-            shape_outlets[(size_t)i]->fn = end ? shape_end : shape_int;
-        }
-        ShapeLink* shape_head = shape_links.front().get();
+        ShapeLink* shape_head = shape_links.data();
         benchmark::DoNotOptimize(shape_head);
         same_run::Figures h = same_run::in_turns(
             15,
@@ -351,11 +351,11 @@ void BM_MessageChain(benchmark::State& state)
                 return same_run::timed([&] {
                     for (int i = 0; i < kTurn; i++) {
                         shape_int(shape_head, 0);
-                        benchmark::DoNotOptimize(shape_links.back()->last);
+                        benchmark::DoNotOptimize(shape_links.back().last);
                     }
                 });
             });
-        if (shape_links.back()->last != kChainLength)
+        if (shape_links.back().last != kChainLength)
             state.SkipWithError("the outlet-shaped chain did not reach its end");
         state.counters["shape_per_hop_ns"] = h.reference / kTurn / kChainLength * 1e9;
         state.counters["shape_ratio"] = h.ratio();
