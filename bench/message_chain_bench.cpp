@@ -182,6 +182,10 @@ t_class* link_class()
     return c;
 }
 
+// The references' functions start on a line of their own, so that where an
+// edit elsewhere moves them does not move their figures: on this processor
+// the same code ran 16% slower 32 bytes further along.
+//
 // The floor: what one hop costs at the least, a call through a pointer.
 struct PlainLink {
     void (*fn)(PlainLink*, t_atom_long);
@@ -189,7 +193,7 @@ struct PlainLink {
     t_atom_long last;
 };
 
-__attribute__((noinline)) void plain_int(PlainLink* x, t_atom_long n)
+__attribute__((noinline, aligned(64))) void plain_int(PlainLink* x, t_atom_long n)
 {
     x->last = n + 1;
     if (PlainLink* y = x->next)
@@ -203,7 +207,7 @@ struct ReturningLink {
     t_atom_long last;
 };
 
-__attribute__((noinline)) void* returning_int(ReturningLink* x, t_atom_long n)
+__attribute__((noinline, aligned(64))) void* returning_int(ReturningLink* x, t_atom_long n)
 {
     x->last = n + 1;
     if (ReturningLink* y = x->next)
@@ -228,19 +232,47 @@ struct ShapeLink {
     t_atom_long last;
 };
 
-__attribute__((noipa)) void* shape_send(ShapeOutlet* o, t_atom_long n)
+__attribute__((noipa, aligned(64))) void* shape_send(ShapeOutlet* o, t_atom_long n)
 {
     o->fn(o->receiver, n);
     return (void*)1;
 }
 
-__attribute__((noinline)) void shape_int(ShapeLink* x, t_atom_long n)
+__attribute__((noinline, aligned(64))) void shape_int(ShapeLink* x, t_atom_long n)
 {
     x->last = n + 1;
     shape_send(x->out, n + 1);
 }
 
 __attribute__((noinline)) void shape_end(ShapeLink* x, t_atom_long n) { x->last = n; }
+
+// The sends of one round: a turn kTurn times over.
+constexpr int kTurn = 20000;
+
+template <class Turn>
+double round_of(Turn&& turn)
+{
+    return same_run::timed([&] {
+        for (int i = 0; i < kTurn; i++)
+            turn();
+    });
+}
+
+// Our chain against a reference, round after round in turns; `turn` sends
+// once down the reference.
+template <class Turn>
+same_run::Figures against_ours(const std::vector<Link*>& chain, Turn turn)
+{
+    return same_run::in_turns(
+        15,
+        [&] {
+            return round_of([&] {
+                link_int(chain.front(), 0);
+                benchmark::DoNotOptimize(chain.back()->last);
+            });
+        },
+        [&] { return round_of(turn); });
+}
 
 void BM_MessageChain(benchmark::State& state)
 {
@@ -268,25 +300,10 @@ void BM_MessageChain(benchmark::State& state)
         }
         PlainLink* head = plain.data();
         benchmark::DoNotOptimize(head);
-        constexpr int kTurn = 20000;
-        same_run::Figures f = same_run::in_turns(
-            15,
-            [&] {
-                return same_run::timed([&] {
-                    for (int i = 0; i < kTurn; i++) {
-                        link_int(chain.front(), 0);
-                        benchmark::DoNotOptimize(chain.back()->last);
-                    }
-                });
-            },
-            [&] {
-                return same_run::timed([&] {
-                    for (int i = 0; i < kTurn; i++) {
-                        head->fn(head, 0);
-                        benchmark::DoNotOptimize(plain.back().last);
-                    }
-                });
-            });
+        same_run::Figures f = against_ours(chain, [&] {
+            head->fn(head, 0);
+            benchmark::DoNotOptimize(plain.back().last);
+        });
         if (plain.back().last != kChainLength)
             state.SkipWithError("the plain chain did not reach its end");
         state.counters["floor_per_hop_ns"] = f.reference / kTurn / kChainLength * 1e9;
@@ -300,24 +317,10 @@ void BM_MessageChain(benchmark::State& state)
         }
         ReturningLink* first = answering.data();
         benchmark::DoNotOptimize(first);
-        same_run::Figures g = same_run::in_turns(
-            15,
-            [&] {
-                return same_run::timed([&] {
-                    for (int i = 0; i < kTurn; i++) {
-                        link_int(chain.front(), 0);
-                        benchmark::DoNotOptimize(chain.back()->last);
-                    }
-                });
-            },
-            [&] {
-                return same_run::timed([&] {
-                    for (int i = 0; i < kTurn; i++) {
-                        benchmark::DoNotOptimize(first->fn(first, 0));
-                        benchmark::DoNotOptimize(answering.back().last);
-                    }
-                });
-            });
+        same_run::Figures g = against_ours(chain, [&] {
+            benchmark::DoNotOptimize(first->fn(first, 0));
+            benchmark::DoNotOptimize(answering.back().last);
+        });
         if (answering.back().last != kChainLength)
             state.SkipWithError("the returning chain did not reach its end");
         state.counters["returning_per_hop_ns"] = g.reference / kTurn / kChainLength * 1e9;
@@ -337,24 +340,10 @@ void BM_MessageChain(benchmark::State& state)
         }
         ShapeLink* shape_head = shape_links.data();
         benchmark::DoNotOptimize(shape_head);
-        same_run::Figures h = same_run::in_turns(
-            15,
-            [&] {
-                return same_run::timed([&] {
-                    for (int i = 0; i < kTurn; i++) {
-                        link_int(chain.front(), 0);
-                        benchmark::DoNotOptimize(chain.back()->last);
-                    }
-                });
-            },
-            [&] {
-                return same_run::timed([&] {
-                    for (int i = 0; i < kTurn; i++) {
-                        shape_int(shape_head, 0);
-                        benchmark::DoNotOptimize(shape_links.back().last);
-                    }
-                });
-            });
+        same_run::Figures h = against_ours(chain, [&] {
+            shape_int(shape_head, 0);
+            benchmark::DoNotOptimize(shape_links.back().last);
+        });
         if (shape_links.back().last != kChainLength)
             state.SkipWithError("the outlet-shaped chain did not reach its end");
         state.counters["shape_per_hop_ns"] = h.reference / kTurn / kChainLength * 1e9;
