@@ -131,6 +131,17 @@ void keepPositionOnMap(juce::ComponentPeer* peer, juce::Rectangle<int> bounds)
     XSetWMNormalHints(d, w, &hints);
 }
 
+void askPositionAfterMap(juce::ComponentPeer* peer, juce::Point<int> position)
+{
+    ::Display* d = display();
+    ::Window w = nativeWindow(peer);
+    if (!d || !w)
+        return;
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    XMoveWindow(d, w, position.getX(), position.getY());
+    XFlush(d);
+}
+
 void setWindowIsTransparentToHitTest(juce::ComponentPeer* peer, bool transparent)
 {
     if (!peer)

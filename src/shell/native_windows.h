@@ -21,6 +21,12 @@ void toBack(juce::ComponentPeer* peer);
 // size limits over the position hint whenever the window is configured, and
 // a window mapped without one is placed by the manager instead.
 void keepPositionOnMap(juce::ComponentPeer* peer, juce::Rectangle<int> bounds);
+// Asks, once the window's map has been requested, for its position again.
+// The hint alone can lose: a configure event the toolkit handles between the
+// map and the manager's reading of it writes the hint over, and the manager
+// then places the window by its own rules. The manager takes requests in the
+// order they were made, so this one reaches it after the map.
+void askPositionAfterMap(juce::ComponentPeer* peer, juce::Point<int> position);
 void setWindowIsTransparentToHitTest(juce::ComponentPeer* peer, bool transparent);
 bool isWindowTransparentToHitTest(juce::ComponentPeer* peer);
 // Tells the window manager of the maximised state.

@@ -79,18 +79,20 @@ KivTopLevelWindow::KivTopLevelWindow(t_jwind* wind, t_object* owner)
         setConstrainer(&constrainer_);
     }
     constrainer_.setSizeLimits(50, 50, 32768, 32768);
-    setBounds(0, 0, 800, 600);
-    addToDesktop(getDesktopWindowStyleFlags());
-    kivtk::setEventContextParam(getPeer(), wind_);
 
+    // Made at its place in the cascade, not at the origin and then moved:
+    // the toolkit takes a window's position back from the server at every
+    // configure event, and until the manager has carried out the move the
+    // server still says the origin, where the window would then be shown.
+    // A new window has no frame yet, so the offsets alone.
     int pos = 0;
     for (int i = 1; i < 6; ++i)
         if (s_wind_canons[i] < s_wind_canons[pos])
             pos = i;
     auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
-    auto frame = kivtk::frameOf(getPeer());
-    setTopLeftPosition(area.getX() + frame.getLeft() + 25 + 25 * pos,
-                       area.getY() + frame.getTop() + 25 + 25 * pos);
+    setBounds(area.getX() + 25 + 25 * pos, area.getY() + 25 + 25 * pos, 800, 600);
+    addToDesktop(getDesktopWindowStyleFlags());
+    kivtk::setEventContextParam(getPeer(), wind_);
     s_wind_canons[pos]++;
     slot_ = pos;
 
@@ -315,8 +317,13 @@ void KivTopLevelWindow::makeVisible()
     if (content)
         setContentNonOwned(content, false);
     setBounds(bounds);
+    // Only a first showing asks again: a window framed before keeps the
+    // place the manager gave it.
+    bool first = getPeer() && !isVisible() && !getPeer()->getFrameSizeIfPresent();
     kivtk::keepPositionOnMap(getPeer(), bounds);
     setVisible(true);
+    if (first)
+        kivtk::askPositionAfterMap(getPeer(), bounds.getPosition());
     toFront(true);
     setBroughtToFrontOnMouseClick(true);
 }
