@@ -142,6 +142,17 @@ void askPositionAfterMap(juce::ComponentPeer* peer, juce::Point<int> position)
     XFlush(d);
 }
 
+bool isShown(juce::ComponentPeer* peer)
+{
+    ::Display* d = display();
+    ::Window w = nativeWindow(peer);
+    if (!d || !w)
+        return false;
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    XWindowAttributes a{};
+    return XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
+}
+
 void setWindowIsTransparentToHitTest(juce::ComponentPeer* peer, bool transparent)
 {
     if (!peer)

@@ -27,6 +27,8 @@ void keepPositionOnMap(juce::ComponentPeer* peer, juce::Rectangle<int> bounds);
 // then places the window by its own rules. The manager takes requests in the
 // order they were made, so this one reaches it after the map.
 void askPositionAfterMap(juce::ComponentPeer* peer, juce::Point<int> position);
+// Whether the window manager has shown the window (it is viewable).
+bool isShown(juce::ComponentPeer* peer);
 void setWindowIsTransparentToHitTest(juce::ComponentPeer* peer, bool transparent);
 bool isWindowTransparentToHitTest(juce::ComponentPeer* peer);
 // Tells the window manager of the maximised state.

@@ -199,9 +199,31 @@ void KivTopLevelWindow::moved()
     releaseCascadeSlot();
 }
 
+// The manager may still carry out its own placement after the move asked
+// for after the map (openbox does, now and then). The toolkit tells of the
+// window's map as its coming to the front: once the manager shows it, a
+// window found elsewhere than where it asked is moved there, as the manager
+// puts a window whose hint it read, the frame's corner there.
+void KivTopLevelWindow::placeAsAskedOnceShown()
+{
+    if (!askedPlace_)
+        return;
+    auto* peer = getPeer();
+    juce::ComponentPeer::OptionalBorderSize frame;
+    if (peer)
+        frame = peer->getFrameSizeIfPresent();
+    if (!frame || !kivtk::isShown(peer))
+        return;
+    auto want = *askedPlace_ + juce::Point<int>(frame->getLeft(), frame->getTop());
+    askedPlace_.reset();
+    if (getPosition() != want)
+        setTopLeftPosition(want);
+}
+
 void KivTopLevelWindow::broughtToFront()
 {
     juce::DocumentWindow::broughtToFront();
+    placeAsAskedOnceShown();
     t_object* kiv = kiv_object();
     // JUCE makes a window active when its peer has the focus (the window
     // manager's answer comes as an event); asking for the focus is the way in.
@@ -322,14 +344,18 @@ void KivTopLevelWindow::makeVisible()
     bool first = getPeer() && !isVisible() && !getPeer()->getFrameSizeIfPresent();
     kivtk::keepPositionOnMap(getPeer(), bounds);
     setVisible(true);
-    if (first)
+    askedPlace_.reset();
+    if (first) {
         kivtk::askPositionAfterMap(getPeer(), bounds.getPosition());
+        askedPlace_ = bounds.getPosition();
+    }
     toFront(true);
     setBroughtToFrontOnMouseClick(true);
 }
 
 void KivTopLevelWindow::makeInvisible(long)
 {
+    askedPlace_.reset();
     setVisible(false);
     t_object* kiv = kiv_object();
     if (kiv && object_attr_get(kiv, gensym("activewindow")) &&

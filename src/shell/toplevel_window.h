@@ -3,6 +3,8 @@
 // the window object's style switches and coloured by its owner.
 #pragma once
 
+#include <optional>
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "shell/jwind.h"
@@ -89,6 +91,7 @@ public:
 private:
     void handleAsyncUpdate() override;
     void applyNativeStyle();
+    void placeAsAskedOnceShown();
 
     t_jwind* wind_;
     t_object* owner_;
@@ -98,6 +101,8 @@ private:
     bool maximised_ = false;
     juce::Rectangle<int> normalBounds_;
     bool paintOpen_ = false;
+    // Where a window shown for the first time asked to be, until it is shown.
+    std::optional<juce::Point<int>> askedPlace_;
 };
 
 // Test access: the number of windows holding each cascade position.

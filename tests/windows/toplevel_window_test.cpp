@@ -5,6 +5,9 @@
 
 #include "shell/native_windows.h"
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 namespace {
 
 KivTopLevelWindow* window_of(stub_owner* o) { return o->wind ? o->wind->window : nullptr; }
@@ -85,6 +88,44 @@ TEST(Cascade, NewWindowsStep25PixelsAndAMovedOneFreesItsPlace)
 
     for (auto* o : owners)
         stub_owner_free(o);
+}
+
+// The toolkit writes the size limits over the position hint at every
+// configure event it handles; one handled after the map and before the
+// manager reads the hint leaves the manager to place the window itself
+// (openbox centres it). Here the manager is held while the hint is written
+// over, so it reads what that race would leave, with the move asked after
+// the map waiting beside it.
+TEST(Cascade, AWindowWhoseHintIsWrittenOverStillOpensWhereItAsked)
+{
+    stub_owner* o = stub_owner_new(0, 0, 400, 300, juce::Colour(0xffd04040));
+    auto* w = window_of(o);
+    ASSERT_NE(w, nullptr);
+    auto asked = w->getPosition();
+    window_manager_hold(true);
+    object_method(o->wind, gensym("vis"));
+    {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        ::Display* d = juce::XWindowSystem::getInstance()->getDisplay();
+        XSizeHints limits{};
+        limits.flags = PMinSize | PMaxSize;
+        limits.min_width = limits.min_height = 50;
+        limits.max_width = limits.max_height = 32768;
+        XSetWMNormalHints(d, (::Window)w->getPeer()->getNativeHandle(), &limits);
+        XSync(d, False);
+    }
+    window_manager_hold(false);
+    auto where = [&] {
+        auto frame = w->getPeer()->getFrameSizeIfPresent();
+        return frame ? asked + juce::Point<int>(frame->getLeft(), frame->getTop())
+                     : juce::Point<int>(-1, -1);
+    };
+    ASSERT_TRUE(pump_until([&] { return w->getScreenPosition() == where(); }))
+        << w->getScreenPosition().toString() << " asked " << asked.toString();
+    // And it stays there once the manager is done with it.
+    settle(300);
+    EXPECT_EQ(w->getScreenPosition(), where());
+    stub_owner_free(o);
 }
 
 TEST(Cascade, AMovedWindowGivesUpItsPlace)

@@ -81,6 +81,10 @@ bool pump_until(const std::function<bool()>& condition, int limit_ms = 20000);
 // Runs the message loop a little, after the server has seen every request.
 void settle(int ms = 100);
 
+// Stops the window manager (true) or lets it go on (false): requests made
+// meanwhile wait for it, so a test can put a step between two of them.
+void window_manager_hold(bool hold);
+
 // The screen as the server shows it.
 juce::Image screen_image();
 juce::Colour screen_pixel(int x, int y);

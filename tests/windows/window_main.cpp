@@ -164,6 +164,12 @@ void stop(pid_t pid)
 
 }  // namespace
 
+void window_manager_hold(bool hold)
+{
+    if (s_manager > 0)
+        kill(s_manager, hold ? SIGSTOP : SIGCONT);
+}
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
