@@ -246,6 +246,20 @@
 // kept: a flat copy of each read-only class table (attributes, extras,
 // methods), one probe into one array instead of the slot, its list, the
 // element and the entry: the load took 141-147 ms against 139-147 before.
+//
+// How far cuts to the boxes could go, measured by taking work away in a
+// throwaway build (two runs each, pinned, in turns): with no class
+// defaults copied into the box dictionaries the load took 121 ms against
+// 146-149 (ratio 24 against 29-30); with no attribute set from the
+// dictionaries either, by the box or by the creation dictionary's pass, 97-101
+// ms (ratio 20-21), the boxes then lacking their rectangles, fonts and
+// colours. The JSON read of this patcher and the freeing of its tree alone
+// take 22-26 ms, five times the direct making. So a ratio of 15 leaves the
+// boxes and cords about ten times the direct making, where boxes and cords
+// with none of their settings already take some fifteen: the box, its text
+// field, its inner object's evaluation and the cords as objects of their
+// own, each made, registered with its patcher and notified as the data
+// model has them.
 
 #include <benchmark/benchmark.h>
 
