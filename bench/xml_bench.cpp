@@ -79,7 +79,7 @@ double tree_read(const std::string& path)
     auto* d = (t_xmltree_document*)object_new(gensym("nobox"), gensym("xmltree_document"));
     t_atom a;
     atom_setsym(&a, gensym(path.c_str()));
-    t_max_err err = xmltree_document_read(d, nullptr, 1, &a);
+    t_kiv_err err = xmltree_document_read(d, nullptr, 1, &a);
     benchmark::DoNotOptimize(err);
     double read = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     object_free(d);

@@ -47,15 +47,15 @@ struct asyncfile_params {
 
 /* Permission 2 or 3 creates a missing file and opens it for reading and
    writing. The file is handed out even when opening failed (without a handle). */
-KIV_API t_max_err asyncfile_create(const char* name, short path, long permission, t_fourcc type,
+KIV_API t_kiv_err asyncfile_create(const char* name, short path, long permission, t_fourcc type,
                                    t_asyncfile** out, long flags);
 /* 0 when queued (done, with the wait flag), -1 when refused. */
-KIV_API t_max_err asyncfile_read(t_asyncfile_params* params);
-KIV_API t_max_err asyncfile_write(t_asyncfile_params* params);
-KIV_API t_max_err asyncfile_geteof(t_asyncfile* file, long* size);
-KIV_API t_max_err asyncfile_seteof(t_asyncfile* file, long size);
+KIV_API t_kiv_err asyncfile_read(t_asyncfile_params* params);
+KIV_API t_kiv_err asyncfile_write(t_asyncfile_params* params);
+KIV_API t_kiv_err asyncfile_geteof(t_asyncfile* file, long* size);
+KIV_API t_kiv_err asyncfile_seteof(t_asyncfile* file, long size);
 /* Closes (waiting) when the file still has a handle, then frees it. */
-KIV_API t_max_err asyncfile_close(t_asyncfile* file);
+KIV_API t_kiv_err asyncfile_close(t_asyncfile* file);
 KIV_API t_asyncfile_params* asyncfile_params_new(void);
 KIV_API void asyncfile_params_default(t_asyncfile_params* params);
 KIV_API void asyncfile_params_free(t_asyncfile_params* params);

@@ -15,20 +15,20 @@ enum { ATOMARRAY_FLAG_FREECHILDREN = 0x1 };
 KIV_API t_atomarray* atomarray_new(long ac, t_atom* av);
 KIV_API t_atomarray* atomarray_duplicate(t_atomarray* x);
 KIV_API t_atom_long atomarray_getsize(t_atomarray* x);
-KIV_API t_max_err atomarray_getatoms(t_atomarray* x, long* ac, t_atom** av);
-KIV_API t_max_err atomarray_copyatoms(t_atomarray* x, long* ac, t_atom** av);
-KIV_API t_max_err atomarray_getindex(t_atomarray* x, long index, t_atom* av);
-KIV_API t_max_err atomarray_setatoms(t_atomarray* x, long ac, t_atom* av);
-KIV_API t_max_err atomarray_appendatom(t_atomarray* x, t_atom* a);
-KIV_API t_max_err atomarray_appendatoms(t_atomarray* x, long ac, t_atom* av);
-KIV_API t_max_err atomarray_chuckindex(t_atomarray* x, long index);
+KIV_API t_kiv_err atomarray_getatoms(t_atomarray* x, long* ac, t_atom** av);
+KIV_API t_kiv_err atomarray_copyatoms(t_atomarray* x, long* ac, t_atom** av);
+KIV_API t_kiv_err atomarray_getindex(t_atomarray* x, long index, t_atom* av);
+KIV_API t_kiv_err atomarray_setatoms(t_atomarray* x, long ac, t_atom* av);
+KIV_API t_kiv_err atomarray_appendatom(t_atomarray* x, t_atom* a);
+KIV_API t_kiv_err atomarray_appendatoms(t_atomarray* x, long ac, t_atom* av);
+KIV_API t_kiv_err atomarray_chuckindex(t_atomarray* x, long index);
 KIV_API void atomarray_clear(t_atomarray* x);
 KIV_API void atomarray_funall(t_atomarray* x, method fun, void* arg);
 KIV_API void atomarray_flags(t_atomarray* x, long flags);
 KIV_API long atomarray_getflags(t_atomarray* x);
 
 /* Binary data kept in a dictionary as (byte count, type, encoded text). */
-KIV_API t_max_err atomarray_decodebinarydata(t_atomarray* x, char** bytes, long* count,
+KIV_API t_kiv_err atomarray_decodebinarydata(t_atomarray* x, char** bytes, long* count,
                                              t_symbol** type);
 
 KIV_EXTERN_C_END

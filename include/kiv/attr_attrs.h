@@ -25,70 +25,70 @@ KIV_API t_object* attribute_new_attrval(const char* attrname, t_symbol* type, lo
 
 /* making and adding them; 0, or -1 when the attribute cannot be made or the
    target attribute does not exist */
-KIV_API t_max_err object_addattr_atoms(t_object* x, const char* attrname, const char* type,
+KIV_API t_kiv_err object_addattr_atoms(t_object* x, const char* attrname, const char* type,
                                        long flags, long ac, t_atom* av);
-KIV_API t_max_err object_addattr_parse(t_object* x, const char* attrname, const char* type,
+KIV_API t_kiv_err object_addattr_parse(t_object* x, const char* attrname, const char* type,
                                        long flags, const char* parsestr);
-KIV_API t_max_err object_addattr_format(t_object* x, const char* attrname, const char* type,
+KIV_API t_kiv_err object_addattr_format(t_object* x, const char* attrname, const char* type,
                                         long flags, const char* fmt, ...);
-KIV_API t_max_err class_addattr_atoms(t_class* c, const char* attrname, const char* type,
+KIV_API t_kiv_err class_addattr_atoms(t_class* c, const char* attrname, const char* type,
                                       long flags, long ac, t_atom* av);
-KIV_API t_max_err class_addattr_parse(t_class* c, const char* attrname, const char* type,
+KIV_API t_kiv_err class_addattr_parse(t_class* c, const char* attrname, const char* type,
                                       long flags, const char* parsestr);
-KIV_API t_max_err class_addattr_format(t_class* c, const char* attrname, const char* type,
+KIV_API t_kiv_err class_addattr_format(t_class* c, const char* attrname, const char* type,
                                        long flags, const char* fmt, ...);
 
-KIV_API t_max_err object_attr_addattr(t_object* x, t_symbol* attrname, t_object* attr);
-KIV_API t_max_err object_attr_addattr_atoms(t_object* x, const char* attrname,
+KIV_API t_kiv_err object_attr_addattr(t_object* x, t_symbol* attrname, t_object* attr);
+KIV_API t_kiv_err object_attr_addattr_atoms(t_object* x, const char* attrname,
                                             const char* attrattrname, const char* type,
                                             long flags, long ac, t_atom* av);
-KIV_API t_max_err object_attr_addattr_parse(t_object* x, const char* attrname,
+KIV_API t_kiv_err object_attr_addattr_parse(t_object* x, const char* attrname,
                                             const char* attrattrname, const char* type,
                                             long flags, const char* parsestr);
-KIV_API t_max_err object_attr_addattr_format(t_object* x, const char* attrname,
+KIV_API t_kiv_err object_attr_addattr_format(t_object* x, const char* attrname,
                                              const char* attrattrname, const char* type,
                                              long flags, const char* fmt, ...);
-KIV_API t_max_err class_attr_addattr(t_class* c, t_symbol* attrname, t_object* attr);
-KIV_API t_max_err class_attr_addattr_atoms(t_class* c, const char* attrname,
+KIV_API t_kiv_err class_attr_addattr(t_class* c, t_symbol* attrname, t_object* attr);
+KIV_API t_kiv_err class_attr_addattr_atoms(t_class* c, const char* attrname,
                                            const char* attrattrname, const char* type,
                                            long flags, long ac, t_atom* av);
-KIV_API t_max_err class_attr_addattr_parse(t_class* c, const char* attrname,
+KIV_API t_kiv_err class_attr_addattr_parse(t_class* c, const char* attrname,
                                            const char* attrattrname, const char* type,
                                            long flags, const char* parsestr);
-KIV_API t_max_err class_attr_addattr_format(t_class* c, const char* attrname,
+KIV_API t_kiv_err class_attr_addattr_format(t_class* c, const char* attrname,
                                             const char* attrattrname, const char* type,
                                             long flags, const char* fmt, ...);
 
 /* reading and writing attributes of attributes */
 KIV_API t_object* object_attr_attr_get(t_object* x, t_symbol* attrname, t_symbol* attrattrname);
-KIV_API t_max_err object_attr_attr_getvalueof(t_object* x, t_symbol* attrname,
+KIV_API t_kiv_err object_attr_attr_getvalueof(t_object* x, t_symbol* attrname,
                                               t_symbol* attrattrname, long* argc,
                                               t_atom** argv);
-KIV_API t_max_err object_attr_attr_setvalueof(t_object* x, t_symbol* attrname,
+KIV_API t_kiv_err object_attr_attr_setvalueof(t_object* x, t_symbol* attrname,
                                               t_symbol* attrattrname, long argc, t_atom* argv);
 KIV_API t_object* class_attr_attr_get(t_class* c, t_symbol* attrname, t_symbol* attrattrname);
-KIV_API t_max_err class_attr_attr_getvalueof(t_class* c, t_symbol* attrname,
+KIV_API t_kiv_err class_attr_attr_getvalueof(t_class* c, t_symbol* attrname,
                                              t_symbol* attrattrname, long* argc, t_atom** argv);
-KIV_API t_max_err class_attr_attr_setvalueof(t_class* c, t_symbol* attrname,
+KIV_API t_kiv_err class_attr_attr_setvalueof(t_class* c, t_symbol* attrname,
                                              t_symbol* attrattrname, long argc, t_atom* argv);
-KIV_API t_max_err object_attr_enforcelocal(t_object* x, t_symbol* attrname);
+KIV_API t_kiv_err object_attr_enforcelocal(t_object* x, t_symbol* attrname);
 
 /* frozen, disabled and invisible */
-KIV_API t_max_err object_attr_freeze(t_object* x, t_symbol* attrname, long freeze);
-KIV_API t_max_err object_attr_getvalueof_frozen(t_object* x, t_symbol* attrname,
+KIV_API t_kiv_err object_attr_freeze(t_object* x, t_symbol* attrname, long freeze);
+KIV_API t_kiv_err object_attr_getvalueof_frozen(t_object* x, t_symbol* attrname,
                                                 long frozenonly, long* argc, t_atom** argv);
-KIV_API t_max_err object_attr_copyfrozenvalue(t_object* x, t_symbol* attrname);
-KIV_API t_max_err object_attr_setdisabled(t_object* x, t_symbol* attrname, long disable);
+KIV_API t_kiv_err object_attr_copyfrozenvalue(t_object* x, t_symbol* attrname);
+KIV_API t_kiv_err object_attr_setdisabled(t_object* x, t_symbol* attrname, long disable);
 KIV_API long object_attr_getdisabled(t_object* x, t_symbol* attrname);
-KIV_API t_max_err object_attr_setinvisible(t_object* x, t_symbol* attrname, long invisible);
+KIV_API t_kiv_err object_attr_setinvisible(t_object* x, t_symbol* attrname, long invisible);
 
 /* commands: a command is called (object, name, count, atoms, return atom) and
    answers long; an enabler (object, name) */
 KIV_API void* class_addcommand(t_class* c, method cmd, method enabler, method handler,
                                const char* message);
-KIV_API t_max_err object_getcommand(t_object* x, t_symbol* command, method* cmd);
-KIV_API t_max_err object_getenabler(t_object* x, t_symbol* command, method* enabler);
-KIV_API t_max_err object_handlecommand(t_object* x, t_symbol* s, long argc, t_atom* argv,
+KIV_API t_kiv_err object_getcommand(t_object* x, t_symbol* command, method* cmd);
+KIV_API t_kiv_err object_getenabler(t_object* x, t_symbol* command, method* enabler);
+KIV_API t_kiv_err object_handlecommand(t_object* x, t_symbol* s, long argc, t_atom* argv,
                                        t_atom* rv);
 KIV_API long object_commandenabled(t_object* x, t_symbol* s);
 

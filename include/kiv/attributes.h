@@ -32,8 +32,8 @@ typedef struct _attr {
     t_symbol* name; /* never null: the empty symbol stands for none */
     t_symbol* type;
     t_atom_long flags;
-    method get; /* (owner, attr, long* count, t_atom** atoms) -> t_max_err */
-    method set; /* (owner, attr, long count, t_atom* atoms) -> t_max_err */
+    method get; /* (owner, attr, long* count, t_atom** atoms) -> t_kiv_err */
+    method set; /* (owner, attr, long count, t_atom* atoms) -> t_kiv_err */
     void* filterget;
     void* filterset;
 } t_attr;
@@ -50,20 +50,20 @@ KIV_API t_object* attr_filter_proc_new(method proc);
 
 /* filter installers: 0, or -1 when the attribute is null or the filter
    cannot be made */
-KIV_API t_max_err attr_addfilterset_clip(t_object* x, double min, double max, long usemin,
+KIV_API t_kiv_err attr_addfilterset_clip(t_object* x, double min, double max, long usemin,
                                          long usemax);
-KIV_API t_max_err attr_addfilter_clip(t_object* x, double min, double max, long usemin,
+KIV_API t_kiv_err attr_addfilter_clip(t_object* x, double min, double max, long usemin,
                                       long usemax);
-KIV_API t_max_err attr_addfilterget_clip(t_object* x, double min, double max, long usemin,
+KIV_API t_kiv_err attr_addfilterget_clip(t_object* x, double min, double max, long usemin,
                                          long usemax);
-KIV_API t_max_err attr_addfilterset_clip_scale(t_object* x, double scale, double min, double max,
+KIV_API t_kiv_err attr_addfilterset_clip_scale(t_object* x, double scale, double min, double max,
                                                long usemin, long usemax);
-KIV_API t_max_err attr_addfilterget_clip_scale(t_object* x, double scale, double min, double max,
+KIV_API t_kiv_err attr_addfilterget_clip_scale(t_object* x, double scale, double min, double max,
                                                long usemin, long usemax);
-KIV_API t_max_err attr_addfilter_clip_scale(t_object* x, double scale, double min, double max,
+KIV_API t_kiv_err attr_addfilter_clip_scale(t_object* x, double scale, double min, double max,
                                             long usemin, long usemax);
-KIV_API t_max_err attr_addfilterset_proc(t_object* x, method proc);
-KIV_API t_max_err attr_addfilterget_proc(t_object* x, method proc);
+KIV_API t_kiv_err attr_addfilterset_proc(t_object* x, method proc);
+KIV_API t_kiv_err attr_addfilterget_proc(t_object* x, method proc);
 
 KIV_EXTERN_C_END
 

@@ -33,7 +33,7 @@ typedef unsigned long long t_atom_ulong;
 typedef double t_atom_float;
 typedef intptr_t t_ptr_int;
 typedef uintptr_t t_ptr_uint;
-typedef long t_max_err;
+typedef long t_kiv_err;
 typedef char** t_handle;
 typedef char* t_ptr;
 typedef void* (*method)(void* x, ...);

@@ -11,7 +11,7 @@ KIV_API long finder_symaddclass(t_object* app, t_symbol* category, t_symbol* cla
                                 t_symbol* unused);
 KIV_API void finder_getcategories(long* count, t_symbol*** categories);
 KIV_API void finder_getclasses(t_symbol* category, long* count, t_symbol*** classes);
-KIV_API t_max_err finder_getcategories_forclassname(t_symbol* classname, long* count,
+KIV_API t_kiv_err finder_getcategories_forclassname(t_symbol* classname, long* count,
                                                     t_symbol*** categories);
 KIV_API void finder_test(t_object* app);
 KIV_API void finder_addclass(const char* category, const char* classname, ...);

@@ -9,7 +9,7 @@ KIV_EXTERN_C_BEGIN
 
 /* A new NUL-ended buffer (freed with sysmem_freeptr), its length counting the
    NUL; 0, -1 for null arguments or an unknown set, else the converter's code. */
-KIV_API t_max_err charset_convert(t_symbol* src_encoding, const char* in, long inbytes,
+KIV_API t_kiv_err charset_convert(t_symbol* src_encoding, const char* in, long inbytes,
                                   t_symbol* dest_encoding, char** out, long* outbytes);
 /* A negative length scans up to the NUL. */
 KIV_API long charset_isvalidutf8(const char* text, long length, long* isplainascii);

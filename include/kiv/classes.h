@@ -58,13 +58,13 @@ typedef struct method_object {
 /* building and registering */
 KIV_API t_class* class_new(const char* name, method mnew, method mfree, long size,
                            method mmenu, short type, ...);
-KIV_API t_max_err class_addmethod(t_class* c, method m, const char* name, ...);
-KIV_API t_max_err class_register(t_symbol* name_space, t_class* c);
-KIV_API t_max_err class_alias(t_class* c, t_symbol* aliasname);
-KIV_API t_max_err class_copy(t_symbol* src_ns, t_symbol* src_name, t_symbol* dst_ns,
+KIV_API t_kiv_err class_addmethod(t_class* c, method m, const char* name, ...);
+KIV_API t_kiv_err class_register(t_symbol* name_space, t_class* c);
+KIV_API t_kiv_err class_alias(t_class* c, t_symbol* aliasname);
+KIV_API t_kiv_err class_copy(t_symbol* src_ns, t_symbol* src_name, t_symbol* dst_ns,
                              t_symbol* dst_name);
-KIV_API t_max_err class_free(t_class* c);
-KIV_API t_max_err class_subclass(t_class* superclass, t_class* subclass);
+KIV_API t_kiv_err class_free(t_class* c);
+KIV_API t_kiv_err class_subclass(t_class* superclass, t_class* subclass);
 KIV_API t_object* class_super_construct(t_class* c, ...);
 KIV_API t_object* class_super_construct_imp(t_class* c, void* a1, void* a2, void* a3,
                                             void* a4, void* a5, void* a6, void* a7,
@@ -79,7 +79,7 @@ KIV_API long class_is_box(t_class* c);
 KIV_API long class_is_ui(t_class* c);
 KIV_API t_symbol* class_namespace(t_class* c);
 KIV_API short class_getpath(t_class* c);
-KIV_API t_max_err class_setpath(t_class* c, short path);
+KIV_API t_kiv_err class_setpath(t_class* c, short path);
 
 /* methods */
 KIV_API t_messlist* class_mess(t_class* c, t_symbol* s);
@@ -91,14 +91,14 @@ KIV_API long method_false(void);
 
 /* extras, stickies, typed wrappers, adornments */
 KIV_API void* class_extra_lookup(t_class* c, t_symbol* key);
-KIV_API t_max_err class_extra_store(t_class* c, t_symbol* key, t_object* value);
-KIV_API t_max_err class_extra_storeflags(t_class* c, t_symbol* key, t_object* value,
+KIV_API t_kiv_err class_extra_store(t_class* c, t_symbol* key, t_object* value);
+KIV_API t_kiv_err class_extra_storeflags(t_class* c, t_symbol* key, t_object* value,
                                          long flags);
-KIV_API t_max_err class_sticky(t_class* c, t_symbol* kind, t_symbol* name, t_object* o);
-KIV_API t_max_err class_sticky_clear(t_class* c, t_symbol* kind, t_symbol* name);
-KIV_API t_max_err class_addtypedwrapper(t_class* c, method m, const char* name, ...);
+KIV_API t_kiv_err class_sticky(t_class* c, t_symbol* kind, t_symbol* name, t_object* o);
+KIV_API t_kiv_err class_sticky_clear(t_class* c, t_symbol* kind, t_symbol* name);
+KIV_API t_kiv_err class_addtypedwrapper(t_class* c, method m, const char* name, ...);
 KIV_API t_messlist* class_typedwrapper_get(t_class* c, t_symbol* s);
-KIV_API t_max_err class_addadornment(t_class* c, t_object* o);
+KIV_API t_kiv_err class_addadornment(t_class* c, t_object* o);
 KIV_API void* class_adornment_get(t_class* c, t_symbol* classname);
 
 /* method objects */
@@ -125,7 +125,7 @@ KIV_API void addftx(method f, short n);
 KIV_API void alias(const char* name);
 KIV_API void class_noinlet(t_messlist* m);
 KIV_API void* newobject(void* classhandle);
-KIV_API t_max_err freeobject(t_object* op);
+KIV_API t_kiv_err freeobject(t_object* op);
 KIV_API void quittask_install(method m, void* a);
 KIV_API void quittask_remove(method m);
 KIV_API void quittask_remove2(method m, void* a);

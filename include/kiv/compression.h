@@ -11,7 +11,7 @@ struct _dictionary;
 
 KIV_API long compression_compressjson_headless(const char* text, int length, t_handle h);
 KIV_API long compression_decompressjson_headless(const char* text, long length, t_handle h);
-KIV_API t_max_err binarydata_appendtodictionary(const char* bytes, long count, t_symbol* key,
+KIV_API t_kiv_err binarydata_appendtodictionary(const char* bytes, long count, t_symbol* key,
                                                 t_symbol* type, struct _dictionary* d);
 
 KIV_EXTERN_C_END

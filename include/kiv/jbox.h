@@ -114,7 +114,7 @@ typedef struct _jboxdrawparams {
 
 /* ---- the base: class set-up, construction, readiness, teardown ---- */
 KIV_API void jbox_initclass(t_class* c, long flags);
-KIV_API t_max_err jbox_new(t_jbox* b, long flags, long argc, t_atom* argv);
+KIV_API t_kiv_err jbox_new(t_jbox* b, long flags, long argc, t_atom* argv);
 KIV_API void jbox_ready(t_jbox* b);
 KIV_API void jbox_free(t_jbox* b);
 KIV_API void* jbox_notify(t_jbox* b, t_symbol* s, t_symbol* msg, void* sender, void* data);
@@ -128,11 +128,11 @@ KIV_API void jbox_redraw(t_jbox* b);
    removing reach every view of the box's patcher. */
 KIV_API struct _jgraphics* jbox_start_layer(t_object* box, t_object* view, t_symbol* name,
                                             double width, double height);
-KIV_API t_max_err jbox_end_layer(t_object* box, t_object* view, t_symbol* name);
-KIV_API t_max_err jbox_paint_layer(t_object* box, t_object* view, t_symbol* name, double x,
+KIV_API t_kiv_err jbox_end_layer(t_object* box, t_object* view, t_symbol* name);
+KIV_API t_kiv_err jbox_paint_layer(t_object* box, t_object* view, t_symbol* name, double x,
                                    double y);
-KIV_API t_max_err jbox_invalidate_layer(t_object* box, t_object* view, t_symbol* name);
-KIV_API t_max_err jbox_remove_layer(t_object* box, t_object* view, t_symbol* name);
+KIV_API t_kiv_err jbox_invalidate_layer(t_object* box, t_object* view, t_symbol* name);
+KIV_API t_kiv_err jbox_remove_layer(t_object* box, t_object* view, t_symbol* name);
 KIV_API void jbox_redrawcontents(t_jbox* b);
 KIV_API void jbox_updatetextfield(t_jbox* b);
 KIV_API void jbox_updatetextfield_safe(t_jbox* b, long lock);
@@ -157,14 +157,14 @@ KIV_API t_object* jbox_get_patcher(t_object* box);
 KIV_API t_object* jbox_get_object(t_object* box);
 /* Rectangles by attribute: get needs exactly four values (else -1); set passes
    each number through single precision. */
-KIV_API t_max_err jbox_get_patching_rect(t_object* box, t_rect* r);
-KIV_API t_max_err jbox_set_patching_rect(t_object* box, t_rect* r);
-KIV_API t_max_err jbox_get_presentation_rect(t_object* box, t_rect* r);
-KIV_API t_max_err jbox_set_presentation_rect(t_object* box, t_rect* r);
-KIV_API t_max_err jbox_get_rect_for_sym(t_object* box, t_symbol* name, t_rect* r);
-KIV_API t_max_err jbox_set_rect_for_sym(t_object* box, t_symbol* name, t_rect* r);
+KIV_API t_kiv_err jbox_get_patching_rect(t_object* box, t_rect* r);
+KIV_API t_kiv_err jbox_set_patching_rect(t_object* box, t_rect* r);
+KIV_API t_kiv_err jbox_get_presentation_rect(t_object* box, t_rect* r);
+KIV_API t_kiv_err jbox_set_presentation_rect(t_object* box, t_rect* r);
+KIV_API t_kiv_err jbox_get_rect_for_sym(t_object* box, t_symbol* name, t_rect* r);
+KIV_API t_kiv_err jbox_set_rect_for_sym(t_object* box, t_symbol* name, t_rect* r);
 /* Sets "presentation_rect", then, when that succeeded, "patching_rect". */
-KIV_API t_max_err jbox_set_rect(t_object* box, t_rect* r);
+KIV_API t_kiv_err jbox_set_rect(t_object* box, t_rect* r);
 
 KIV_EXTERN_C_END
 

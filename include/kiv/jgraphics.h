@@ -301,7 +301,7 @@ KIV_API void jfont_copy_juce_platform_fontname(char* buffer, long size);
 KIV_API void jfont_set_juce_default_fontname(const char* family);
 KIV_API void jfont_set_juce_fallback_fontname(const char* family);
 /* The installed families as symbols in a new block the caller frees. */
-KIV_API t_max_err jfont_getfontlist(long* count, t_symbol*** list);
+KIV_API t_kiv_err jfont_getfontlist(long* count, t_symbol*** list);
 KIV_API double jgraphics_getfontscale(void);
 KIV_API void jgraphics_setfontscale(double scale);
 KIV_API long jgraphics_fontname_hasglyph(const char* family, long character);
@@ -339,9 +339,9 @@ KIV_API void jtextlayout_set(t_jtextlayout* layout, const char* utf8, t_jfont* f
                              long flags);
 KIV_API void jtextlayout_draw(t_jtextlayout* layout, t_jgraphics* g);
 KIV_API long jtextlayout_getnumchars(t_jtextlayout* layout);
-KIV_API t_max_err jtextlayout_getchar(t_jtextlayout* layout, long index, long* character);
-KIV_API t_max_err jtextlayout_getcharbox(t_jtextlayout* layout, long index, t_rect* rect);
-KIV_API t_max_err jtextlayout_measuretext(t_jtextlayout* layout, long startindex, long numchars,
+KIV_API t_kiv_err jtextlayout_getchar(t_jtextlayout* layout, long index, long* character);
+KIV_API t_kiv_err jtextlayout_getcharbox(t_jtextlayout* layout, long index, t_rect* rect);
+KIV_API t_kiv_err jtextlayout_measuretext(t_jtextlayout* layout, long startindex, long numchars,
                                           long includewhitespace, double* width, double* height,
                                           long* numlines);
 
@@ -363,7 +363,7 @@ KIV_API t_jsurface* jgraphics_image_surface_create_for_data_premult(
     unsigned char* data, t_jgraphics_format format, int width, int height, int linestride,
     t_jgraphics_surface_freefn freefn, void* freearg);
 KIV_API t_jsurface* jgraphics_image_surface_create_from_qtfile(const char* filename, short path);
-KIV_API t_max_err jgraphics_get_resource_data(const void* bundle, const char* name, long ntypes,
+KIV_API t_kiv_err jgraphics_get_resource_data(const void* bundle, const char* name, long ntypes,
                                               t_atom* extensions, char** data, long* size);
 KIV_API void jgraphics_getfiletypes(void* x, long* count, long** types, char* mustfree);
 
@@ -386,12 +386,12 @@ KIV_API void jgraphics_image_surface_draw(t_jgraphics* g, t_jsurface* s, t_rect 
 KIV_API void jgraphics_image_surface_draw_fast(t_jgraphics* g, t_jsurface* s);
 
 /* 0, or -1 on failure; a failed write leaves an existing file as it was. */
-KIV_API t_max_err jgraphics_image_surface_writepng(t_jsurface* s, const char* filename,
+KIV_API t_kiv_err jgraphics_image_surface_writepng(t_jsurface* s, const char* filename,
                                                    short path, int dpi);
-KIV_API t_max_err jgraphics_image_surface_writejpeg(t_jsurface* s, const char* filename,
+KIV_API t_kiv_err jgraphics_image_surface_writejpeg(t_jsurface* s, const char* filename,
                                                     short path);
 /* format 0 PNG, 1 JPEG; data is a new block the caller frees. */
-KIV_API t_max_err jgraphics_write_image_surface_to_filedata(t_jsurface* s, long format,
+KIV_API t_kiv_err jgraphics_write_image_surface_to_filedata(t_jsurface* s, long format,
                                                             char** data, long* size);
 
 /* ---- SVG drawings ---- */
@@ -407,12 +407,12 @@ KIV_API void jrgba_set(t_jrgba* c, double r, double g, double b, double a);
 KIV_API void jrgba_copy(t_jrgba* dest, const t_jrgba* src);
 KIV_API long jrgba_compare(const t_jrgba* a, const t_jrgba* b);
 KIV_API void jrgba_to_atoms(const t_jrgba* c, t_atom* atoms);
-KIV_API t_max_err atoms_to_jrgba(long argc, t_atom* argv, t_jrgba* c);
+KIV_API t_kiv_err atoms_to_jrgba(long argc, t_atom* argv, t_jrgba* c);
 KIV_API void jgraphics_clip_rgba(t_jrgba* c);
-KIV_API t_max_err object_attr_setjrgba(t_object* x, t_symbol* attr, const t_jrgba* c);
-KIV_API t_max_err object_attr_getjrgba(t_object* x, t_symbol* attr, t_jrgba* c);
-KIV_API t_max_err jgraphics_attr_setrgba(t_object* x, t_object* attr, long argc, t_atom* argv);
-KIV_API t_max_err jgraphics_attr_setrgb_alias(t_object* x, t_object* attr, long argc,
+KIV_API t_kiv_err object_attr_setjrgba(t_object* x, t_symbol* attr, const t_jrgba* c);
+KIV_API t_kiv_err object_attr_getjrgba(t_object* x, t_symbol* attr, t_jrgba* c);
+KIV_API t_kiv_err jgraphics_attr_setrgba(t_object* x, t_object* attr, long argc, t_atom* argv);
+KIV_API t_kiv_err jgraphics_attr_setrgb_alias(t_object* x, t_object* attr, long argc,
                                               t_atom* argv);
 KIV_API long jgraphics_ptinrect(t_pt pt, t_rect rect);
 KIV_API long jgraphics_rectintersectsrect(const t_rect* a, const t_rect* b);

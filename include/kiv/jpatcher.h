@@ -22,8 +22,8 @@ KIV_API void jpatcher_setbglock(t_object* p, char flag);
 KIV_API void jpatcher_setname(t_object* p, t_symbol* name);
 KIV_API void jpatcher_settitle(t_object* p, t_symbol* title);
 KIV_API void jpatcher_setgridsize(t_object* p, double x, double y);
-KIV_API t_max_err jpatcher_setrect(t_object* p, double x, double y, double w, double h);
-KIV_API t_max_err jpatcher_getrect(t_object* p, t_rect* r);
+KIV_API t_kiv_err jpatcher_setrect(t_object* p, double x, double y, double w, double h);
+KIV_API t_kiv_err jpatcher_getrect(t_object* p, t_rect* r);
 KIV_API double jpatcher_getzoomfactor(t_object* p);
 KIV_API void jpatcher_get_boguscolor(t_jrgba* color);
 KIV_API void jpatcher_linkbox(t_object* p, t_object* box);
@@ -46,21 +46,21 @@ KIV_API char jpatcher_get_outletsdisabled(t_object* p);
 KIV_API void jpatcher_set_outletsdisabled(t_object* p, char flag);
 
 /* ---- the patcher dictionary (patcher_dictionary.cpp) ---- */
-KIV_API t_max_err jpatcher_appendtodictionary(t_object* p, t_dictionary* d);
-KIV_API t_max_err jpatcher_doappendboxestodictionary(t_object* p, t_dictionary* d, long markedonly);
-KIV_API t_max_err jpatcher_appendboxestodictionary(t_object* p, t_dictionary* d, long argc,
+KIV_API t_kiv_err jpatcher_appendtodictionary(t_object* p, t_dictionary* d);
+KIV_API t_kiv_err jpatcher_doappendboxestodictionary(t_object* p, t_dictionary* d, long markedonly);
+KIV_API t_kiv_err jpatcher_appendboxestodictionary(t_object* p, t_dictionary* d, long argc,
                                                    t_atom* argv);
-KIV_API t_max_err jpatcher_doappendlinestodictionary(t_object* p, t_dictionary* d, long markedonly);
-KIV_API t_max_err jpatcher_appendlinestodictionary(t_object* p, t_dictionary* d, long argc,
+KIV_API t_kiv_err jpatcher_doappendlinestodictionary(t_object* p, t_dictionary* d, long markedonly);
+KIV_API t_kiv_err jpatcher_appendlinestodictionary(t_object* p, t_dictionary* d, long argc,
                                                    t_atom* argv);
-KIV_API t_max_err jpatcher_linestodictionaries(t_object* p, long argc, t_atom* argv,
+KIV_API t_kiv_err jpatcher_linestodictionaries(t_object* p, long argc, t_atom* argv,
                                                t_atom** result);
-KIV_API t_max_err jpatcher_appendappversiontodictionary(t_dictionary* d);
+KIV_API t_kiv_err jpatcher_appendappversiontodictionary(t_dictionary* d);
 KIV_API long jpatcher_sortdictionary(t_dictionary* d);
 KIV_API long jpatcher_sortnameddictionary(t_dictionary* d, t_symbol* key);
-KIV_API t_max_err jpatcher_fromdictionary(t_object* p, t_dictionary* d);
+KIV_API t_kiv_err jpatcher_fromdictionary(t_object* p, t_dictionary* d);
 KIV_API void* jpatcher_pastefromdictionary(t_object* p, t_dictionary* d);
-KIV_API t_max_err jpatcher_newobject(t_object* p, t_symbol* s, long argc, t_atom* argv,
+KIV_API t_kiv_err jpatcher_newobject(t_object* p, t_symbol* s, long argc, t_atom* argv,
                                      t_atom* rv);
 KIV_API t_object* jpatcher_makejuibogus(t_object* p, t_symbol* classname, t_dictionary* d);
 
@@ -71,7 +71,7 @@ KIV_API void jpatcher_updatedirty(t_object* p);
 KIV_API void jpatcher_filename(t_object* p, const char* name, short path);
 KIV_API t_symbol* jpatcher_getfiletype(t_object* p);
 KIV_API t_fourcc jpatcher_filetype(t_object* p);
-KIV_API t_max_err jpatcher_saveto(t_object* p, t_object* view, const char* name, short path,
+KIV_API t_kiv_err jpatcher_saveto(t_object* p, t_object* view, const char* name, short path,
                                   long flags);
 KIV_API void jpatcher_appendvismessage(t_object* p, t_symbol* s, long argc, t_atom* argv);
 KIV_API t_object* jpatcher_vis_imp(t_object* p, long moveintodisplay);
@@ -81,14 +81,14 @@ KIV_API t_symbol* jpatcher_newobjid(t_object* p);
 KIV_API t_object* jpatcher_getboxfromid(t_object* p, t_symbol* id);
 KIV_API long jpatcher_findboxfromid(t_object* box, t_symbol* id);
 KIV_API t_object* jpatcher_getnamedbox(t_object* p, t_symbol* name);
-KIV_API t_max_err jpatcher_getboxnames(t_object* p, long* count, t_symbol*** names);
+KIV_API t_kiv_err jpatcher_getboxnames(t_object* p, long* count, t_symbol*** names);
 KIV_API t_symbol* jpatcher_uniqueboxname(t_object* p, t_symbol* name);
 KIV_API void jpatcher_forceboxname(t_object* p, t_object* box, t_symbol* name);
 KIV_API void jpatcher_deleteboxname(t_object* p, t_object* box);
 KIV_API void jpatcher_boxnotify_varname_set(t_object* p, t_object* box);
-KIV_API t_max_err jpatcher_beginlognamechanges(t_object* p);
-KIV_API t_max_err jpatcher_endlognamechanges(t_object* p);
-KIV_API t_max_err jpatcher_appendnamechange(t_object* p, t_symbol* requested, t_symbol* given);
+KIV_API t_kiv_err jpatcher_beginlognamechanges(t_object* p);
+KIV_API t_kiv_err jpatcher_endlognamechanges(t_object* p);
+KIV_API t_kiv_err jpatcher_appendnamechange(t_object* p, t_symbol* requested, t_symbol* given);
 KIV_API t_symbol* jpatcher_getnamechange(t_object* p, t_symbol* requested);
 KIV_API t_symbol* jpatcher_getpatcherid(t_object* p);
 /* ---- old patcher text (oldtext_import.cpp) ---- */

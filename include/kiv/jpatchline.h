@@ -52,7 +52,7 @@ KIV_API void jpatcher_updateconnectedlines(t_object* p, t_object* box);
 KIV_API void jpatcher_updatelines(t_object* p);
 KIV_API void jpatcher_freeconnectedlines(t_object* p, t_object* box);
 /* The patcher's "disconnect": source box, outlet, destination box, inlet. */
-KIV_API t_max_err jpatcher_disconnect(t_object* p, t_symbol* s, long argc, t_atom* argv);
+KIV_API t_kiv_err jpatcher_disconnect(t_object* p, t_symbol* s, long argc, t_atom* argv);
 KIV_API t_object* jpatcher_getpatchline(t_object* p, t_object* box1, long outletnum,
                                         t_object* box2, long inletnum);
 /* The first cord between the boxes of the two objects from that outlet; the

@@ -22,8 +22,8 @@ KIV_API long atoms_totext(char* dest, short count, const t_atom* atoms);
 /* The caller's array when *capacity and *array are given (-1 when it holds
    fewer than count), else count new atoms (-4 when memory runs out); the
    flag, when given, says whether the array was allocated. */
-KIV_API t_max_err atom_alloc_array(long count, long* capacity, t_atom** array, char* allocated);
-KIV_API t_max_err atom_alloc(long* capacity, t_atom** array, char* allocated);
+KIV_API t_kiv_err atom_alloc_array(long count, long* capacity, t_atom** array, char* allocated);
+KIV_API t_kiv_err atom_alloc(long* capacity, t_atom** array, char* allocated);
 
 KIV_EXTERN_C_END
 

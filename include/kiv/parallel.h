@@ -61,10 +61,10 @@ typedef struct _sysparallel_worker {
 KIV_API t_sysparallel_task* sysparallel_task_new(void* data, method workerproc, long maxworkercount);
 KIV_API void sysparallel_task_free(t_sysparallel_task* x);
 KIV_API long sysparallel_task_execute(t_sysparallel_task* x);
-KIV_API t_max_err sysparallel_task_workercount(t_sysparallel_task* x, long workercount);
+KIV_API t_kiv_err sysparallel_task_workercount(t_sysparallel_task* x, long workercount);
 KIV_API void sysparallel_task_data(t_sysparallel_task* x, void* data);
 KIV_API void sysparallel_task_workerproc(t_sysparallel_task* x, method workerproc);
-KIV_API t_max_err sysparallel_task_cancel(t_sysparallel_task* x);
+KIV_API t_kiv_err sysparallel_task_cancel(t_sysparallel_task* x);
 KIV_API void sysparallel_task_benchprint(t_sysparallel_task* x);
 KIV_API long sysparallel_processorcount(void);
 
@@ -88,15 +88,15 @@ typedef struct _backgroundtask {
 
 enum { BACKGROUNDTASK_DONE = 0, BACKGROUNDTASK_QUEUED = 1, BACKGROUNDTASK_RUNNING = 2 };
 
-KIV_API t_max_err backgroundtask_execute(t_object* obj, t_atom_long arg, t_backgroundtask_fn task,
+KIV_API t_kiv_err backgroundtask_execute(t_object* obj, t_atom_long arg, t_backgroundtask_fn task,
                                          t_backgroundtask_fn completion,
                                          t_backgroundtask** request, long flags);
-KIV_API t_max_err backgroundtask_execute_method(t_object* obj, t_symbol* sel, long ac, t_atom* av,
+KIV_API t_kiv_err backgroundtask_execute_method(t_object* obj, t_symbol* sel, long ac, t_atom* av,
                                                 t_object* cbobj, t_symbol* cbsel, long cbac,
                                                 t_atom* cbav, t_backgroundtask** request,
                                                 long flags);
-KIV_API t_max_err backgroundtask_join(t_backgroundtask* request);
-KIV_API t_max_err backgroundtask_cancel(t_backgroundtask* request);
+KIV_API t_kiv_err backgroundtask_join(t_backgroundtask* request);
+KIV_API t_kiv_err backgroundtask_cancel(t_backgroundtask* request);
 KIV_API void backgroundtask_join_object(t_object* obj);
 KIV_API void backgroundtask_purge_object(t_object* obj);
 

@@ -33,20 +33,20 @@ KIV_API struct object* preferences_class_defineoption(struct kivclass* c, const 
                                                       char* ptr, method notify, long flags);
 
 KIV_API t_atom_long preferences_getlong(const char* name);
-KIV_API t_max_err preferences_setlong(const char* name, t_atom_long value);
+KIV_API t_kiv_err preferences_setlong(const char* name, t_atom_long value);
 KIV_API char preferences_getchar(const char* name);
-KIV_API t_max_err preferences_setchar(const char* name, char value);
+KIV_API t_kiv_err preferences_setchar(const char* name, char value);
 KIV_API t_symbol* preferences_getsym(const char* name);
-KIV_API t_max_err preferences_setsym(const char* name, t_symbol* value);
+KIV_API t_kiv_err preferences_setsym(const char* name, t_symbol* value);
 /* The atoms are allocated for the caller. */
-KIV_API t_max_err preferences_getatoms(const char* name, long* argc, struct atom** argv);
-KIV_API t_max_err preferences_setatoms(const char* name, long argc, struct atom* argv);
+KIV_API t_kiv_err preferences_getatoms(const char* name, long* argc, struct atom** argv);
+KIV_API t_kiv_err preferences_setatoms(const char* name, long argc, struct atom* argv);
 /* The value the preferences file held at start-up: 0, the lookup's error, or
    -1 when no file was read. */
-KIV_API t_max_err preferences_getatomforkey(t_symbol* key, struct atom* value);
+KIV_API t_kiv_err preferences_getatomforkey(t_symbol* key, struct atom* value);
 /* JSON dictionary files of the preferences folder. */
-KIV_API t_max_err preferences_readdictionary(const char* filename, struct _dictionary** d);
-KIV_API t_max_err preferences_writedictionary(struct _dictionary* d, const char* filename);
+KIV_API t_kiv_err preferences_readdictionary(const char* filename, struct _dictionary** d);
+KIV_API t_kiv_err preferences_writedictionary(struct _dictionary* d, const char* filename);
 
 /* The preferences folder ($XDG_CONFIG_HOME/Kiv, mode 0700): 0 and its path
    ID, or the error. name: empty for the default folder. */
@@ -69,7 +69,7 @@ KIV_API long textpreferences_default(void);
 
 /* Object Defaults. */
 KIV_API struct object* defaults_getinstance(void);
-KIV_API t_max_err defaults_attr_getvalueof(struct object* x, t_symbol* attrname, long* argc,
+KIV_API t_kiv_err defaults_attr_getvalueof(struct object* x, t_symbol* attrname, long* argc,
                                            struct atom** argv, long* callerfrees);
 KIV_API long defaults_comparevalue(struct object* x, t_symbol* attrname);
 KIV_API long defaults_comparecolor(struct object* x, t_symbol* attrname, const double* rgba);

@@ -47,30 +47,30 @@ enum {
 
 /* Counts are passed by address: in, the number asked for; out, the number
    done. Results are 0, or a non-zero code (-39 at the end of a file). */
-KIV_API t_max_err sysfile_openhandle(t_handle h, long flags, t_filehandle* fh);
-KIV_API t_max_err sysfile_openptrsize(t_ptr p, long size, long flags, t_filehandle* fh);
-KIV_API t_max_err sysfile_setobject(t_filehandle fh, t_object* owner);
-KIV_API t_max_err sysfile_subfile(t_filehandle fh, long offset, long size);
-KIV_API t_max_err sysfile_subfile_64(t_filehandle fh, long long offset, long long size);
-KIV_API t_max_err sysfile_getpos(t_filehandle fh, long* pos);
-KIV_API t_max_err sysfile_setpos(t_filehandle fh, long mode, long pos);
-KIV_API t_max_err sysfile_geteof(t_filehandle fh, long* length);
-KIV_API t_max_err sysfile_seteof(t_filehandle fh, long length);
-KIV_API t_max_err sysfile_read(t_filehandle fh, long* count, void* buf);
-KIV_API t_max_err sysfile_write(t_filehandle fh, long* count, const void* data);
+KIV_API t_kiv_err sysfile_openhandle(t_handle h, long flags, t_filehandle* fh);
+KIV_API t_kiv_err sysfile_openptrsize(t_ptr p, long size, long flags, t_filehandle* fh);
+KIV_API t_kiv_err sysfile_setobject(t_filehandle fh, t_object* owner);
+KIV_API t_kiv_err sysfile_subfile(t_filehandle fh, long offset, long size);
+KIV_API t_kiv_err sysfile_subfile_64(t_filehandle fh, long long offset, long long size);
+KIV_API t_kiv_err sysfile_getpos(t_filehandle fh, long* pos);
+KIV_API t_kiv_err sysfile_setpos(t_filehandle fh, long mode, long pos);
+KIV_API t_kiv_err sysfile_geteof(t_filehandle fh, long* length);
+KIV_API t_kiv_err sysfile_seteof(t_filehandle fh, long length);
+KIV_API t_kiv_err sysfile_read(t_filehandle fh, long* count, void* buf);
+KIV_API t_kiv_err sysfile_write(t_filehandle fh, long* count, const void* data);
 /* Reads the whole text from the current position (maxlen 0: all). */
-KIV_API t_max_err sysfile_readtextfile(t_filehandle fh, t_handle h, long maxlen, long flags);
+KIV_API t_kiv_err sysfile_readtextfile(t_filehandle fh, t_handle h, long maxlen, long flags);
 /* Writes the text (a final zero byte left out), then ends the file there. */
-KIV_API t_max_err sysfile_writetextfile(t_filehandle fh, t_handle h, long flags);
+KIV_API t_kiv_err sysfile_writetextfile(t_filehandle fh, t_handle h, long flags);
 /* The whole data from its start into a new pointer / handle, the caller's. */
-KIV_API t_max_err sysfile_readtoptr(t_filehandle fh, char** p);
-KIV_API t_max_err sysfile_readtohandle(t_filehandle fh, char*** h);
+KIV_API t_kiv_err sysfile_readtoptr(t_filehandle fh, char** p);
+KIV_API t_kiv_err sysfile_readtohandle(t_filehandle fh, char*** h);
 /* Copies count bytes (0: the whole source) between the current positions. */
-KIV_API t_max_err sysfile_spoolcopy(t_filehandle src, t_filehandle dst, long count);
-KIV_API t_max_err sysfile_readnocache(t_filehandle fh, long* count, void* buf);
-KIV_API t_max_err sysfile_writenocache(t_filehandle fh, long* count, const void* data);
+KIV_API t_kiv_err sysfile_spoolcopy(t_filehandle src, t_filehandle dst, long count);
+KIV_API t_kiv_err sysfile_readnocache(t_filehandle fh, long* count, void* buf);
+KIV_API t_kiv_err sysfile_writenocache(t_filehandle fh, long* count, const void* data);
 /* Releases the memory or closes the file, tells the owner "fclose", frees fh. */
-KIV_API t_max_err sysfile_close(t_filehandle fh);
+KIV_API t_kiv_err sysfile_close(t_filehandle fh);
 
 KIV_EXTERN_C_END
 

@@ -102,31 +102,31 @@ KIV_API struct _linklist* xmltree_element_getelementsbytagname(t_xmltree_element
 
 /* ---- the tree ---- */
 KIV_API long xmltree_node_haschildnodes(t_xmltree_node* x);
-KIV_API t_max_err xmltree_node_appendchild(t_xmltree_node* x, t_xmltree_node* child);
-KIV_API t_max_err xmltree_node_insertbefore(t_xmltree_node* x, t_xmltree_node* child,
+KIV_API t_kiv_err xmltree_node_appendchild(t_xmltree_node* x, t_xmltree_node* child);
+KIV_API t_kiv_err xmltree_node_insertbefore(t_xmltree_node* x, t_xmltree_node* child,
                                             t_xmltree_node* ref);
-KIV_API t_max_err xmltree_node_replacechild(t_xmltree_node* x, t_xmltree_node* newchild,
+KIV_API t_kiv_err xmltree_node_replacechild(t_xmltree_node* x, t_xmltree_node* newchild,
                                             t_xmltree_node* oldchild);
-KIV_API t_max_err xmltree_node_removechild(t_xmltree_node* x, t_xmltree_node* child);
-KIV_API t_max_err xmltree_node_removeallchildren(t_xmltree_node* x);
-KIV_API t_max_err xmltree_node_sortchildnodes(t_xmltree_node* x, long (*cmp)(void*, void*));
-KIV_API t_max_err xmltree_node_clonenode(t_xmltree_node* x);
-KIV_API t_max_err xmltree_text_splittext(t_xmltree_text* x);
-KIV_API t_max_err xmltree_cdata_splittext(t_xmltree_cdata* x);
+KIV_API t_kiv_err xmltree_node_removechild(t_xmltree_node* x, t_xmltree_node* child);
+KIV_API t_kiv_err xmltree_node_removeallchildren(t_xmltree_node* x);
+KIV_API t_kiv_err xmltree_node_sortchildnodes(t_xmltree_node* x, long (*cmp)(void*, void*));
+KIV_API t_kiv_err xmltree_node_clonenode(t_xmltree_node* x);
+KIV_API t_kiv_err xmltree_text_splittext(t_xmltree_text* x);
+KIV_API t_kiv_err xmltree_cdata_splittext(t_xmltree_cdata* x);
 
 /* ---- values ---- */
-KIV_API t_max_err xmltree_node_nodevalue(t_xmltree_node* x, void* attr, long ac, t_atom* av);
-KIV_API t_max_err xmltree_node_getnodevalue(t_xmltree_node* x, void* attr, long* ac,
+KIV_API t_kiv_err xmltree_node_nodevalue(t_xmltree_node* x, void* attr, long ac, t_atom* av);
+KIV_API t_kiv_err xmltree_node_getnodevalue(t_xmltree_node* x, void* attr, long* ac,
                                             t_atom** av);
-KIV_API t_max_err xmltree_node_setnodevalasstring(t_xmltree_node* x, const char* s);
-KIV_API t_max_err xmltree_node_getnodevalasstring(t_xmltree_node* x, long* size, char** s);
-KIV_API t_max_err xmltree_node_nodevalue_long(t_xmltree_node* x, t_atom_long v);
-KIV_API t_max_err xmltree_node_nodevalue_float(t_xmltree_node* x, double v);
-KIV_API t_max_err xmltree_node_nodevalue_sym(t_xmltree_node* x, t_symbol* v);
-KIV_API t_max_err xmltree_node_nodevalue_long_array(t_xmltree_node* x, long count,
+KIV_API t_kiv_err xmltree_node_setnodevalasstring(t_xmltree_node* x, const char* s);
+KIV_API t_kiv_err xmltree_node_getnodevalasstring(t_xmltree_node* x, long* size, char** s);
+KIV_API t_kiv_err xmltree_node_nodevalue_long(t_xmltree_node* x, t_atom_long v);
+KIV_API t_kiv_err xmltree_node_nodevalue_float(t_xmltree_node* x, double v);
+KIV_API t_kiv_err xmltree_node_nodevalue_sym(t_xmltree_node* x, t_symbol* v);
+KIV_API t_kiv_err xmltree_node_nodevalue_long_array(t_xmltree_node* x, long count,
                                                     t_atom_long* vals);
-KIV_API t_max_err xmltree_node_nodevalue_float_array(t_xmltree_node* x, long count, float* vals);
-KIV_API t_max_err xmltree_node_nodevalue_sym_array(t_xmltree_node* x, long count,
+KIV_API t_kiv_err xmltree_node_nodevalue_float_array(t_xmltree_node* x, long count, float* vals);
+KIV_API t_kiv_err xmltree_node_nodevalue_sym_array(t_xmltree_node* x, long count,
                                                    t_symbol** vals);
 KIV_API t_atom_long xmltree_node_getnodevalue_long(t_xmltree_node* x);
 KIV_API double xmltree_node_getnodevalue_float(t_xmltree_node* x);
@@ -138,14 +138,14 @@ KIV_API long xmltree_node_getnodevalue_sym_array(t_xmltree_node* x, long max, t_
 /* ---- attributes of elements ---- */
 KIV_API t_xmltree_attribute* xmltree_element_getattributenode(t_xmltree_element* x,
                                                               t_symbol* name);
-KIV_API t_max_err xmltree_element_setattributenode(t_xmltree_element* x,
+KIV_API t_kiv_err xmltree_element_setattributenode(t_xmltree_element* x,
                                                    t_xmltree_attribute* attr);
-KIV_API t_max_err xmltree_element_removeattributenode(t_xmltree_element* x,
+KIV_API t_kiv_err xmltree_element_removeattributenode(t_xmltree_element* x,
                                                       t_xmltree_attribute* attr);
-KIV_API t_max_err xmltree_element_removeattribute(t_xmltree_element* x, t_symbol* name);
-KIV_API t_max_err xmltree_element_getattribute(t_xmltree_element* x, t_symbol* name, long* ac,
+KIV_API t_kiv_err xmltree_element_removeattribute(t_xmltree_element* x, t_symbol* name);
+KIV_API t_kiv_err xmltree_element_getattribute(t_xmltree_element* x, t_symbol* name, long* ac,
                                                t_atom** av);
-KIV_API t_max_err xmltree_element_setattribute(t_xmltree_element* x, t_symbol* name, long ac,
+KIV_API t_kiv_err xmltree_element_setattribute(t_xmltree_element* x, t_symbol* name, long ac,
                                                t_atom* av);
 KIV_API t_atom_long xmltree_element_getattribute_long(t_xmltree_element* x, t_symbol* name);
 KIV_API double xmltree_element_getattribute_float(t_xmltree_element* x, t_symbol* name);
@@ -156,35 +156,35 @@ KIV_API long xmltree_element_getattribute_float_array(t_xmltree_element* x, t_sy
                                                       long max, float* vals);
 KIV_API long xmltree_element_getattribute_sym_array(t_xmltree_element* x, t_symbol* name,
                                                     long max, t_symbol** vals);
-KIV_API t_max_err xmltree_element_setattribute_long(t_xmltree_element* x, t_symbol* name,
+KIV_API t_kiv_err xmltree_element_setattribute_long(t_xmltree_element* x, t_symbol* name,
                                                     t_atom_long v);
-KIV_API t_max_err xmltree_element_setattribute_float(t_xmltree_element* x, t_symbol* name,
+KIV_API t_kiv_err xmltree_element_setattribute_float(t_xmltree_element* x, t_symbol* name,
                                                      double v);
-KIV_API t_max_err xmltree_element_setattribute_sym(t_xmltree_element* x, t_symbol* name,
+KIV_API t_kiv_err xmltree_element_setattribute_sym(t_xmltree_element* x, t_symbol* name,
                                                    t_symbol* v);
-KIV_API t_max_err xmltree_element_setattribute_long_array(t_xmltree_element* x, t_symbol* name,
+KIV_API t_kiv_err xmltree_element_setattribute_long_array(t_xmltree_element* x, t_symbol* name,
                                                           long count, t_atom_long* vals);
-KIV_API t_max_err xmltree_element_setattribute_float_array(t_xmltree_element* x, t_symbol* name,
+KIV_API t_kiv_err xmltree_element_setattribute_float_array(t_xmltree_element* x, t_symbol* name,
                                                            long count, float* vals);
-KIV_API t_max_err xmltree_element_setattribute_sym_array(t_xmltree_element* x, t_symbol* name,
+KIV_API t_kiv_err xmltree_element_setattribute_sym_array(t_xmltree_element* x, t_symbol* name,
                                                          long count, t_symbol** vals);
 KIV_API long xmltree_element_symcompare(t_xmltree_element* x, t_symbol* name);
 KIV_API long xmltree_attr_symcompare(t_xmltree_attribute* x, t_symbol* name);
 
 /* ---- text of character nodes ---- */
-KIV_API t_max_err xmltree_charnode_appenddata(t_xmltree_charnode* x, const char* s);
-KIV_API t_max_err xmltree_charnode_insertdata(t_xmltree_charnode* x, long offset, const char* s);
-KIV_API t_max_err xmltree_charnode_deletedata(t_xmltree_charnode* x, long offset, long count);
-KIV_API t_max_err xmltree_charnode_replacedata(t_xmltree_charnode* x, long offset, long count,
+KIV_API t_kiv_err xmltree_charnode_appenddata(t_xmltree_charnode* x, const char* s);
+KIV_API t_kiv_err xmltree_charnode_insertdata(t_xmltree_charnode* x, long offset, const char* s);
+KIV_API t_kiv_err xmltree_charnode_deletedata(t_xmltree_charnode* x, long offset, long count);
+KIV_API t_kiv_err xmltree_charnode_replacedata(t_xmltree_charnode* x, long offset, long count,
                                                const char* s);
 /* A new text freed with sysmem_freeptr, or null when the node has none. */
 KIV_API char* xmltree_charnode_substringdata(t_xmltree_charnode* x, long offset, long count);
 
 /* ---- reading and writing ---- */
-KIV_API t_max_err xmltree_document_read(t_xmltree_document* x, t_symbol* s, long ac, t_atom* av);
-KIV_API t_max_err xmltree_document_write(t_xmltree_document* x, t_symbol* s, long ac,
+KIV_API t_kiv_err xmltree_document_read(t_xmltree_document* x, t_symbol* s, long ac, t_atom* av);
+KIV_API t_kiv_err xmltree_document_write(t_xmltree_document* x, t_symbol* s, long ac,
                                          t_atom* av);
-KIV_API t_max_err xmltree_document_read_frombuffer(t_xmltree_document* x, const char* text,
+KIV_API t_kiv_err xmltree_document_read_frombuffer(t_xmltree_document* x, const char* text,
                                                    long length);
 KIV_API void xmltree_node_write(t_xmltree_node* x, struct filehandle* fh, long depth);
 KIV_API void xmltree_document_print(t_xmltree_document* x);

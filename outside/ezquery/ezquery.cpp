@@ -121,7 +121,7 @@ void result_getatoms(t_ezresult* r, long* count, t_atom** atoms)
     *atoms = a;
 }
 
-t_max_err row_getindex(t_ezrow* r, long column, t_atom* out)
+t_kiv_err row_getindex(t_ezrow* r, long column, t_atom* out)
 {
     if (!out || column < 0 || !r->values || column >= (long)r->values->size())
         return -1;
@@ -131,7 +131,7 @@ t_max_err row_getindex(t_ezrow* r, long column, t_atom* out)
 
 // (statement, number of values, values, result atom): the result object, or
 // null in the atom when the statement could not run.
-t_max_err query_sqlstring(t_ezquery* x, const char* sql, long nvalues, const char** values,
+t_kiv_err query_sqlstring(t_ezquery* x, const char* sql, long nvalues, const char** values,
                           t_atom* result)
 {
     if (result)

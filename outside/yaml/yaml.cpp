@@ -64,7 +64,7 @@ long yaml_read(t_yaml* x, const char* filename, long pathword, t_dictionary** d)
     }
     std::string text((size_t)size, '\0');
     long count = size;
-    t_max_err err = size ? sysfile_read(fh, &count, &text[0]) : 0;
+    t_kiv_err err = size ? sysfile_read(fh, &count, &text[0]) : 0;
     sysfile_close(fh);
     if (err || count != size) {
         object_error(&x->ob, "yaml: %s: cannot be read", filename);
@@ -91,10 +91,10 @@ long yaml_write(t_yaml* x, t_dictionary* d, const char* filename, long pathword)
         return err;
     }
     long count = (long)text.size();
-    t_max_err err = sysfile_write(fh, &count, text.data());
+    t_kiv_err err = sysfile_write(fh, &count, text.data());
     if (!err)
         err = sysfile_seteof(fh, count);
-    t_max_err closed = sysfile_close(fh);
+    t_kiv_err closed = sysfile_close(fh);
     return err ? err : closed;
 }
 

@@ -438,7 +438,7 @@ KIV_BUNDLE_MAIN(bundle)
     add_enum(c, "compatmode", "Current", "Ancient");
     add_label(c, "compatmode", "Compatibility Mode");
 
-    t_max_err err = class_register(gensym("box"), c);
+    t_kiv_err err = class_register(gensym("box"), c);
     if (err)
         return (int)err;
     s_counter_class = c;

@@ -1443,7 +1443,7 @@ KIV_BUNDLE_MAIN(bundle)
     class_addmethod(c, (method)kist_separate, "separate", A_LONG, 0);
     class_addmethod(c, (method)kist_loadbang, "loadbang", A_CANT, 0);
     kist_files_init(c);
-    t_max_err err = class_register(gensym("box"), c);
+    t_kiv_err err = class_register(gensym("box"), c);
     if (err)
         return (int)err;
     g_kist_class = c;

@@ -111,7 +111,7 @@ bool write_text(t_kist* x, const char* name, short path, t_fourcc type)
         return false;
     }
     long count = len;
-    t_max_err err = len > 0 ? sysfile_write(fh, &count, text) : 0;
+    t_kiv_err err = len > 0 ? sysfile_write(fh, &count, text) : 0;
     sysmem_freeptr(text);
     bool ok = err == 0 && count == len;
     ok = sysfile_close(fh) == 0 && ok;
@@ -254,7 +254,7 @@ void kist_filetype(t_kist* x, t_symbol* s)
 
 // ---- attributes ----
 
-t_max_err kist_filename_get(t_kist* x, t_object*, long* ac, t_atom** av)
+t_kiv_err kist_filename_get(t_kist* x, t_object*, long* ac, t_atom** av)
 {
     char alloc = 0;
     if (atom_alloc(ac, av, &alloc))
@@ -264,14 +264,14 @@ t_max_err kist_filename_get(t_kist* x, t_object*, long* ac, t_atom** av)
     return 0;
 }
 
-t_max_err kist_filename_set(t_kist* x, t_object*, long ac, t_atom* av)
+t_kiv_err kist_filename_set(t_kist* x, t_object*, long ac, t_atom* av)
 {
     if (ac > 0 && av && av[0].type == A_SYM && av[0].value.w_sym->name[0])
         kist_read(x, av[0].value.w_sym);
     return 0;
 }
 
-t_max_err kist_embed_get(t_kist* x, t_object*, long* ac, t_atom** av)
+t_kiv_err kist_embed_get(t_kist* x, t_object*, long* ac, t_atom** av)
 {
     char alloc = 0;
     if (atom_alloc(ac, av, &alloc))
@@ -281,7 +281,7 @@ t_max_err kist_embed_get(t_kist* x, t_object*, long* ac, t_atom** av)
     return 0;
 }
 
-t_max_err kist_embed_set(t_kist* x, t_object*, long ac, t_atom* av)
+t_kiv_err kist_embed_set(t_kist* x, t_object*, long ac, t_atom* av)
 {
     if (ac > 0 && av)
         x->data->embed = atom_getlong(av) != 0;

@@ -96,14 +96,14 @@ void metro_setactive(t_metro* x, bool v)
     time_now(x->interval, x->quantize);
 }
 
-t_max_err metro_attr_setactive(t_metro* x, t_object*, long ac, t_atom* av)
+t_kiv_err metro_attr_setactive(t_metro* x, t_object*, long ac, t_atom* av)
 {
     if (ac > 0 && av)
         metro_setactive(x, atom_getfloat(av) != 0.0);
     return 0;
 }
 
-t_max_err metro_attr_setautostart(t_metro* x, t_object*, long ac, t_atom* av)
+t_kiv_err metro_attr_setautostart(t_metro* x, t_object*, long ac, t_atom* av)
 {
     if (ac < 1 || !av)
         return 0;
@@ -326,7 +326,7 @@ KIV_BUNDLE_MAIN(bundle)
     add_basic(c, "quantize");
     class_time_addattr(c, "autostarttime", "Autostart Time", 16515);
 
-    t_max_err err = class_register(gensym("box"), c);
+    t_kiv_err err = class_register(gensym("box"), c);
     if (err)
         return (int)err;
     s_metro_class = c;

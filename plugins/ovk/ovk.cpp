@@ -754,7 +754,7 @@ void ovk_maxsize(t_ovk* x, t_atom_long n)
     sysmem_freeptr(oldright);
 }
 
-t_max_err ovk_attr_ovkmaxsize_set(t_ovk* x, t_object*, long ac, t_atom* av)
+t_kiv_err ovk_attr_ovkmaxsize_set(t_ovk* x, t_object*, long ac, t_atom* av)
 {
     if (ac > 0 && av)
         ovk_maxsize(x, input_value(1, av));
@@ -931,7 +931,7 @@ KIV_BUNDLE_MAIN(bundle)
     t_atom a;
     atom_setsym(&a, gensym_tr("Maximum List Length"));
     class_attr_addattr_atoms(c, "ovkmaxsize", "label", "symbol", 0, 1, &a);
-    t_max_err err = class_register(gensym("box"), c);
+    t_kiv_err err = class_register(gensym("box"), c);
     if (err)
         return (int)err;
     s_ovk_class = c;

@@ -631,7 +631,7 @@ KIV_BUNDLE_MAIN(bundle)
     for (const char* s : {"kiv", "dsp", "set", "", "clear", "append", "None", "Off", "override",
                           "__#tivrc__", "list", "##controlfp_info##"})
         S(s);
-    t_max_err err = class_register(gensym("box"), c);
+    t_kiv_err err = class_register(gensym("box"), c);
     if (err)
         return (int)err;
     s_class = c;

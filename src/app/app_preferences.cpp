@@ -48,10 +48,10 @@ char s_gridsnapdefault = 0, s_gridshowdefault = 0, s_snaptoobjectsdefault = 1;
 char s_showwelcome = 1, s_bigwheel = 0, s_buttonfirst = 0, s_checkencoding = 1;
 char s_fixwidthonfontchange = 1, s_checkforupdates = 1;
 
-using t_getter = t_max_err (*)(t_object*, t_object*, long*, t_atom**);
-using t_setter = t_max_err (*)(t_object*, t_object*, long, t_atom*);
+using t_getter = t_kiv_err (*)(t_object*, t_object*, long*, t_atom**);
+using t_setter = t_kiv_err (*)(t_object*, t_object*, long, t_atom*);
 
-t_max_err give(long* ac, t_atom** av, long count)
+t_kiv_err give(long* ac, t_atom** av, long count)
 {
     char alloc = 0;
     return atom_alloc_array(count, ac, av, &alloc);
@@ -61,21 +61,21 @@ t_kiv* kiv_obj() { return kiv_getobject(); }
 
 // ---- fonts, resolution, import ----
 
-t_max_err get_default_fontname(t_object*, t_object*, long* ac, t_atom** av)
+t_kiv_err get_default_fontname(t_object*, t_object*, long* ac, t_atom** av)
 {
     return attr_give_sym(ac, av, s_default_fontname);
 }
-t_max_err set_default_fontname(t_object*, t_object*, long ac, t_atom* av)
+t_kiv_err set_default_fontname(t_object*, t_object*, long ac, t_atom* av)
 {
     if (ac > 0 && av && atom_gettype(av) == A_SYM)
         s_default_fontname = atom_getsym(av);
     return 0;
 }
-t_max_err get_default_fontsize(t_object*, t_object*, long* ac, t_atom** av)
+t_kiv_err get_default_fontsize(t_object*, t_object*, long* ac, t_atom** av)
 {
     return attr_give_float(ac, av, s_default_fontsize);
 }
-t_max_err set_default_fontsize(t_object*, t_object*, long ac, t_atom* av)
+t_kiv_err set_default_fontsize(t_object*, t_object*, long ac, t_atom* av)
 {
     if (ac > 0 && av)
         s_default_fontsize = (float)atom_getfloat(av);
@@ -86,11 +86,11 @@ void refreshall(t_object*, t_symbol*, short, t_atom*)
     if (t_object* kiv = gensym("kiv")->thing)
         object_method(kiv, gensym("refreshall"));
 }
-t_max_err get_system_fontname(t_object*, t_object*, long* ac, t_atom** av)
+t_kiv_err get_system_fontname(t_object*, t_object*, long* ac, t_atom** av)
 {
     return attr_give_sym(ac, av, s_system_fontname);
 }
-t_max_err set_system_fontname(t_object*, t_object*, long ac, t_atom* av)
+t_kiv_err set_system_fontname(t_object*, t_object*, long ac, t_atom* av)
 {
     if (ac < 1 || !av || atom_gettype(av) != A_SYM)
         return 0;
@@ -101,21 +101,21 @@ t_max_err set_system_fontname(t_object*, t_object*, long ac, t_atom* av)
         jfont_set_juce_default_fontname(s_system_fontname->name);
     return 0;
 }
-t_max_err get_export_dpi(t_object*, t_object*, long* ac, t_atom** av)
+t_kiv_err get_export_dpi(t_object*, t_object*, long* ac, t_atom** av)
 {
     return attr_give_long(ac, av, s_export_dpi);
 }
-t_max_err set_export_dpi(t_object*, t_object*, long ac, t_atom* av)
+t_kiv_err set_export_dpi(t_object*, t_object*, long ac, t_atom* av)
 {
     if (ac > 0 && av)
         s_export_dpi = atom_getlong(av);
     return 0;
 }
-t_max_err get_twobyte(t_object*, t_object*, long* ac, t_atom** av)
+t_kiv_err get_twobyte(t_object*, t_object*, long* ac, t_atom** av)
 {
     return attr_give_sym(ac, av, s_twobytesourcemode);
 }
-t_max_err set_twobyte(t_object*, t_object*, long ac, t_atom* av)
+t_kiv_err set_twobyte(t_object*, t_object*, long ac, t_atom* av)
 {
     if (ac > 0 && av && atom_gettype(av) == A_SYM)
         s_twobytesourcemode = atom_getsym(av);
@@ -124,21 +124,21 @@ t_max_err set_twobyte(t_object*, t_object*, long ac, t_atom* av)
 
 // ---- scheduler flags: the timer thread reads them ----
 
-t_max_err get_overdrive(t_object*, t_object*, long* ac, t_atom** av)
+t_kiv_err get_overdrive(t_object*, t_object*, long* ac, t_atom** av)
 {
     return attr_give_long(ac, av, g_kiv_overdrive.load());
 }
-t_max_err set_overdrive(t_object*, t_object*, long ac, t_atom* av)
+t_kiv_err set_overdrive(t_object*, t_object*, long ac, t_atom* av)
 {
     if (ac > 0 && av)
         kiv_overdrive_apply(atom_getlong(av) != 0);
     return 0;
 }
-t_max_err get_disableschedstop(t_object*, t_object*, long* ac, t_atom** av)
+t_kiv_err get_disableschedstop(t_object*, t_object*, long* ac, t_atom** av)
 {
     return attr_give_long(ac, av, g_kiv_disableschedstop.load());
 }
-t_max_err set_disableschedstop(t_object*, t_object*, long ac, t_atom* av)
+t_kiv_err set_disableschedstop(t_object*, t_object*, long ac, t_atom* av)
 {
     if (ac > 0 && av)
         g_kiv_disableschedstop.store((char)atom_getlong(av));
@@ -147,21 +147,21 @@ t_max_err set_disableschedstop(t_object*, t_object*, long ac, t_atom* av)
 
 // ---- graphics switches ----
 
-t_max_err get_nativetext(t_object*, t_object*, long* ac, t_atom** av)
+t_kiv_err get_nativetext(t_object*, t_object*, long* ac, t_atom** av)
 {
     return attr_give_long(ac, av, jgraphics_getnativetextrendering());
 }
-t_max_err set_nativetext(t_object*, t_object*, long ac, t_atom* av)
+t_kiv_err set_nativetext(t_object*, t_object*, long ac, t_atom* av)
 {
     if (ac > 0 && av)
         jgraphics_setnativetextrendering(atom_getlong(av));
     return 0;
 }
-t_max_err get_subpixel(t_object*, t_object*, long* ac, t_atom** av)
+t_kiv_err get_subpixel(t_object*, t_object*, long* ac, t_atom** av)
 {
     return attr_give_float(ac, av, jgraphics_getmaxcharheightforsubpixelantialiasing());
 }
-t_max_err set_subpixel(t_object*, t_object*, long ac, t_atom* av)
+t_kiv_err set_subpixel(t_object*, t_object*, long ac, t_atom* av)
 {
     if (ac > 0 && av)
         jgraphics_setmaxcharheightforsubpixelantialiasing(atom_getfloat(av));
@@ -170,7 +170,7 @@ t_max_err set_subpixel(t_object*, t_object*, long ac, t_atom* av)
 
 // ---- patching ----
 
-t_max_err get_gridsize(t_object*, t_object*, long* ac, t_atom** av)
+t_kiv_err get_gridsize(t_object*, t_object*, long* ac, t_atom** av)
 {
     double x = 0, y = 0;
     jpatcher_getdefaultgridsize(&x, &y);
@@ -181,7 +181,7 @@ t_max_err get_gridsize(t_object*, t_object*, long* ac, t_atom** av)
     *ac = 2;
     return 0;
 }
-t_max_err set_gridsize(t_object*, t_object*, long ac, t_atom* av)
+t_kiv_err set_gridsize(t_object*, t_object*, long ac, t_atom* av)
 {
     if (ac < 2 || !av)
         return 0;
@@ -192,11 +192,11 @@ t_max_err set_gridsize(t_object*, t_object*, long ac, t_atom* av)
     jpatcher_setdefaultgridsize(nx > 1 ? nx : x, ny > 1 ? ny : y);
     return 0;
 }
-t_max_err get_fixwidthratio(t_object*, t_object*, long* ac, t_atom** av)
+t_kiv_err get_fixwidthratio(t_object*, t_object*, long* ac, t_atom** av)
 {
     return attr_give_float(ac, av, g_kiv_fixwidthratio);
 }
-t_max_err set_fixwidthratio(t_object*, t_object*, long ac, t_atom* av)
+t_kiv_err set_fixwidthratio(t_object*, t_object*, long ac, t_atom* av)
 {
     if (ac > 0 && av)
         g_kiv_fixwidthratio = atom_getfloat(av);
@@ -205,21 +205,21 @@ t_max_err set_fixwidthratio(t_object*, t_object*, long ac, t_atom* av)
 
 // ---- scheduler ----
 
-t_max_err get_refreshrate(t_object*, t_object*, long* ac, t_atom** av)
+t_kiv_err get_refreshrate(t_object*, t_object*, long* ac, t_atom** av)
 {
     return attr_give_float(ac, av, g_kiv_flushrate.load());
 }
-t_max_err set_refreshrate(t_object*, t_object*, long ac, t_atom* av)
+t_kiv_err set_refreshrate(t_object*, t_object*, long ac, t_atom* av)
 {
     if (ac > 0 && av && atom_getfloat(av) > 0)
         g_kiv_flushrate.store(atom_getfloat(av));
     return 0;
 }
-t_max_err get_interval(t_object*, t_object*, long* ac, t_atom** av)
+t_kiv_err get_interval(t_object*, t_object*, long* ac, t_atom** av)
 {
     return attr_give_float(ac, av, systimer_getinterval());
 }
-t_max_err set_interval(t_object*, t_object*, long ac, t_atom* av)
+t_kiv_err set_interval(t_object*, t_object*, long ac, t_atom* av)
 {
     if (ac > 0 && av) {
         double ms = atom_getfloat(av);
@@ -227,12 +227,12 @@ t_max_err set_interval(t_object*, t_object*, long ac, t_atom* av)
     }
     return 0;
 }
-t_max_err get_eventinterval(t_object*, t_object*, long* ac, t_atom** av)
+t_kiv_err get_eventinterval(t_object*, t_object*, long* ac, t_atom** av)
 {
     t_kiv* x = kiv_obj();
     return attr_give_long(ac, av, x ? x->eventinterval : 2);
 }
-t_max_err set_eventinterval(t_object*, t_object*, long ac, t_atom* av)
+t_kiv_err set_eventinterval(t_object*, t_object*, long ac, t_atom* av)
 {
     t_kiv* x = kiv_obj();
     if (x && ac > 0 && av) {
@@ -241,47 +241,47 @@ t_max_err set_eventinterval(t_object*, t_object*, long ac, t_atom* av)
     }
     return 0;
 }
-t_max_err get_slop(t_object*, t_object*, long* ac, t_atom** av)
+t_kiv_err get_slop(t_object*, t_object*, long* ac, t_atom** av)
 {
     return attr_give_float(ac, av, sched_getslop());
 }
-t_max_err set_slop(t_object*, t_object*, long ac, t_atom* av)
+t_kiv_err set_slop(t_object*, t_object*, long ac, t_atom* av)
 {
     if (ac > 0 && av)
         sched_setslop(nullptr, atom_getfloat(av));
     return 0;
 }
-t_max_err get_pollthrottle(t_object*, t_object*, long* ac, t_atom** av)
+t_kiv_err get_pollthrottle(t_object*, t_object*, long* ac, t_atom** av)
 {
     t_atom_long n = 0;
     sched_setpollthrottle(-1, &n);
     return attr_give_long(ac, av, n);
 }
-t_max_err set_pollthrottle(t_object*, t_object*, long ac, t_atom* av)
+t_kiv_err set_pollthrottle(t_object*, t_object*, long ac, t_atom* av)
 {
     if (ac > 0 && av)
         sched_setpollthrottle(atom_getlong(av), nullptr);
     return 0;
 }
-t_max_err get_queuethrottle(t_object*, t_object*, long* ac, t_atom** av)
+t_kiv_err get_queuethrottle(t_object*, t_object*, long* ac, t_atom** av)
 {
     t_atom_long n = 0;
     sched_setqueuethrottle(-1, &n);
     return attr_give_long(ac, av, n);
 }
-t_max_err set_queuethrottle(t_object*, t_object*, long ac, t_atom* av)
+t_kiv_err set_queuethrottle(t_object*, t_object*, long ac, t_atom* av)
 {
     if (ac > 0 && av)
         sched_setqueuethrottle(atom_getlong(av), nullptr);
     return 0;
 }
-t_max_err get_sysqelemthrottle(t_object*, t_object*, long* ac, t_atom** av)
+t_kiv_err get_sysqelemthrottle(t_object*, t_object*, long* ac, t_atom** av)
 {
     t_atom_long n = 0;
     sysqelem_setthrottle(-1, &n);
     return attr_give_long(ac, av, n);
 }
-t_max_err set_sysqelemthrottle(t_object*, t_object*, long ac, t_atom* av)
+t_kiv_err set_sysqelemthrottle(t_object*, t_object*, long ac, t_atom* av)
 {
     if (ac > 0 && av)
         sysqelem_setthrottle(atom_getlong(av), nullptr);
@@ -291,27 +291,27 @@ t_max_err set_sysqelemthrottle(t_object*, t_object*, long ac, t_atom* av)
 // ---- forwarded to attributes of `kiv` ----
 
 template <const char* Name>
-t_max_err get_forward(t_object*, t_object*, long* ac, t_atom** av)
+t_kiv_err get_forward(t_object*, t_object*, long* ac, t_atom** av)
 {
     t_kiv* x = kiv_obj();
     if (!x)
         return attr_give_long(ac, av, 0);
     long n = 0;
     t_atom* v = nullptr;
-    t_max_err err = object_attr_getvalueof(x, gensym(Name), &n, &v);
+    t_kiv_err err = object_attr_getvalueof(x, gensym(Name), &n, &v);
     if (err || n < 1 || !v) {
         if (v)
             sysmem_freeptr(v);
         return attr_give_long(ac, av, 0);
     }
-    t_max_err out = atom_gettype(v) == A_FLOAT ? attr_give_float(ac, av, atom_getfloat(v))
+    t_kiv_err out = atom_gettype(v) == A_FLOAT ? attr_give_float(ac, av, atom_getfloat(v))
                                                : attr_give_long(ac, av, atom_getlong(v));
     sysmem_freeptr(v);
     return out;
 }
 
 template <const char* Name>
-t_max_err set_forward(t_object*, t_object*, long ac, t_atom* av)
+t_kiv_err set_forward(t_object*, t_object*, long ac, t_atom* av)
 {
     t_kiv* x = kiv_obj();
     if (x && ac > 0 && av)
@@ -341,7 +341,7 @@ std::string default_folder(int kind)
 }
 
 template <int Kind>
-t_max_err get_folder(t_object*, t_object*, long* ac, t_atom** av)
+t_kiv_err get_folder(t_object*, t_object*, long* ac, t_atom** av)
 {
     if (s_folders[Kind].empty())
         s_folders[Kind] = default_folder(Kind);
@@ -353,7 +353,7 @@ t_max_err get_folder(t_object*, t_object*, long* ac, t_atom** av)
 }
 
 template <int Kind>
-t_max_err set_folder(t_object*, t_object*, long ac, t_atom* av)
+t_kiv_err set_folder(t_object*, t_object*, long ac, t_atom* av)
 {
     if (ac > 0 && av && atom_gettype(av) == A_SYM)
         s_folders[Kind] = std::string(atom_getsym(av)->name).substr(0, 2047);

@@ -249,7 +249,7 @@ extern "C" long kivdebug_setatoms(t_symbol* name, long ac, t_atom* av)
         t_object* a = attribute_new(name->name, s_atomtype, 0, nullptr, nullptr);
         if (!a)
             return -1;
-        if (t_max_err err = object_addattr(s_kivdebug, a)) {
+        if (t_kiv_err err = object_addattr(s_kivdebug, a)) {
             object_free(a);
             return err;
         }

@@ -719,7 +719,7 @@ extern "C" long kiv_makekivd_file(long ac, t_atom* av)
     std::memcpy(p + 12, "ptch", 4);
     put32(p + 16, (uint32_t)length);
     long count = length;
-    t_max_err err = sysfile_read(fh, &count, p + 20);
+    t_kiv_err err = sysfile_read(fh, &count, p + 20);
     sysfile_close(fh);
     if (err || count != length)
         return -1;

@@ -44,19 +44,19 @@ t_dictionary* s_supportinfo = nullptr;
 
 // ---- attributes ----
 
-t_max_err kiv_attr_setactivewindow(t_kiv* x, t_object*, long ac, t_atom* av)
+t_kiv_err kiv_attr_setactivewindow(t_kiv* x, t_object*, long ac, t_atom* av)
 {
     x->activewindow = ac > 0 && av ? (t_object*)atom_getobj(av) : nullptr;
     return 0;
 }
 
-t_max_err kiv_attr_setactivenonfloatingwindow(t_kiv* x, t_object*, long ac, t_atom* av)
+t_kiv_err kiv_attr_setactivenonfloatingwindow(t_kiv* x, t_object*, long ac, t_atom* av)
 {
     x->activenonfloatingwindow = ac > 0 && av ? (t_object*)atom_getobj(av) : nullptr;
     return 0;
 }
 
-t_max_err kiv_attr_setresolvealias(t_kiv* x, t_object*, long ac, t_atom* av)
+t_kiv_err kiv_attr_setresolvealias(t_kiv* x, t_object*, long ac, t_atom* av)
 {
     if (ac > 0 && av) {
         x->resolvealias = (char)atom_getlong(av);

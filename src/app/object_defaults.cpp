@@ -98,7 +98,7 @@ Entry* entry_of(t_defaults* d, t_symbol* name)
     return it == d->entries->end() ? nullptr : &it->second;
 }
 
-t_max_err default_get(t_defaults* x, t_object* attr, long* ac, t_atom** av)
+t_kiv_err default_get(t_defaults* x, t_object* attr, long* ac, t_atom** av)
 {
     Entry* e = entry_of(x, ((t_attr*)attr)->name);
     if (!e)
@@ -112,7 +112,7 @@ t_max_err default_get(t_defaults* x, t_object* attr, long* ac, t_atom** av)
     return 0;
 }
 
-t_max_err default_set(t_defaults* x, t_object* attr, long ac, t_atom* av)
+t_kiv_err default_set(t_defaults* x, t_object* attr, long ac, t_atom* av)
 {
     t_symbol* name = ((t_attr*)attr)->name;
     Entry* e = entry_of(x, name);
@@ -568,7 +568,7 @@ extern "C" KIV_API long defaults_getatom(t_object* defaults, t_symbol* classname
     return 0;
 }
 
-extern "C" KIV_API t_max_err defaults_attr_getvalueof(t_object* x, t_symbol* attrname, long* argc,
+extern "C" KIV_API t_kiv_err defaults_attr_getvalueof(t_object* x, t_symbol* attrname, long* argc,
                                                       t_atom** argv, long* callerfrees)
 {
     if (!x || !attrname || !argc || !argv)

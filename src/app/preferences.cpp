@@ -89,14 +89,14 @@ void set_common(t_class* c, const char* name, const char* label, const char* sty
 }
 
 // The on/off preferences read and write a byte the defining code owns.
-t_max_err option_get(t_object*, t_object* attr, long* ac, t_atom** av)
+t_kiv_err option_get(t_object*, t_object* attr, long* ac, t_atom** av)
 {
     auto* flag = (char*)(intptr_t)object_attr_getlong(attr, gensym("optionpointer"));
     long value = flag ? *flag : 0;
     return atom_alloc(ac, av, nullptr) ? -1 : (atom_setlong(*av, value), 0);
 }
 
-t_max_err option_set(t_object*, t_object* attr, long ac, t_atom* av)
+t_kiv_err option_set(t_object*, t_object* attr, long ac, t_atom* av)
 {
     if (ac < 1 || !av)
         return 0;
@@ -357,7 +357,7 @@ extern "C" KIV_API t_object* preferences_define(const char* name, const char* ty
             t_atom* av = nullptr;
             t_object* kiv = kiv_instance();
             if (kiv && !object_attr_getvalueof(kiv, s, &ac, &av) && ac > 0 && av)
-                ((t_max_err(*)(t_object*, t_object*, long, t_atom*))set)(kiv, a, ac, av);
+                ((t_kiv_err(*)(t_object*, t_object*, long, t_atom*))set)(kiv, a, ac, av);
             if (av)
                 sysmem_freeptr(av);
             attr_setmethod((t_attr*)a, gensym("set"), set);
@@ -396,7 +396,7 @@ extern "C" KIV_API t_atom_long preferences_getlong(const char* name)
     return name ? object_attr_getlong(kiv, gensym(name)) : 0;
 }
 
-extern "C" KIV_API t_max_err preferences_setlong(const char* name, t_atom_long value)
+extern "C" KIV_API t_kiv_err preferences_setlong(const char* name, t_atom_long value)
 {
     t_object* kiv = kiv_instance();
     return kiv && name ? object_attr_setlong(kiv, gensym(name), value) : -1;
@@ -411,7 +411,7 @@ extern "C" KIV_API char preferences_getchar(const char* name)
     return name ? object_attr_getchar(kiv, gensym(name)) : 0;
 }
 
-extern "C" KIV_API t_max_err preferences_setchar(const char* name, char value)
+extern "C" KIV_API t_kiv_err preferences_setchar(const char* name, char value)
 {
     t_object* kiv = kiv_instance();
     return kiv && name ? object_attr_setchar(kiv, gensym(name), value) : -1;
@@ -428,13 +428,13 @@ extern "C" KIV_API t_symbol* preferences_getsym(const char* name)
     return s ? s : gensym("");
 }
 
-extern "C" KIV_API t_max_err preferences_setsym(const char* name, t_symbol* value)
+extern "C" KIV_API t_kiv_err preferences_setsym(const char* name, t_symbol* value)
 {
     t_object* kiv = kiv_instance();
     return kiv && name ? object_attr_setsym(kiv, gensym(name), value) : -1;
 }
 
-extern "C" KIV_API t_max_err preferences_getatoms(const char* name, long* argc, t_atom** argv)
+extern "C" KIV_API t_kiv_err preferences_getatoms(const char* name, long* argc, t_atom** argv)
 {
     t_object* kiv = kiv_instance();
     if (argc)
@@ -444,7 +444,7 @@ extern "C" KIV_API t_max_err preferences_getatoms(const char* name, long* argc, 
     return kiv && name ? object_attr_getvalueof(kiv, gensym(name), argc, argv) : -1;
 }
 
-extern "C" KIV_API t_max_err preferences_setatoms(const char* name, long argc, t_atom* argv)
+extern "C" KIV_API t_kiv_err preferences_setatoms(const char* name, long argc, t_atom* argv)
 {
     t_object* kiv = kiv_instance();
     return kiv && name ? object_attr_setvalueof(kiv, gensym(name), argc, argv) : -1;
@@ -468,7 +468,7 @@ extern "C" void preferences_setfloat(const char* name, float value)
             object_attr_setfloat(kiv, gensym(name), value);
 }
 
-extern "C" KIV_API t_max_err preferences_getatomforkey(t_symbol* key, t_atom* value)
+extern "C" KIV_API t_kiv_err preferences_getatomforkey(t_symbol* key, t_atom* value)
 {
     if (!s_readprefs)
         return -1;
@@ -654,7 +654,7 @@ extern "C" void preferences_shutdown(void)
     s_readprefs = nullptr;
 }
 
-extern "C" KIV_API t_max_err preferences_readdictionary(const char* filename, t_dictionary** d)
+extern "C" KIV_API t_kiv_err preferences_readdictionary(const char* filename, t_dictionary** d)
 {
     if (d)
         *d = nullptr;
@@ -664,7 +664,7 @@ extern "C" KIV_API t_max_err preferences_readdictionary(const char* filename, t_
     return dictionary_read(filename, path, d);
 }
 
-extern "C" KIV_API t_max_err preferences_writedictionary(t_dictionary* d, const char* filename)
+extern "C" KIV_API t_kiv_err preferences_writedictionary(t_dictionary* d, const char* filename)
 {
     short path = 0;
     if (short err = preferences_path("", 1, &path))

@@ -550,7 +550,7 @@ extern "C" void translation_set(t_symbol* language)
 
 namespace {
 
-t_max_err translation_attr_get(t_object*, t_object*, long* ac, t_atom** av)
+t_kiv_err translation_attr_get(t_object*, t_object*, long* ac, t_atom** av)
 {
     char alloc = 0;
     if (atom_alloc(ac, av, &alloc))
@@ -560,7 +560,7 @@ t_max_err translation_attr_get(t_object*, t_object*, long* ac, t_atom** av)
     return 0;
 }
 
-t_max_err translation_attr_set(t_object*, t_object*, long ac, t_atom* av)
+t_kiv_err translation_attr_set(t_object*, t_object*, long ac, t_atom* av)
 {
     if (ac > 0 && av && atom_gettype(av) == A_SYM)
         translation_set(atom_getsym(av));

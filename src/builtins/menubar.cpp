@@ -685,7 +685,7 @@ void send_front(const char* msg)
         object_method(owner, S(msg));
 }
 
-t_max_err menubar_notify(t_menubar* x, t_symbol*, t_symbol* msg, void* sender, void* data)
+t_kiv_err menubar_notify(t_menubar* x, t_symbol*, t_symbol* msg, void* sender, void* data)
 {
     if (sender != s_receiver)
         return 0;

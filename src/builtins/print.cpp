@@ -69,7 +69,7 @@ void print_text(t_print* x, const char* text)
         qelem_set(x->show_qelem);
 }
 
-t_max_err print_popup_set(t_print* x, void*, long ac, t_atom* av)
+t_kiv_err print_popup_set(t_print* x, void*, long ac, t_atom* av)
 {
     char on = 0;
     if (ac > 0 && av)

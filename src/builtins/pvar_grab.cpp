@@ -134,7 +134,7 @@ void pvar_setname(t_pvar* x, t_symbol* s)
         pvar_connect(x, obj);
 }
 
-t_max_err pvar_notify(t_pvar* x, t_symbol*, t_symbol* msg, void* sender, void*)
+t_kiv_err pvar_notify(t_pvar* x, t_symbol*, t_symbol* msg, void* sender, void*)
 {
     // The box went with its object: its outlets are gone, nothing to remove.
     if (msg == gensym("free") && sender == x->target) {

@@ -41,7 +41,7 @@ void task_clock(t_spawn_task* x) { task_schedule(x); }
 
 // The target's freeing: a freed object must never be read again, not even
 // for its magic word.
-t_max_err task_notify(t_spawn_task* x, t_symbol* s, t_symbol* msg, void* sender, void*)
+t_kiv_err task_notify(t_spawn_task* x, t_symbol* s, t_symbol* msg, void* sender, void*)
 {
     static t_symbol* const s_free = gensym("free");
     if (msg == s_free && sender == x->target) {

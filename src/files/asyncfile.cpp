@@ -70,12 +70,12 @@ void request_carryout(t_asyncfile_params* p)
     case ASYNCFILE_READ:
     case ASYNCFILE_WRITE: {
         p->done = 0;
-        if (t_max_err err = sysfile_setpos(fh, SYSFILE_FROMSTART, (long)p->position)) {
+        if (t_kiv_err err = sysfile_setpos(fh, SYSFILE_FROMSTART, (long)p->position)) {
             p->result = err;
             return;
         }
         long count = p->requested > (uint64_t)LONG_MAX ? LONG_MAX : (long)p->requested;
-        t_max_err err = p->kind == ASYNCFILE_READ ? sysfile_readnocache(fh, &count, p->buffer)
+        t_kiv_err err = p->kind == ASYNCFILE_READ ? sysfile_readnocache(fh, &count, p->buffer)
                                                   : sysfile_writenocache(fh, &count, p->buffer);
         p->done = (uint64_t)count;
         p->result = err;
@@ -131,7 +131,7 @@ void* asyncfile_threadproc(void*)
     }
 }
 
-t_max_err asyncfile_makerequest(t_asyncfile_params* p)
+t_kiv_err asyncfile_makerequest(t_asyncfile_params* p)
 {
     if (!p)
         return -1;
@@ -167,12 +167,12 @@ bool worker_running()
     return s.running;
 }
 
-t_max_err queue_and_wait(t_asyncfile_params* p)
+t_kiv_err queue_and_wait(t_asyncfile_params* p)
 {
     p->flags |= ASYNCFILE_FLAG_WAIT;
     if (asyncfile_makerequest(p))
         return -1;
-    return (t_max_err)p->result;
+    return (t_kiv_err)p->result;
 }
 
 }  // namespace
@@ -237,7 +237,7 @@ extern "C" unsigned long long asyncfile_requestcount(void)
     return s.issued;
 }
 
-extern "C" KIV_API t_max_err asyncfile_create(const char* name, short path, long permission, t_fourcc type,
+extern "C" KIV_API t_kiv_err asyncfile_create(const char* name, short path, long permission, t_fourcc type,
                                               t_asyncfile** out, long flags)
 {
     asyncfile_init();
@@ -262,7 +262,7 @@ extern "C" KIV_API t_max_err asyncfile_create(const char* name, short path, long
     return err;
 }
 
-extern "C" KIV_API t_max_err asyncfile_read(t_asyncfile_params* params)
+extern "C" KIV_API t_kiv_err asyncfile_read(t_asyncfile_params* params)
 {
     if (!params)
         return -1;
@@ -270,7 +270,7 @@ extern "C" KIV_API t_max_err asyncfile_read(t_asyncfile_params* params)
     return asyncfile_makerequest(params);
 }
 
-extern "C" KIV_API t_max_err asyncfile_write(t_asyncfile_params* params)
+extern "C" KIV_API t_kiv_err asyncfile_write(t_asyncfile_params* params)
 {
     if (!params)
         return -1;
@@ -278,7 +278,7 @@ extern "C" KIV_API t_max_err asyncfile_write(t_asyncfile_params* params)
     return asyncfile_makerequest(params);
 }
 
-extern "C" KIV_API t_max_err asyncfile_geteof(t_asyncfile* file, long* size)
+extern "C" KIV_API t_kiv_err asyncfile_geteof(t_asyncfile* file, long* size)
 {
     t_asyncfile_params p = {};
     p.file = file;
@@ -288,10 +288,10 @@ extern "C" KIV_API t_max_err asyncfile_geteof(t_asyncfile* file, long* size)
         return -1;
     if (size)
         *size = (long)p.position;
-    return (t_max_err)p.result;
+    return (t_kiv_err)p.result;
 }
 
-extern "C" KIV_API t_max_err asyncfile_seteof(t_asyncfile* file, long size)
+extern "C" KIV_API t_kiv_err asyncfile_seteof(t_asyncfile* file, long size)
 {
     t_asyncfile_params p = {};
     p.file = file;
@@ -300,7 +300,7 @@ extern "C" KIV_API t_max_err asyncfile_seteof(t_asyncfile* file, long size)
     return queue_and_wait(&p);
 }
 
-extern "C" KIV_API t_max_err asyncfile_close(t_asyncfile* file)
+extern "C" KIV_API t_kiv_err asyncfile_close(t_asyncfile* file)
 {
     if (!file)
         return 0;

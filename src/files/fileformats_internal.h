@@ -81,14 +81,14 @@ void filekind_initclass(void);
 t_filekind* filekind_new(t_symbol* name);
 void filekind_add(t_symbol* kind, t_symbol* suffix, t_symbol* type, t_symbol* description);
 // The "definekind" message: kind name, then "@parent", "@showextension", "@folder".
-t_max_err filekind_define(void* x, t_symbol* s, long ac, t_atom* av);
+t_kiv_err filekind_define(void* x, t_symbol* s, long ac, t_atom* av);
 // The "dumpkinds" message.
 void filekind_dump(void);
 long filekind_getname_fromfilename(const char* name, t_fourcc type, t_symbol** kind);
 long filekind_suffixtokindname(t_symbol* suffix, t_symbol* type, t_symbol** kind);
 void filekind_iconfileforname(t_symbol* kind, const char* filename);
 long filekind_getproperty(t_symbol* kind, t_symbol* attrname, long* ac, t_atom** av);
-t_max_err filekind_namelookup(t_symbol* kind, t_filekind** out);
+t_kiv_err filekind_namelookup(t_symbol* kind, t_filekind** out);
 void filekind_seticonfile(t_filekind* x, const char* filename);
 // The kind of a file in a folder (-1: no folder refinement); null when none.
 t_filekind* filekind_getobj(const char* name, short path);

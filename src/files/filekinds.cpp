@@ -82,7 +82,7 @@ t_filekind* kind_named_or_new(t_symbol* name)
 
 // ---- attributes ----
 
-t_max_err set_one(long* ac, t_atom** av, t_atom value)
+t_kiv_err set_one(long* ac, t_atom** av, t_atom value)
 {
     char allocated = 0;
     if (atom_alloc(ac, av, &allocated))
@@ -92,7 +92,7 @@ t_max_err set_one(long* ac, t_atom** av, t_atom value)
     return 0;
 }
 
-t_max_err filekind_parent_get(t_filekind* x, t_object*, long* ac, t_atom** av)
+t_kiv_err filekind_parent_get(t_filekind* x, t_object*, long* ac, t_atom** av)
 {
     t_atom a;
     std::lock_guard<std::recursive_mutex> lock(s_kinds_lock);
@@ -100,7 +100,7 @@ t_max_err filekind_parent_get(t_filekind* x, t_object*, long* ac, t_atom** av)
     return set_one(ac, av, a);
 }
 
-t_max_err filekind_definedpath_get(t_filekind* x, t_object*, long* ac, t_atom** av)
+t_kiv_err filekind_definedpath_get(t_filekind* x, t_object*, long* ac, t_atom** av)
 {
     t_symbol* folder;
     {
@@ -117,9 +117,9 @@ t_max_err filekind_definedpath_get(t_filekind* x, t_object*, long* ac, t_atom** 
 
 // Read-only attributes refuse even the system's own setting: the parent is
 // a kind, not the symbol an offset setter would store there.
-t_max_err filekind_readonly_set(t_filekind*, t_object*, long, t_atom*) { return -1; }
+t_kiv_err filekind_readonly_set(t_filekind*, t_object*, long, t_atom*) { return -1; }
 
-t_max_err filekind_iconfile_set(t_filekind* x, t_object*, long ac, t_atom* av)
+t_kiv_err filekind_iconfile_set(t_filekind* x, t_object*, long ac, t_atom* av)
 {
     if (ac < 1 || !av)
         return -1;
@@ -228,7 +228,7 @@ extern "C" void filekind_add(t_symbol* kind, t_symbol* suffix, t_symbol* type, t
     linklist_append(k->k_pairs, pair);
 }
 
-extern "C" t_max_err filekind_define(void*, t_symbol*, long ac, t_atom* av)
+extern "C" t_kiv_err filekind_define(void*, t_symbol*, long ac, t_atom* av)
 {
     filekind_initclass();
     if (ac < 1 || !av)
@@ -459,7 +459,7 @@ extern "C" long filekind_getproperty(t_symbol* kind, t_symbol* attrname, long* a
     return object_attr_getvalueof(k, attrname, ac, av);
 }
 
-extern "C" t_max_err filekind_namelookup(t_symbol* kind, t_filekind** out)
+extern "C" t_kiv_err filekind_namelookup(t_symbol* kind, t_filekind** out)
 {
     t_filekind* k = kind_named(kind);
     if (out)

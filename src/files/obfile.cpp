@@ -193,7 +193,7 @@ void write_answer(t_obfile* x, const void* data, long bytes, long width, t_atom*
         atom_setlong(rv, count / width);
 }
 
-t_max_err write_numbers(t_obfile* x, long ac, t_atom* av, t_atom* rv, long width, bool isfloat)
+t_kiv_err write_numbers(t_obfile* x, long ac, t_atom* av, t_atom* rv, long width, bool isfloat)
 {
     if (!x->file) {
         if (rv)
@@ -233,24 +233,24 @@ t_max_err write_numbers(t_obfile* x, long ac, t_atom* av, t_atom* rv, long width
     return 0;
 }
 
-t_max_err obfile_writeint16(t_obfile* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
+t_kiv_err obfile_writeint16(t_obfile* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
 {
     return write_numbers(x, ac, av, rv, 2, false);
 }
-t_max_err obfile_writeint32(t_obfile* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
+t_kiv_err obfile_writeint32(t_obfile* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
 {
     return write_numbers(x, ac, av, rv, 4, false);
 }
-t_max_err obfile_writefloat32(t_obfile* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
+t_kiv_err obfile_writefloat32(t_obfile* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
 {
     return write_numbers(x, ac, av, rv, 4, true);
 }
-t_max_err obfile_writefloat64(t_obfile* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
+t_kiv_err obfile_writefloat64(t_obfile* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
 {
     return write_numbers(x, ac, av, rv, 8, true);
 }
 
-t_max_err write_bytes(t_obfile* x, long ac, t_atom* av, t_atom* rv, bool chars)
+t_kiv_err write_bytes(t_obfile* x, long ac, t_atom* av, t_atom* rv, bool chars)
 {
     if (!x->file || ac <= 0 || !av) {
         if (rv)
@@ -276,16 +276,16 @@ t_max_err write_bytes(t_obfile* x, long ac, t_atom* av, t_atom* rv, bool chars)
     return 0;
 }
 
-t_max_err obfile_writebytes(t_obfile* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
+t_kiv_err obfile_writebytes(t_obfile* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
 {
     return write_bytes(x, ac, av, rv, false);
 }
-t_max_err obfile_writechars(t_obfile* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
+t_kiv_err obfile_writechars(t_obfile* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
 {
     return write_bytes(x, ac, av, rv, true);
 }
 
-t_max_err obfile_writestring(t_obfile* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
+t_kiv_err obfile_writestring(t_obfile* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
 {
     if (!x->file || ac < 1 || !av) {
         if (rv)
@@ -298,7 +298,7 @@ t_max_err obfile_writestring(t_obfile* x, t_symbol*, long ac, t_atom* av, t_atom
     return 0;
 }
 
-t_max_err obfile_writeline(t_obfile* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
+t_kiv_err obfile_writeline(t_obfile* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
 {
     if (!x->file) {
         if (rv)
@@ -350,7 +350,7 @@ unsigned char* read_units(t_obfile* x, long ac, t_atom* av, long width, long* un
     return buf;
 }
 
-t_max_err read_numbers(t_obfile* x, long ac, t_atom* av, t_atom* rv, long width, int kind)
+t_kiv_err read_numbers(t_obfile* x, long ac, t_atom* av, t_atom* rv, long width, int kind)
 {
     long units = 0;
     unsigned char* buf = read_units(x, ac, av, width, &units);
@@ -399,27 +399,27 @@ t_max_err read_numbers(t_obfile* x, long ac, t_atom* av, t_atom* rv, long width,
     return 0;
 }
 
-t_max_err obfile_readbytes(t_obfile* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
+t_kiv_err obfile_readbytes(t_obfile* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
 {
     return read_numbers(x, ac, av, rv, 1, 0);
 }
-t_max_err obfile_readchars(t_obfile* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
+t_kiv_err obfile_readchars(t_obfile* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
 {
     return read_numbers(x, ac, av, rv, 1, 1);
 }
-t_max_err obfile_readint16(t_obfile* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
+t_kiv_err obfile_readint16(t_obfile* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
 {
     return read_numbers(x, ac, av, rv, 2, 2);
 }
-t_max_err obfile_readint32(t_obfile* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
+t_kiv_err obfile_readint32(t_obfile* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
 {
     return read_numbers(x, ac, av, rv, 4, 3);
 }
-t_max_err obfile_readfloat32(t_obfile* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
+t_kiv_err obfile_readfloat32(t_obfile* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
 {
     return read_numbers(x, ac, av, rv, 4, 4);
 }
-t_max_err obfile_readfloat64(t_obfile* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
+t_kiv_err obfile_readfloat64(t_obfile* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
 {
     return read_numbers(x, ac, av, rv, 8, 5);
 }
@@ -437,7 +437,7 @@ t_symbol* text_symbol(const unsigned char* bytes, long n)
     return s;
 }
 
-t_max_err obfile_readstring(t_obfile* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
+t_kiv_err obfile_readstring(t_obfile* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
 {
     long units = 0;
     unsigned char* buf = read_units(x, ac, av, 1, &units);
@@ -448,7 +448,7 @@ t_max_err obfile_readstring(t_obfile* x, t_symbol*, long ac, t_atom* av, t_atom*
     return 0;
 }
 
-t_max_err obfile_readline(t_obfile* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
+t_kiv_err obfile_readline(t_obfile* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
 {
     if (rv)
         rv->type = A_NOTHING;
@@ -497,7 +497,7 @@ t_max_err obfile_readline(t_obfile* x, t_symbol*, long ac, t_atom* av, t_atom* r
 
 // ---- attributes ----
 
-t_max_err obfile_setaccess(t_obfile* x, void*, long ac, t_atom* av)
+t_kiv_err obfile_setaccess(t_obfile* x, void*, long ac, t_atom* av)
 {
     if (ac < 1 || !av)
         return 0;
@@ -506,7 +506,7 @@ t_max_err obfile_setaccess(t_obfile* x, void*, long ac, t_atom* av)
     return 0;
 }
 
-t_max_err obfile_setbyteorder(t_obfile* x, void*, long ac, t_atom* av)
+t_kiv_err obfile_setbyteorder(t_obfile* x, void*, long ac, t_atom* av)
 {
     if (ac < 1 || !av)
         return 0;
@@ -515,7 +515,7 @@ t_max_err obfile_setbyteorder(t_obfile* x, void*, long ac, t_atom* av)
     return 0;
 }
 
-t_max_err obfile_setlinebreak(t_obfile* x, void*, long ac, t_atom* av)
+t_kiv_err obfile_setlinebreak(t_obfile* x, void*, long ac, t_atom* av)
 {
     if (ac < 1 || !av)
         return 0;
@@ -524,17 +524,17 @@ t_max_err obfile_setlinebreak(t_obfile* x, void*, long ac, t_atom* av)
     return 0;
 }
 
-t_max_err obfile_getisopen(t_obfile* x, void*, long* ac, t_atom** av)
+t_kiv_err obfile_getisopen(t_obfile* x, void*, long* ac, t_atom** av)
 {
-    if (t_max_err err = atom_alloc_array(1, ac, av, nullptr))
+    if (t_kiv_err err = atom_alloc_array(1, ac, av, nullptr))
         return err;
     atom_setlong(*av, x->isopen);
     return 0;
 }
 
-t_max_err obfile_getfoldername(t_obfile* x, void*, long* ac, t_atom** av)
+t_kiv_err obfile_getfoldername(t_obfile* x, void*, long* ac, t_atom** av)
 {
-    if (t_max_err err = atom_alloc_array(1, ac, av, nullptr))
+    if (t_kiv_err err = atom_alloc_array(1, ac, av, nullptr))
         return err;
     char name[kNameMax] = "";
     path_topotentialname(x->folder, "", name, 0);
@@ -542,9 +542,9 @@ t_max_err obfile_getfoldername(t_obfile* x, void*, long* ac, t_atom** av)
     return 0;
 }
 
-t_max_err obfile_getposition(t_obfile* x, void*, long* ac, t_atom** av)
+t_kiv_err obfile_getposition(t_obfile* x, void*, long* ac, t_atom** av)
 {
-    if (t_max_err err = atom_alloc_array(1, ac, av, nullptr))
+    if (t_kiv_err err = atom_alloc_array(1, ac, av, nullptr))
         return err;
     long pos = 0;
     if (x->file)
@@ -553,16 +553,16 @@ t_max_err obfile_getposition(t_obfile* x, void*, long* ac, t_atom** av)
     return 0;
 }
 
-t_max_err obfile_setposition(t_obfile* x, void*, long ac, t_atom* av)
+t_kiv_err obfile_setposition(t_obfile* x, void*, long ac, t_atom* av)
 {
     if (ac > 0 && av && x->file)
         sysfile_setpos(x->file, SYSFILE_FROMSTART, (long)atom_getlong(av));
     return 0;
 }
 
-t_max_err obfile_geteof(t_obfile* x, void*, long* ac, t_atom** av)
+t_kiv_err obfile_geteof(t_obfile* x, void*, long* ac, t_atom** av)
 {
-    if (t_max_err err = atom_alloc_array(1, ac, av, nullptr))
+    if (t_kiv_err err = atom_alloc_array(1, ac, av, nullptr))
         return err;
     long size = 0;
     if (x->file)
@@ -571,14 +571,14 @@ t_max_err obfile_geteof(t_obfile* x, void*, long* ac, t_atom** av)
     return 0;
 }
 
-t_max_err obfile_seteof(t_obfile* x, void*, long ac, t_atom* av)
+t_kiv_err obfile_seteof(t_obfile* x, void*, long ac, t_atom* av)
 {
     if (ac > 0 && av && x->file && atom_getlong(av) >= 0)
         sysfile_seteof(x->file, (long)atom_getlong(av));
     return 0;
 }
 
-t_max_err refuse(t_obfile*, void*, long, t_atom*) { return -1; }
+t_kiv_err refuse(t_obfile*, void*, long, t_atom*) { return -1; }
 
 }  // namespace
 

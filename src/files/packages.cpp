@@ -266,7 +266,7 @@ void names_free(t_dictionary* names)
 
 void* packages_new(void) { return s_packages_class ? object_alloc(s_packages_class) : nullptr; }
 
-t_max_err packages_getsubpaths(t_object*, t_symbol*, long ac, t_atom* av, t_atom* rv)
+t_kiv_err packages_getsubpaths(t_object*, t_symbol*, long ac, t_atom* av, t_atom* rv)
 {
     if (ac < 1 || !av || atom_gettype(av) != A_SYM)
         return -1;

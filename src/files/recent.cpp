@@ -270,7 +270,7 @@ extern "C" long recent_readitems(const char* filename, short path)
         return 0;
     }
     t_handle text = sysmem_newhandle(0);
-    t_max_err err = text ? sysfile_readtextfile(fh, text, 0, SYSFILE_TEXT_NATIVE) : -108;
+    t_kiv_err err = text ? sysfile_readtextfile(fh, text, 0, SYSFILE_TEXT_NATIVE) : -108;
     sysfile_close(fh);
     void* b = err ? nullptr : binbuf_new();
     if (b)

@@ -76,7 +76,7 @@ void pathsync_addone(t_remotekivpathsync* x, t_atom* name, t_atom* recursive)
     x->r_busy = 0;
 }
 
-t_max_err remotekivpathsync_addpath(t_remotekivpathsync* x, t_symbol*, long ac, t_atom* av, t_atom*)
+t_kiv_err remotekivpathsync_addpath(t_remotekivpathsync* x, t_symbol*, long ac, t_atom* av, t_atom*)
 {
     if (ac < 1 || !av)
         return -1;
@@ -84,7 +84,7 @@ t_max_err remotekivpathsync_addpath(t_remotekivpathsync* x, t_symbol*, long ac, 
     return 0;
 }
 
-t_max_err remotekivpathsync_removepath(t_remotekivpathsync* x, t_symbol*, long ac, t_atom* av, t_atom*)
+t_kiv_err remotekivpathsync_removepath(t_remotekivpathsync* x, t_symbol*, long ac, t_atom* av, t_atom*)
 {
     if (ac < 1 || !av)
         return -1;
@@ -94,14 +94,14 @@ t_max_err remotekivpathsync_removepath(t_remotekivpathsync* x, t_symbol*, long a
     return 0;
 }
 
-t_max_err remotekivpathsync_addpaths(t_remotekivpathsync* x, t_symbol*, long ac, t_atom* av, t_atom*)
+t_kiv_err remotekivpathsync_addpaths(t_remotekivpathsync* x, t_symbol*, long ac, t_atom* av, t_atom*)
 {
     for (long i = 0; av && i + 1 < ac; i += 2)
         pathsync_addone(x, av + i, av + i + 1);
     return 0;
 }
 
-t_max_err remotekivpathsync_getallpaths(t_remotekivpathsync*, t_symbol*, long, t_atom*, t_atom* rv)
+t_kiv_err remotekivpathsync_getallpaths(t_remotekivpathsync*, t_symbol*, long, t_atom*, t_atom* rv)
 {
     long roots = 0;
     for (t_pathlink* n = g_pathlist_search; n; n = n->l_next)

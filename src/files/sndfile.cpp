@@ -169,7 +169,7 @@ bool reader_read(sf_reader& r, void* buf, int64_t n)
     long count = (long)n;
     if (!reader_seek(r))
         return false;
-    t_max_err err = sysfile_read(r.fh, &count, buf);
+    t_kiv_err err = sysfile_read(r.fh, &count, buf);
     r.pos += count;
     r.fhpos = r.pos;
     return !err && count == n;
@@ -551,7 +551,7 @@ short au_parse(sf_reader& r, sf_parsed& out)
 short write_piece(t_filehandle fh, const unsigned char* bytes, long size)
 {
     long count = size;
-    t_max_err err = sysfile_write(fh, &count, bytes);
+    t_kiv_err err = sysfile_write(fh, &count, bytes);
     if (err)
         return (short)err;
     return count == size ? 0 : -1;

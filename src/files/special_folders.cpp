@@ -341,7 +341,7 @@ extern "C" KIV_API short path_copytotempfile(short path, char* name, short* outp
     path_getkivfiletype(name, path, &type);
     t_filehandle src = nullptr, dst = nullptr;
     if (path_opensysfile(name, path, &src, READ_PERM) == 0 && path_createsysfile(made, folder, type, &dst) == 0) {
-        t_max_err copied = sysfile_spoolcopy(src, dst, 0);
+        t_kiv_err copied = sysfile_spoolcopy(src, dst, 0);
         sysfile_close(src);
         sysfile_close(dst);
         // A copy cut short is no copy: it goes at once rather than at quit.

@@ -59,12 +59,12 @@ filehandle* filehandle_new(void)
 }
 
 // Reads until the count is done or the file ends: -39 when it ended first.
-t_max_err fd_read(int fd, char* buf, long* count, bool nocache)
+t_kiv_err fd_read(int fd, char* buf, long* count, bool nocache)
 {
     uint64_t want = (uint64_t)*count < kMaxTransfer ? (uint64_t)*count : kMaxTransfer;
     off_t start = nocache ? lseek(fd, 0, SEEK_CUR) : 0;
     uint64_t got = 0;
-    t_max_err err = 0;
+    t_kiv_err err = 0;
     while (got < want) {
         ssize_t n = read(fd, buf + got, (size_t)(want - got));
         if (n < 0 && errno == EINTR)
@@ -87,12 +87,12 @@ t_max_err fd_read(int fd, char* buf, long* count, bool nocache)
 
 // Writes the whole count; a write the system cut short is an error too, so
 // a caller never takes a partial write for a complete one.
-t_max_err fd_write(int fd, const char* data, long* count, bool nocache)
+t_kiv_err fd_write(int fd, const char* data, long* count, bool nocache)
 {
     uint64_t want = (uint64_t)*count < kMaxTransfer ? (uint64_t)*count : kMaxTransfer;
     off_t start = nocache ? lseek(fd, 0, SEEK_CUR) : 0;
     uint64_t put = 0;
-    t_max_err err = 0;
+    t_kiv_err err = 0;
     while (put < want) {
         ssize_t n = write(fd, data + put, (size_t)(want - put));
         if (n < 0 && errno == EINTR)
@@ -112,7 +112,7 @@ t_max_err fd_write(int fd, const char* data, long* count, bool nocache)
     return err;
 }
 
-t_max_err mem_read(filehandle* fh, long* count, void* buf)
+t_kiv_err mem_read(filehandle* fh, long* count, void* buf)
 {
     long avail = fh->fh_size - fh->fh_position;
     long n = *count < avail ? *count : avail;
@@ -129,7 +129,7 @@ t_max_err mem_read(filehandle* fh, long* count, void* buf)
 }
 
 // A window of a file reads only inside the window: -39 once at its end.
-t_max_err window_read(filehandle* fh, long* count, void* buf, bool nocache)
+t_kiv_err window_read(filehandle* fh, long* count, void* buf, bool nocache)
 {
     off_t cur = lseek(fh->fh_refnum, 0, SEEK_CUR);
     if (cur < 0) {
@@ -146,7 +146,7 @@ t_max_err window_read(filehandle* fh, long* count, void* buf, bool nocache)
     return fd_read(fh->fh_refnum, (char*)buf, count, nocache);
 }
 
-t_max_err any_read(filehandle* fh, long* count, void* buf, bool nocache)
+t_kiv_err any_read(filehandle* fh, long* count, void* buf, bool nocache)
 {
     if (!fh || !count || *count < 0 || (*count > 0 && !buf))
         return FILE_ERR_PARAM;
@@ -157,7 +157,7 @@ t_max_err any_read(filehandle* fh, long* count, void* buf, bool nocache)
     return fd_read(fh->fh_refnum, (char*)buf, count, nocache);
 }
 
-t_max_err mem_write(filehandle* fh, long* count, const void* data)
+t_kiv_err mem_write(filehandle* fh, long* count, const void* data)
 {
     if (!(fh->fh_flags & SYSFILE_FLAG_WRITABLE) || !fh->fh_mem) {
         *count = 0;
@@ -190,7 +190,7 @@ t_max_err mem_write(filehandle* fh, long* count, const void* data)
     return cut ? -1 : 0;
 }
 
-t_max_err any_write(filehandle* fh, long* count, const void* data, bool nocache)
+t_kiv_err any_write(filehandle* fh, long* count, const void* data, bool nocache)
 {
     if (!fh || !count || *count < 0 || (*count > 0 && !data))
         return FILE_ERR_PARAM;
@@ -252,7 +252,7 @@ long text_readraw(filehandle* fh, t_handle h, long amount, bool whole)
         if (sysmem_resizehandle(h, amount))
             return -1;
         long n = amount;
-        t_max_err err = n ? sysfile_read(fh, &n, *h) : 0;
+        t_kiv_err err = n ? sysfile_read(fh, &n, *h) : 0;
         if (err && err != FILE_ERR_EOF)
             return -1;
         return n;
@@ -261,7 +261,7 @@ long text_readraw(filehandle* fh, t_handle h, long amount, bool whole)
     long used = 0;
     for (;;) {
         long n = kPieceSize;
-        t_max_err err = sysfile_read(fh, &n, piece);
+        t_kiv_err err = sysfile_read(fh, &n, piece);
         if (n > 0) {
             long have = sysmem_handlesize(h);
             if (used + n > have) {
@@ -295,7 +295,7 @@ long text_toutf8(t_handle h, long size)
             return -1;
         char* out = nullptr;
         long outsize = 0;
-        auto err = (t_max_err)(intptr_t)object_method(conv, gensym("convert"), *h, size, &out, &outsize);
+        auto err = (t_kiv_err)(intptr_t)object_method(conv, gensym("convert"), *h, size, &out, &outsize);
         object_free(conv);
         if (err || !out)
             return -1;
@@ -335,7 +335,7 @@ long text_setbreaks(t_handle h, long size, const char* brk)
     return outsize;
 }
 
-t_max_err text_read(filehandle* fh, t_handle h, long maxlen, long flags)
+t_kiv_err text_read(filehandle* fh, t_handle h, long maxlen, long flags)
 {
     long size = 0;
     if (sysfile_geteof(fh, &size))
@@ -358,7 +358,7 @@ t_max_err text_read(filehandle* fh, t_handle h, long maxlen, long flags)
 }
 
 // Writes the buffered bytes; -1 unless every byte went out.
-t_max_err text_flush(filehandle* fh, const char* buf, long n)
+t_kiv_err text_flush(filehandle* fh, const char* buf, long n)
 {
     long count = n;
     if (n == 0)
@@ -366,7 +366,7 @@ t_max_err text_flush(filehandle* fh, const char* buf, long n)
     return sysfile_write(fh, &count, buf) || count != n ? -1 : 0;
 }
 
-t_max_err text_write(filehandle* fh, const char* text, long size, long flags)
+t_kiv_err text_write(filehandle* fh, const char* text, long size, long flags)
 {
     if (!flags)
         return text_flush(fh, text, size);
@@ -394,9 +394,9 @@ t_max_err text_write(filehandle* fh, const char* text, long size, long flags)
 }
 
 // Reads the whole data from its start into dst, which holds its size.
-t_max_err whole_read(filehandle* fh, char* dst, long size)
+t_kiv_err whole_read(filehandle* fh, char* dst, long size)
 {
-    if (t_max_err err = sysfile_setpos(fh, SYSFILE_FROMSTART, 0))
+    if (t_kiv_err err = sysfile_setpos(fh, SYSFILE_FROMSTART, 0))
         return err;
     long n = size;
     return size ? sysfile_read(fh, &n, dst) : 0;
@@ -416,7 +416,7 @@ extern "C" short sysfile_openfd(int fd, t_filehandle* fh)
     return 0;
 }
 
-extern "C" KIV_API t_max_err sysfile_openhandle(t_handle h, long flags, t_filehandle* fh)
+extern "C" KIV_API t_kiv_err sysfile_openhandle(t_handle h, long flags, t_filehandle* fh)
 {
     if (!fh)
         return FILE_ERR_PARAM;
@@ -430,7 +430,7 @@ extern "C" KIV_API t_max_err sysfile_openhandle(t_handle h, long flags, t_fileha
     return 0;
 }
 
-extern "C" KIV_API t_max_err sysfile_openptrsize(t_ptr p, long size, long flags, t_filehandle* fh)
+extern "C" KIV_API t_kiv_err sysfile_openptrsize(t_ptr p, long size, long flags, t_filehandle* fh)
 {
     // A plain pointer cannot be moved, so it cannot grow.
     if (!fh || (flags & SYSFILE_FLAG_GROWABLE) || size < 0 || (size > 0 && !p))
@@ -451,7 +451,7 @@ extern "C" KIV_API t_max_err sysfile_openptrsize(t_ptr p, long size, long flags,
     return 0;
 }
 
-extern "C" KIV_API t_max_err sysfile_setobject(t_filehandle fh, t_object* owner)
+extern "C" KIV_API t_kiv_err sysfile_setobject(t_filehandle fh, t_object* owner)
 {
     if (!fh)
         return FILE_ERR_PARAM;
@@ -459,7 +459,7 @@ extern "C" KIV_API t_max_err sysfile_setobject(t_filehandle fh, t_object* owner)
     return 0;
 }
 
-extern "C" KIV_API t_max_err sysfile_subfile_64(t_filehandle fh, long long offset, long long size)
+extern "C" KIV_API t_kiv_err sysfile_subfile_64(t_filehandle fh, long long offset, long long size)
 {
     if (!fh || offset < 0 || size < 0)
         return FILE_ERR_PARAM;
@@ -475,12 +475,12 @@ extern "C" KIV_API t_max_err sysfile_subfile_64(t_filehandle fh, long long offse
     return 0;
 }
 
-extern "C" KIV_API t_max_err sysfile_subfile(t_filehandle fh, long offset, long size)
+extern "C" KIV_API t_kiv_err sysfile_subfile(t_filehandle fh, long offset, long size)
 {
     return sysfile_subfile_64(fh, offset, size);
 }
 
-extern "C" KIV_API t_max_err sysfile_getpos(t_filehandle fh, long* pos)
+extern "C" KIV_API t_kiv_err sysfile_getpos(t_filehandle fh, long* pos)
 {
     if (!fh || !pos)
         return FILE_ERR_PARAM;
@@ -495,7 +495,7 @@ extern "C" KIV_API t_max_err sysfile_getpos(t_filehandle fh, long* pos)
     return 0;
 }
 
-extern "C" KIV_API t_max_err sysfile_setpos(t_filehandle fh, long mode, long pos)
+extern "C" KIV_API t_kiv_err sysfile_setpos(t_filehandle fh, long mode, long pos)
 {
     if (!fh)
         return FILE_ERR_PARAM;
@@ -534,7 +534,7 @@ extern "C" KIV_API t_max_err sysfile_setpos(t_filehandle fh, long mode, long pos
     return lseek(fh->fh_refnum, (off_t)pos, whence) < 0 ? file_platform_errcode(errno) : 0;
 }
 
-extern "C" KIV_API t_max_err sysfile_geteof(t_filehandle fh, long* length)
+extern "C" KIV_API t_kiv_err sysfile_geteof(t_filehandle fh, long* length)
 {
     if (!length)
         return FILE_ERR_PARAM;
@@ -552,7 +552,7 @@ extern "C" KIV_API t_max_err sysfile_geteof(t_filehandle fh, long* length)
     return 0;
 }
 
-extern "C" KIV_API t_max_err sysfile_seteof(t_filehandle fh, long length)
+extern "C" KIV_API t_kiv_err sysfile_seteof(t_filehandle fh, long length)
 {
     if (!fh || length < 0)
         return FILE_ERR_PARAM;
@@ -569,38 +569,38 @@ extern "C" KIV_API t_max_err sysfile_seteof(t_filehandle fh, long length)
     return ftruncate(fh->fh_refnum, (off_t)length) == 0 ? 0 : file_platform_errcode(errno);
 }
 
-extern "C" KIV_API t_max_err sysfile_read(t_filehandle fh, long* count, void* buf)
+extern "C" KIV_API t_kiv_err sysfile_read(t_filehandle fh, long* count, void* buf)
 {
     return any_read(fh, count, buf, false);
 }
 
-extern "C" KIV_API t_max_err sysfile_write(t_filehandle fh, long* count, const void* data)
+extern "C" KIV_API t_kiv_err sysfile_write(t_filehandle fh, long* count, const void* data)
 {
     return any_write(fh, count, data, false);
 }
 
-extern "C" KIV_API t_max_err sysfile_readnocache(t_filehandle fh, long* count, void* buf)
+extern "C" KIV_API t_kiv_err sysfile_readnocache(t_filehandle fh, long* count, void* buf)
 {
     return any_read(fh, count, buf, true);
 }
 
-extern "C" KIV_API t_max_err sysfile_writenocache(t_filehandle fh, long* count, const void* data)
+extern "C" KIV_API t_kiv_err sysfile_writenocache(t_filehandle fh, long* count, const void* data)
 {
     return any_write(fh, count, data, true);
 }
 
-extern "C" KIV_API t_max_err sysfile_readtextfile(t_filehandle fh, t_handle h, long maxlen, long flags)
+extern "C" KIV_API t_kiv_err sysfile_readtextfile(t_filehandle fh, t_handle h, long maxlen, long flags)
 {
     if (!fh || !h)
         return -1;
     // Unlocked while it is filled, since a locked handle cannot grow.
     long locked = sysmem_lockhandle(h, 0);
-    t_max_err err = text_read(fh, h, maxlen, flags);
+    t_kiv_err err = text_read(fh, h, maxlen, flags);
     sysmem_lockhandle(h, locked);
     return err;
 }
 
-extern "C" KIV_API t_max_err sysfile_writetextfile(t_filehandle fh, t_handle h, long flags)
+extern "C" KIV_API t_kiv_err sysfile_writetextfile(t_filehandle fh, t_handle h, long flags)
 {
     if (!fh || !h)
         return 0;
@@ -608,7 +608,7 @@ extern "C" KIV_API t_max_err sysfile_writetextfile(t_filehandle fh, t_handle h, 
     long size = sysmem_handlesize(h);
     if (size > 0 && (*h)[size - 1] == 0)
         size--;
-    t_max_err err = text_write(fh, *h, size, flags);
+    t_kiv_err err = text_write(fh, *h, size, flags);
     sysmem_lockhandle(h, locked);
     if (err)
         return -1;
@@ -620,12 +620,12 @@ extern "C" KIV_API t_max_err sysfile_writetextfile(t_filehandle fh, t_handle h, 
     return 0;
 }
 
-extern "C" KIV_API t_max_err sysfile_readtoptr(t_filehandle fh, char** p)
+extern "C" KIV_API t_kiv_err sysfile_readtoptr(t_filehandle fh, char** p)
 {
     if (!fh || !p)
         return FILE_ERR_PARAM;
     long size = 0;
-    if (t_max_err err = sysfile_geteof(fh, &size))
+    if (t_kiv_err err = sysfile_geteof(fh, &size))
         return err;
     // An empty file still gets a pointer of its own, so the caller can free it.
     char* data = sysmem_newptr((unsigned long)(size > 0 ? size : 1));
@@ -635,29 +635,29 @@ extern "C" KIV_API t_max_err sysfile_readtoptr(t_filehandle fh, char** p)
     return whole_read(fh, data, size);
 }
 
-extern "C" KIV_API t_max_err sysfile_readtohandle(t_filehandle fh, char*** h)
+extern "C" KIV_API t_kiv_err sysfile_readtohandle(t_filehandle fh, char*** h)
 {
     if (!fh || !h)
         return FILE_ERR_PARAM;
     long size = 0;
-    if (t_max_err err = sysfile_geteof(fh, &size))
+    if (t_kiv_err err = sysfile_geteof(fh, &size))
         return err;
     t_handle data = sysmem_newhandle(size);
     if (!data)
         return -1;
     *h = data;
     long locked = sysmem_lockhandle(data, 1);
-    t_max_err err = whole_read(fh, *data, size);
+    t_kiv_err err = whole_read(fh, *data, size);
     sysmem_lockhandle(data, locked);
     return err;
 }
 
-extern "C" KIV_API t_max_err sysfile_spoolcopy(t_filehandle src, t_filehandle dst, long count)
+extern "C" KIV_API t_kiv_err sysfile_spoolcopy(t_filehandle src, t_filehandle dst, long count)
 {
     if (!src || !dst || count < 0)
         return FILE_ERR_PARAM;
     if (count == 0) {
-        if (t_max_err err = sysfile_geteof(src, &count))
+        if (t_kiv_err err = sysfile_geteof(src, &count))
             return err;
     }
     // A failed read or write stops the copy and is reported; the end of the
@@ -667,10 +667,10 @@ extern "C" KIV_API t_max_err sysfile_spoolcopy(t_filehandle src, t_filehandle ds
     long left = count;
     while (left > 0) {
         long n = left < kPieceSize ? left : kPieceSize;
-        t_max_err rerr = sysfile_read(src, &n, piece);
+        t_kiv_err rerr = sysfile_read(src, &n, piece);
         if (n > 0) {
             long w = n;
-            t_max_err werr = sysfile_write(dst, &w, piece);
+            t_kiv_err werr = sysfile_write(dst, &w, piece);
             if (werr || w != n)
                 return werr ? werr : -1;
             left -= n;
@@ -681,16 +681,16 @@ extern "C" KIV_API t_max_err sysfile_spoolcopy(t_filehandle src, t_filehandle ds
             break;
     }
     long pos = 0;
-    if (t_max_err err = sysfile_getpos(dst, &pos))
+    if (t_kiv_err err = sysfile_getpos(dst, &pos))
         return err;
     return sysfile_seteof(dst, pos);
 }
 
-extern "C" KIV_API t_max_err sysfile_close(t_filehandle fh)
+extern "C" KIV_API t_kiv_err sysfile_close(t_filehandle fh)
 {
     if (!fh)
         return FILE_ERR_PARAM;
-    t_max_err result = 0;
+    t_kiv_err result = 0;
     uint32_t flags = fh->fh_flags;
     if (is_memory(fh)) {
         bool handle = (flags & SYSFILE_FLAG_MEMHANDLE) != 0;

@@ -73,7 +73,7 @@ extern "C" KIV_API void jrgba_to_atoms(const t_jrgba* c, t_atom* atoms)
     atom_setfloat(atoms + 3, c->alpha);
 }
 
-extern "C" KIV_API t_max_err atoms_to_jrgba(long argc, t_atom* argv, t_jrgba* c)
+extern "C" KIV_API t_kiv_err atoms_to_jrgba(long argc, t_atom* argv, t_jrgba* c)
 {
     if (argc < 3 || !argv || !c)
         return -1;
@@ -94,7 +94,7 @@ extern "C" KIV_API void jgraphics_clip_rgba(t_jrgba* c)
     c->alpha = juce::jlimit(0., 1., c->alpha);
 }
 
-extern "C" KIV_API t_max_err object_attr_setjrgba(t_object* x, t_symbol* attr, const t_jrgba* c)
+extern "C" KIV_API t_kiv_err object_attr_setjrgba(t_object* x, t_symbol* attr, const t_jrgba* c)
 {
     if (!c)
         return -1;
@@ -102,7 +102,7 @@ extern "C" KIV_API t_max_err object_attr_setjrgba(t_object* x, t_symbol* attr, c
     return object_attr_setdouble_array(x, attr, 4, values);
 }
 
-extern "C" KIV_API t_max_err object_attr_getjrgba(t_object* x, t_symbol* attr, t_jrgba* c)
+extern "C" KIV_API t_kiv_err object_attr_getjrgba(t_object* x, t_symbol* attr, t_jrgba* c)
 {
     if (!c)
         return 1;
@@ -117,7 +117,7 @@ extern "C" KIV_API t_max_err object_attr_getjrgba(t_object* x, t_symbol* attr, t
     return 0;
 }
 
-extern "C" KIV_API t_max_err jgraphics_attr_setrgba(t_object* x, t_object* attr, long argc,
+extern "C" KIV_API t_kiv_err jgraphics_attr_setrgba(t_object* x, t_object* attr, long argc,
                                                     t_atom* argv)
 {
     if (!x || !attr)
@@ -131,7 +131,7 @@ extern "C" KIV_API t_max_err jgraphics_attr_setrgba(t_object* x, t_object* attr,
     return 0;
 }
 
-extern "C" KIV_API t_max_err jgraphics_attr_setrgb_alias(t_object* x, t_object* attr, long argc,
+extern "C" KIV_API t_kiv_err jgraphics_attr_setrgb_alias(t_object* x, t_object* attr, long argc,
                                                          t_atom* argv)
 {
     t_atom rgba[4];

@@ -66,7 +66,7 @@ void colorselector_show(t_colorselector* x)
         x->selector->setCurrentColour(juce_color_from_jrgba(&x->color), true);
 }
 
-t_max_err colorselector_color_get(t_colorselector* x, t_object*, long* ac, t_atom** av)
+t_kiv_err colorselector_color_get(t_colorselector* x, t_object*, long* ac, t_atom** av)
 {
     char alloc = 0;
     if (atom_alloc_array(4, ac, av, &alloc) != 0)
@@ -80,7 +80,7 @@ t_max_err colorselector_color_get(t_colorselector* x, t_object*, long* ac, t_ato
 }
 
 // Fewer than four values leave the colour as it is, as the list message does.
-t_max_err colorselector_color_set(t_colorselector* x, t_object*, long ac, t_atom* av)
+t_kiv_err colorselector_color_set(t_colorselector* x, t_object*, long ac, t_atom* av)
 {
     if (ac < 4 || !av)
         return 0;
@@ -125,7 +125,7 @@ void colorselector_freepatcherview(t_colorselector* x, t_object*)
 
 void colorselector_nothing(t_colorselector*, t_object*) {}
 
-t_max_err colorselector_notify(t_colorselector* x, t_symbol* s, t_symbol* msg, void* sender,
+t_kiv_err colorselector_notify(t_colorselector* x, t_symbol* s, t_symbol* msg, void* sender,
                                void* data)
 {
     if (msg == gensym("attr_modified") && sender == x) {
@@ -136,7 +136,7 @@ t_max_err colorselector_notify(t_colorselector* x, t_symbol* s, t_symbol* msg, v
             return 0;
         }
     }
-    return (t_max_err)(t_ptr_int)jbox_notify(&x->b, s, msg, sender, data);
+    return (t_kiv_err)(t_ptr_int)jbox_notify(&x->b, s, msg, sender, data);
 }
 
 void* colorselector_new(t_symbol*, long ac, t_atom* av)

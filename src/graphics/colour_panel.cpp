@@ -172,7 +172,7 @@ void colorpanel_panelclosing(t_colorpanel* x)
     x->open = 0;
 }
 
-t_max_err colorpanel_notify(t_colorpanel* x, t_symbol*, t_symbol* msg, void* sender, void*)
+t_kiv_err colorpanel_notify(t_colorpanel* x, t_symbol*, t_symbol* msg, void* sender, void*)
 {
     if (msg != gensym("free"))
         return 0;
@@ -211,7 +211,7 @@ t_colorpanel* colorpanel_new(void)
 
 // ---- the proxy ----
 
-t_max_err colorproxy_notify(t_colorproxy* x, t_symbol*, t_symbol* msg, void*, void* data)
+t_kiv_err colorproxy_notify(t_colorproxy* x, t_symbol*, t_symbol* msg, void*, void* data)
 {
     if (msg == ps_panelattaching) {
         x->phase = 1;

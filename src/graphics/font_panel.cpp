@@ -221,7 +221,7 @@ void fontpanel_kivchanged(t_fontpanel* x, t_object* kiv, t_symbol* name)
             object_method(x->targets[i], S("fontinfochanged"));
 }
 
-t_max_err fontpanel_notify(t_fontpanel* x, t_symbol*, t_symbol* msg, void* sender, void* data)
+t_kiv_err fontpanel_notify(t_fontpanel* x, t_symbol*, t_symbol* msg, void* sender, void* data)
 {
     if (msg == S("free")) {
         if (x->view) {
@@ -333,7 +333,7 @@ std::map<t_object*, client_fields>& clients()
     return table;
 }
 
-t_max_err give_atoms(long* ac, t_atom** av, long n)
+t_kiv_err give_atoms(long* ac, t_atom** av, long n)
 {
     char alloc = 0;
     if (atom_alloc_array(n, ac, av, &alloc) != 0)
@@ -344,7 +344,7 @@ t_max_err give_atoms(long* ac, t_atom** av, long n)
 
 t_symbol* attr_name(t_object* attr) { return (t_symbol*)object_method(attr, S("getname")); }
 
-t_max_err client_get(t_object* x, t_object* attr, long* ac, t_atom** av)
+t_kiv_err client_get(t_object* x, t_object* attr, long* ac, t_atom** av)
 {
     client_fields& f = clients()[x];
     t_symbol* n = attr_name(attr);
@@ -368,7 +368,7 @@ t_max_err client_get(t_object* x, t_object* attr, long* ac, t_atom** av)
     return 0;
 }
 
-t_max_err client_set(t_object* x, t_object* attr, long ac, t_atom* av)
+t_kiv_err client_set(t_object* x, t_object* attr, long ac, t_atom* av)
 {
     if (ac < 1 || !av)
         return 0;
@@ -388,7 +388,7 @@ t_max_err client_set(t_object* x, t_object* attr, long ac, t_atom* av)
     return 0;
 }
 
-t_max_err client_fonttarget_get(t_object* x, t_object*, long* ac, t_atom** av)
+t_kiv_err client_fonttarget_get(t_object* x, t_object*, long* ac, t_atom** av)
 {
     char alloc = 0;
     if (atom_alloc(ac, av, &alloc) != 0)
@@ -398,7 +398,7 @@ t_max_err client_fonttarget_get(t_object* x, t_object*, long* ac, t_atom** av)
     return 0;
 }
 
-t_max_err client_answer_one(t_object*, t_object*, long* ac, t_atom** av)
+t_kiv_err client_answer_one(t_object*, t_object*, long* ac, t_atom** av)
 {
     char alloc = 0;
     if (atom_alloc(ac, av, &alloc) != 0)

@@ -258,7 +258,7 @@ void font_list_filter(juce::StringArray& names)
     }
 }
 
-extern "C" KIV_API t_max_err jfont_getfontlist(long* count, t_symbol*** list)
+extern "C" KIV_API t_kiv_err jfont_getfontlist(long* count, t_symbol*** list)
 {
     juce::StringArray names = juce::Font::findAllTypefaceNames();
     names.removeEmptyStrings(true);

@@ -185,5 +185,5 @@ long image_write_file(const char* fullpath, const juce::MemoryBlock& bytes);
 
 // The answer of a getter that gives numbers: an atom array of the floats in
 // rv (nothing when rv is null); -1 when no array can be made.
-t_max_err graphics_answer_floats(t_atom* rv, long n, const double* v);
+t_kiv_err graphics_answer_floats(t_atom* rv, long n, const double* v);
 

@@ -172,7 +172,7 @@ juce::File bundle_resources_folder(const void* bundle)
 
 }  // namespace
 
-extern "C" KIV_API t_max_err jgraphics_get_resource_data(const void* bundle, const char* name,
+extern "C" KIV_API t_kiv_err jgraphics_get_resource_data(const void* bundle, const char* name,
                                                          long ntypes, t_atom* extensions,
                                                          char** data, long* size)
 {
@@ -256,7 +256,7 @@ extern "C" KIV_API void jgraphics_getfiletypes(void*, long* count, long** types,
 
 namespace {
 
-t_max_err write_surface(const char* filename, short path,
+t_kiv_err write_surface(const char* filename, short path,
                         const juce::MemoryBlock& bytes)
 {
     if (!filename)
@@ -269,7 +269,7 @@ t_max_err write_surface(const char* filename, short path,
 
 }  // namespace
 
-extern "C" KIV_API t_max_err jgraphics_image_surface_writepng(t_jsurface* s, const char* filename,
+extern "C" KIV_API t_kiv_err jgraphics_image_surface_writepng(t_jsurface* s, const char* filename,
                                                               short path, int dpi)
 {
     if (!s || !s->image.isValid())
@@ -277,7 +277,7 @@ extern "C" KIV_API t_max_err jgraphics_image_surface_writepng(t_jsurface* s, con
     return write_surface(filename, path, image_encode_png(s->image, dpi));
 }
 
-extern "C" KIV_API t_max_err jgraphics_image_surface_writejpeg(t_jsurface* s,
+extern "C" KIV_API t_kiv_err jgraphics_image_surface_writejpeg(t_jsurface* s,
                                                                const char* filename, short path)
 {
     if (!s || !s->image.isValid())
@@ -285,7 +285,7 @@ extern "C" KIV_API t_max_err jgraphics_image_surface_writejpeg(t_jsurface* s,
     return write_surface(filename, path, image_encode_jpeg(s->image, 1.f));
 }
 
-extern "C" KIV_API t_max_err jgraphics_write_image_surface_to_filedata(t_jsurface* s, long format,
+extern "C" KIV_API t_kiv_err jgraphics_write_image_surface_to_filedata(t_jsurface* s, long format,
                                                                        char** data, long* size)
 {
     if (data)

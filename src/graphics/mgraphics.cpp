@@ -492,14 +492,14 @@ void mgraphics_call_jgraphics_method(t_mgraphics* x, t_symbol* s, long argc, t_a
 // ---- answers ----
 
 
-t_max_err answer_float(t_atom* rv, double v)
+t_kiv_err answer_float(t_atom* rv, double v)
 {
     if (rv)
         atom_setfloat(rv, v);
     return 0;
 }
 
-t_max_err answer_word(t_atom* rv, t_symbol* s)
+t_kiv_err answer_word(t_atom* rv, t_symbol* s)
 {
     if (!rv)
         return -1;
@@ -507,7 +507,7 @@ t_max_err answer_word(t_atom* rv, t_symbol* s)
     return 0;
 }
 
-t_max_err answer_object(t_atom* rv, t_object* o)
+t_kiv_err answer_object(t_atom* rv, t_object* o)
 {
     if (!rv) {
         free_temporary(o);
@@ -561,24 +561,24 @@ void mgraphics_select_font_face(t_mgraphics* x, t_symbol*, long argc, t_atom* ar
     jgraphics_select_font_face(x->jgraphics, atom_getsym(argv)->name, slant, weight);
 }
 
-t_max_err mgraphics_get_line_width(t_mgraphics* x, t_symbol*, long, t_atom*, t_atom* rv)
+t_kiv_err mgraphics_get_line_width(t_mgraphics* x, t_symbol*, long, t_atom*, t_atom* rv)
 {
     return answer_float(rv, x->jgraphics ? jgraphics_get_line_width(x->jgraphics) : -1.);
 }
 
-t_max_err mgraphics_get_line_cap(t_mgraphics* x, t_symbol*, long, t_atom*, t_atom* rv)
+t_kiv_err mgraphics_get_line_cap(t_mgraphics* x, t_symbol*, long, t_atom*, t_atom* rv)
 {
     const int cap = x->jgraphics ? jgraphics_get_line_cap(x->jgraphics) : 0;
     return answer_word(rv, cap == 1 ? w.round : cap == 2 ? w.square : w.butt);
 }
 
-t_max_err mgraphics_get_line_join(t_mgraphics* x, t_symbol*, long, t_atom*, t_atom* rv)
+t_kiv_err mgraphics_get_line_join(t_mgraphics* x, t_symbol*, long, t_atom*, t_atom* rv)
 {
     const int join = x->jgraphics ? jgraphics_get_line_join(x->jgraphics) : 0;
     return answer_word(rv, join == 1 ? w.round : join == 2 ? w.bevel : w.miter);
 }
 
-t_max_err mgraphics_get_current_point(t_mgraphics* x, t_symbol*, long, t_atom*, t_atom* rv)
+t_kiv_err mgraphics_get_current_point(t_mgraphics* x, t_symbol*, long, t_atom*, t_atom* rv)
 {
     double v[2] = {0, 0};
     if (x->jgraphics)
@@ -587,7 +587,7 @@ t_max_err mgraphics_get_current_point(t_mgraphics* x, t_symbol*, long, t_atom*, 
     return graphics_answer_floats(rv, 2, v);
 }
 
-t_max_err convert_point(t_mgraphics* x, long argc, t_atom* argv, t_atom* rv, bool to_device)
+t_kiv_err convert_point(t_mgraphics* x, long argc, t_atom* argv, t_atom* rv, bool to_device)
 {
     double v[2] = {0, 0};
     mgraphics_doubles_from_atoms(2, argv, argc, v);
@@ -601,17 +601,17 @@ t_max_err convert_point(t_mgraphics* x, long argc, t_atom* argv, t_atom* rv, boo
     return graphics_answer_floats(rv, 2, v);
 }
 
-t_max_err mgraphics_user_to_device(t_mgraphics* x, t_symbol*, long argc, t_atom* argv, t_atom* rv)
+t_kiv_err mgraphics_user_to_device(t_mgraphics* x, t_symbol*, long argc, t_atom* argv, t_atom* rv)
 {
     return convert_point(x, argc, argv, rv, true);
 }
 
-t_max_err mgraphics_device_to_user(t_mgraphics* x, t_symbol*, long argc, t_atom* argv, t_atom* rv)
+t_kiv_err mgraphics_device_to_user(t_mgraphics* x, t_symbol*, long argc, t_atom* argv, t_atom* rv)
 {
     return convert_point(x, argc, argv, rv, false);
 }
 
-t_max_err mgraphics_get_matrix(t_mgraphics* x, t_symbol*, long, t_atom*, t_atom* rv)
+t_kiv_err mgraphics_get_matrix(t_mgraphics* x, t_symbol*, long, t_atom*, t_atom* rv)
 {
     t_jmatrix m;
     jgraphics_matrix_init_identity(&m);
@@ -625,7 +625,7 @@ t_max_err mgraphics_get_matrix(t_mgraphics* x, t_symbol*, long, t_atom*, t_atom*
     return graphics_answer_floats(rv, 6, v);
 }
 
-t_max_err mgraphics_fill_extents(t_mgraphics* x, t_symbol*, long, t_atom*, t_atom* rv)
+t_kiv_err mgraphics_fill_extents(t_mgraphics* x, t_symbol*, long, t_atom*, t_atom* rv)
 {
     double v[4] = {0, 0, 0, 0};
     if (x->jgraphics)
@@ -635,7 +635,7 @@ t_max_err mgraphics_fill_extents(t_mgraphics* x, t_symbol*, long, t_atom*, t_ato
     return graphics_answer_floats(rv, 4, v);
 }
 
-t_max_err mgraphics_in_fill(t_mgraphics* x, t_symbol*, long argc, t_atom* argv, t_atom* rv)
+t_kiv_err mgraphics_in_fill(t_mgraphics* x, t_symbol*, long argc, t_atom* argv, t_atom* rv)
 {
     if (argc < 2 || !argv) {
         error("mgraphics: in_fill needs x and y args");
@@ -654,7 +654,7 @@ t_max_err mgraphics_in_fill(t_mgraphics* x, t_symbol*, long argc, t_atom* argv, 
     return 0;
 }
 
-t_max_err mgraphics_font_extents(t_mgraphics* x, t_symbol*, long, t_atom*, t_atom* rv)
+t_kiv_err mgraphics_font_extents(t_mgraphics* x, t_symbol*, long, t_atom*, t_atom* rv)
 {
     if (!x->jgraphics)
         return answer_float(rv, -1.);
@@ -664,7 +664,7 @@ t_max_err mgraphics_font_extents(t_mgraphics* x, t_symbol*, long, t_atom*, t_ato
     return graphics_answer_floats(rv, 3, v);
 }
 
-t_max_err mgraphics_text_measure(t_mgraphics* x, t_symbol*, long argc, t_atom* argv, t_atom* rv)
+t_kiv_err mgraphics_text_measure(t_mgraphics* x, t_symbol*, long argc, t_atom* argv, t_atom* rv)
 {
     if (!x->jgraphics || argc < 1 || !argv)
         return answer_float(rv, -1.);
@@ -674,11 +674,11 @@ t_max_err mgraphics_text_measure(t_mgraphics* x, t_symbol*, long argc, t_atom* a
     return graphics_answer_floats(rv, 2, v);
 }
 
-t_max_err mgraphics_getfontlist(t_mgraphics* x, t_symbol*, long, t_atom*, t_atom* rv)
+t_kiv_err mgraphics_getfontlist(t_mgraphics* x, t_symbol*, long, t_atom*, t_atom* rv)
 {
     long count = 0;
     t_symbol** names = nullptr;
-    if (t_max_err err = jfont_getfontlist(&count, &names))
+    if (t_kiv_err err = jfont_getfontlist(&count, &names))
         return err;
     if (count <= 0) {
         if (names)
@@ -707,7 +707,7 @@ t_jsurface* mgraphics_get_surface_private(t_mgraphics* x)
 
 // ---- object-valued messages ----
 
-t_max_err mgraphics_pattern_create_rgba(t_mgraphics*, t_symbol*, long argc, t_atom* argv,
+t_kiv_err mgraphics_pattern_create_rgba(t_mgraphics*, t_symbol*, long argc, t_atom* argv,
                                         t_atom* rv)
 {
     if (!rv)
@@ -718,7 +718,7 @@ t_max_err mgraphics_pattern_create_rgba(t_mgraphics*, t_symbol*, long argc, t_at
     return p ? answer_object(rv, mgraphics_pattern_new_cant(p)) : 0;
 }
 
-t_max_err mgraphics_pattern_create_linear(t_mgraphics*, t_symbol*, long argc, t_atom* argv,
+t_kiv_err mgraphics_pattern_create_linear(t_mgraphics*, t_symbol*, long argc, t_atom* argv,
                                           t_atom* rv)
 {
     if (!rv)
@@ -729,7 +729,7 @@ t_max_err mgraphics_pattern_create_linear(t_mgraphics*, t_symbol*, long argc, t_
     return p ? answer_object(rv, mgraphics_pattern_new_cant(p)) : 0;
 }
 
-t_max_err mgraphics_pattern_create_radial(t_mgraphics*, t_symbol*, long argc, t_atom* argv,
+t_kiv_err mgraphics_pattern_create_radial(t_mgraphics*, t_symbol*, long argc, t_atom* argv,
                                           t_atom* rv)
 {
     if (!rv)
@@ -740,7 +740,7 @@ t_max_err mgraphics_pattern_create_radial(t_mgraphics*, t_symbol*, long argc, t_
     return p ? answer_object(rv, mgraphics_pattern_new_cant(p)) : 0;
 }
 
-t_max_err mgraphics_pattern_create_for_surface(t_mgraphics*, t_symbol*, long argc, t_atom* argv,
+t_kiv_err mgraphics_pattern_create_for_surface(t_mgraphics*, t_symbol*, long argc, t_atom* argv,
                                                t_atom* rv)
 {
     if (!rv || argc < 1)
@@ -752,7 +752,7 @@ t_max_err mgraphics_pattern_create_for_surface(t_mgraphics*, t_symbol*, long arg
     return p ? answer_object(rv, mgraphics_pattern_new_cant(p)) : 0;
 }
 
-t_max_err mgraphics_pop_group(t_mgraphics* x, t_symbol*, long, t_atom*, t_atom* rv)
+t_kiv_err mgraphics_pop_group(t_mgraphics* x, t_symbol*, long, t_atom*, t_atom* rv)
 {
     if (!rv || !x->jgraphics)
         return 0;
@@ -760,7 +760,7 @@ t_max_err mgraphics_pop_group(t_mgraphics* x, t_symbol*, long, t_atom*, t_atom* 
     return p ? answer_object(rv, mgraphics_pattern_new_cant(p)) : 0;
 }
 
-t_max_err mgraphics_copy_path(t_mgraphics* x, t_symbol*, long, t_atom*, t_atom* rv)
+t_kiv_err mgraphics_copy_path(t_mgraphics* x, t_symbol*, long, t_atom*, t_atom* rv)
 {
     if (!rv || !x->jgraphics)
         return 0;
@@ -881,7 +881,7 @@ void mgraphics_free(t_mgraphics* x)
     x->surface = nullptr;
 }
 
-t_max_err mgraphics_setsize(t_mgraphics* x, void*, long argc, t_atom* argv)
+t_kiv_err mgraphics_setsize(t_mgraphics* x, void*, long argc, t_atom* argv)
 {
     if (argc < 2 || !argv)
         return -1;
@@ -916,7 +916,7 @@ void pattern_add_color_stop_rgba(t_mgraphics_pattern* x, t_symbol*, long argc, t
     jgraphics_pattern_add_color_stop_rgba(x->pattern, v[0], v[1], v[2], v[3], v[4]);
 }
 
-t_max_err pattern_get_type(t_mgraphics_pattern* x, t_symbol*, long, t_atom*, t_atom* rv)
+t_kiv_err pattern_get_type(t_mgraphics_pattern* x, t_symbol*, long, t_atom*, t_atom* rv)
 {
     if (!rv)
         return -1;
@@ -934,7 +934,7 @@ void pattern_set_extend(t_mgraphics_pattern* x, t_symbol*, long argc, t_atom* ar
     jgraphics_pattern_set_extend(x->pattern, extend);
 }
 
-t_max_err pattern_get_extend(t_mgraphics_pattern* x, t_symbol*, long, t_atom*, t_atom* rv)
+t_kiv_err pattern_get_extend(t_mgraphics_pattern* x, t_symbol*, long, t_atom*, t_atom* rv)
 {
     if (!rv)
         return -1;
@@ -951,7 +951,7 @@ void pattern_set_matrix(t_mgraphics_pattern* x, t_symbol*, long argc, t_atom* ar
     jgraphics_pattern_set_matrix(x->pattern, &m);
 }
 
-t_max_err pattern_get_matrix(t_mgraphics_pattern* x, t_symbol*, long, t_atom*, t_atom* rv)
+t_kiv_err pattern_get_matrix(t_mgraphics_pattern* x, t_symbol*, long, t_atom*, t_atom* rv)
 {
     // An empty wrapper answers the identity.
     t_jmatrix m;
@@ -1051,7 +1051,7 @@ void* mgraphics_svg_new(t_symbol*, long argc, t_atom* argv)
     return x;
 }
 
-t_max_err svg_getsize(t_mgraphics_svg* x, void*, long* ac, t_atom** av)
+t_kiv_err svg_getsize(t_mgraphics_svg* x, void*, long* ac, t_atom** av)
 {
     char alloc = 0;
     if (!ac || !av || atom_alloc_array(2, ac, av, &alloc))
@@ -1306,7 +1306,7 @@ extern "C" void mgraphics_convert_absolute_to_scale(t_object* x, double* v)
 }
 
 // The answer of a getter that gives numbers: an atom array of floats.
-t_max_err graphics_answer_floats(t_atom* rv, long n, const double* v)
+t_kiv_err graphics_answer_floats(t_atom* rv, long n, const double* v)
 {
     if (!rv)
         return 0;

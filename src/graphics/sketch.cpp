@@ -155,7 +155,7 @@ void sketch_rebuild(t_sketch* x)
 
 // ---- attributes ----
 
-t_max_err sketch_setsize(t_sketch* x, void*, long ac, t_atom* av)
+t_kiv_err sketch_setsize(t_sketch* x, void*, long ac, t_atom* av)
 {
     if (ac < 1 || !av)
         return 0;
@@ -166,15 +166,15 @@ t_max_err sketch_setsize(t_sketch* x, void*, long ac, t_atom* av)
     return 0;
 }
 
-t_max_err sketch_getfsaa(t_sketch* x, void*, long* ac, t_atom** av)
+t_kiv_err sketch_getfsaa(t_sketch* x, void*, long* ac, t_atom** av)
 {
-    if (t_max_err err = atom_alloc_array(1, ac, av, nullptr))
+    if (t_kiv_err err = atom_alloc_array(1, ac, av, nullptr))
         return err;
     atom_setlong(*av, sketch_supersampled(x) ? 1 : 0);
     return 0;
 }
 
-t_max_err sketch_setfsaa(t_sketch* x, void*, long ac, t_atom* av)
+t_kiv_err sketch_setfsaa(t_sketch* x, void*, long ac, t_atom* av)
 {
     if (ac < 1 || !av)
         return 0;
@@ -184,7 +184,7 @@ t_max_err sketch_setfsaa(t_sketch* x, void*, long ac, t_atom* av)
     return 0;
 }
 
-t_max_err sketch_setflag(t_sketch* x, long* field, long ac, t_atom* av)
+t_kiv_err sketch_setflag(t_sketch* x, long* field, long ac, t_atom* av)
 {
     if (ac < 1 || !av)
         return 0;
@@ -193,17 +193,17 @@ t_max_err sketch_setflag(t_sketch* x, long* field, long ac, t_atom* av)
     return 0;
 }
 
-t_max_err sketch_setdepthbuffer(t_sketch* x, void*, long ac, t_atom* av)
+t_kiv_err sketch_setdepthbuffer(t_sketch* x, void*, long ac, t_atom* av)
 {
     return sketch_setflag(x, &x->depthbuffer, ac, av);
 }
 
-t_max_err sketch_setquality(t_sketch* x, void*, long ac, t_atom* av)
+t_kiv_err sketch_setquality(t_sketch* x, void*, long ac, t_atom* av)
 {
     return sketch_setflag(x, &x->quality, ac, av);
 }
 
-t_max_err sketch_setdefaultmode(t_sketch* x, void*, long ac, t_atom* av)
+t_kiv_err sketch_setdefaultmode(t_sketch* x, void*, long ac, t_atom* av)
 {
     if (ac < 1 || !av)
         return 0;
@@ -239,7 +239,7 @@ void sketch_setcontext(t_sketch* x, t_symbol*, long, t_atom*) { sketch_setcontex
 
 void sketch_restorecontext(t_sketch*, t_symbol*, long, t_atom*) {}
 
-t_max_err sketch_worldtoscreen(t_sketch* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
+t_kiv_err sketch_worldtoscreen(t_sketch* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
 {
     const double in[3] = {sketch_argfloat(ac, av, 0, 0.f), sketch_argfloat(ac, av, 1, 0.f),
                           sketch_argfloat(ac, av, 2, 0.f)};
@@ -249,7 +249,7 @@ t_max_err sketch_worldtoscreen(t_sketch* x, t_symbol*, long ac, t_atom* av, t_at
     return err;
 }
 
-t_max_err sketch_screentoworld(t_sketch* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
+t_kiv_err sketch_screentoworld(t_sketch* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
 {
     const double origin[3] = {0., 0., 0.};
     double screen[3];
@@ -263,7 +263,7 @@ t_max_err sketch_screentoworld(t_sketch* x, t_symbol*, long ac, t_atom* av, t_at
     return err;
 }
 
-t_max_err sketch_depthatpixel(t_sketch* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
+t_kiv_err sketch_depthatpixel(t_sketch* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
 {
     double px = std::clamp((double)sketch_argfloat(ac, av, 0, 0.f), -1e9, 1e9);
     double py = std::clamp((double)sketch_argfloat(ac, av, 1, 0.f), -1e9, 1e9);
@@ -285,7 +285,7 @@ t_max_err sketch_depthatpixel(t_sketch* x, t_symbol*, long ac, t_atom* av, t_ato
     return 0;
 }
 
-t_max_err sketch_getpixel(t_sketch* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
+t_kiv_err sketch_getpixel(t_sketch* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
 {
     const long px = sketch_argcoord(ac, av, 0, 0), py = sketch_argcoord(ac, av, 1, 0);
     double out[4] = {0., 0., 0., 1.};

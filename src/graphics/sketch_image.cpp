@@ -247,7 +247,7 @@ void image_free(t_sketch_image* x)
     x->image = nullptr;
 }
 
-t_max_err image_setsize(t_sketch_image* x, void*, long ac, t_atom* av)
+t_kiv_err image_setsize(t_sketch_image* x, void*, long ac, t_atom* av)
 {
     if (ac < 1 || !av)
         return 0;
@@ -269,7 +269,7 @@ void image_setpixel(ARGS)
                                       sketch_argfloat(ac, av, 5, 1.f));
 }
 
-t_max_err image_getpixel(t_sketch_image* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
+t_kiv_err image_getpixel(t_sketch_image* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
 {
     float c[4] = {0.f, 0.f, 0.f, 1.f};
     if (sketch_native_image_getpixelfloat(x->image, sketch_argcoord(ac, av, 0, 0),

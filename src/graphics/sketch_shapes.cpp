@@ -587,7 +587,7 @@ void sketch_text(t_sketch* x, t_symbol*, long ac, t_atom* av)
     }
 }
 
-t_max_err sketch_gettextinfo(t_sketch* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
+t_kiv_err sketch_gettextinfo(t_sketch* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
 {
     t_symbol* s = sketch_argsym(ac, av, 0);
     double w = 0., h = 0.;

@@ -95,7 +95,7 @@ extern "C" KIV_API long jtextlayout_getnumchars(t_jtextlayout* layout)
     return layout ? layout->glyphs.getNumGlyphs() : 0;
 }
 
-extern "C" KIV_API t_max_err jtextlayout_getchar(t_jtextlayout* layout, long index, long* character)
+extern "C" KIV_API t_kiv_err jtextlayout_getchar(t_jtextlayout* layout, long index, long* character)
 {
     if (!layout || !character)
         return -1;
@@ -105,7 +105,7 @@ extern "C" KIV_API t_max_err jtextlayout_getchar(t_jtextlayout* layout, long ind
     return 0;
 }
 
-extern "C" KIV_API t_max_err jtextlayout_getcharbox(t_jtextlayout* layout, long index, t_rect* rect)
+extern "C" KIV_API t_kiv_err jtextlayout_getcharbox(t_jtextlayout* layout, long index, t_rect* rect)
 {
     if (!layout || !rect)
         return -1;
@@ -119,7 +119,7 @@ extern "C" KIV_API t_max_err jtextlayout_getcharbox(t_jtextlayout* layout, long 
     return 0;
 }
 
-extern "C" KIV_API t_max_err jtextlayout_measuretext(t_jtextlayout* layout, long start, long count,
+extern "C" KIV_API t_kiv_err jtextlayout_measuretext(t_jtextlayout* layout, long start, long count,
                                                      long includewhitespace, double* width,
                                                      double* height, long* numlines)
 {

@@ -365,7 +365,7 @@ extern "C" long copyatoms(long count, const t_atom* src, long* capacity, t_atom*
     return 0;
 }
 
-extern "C" KIV_API t_max_err atom_alloc_array(long count, long* capacity, t_atom** array,
+extern "C" KIV_API t_kiv_err atom_alloc_array(long count, long* capacity, t_atom** array,
                                               char* allocated)
 {
     if (!capacity || !array || count < 0)
@@ -389,7 +389,7 @@ extern "C" KIV_API t_max_err atom_alloc_array(long count, long* capacity, t_atom
     return 0;
 }
 
-extern "C" KIV_API t_max_err atom_alloc(long* capacity, t_atom** array, char* allocated)
+extern "C" KIV_API t_kiv_err atom_alloc(long* capacity, t_atom** array, char* allocated)
 {
     if (!capacity || !array)
         return -2;

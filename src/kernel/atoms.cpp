@@ -38,7 +38,7 @@ long atom_isobjectofclass(const t_atom* a, t_symbol* name)
 
 }  // namespace
 
-extern "C" KIV_API t_max_err atom_setlong(t_atom* a, t_atom_long value)
+extern "C" KIV_API t_kiv_err atom_setlong(t_atom* a, t_atom_long value)
 {
     if (!a)
         return -2;
@@ -47,7 +47,7 @@ extern "C" KIV_API t_max_err atom_setlong(t_atom* a, t_atom_long value)
     return 0;
 }
 
-extern "C" KIV_API t_max_err atom_setfloat(t_atom* a, double value)
+extern "C" KIV_API t_kiv_err atom_setfloat(t_atom* a, double value)
 {
     if (!a)
         return -2;
@@ -56,7 +56,7 @@ extern "C" KIV_API t_max_err atom_setfloat(t_atom* a, double value)
     return 0;
 }
 
-extern "C" KIV_API t_max_err atom_setsym(t_atom* a, t_symbol* s)
+extern "C" KIV_API t_kiv_err atom_setsym(t_atom* a, t_symbol* s)
 {
     if (!a)
         return -2;
@@ -65,7 +65,7 @@ extern "C" KIV_API t_max_err atom_setsym(t_atom* a, t_symbol* s)
     return 0;
 }
 
-extern "C" KIV_API t_max_err atom_setobj(t_atom* a, void* o)
+extern "C" KIV_API t_kiv_err atom_setobj(t_atom* a, void* o)
 {
     if (!a)
         return -2;
@@ -179,7 +179,7 @@ bool atom_arg_ok(const void* out, long index, long count, const t_atom* atoms)
 
 }  // namespace
 
-extern "C" KIV_API t_max_err atom_arg_getlong(t_atom_long* out, long index, long count, const t_atom* atoms)
+extern "C" KIV_API t_kiv_err atom_arg_getlong(t_atom_long* out, long index, long count, const t_atom* atoms)
 {
     if (!atom_arg_ok(out, index, count, atoms))
         return -1;
@@ -187,7 +187,7 @@ extern "C" KIV_API t_max_err atom_arg_getlong(t_atom_long* out, long index, long
     return 0;
 }
 
-extern "C" KIV_API t_max_err atom_arg_getdouble(double* out, long index, long count, const t_atom* atoms)
+extern "C" KIV_API t_kiv_err atom_arg_getdouble(double* out, long index, long count, const t_atom* atoms)
 {
     if (!atom_arg_ok(out, index, count, atoms))
         return -1;
@@ -195,7 +195,7 @@ extern "C" KIV_API t_max_err atom_arg_getdouble(double* out, long index, long co
     return 0;
 }
 
-extern "C" KIV_API t_max_err atom_arg_getfloat(float* out, long index, long count, const t_atom* atoms)
+extern "C" KIV_API t_kiv_err atom_arg_getfloat(float* out, long index, long count, const t_atom* atoms)
 {
     if (!atom_arg_ok(out, index, count, atoms))
         return -1;
@@ -203,7 +203,7 @@ extern "C" KIV_API t_max_err atom_arg_getfloat(float* out, long index, long coun
     return 0;
 }
 
-extern "C" KIV_API t_max_err atom_arg_getsym(t_symbol** out, long index, long count, const t_atom* atoms)
+extern "C" KIV_API t_kiv_err atom_arg_getsym(t_symbol** out, long index, long count, const t_atom* atoms)
 {
     if (!atom_arg_ok(out, index, count, atoms))
         return -1;

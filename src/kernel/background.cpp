@@ -272,7 +272,7 @@ extern "C" void backgroundtask_terminate(void)
 
 // ---- requests ----
 
-extern "C" KIV_API t_max_err backgroundtask_execute(t_object* obj, t_atom_long arg,
+extern "C" KIV_API t_kiv_err backgroundtask_execute(t_object* obj, t_atom_long arg,
                                                     t_backgroundtask_fn task,
                                                     t_backgroundtask_fn completion,
                                                     t_backgroundtask** request, long flags)
@@ -309,7 +309,7 @@ extern "C" KIV_API t_max_err backgroundtask_execute(t_object* obj, t_atom_long a
     return 0;
 }
 
-extern "C" KIV_API t_max_err backgroundtask_execute_method(t_object* obj, t_symbol* sel, long ac,
+extern "C" KIV_API t_kiv_err backgroundtask_execute_method(t_object* obj, t_symbol* sel, long ac,
                                                            t_atom* av, t_object* cbobj,
                                                            t_symbol* cbsel, long cbac,
                                                            t_atom* cbav,
@@ -334,14 +334,14 @@ extern "C" KIV_API t_max_err backgroundtask_execute_method(t_object* obj, t_symb
         backgroundtask_method_caller_free(mc);
         return -1;
     }
-    t_max_err err = backgroundtask_execute((t_object*)mc, 0, backgroundtask_method_caller_task,
+    t_kiv_err err = backgroundtask_execute((t_object*)mc, 0, backgroundtask_method_caller_task,
                                            backgroundtask_method_caller_complete, request, flags);
     if (err)
         backgroundtask_method_caller_free(mc);
     return err;
 }
 
-extern "C" KIV_API t_max_err backgroundtask_join(t_backgroundtask* request)
+extern "C" KIV_API t_kiv_err backgroundtask_join(t_backgroundtask* request)
 {
     if (!s_backgroundtask_initialised.load())
         return 0;
@@ -357,7 +357,7 @@ extern "C" KIV_API t_max_err backgroundtask_join(t_backgroundtask* request)
     }
 }
 
-extern "C" KIV_API t_max_err backgroundtask_cancel(t_backgroundtask* request)
+extern "C" KIV_API t_kiv_err backgroundtask_cancel(t_backgroundtask* request)
 {
     if (!s_backgroundtask_initialised.load())
         return 0;

@@ -137,7 +137,7 @@ extern "C" KIV_API void finder_getclasses(t_symbol* category, long* count, t_sym
     }
 }
 
-extern "C" KIV_API t_max_err finder_getcategories_forclassname(t_symbol* classname, long* count,
+extern "C" KIV_API t_kiv_err finder_getcategories_forclassname(t_symbol* classname, long* count,
                                                                t_symbol*** categories)
 {
     if (!count || !categories)

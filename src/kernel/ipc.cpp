@@ -40,7 +40,7 @@ sem_t* as_sem(t_syssem s) { return (sem_t*)s; }
 
 // ---- semaphores ----
 
-extern "C" t_max_err syssem_new(t_syssem* sem, const char* name, long create, long, long value)
+extern "C" t_kiv_err syssem_new(t_syssem* sem, const char* name, long create, long, long value)
 {
     if (!sem || !name)
         return -1;
@@ -63,17 +63,17 @@ extern "C" t_max_err syssem_new(t_syssem* sem, const char* name, long create, lo
     return 0;
 }
 
-extern "C" KIV_API t_max_err syssem_create(t_syssem* sem, const char* name, long, long value)
+extern "C" KIV_API t_kiv_err syssem_create(t_syssem* sem, const char* name, long, long value)
 {
     return syssem_new(sem, name, 1, 0, value);
 }
 
-extern "C" KIV_API t_max_err syssem_open(t_syssem* sem, const char* name, long)
+extern "C" KIV_API t_kiv_err syssem_open(t_syssem* sem, const char* name, long)
 {
     return syssem_new(sem, name, 0, 0, 0);
 }
 
-extern "C" KIV_API t_max_err syssem_wait(t_syssem sem)
+extern "C" KIV_API t_kiv_err syssem_wait(t_syssem sem)
 {
     if (!sem)
         return -1;
@@ -84,17 +84,17 @@ extern "C" KIV_API t_max_err syssem_wait(t_syssem sem)
     return r ? -1 : 0;
 }
 
-extern "C" KIV_API t_max_err syssem_trywait(t_syssem sem)
+extern "C" KIV_API t_kiv_err syssem_trywait(t_syssem sem)
 {
     return sem && sem_trywait(as_sem(sem)) == 0 ? 0 : -1;
 }
 
-extern "C" KIV_API t_max_err syssem_post(t_syssem sem)
+extern "C" KIV_API t_kiv_err syssem_post(t_syssem sem)
 {
     return sem && sem_post(as_sem(sem)) == 0 ? 0 : -1;
 }
 
-extern "C" KIV_API t_max_err syssem_close(t_syssem sem)
+extern "C" KIV_API t_kiv_err syssem_close(t_syssem sem)
 {
     if (!sem)
         return 0;
@@ -103,7 +103,7 @@ extern "C" KIV_API t_max_err syssem_close(t_syssem sem)
 
 // ---- shared memory ----
 
-extern "C" KIV_API t_max_err sysshmem_alloc(t_sysshmem* region, const char* name, long size,
+extern "C" KIV_API t_kiv_err sysshmem_alloc(t_sysshmem* region, const char* name, long size,
                                             long flags)
 {
     if (!region || !name)
@@ -154,7 +154,7 @@ extern "C" KIV_API t_max_err sysshmem_alloc(t_sysshmem* region, const char* name
     return 0;
 }
 
-extern "C" KIV_API t_max_err sysshmem_open(t_sysshmem* region, const char* name, long flags)
+extern "C" KIV_API t_kiv_err sysshmem_open(t_sysshmem* region, const char* name, long flags)
 {
     return sysshmem_alloc(region, name, 0, flags);
 }
@@ -166,7 +166,7 @@ extern "C" KIV_API unsigned long sysshmem_getsize(t_sysshmem region)
 
 extern "C" KIV_API void* sysshmem_getptr(t_sysshmem region) { return region ? region->ptr : nullptr; }
 
-extern "C" KIV_API t_max_err sysshmem_close(t_sysshmem region)
+extern "C" KIV_API t_kiv_err sysshmem_close(t_sysshmem region)
 {
     if (!region)
         return -1;

@@ -19,7 +19,7 @@ t_dll* first_connection_to(t_outlet* o, t_object* receiver)
 
 }  // namespace
 
-extern "C" t_max_err dll_addentry(t_dll* x, long flags, t_symbol* key, t_object* monitor)
+extern "C" t_kiv_err dll_addentry(t_dll* x, long flags, t_symbol* key, t_object* monitor)
 {
     if (!x)
         return -1;
@@ -51,7 +51,7 @@ extern "C" KIV_API void* outlet_addmonitor(t_outlet* o, t_object* monitor, t_obj
     t_dll* d = first_connection_to(o, receiver);
     if (!d)
         return monitor;
-    t_max_err err = dll_addentry(d, flags, key, monitor);
+    t_kiv_err err = dll_addentry(d, flags, key, monitor);
     // A flagged connection is no longer one the senders may call directly.
     outlet_keep_lonely(o);
     return (void*)(intptr_t)err;

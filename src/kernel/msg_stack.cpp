@@ -168,7 +168,7 @@ t_object* node_getsrc(t_msg_stack_node* x) { return x->sender; }
 t_object* node_getdst(t_msg_stack_node* x) { return x->receiver; }
 
 // Getters fill one atom, in the caller's room when given, else a new one.
-t_max_err one_atom(long* ac, t_atom** av)
+t_kiv_err one_atom(long* ac, t_atom** av)
 {
     if (!ac || !av)
         return -2;
@@ -185,9 +185,9 @@ t_max_err one_atom(long* ac, t_atom** av)
     return 0;
 }
 
-t_max_err get_symbol(long* ac, t_atom** av, t_symbol* s)
+t_kiv_err get_symbol(long* ac, t_atom** av, t_symbol* s)
 {
-    if (t_max_err err = one_atom(ac, av))
+    if (t_kiv_err err = one_atom(ac, av))
         return err;
     atom_setsym(*av, s);
     return 0;
@@ -198,30 +198,30 @@ t_symbol* classname_or_none(t_object* x)
     return is_object(x) ? object_classname(x) : syms().none;
 }
 
-t_max_err node_get_classsym(t_msg_stack_node* x, t_object*, long* ac, t_atom** av)
+t_kiv_err node_get_classsym(t_msg_stack_node* x, t_object*, long* ac, t_atom** av)
 {
     return get_symbol(ac, av, classname_or_none(x->receiver));
 }
 
-t_max_err node_get_messagesym(t_msg_stack_node* x, t_object*, long* ac, t_atom** av)
+t_kiv_err node_get_messagesym(t_msg_stack_node* x, t_object*, long* ac, t_atom** av)
 {
     return get_symbol(ac, av, x->selector ? x->selector : syms().empty);
 }
 
-t_max_err node_get_senderclasssym(t_msg_stack_node* x, t_object*, long* ac, t_atom** av)
+t_kiv_err node_get_senderclasssym(t_msg_stack_node* x, t_object*, long* ac, t_atom** av)
 {
     return get_symbol(ac, av, classname_or_none(x->sender));
 }
 
-t_max_err node_get_patchersym(t_msg_stack_node* x, t_object*, long* ac, t_atom** av)
+t_kiv_err node_get_patchersym(t_msg_stack_node* x, t_object*, long* ac, t_atom** av)
 {
     t_symbol* name = attr_symbol(patcher_of(x->receiver), syms().name);
     return get_symbol(ac, av, name ? name : syms().none);
 }
 
-t_max_err node_get_breakpoint(t_msg_stack_node* x, t_object*, long* ac, t_atom** av)
+t_kiv_err node_get_breakpoint(t_msg_stack_node* x, t_object*, long* ac, t_atom** av)
 {
-    if (t_max_err err = one_atom(ac, av))
+    if (t_kiv_err err = one_atom(ac, av))
         return err;
     if (x->breakpoint)
         atom_setlong(*av, x->breakpoint);
@@ -230,7 +230,7 @@ t_max_err node_get_breakpoint(t_msg_stack_node* x, t_object*, long* ac, t_atom**
     return 0;
 }
 
-t_max_err node_get_arguments(t_msg_stack_node* x, t_object*, long* ac, t_atom** av)
+t_kiv_err node_get_arguments(t_msg_stack_node* x, t_object*, long* ac, t_atom** av)
 {
     if (!ac || !av)
         return -2;
@@ -254,7 +254,7 @@ t_max_err node_get_arguments(t_msg_stack_node* x, t_object*, long* ac, t_atom** 
 
 // The records describe messages already sent: nothing may rewrite them, and
 // without a setter of its own an offset attribute would get the default one.
-t_max_err node_set_refused(t_msg_stack_node*, t_object*, long, t_atom*) { return -1; }
+t_kiv_err node_set_refused(t_msg_stack_node*, t_object*, long, t_atom*) { return -1; }
 
 void node_addattr(t_class* c, const char* name, const char* type, method getter, const char* label)
 {

@@ -139,7 +139,7 @@ long msg_stack_contains_object(t_object* x);
 // ---- connection monitors (the senders call dll_notify with the key
 // `monitor` for a connection whose flags have DLL_FLAG_MONITORS) ----
 
-t_max_err dll_addentry(t_dll* x, long flags, t_symbol* key, t_object* monitor);
+t_kiv_err dll_addentry(t_dll* x, long flags, t_symbol* key, t_object* monitor);
 void dll_removeentry(t_dll* x, long flags, t_symbol* key);
 void dll_notify(t_dll* x, t_symbol* key, t_symbol* s, long ac, t_atom* av);
 

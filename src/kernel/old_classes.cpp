@@ -429,7 +429,7 @@ extern "C" short install_loadingpath(void)
     return s_util_kiv_install ? s_util_kiv_install->path : 0;
 }
 
-extern "C" t_max_err box_class_register(t_class* c)
+extern "C" t_kiv_err box_class_register(t_class* c)
 {
     if (!c)
         return -2;

@@ -20,7 +20,7 @@ void check_alias(const char* filename, const char* classname);
 method c_install(t_messlist** ident);
 void class_setnoinlet(t_class* c);
 short install_loadingpath(void);
-t_max_err box_class_register(t_class* c);
+t_kiv_err box_class_register(t_class* c);
 
 // Defines the class on first use (setupfn calls c_new and c_addmess), then
 // allocates an instance.

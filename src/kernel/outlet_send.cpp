@@ -451,7 +451,7 @@ namespace {
 // send record.
 template <typename V>
 __attribute__((noinline)) void* outlet_value_full(t_send_record* r, t_outlet* x, t_symbol* sel,
-                                                  V n, t_max_err (*atom_set)(t_atom*, V))
+                                                  V n, t_kiv_err (*atom_set)(t_atom*, V))
 {
     // The debugger records the value; the atom is built only when it looks.
     t_atom a;
@@ -504,7 +504,7 @@ inline __attribute__((always_inline)) void value_call(t_dll* d, bool typed, t_sy
 }
 
 // The walk of the short road over more than one connection, or a flagged one.
-template <typename V, t_symbol* send_symbols::*Sel, t_max_err (*AtomSet)(t_atom*, V)>
+template <typename V, t_symbol* send_symbols::*Sel, t_kiv_err (*AtomSet)(t_atom*, V)>
 __attribute__((noinline)) void value_walk(t_outlet* x, t_dll* d, bool typed, V n)
 {
     t_symbol* const sel = s_syms.*Sel;
@@ -532,7 +532,7 @@ __attribute__((noinline)) void value_walk(t_outlet* x, t_dll* d, bool typed, V n
 // method scan, the walk over several or flagged connections. For the common
 // outlet of one plain connection nothing is kept across the receiver's call;
 // the walk's stop test after it would have nothing left to stop.
-template <typename V, t_symbol* send_symbols::*Sel, t_max_err (*AtomSet)(t_atom*, V)>
+template <typename V, t_symbol* send_symbols::*Sel, t_kiv_err (*AtomSet)(t_atom*, V)>
 __attribute__((noinline)) void* value_deliver_rest(t_outlet* x, V n)
 {
     const bool typed = x->o_type == s_syms.*Sel;
@@ -555,7 +555,7 @@ __attribute__((noinline)) void* value_deliver_rest(t_outlet* x, V n)
 // whole. Every case but the untyped outlet's one plain connection is a jump
 // away, so this path is the straight line through the function and ends in
 // its own return.
-template <typename V, t_symbol* send_symbols::*Sel, t_max_err (*AtomSet)(t_atom*, V)>
+template <typename V, t_symbol* send_symbols::*Sel, t_kiv_err (*AtomSet)(t_atom*, V)>
 inline __attribute__((always_inline)) void* value_deliver(t_outlet* x, V n)
 {
     t_dll* d = x->o_connections;
@@ -581,7 +581,7 @@ inline __attribute__((always_inline)) void* value_deliver(t_outlet* x, V n)
 
 // The outermost send takes the record and settles what waited for it; a
 // send inside a connection walk (outlet_walk_begin) only delivers.
-template <typename V, t_symbol* send_symbols::*Sel, t_max_err (*AtomSet)(t_atom*, V)>
+template <typename V, t_symbol* send_symbols::*Sel, t_kiv_err (*AtomSet)(t_atom*, V)>
 __attribute__((noinline)) void* value_unmarked(t_send_record* r, t_outlet* x, V n)
 {
     if (r->walks)
@@ -599,7 +599,7 @@ __attribute__((noinline)) void* value_unmarked(t_send_record* r, t_outlet* x, V 
 // after it.
 // A null outlet, the thread's first send, which measures its stack, or any
 // other way off the short road.
-template <typename V, t_symbol* send_symbols::*Sel, t_max_err (*AtomSet)(t_atom*, V)>
+template <typename V, t_symbol* send_symbols::*Sel, t_kiv_err (*AtomSet)(t_atom*, V)>
 __attribute__((noinline)) void* value_first(t_outlet* x, V n)
 {
     t_send_record* r = x ? send_record_get() : nullptr;
@@ -612,7 +612,7 @@ __attribute__((noinline)) void* value_first(t_outlet* x, V n)
 // register and needs no frame of its own beyond the call's. Each test is its
 // own branch: folding them into one value would cost more instructions than
 // the branches, which are always predicted.
-template <typename V, t_symbol* send_symbols::*Sel, t_max_err (*AtomSet)(t_atom*, V)>
+template <typename V, t_symbol* send_symbols::*Sel, t_kiv_err (*AtomSet)(t_atom*, V)>
 inline __attribute__((always_inline)) void* outlet_value(void* o, V n)
 {
     t_outlet* x = (t_outlet*)o;

@@ -308,11 +308,11 @@ void sysparallel_task_freemethod(t_sysparallel_task* x)
 // The times are doubles but are declared long: convert instead of letting
 // the offset accessors read the double's bits as an integer.
 template <typename T, double T::*field>
-t_max_err time_get(T* x, t_object*, long* ac, t_atom** av)
+t_kiv_err time_get(T* x, t_object*, long* ac, t_atom** av)
 {
     if (!x || !ac || !av)
         return -2;
-    if (t_max_err err = atom_alloc_array(1, ac, av, nullptr))
+    if (t_kiv_err err = atom_alloc_array(1, ac, av, nullptr))
         return err;
     atom_setlong(*av, (t_atom_long)(x->*field));
     *ac = 1;
@@ -320,7 +320,7 @@ t_max_err time_get(T* x, t_object*, long* ac, t_atom** av)
 }
 
 template <typename T, double T::*field>
-t_max_err time_set(T* x, t_object*, long ac, t_atom* av)
+t_kiv_err time_set(T* x, t_object*, long ac, t_atom* av)
 {
     if (!x || ac <= 0 || !av)
         return -2;
@@ -512,7 +512,7 @@ extern "C" KIV_API long sysparallel_task_execute(t_sysparallel_task* x)
     return 0;
 }
 
-extern "C" KIV_API t_max_err sysparallel_task_workercount(t_sysparallel_task* x, long workercount)
+extern "C" KIV_API t_kiv_err sysparallel_task_workercount(t_sysparallel_task* x, long workercount)
 {
     if (!x)
         return -1;
@@ -543,7 +543,7 @@ extern "C" KIV_API void sysparallel_task_workerproc(t_sysparallel_task* x, metho
             x->workers[i]->workerproc = workerproc;
 }
 
-extern "C" KIV_API t_max_err sysparallel_task_cancel(t_sysparallel_task* x)
+extern "C" KIV_API t_kiv_err sysparallel_task_cancel(t_sysparallel_task* x)
 {
     if (!x)
         return -1;

@@ -359,7 +359,7 @@ extern "C" KIV_API long sysprocess_getid(const char* bundlepath)
     return found;
 }
 
-extern "C" KIV_API t_max_err sysprocess_getpath(long pid, char** path)
+extern "C" KIV_API t_kiv_err sysprocess_getpath(long pid, char** path)
 {
     std::string exe;
     if (!path || pid <= 0 || !exe_path(pid, &exe))
@@ -375,7 +375,7 @@ extern "C" KIV_API t_max_err sysprocess_getpath(long pid, char** path)
 
 extern "C" KIV_API long sysprocess_getcurrentid(void) { return (long)getpid(); }
 
-extern "C" KIV_API t_max_err sysprocess_activate(long pid)
+extern "C" KIV_API t_kiv_err sysprocess_activate(long pid)
 {
     // Without a process manager there is no front process to change:
     // what is left is the answer whether the process is there.

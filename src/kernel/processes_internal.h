@@ -17,6 +17,6 @@ void sysprocesswatcher_free(t_object* watcher);
 short getpsnfsref(long psn, t_fsref* ref);
 // Opens (create 0) or makes afresh (create 1, with the initial value) the
 // semaphore of a name: 0, or -1.
-t_max_err syssem_new(t_syssem* sem, const char* name, long create, long unused, long value);
+t_kiv_err syssem_new(t_syssem* sem, const char* name, long create, long unused, long value);
 
 }  // extern "C"

@@ -89,7 +89,7 @@ void scheduler_tickmainthread(void);
 // Bit 0: skip the thread's stack-limit set-up; bit 1: take neither region.
 void scheduler_run_flags(t_object* sched, long flags, double until);
 void scheduler_purgeclocks(t_object* sched, t_object* owner);
-t_max_err scheduler_chaintoglobal(t_object* sched, long flag);
+t_kiv_err scheduler_chaintoglobal(t_object* sched, long flag);
 long scheduler_any_threads_possible(void);
 long scheduler_allchainedtoglobal(void);
 void scheduler_free(t_object* sched);

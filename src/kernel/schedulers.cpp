@@ -31,16 +31,16 @@ thread_local t_scheduler* s_current = nullptr;
 std::atomic<int32_t> s_scheduler_count{0};
 std::atomic<int32_t> s_chained_count{0};
 
-t_max_err scheduler_chaintoglobal_set(t_scheduler* x, void*, long ac, t_atom* av)
+t_kiv_err scheduler_chaintoglobal_set(t_scheduler* x, void*, long ac, t_atom* av)
 {
     if (ac < 1 || !av)
         return -1;
     return scheduler_chaintoglobal((t_object*)x, atom_getlong(av) ? 1 : 0);
 }
 
-t_max_err scheduler_chaintoglobal_get(t_scheduler* x, void*, long* ac, t_atom** av)
+t_kiv_err scheduler_chaintoglobal_get(t_scheduler* x, void*, long* ac, t_atom** av)
 {
-    if (t_max_err err = atom_alloc_array(1, ac, av, nullptr))
+    if (t_kiv_err err = atom_alloc_array(1, ac, av, nullptr))
         return err;
     atom_setlong(*av, x->s_chained.load() ? 1 : 0);
     return 0;
@@ -447,7 +447,7 @@ extern "C" void scheduler_purgeclocks(t_object* sched, t_object* owner)
     critical_exit(s->s_clock_critical);
 }
 
-extern "C" t_max_err scheduler_chaintoglobal(t_object* sched, long flag)
+extern "C" t_kiv_err scheduler_chaintoglobal(t_object* sched, long flag)
 {
     t_scheduler* s = scheduler_valid(sched);
     if (!s)

@@ -224,7 +224,7 @@ void time_free(t_timeobject* t)
     t->tclock = nullptr;
 }
 
-t_max_err time_notify(t_timeobject* t, t_symbol*, t_symbol* msg, void* sender, void* data)
+t_kiv_err time_notify(t_timeobject* t, t_symbol*, t_symbol* msg, void* sender, void* data)
 {
     const TimeSymbols& s = syms();
     if (msg == s.attr_modified) {
@@ -250,7 +250,7 @@ t_timeobject* companion_of(t_object* owner, t_object* attr)
     return name ? time_getnamed(owner, name) : nullptr;
 }
 
-t_max_err time_attr_getvalue(t_object* owner, t_object* attr, long* ac, t_atom** av)
+t_kiv_err time_attr_getvalue(t_object* owner, t_object* attr, long* ac, t_atom** av)
 {
     t_timeobject* t = time_getnamed(owner, ((t_attr*)attr)->name);
     if (!t) {
@@ -263,7 +263,7 @@ t_max_err time_attr_getvalue(t_object* owner, t_object* attr, long* ac, t_atom**
     return 0;
 }
 
-t_max_err time_attr_setvalue(t_object* owner, t_object* attr, long ac, t_atom* av)
+t_kiv_err time_attr_setvalue(t_object* owner, t_object* attr, long ac, t_atom* av)
 {
     t_timeobject* t = time_getnamed(owner, ((t_attr*)attr)->name);
     if (!t)
@@ -276,16 +276,16 @@ t_max_err time_attr_setvalue(t_object* owner, t_object* attr, long ac, t_atom* a
     return 0;
 }
 
-t_max_err time_attr_getlookahead(t_object* owner, t_object* attr, long* ac, t_atom** av)
+t_kiv_err time_attr_getlookahead(t_object* owner, t_object* attr, long* ac, t_atom** av)
 {
-    if (t_max_err err = atom_alloc_array(1, ac, av, nullptr))
+    if (t_kiv_err err = atom_alloc_array(1, ac, av, nullptr))
         return err;
     t_timeobject* t = companion_of(owner, attr);
     atom_setfloat(*av, t ? -t->neglookahead : 0.0);
     return 0;
 }
 
-t_max_err time_attr_setlookahead(t_object* owner, t_object* attr, long ac, t_atom* av)
+t_kiv_err time_attr_setlookahead(t_object* owner, t_object* attr, long ac, t_atom* av)
 {
     t_timeobject* t = companion_of(owner, attr);
     if (!t || ac < 1 || !av)
@@ -298,16 +298,16 @@ t_max_err time_attr_setlookahead(t_object* owner, t_object* attr, long ac, t_ato
     return 0;
 }
 
-t_max_err time_attr_getdefer(t_object* owner, t_object* attr, long* ac, t_atom** av)
+t_kiv_err time_attr_getdefer(t_object* owner, t_object* attr, long* ac, t_atom** av)
 {
-    if (t_max_err err = atom_alloc_array(1, ac, av, nullptr))
+    if (t_kiv_err err = atom_alloc_array(1, ac, av, nullptr))
         return err;
     t_timeobject* t = companion_of(owner, attr);
     atom_setlong(*av, t ? t->defer : 0);
     return 0;
 }
 
-t_max_err time_attr_setdefer(t_object* owner, t_object* attr, long ac, t_atom* av)
+t_kiv_err time_attr_setdefer(t_object* owner, t_object* attr, long ac, t_atom* av)
 {
     t_timeobject* t = companion_of(owner, attr);
     if (!t || ac < 1 || !av)
@@ -318,16 +318,16 @@ t_max_err time_attr_setdefer(t_object* owner, t_object* attr, long ac, t_atom* a
     return 0;
 }
 
-t_max_err time_attr_geteventlist(t_object* owner, t_object* attr, long* ac, t_atom** av)
+t_kiv_err time_attr_geteventlist(t_object* owner, t_object* attr, long* ac, t_atom** av)
 {
-    if (t_max_err err = atom_alloc_array(1, ac, av, nullptr))
+    if (t_kiv_err err = atom_alloc_array(1, ac, av, nullptr))
         return err;
     t_timeobject* t = companion_of(owner, attr);
     atom_setsym(*av, t && t->eventlist ? t->eventlist : syms().empty);
     return 0;
 }
 
-t_max_err time_attr_seteventlist(t_object* owner, t_object* attr, long ac, t_atom* av)
+t_kiv_err time_attr_seteventlist(t_object* owner, t_object* attr, long ac, t_atom* av)
 {
     t_timeobject* t = companion_of(owner, attr);
     if (!t || ac < 1 || !av)
@@ -337,9 +337,9 @@ t_max_err time_attr_seteventlist(t_object* owner, t_object* attr, long ac, t_ato
     return 0;
 }
 
-t_max_err time_attr_gettransport(t_object* owner, t_object*, long* ac, t_atom** av)
+t_kiv_err time_attr_gettransport(t_object* owner, t_object*, long* ac, t_atom** av)
 {
-    if (t_max_err err = atom_alloc_array(1, ac, av, nullptr))
+    if (t_kiv_err err = atom_alloc_array(1, ac, av, nullptr))
         return err;
     t_itm_interface* iface = interface_of(owner);
     t_symbol* name = iface && iface->itm ? itm_getname(iface->itm) : syms().empty;
@@ -369,7 +369,7 @@ void move_timeobject(t_timeobject* t, TransportChange* change)
     }
 }
 
-t_max_err time_attr_settransport(t_object* owner, t_object*, long ac, t_atom* av)
+t_kiv_err time_attr_settransport(t_object* owner, t_object*, long ac, t_atom* av)
 {
     t_symbol* name = ac > 0 && av ? atom_getsym(av) : syms().empty;
     t_itm_interface* iface = interface_of(owner);

@@ -290,15 +290,15 @@ int itm_runperm(t_itm* x, double reference, t_itmclock** next)
 
 // ---- attributes ----
 
-t_max_err itm_attr_gettempo(t_itm* x, void*, long* ac, t_atom** av)
+t_kiv_err itm_attr_gettempo(t_itm* x, void*, long* ac, t_atom** av)
 {
-    if (t_max_err err = atom_alloc_array(1, ac, av, nullptr))
+    if (t_kiv_err err = atom_alloc_array(1, ac, av, nullptr))
         return err;
     atom_setfloat(*av, itm_gettempo(x));
     return 0;
 }
 
-t_max_err itm_attr_settempo(t_itm* x, void*, long ac, t_atom* av)
+t_kiv_err itm_attr_settempo(t_itm* x, void*, long ac, t_atom* av)
 {
     if (ac < 1 || !av)
         return -1;
@@ -320,20 +320,20 @@ t_max_err itm_attr_settempo(t_itm* x, void*, long ac, t_atom* av)
     return 0;
 }
 
-t_max_err itm_attr_getsr(t_itm* x, void*, long* ac, t_atom** av)
+t_kiv_err itm_attr_getsr(t_itm* x, void*, long* ac, t_atom** av)
 {
-    if (t_max_err err = atom_alloc_array(1, ac, av, nullptr))
+    if (t_kiv_err err = atom_alloc_array(1, ac, av, nullptr))
         return err;
     atom_setfloat(*av, itm_getsr(x));
     return 0;
 }
 
 // "sr" and "externalsync" are the source's to say.
-t_max_err itm_attr_refuse(t_itm*, void*, long, t_atom*) { return -1; }
+t_kiv_err itm_attr_refuse(t_itm*, void*, long, t_atom*) { return -1; }
 
-t_max_err itm_attr_getclocksource(t_itm* x, void*, long* ac, t_atom** av)
+t_kiv_err itm_attr_getclocksource(t_itm* x, void*, long* ac, t_atom** av)
 {
-    if (t_max_err err = atom_alloc_array(1, ac, av, nullptr))
+    if (t_kiv_err err = atom_alloc_array(1, ac, av, nullptr))
         return err;
     atom_setsym(*av, x->sourcename ? x->sourcename : syms().empty);
     return 0;
@@ -362,15 +362,15 @@ void itm_clocksource_assign(t_itm* x, t_symbol* name)
     itm_updaterates(x);
 }
 
-t_max_err itm_attr_setclocksource(t_itm* x, void*, long ac, t_atom* av)
+t_kiv_err itm_attr_setclocksource(t_itm* x, void*, long ac, t_atom* av)
 {
     itm_clocksource_assign(x, ac > 0 && av ? atom_getsym(av) : syms().empty);
     return 0;
 }
 
-t_max_err itm_attr_getexternalsync(t_itm* x, void*, long* ac, t_atom** av)
+t_kiv_err itm_attr_getexternalsync(t_itm* x, void*, long* ac, t_atom** av)
 {
-    if (t_max_err err = atom_alloc_array(1, ac, av, nullptr))
+    if (t_kiv_err err = atom_alloc_array(1, ac, av, nullptr))
         return err;
     atom_setlong(*av, is_internal(x->source) ? 0 : 1);
     return 0;
@@ -393,7 +393,7 @@ void itm_updatestate(t_itm* x, void* data)
     }
 }
 
-t_max_err itm_notify(t_itm* x, t_symbol*, t_symbol* msg, void*, void* data)
+t_kiv_err itm_notify(t_itm* x, t_symbol*, t_symbol* msg, void*, void* data)
 {
     t_object* current = scheduler_get();
     if (current != (t_object*)g_global_scheduler && current != x->sched)

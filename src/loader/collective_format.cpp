@@ -48,7 +48,7 @@ short write_bytes(t_xpcoll* x, const void* data, long count)
     if (!x || !x->c_fh)
         return -1;
     long n = count;
-    t_max_err err = sysfile_write(x->c_fh, &n, data);
+    t_kiv_err err = sysfile_write(x->c_fh, &n, data);
     if (err)
         return (short)err;
     return n == count ? 0 : -34;

@@ -123,7 +123,7 @@ short write_entry_file(t_filehandle src, const char* name, short folder, uint32_
     uint64_t written = 0;
     while (ok) {
         long count = (long)kChunk;
-        t_max_err err = sysfile_read(src, &count, buffer.data());
+        t_kiv_err err = sysfile_read(src, &count, buffer.data());
         if (count > 0) {
             const char* at = buffer.data();
             long left = count;

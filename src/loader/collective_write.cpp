@@ -284,7 +284,7 @@ extern "C" t_xpcentry* xpcoll_addfilehandle(t_xpcoll* x, const char* entryname, 
         return nullptr;
     }
     if (size > 0) {
-        t_max_err err = sysfile_spoolcopy(src, x->c_fh, size);
+        t_kiv_err err = sysfile_spoolcopy(src, x->c_fh, size);
         long end = 0;
         if (!err && (sysfile_getpos(x->c_fh, &end) || end != at + size))
             err = FILE_ERR_IO;
@@ -293,7 +293,7 @@ extern "C" t_xpcentry* xpcoll_addfilehandle(t_xpcoll* x, const char* entryname, 
             return nullptr;
         }
     }
-    if (t_max_err err = sysfile_seteof(x->c_fh, at + size)) {
+    if (t_kiv_err err = sysfile_seteof(x->c_fh, at + size)) {
         note_error(x, (short)err);
         return nullptr;
     }
@@ -319,7 +319,7 @@ extern "C" t_xpcentry* xpcoll_addhandle(t_xpcoll* x, t_handle h, const char* ent
         return nullptr;
     if (size > 0) {
         long n = size;
-        t_max_err err = sysfile_write(x->c_fh, &n, *h);
+        t_kiv_err err = sysfile_write(x->c_fh, &n, *h);
         if (err || n != size) {
             note_error(x, err ? (short)err : (short)FILE_ERR_DISKFULL);
             return nullptr;

@@ -178,7 +178,7 @@ void dependency_free(t_dependency* d)
 }
 
 // "sources": the caller's buffer when it is big enough, else a new one.
-t_max_err dependency_getsources(t_dependency* d, t_object*, long* ac, t_atom** av)
+t_kiv_err dependency_getsources(t_dependency* d, t_object*, long* ac, t_atom** av)
 {
     long n = d->d_sources ? (long)atomarray_getsize(d->d_sources) : 0;
     if (*ac && *av) {

@@ -116,7 +116,7 @@ extern "C" KIV_API void appbuilder_enabledatabase(short folder)
     static const char kText[] = "kiv db.enable 1;\n";
     long count = (long)strlen(kText);
     // An older, longer file is cut to the new text.
-    t_max_err err = sysfile_write(fh, &count, kText);
+    t_kiv_err err = sysfile_write(fh, &count, kText);
     if (!err)
         err = sysfile_seteof(fh, count);
     sysfile_close(fh);

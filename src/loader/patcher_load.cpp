@@ -284,7 +284,7 @@ extern "C" KIV_API t_object* jpatcher_load_namespace(const char* filename, short
             error(str_tr("can't load patcher: error %d opening %s"), (int)err, filename);
         } else {
             t_handle text = sysmem_newhandle(0);
-            t_max_err rerr = text ? sysfile_readtextfile(fh, text, 0, 0) : -1;
+            t_kiv_err rerr = text ? sysfile_readtextfile(fh, text, 0, 0) : -1;
             sysfile_close(fh);
             if (text && !rerr) {
                 long size = sysmem_handlesize(text);

@@ -29,7 +29,7 @@ enum { kParseAtoms = 1048576 };
 // ---- value arrays ----
 
 template <typename T, typename Set>
-t_max_err set_array(long ac, t_atom* av, long count, T* vals, Set set)
+t_kiv_err set_array(long ac, t_atom* av, long count, T* vals, Set set)
 {
     if (ac <= 0 || count <= 0 || !av || !vals)
         return 0;
@@ -40,7 +40,7 @@ t_max_err set_array(long ac, t_atom* av, long count, T* vals, Set set)
 }
 
 template <typename T, typename Get>
-t_max_err get_array(long ac, t_atom* av, long count, T* vals, Get get)
+t_kiv_err get_array(long ac, t_atom* av, long count, T* vals, Get get)
 {
     if (ac <= 0 || count <= 0 || !av || !vals)
         return 0;
@@ -328,83 +328,83 @@ bool text_atom_item(TextBuffer& t, const t_atom* a, long flags)
 
 // ---- value arrays ----
 
-extern "C" KIV_API t_max_err atom_setlong_array(long ac, t_atom* av, long count, t_atom_long* vals)
+extern "C" KIV_API t_kiv_err atom_setlong_array(long ac, t_atom* av, long count, t_atom_long* vals)
 {
     return set_array(ac, av, count, vals, [](t_atom* a, t_atom_long v) { atom_setlong(a, v); });
 }
 
-extern "C" KIV_API t_max_err atom_setchar_array(long ac, t_atom* av, long count,
+extern "C" KIV_API t_kiv_err atom_setchar_array(long ac, t_atom* av, long count,
                                                 unsigned char* vals)
 {
     return set_array(ac, av, count, vals, [](t_atom* a, unsigned char v) { atom_setlong(a, v); });
 }
 
-extern "C" KIV_API t_max_err atom_setfloat_array(long ac, t_atom* av, long count, float* vals)
+extern "C" KIV_API t_kiv_err atom_setfloat_array(long ac, t_atom* av, long count, float* vals)
 {
     return set_array(ac, av, count, vals, [](t_atom* a, float v) { atom_setfloat(a, v); });
 }
 
-extern "C" KIV_API t_max_err atom_setdouble_array(long ac, t_atom* av, long count, double* vals)
+extern "C" KIV_API t_kiv_err atom_setdouble_array(long ac, t_atom* av, long count, double* vals)
 {
     return set_array(ac, av, count, vals, [](t_atom* a, double v) { atom_setfloat(a, v); });
 }
 
-extern "C" KIV_API t_max_err atom_setsym_array(long ac, t_atom* av, long count, t_symbol** vals)
+extern "C" KIV_API t_kiv_err atom_setsym_array(long ac, t_atom* av, long count, t_symbol** vals)
 {
     return set_array(ac, av, count, vals, [](t_atom* a, t_symbol* v) { atom_setsym(a, v); });
 }
 
-extern "C" KIV_API t_max_err atom_setobj_array(long ac, t_atom* av, long count, t_object** vals)
+extern "C" KIV_API t_kiv_err atom_setobj_array(long ac, t_atom* av, long count, t_object** vals)
 {
     return set_array(ac, av, count, vals, [](t_atom* a, t_object* v) { atom_setobj(a, v); });
 }
 
-extern "C" KIV_API t_max_err atom_setatom_array(long ac, t_atom* av, long count, t_atom* vals)
+extern "C" KIV_API t_kiv_err atom_setatom_array(long ac, t_atom* av, long count, t_atom* vals)
 {
     return set_array(ac, av, count, vals, [](t_atom* a, const t_atom& v) { *a = v; });
 }
 
-extern "C" KIV_API t_max_err atom_getlong_array(long ac, t_atom* av, long count, t_atom_long* vals)
+extern "C" KIV_API t_kiv_err atom_getlong_array(long ac, t_atom* av, long count, t_atom_long* vals)
 {
     return get_array(ac, av, count, vals, [](const t_atom* a) { return atom_getlong(a); });
 }
 
-extern "C" KIV_API t_max_err atom_getchar_array(long ac, t_atom* av, long count,
+extern "C" KIV_API t_kiv_err atom_getchar_array(long ac, t_atom* av, long count,
                                                 unsigned char* vals)
 {
     return get_array(ac, av, count, vals,
                      [](const t_atom* a) { return (unsigned char)(atom_getlong(a) & 0xff); });
 }
 
-extern "C" KIV_API t_max_err atom_getfloat_array(long ac, t_atom* av, long count, float* vals)
+extern "C" KIV_API t_kiv_err atom_getfloat_array(long ac, t_atom* av, long count, float* vals)
 {
     return get_array(ac, av, count, vals, [](const t_atom* a) { return (float)atom_getfloat(a); });
 }
 
-extern "C" KIV_API t_max_err atom_getdouble_array(long ac, t_atom* av, long count, double* vals)
+extern "C" KIV_API t_kiv_err atom_getdouble_array(long ac, t_atom* av, long count, double* vals)
 {
     return get_array(ac, av, count, vals, [](const t_atom* a) { return atom_getfloat(a); });
 }
 
-extern "C" KIV_API t_max_err atom_getsym_array(long ac, t_atom* av, long count, t_symbol** vals)
+extern "C" KIV_API t_kiv_err atom_getsym_array(long ac, t_atom* av, long count, t_symbol** vals)
 {
     return get_array(ac, av, count, vals, [](const t_atom* a) { return atom_getsym(a); });
 }
 
-extern "C" KIV_API t_max_err atom_getobj_array(long ac, t_atom* av, long count, t_object** vals)
+extern "C" KIV_API t_kiv_err atom_getobj_array(long ac, t_atom* av, long count, t_object** vals)
 {
     return get_array(ac, av, count, vals,
                      [](const t_atom* a) { return (t_object*)atom_getobj(a); });
 }
 
-extern "C" KIV_API t_max_err atom_getatom_array(long ac, t_atom* av, long count, t_atom* vals)
+extern "C" KIV_API t_kiv_err atom_getatom_array(long ac, t_atom* av, long count, t_atom* vals)
 {
     return get_array(ac, av, count, vals, [](const t_atom* a) { return *a; });
 }
 
 // ---- atoms from format letters ----
 
-extern "C" t_max_err atom_setformat_va(long* ac, t_atom** av, const char* fmt, va_list args)
+extern "C" t_kiv_err atom_setformat_va(long* ac, t_atom** av, const char* fmt, va_list args)
 {
     if (!ac || !av)
         return -2;
@@ -568,18 +568,18 @@ extern "C" t_max_err atom_setformat_va(long* ac, t_atom** av, const char* fmt, v
     return 0;
 }
 
-extern "C" KIV_API t_max_err atom_setformat(long* ac, t_atom** av, const char* fmt, ...)
+extern "C" KIV_API t_kiv_err atom_setformat(long* ac, t_atom** av, const char* fmt, ...)
 {
     va_list args;
     va_start(args, fmt);
-    t_max_err err = atom_setformat_va(ac, av, fmt, args);
+    t_kiv_err err = atom_setformat_va(ac, av, fmt, args);
     va_end(args);
     return err;
 }
 
 // ---- atoms from text, binbufs and values ----
 
-extern "C" KIV_API t_max_err atom_setparse(long* ac, t_atom** av, const char* parsestr)
+extern "C" KIV_API t_kiv_err atom_setparse(long* ac, t_atom** av, const char* parsestr)
 {
     if (!ac || !av)
         return -2;
@@ -618,7 +618,7 @@ extern "C" KIV_API t_max_err atom_setparse(long* ac, t_atom** av, const char* pa
     return 0;
 }
 
-extern "C" KIV_API t_max_err atom_setbinbuf(long* ac, t_atom** av, void* buf)
+extern "C" KIV_API t_kiv_err atom_setbinbuf(long* ac, t_atom** av, void* buf)
 {
     if (!ac || !av)
         return 0;
@@ -643,12 +643,12 @@ extern "C" KIV_API t_max_err atom_setbinbuf(long* ac, t_atom** av, void* buf)
     return 0;
 }
 
-extern "C" KIV_API t_max_err atom_setobjval(long* ac, t_atom** av, t_object* obj)
+extern "C" KIV_API t_kiv_err atom_setobjval(long* ac, t_atom** av, t_object* obj)
 {
     return object_getvalueof(obj, ac, av);
 }
 
-extern "C" KIV_API t_max_err atom_setattrval(long* ac, t_atom** av, t_symbol* attrname,
+extern "C" KIV_API t_kiv_err atom_setattrval(long* ac, t_atom** av, t_symbol* attrname,
                                              t_object* obj)
 {
     return object_attr_getvalueof(obj, attrname, ac, av);
@@ -672,7 +672,7 @@ void get_into(long& i, long ac, const t_atom* av, int count, T* array, Get get)
 
 }  // namespace
 
-extern "C" t_max_err atom_getformat_va(long ac, t_atom* av, const char* fmt, va_list args)
+extern "C" t_kiv_err atom_getformat_va(long ac, t_atom* av, const char* fmt, va_list args)
 {
     if (ac <= 0)
         return 0;
@@ -785,18 +785,18 @@ extern "C" t_max_err atom_getformat_va(long ac, t_atom* av, const char* fmt, va_
     return 0;
 }
 
-extern "C" KIV_API t_max_err atom_getformat(long ac, t_atom* av, const char* fmt, ...)
+extern "C" KIV_API t_kiv_err atom_getformat(long ac, t_atom* av, const char* fmt, ...)
 {
     va_list args;
     va_start(args, fmt);
-    t_max_err err = atom_getformat_va(ac, av, fmt, args);
+    t_kiv_err err = atom_getformat_va(ac, av, fmt, args);
     va_end(args);
     return err;
 }
 
 // ---- atoms as text ----
 
-extern "C" KIV_API t_max_err atom_gettext(long ac, t_atom* av, long* textsize, char** text,
+extern "C" KIV_API t_kiv_err atom_gettext(long ac, t_atom* av, long* textsize, char** text,
                                           long flags)
 {
     if (!textsize || !text)

@@ -8,7 +8,7 @@
 
 extern "C" {
 
-t_max_err atom_setformat_va(long* ac, t_atom** av, const char* fmt, va_list args);
-t_max_err atom_getformat_va(long ac, t_atom* av, const char* fmt, va_list args);
+t_kiv_err atom_setformat_va(long* ac, t_atom** av, const char* fmt, va_list args);
+t_kiv_err atom_getformat_va(long ac, t_atom* av, const char* fmt, va_list args);
 
 }  // extern "C"

@@ -100,7 +100,7 @@ extern "C" KIV_API t_atom_long atomarray_getsize(t_atomarray* x)
     return x ? x->ac : -1;
 }
 
-extern "C" KIV_API t_max_err atomarray_getatoms(t_atomarray* x, long* ac, t_atom** av)
+extern "C" KIV_API t_kiv_err atomarray_getatoms(t_atomarray* x, long* ac, t_atom** av)
 {
     if (!x || !ac || !av)
         return -1;
@@ -109,14 +109,14 @@ extern "C" KIV_API t_max_err atomarray_getatoms(t_atomarray* x, long* ac, t_atom
     return 0;
 }
 
-extern "C" KIV_API t_max_err atomarray_copyatoms(t_atomarray* x, long* ac, t_atom** av)
+extern "C" KIV_API t_kiv_err atomarray_copyatoms(t_atomarray* x, long* ac, t_atom** av)
 {
     if (!x || !ac || !av)
         return -1;
     return copyatoms((long)x->ac, x->av, ac, av);
 }
 
-extern "C" KIV_API t_max_err atomarray_getindex(t_atomarray* x, long index, t_atom* av)
+extern "C" KIV_API t_kiv_err atomarray_getindex(t_atomarray* x, long index, t_atom* av)
 {
     if (!x || !av || index < 0 || index >= x->ac)
         return -1;
@@ -124,7 +124,7 @@ extern "C" KIV_API t_max_err atomarray_getindex(t_atomarray* x, long index, t_at
     return 0;
 }
 
-extern "C" t_max_err atomarray_setindex(t_atomarray* x, long index, t_atom* a)
+extern "C" t_kiv_err atomarray_setindex(t_atomarray* x, long index, t_atom* a)
 {
     if (!x || !a || index < 0 || index >= x->ac)
         return -1;
@@ -132,7 +132,7 @@ extern "C" t_max_err atomarray_setindex(t_atomarray* x, long index, t_atom* a)
     return 0;
 }
 
-extern "C" KIV_API t_max_err atomarray_setatoms(t_atomarray* x, long ac, t_atom* av)
+extern "C" KIV_API t_kiv_err atomarray_setatoms(t_atomarray* x, long ac, t_atom* av)
 {
     if (!x)
         return -1;
@@ -160,7 +160,7 @@ extern "C" KIV_API t_max_err atomarray_setatoms(t_atomarray* x, long ac, t_atom*
     return 0;
 }
 
-extern "C" KIV_API t_max_err atomarray_appendatoms(t_atomarray* x, long ac, t_atom* av)
+extern "C" KIV_API t_kiv_err atomarray_appendatoms(t_atomarray* x, long ac, t_atom* av)
 {
     if (!x)
         return -1;
@@ -190,7 +190,7 @@ extern "C" KIV_API t_max_err atomarray_appendatoms(t_atomarray* x, long ac, t_at
     return 0;
 }
 
-extern "C" KIV_API t_max_err atomarray_appendatom(t_atomarray* x, t_atom* a)
+extern "C" KIV_API t_kiv_err atomarray_appendatom(t_atomarray* x, t_atom* a)
 {
     if (!x)
         return -1;
@@ -199,7 +199,7 @@ extern "C" KIV_API t_max_err atomarray_appendatom(t_atomarray* x, t_atom* a)
     return atomarray_appendatoms(x, 1, a);
 }
 
-extern "C" KIV_API t_max_err atomarray_chuckindex(t_atomarray* x, long index)
+extern "C" KIV_API t_kiv_err atomarray_chuckindex(t_atomarray* x, long index)
 {
     if (!x || index < 0 || index >= x->ac)
         return 0;
@@ -280,7 +280,7 @@ extern "C" void atomarray_free(t_atomarray* x)
     release_storage(x);
 }
 
-extern "C" t_max_err atomarray_serializeblob(t_atomarray* x, t_handle* out)
+extern "C" t_kiv_err atomarray_serializeblob(t_atomarray* x, t_handle* out)
 {
     if (!x || !out)
         return -1;
@@ -288,7 +288,7 @@ extern "C" t_max_err atomarray_serializeblob(t_atomarray* x, t_handle* out)
     t_jsonwriter* writer = jsonwriter_new();
     if (!writer)
         return -4;
-    t_max_err err = jsonwriter_writeatomarray(writer, (t_object*)x);
+    t_kiv_err err = jsonwriter_writeatomarray(writer, (t_object*)x);
     if (!err)
         err = jsonwriter_getoutput(writer, out);
     // The handle outlives the writer: the caller owns it now.
@@ -298,7 +298,7 @@ extern "C" t_max_err atomarray_serializeblob(t_atomarray* x, t_handle* out)
     return err;
 }
 
-extern "C" t_max_err atomarray_deserializeblob(t_atomarray* x, long, const char* text)
+extern "C" t_kiv_err atomarray_deserializeblob(t_atomarray* x, long, const char* text)
 {
     if (!x || !text)
         return -1;
@@ -307,7 +307,7 @@ extern "C" t_max_err atomarray_deserializeblob(t_atomarray* x, long, const char*
         return -4;
     t_atom result;
     atom_setobj(&result, nullptr);
-    t_max_err err = jsonreader_parse(reader, text, &result);
+    t_kiv_err err = jsonreader_parse(reader, text, &result);
     object_free(reader);
     if (result.type != A_OBJ || !result.value.w_obj)
         return err;
@@ -345,12 +345,12 @@ extern "C" long atomarray_replacepoundargs(t_atomarray* x, long argc, t_atom* ar
     return atomarray_replaceargs(x, argc, argv, '#', 0);
 }
 
-extern "C" t_max_err atomarray_getatoms64(t_atomarray* x, long* ac, t_atom64** av)
+extern "C" t_kiv_err atomarray_getatoms64(t_atomarray* x, long* ac, t_atom64** av)
 {
     return atomarray_getatoms(x, ac, av);
 }
 
-extern "C" t_max_err atomarray_setatoms64(t_atomarray* x, long ac, t_atom64* av)
+extern "C" t_kiv_err atomarray_setatoms64(t_atomarray* x, long ac, t_atom64* av)
 {
     return atomarray_setatoms(x, ac, av);
 }
@@ -367,7 +367,7 @@ extern "C" void atom64_from_atom(const t_atom* src, t_atom64* dst)
         *dst = *src;
 }
 
-extern "C" t_max_err atomarray_reset64(t_atomarray*) { return 0; }
+extern "C" t_kiv_err atomarray_reset64(t_atomarray*) { return 0; }
 
 extern "C" void atomarray_init(void)
 {

@@ -30,23 +30,23 @@ extern "C" {
 void atomarray_init(void);
 extern t_class* g_atomarray_class;
 
-t_max_err atomarray_setindex(t_atomarray* x, long index, t_atom* a);
+t_kiv_err atomarray_setindex(t_atomarray* x, long index, t_atom* a);
 t_atomarray* atomarray_clone(t_atomarray* x);
 void atomarray_free(t_atomarray* x);
 
 // The array as JSON text in a new handle the caller owns.
-t_max_err atomarray_serializeblob(t_atomarray* x, t_handle* out);
+t_kiv_err atomarray_serializeblob(t_atomarray* x, t_handle* out);
 // Replaces the contents by the JSON array in text; the parse result.
-t_max_err atomarray_deserializeblob(t_atomarray* x, long length, const char* text);
+t_kiv_err atomarray_deserializeblob(t_atomarray* x, long length, const char* text);
 
 // 1 when any atom was replaced.
 long atomarray_replaceargs(t_atomarray* x, long argc, t_atom* argv, char lead, char keepmissing);
 long atomarray_replacepoundargs(t_atomarray* x, long argc, t_atom* argv);
 
-t_max_err atomarray_getatoms64(t_atomarray* x, long* ac, t_atom64** av);
-t_max_err atomarray_setatoms64(t_atomarray* x, long ac, t_atom64* av);
+t_kiv_err atomarray_getatoms64(t_atomarray* x, long* ac, t_atom64** av);
+t_kiv_err atomarray_setatoms64(t_atomarray* x, long ac, t_atom64* av);
 void atom_from_atom64(const t_atom64* src, t_atom* dst);
 void atom64_from_atom(const t_atom* src, t_atom64* dst);
-t_max_err atomarray_reset64(t_atomarray* x);
+t_kiv_err atomarray_reset64(t_atomarray* x);
 
 }  // extern "C"

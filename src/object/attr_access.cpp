@@ -42,7 +42,7 @@ bool first_value(void* x, t_symbol* s, t_atom* out)
     t_atom one;
     long ac = 1;
     t_atom* av = &one;
-    t_max_err err = object_attr_getvalueof(x, s, &ac, &av);
+    t_kiv_err err = object_attr_getvalueof(x, s, &ac, &av);
     bool ok = !err && ac > 0 && av;
     if (ok)
         *out = av[0];
@@ -59,7 +59,7 @@ long all_values(void* x, t_symbol* s, t_atom** av)
     if (!x || !s)
         return 0;
     long ac = 0;
-    t_max_err err = object_attr_getvalueof(x, s, &ac, av);
+    t_kiv_err err = object_attr_getvalueof(x, s, &ac, av);
     if (err) {
         if (*av)
             sysmem_freeptr(*av);
@@ -85,7 +85,7 @@ long get_array(void* x, t_symbol* s, long max, T* vals, Convert convert)
 }
 
 template <typename T, typename Make>
-t_max_err set_array(void* x, t_symbol* s, long count, T* vals, Make make)
+t_kiv_err set_array(void* x, t_symbol* s, long count, T* vals, Make make)
 {
     if (!x || !s || !vals)
         return -1;
@@ -212,7 +212,7 @@ extern "C" KIV_API t_object* object_attr_getobj(void* x, t_symbol* s)
     return first_value(x, s, &a) ? (t_object*)atom_getobj(&a) : nullptr;
 }
 
-extern "C" KIV_API t_max_err object_attr_setlong(void* x, t_symbol* s, t_atom_long c)
+extern "C" KIV_API t_kiv_err object_attr_setlong(void* x, t_symbol* s, t_atom_long c)
 {
     if (!x || !s)
         return -1;
@@ -221,7 +221,7 @@ extern "C" KIV_API t_max_err object_attr_setlong(void* x, t_symbol* s, t_atom_lo
     return object_attr_setvalueof(x, s, 1, &a);
 }
 
-extern "C" KIV_API t_max_err object_attr_setchar(void* x, t_symbol* s, char c)
+extern "C" KIV_API t_kiv_err object_attr_setchar(void* x, t_symbol* s, char c)
 {
     if (!x || !s)
         return -1;
@@ -232,7 +232,7 @@ extern "C" KIV_API t_max_err object_attr_setchar(void* x, t_symbol* s, char c)
     return object_attr_setvalueof(x, s, 1, &a);
 }
 
-extern "C" KIV_API t_max_err object_attr_setfloat(void* x, t_symbol* s, t_atom_float c)
+extern "C" KIV_API t_kiv_err object_attr_setfloat(void* x, t_symbol* s, t_atom_float c)
 {
     if (!x || !s)
         return -1;
@@ -241,7 +241,7 @@ extern "C" KIV_API t_max_err object_attr_setfloat(void* x, t_symbol* s, t_atom_f
     return object_attr_setvalueof(x, s, 1, &a);
 }
 
-extern "C" KIV_API t_max_err object_attr_setsym(void* x, t_symbol* s, t_symbol* c)
+extern "C" KIV_API t_kiv_err object_attr_setsym(void* x, t_symbol* s, t_symbol* c)
 {
     if (!x || !s)
         return -1;
@@ -250,7 +250,7 @@ extern "C" KIV_API t_max_err object_attr_setsym(void* x, t_symbol* s, t_symbol* 
     return object_attr_setvalueof(x, s, 1, &a);
 }
 
-extern "C" KIV_API t_max_err object_attr_setobj(void* x, t_symbol* s, t_object* o)
+extern "C" KIV_API t_kiv_err object_attr_setobj(void* x, t_symbol* s, t_object* o)
 {
     if (!x || !s)
         return -1;
@@ -291,32 +291,32 @@ extern "C" KIV_API long object_attr_getsym_array(void* x, t_symbol* s, long max,
     return get_array(x, s, max, vals, [](t_atom* a) { return atom_getsym(a); });
 }
 
-extern "C" KIV_API t_max_err object_attr_setlong_array(void* x, t_symbol* s, long count,
+extern "C" KIV_API t_kiv_err object_attr_setlong_array(void* x, t_symbol* s, long count,
                                                        t_atom_long* vals)
 {
     return set_array(x, s, count, vals, [](t_atom* a, t_atom_long v) { atom_setlong(a, v); });
 }
 
-extern "C" KIV_API t_max_err object_attr_setchar_array(void* x, t_symbol* s, long count,
+extern "C" KIV_API t_kiv_err object_attr_setchar_array(void* x, t_symbol* s, long count,
                                                        const unsigned char* vals)
 {
     return set_array(x, s, count, vals,
                      [](t_atom* a, unsigned char v) { atom_setlong(a, (t_atom_long)v); });
 }
 
-extern "C" KIV_API t_max_err object_attr_setfloat_array(void* x, t_symbol* s, long count,
+extern "C" KIV_API t_kiv_err object_attr_setfloat_array(void* x, t_symbol* s, long count,
                                                         float* vals)
 {
     return set_array(x, s, count, vals, [](t_atom* a, float v) { atom_setfloat(a, v); });
 }
 
-extern "C" KIV_API t_max_err object_attr_setdouble_array(void* x, t_symbol* s, long count,
+extern "C" KIV_API t_kiv_err object_attr_setdouble_array(void* x, t_symbol* s, long count,
                                                          double* vals)
 {
     return set_array(x, s, count, vals, [](t_atom* a, double v) { atom_setfloat(a, v); });
 }
 
-extern "C" KIV_API t_max_err object_attr_setsym_array(void* x, t_symbol* s, long count,
+extern "C" KIV_API t_kiv_err object_attr_setsym_array(void* x, t_symbol* s, long count,
                                                       t_symbol** vals)
 {
     return set_array(x, s, count, vals, [](t_atom* a, t_symbol* v) { atom_setsym(a, v); });
@@ -363,7 +363,7 @@ extern "C" KIV_API void attr_args_dictionary(t_dictionary* d, short ac, t_atom* 
 
 // ---- creation dictionaries ----
 
-extern "C" KIV_API t_max_err attr_dictionary_process(void* x, t_dictionary* d)
+extern "C" KIV_API t_kiv_err attr_dictionary_process(void* x, t_dictionary* d)
 {
     if (!x || !d)
         return -2;
@@ -371,7 +371,7 @@ extern "C" KIV_API t_max_err attr_dictionary_process(void* x, t_dictionary* d)
     return 0;
 }
 
-extern "C" KIV_API t_max_err attr_dictionary_check(void* x, t_dictionary* d)
+extern "C" KIV_API t_kiv_err attr_dictionary_check(void* x, t_dictionary* d)
 {
     if (!x || !d)
         return -2;

@@ -49,7 +49,7 @@ t_object* attribute_with_value(const char* name, t_symbol* type, long flags, lon
 
 // Takes over atoms a value source allocated.
 t_object* attribute_from_allocated(const char* name, t_symbol* type, long flags,
-                                   t_max_err err, long ac, t_atom* av)
+                                   t_kiv_err err, long ac, t_atom* av)
 {
     t_object* attr = err ? nullptr : attribute_with_value(name, type, flags, ac, av);
     if (av)
@@ -62,47 +62,47 @@ t_object* attribute_new_format_va(const char* name, t_symbol* type, long flags,
 {
     long ac = 0;
     t_atom* av = nullptr;
-    t_max_err err = atom_setformat_va(&ac, &av, fmt, args);
+    t_kiv_err err = atom_setformat_va(&ac, &av, fmt, args);
     return attribute_from_allocated(name, type, flags, err, ac, av);
 }
 
 t_symbol* type_symbol(const char* type) { return gensym(type ? type : ""); }
 
-t_max_err add_to_object(t_object* x, t_object* attr)
+t_kiv_err add_to_object(t_object* x, t_object* attr)
 {
     if (!attr)
         return -1;
-    t_max_err err = object_addattr(x, attr);
+    t_kiv_err err = object_addattr(x, attr);
     if (err)
         object_free(attr);
     return err;
 }
 
-t_max_err add_to_class(t_class* c, t_object* attr)
+t_kiv_err add_to_class(t_class* c, t_object* attr)
 {
     if (!attr)
         return -1;
-    t_max_err err = class_addattr(c, attr);
+    t_kiv_err err = class_addattr(c, attr);
     if (err)
         object_free(attr);
     return err;
 }
 
-t_max_err add_attrattr_to_object(t_object* x, const char* attrname, t_object* attrattr)
+t_kiv_err add_attrattr_to_object(t_object* x, const char* attrname, t_object* attrattr)
 {
     if (!attrattr)
         return -1;
-    t_max_err err = object_attr_addattr(x, gensym(attrname ? attrname : ""), attrattr);
+    t_kiv_err err = object_attr_addattr(x, gensym(attrname ? attrname : ""), attrattr);
     if (err)
         object_free(attrattr);
     return err;
 }
 
-t_max_err add_attrattr_to_class(t_class* c, const char* attrname, t_object* attrattr)
+t_kiv_err add_attrattr_to_class(t_class* c, const char* attrname, t_object* attrattr)
 {
     if (!attrattr)
         return -1;
-    t_max_err err = class_attr_addattr(c, gensym(attrname ? attrname : ""), attrattr);
+    t_kiv_err err = class_attr_addattr(c, gensym(attrname ? attrname : ""), attrattr);
     if (err)
         object_free(attrattr);
     return err;
@@ -158,7 +158,7 @@ extern "C" KIV_API t_object* attribute_new_parse(const char* attrname, t_symbol*
 {
     long ac = 0;
     t_atom* av = nullptr;
-    t_max_err err = atom_setparse(&ac, &av, parsestr);
+    t_kiv_err err = atom_setparse(&ac, &av, parsestr);
     return attribute_from_allocated(attrname, type, flags, err, ac, av);
 }
 
@@ -167,7 +167,7 @@ extern "C" KIV_API t_object* attribute_new_binbuf(const char* attrname, t_symbol
 {
     long ac = 0;
     t_atom* av = nullptr;
-    t_max_err err = atom_setbinbuf(&ac, &av, buf);
+    t_kiv_err err = atom_setbinbuf(&ac, &av, buf);
     return attribute_from_allocated(attrname, type, flags, err, ac, av);
 }
 
@@ -176,7 +176,7 @@ extern "C" KIV_API t_object* attribute_new_objval(const char* attrname, t_symbol
 {
     long ac = 0;
     t_atom* av = nullptr;
-    t_max_err err = atom_setobjval(&ac, &av, obj);
+    t_kiv_err err = atom_setobjval(&ac, &av, obj);
     return attribute_from_allocated(attrname, type, flags, err, ac, av);
 }
 
@@ -186,27 +186,27 @@ extern "C" KIV_API t_object* attribute_new_attrval(const char* attrname, t_symbo
 {
     long ac = 0;
     t_atom* av = nullptr;
-    t_max_err err = atom_setattrval(&ac, &av, attrname2, obj);
+    t_kiv_err err = atom_setattrval(&ac, &av, attrname2, obj);
     return attribute_from_allocated(attrname, type, flags, err, ac, av);
 }
 
 // ---- adding to objects and classes ----
 
-extern "C" KIV_API t_max_err object_addattr_atoms(t_object* x, const char* attrname,
+extern "C" KIV_API t_kiv_err object_addattr_atoms(t_object* x, const char* attrname,
                                                   const char* type, long flags, long ac,
                                                   t_atom* av)
 {
     return add_to_object(x, attribute_new_atoms(attrname, type_symbol(type), flags, ac, av));
 }
 
-extern "C" KIV_API t_max_err object_addattr_parse(t_object* x, const char* attrname,
+extern "C" KIV_API t_kiv_err object_addattr_parse(t_object* x, const char* attrname,
                                                   const char* type, long flags,
                                                   const char* parsestr)
 {
     return add_to_object(x, attribute_new_parse(attrname, type_symbol(type), flags, parsestr));
 }
 
-extern "C" KIV_API t_max_err object_addattr_format(t_object* x, const char* attrname,
+extern "C" KIV_API t_kiv_err object_addattr_format(t_object* x, const char* attrname,
                                                    const char* type, long flags,
                                                    const char* fmt, ...)
 {
@@ -217,21 +217,21 @@ extern "C" KIV_API t_max_err object_addattr_format(t_object* x, const char* attr
     return add_to_object(x, attr);
 }
 
-extern "C" KIV_API t_max_err class_addattr_atoms(t_class* c, const char* attrname,
+extern "C" KIV_API t_kiv_err class_addattr_atoms(t_class* c, const char* attrname,
                                                  const char* type, long flags, long ac,
                                                  t_atom* av)
 {
     return add_to_class(c, attribute_new_atoms(attrname, type_symbol(type), flags, ac, av));
 }
 
-extern "C" KIV_API t_max_err class_addattr_parse(t_class* c, const char* attrname,
+extern "C" KIV_API t_kiv_err class_addattr_parse(t_class* c, const char* attrname,
                                                  const char* type, long flags,
                                                  const char* parsestr)
 {
     return add_to_class(c, attribute_new_parse(attrname, type_symbol(type), flags, parsestr));
 }
 
-extern "C" KIV_API t_max_err class_addattr_format(t_class* c, const char* attrname,
+extern "C" KIV_API t_kiv_err class_addattr_format(t_class* c, const char* attrname,
                                                   const char* type, long flags,
                                                   const char* fmt, ...)
 {
@@ -244,7 +244,7 @@ extern "C" KIV_API t_max_err class_addattr_format(t_class* c, const char* attrna
 
 // ---- adding attributes to attributes ----
 
-extern "C" KIV_API t_max_err object_attr_addattr(t_object* x, t_symbol* attrname,
+extern "C" KIV_API t_kiv_err object_attr_addattr(t_object* x, t_symbol* attrname,
                                                  t_object* attr)
 {
     if (!x || !attrname || !attr)
@@ -259,7 +259,7 @@ extern "C" KIV_API t_max_err object_attr_addattr(t_object* x, t_symbol* attrname
     return object_addattr(local, attr);
 }
 
-extern "C" KIV_API t_max_err object_attr_addattr_atoms(t_object* x, const char* attrname,
+extern "C" KIV_API t_kiv_err object_attr_addattr_atoms(t_object* x, const char* attrname,
                                                        const char* attrattrname,
                                                        const char* type, long flags, long ac,
                                                        t_atom* av)
@@ -268,7 +268,7 @@ extern "C" KIV_API t_max_err object_attr_addattr_atoms(t_object* x, const char* 
         x, attrname, attribute_new_atoms(attrattrname, type_symbol(type), flags, ac, av));
 }
 
-extern "C" KIV_API t_max_err object_attr_addattr_parse(t_object* x, const char* attrname,
+extern "C" KIV_API t_kiv_err object_attr_addattr_parse(t_object* x, const char* attrname,
                                                        const char* attrattrname,
                                                        const char* type, long flags,
                                                        const char* parsestr)
@@ -277,7 +277,7 @@ extern "C" KIV_API t_max_err object_attr_addattr_parse(t_object* x, const char* 
         x, attrname, attribute_new_parse(attrattrname, type_symbol(type), flags, parsestr));
 }
 
-extern "C" KIV_API t_max_err object_attr_addattr_format(t_object* x, const char* attrname,
+extern "C" KIV_API t_kiv_err object_attr_addattr_format(t_object* x, const char* attrname,
                                                         const char* attrattrname,
                                                         const char* type, long flags,
                                                         const char* fmt, ...)
@@ -289,7 +289,7 @@ extern "C" KIV_API t_max_err object_attr_addattr_format(t_object* x, const char*
     return add_attrattr_to_object(x, attrname, aa);
 }
 
-extern "C" KIV_API t_max_err class_attr_addattr(t_class* c, t_symbol* attrname, t_object* attr)
+extern "C" KIV_API t_kiv_err class_attr_addattr(t_class* c, t_symbol* attrname, t_object* attr)
 {
     t_object* target = c && attrname ? class_attr_get(c, attrname) : nullptr;
     if (!target || !attr)
@@ -297,7 +297,7 @@ extern "C" KIV_API t_max_err class_attr_addattr(t_class* c, t_symbol* attrname, 
     return object_addattr(target, attr);
 }
 
-extern "C" KIV_API t_max_err class_attr_addattr_atoms(t_class* c, const char* attrname,
+extern "C" KIV_API t_kiv_err class_attr_addattr_atoms(t_class* c, const char* attrname,
                                                       const char* attrattrname,
                                                       const char* type, long flags, long ac,
                                                       t_atom* av)
@@ -306,7 +306,7 @@ extern "C" KIV_API t_max_err class_attr_addattr_atoms(t_class* c, const char* at
         c, attrname, attribute_new_atoms(attrattrname, type_symbol(type), flags, ac, av));
 }
 
-extern "C" KIV_API t_max_err class_attr_addattr_parse(t_class* c, const char* attrname,
+extern "C" KIV_API t_kiv_err class_attr_addattr_parse(t_class* c, const char* attrname,
                                                       const char* attrattrname,
                                                       const char* type, long flags,
                                                       const char* parsestr)
@@ -315,7 +315,7 @@ extern "C" KIV_API t_max_err class_attr_addattr_parse(t_class* c, const char* at
         c, attrname, attribute_new_parse(attrattrname, type_symbol(type), flags, parsestr));
 }
 
-extern "C" KIV_API t_max_err class_attr_addattr_format(t_class* c, const char* attrname,
+extern "C" KIV_API t_kiv_err class_attr_addattr_format(t_class* c, const char* attrname,
                                                        const char* attrattrname,
                                                        const char* type, long flags,
                                                        const char* fmt, ...)
@@ -336,7 +336,7 @@ extern "C" KIV_API t_object* object_attr_attr_get(t_object* x, t_symbol* attrnam
     return attr ? object_attr_get(attr, attrattrname) : nullptr;
 }
 
-extern "C" KIV_API t_max_err object_attr_attr_getvalueof(t_object* x, t_symbol* attrname,
+extern "C" KIV_API t_kiv_err object_attr_attr_getvalueof(t_object* x, t_symbol* attrname,
                                                          t_symbol* attrattrname, long* argc,
                                                          t_atom** argv)
 {
@@ -344,7 +344,7 @@ extern "C" KIV_API t_max_err object_attr_attr_getvalueof(t_object* x, t_symbol* 
     return attr ? object_attr_getvalueof(attr, attrattrname, argc, argv) : -1;
 }
 
-extern "C" KIV_API t_max_err object_attr_attr_setvalueof(t_object* x, t_symbol* attrname,
+extern "C" KIV_API t_kiv_err object_attr_attr_setvalueof(t_object* x, t_symbol* attrname,
                                                          t_symbol* attrattrname, long argc,
                                                          t_atom* argv)
 {
@@ -359,7 +359,7 @@ extern "C" KIV_API t_object* class_attr_attr_get(t_class* c, t_symbol* attrname,
     return attr ? object_attr_get(attr, attrattrname) : nullptr;
 }
 
-extern "C" KIV_API t_max_err class_attr_attr_getvalueof(t_class* c, t_symbol* attrname,
+extern "C" KIV_API t_kiv_err class_attr_attr_getvalueof(t_class* c, t_symbol* attrname,
                                                         t_symbol* attrattrname, long* argc,
                                                         t_atom** argv)
 {
@@ -367,7 +367,7 @@ extern "C" KIV_API t_max_err class_attr_attr_getvalueof(t_class* c, t_symbol* at
     return attr ? object_attr_getvalueof(attr, attrattrname, argc, argv) : -1;
 }
 
-extern "C" KIV_API t_max_err class_attr_attr_setvalueof(t_class* c, t_symbol* attrname,
+extern "C" KIV_API t_kiv_err class_attr_attr_setvalueof(t_class* c, t_symbol* attrname,
                                                         t_symbol* attrattrname, long argc,
                                                         t_atom* argv)
 {
@@ -387,7 +387,7 @@ extern "C" t_symbol* attr_style_get(t_object* attr)
     return attr ? object_attr_getsym(attr, syms().style) : nullptr;
 }
 
-extern "C" KIV_API t_max_err object_attr_enforcelocal(t_object* x, t_symbol* attrname)
+extern "C" KIV_API t_kiv_err object_attr_enforcelocal(t_object* x, t_symbol* attrname)
 {
     if (x && attrname && has_local_attr(x, attrname))
         return 0;
@@ -399,7 +399,7 @@ extern "C" KIV_API t_max_err object_attr_enforcelocal(t_object* x, t_symbol* att
                      attrname ? attrname->name : "", cls ? cls->name : "");
         return -1;
     }
-    t_max_err err = object_addattr(x, clone);
+    t_kiv_err err = object_addattr(x, clone);
     if (err)
         object_free(clone);
     return err;
@@ -407,7 +407,7 @@ extern "C" KIV_API t_max_err object_attr_enforcelocal(t_object* x, t_symbol* att
 
 // ---- frozen values ----
 
-extern "C" KIV_API t_max_err object_attr_freeze(t_object* x, t_symbol* attrname, long freeze)
+extern "C" KIV_API t_kiv_err object_attr_freeze(t_object* x, t_symbol* attrname, long freeze)
 {
     if (!object_attr_get(x, attrname))
         return -1;
@@ -422,7 +422,7 @@ extern "C" KIV_API t_max_err object_attr_freeze(t_object* x, t_symbol* attrname,
     }
     t_atom flag;
     atom_setlong(&flag, freeze);
-    t_max_err err = 0;
+    t_kiv_err err = 0;
     if (object_attr_attr_get(x, attrname, syms().frozen)) {
         object_attr_attr_setvalueof(x, attrname, syms().frozen, 1, &flag);
         if (freeze)
@@ -442,7 +442,7 @@ extern "C" KIV_API t_max_err object_attr_freeze(t_object* x, t_symbol* attrname,
     return 0;
 }
 
-extern "C" KIV_API t_max_err object_attr_getvalueof_frozen(t_object* x, t_symbol* attrname,
+extern "C" KIV_API t_kiv_err object_attr_getvalueof_frozen(t_object* x, t_symbol* attrname,
                                                            long frozenonly, long* argc,
                                                            t_atom** argv)
 {
@@ -453,11 +453,11 @@ extern "C" KIV_API t_max_err object_attr_getvalueof_frozen(t_object* x, t_symbol
     return object_attr_getvalueof(x, attrname, argc, argv);
 }
 
-extern "C" KIV_API t_max_err object_attr_copyfrozenvalue(t_object* x, t_symbol* attrname)
+extern "C" KIV_API t_kiv_err object_attr_copyfrozenvalue(t_object* x, t_symbol* attrname)
 {
     long ac = 0;
     t_atom* av = nullptr;
-    t_max_err err = object_attr_getvalueof_frozen(x, attrname, 1, &ac, &av);
+    t_kiv_err err = object_attr_getvalueof_frozen(x, attrname, 1, &ac, &av);
     if (err) {
         if (av)
             sysmem_freeptr(av);
@@ -472,7 +472,7 @@ extern "C" KIV_API t_max_err object_attr_copyfrozenvalue(t_object* x, t_symbol* 
 
 // ---- disabled and invisible ----
 
-extern "C" KIV_API t_max_err object_attr_setdisabled(t_object* x, t_symbol* attrname,
+extern "C" KIV_API t_kiv_err object_attr_setdisabled(t_object* x, t_symbol* attrname,
                                                      long disable)
 {
     t_object* attr = object_attr_get(x, attrname);
@@ -490,7 +490,7 @@ extern "C" KIV_API t_max_err object_attr_setdisabled(t_object* x, t_symbol* attr
             return -1;
         }
     }
-    if (t_max_err err = hashtab_storelong(table, attrname, disable ? 1 : 0))
+    if (t_kiv_err err = hashtab_storelong(table, attrname, disable ? 1 : 0))
         return err;
     object_notify(x, syms().attr_setdisabled, attr);
     return 0;
@@ -507,14 +507,14 @@ extern "C" KIV_API long object_attr_getdisabled(t_object* x, t_symbol* attrname)
     return object_attr_attr_getlong(x, attrname, syms().disabled) ? 1 : 0;
 }
 
-extern "C" KIV_API t_max_err object_attr_setinvisible(t_object* x, t_symbol* attrname,
+extern "C" KIV_API t_kiv_err object_attr_setinvisible(t_object* x, t_symbol* attrname,
                                                       long invisible)
 {
     if (!object_attr_get(x, attrname))
         return -1;
     t_atom value;
     atom_setlong(&value, invisible);
-    t_max_err err = 0;
+    t_kiv_err err = 0;
     if (object_attr_attr_get(x, attrname, syms().invisible))
         err = object_attr_attr_setvalueof(x, attrname, syms().invisible, 1, &value);
     else

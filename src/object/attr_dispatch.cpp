@@ -47,11 +47,11 @@ const AttrSymbols& syms()
     return s;
 }
 
-typedef t_max_err (*t_getter)(void* target, t_object* attr, long* ac, t_atom** av);
-typedef t_max_err (*t_setter)(void* target, t_object* attr, long ac, t_atom* av);
+typedef t_kiv_err (*t_getter)(void* target, t_object* attr, long* ac, t_atom** av);
+typedef t_kiv_err (*t_setter)(void* target, t_object* attr, long ac, t_atom* av);
 typedef t_object* (*t_attr_get_hook)(void* x, t_symbol* name);
 typedef void* (*t_attr_gettarget_hook)(void* x, t_symbol* name);
-typedef t_max_err (*t_attr_getnames_hook)(void* x, long* count, t_symbol*** names);
+typedef t_kiv_err (*t_attr_getnames_hook)(void* x, long* count, t_symbol*** names);
 typedef void (*t_dumpout)(void* x, t_symbol* name, long ac, t_atom* av);
 
 const method kHookAbsent = (method)(intptr_t)-1;
@@ -169,11 +169,11 @@ t_object* attr_find_through_box(void* x, t_symbol* name, void** obj)
 // Symbol for a prefix followed by a name of any length.
 // Reads an attribute's value into new atoms for a one-off use; the caller
 // frees *av.
-t_max_err attr_read(void* x, t_symbol* name, long* ac, t_atom** av)
+t_kiv_err attr_read(void* x, t_symbol* name, long* ac, t_atom** av)
 {
     *ac = 0;
     *av = nullptr;
-    t_max_err err = object_attr_getvalueof(x, name, ac, av);
+    t_kiv_err err = object_attr_getvalueof(x, name, ac, av);
     if (err && *av) {
         sysmem_freeptr(*av);
         *av = nullptr;
@@ -191,7 +191,7 @@ void prototype_register_entry(t_hashtab_entry* e, void* c)
 
 // ---- class attributes ----
 
-extern "C" KIV_API t_max_err class_addattr(t_class* c, t_object* attr)
+extern "C" KIV_API t_kiv_err class_addattr(t_class* c, t_object* attr)
 {
     if (!c || !attr)
         return -2;
@@ -221,7 +221,7 @@ extern "C" KIV_API method class_attr_method(t_class* c, t_symbol* methodname, vo
     return found ? found_accessor(found, sel, attr, get) : nullptr;
 }
 
-extern "C" KIV_API t_max_err class_buildprototype(t_class* c)
+extern "C" KIV_API t_kiv_err class_buildprototype(t_class* c)
 {
     if (!c)
         return -2;
@@ -248,7 +248,7 @@ extern "C" void class_attr_prototype_register(t_class* c, t_object* attr)
         defaults_register(c, attr);
 }
 
-extern "C" KIV_API t_max_err class_dumpout_wrap(t_class* c)
+extern "C" KIV_API t_kiv_err class_dumpout_wrap(t_class* c)
 {
     if (!c)
         return -2;
@@ -295,7 +295,7 @@ extern "C" void* object_attr_gettarget(void* x, t_symbol* attrname)
     return x;
 }
 
-extern "C" KIV_API t_max_err object_attr_getnames(void* x, long* argc, t_symbol*** argv)
+extern "C" KIV_API t_kiv_err object_attr_getnames(void* x, long* argc, t_symbol*** argv)
 {
     if (!argc || !argv)
         return 0;
@@ -377,7 +377,7 @@ extern "C" KIV_API long object_attr_usercanset(void* x, t_symbol* attrname)
 
 // ---- values ----
 
-extern "C" KIV_API t_max_err object_attr_getvalueof(void* x, t_symbol* attrname, long* argc,
+extern "C" KIV_API t_kiv_err object_attr_getvalueof(void* x, t_symbol* attrname, long* argc,
                                                     t_atom** argv)
 {
     if (!x)
@@ -400,14 +400,14 @@ namespace {
 
 // The setting once the attribute is found on obj; box is the box that was
 // asked when obj is the object it holds.
-t_max_err attr_set_found(void* obj, void* box, t_object* attr, t_symbol* attrname, long argc,
+t_kiv_err attr_set_found(void* obj, void* box, t_object* attr, t_symbol* attrname, long argc,
                          t_atom* argv)
 {
     void* target = object_attr_gettarget(obj, attrname);
     method setter = attr_accessor(attr, syms().set);
     if (!setter)
         return -1;
-    t_max_err result = ((t_setter)setter)(target, attr, argc, argv);
+    t_kiv_err result = ((t_setter)setter)(target, attr, argc, argv);
     object_notify(box ? box : obj, syms().attr_modified, attr);
     if (!box && target && target != obj)
         object_notify(target, syms().attr_modified, attr);
@@ -416,7 +416,7 @@ t_max_err attr_set_found(void* obj, void* box, t_object* attr, t_symbol* attrnam
 
 }  // namespace
 
-extern "C" KIV_API t_max_err object_attr_setvalueof(void* x, t_symbol* attrname, long argc,
+extern "C" KIV_API t_kiv_err object_attr_setvalueof(void* x, t_symbol* attrname, long argc,
                                                     t_atom* argv)
 {
     if (!x || !attrname)
@@ -430,7 +430,7 @@ extern "C" KIV_API t_max_err object_attr_setvalueof(void* x, t_symbol* attrname,
 
 // The caller has just had attr from object_attr_get (x, attrname), which is
 // where the lookup above would find it again.
-extern "C" t_max_err object_attr_setvalueof_found(void* x, t_object* attr, t_symbol* attrname,
+extern "C" t_kiv_err object_attr_setvalueof_found(void* x, t_object* attr, t_symbol* attrname,
                                                   long argc, t_atom* argv)
 {
     if (!x || !attr || !attrname)
@@ -438,7 +438,7 @@ extern "C" t_max_err object_attr_setvalueof_found(void* x, t_object* attr, t_sym
     return attr_set_found(x, nullptr, attr, attrname, argc, argv);
 }
 
-extern "C" KIV_API t_max_err object_attr_touch(void* x, t_symbol* attrname)
+extern "C" KIV_API t_kiv_err object_attr_touch(void* x, t_symbol* attrname)
 {
     t_object* attr = object_attr_get(x, attrname);
     if (!attr)
@@ -451,7 +451,7 @@ extern "C" KIV_API t_max_err object_attr_touch(void* x, t_symbol* attrname)
     return 0;
 }
 
-extern "C" KIV_API t_max_err object_attr_touch_parse(void* x, const char* attrnames)
+extern "C" KIV_API t_kiv_err object_attr_touch_parse(void* x, const char* attrnames)
 {
     if (!x || !attrnames)
         return -2;
@@ -459,7 +459,7 @@ extern "C" KIV_API t_max_err object_attr_touch_parse(void* x, const char* attrna
     long count = 256;
     t_atom* av = names;
     atom_setparse(&count, &av, attrnames);
-    t_max_err result = 0;
+    t_kiv_err result = 0;
     for (long i = 0; i < count; i++) {
         t_symbol* name = atom_gettype(names + i) == A_SYM ? atom_getsym(names + i) : nullptr;
         if (!name || object_attr_touch(x, name))
@@ -484,7 +484,7 @@ extern "C" KIV_API void object_attr_getdump(void* x, t_symbol* s, long, t_atom*)
         sysmem_freeptr(av);
 }
 
-extern "C" t_max_err object_attr_dumpout(t_object* x, t_symbol* s, long, t_atom*)
+extern "C" t_kiv_err object_attr_dumpout(t_object* x, t_symbol* s, long, t_atom*)
 {
     if (!s || std::strlen(s->name) <= 3 || std::strncmp(s->name, "get", 3) != 0)
         return -1;
@@ -499,7 +499,7 @@ extern "C" t_max_err object_attr_dumpout(t_object* x, t_symbol* s, long, t_atom*
     return 0;
 }
 
-extern "C" KIV_API t_max_err attr_typedfun_set(void* x, t_object* attr, long argc, t_atom* argv)
+extern "C" KIV_API t_kiv_err attr_typedfun_set(void* x, t_object* attr, long argc, t_atom* argv)
 {
     if (!attr)
         return -2;
@@ -523,7 +523,7 @@ extern "C" KIV_API t_max_err attr_typedfun_set(void* x, t_object* attr, long arg
 
 // ---- object-local attributes ----
 
-extern "C" KIV_API t_max_err object_addattr(void* x, t_object* attr)
+extern "C" KIV_API t_kiv_err object_addattr(void* x, t_object* attr)
 {
     if (!x || !attr)
         return -2;
@@ -547,7 +547,7 @@ extern "C" KIV_API t_max_err object_addattr(void* x, t_object* attr)
     return 0;
 }
 
-extern "C" KIV_API t_max_err object_deleteattr(void* x, t_symbol* attrname)
+extern "C" KIV_API t_kiv_err object_deleteattr(void* x, t_symbol* attrname)
 {
     if (!x || !attrname)
         return -2;
@@ -560,7 +560,7 @@ extern "C" KIV_API t_max_err object_deleteattr(void* x, t_symbol* attrname)
     return hashtab_delete(table, attrname);
 }
 
-extern "C" KIV_API t_max_err object_chuckattr(void* x, t_symbol* attrname)
+extern "C" KIV_API t_kiv_err object_chuckattr(void* x, t_symbol* attrname)
 {
     if (!x || !attrname)
         return -2;
@@ -570,7 +570,7 @@ extern "C" KIV_API t_max_err object_chuckattr(void* x, t_symbol* attrname)
     return hashtab_chuckkey(table, attrname);
 }
 
-extern "C" KIV_API t_max_err object_attrhash_apply(t_object* x, t_hashtab* attrs)
+extern "C" KIV_API t_kiv_err object_attrhash_apply(t_object* x, t_hashtab* attrs)
 {
     if (!x)
         return -2;

@@ -67,7 +67,7 @@ double clip_value(const t_attr_filter_clip* f, double v)
 
 // Hands a new filter to the attribute; the filter is freed when the attribute
 // refuses it, so a failed install leaves nothing behind.
-t_max_err install(t_object* x, t_object* filter, t_symbol* which)
+t_kiv_err install(t_object* x, t_object* filter, t_symbol* which)
 {
     if (!filter)
         return -1;
@@ -99,7 +99,7 @@ t_object* clip_for(t_object* x, double scale, double min, double max, long usesc
     return (t_object*)f;
 }
 
-t_max_err add_clip(t_object* x, t_symbol* which, double scale, double min, double max,
+t_kiv_err add_clip(t_object* x, t_symbol* which, double scale, double min, double max,
                    long usescale, long usemin, long usemax)
 {
     if (!is_attribute(x))
@@ -107,7 +107,7 @@ t_max_err add_clip(t_object* x, t_symbol* which, double scale, double min, doubl
     return install(x, clip_for(x, scale, min, max, usescale, usemin, usemax), which);
 }
 
-t_max_err add_proc(t_object* x, t_symbol* which, method proc)
+t_kiv_err add_proc(t_object* x, t_symbol* which, method proc)
 {
     if (!is_attribute(x))
         return -1;
@@ -133,7 +133,7 @@ extern "C" KIV_API t_object* attr_filter_clip_new(void)
     return (t_object*)f;
 }
 
-extern "C" t_max_err attr_filter_clip_filter(t_attr_filter_clip* f, void*, t_attr*, long ac,
+extern "C" t_kiv_err attr_filter_clip_filter(t_attr_filter_clip* f, void*, t_attr*, long ac,
                                              t_atom* av)
 {
     if (!f)
@@ -199,16 +199,16 @@ extern "C" KIV_API t_object* attr_filter_proc_new(method proc)
     return (t_object*)f;
 }
 
-extern "C" t_max_err attr_filter_proc_filter(t_attr_filter_proc* f, void* owner, t_attr* a,
+extern "C" t_kiv_err attr_filter_proc_filter(t_attr_filter_proc* f, void* owner, t_attr* a,
                                              long ac, t_atom* av)
 {
     if (!f || !owner || !a || !f->proc)
         return -2;
-    using proc_fn = t_max_err (*)(void*, t_attr*, long, t_atom*);
+    using proc_fn = t_kiv_err (*)(void*, t_attr*, long, t_atom*);
     return ((proc_fn)f->proc)(owner, a, ac, av);
 }
 
-extern "C" t_max_err attr_filter_proc_setproc(t_attr_filter_proc* f, method proc)
+extern "C" t_kiv_err attr_filter_proc_setproc(t_attr_filter_proc* f, method proc)
 {
     if (!f)
         return -2;
@@ -236,51 +236,51 @@ extern "C" void attr_filter_proc_init(void)
 
 // ---- installers ----
 
-extern "C" KIV_API t_max_err attr_addfilterset_clip(t_object* x, double min, double max,
+extern "C" KIV_API t_kiv_err attr_addfilterset_clip(t_object* x, double min, double max,
                                                     long usemin, long usemax)
 {
     return add_clip(x, syms().filterset, 1.0, min, max, 0, usemin, usemax);
 }
 
-extern "C" KIV_API t_max_err attr_addfilter_clip(t_object* x, double min, double max, long usemin,
+extern "C" KIV_API t_kiv_err attr_addfilter_clip(t_object* x, double min, double max, long usemin,
                                                  long usemax)
 {
     return attr_addfilterset_clip(x, min, max, usemin, usemax);
 }
 
-extern "C" KIV_API t_max_err attr_addfilterget_clip(t_object* x, double min, double max,
+extern "C" KIV_API t_kiv_err attr_addfilterget_clip(t_object* x, double min, double max,
                                                     long usemin, long usemax)
 {
     return add_clip(x, syms().filterget, 1.0, min, max, 0, usemin, usemax);
 }
 
-extern "C" KIV_API t_max_err attr_addfilterset_clip_scale(t_object* x, double scale, double min,
+extern "C" KIV_API t_kiv_err attr_addfilterset_clip_scale(t_object* x, double scale, double min,
                                                           double max, long usemin, long usemax)
 {
     return add_clip(x, syms().filterset, scale, min, max, 1, usemin, usemax);
 }
 
-extern "C" KIV_API t_max_err attr_addfilterget_clip_scale(t_object* x, double scale, double min,
+extern "C" KIV_API t_kiv_err attr_addfilterget_clip_scale(t_object* x, double scale, double min,
                                                           double max, long usemin, long usemax)
 {
     return add_clip(x, syms().filterget, scale, min, max, 1, usemin, usemax);
 }
 
-extern "C" KIV_API t_max_err attr_addfilter_clip_scale(t_object* x, double scale, double min,
+extern "C" KIV_API t_kiv_err attr_addfilter_clip_scale(t_object* x, double scale, double min,
                                                        double max, long usemin, long usemax)
 {
-    if (t_max_err err = attr_addfilterset_clip_scale(x, scale, min, max, usemin, usemax))
+    if (t_kiv_err err = attr_addfilterset_clip_scale(x, scale, min, max, usemin, usemax))
         return err;
     // Reading undoes the scaling, so the value reads back as it was written.
     return attr_addfilterget_clip_scale(x, 1.0 / scale, min, max, 0, 0);
 }
 
-extern "C" KIV_API t_max_err attr_addfilterset_proc(t_object* x, method proc)
+extern "C" KIV_API t_kiv_err attr_addfilterset_proc(t_object* x, method proc)
 {
     return add_proc(x, syms().filterset, proc);
 }
 
-extern "C" KIV_API t_max_err attr_addfilterget_proc(t_object* x, method proc)
+extern "C" KIV_API t_kiv_err attr_addfilterget_proc(t_object* x, method proc)
 {
     return add_proc(x, syms().filterget, proc);
 }

@@ -7,10 +7,10 @@
 #include "kiv/message_text.h"
 #include "kiv/symbols.h"
 
-inline t_max_err attr_give_atoms(long* ac, t_atom** av, long n, const t_atom* values)
+inline t_kiv_err attr_give_atoms(long* ac, t_atom** av, long n, const t_atom* values)
 {
     char alloc = 0;
-    if (t_max_err err = atom_alloc_array(n, ac, av, &alloc))
+    if (t_kiv_err err = atom_alloc_array(n, ac, av, &alloc))
         return err;
     for (long i = 0; i < n; ++i)
         (*av)[i] = values[i];
@@ -18,14 +18,14 @@ inline t_max_err attr_give_atoms(long* ac, t_atom** av, long n, const t_atom* va
     return 0;
 }
 
-inline t_max_err attr_give_long(long* ac, t_atom** av, t_atom_long v)
+inline t_kiv_err attr_give_long(long* ac, t_atom** av, t_atom_long v)
 {
     t_atom a;
     atom_setlong(&a, v);
     return attr_give_atoms(ac, av, 1, &a);
 }
 
-inline t_max_err attr_give_float(long* ac, t_atom** av, double v)
+inline t_kiv_err attr_give_float(long* ac, t_atom** av, double v)
 {
     t_atom a;
     atom_setfloat(&a, v);
@@ -33,14 +33,14 @@ inline t_max_err attr_give_float(long* ac, t_atom** av, double v)
 }
 
 // A null symbol answers the empty one: a getter never hands out null.
-inline t_max_err attr_give_sym(long* ac, t_atom** av, t_symbol* v)
+inline t_kiv_err attr_give_sym(long* ac, t_atom** av, t_symbol* v)
 {
     t_atom a;
     atom_setsym(&a, v ? v : gensym(""));
     return attr_give_atoms(ac, av, 1, &a);
 }
 
-inline t_max_err attr_give_obj(long* ac, t_atom** av, t_object* o)
+inline t_kiv_err attr_give_obj(long* ac, t_atom** av, t_object* o)
 {
     t_atom a;
     atom_setobj(&a, o);
@@ -48,7 +48,7 @@ inline t_max_err attr_give_obj(long* ac, t_atom** av, t_object* o)
 }
 
 // A rectangle (x, y, width, height) as four floats.
-inline t_max_err attr_give_rect(long* ac, t_atom** av, const double* r)
+inline t_kiv_err attr_give_rect(long* ac, t_atom** av, const double* r)
 {
     t_atom a[4];
     for (int i = 0; i < 4; ++i)

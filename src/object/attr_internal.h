@@ -46,7 +46,7 @@ typedef struct _attr_filter_clip {
 
 typedef struct _attr_filter_proc {
     t_object ob;
-    method proc; // (owner, attr, long count, t_atom* atoms) -> t_max_err
+    method proc; // (owner, attr, long count, t_atom* atoms) -> t_kiv_err
 } t_attr_filter_proc;
 
 // The symbol "atom_long", made by attr_init.
@@ -54,7 +54,7 @@ extern t_symbol* ps_atom_long;
 
 // object_attr_setvalueof for a caller that has just found attr with
 // object_attr_get (x, attrname): the same setting without the second lookup.
-t_max_err object_attr_setvalueof_found(void* x, t_object* attr, t_symbol* attrname, long argc,
+t_kiv_err object_attr_setvalueof_found(void* x, t_object* attr, t_symbol* attrname, long argc,
                                        t_atom* argv);
 
 // ---- start-up: registers the attribute and filter classes in "nobox" ----
@@ -80,17 +80,17 @@ t_object* attribute_threadspecific_new(const char* name, t_symbol* type, long fl
                                        method mget, method mset);
 
 // ---- default getters and setters ----
-t_max_err attr_offset_get(void* x, t_attr* a, long* ac, t_atom** av);
-t_max_err attr_offset_set(void* x, t_attr* a, long ac, t_atom* av);
-t_max_err attr_offset_array_get(void* x, t_attr* a, long* ac, t_atom** av);
-t_max_err attr_offset_array_set(void* x, t_attr* a, long ac, t_atom* av);
-t_max_err attribute_method_get(void* x, t_attr* a, long* ac, t_atom** av);
-t_max_err attribute_method_set(void* x, t_attr* a, long ac, t_atom* av);
-t_max_err attribute_threadspecific_method_get(void* x, t_attr* a, long* ac, t_atom** av);
-t_max_err attribute_threadspecific_method_set(void* x, t_attr* a, long ac, t_atom* av);
+t_kiv_err attr_offset_get(void* x, t_attr* a, long* ac, t_atom** av);
+t_kiv_err attr_offset_set(void* x, t_attr* a, long ac, t_atom* av);
+t_kiv_err attr_offset_array_get(void* x, t_attr* a, long* ac, t_atom** av);
+t_kiv_err attr_offset_array_set(void* x, t_attr* a, long ac, t_atom* av);
+t_kiv_err attribute_method_get(void* x, t_attr* a, long* ac, t_atom** av);
+t_kiv_err attribute_method_set(void* x, t_attr* a, long ac, t_atom* av);
+t_kiv_err attribute_threadspecific_method_get(void* x, t_attr* a, long* ac, t_atom** av);
+t_kiv_err attribute_threadspecific_method_set(void* x, t_attr* a, long ac, t_atom* av);
 // Stand in for the getter or setter while a filter is installed.
-t_max_err attr_filterget_wrap(void* x, t_attr* a, long* ac, t_atom** av);
-t_max_err attr_filterset_wrap(void* x, t_attr* a, long ac, t_atom* av);
+t_kiv_err attr_filterget_wrap(void* x, t_attr* a, long* ac, t_atom** av);
+t_kiv_err attr_filterset_wrap(void* x, t_attr* a, long ac, t_atom* av);
 
 // ---- the common messages (the attribute comes first) ----
 t_symbol* attr_getname(t_attr* a);
@@ -101,19 +101,19 @@ long attr_canget(t_attr* a);
 long attr_canset(t_attr* a);
 long attr_usercanget(t_attr* a);
 long attr_usercanset(t_attr* a);
-t_max_err attr_filterget(t_attr* a, t_object* filter);
-t_max_err attr_filterset(t_attr* a, t_object* filter);
+t_kiv_err attr_filterget(t_attr* a, t_object* filter);
+t_kiv_err attr_filterset(t_attr* a, t_object* filter);
 t_object* attr_get_filterset(t_attr* a);
-t_max_err attr_get(t_attr* a, void* owner, long* ac, t_atom** av);
-t_max_err attr_set(t_attr* a, void* owner, long ac, t_atom* av);
-t_max_err attr_gettext(t_attr* a, void* owner, long* textsize, char** text, long itemlimit,
+t_kiv_err attr_get(t_attr* a, void* owner, long* ac, t_atom** av);
+t_kiv_err attr_set(t_attr* a, void* owner, long ac, t_atom* av);
+t_kiv_err attr_gettext(t_attr* a, void* owner, long* textsize, char** text, long itemlimit,
                        long charlimit, long textflags);
-t_max_err attr_setname(t_attr* a, t_symbol* name);
-t_max_err attr_settype(t_attr* a, t_symbol* type);
-t_max_err attr_setmethod(t_attr* a, t_symbol* sel, method m);
-t_max_err attr_setflags(t_attr* a, t_atom_long flags);
+t_kiv_err attr_setname(t_attr* a, t_symbol* name);
+t_kiv_err attr_settype(t_attr* a, t_symbol* type);
+t_kiv_err attr_setmethod(t_attr* a, t_symbol* sel, method m);
+t_kiv_err attr_setflags(t_attr* a, t_atom_long flags);
 t_atom_long attr_getflags(t_attr* a);
-t_max_err attr_getformat(t_attr* a, void* owner, long* ac, t_atom** av);
+t_kiv_err attr_getformat(t_attr* a, void* owner, long* ac, t_atom** av);
 
 // ---- per class ----
 method attr_offset_get_default(t_attr* a);
@@ -131,23 +131,23 @@ t_object* attribute_clone(t_attr* a);
 t_object* attribute_threadspecific_clone(t_attr* a);
 
 long attr_offset_getsize(t_attr* a);
-t_max_err attr_offset_offset(t_attr* a, long offset);
+t_kiv_err attr_offset_offset(t_attr* a, long offset);
 long attr_offset_getoffset(t_attr* a);
-t_max_err attr_offset_array_offsetcount(t_attr* a, long offsetcount);
+t_kiv_err attr_offset_array_offsetcount(t_attr* a, long offsetcount);
 long attr_offset_array_getoffsetcount(t_attr* a);
-t_max_err attr_offset_array_size(t_attr* a, long size);
+t_kiv_err attr_offset_array_size(t_attr* a, long size);
 long attr_offset_array_getsize(t_attr* a);
 long attribute_getsize(t_attr* a);
-t_max_err attribute_setsize(t_attr* a, long count);
+t_kiv_err attribute_setsize(t_attr* a, long count);
 long attribute_threadspecific_getsize(t_attr* a);
-t_max_err attribute_threadspecific_setsize(t_attr* a, long count);
+t_kiv_err attribute_threadspecific_setsize(t_attr* a, long count);
 
 // ---- filters (owner, attribute, count, atoms changed in place) ----
-t_max_err attr_filter_clip_filter(t_attr_filter_clip* f, void* owner, t_attr* a, long ac,
+t_kiv_err attr_filter_clip_filter(t_attr_filter_clip* f, void* owner, t_attr* a, long ac,
                                   t_atom* av);
-t_max_err attr_filter_proc_filter(t_attr_filter_proc* f, void* owner, t_attr* a, long ac,
+t_kiv_err attr_filter_proc_filter(t_attr_filter_proc* f, void* owner, t_attr* a, long ac,
                                   t_atom* av);
-t_max_err attr_filter_proc_setproc(t_attr_filter_proc* f, method proc);
+t_kiv_err attr_filter_proc_setproc(t_attr_filter_proc* f, method proc);
 method attr_filter_proc_getproc(t_attr_filter_proc* f);
 
 }  // extern "C"

@@ -230,7 +230,7 @@ bool clears_tail(vtype t)
 // The atoms a getter fills: the caller's array (count > 0 and a pointer), cut
 // to its capacity, or n new atoms (none for n = 0). -4, count 0, when memory
 // runs out.
-t_max_err output_atoms(long* ac, t_atom** av, long n, long* fill)
+t_kiv_err output_atoms(long* ac, t_atom** av, long n, long* fill)
 {
     if (*ac > 0 && *av) {
         *fill = n < *ac ? n : *ac;
@@ -252,10 +252,10 @@ t_max_err output_atoms(long* ac, t_atom** av, long n, long* fill)
 }
 
 // Reads count elements starting at data into the caller's atoms.
-t_max_err read_elements(vtype t, const char* data, long count, long* ac, t_atom** av)
+t_kiv_err read_elements(vtype t, const char* data, long count, long* ac, t_atom** av)
 {
     long fill = 0;
-    if (t_max_err err = output_atoms(ac, av, count, &fill))
+    if (t_kiv_err err = output_atoms(ac, av, count, &fill))
         return err;
     long size = size_of(t);
     for (long i = 0; i < fill; i++)
@@ -263,9 +263,9 @@ t_max_err read_elements(vtype t, const char* data, long count, long* ac, t_atom*
     return 0;
 }
 
-using getter_fn = t_max_err (*)(void*, t_attr*, long*, t_atom**);
-using setter_fn = t_max_err (*)(void*, t_attr*, long, t_atom*);
-using filter_fn = t_max_err (*)(void*, void*, t_attr*, long, t_atom*);
+using getter_fn = t_kiv_err (*)(void*, t_attr*, long*, t_atom**);
+using setter_fn = t_kiv_err (*)(void*, t_attr*, long, t_atom*);
+using filter_fn = t_kiv_err (*)(void*, void*, t_attr*, long, t_atom*);
 
 bool is_method_false(method m) { return m == (method)(void (*)(void))method_false; }
 
@@ -367,7 +367,7 @@ long buffer_bytes(long count, long size)
     return count * size;
 }
 
-t_max_err set_filter(t_attr* a, t_object* filter, void** slot)
+t_kiv_err set_filter(t_attr* a, t_object* filter, void** slot)
 {
     if (!a)
         return -2;
@@ -465,19 +465,19 @@ extern "C" t_object* attribute_threadspecific_new(const char* name, t_symbol* ty
 
 // ---- default getters and setters ----
 
-extern "C" t_max_err attr_offset_get(void* x, t_attr* a, long* ac, t_atom** av)
+extern "C" t_kiv_err attr_offset_get(void* x, t_attr* a, long* ac, t_atom** av)
 {
     if (!x || !a || !ac || !av)
         return -2;
     long fill = 0;
-    if (t_max_err err = output_atoms(ac, av, 1, &fill))
+    if (t_kiv_err err = output_atoms(ac, av, 1, &fill))
         return err;
     auto* off = (t_attr_offset*)a;
     element_read(type_of(a->type), (const char*)x + off->off, *av, true);
     return 0;
 }
 
-extern "C" t_max_err attr_offset_set(void* x, t_attr* a, long ac, t_atom* av)
+extern "C" t_kiv_err attr_offset_set(void* x, t_attr* a, long ac, t_atom* av)
 {
     if (!x || !a || ac <= 0 || !av)
         return -2;
@@ -486,7 +486,7 @@ extern "C" t_max_err attr_offset_set(void* x, t_attr* a, long ac, t_atom* av)
     return 0;
 }
 
-extern "C" t_max_err attr_offset_array_get(void* x, t_attr* a, long* ac, t_atom** av)
+extern "C" t_kiv_err attr_offset_array_get(void* x, t_attr* a, long* ac, t_atom** av)
 {
     if (!x || !a || !ac || !av)
         return -2;
@@ -506,7 +506,7 @@ extern "C" t_max_err attr_offset_array_get(void* x, t_attr* a, long* ac, t_atom*
     return read_elements(t, (const char*)x + arr->off, count, ac, av);
 }
 
-extern "C" t_max_err attr_offset_array_set(void* x, t_attr* a, long ac, t_atom* av)
+extern "C" t_kiv_err attr_offset_array_set(void* x, t_attr* a, long ac, t_atom* av)
 {
     // Values promised but not given leave the array as it was; a count of 0
     // empties it.
@@ -530,7 +530,7 @@ extern "C" t_max_err attr_offset_array_set(void* x, t_attr* a, long ac, t_atom* 
     return 0;
 }
 
-extern "C" t_max_err attribute_method_get(void*, t_attr* a, long* ac, t_atom** av)
+extern "C" t_kiv_err attribute_method_get(void*, t_attr* a, long* ac, t_atom** av)
 {
     if (!a || !ac || !av)
         return -2;
@@ -539,12 +539,12 @@ extern "C" t_max_err attribute_method_get(void*, t_attr* a, long* ac, t_atom** a
     vtype t = type_of(a->type);
     if (x->count && !size_of(t))
         attribute_sizeof(a->type);
-    t_max_err err = read_elements(t, x->data, x->count, ac, av);
+    t_kiv_err err = read_elements(t, x->data, x->count, ac, av);
     systhread_mutex_unlock(x->mutex);
     return err;
 }
 
-extern "C" t_max_err attribute_method_set(void*, t_attr* a, long ac, t_atom* av)
+extern "C" t_kiv_err attribute_method_set(void*, t_attr* a, long ac, t_atom* av)
 {
     if (!a || ac < 0)
         return -2;
@@ -578,7 +578,7 @@ extern "C" t_max_err attribute_method_set(void*, t_attr* a, long ac, t_atom* av)
     return 0;
 }
 
-extern "C" t_max_err attribute_threadspecific_method_get(void*, t_attr* a, long* ac, t_atom** av)
+extern "C" t_kiv_err attribute_threadspecific_method_get(void*, t_attr* a, long* ac, t_atom** av)
 {
     if (!a || !ac || !av)
         return -2;
@@ -587,7 +587,7 @@ extern "C" t_max_err attribute_threadspecific_method_get(void*, t_attr* a, long*
     return atom_setformat(ac, av, "x", value);
 }
 
-extern "C" t_max_err attribute_threadspecific_method_set(void*, t_attr* a, long ac, t_atom* av)
+extern "C" t_kiv_err attribute_threadspecific_method_set(void*, t_attr* a, long ac, t_atom* av)
 {
     if (!a)
         return -2;
@@ -599,17 +599,17 @@ extern "C" t_max_err attribute_threadspecific_method_set(void*, t_attr* a, long 
 
 // ---- filtered reads and writes ----
 
-extern "C" t_max_err attr_filterget_wrap(void* x, t_attr* a, long* ac, t_atom** av)
+extern "C" t_kiv_err attr_filterget_wrap(void* x, t_attr* a, long* ac, t_atom** av)
 {
     if (!a || !a->filterget || !a->get || !ac || !av)
         return -2;
-    t_max_err result = ((getter_fn)a->get)(x, a, ac, av);
+    t_kiv_err result = ((getter_fn)a->get)(x, a, ac, av);
     if (method f = object_getmethod(a->filterget, syms().filter); f && !is_method_false(f))
         ((filter_fn)f)(a->filterget, x, a, *ac, *av);
     return result;
 }
 
-extern "C" t_max_err attr_filterset_wrap(void* x, t_attr* a, long ac, t_atom* av)
+extern "C" t_kiv_err attr_filterset_wrap(void* x, t_attr* a, long ac, t_atom* av)
 {
     if (!a || !a->filterset || !a->set || (ac > 0 && !av))
         return -2;
@@ -681,19 +681,19 @@ extern "C" long attr_usercanset(t_attr* a)
     return a && !(a->flags & ATTR_FLAG_USER_NOSET) ? 1 : 0;
 }
 
-extern "C" t_max_err attr_filterget(t_attr* a, t_object* filter)
+extern "C" t_kiv_err attr_filterget(t_attr* a, t_object* filter)
 {
     return set_filter(a, filter, a ? &a->filterget : nullptr);
 }
 
-extern "C" t_max_err attr_filterset(t_attr* a, t_object* filter)
+extern "C" t_kiv_err attr_filterset(t_attr* a, t_object* filter)
 {
     return set_filter(a, filter, a ? &a->filterset : nullptr);
 }
 
 extern "C" t_object* attr_get_filterset(t_attr* a) { return a ? (t_object*)a->filterset : nullptr; }
 
-extern "C" t_max_err attr_get(t_attr* a, void* owner, long* ac, t_atom** av)
+extern "C" t_kiv_err attr_get(t_attr* a, void* owner, long* ac, t_atom** av)
 {
     if (!a)
         return -2;
@@ -702,7 +702,7 @@ extern "C" t_max_err attr_get(t_attr* a, void* owner, long* ac, t_atom** av)
     return 0;
 }
 
-extern "C" t_max_err attr_set(t_attr* a, void* owner, long ac, t_atom* av)
+extern "C" t_kiv_err attr_set(t_attr* a, void* owner, long ac, t_atom* av)
 {
     if (!a)
         return -2;
@@ -711,7 +711,7 @@ extern "C" t_max_err attr_set(t_attr* a, void* owner, long ac, t_atom* av)
     return 0;
 }
 
-extern "C" t_max_err attr_gettext(t_attr* a, void* owner, long* textsize, char** text,
+extern "C" t_kiv_err attr_gettext(t_attr* a, void* owner, long* textsize, char** text,
                                   long itemlimit, long charlimit, long textflags)
 {
     if (!a || !owner || !textsize || !text)
@@ -751,7 +751,7 @@ extern "C" t_max_err attr_gettext(t_attr* a, void* owner, long* textsize, char**
     static const char kEllipsis[] = " ...";
 
     long len = (long)strlen(value);
-    t_max_err result = 0;
+    t_kiv_err result = 0;
     if (!*text || *textsize <= 0) {
         long size = len + 1 + (ellipsis ? (long)sizeof kEllipsis - 1 : 0);
         if (char* fresh = sysmem_newptr((unsigned long)size)) {
@@ -780,7 +780,7 @@ extern "C" t_max_err attr_gettext(t_attr* a, void* owner, long* textsize, char**
     return result;
 }
 
-extern "C" t_max_err attr_setname(t_attr* a, t_symbol* name)
+extern "C" t_kiv_err attr_setname(t_attr* a, t_symbol* name)
 {
     if (!a)
         return -2;
@@ -788,7 +788,7 @@ extern "C" t_max_err attr_setname(t_attr* a, t_symbol* name)
     return 0;
 }
 
-extern "C" t_max_err attr_settype(t_attr* a, t_symbol* type)
+extern "C" t_kiv_err attr_settype(t_attr* a, t_symbol* type)
 {
     if (!a)
         return -2;
@@ -803,7 +803,7 @@ extern "C" t_max_err attr_settype(t_attr* a, t_symbol* type)
     systhread_mutex_lock(x->mutex);
     long oldsize = size_of(type_of(a->type));
     long newsize = size_of(type_of(type));
-    t_max_err err = 0;
+    t_kiv_err err = 0;
     if (oldsize != newsize && x->count > 0) {
         long bytes = buffer_bytes(x->count, newsize);
         char* fresh = bytes > 0 ? sysmem_newptrclear((unsigned long)bytes) : nullptr;
@@ -821,7 +821,7 @@ extern "C" t_max_err attr_settype(t_attr* a, t_symbol* type)
     return err;
 }
 
-extern "C" t_max_err attr_setmethod(t_attr* a, t_symbol* sel, method m)
+extern "C" t_kiv_err attr_setmethod(t_attr* a, t_symbol* sel, method m)
 {
     if (!a)
         return -2;
@@ -832,7 +832,7 @@ extern "C" t_max_err attr_setmethod(t_attr* a, t_symbol* sel, method m)
     return 0;
 }
 
-extern "C" t_max_err attr_setflags(t_attr* a, t_atom_long flags)
+extern "C" t_kiv_err attr_setflags(t_attr* a, t_atom_long flags)
 {
     if (!a)
         return -2;
@@ -842,7 +842,7 @@ extern "C" t_max_err attr_setflags(t_attr* a, t_atom_long flags)
 
 extern "C" t_atom_long attr_getflags(t_attr* a) { return a ? a->flags : 0; }
 
-extern "C" t_max_err attr_getformat(t_attr* a, void* owner, long* ac, t_atom** av)
+extern "C" t_kiv_err attr_getformat(t_attr* a, void* owner, long* ac, t_atom** av)
 {
     if (!a || !ac || !av)
         return -2;
@@ -861,7 +861,7 @@ extern "C" t_max_err attr_getformat(t_attr* a, void* owner, long* ac, t_atom** a
     if (n > 9)
         n = 9;
     char allocated = 0;
-    if (t_max_err err = atom_alloc_array(n, ac, av, &allocated))
+    if (t_kiv_err err = atom_alloc_array(n, ac, av, &allocated))
         return err;
     for (long i = 0; i < n; i++) {
         (*av)[i].type = A_DOLLAR;
@@ -950,7 +950,7 @@ extern "C" t_object* attribute_threadspecific_clone(t_attr* a)
 
 extern "C" long attr_offset_getsize(t_attr*) { return 1; }
 
-extern "C" t_max_err attr_offset_offset(t_attr* a, long offset)
+extern "C" t_kiv_err attr_offset_offset(t_attr* a, long offset)
 {
     if (!a)
         return -2;
@@ -960,7 +960,7 @@ extern "C" t_max_err attr_offset_offset(t_attr* a, long offset)
 
 extern "C" long attr_offset_getoffset(t_attr* a) { return a ? ((t_attr_offset*)a)->off : 0; }
 
-extern "C" t_max_err attr_offset_array_offsetcount(t_attr* a, long offsetcount)
+extern "C" t_kiv_err attr_offset_array_offsetcount(t_attr* a, long offsetcount)
 {
     if (!a)
         return -2;
@@ -973,7 +973,7 @@ extern "C" long attr_offset_array_getoffsetcount(t_attr* a)
     return a ? ((t_attr_offset_array*)a)->offsetcount : 0;
 }
 
-extern "C" t_max_err attr_offset_array_size(t_attr* a, long size)
+extern "C" t_kiv_err attr_offset_array_size(t_attr* a, long size)
 {
     if (!a)
         return -2;
@@ -997,7 +997,7 @@ extern "C" long attribute_getsize(t_attr* a)
     return count;
 }
 
-extern "C" t_max_err attribute_setsize(t_attr* a, long count)
+extern "C" t_kiv_err attribute_setsize(t_attr* a, long count)
 {
     if (!a)
         return -2;
@@ -1005,7 +1005,7 @@ extern "C" t_max_err attribute_setsize(t_attr* a, long count)
         return -2;
     auto* x = (t_attribute*)a;
     systhread_mutex_lock(x->mutex);
-    t_max_err err = 0;
+    t_kiv_err err = 0;
     if (count != x->count) {
         long size = attribute_sizeof(a->type);
         long oldbytes = buffer_bytes(x->count, size);
@@ -1029,7 +1029,7 @@ extern "C" t_max_err attribute_setsize(t_attr* a, long count)
 
 extern "C" long attribute_threadspecific_getsize(t_attr* a) { return a ? 1 : 0; }
 
-extern "C" t_max_err attribute_threadspecific_setsize(t_attr*, long) { return 0; }
+extern "C" t_kiv_err attribute_threadspecific_setsize(t_attr*, long) { return 0; }
 
 // ---- classes ----
 

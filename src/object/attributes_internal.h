@@ -11,9 +11,9 @@ extern "C" {
 void* object_attr_gettarget(void* x, t_symbol* attrname);
 // The method get<name> that class_dumpout_wrap adds: sends the value of the
 // attribute <name> to the object's dumpout.
-t_max_err object_attr_dumpout(t_object* x, t_symbol* s, long argc, t_atom* argv);
+t_kiv_err object_attr_dumpout(t_object* x, t_symbol* s, long argc, t_atom* argv);
 // The answer to getvalueof for an object whose class does not handle it.
-t_max_err object_getvalueof_default(void* x, long* ac, t_atom** av);
+t_kiv_err object_getvalueof_default(void* x, long* ac, t_atom** av);
 // Registration's step for each attribute: defaults into the class prototype.
 void class_attr_prototype_register(t_class* c, t_object* attr);
 

@@ -241,7 +241,7 @@ extern "C" t_charset_converter* charset_converter_new(t_symbol* src, t_symbol* d
     return x;
 }
 
-extern "C" t_max_err charset_converter_convert(t_charset_converter* x, const char* in,
+extern "C" t_kiv_err charset_converter_convert(t_charset_converter* x, const char* in,
                                                long inbytes, char** out, long* outbytes)
 {
     if (!x || !in || !out || !outbytes || inbytes <= 0 || !x->c_handle || !x->c_src ||
@@ -290,7 +290,7 @@ extern "C" void charset_converter_free(t_charset_converter* x)
         x->c_handle = 0;
 }
 
-extern "C" KIV_API t_max_err charset_convert(t_symbol* src_encoding, const char* in,
+extern "C" KIV_API t_kiv_err charset_convert(t_symbol* src_encoding, const char* in,
                                              long inbytes, t_symbol* dest_encoding, char** out,
                                              long* outbytes)
 {
@@ -304,7 +304,7 @@ extern "C" KIV_API t_max_err charset_convert(t_symbol* src_encoding, const char*
         return -1;
     char* text = nullptr;
     long size = 0;
-    auto err = (t_max_err)(intptr_t)object_method(x, gensym("convert"), in, inbytes, &text,
+    auto err = (t_kiv_err)(intptr_t)object_method(x, gensym("convert"), in, inbytes, &text,
                                                   &size);
     object_free(x);
     if (err)

@@ -18,7 +18,7 @@ struct t_charset_converter {
 void charset_init(void);
 t_charset_converter* charset_converter_new(t_symbol* src, t_symbol* dst);
 // 0, -1 for bad arguments or a failed conversion, -4 when memory ran out.
-t_max_err charset_converter_convert(t_charset_converter* x, const char* in, long inbytes,
+t_kiv_err charset_converter_convert(t_charset_converter* x, const char* in, long inbytes,
                                     char** out, long* outbytes);
 void charset_converter_free(t_charset_converter* x);
 const char* charset_encoding_sym2enc(t_symbol* encoding);

@@ -53,12 +53,12 @@ extern "C" KIV_API void* class_extra_lookup(t_class* c, t_symbol* key)
     return value;
 }
 
-extern "C" KIV_API t_max_err class_extra_store(t_class* c, t_symbol* key, t_object* value)
+extern "C" KIV_API t_kiv_err class_extra_store(t_class* c, t_symbol* key, t_object* value)
 {
     return class_extra_storeflags(c, key, value, 0);
 }
 
-extern "C" KIV_API t_max_err class_extra_storeflags(t_class* c, t_symbol* key, t_object* value,
+extern "C" KIV_API t_kiv_err class_extra_storeflags(t_class* c, t_symbol* key, t_object* value,
                                                     long flags)
 {
     if (!c || !key || !value)
@@ -68,7 +68,7 @@ extern "C" KIV_API t_max_err class_extra_storeflags(t_class* c, t_symbol* key, t
     return hashtab_storeflags(c->c_extra, key, value, flags) ? -1 : 0;
 }
 
-extern "C" KIV_API t_max_err class_sticky(t_class* c, t_symbol* kind, t_symbol* name,
+extern "C" KIV_API t_kiv_err class_sticky(t_class* c, t_symbol* kind, t_symbol* name,
                                           t_object* o)
 {
     if (!c || !kind || !name || !o)
@@ -82,7 +82,7 @@ extern "C" KIV_API t_max_err class_sticky(t_class* c, t_symbol* kind, t_symbol* 
     return hashtab_store(table, name, o) ? -1 : 0;
 }
 
-extern "C" KIV_API t_max_err class_sticky_clear(t_class* c, t_symbol* kind, t_symbol* name)
+extern "C" KIV_API t_kiv_err class_sticky_clear(t_class* c, t_symbol* kind, t_symbol* name)
 {
     auto* table = (t_hashtab*)class_extra_lookup(c, kind);
     if (!table)
@@ -92,7 +92,7 @@ extern "C" KIV_API t_max_err class_sticky_clear(t_class* c, t_symbol* kind, t_sy
     return hashtab_delete(table, name);
 }
 
-extern "C" KIV_API t_max_err class_addtypedwrapper(t_class* c, method m, const char* name, ...)
+extern "C" KIV_API t_kiv_err class_addtypedwrapper(t_class* c, method m, const char* name, ...)
 {
     if (!c || !name)
         return -2;
@@ -125,7 +125,7 @@ extern "C" KIV_API t_messlist* class_typedwrapper_get(t_class* c, t_symbol* s)
     return (t_messlist*)entry;
 }
 
-extern "C" KIV_API t_max_err class_addadornment(t_class* c, t_object* o)
+extern "C" KIV_API t_kiv_err class_addadornment(t_class* c, t_object* o)
 {
     if (!c || !o)
         return -2;

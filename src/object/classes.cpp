@@ -298,7 +298,7 @@ extern "C" KIV_API t_class* class_new(const char* name, method mnew, method mfre
     return c;
 }
 
-extern "C" KIV_API t_max_err class_addmethod(t_class* c, method m, const char* name, ...)
+extern "C" KIV_API t_kiv_err class_addmethod(t_class* c, method m, const char* name, ...)
 {
     if (!c || !name)
         return -2;
@@ -342,7 +342,7 @@ extern "C" KIV_API t_max_err class_addmethod(t_class* c, method m, const char* n
     return 0;
 }
 
-extern "C" KIV_API t_max_err class_register(t_symbol* name_space, t_class* c)
+extern "C" KIV_API t_kiv_err class_register(t_symbol* name_space, t_class* c)
 {
     if (!c)
         return -2;
@@ -393,7 +393,7 @@ extern "C" KIV_API t_max_err class_register(t_symbol* name_space, t_class* c)
     return class_doregister(name_space, c);
 }
 
-extern "C" t_max_err class_doregister(t_symbol* name_space, t_class* c)
+extern "C" t_kiv_err class_doregister(t_symbol* name_space, t_class* c)
 {
     if (!c)
         return -2;
@@ -446,7 +446,7 @@ extern "C" t_hashtab* class_namespace_fromsym(t_symbol* name_space)
     return table;
 }
 
-extern "C" t_max_err class_namespace_getclassnames(t_symbol* name_space, long* count,
+extern "C" t_kiv_err class_namespace_getclassnames(t_symbol* name_space, long* count,
                                                    t_symbol*** names)
 {
     if (!count || !names)
@@ -459,7 +459,7 @@ extern "C" t_max_err class_namespace_getclassnames(t_symbol* name_space, long* c
     return 0;
 }
 
-extern "C" KIV_API t_max_err class_alias(t_class* c, t_symbol* aliasname)
+extern "C" KIV_API t_kiv_err class_alias(t_class* c, t_symbol* aliasname)
 {
     if (!c || !aliasname)
         return -2;
@@ -468,14 +468,14 @@ extern "C" KIV_API t_max_err class_alias(t_class* c, t_symbol* aliasname)
         return -1;
     copy->c_sym = aliasname;
     copy->c_flags |= CLASS_FLAG_ALIAS;
-    t_max_err err =
+    t_kiv_err err =
         class_doregister((c->c_flags & CLASS_FLAG_BOX) ? syms().box : syms().nobox, copy);
     if (err)
         class_record_discard(copy, c);
     return err;
 }
 
-extern "C" KIV_API t_max_err class_copy(t_symbol* src_ns, t_symbol* src_name, t_symbol* dst_ns,
+extern "C" KIV_API t_kiv_err class_copy(t_symbol* src_ns, t_symbol* src_name, t_symbol* dst_ns,
                                         t_symbol* dst_name)
 {
     t_class* c = class_findbyname(src_ns, src_name);
@@ -488,7 +488,7 @@ extern "C" KIV_API t_max_err class_copy(t_symbol* src_ns, t_symbol* src_name, t_
     copy->c_flags |= CLASS_FLAG_ALIAS;
     copy->c_sym = dst_name ? dst_name : src_name;
     t_symbol* ns = dst_ns ? dst_ns : src_ns;
-    t_max_err err = class_register(ns, copy);
+    t_kiv_err err = class_register(ns, copy);
     if (c->c_flags & CLASS_FLAG_BOX)
         copy->c_flags |= CLASS_FLAG_BOX;
     // A copy that no name space took is referred to by nothing.
@@ -497,7 +497,7 @@ extern "C" KIV_API t_max_err class_copy(t_symbol* src_ns, t_symbol* src_name, t_
     return err;
 }
 
-extern "C" KIV_API t_max_err class_free(t_class* c)
+extern "C" KIV_API t_kiv_err class_free(t_class* c)
 {
     if (!c)
         return -2;
@@ -525,7 +525,7 @@ extern "C" KIV_API t_max_err class_free(t_class* c)
     return 0;
 }
 
-extern "C" KIV_API t_max_err class_subclass(t_class* superclass, t_class* subclass)
+extern "C" KIV_API t_kiv_err class_subclass(t_class* superclass, t_class* subclass)
 {
     if (!superclass || !subclass)
         return -2;
@@ -733,7 +733,7 @@ extern "C" KIV_API short class_getpath(t_class* c)
     return (short)path;
 }
 
-extern "C" KIV_API t_max_err class_setpath(t_class* c, short path)
+extern "C" KIV_API t_kiv_err class_setpath(t_class* c, short path)
 {
     if (!c)
         return -1;

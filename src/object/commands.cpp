@@ -38,7 +38,7 @@ t_hashtab* command_table(t_class* c, t_symbol* key)
     return table;
 }
 
-t_max_err lookup_function(t_object* x, t_symbol* key, t_symbol* command, method* fn)
+t_kiv_err lookup_function(t_object* x, t_symbol* key, t_symbol* command, method* fn)
 {
     if (fn)
         *fn = nullptr;
@@ -47,7 +47,7 @@ t_max_err lookup_function(t_object* x, t_symbol* key, t_symbol* command, method*
     if (!table)
         return -1;
     t_object* found = nullptr;
-    if (t_max_err err = hashtab_lookup(table, command, &found))
+    if (t_kiv_err err = hashtab_lookup(table, command, &found))
         return err;
     if (fn)
         *fn = (method)found;
@@ -73,17 +73,17 @@ extern "C" KIV_API void* class_addcommand(t_class* c, method cmd, method enabler
     return nullptr;
 }
 
-extern "C" KIV_API t_max_err object_getcommand(t_object* x, t_symbol* command, method* cmd)
+extern "C" KIV_API t_kiv_err object_getcommand(t_object* x, t_symbol* command, method* cmd)
 {
     return lookup_function(x, syms().commandtab, command, cmd);
 }
 
-extern "C" KIV_API t_max_err object_getenabler(t_object* x, t_symbol* command, method* enabler)
+extern "C" KIV_API t_kiv_err object_getenabler(t_object* x, t_symbol* command, method* enabler)
 {
     return lookup_function(x, syms().enablertab, command, enabler);
 }
 
-extern "C" KIV_API t_max_err object_handlecommand(t_object* x, t_symbol* s, long argc,
+extern "C" KIV_API t_kiv_err object_handlecommand(t_object* x, t_symbol* s, long argc,
                                                   t_atom* argv, t_atom* rv)
 {
     method cmd = nullptr;

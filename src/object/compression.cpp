@@ -324,7 +324,7 @@ extern "C" long compression_inflate_bounded(const char* stream, long size, t_han
     return inflate_into(std::string(stream, (size_t)size), h, (size_t)ceiling);
 }
 
-extern "C" KIV_API t_max_err binarydata_appendtodictionary(const char* bytes, long count,
+extern "C" KIV_API t_kiv_err binarydata_appendtodictionary(const char* bytes, long count,
                                                            t_symbol* key, t_symbol* type,
                                                            struct _dictionary* d)
 {
@@ -360,7 +360,7 @@ extern "C" KIV_API t_max_err binarydata_appendtodictionary(const char* bytes, lo
     return 0;
 }
 
-extern "C" KIV_API t_max_err atomarray_decodebinarydata(t_atomarray* x, char** bytes, long* count,
+extern "C" KIV_API t_kiv_err atomarray_decodebinarydata(t_atomarray* x, char** bytes, long* count,
                                                         t_symbol** type)
 {
     if (bytes)

@@ -475,7 +475,7 @@ long contains(t_dictobj* x, long ac, t_atom* av)
     t_symbol* key = nullptr;
     bool was = g_dictobj_silent;
     g_dictobj_silent = true;
-    t_max_err err = dictobj_key_parse((t_object*)x, x->dictionary, av, 0, &target, &key, nullptr);
+    t_kiv_err err = dictobj_key_parse((t_object*)x, x->dictionary, av, 0, &target, &key, nullptr);
     g_dictobj_silent = was;
     return err == 0 && dictionary_hasentry(target, key) ? 1 : 0;
 }
@@ -583,7 +583,7 @@ void dict_okclose(t_dictobj* x, const char*, short* result)
     }
     t_dictionary* parsed = nullptr;
     char* error = (char*)sysmem_newptrclear(4096);
-    t_max_err err = dictobj_dictionaryfromstring(&parsed, *text, 1, error);
+    t_kiv_err err = dictobj_dictionaryfromstring(&parsed, *text, 1, error);
     if (!err && parsed) {
         *result = 3;
         dictionary_clone_to_existing(parsed, x->dictionary);
@@ -613,12 +613,12 @@ void dict_edclose(t_dictobj* x, char**, long)
     notify_both(x);
 }
 
-t_max_err dict_getsyntax(t_dictobj*, t_symbol** out)
+t_kiv_err dict_getsyntax(t_dictobj*, t_symbol** out)
 {
     static t_symbol* const js = gensym(".js");
     if (out)
         *out = js;
-    return (t_max_err)(intptr_t)js;
+    return (t_kiv_err)(intptr_t)js;
 }
 
 void dict_appendtodictionary(t_dictobj* x, t_dictionary* box)
@@ -643,7 +643,7 @@ void dict_assist(t_dictobj*, void*, long m, long a, char* s)
         strcpy(s, outlets[a]);
 }
 
-t_max_err dict_getvalueof(t_dictobj* x, long* ac, t_atom** av)
+t_kiv_err dict_getvalueof(t_dictobj* x, long* ac, t_atom** av)
 {
     if (!ac || !av)
         return -2;
@@ -657,7 +657,7 @@ t_max_err dict_getvalueof(t_dictobj* x, long* ac, t_atom** av)
     return 0;
 }
 
-t_max_err dict_setvalueof(t_dictobj* x, long ac, t_atom* av)
+t_kiv_err dict_setvalueof(t_dictobj* x, long ac, t_atom* av)
 {
     if (ac < 1 || !av || av[0].type != A_OBJ || !is_dictionary(av[0].value.w_obj))
         return 0;
@@ -669,7 +669,7 @@ t_max_err dict_setvalueof(t_dictobj* x, long ac, t_atom* av)
 
 // ---- the name ----
 
-t_max_err dictobj_name_set(t_dictobj* x, void*, long ac, t_atom* av)
+t_kiv_err dictobj_name_set(t_dictobj* x, void*, long ac, t_atom* av)
 {
     t_symbol* name = ac > 0 && av && av[0].type == A_SYM ? av[0].value.w_sym : sym("");
     if (!name->name[0])
@@ -695,26 +695,26 @@ t_max_err dictobj_name_set(t_dictobj* x, void*, long ac, t_atom* av)
 
 // ---- the dictwrap methods ----
 
-t_max_err wrap_clear(t_dictobj* x, t_symbol*, long, t_atom*, t_atom*)
+t_kiv_err wrap_clear(t_dictobj* x, t_symbol*, long, t_atom*, t_atom*)
 {
     dict_clear(x);
     return 0;
 }
 
-t_max_err wrap_remove(t_dictobj* x, t_symbol*, long ac, t_atom* av, t_atom*)
+t_kiv_err wrap_remove(t_dictobj* x, t_symbol*, long ac, t_atom* av, t_atom*)
 {
     removekey(x, ac, av);
     return 0;
 }
 
-t_max_err wrap_clone(t_dictobj* x, t_symbol*, long ac, t_atom* av, t_atom*)
+t_kiv_err wrap_clone(t_dictobj* x, t_symbol*, long ac, t_atom* av, t_atom*)
 {
     if (ac > 0 && av[0].type == A_SYM)
         copy_named(x, av[0].value.w_sym);
     return 0;
 }
 
-t_max_err wrap_get(t_dictobj* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
+t_kiv_err wrap_get(t_dictobj* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
 {
     if (!x->dictionary || ac < 1 || !rv)
         return -1;
@@ -755,7 +755,7 @@ t_max_err wrap_get(t_dictobj* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
     return 0;
 }
 
-t_max_err wrap_set(t_dictobj* x, t_symbol*, long ac, t_atom* av, t_atom*)
+t_kiv_err wrap_set(t_dictobj* x, t_symbol*, long ac, t_atom* av, t_atom*)
 {
     if (!x->dictionary)
         return -1;
@@ -763,7 +763,7 @@ t_max_err wrap_set(t_dictobj* x, t_symbol*, long ac, t_atom* av, t_atom*)
     return 0;
 }
 
-t_max_err wrap_replace(t_dictobj* x, t_symbol*, long ac, t_atom* av, t_atom*)
+t_kiv_err wrap_replace(t_dictobj* x, t_symbol*, long ac, t_atom* av, t_atom*)
 {
     if (!x->dictionary)
         return -1;
@@ -771,7 +771,7 @@ t_max_err wrap_replace(t_dictobj* x, t_symbol*, long ac, t_atom* av, t_atom*)
     return 0;
 }
 
-t_max_err wrap_append(t_dictobj* x, t_symbol*, long ac, t_atom* av, t_atom*)
+t_kiv_err wrap_append(t_dictobj* x, t_symbol*, long ac, t_atom* av, t_atom*)
 {
     if (!x->dictionary)
         return -1;
@@ -779,7 +779,7 @@ t_max_err wrap_append(t_dictobj* x, t_symbol*, long ac, t_atom* av, t_atom*)
     return 0;
 }
 
-t_max_err symbols_result(long n, t_symbol** syms, t_atom* rv)
+t_kiv_err symbols_result(long n, t_symbol** syms, t_atom* rv)
 {
     auto* av = (t_atom*)sysmem_newptr((n ? n : 1) * (long)sizeof(t_atom));
     if (!av)
@@ -794,7 +794,7 @@ t_max_err symbols_result(long n, t_symbol** syms, t_atom* rv)
     return 0;
 }
 
-t_max_err wrap_getkeys(t_dictobj* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
+t_kiv_err wrap_getkeys(t_dictobj* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
 {
     if (!x->dictionary || !rv)
         return -1;
@@ -807,12 +807,12 @@ t_max_err wrap_getkeys(t_dictobj* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
     }
     if (ac > 0 && atom_getlong(av) && n > 1)
         symbolarray_sort(n, keys);
-    t_max_err err = symbols_result(n, keys, rv);
+    t_kiv_err err = symbols_result(n, keys, rv);
     dictionary_freekeys(x->dictionary, n, keys);
     return err;
 }
 
-t_max_err wrap_contains(t_dictobj* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
+t_kiv_err wrap_contains(t_dictobj* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
 {
     if (!x->dictionary || !rv)
         return -1;
@@ -820,13 +820,13 @@ t_max_err wrap_contains(t_dictobj* x, t_symbol*, long ac, t_atom* av, t_atom* rv
     return 0;
 }
 
-t_max_err wrap_getnames(t_dictobj* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
+t_kiv_err wrap_getnames(t_dictobj* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
 {
     if (!x->dictionary || !rv)
         return -1;
     t_symbol** names = nullptr;
     long n = registered_names(ac > 0 ? atom_getlong(av) : 0, &names);
-    t_max_err err = symbols_result(n, names, rv);
+    t_kiv_err err = symbols_result(n, names, rv);
     sysmem_freeptr(names);
     return err;
 }
@@ -836,25 +836,25 @@ t_symbol* first_name(long ac, t_atom* av)
     return ac > 0 && av && av[0].type == A_SYM ? av[0].value.w_sym : sym("");
 }
 
-t_max_err wrap_import(t_dictobj* x, t_symbol*, long ac, t_atom* av, t_atom*)
+t_kiv_err wrap_import(t_dictobj* x, t_symbol*, long ac, t_atom* av, t_atom*)
 {
     dictobj_doread(x, first_name(ac, av), 0, nullptr);
     return 0;
 }
 
-t_max_err wrap_export(t_dictobj* x, t_symbol*, long ac, t_atom* av, t_atom*)
+t_kiv_err wrap_export(t_dictobj* x, t_symbol*, long ac, t_atom* av, t_atom*)
 {
     dictobj_dowrite(x, first_name(ac, av));
     return 0;
 }
 
-t_max_err wrap_pull(t_dictobj* x, t_symbol*, long ac, t_atom* av, t_atom*)
+t_kiv_err wrap_pull(t_dictobj* x, t_symbol*, long ac, t_atom* av, t_atom*)
 {
     dictobj_dopull(x, first_name(ac, av), 0, nullptr);
     return 0;
 }
 
-t_max_err wrap_push(t_dictobj* x, t_symbol*, long ac, t_atom* av, t_atom*)
+t_kiv_err wrap_push(t_dictobj* x, t_symbol*, long ac, t_atom* av, t_atom*)
 {
     dictobj_dopush(x, first_name(ac, av), 0, nullptr);
     return 0;

@@ -150,7 +150,7 @@ void containers_free(t_hashtab* entries, t_linklist* order)
         hashtab_chuck(entries);
 }
 
-t_max_err append_new_atomarray(t_dictionary* d, t_symbol* key, long ac, t_atom* av,
+t_kiv_err append_new_atomarray(t_dictionary* d, t_symbol* key, long ac, t_atom* av,
                                long arrayflags)
 {
     t_atomarray* aa = atomarray_new(ac, av);
@@ -159,7 +159,7 @@ t_max_err append_new_atomarray(t_dictionary* d, t_symbol* key, long ac, t_atom* 
     atomarray_flags(aa, arrayflags);
     t_atom a;
     atom_setobj(&a, aa);
-    t_max_err err = dictionary_appendatom_flags(d, key, &a, 0);
+    t_kiv_err err = dictionary_appendatom_flags(d, key, &a, 0);
     if (err)
         object_free(aa);
     return err;
@@ -213,7 +213,7 @@ void copy_walk_entry(void* item, void* arg)
     copy_entry_into(walk->dst, e, walk->caller);
 }
 
-t_max_err copy_walk(const t_dictionary* src, CopyWalk* walk)
+t_kiv_err copy_walk(const t_dictionary* src, CopyWalk* walk)
 {
     linklist_funall(src->d_order, copy_walk_entry, walk);
     return 0;
@@ -356,7 +356,7 @@ extern "C" KIV_API void dictionary_entry_getvalue(t_dictionary_entry* x, t_atom*
         *value = x->de_value;
 }
 
-extern "C" KIV_API t_max_err dictionary_entry_getvalues(t_dictionary_entry* x, long* argc,
+extern "C" KIV_API t_kiv_err dictionary_entry_getvalues(t_dictionary_entry* x, long* argc,
                                                         t_atom** argv)
 {
     if (!x || !argc || !argv)
@@ -404,7 +404,7 @@ extern "C" void dictionary_free(t_dictionary* d)
         report_instances(--g_dictionary_instances);
 }
 
-extern "C" KIV_API t_max_err dictionary_clear(t_dictionary* d)
+extern "C" KIV_API t_kiv_err dictionary_clear(t_dictionary* d)
 {
     if (!d)
         return -1;
@@ -437,18 +437,18 @@ extern "C" t_dictionary* dictionary_clone(t_dictionary* d)
     return copy;
 }
 
-extern "C" KIV_API t_max_err dictionary_clone_to_existing(const t_dictionary* d,
+extern "C" KIV_API t_kiv_err dictionary_clone_to_existing(const t_dictionary* d,
                                                           t_dictionary* dc)
 {
     if (!d || !dc || d == dc)
         return -1;
-    if (t_max_err err = dictionary_clear(dc))
+    if (t_kiv_err err = dictionary_clear(dc))
         return err;
     CopyWalk walk = {dc, "dictionary_clone_cb", nullptr, false};
     return copy_walk(d, &walk);
 }
 
-extern "C" KIV_API t_max_err dictionary_copyunique(t_dictionary* d, t_dictionary* copyfrom)
+extern "C" KIV_API t_kiv_err dictionary_copyunique(t_dictionary* d, t_dictionary* copyfrom)
 {
     if (!d || !copyfrom || d == copyfrom)
         return -1;
@@ -456,7 +456,7 @@ extern "C" KIV_API t_max_err dictionary_copyunique(t_dictionary* d, t_dictionary
     return copy_walk(copyfrom, &walk);
 }
 
-extern "C" KIV_API t_max_err dictionary_copyentries(t_dictionary* src, t_dictionary* dst,
+extern "C" KIV_API t_kiv_err dictionary_copyentries(t_dictionary* src, t_dictionary* dst,
                                                    t_symbol** keys)
 {
     if (!src || !dst || !keys || src == dst)
@@ -486,7 +486,7 @@ extern "C" KIV_API t_dictionary* dictionary_prototypefromclass(t_class* c)
 
 // ---- setting ----
 
-extern "C" t_max_err dictionary_appendatom_flags(t_dictionary* d, t_symbol* key,
+extern "C" t_kiv_err dictionary_appendatom_flags(t_dictionary* d, t_symbol* key,
                                                  const t_atom* value, long flags)
 {
     if (!d || !key || !value || !d->d_order)
@@ -503,7 +503,7 @@ extern "C" t_max_err dictionary_appendatom_flags(t_dictionary* d, t_symbol* key,
     return dictionary_appendatom_absent(d, key, value, flags);
 }
 
-extern "C" t_max_err dictionary_appendatom_absent(t_dictionary* d, t_symbol* key,
+extern "C" t_kiv_err dictionary_appendatom_absent(t_dictionary* d, t_symbol* key,
                                                   const t_atom* value, long flags)
 {
     if (!d || !key || !value || !d->d_order)
@@ -515,7 +515,7 @@ extern "C" t_max_err dictionary_appendatom_absent(t_dictionary* d, t_symbol* key
     if (!d->d_entries && d->d_order->count >= kDeferredIndexLimit)
         entries_table(d);
     if (d->d_entries) {
-        if (t_max_err err = hashtab_store(d->d_entries, key, (t_object*)e)) {
+        if (t_kiv_err err = hashtab_store(d->d_entries, key, (t_object*)e)) {
             e->de_value.type = A_NOTHING;  // the caller keeps its object
             object_free(e);
             return err;
@@ -531,13 +531,13 @@ extern "C" t_max_err dictionary_appendatom_absent(t_dictionary* d, t_symbol* key
     return 0;
 }
 
-extern "C" KIV_API t_max_err dictionary_appendatom(t_dictionary* d, t_symbol* key,
+extern "C" KIV_API t_kiv_err dictionary_appendatom(t_dictionary* d, t_symbol* key,
                                                    const t_atom* value)
 {
     return dictionary_appendatom_flags(d, key, value, 0);
 }
 
-extern "C" KIV_API t_max_err dictionary_appendlong(t_dictionary* d, t_symbol* key,
+extern "C" KIV_API t_kiv_err dictionary_appendlong(t_dictionary* d, t_symbol* key,
                                                    t_atom_long value)
 {
     t_atom a;
@@ -545,7 +545,7 @@ extern "C" KIV_API t_max_err dictionary_appendlong(t_dictionary* d, t_symbol* ke
     return dictionary_appendatom_flags(d, key, &a, 0);
 }
 
-extern "C" KIV_API t_max_err dictionary_appendfloat(t_dictionary* d, t_symbol* key,
+extern "C" KIV_API t_kiv_err dictionary_appendfloat(t_dictionary* d, t_symbol* key,
                                                     double value)
 {
     t_atom a;
@@ -553,7 +553,7 @@ extern "C" KIV_API t_max_err dictionary_appendfloat(t_dictionary* d, t_symbol* k
     return dictionary_appendatom_flags(d, key, &a, 0);
 }
 
-extern "C" KIV_API t_max_err dictionary_appendsym(t_dictionary* d, t_symbol* key,
+extern "C" KIV_API t_kiv_err dictionary_appendsym(t_dictionary* d, t_symbol* key,
                                                   t_symbol* value)
 {
     t_atom a;
@@ -561,13 +561,13 @@ extern "C" KIV_API t_max_err dictionary_appendsym(t_dictionary* d, t_symbol* key
     return dictionary_appendatom_flags(d, key, &a, 0);
 }
 
-extern "C" KIV_API t_max_err dictionary_appendobject(t_dictionary* d, t_symbol* key,
+extern "C" KIV_API t_kiv_err dictionary_appendobject(t_dictionary* d, t_symbol* key,
                                                      t_object* value)
 {
     return dictionary_appendobject_flags(d, key, value, 0);
 }
 
-extern "C" KIV_API t_max_err dictionary_appendobject_flags(t_dictionary* d, t_symbol* key,
+extern "C" KIV_API t_kiv_err dictionary_appendobject_flags(t_dictionary* d, t_symbol* key,
                                                            t_object* value, long flags)
 {
     t_atom a;
@@ -575,7 +575,7 @@ extern "C" KIV_API t_max_err dictionary_appendobject_flags(t_dictionary* d, t_sy
     return dictionary_appendatom_flags(d, key, &a, flags);
 }
 
-extern "C" KIV_API t_max_err dictionary_appendstring(t_dictionary* d, t_symbol* key,
+extern "C" KIV_API t_kiv_err dictionary_appendstring(t_dictionary* d, t_symbol* key,
                                                      const char* value)
 {
     if (!d || !key)
@@ -585,13 +585,13 @@ extern "C" KIV_API t_max_err dictionary_appendstring(t_dictionary* d, t_symbol* 
     auto* s = (t_object*)object_new(ps_nobox, ps_string, value);
     if (!s)
         return -1;
-    t_max_err err = dictionary_appendobject_flags(d, key, s, 0);
+    t_kiv_err err = dictionary_appendobject_flags(d, key, s, 0);
     if (err)
         object_free(s);
     return err;
 }
 
-extern "C" KIV_API t_max_err dictionary_appendatoms(t_dictionary* d, t_symbol* key, long argc,
+extern "C" KIV_API t_kiv_err dictionary_appendatoms(t_dictionary* d, t_symbol* key, long argc,
                                                     t_atom* argv)
 {
     if (!d || !key)
@@ -599,7 +599,7 @@ extern "C" KIV_API t_max_err dictionary_appendatoms(t_dictionary* d, t_symbol* k
     return append_new_atomarray(d, key, argc, argv, 1);
 }
 
-extern "C" KIV_API t_max_err dictionary_appendatoms_flags(t_dictionary* d, t_symbol* key,
+extern "C" KIV_API t_kiv_err dictionary_appendatoms_flags(t_dictionary* d, t_symbol* key,
                                                           long argc, t_atom* argv, long flags)
 {
     if (!d || !key)
@@ -610,7 +610,7 @@ extern "C" KIV_API t_max_err dictionary_appendatoms_flags(t_dictionary* d, t_sym
                                 (flags & (OBJ_FLAG_REF | OBJ_FLAG_DATA)) ? 0 : 1);
 }
 
-extern "C" KIV_API t_max_err dictionary_appendatomarray(t_dictionary* d, t_symbol* key,
+extern "C" KIV_API t_kiv_err dictionary_appendatomarray(t_dictionary* d, t_symbol* key,
                                                         t_object* value)
 {
     if (!ps_atomarray)
@@ -620,7 +620,7 @@ extern "C" KIV_API t_max_err dictionary_appendatomarray(t_dictionary* d, t_symbo
     return dictionary_appendobject_flags(d, key, value, 0);
 }
 
-extern "C" KIV_API t_max_err dictionary_appenddictionary(t_dictionary* d, t_symbol* key,
+extern "C" KIV_API t_kiv_err dictionary_appenddictionary(t_dictionary* d, t_symbol* key,
                                                          t_object* value)
 {
     if (!ps_dictionary)
@@ -630,7 +630,7 @@ extern "C" KIV_API t_max_err dictionary_appenddictionary(t_dictionary* d, t_symb
     return dictionary_appendobject_flags(d, key, value, 0);
 }
 
-extern "C" KIV_API t_max_err dictionary_appendbinbuf(t_dictionary* d, t_symbol* key,
+extern "C" KIV_API t_kiv_err dictionary_appendbinbuf(t_dictionary* d, t_symbol* key,
                                                      void* value)
 {
     if (!d || !key || !value)
@@ -648,7 +648,7 @@ extern "C" KIV_API t_max_err dictionary_appendbinbuf(t_dictionary* d, t_symbol* 
         return -1;
     }
     atomarray_flags(aa, 1);
-    t_max_err err = dictionary_appendobject_flags(d, key, (t_object*)aa, 0);
+    t_kiv_err err = dictionary_appendobject_flags(d, key, (t_object*)aa, 0);
     if (err) {
         atomarray_flags(aa, 0);  // the binbuf still holds its objects
         object_free(aa);
@@ -658,7 +658,7 @@ extern "C" KIV_API t_max_err dictionary_appendbinbuf(t_dictionary* d, t_symbol* 
 
 // ---- getting ----
 
-extern "C" KIV_API t_max_err dictionary_getatom(const t_dictionary* d, t_symbol* key,
+extern "C" KIV_API t_kiv_err dictionary_getatom(const t_dictionary* d, t_symbol* key,
                                                 t_atom* value)
 {
     t_dictionary_entry* e = find_converted(d, key);
@@ -668,7 +668,7 @@ extern "C" KIV_API t_max_err dictionary_getatom(const t_dictionary* d, t_symbol*
     return 0;
 }
 
-extern "C" KIV_API t_max_err dictionary_getlong(const t_dictionary* d, t_symbol* key,
+extern "C" KIV_API t_kiv_err dictionary_getlong(const t_dictionary* d, t_symbol* key,
                                                 t_atom_long* value)
 {
     t_atom a;
@@ -678,7 +678,7 @@ extern "C" KIV_API t_max_err dictionary_getlong(const t_dictionary* d, t_symbol*
     return 0;
 }
 
-extern "C" KIV_API t_max_err dictionary_getfloat(const t_dictionary* d, t_symbol* key,
+extern "C" KIV_API t_kiv_err dictionary_getfloat(const t_dictionary* d, t_symbol* key,
                                                  double* value)
 {
     t_atom a;
@@ -688,7 +688,7 @@ extern "C" KIV_API t_max_err dictionary_getfloat(const t_dictionary* d, t_symbol
     return 0;
 }
 
-extern "C" KIV_API t_max_err dictionary_getsym(const t_dictionary* d, t_symbol* key,
+extern "C" KIV_API t_kiv_err dictionary_getsym(const t_dictionary* d, t_symbol* key,
                                                t_symbol** value)
 {
     t_atom a;
@@ -702,7 +702,7 @@ extern "C" KIV_API t_max_err dictionary_getsym(const t_dictionary* d, t_symbol* 
     return 0;
 }
 
-extern "C" KIV_API t_max_err dictionary_getobject(const t_dictionary* d, t_symbol* key,
+extern "C" KIV_API t_kiv_err dictionary_getobject(const t_dictionary* d, t_symbol* key,
                                                   t_object** value)
 {
     t_dictionary_entry* e = find_entry(d, key);
@@ -712,7 +712,7 @@ extern "C" KIV_API t_max_err dictionary_getobject(const t_dictionary* d, t_symbo
     return 0;
 }
 
-extern "C" KIV_API t_max_err dictionary_getdictionary(const t_dictionary* d, t_symbol* key,
+extern "C" KIV_API t_kiv_err dictionary_getdictionary(const t_dictionary* d, t_symbol* key,
                                                       t_object** value)
 {
     t_dictionary_entry* e = find_entry(d, key);
@@ -722,7 +722,7 @@ extern "C" KIV_API t_max_err dictionary_getdictionary(const t_dictionary* d, t_s
     return 0;
 }
 
-extern "C" KIV_API t_max_err dictionary_getatomarray(const t_dictionary* d, t_symbol* key,
+extern "C" KIV_API t_kiv_err dictionary_getatomarray(const t_dictionary* d, t_symbol* key,
                                                      t_object** value)
 {
     t_dictionary_entry* e = find_entry(d, key);
@@ -732,7 +732,7 @@ extern "C" KIV_API t_max_err dictionary_getatomarray(const t_dictionary* d, t_sy
     return 0;
 }
 
-extern "C" KIV_API t_max_err dictionary_getstring(const t_dictionary* d, t_symbol* key,
+extern "C" KIV_API t_kiv_err dictionary_getstring(const t_dictionary* d, t_symbol* key,
                                                   const char** value)
 {
     static const char* const dollars[] = {"$0", "$1", "$2", "$3", "$4",
@@ -775,7 +775,7 @@ extern "C" KIV_API t_max_err dictionary_getstring(const t_dictionary* d, t_symbo
     return 0;
 }
 
-extern "C" KIV_API t_max_err dictionary_getatoms_ext(const t_dictionary* d, t_symbol* key,
+extern "C" KIV_API t_kiv_err dictionary_getatoms_ext(const t_dictionary* d, t_symbol* key,
                                                      long stringstosymbols, long* argc,
                                                      t_atom** argv)
 {
@@ -794,13 +794,13 @@ extern "C" KIV_API t_max_err dictionary_getatoms_ext(const t_dictionary* d, t_sy
     return 0;
 }
 
-extern "C" KIV_API t_max_err dictionary_getatoms(const t_dictionary* d, t_symbol* key,
+extern "C" KIV_API t_kiv_err dictionary_getatoms(const t_dictionary* d, t_symbol* key,
                                                  long* argc, t_atom** argv)
 {
     return dictionary_getatoms_ext(d, key, 1, argc, argv);
 }
 
-extern "C" KIV_API t_max_err dictionary_copyatoms(const t_dictionary* d, t_symbol* key,
+extern "C" KIV_API t_kiv_err dictionary_copyatoms(const t_dictionary* d, t_symbol* key,
                                                   long* argc, t_atom** argv)
 {
     long ac = 0;
@@ -810,61 +810,61 @@ extern "C" KIV_API t_max_err dictionary_copyatoms(const t_dictionary* d, t_symbo
     return copyatoms(ac, av, argc, argv) ? -1 : 0;
 }
 
-extern "C" KIV_API t_max_err dictionary_getdeflong(const t_dictionary* d, t_symbol* key,
+extern "C" KIV_API t_kiv_err dictionary_getdeflong(const t_dictionary* d, t_symbol* key,
                                                    t_atom_long* value, t_atom_long def)
 {
-    t_max_err err = dictionary_getlong(d, key, value);
+    t_kiv_err err = dictionary_getlong(d, key, value);
     if (err && value)
         *value = def;
     return err;
 }
 
-extern "C" KIV_API t_max_err dictionary_getdeffloat(const t_dictionary* d, t_symbol* key,
+extern "C" KIV_API t_kiv_err dictionary_getdeffloat(const t_dictionary* d, t_symbol* key,
                                                     double* value, double def)
 {
-    t_max_err err = dictionary_getfloat(d, key, value);
+    t_kiv_err err = dictionary_getfloat(d, key, value);
     if (err && value)
         *value = def;
     return err;
 }
 
-extern "C" KIV_API t_max_err dictionary_getdefsym(const t_dictionary* d, t_symbol* key,
+extern "C" KIV_API t_kiv_err dictionary_getdefsym(const t_dictionary* d, t_symbol* key,
                                                   t_symbol** value, t_symbol* def)
 {
-    t_max_err err = dictionary_getsym(d, key, value);
+    t_kiv_err err = dictionary_getsym(d, key, value);
     if (err && value)
         *value = def;
     return err;
 }
 
-extern "C" KIV_API t_max_err dictionary_getdefatom(const t_dictionary* d, t_symbol* key,
+extern "C" KIV_API t_kiv_err dictionary_getdefatom(const t_dictionary* d, t_symbol* key,
                                                    t_atom* value, t_atom* def)
 {
-    t_max_err err = dictionary_getatom(d, key, value);
+    t_kiv_err err = dictionary_getatom(d, key, value);
     if (err && value && def)
         *value = *def;
     return err;
 }
 
-extern "C" KIV_API t_max_err dictionary_getdefstring(const t_dictionary* d, t_symbol* key,
+extern "C" KIV_API t_kiv_err dictionary_getdefstring(const t_dictionary* d, t_symbol* key,
                                                      const char** value, char* def)
 {
-    t_max_err err = dictionary_getstring(d, key, value);
+    t_kiv_err err = dictionary_getstring(d, key, value);
     if (err && value)
         *value = def;
     return err;
 }
 
-extern "C" KIV_API t_max_err dictionary_getdefatoms(t_dictionary* d, t_symbol* key, long* argc,
+extern "C" KIV_API t_kiv_err dictionary_getdefatoms(t_dictionary* d, t_symbol* key, long* argc,
                                                     t_atom** argv, t_atom* def)
 {
-    t_max_err err = dictionary_getatoms(d, key, argc, argv);
+    t_kiv_err err = dictionary_getatoms(d, key, argc, argv);
     if (err && argv)
         *argv = def;
     return err;
 }
 
-extern "C" KIV_API t_max_err dictionary_copydefatoms(t_dictionary* d, t_symbol* key,
+extern "C" KIV_API t_kiv_err dictionary_copydefatoms(t_dictionary* d, t_symbol* key,
                                                      long* argc, t_atom** argv, t_atom* def)
 {
     return dictionary_getdefatoms(d, key, argc, argv, def);
@@ -900,7 +900,7 @@ extern "C" KIV_API t_atom_long dictionary_getentrycount(const t_dictionary* d)
 
 // ---- keys, removal and walking ----
 
-extern "C" KIV_API t_max_err dictionary_getkeys(const t_dictionary* d, long* numkeys,
+extern "C" KIV_API t_kiv_err dictionary_getkeys(const t_dictionary* d, long* numkeys,
                                                 t_symbol*** keys)
 {
     if (!d || !numkeys || !keys)
@@ -938,7 +938,7 @@ void collect_key(void* item, void* arg)
 
 }  // namespace
 
-extern "C" KIV_API t_max_err dictionary_getkeys_ordered(const t_dictionary* d, long* numkeys,
+extern "C" KIV_API t_kiv_err dictionary_getkeys_ordered(const t_dictionary* d, long* numkeys,
                                                         t_symbol*** keys)
 {
     if (!d || !numkeys || !keys)
@@ -964,7 +964,7 @@ extern "C" KIV_API void dictionary_freekeys(t_dictionary*, long, t_symbol** keys
         sysmem_freeptr(keys);
 }
 
-extern "C" KIV_API t_max_err dictionary_deleteentry(t_dictionary* d, t_symbol* key)
+extern "C" KIV_API t_kiv_err dictionary_deleteentry(t_dictionary* d, t_symbol* key)
 {
     t_dictionary_entry* e = find_entry(d, key);
     if (!e)
@@ -977,7 +977,7 @@ extern "C" KIV_API t_max_err dictionary_deleteentry(t_dictionary* d, t_symbol* k
     return 0;
 }
 
-extern "C" KIV_API t_max_err dictionary_chuckentry(t_dictionary* d, t_symbol* key)
+extern "C" KIV_API t_kiv_err dictionary_chuckentry(t_dictionary* d, t_symbol* key)
 {
     t_dictionary_entry* e = find_entry(d, key);
     if (!e)
@@ -1011,7 +1011,7 @@ extern "C" void string_toatom(t_atom* a)
 
 // ---- path lookups ----
 
-extern "C" KIV_API t_max_err dictionary_get_ex(t_dictionary* d, t_symbol* key, long* ac,
+extern "C" KIV_API t_kiv_err dictionary_get_ex(t_dictionary* d, t_symbol* key, long* ac,
                                                t_atom** av, char* errstr)
 {
     if (!d || !key || !ac || !av)

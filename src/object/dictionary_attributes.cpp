@@ -43,7 +43,7 @@ bool atoms_fit(long ac, const t_atom* av, long cac, const t_atom* cav, t_symbol*
     return true;
 }
 
-t_max_err set_from_key(t_dictionary* d, t_symbol* key, t_symbol* attrname, t_object* obj,
+t_kiv_err set_from_key(t_dictionary* d, t_symbol* key, t_symbol* attrname, t_object* obj,
                        bool* found)
 {
     long ac = 0;
@@ -135,7 +135,7 @@ void copy_default(void* item, void* arg)
 
 // ---- attribute values into entries ----
 
-extern "C" t_max_err dictionary_appendattribute_frozen(t_dictionary* d, t_symbol* key,
+extern "C" t_kiv_err dictionary_appendattribute_frozen(t_dictionary* d, t_symbol* key,
                                                        t_symbol* attrname, long frozen,
                                                        t_object* obj)
 {
@@ -147,7 +147,7 @@ extern "C" t_max_err dictionary_appendattribute_frozen(t_dictionary* d, t_symbol
     long ac = 0;
     t_atom* av = nullptr;
     // The frozen value where there is one, else the current one.
-    t_max_err err = frozen ? object_attr_getvalueof_frozen(obj, attrname, 0, &ac, &av)
+    t_kiv_err err = frozen ? object_attr_getvalueof_frozen(obj, attrname, 0, &ac, &av)
                            : object_attr_getvalueof(obj, attrname, &ac, &av);
     if (err || ac <= 0 || !av) {
         if (av)
@@ -172,7 +172,7 @@ extern "C" t_max_err dictionary_appendattribute_frozen(t_dictionary* d, t_symbol
     return err;
 }
 
-extern "C" KIV_API t_max_err dictionary_appendattribute(t_dictionary* d, t_symbol* key,
+extern "C" KIV_API t_kiv_err dictionary_appendattribute(t_dictionary* d, t_symbol* key,
                                                         t_symbol* attrname, t_object* obj)
 {
     return dictionary_appendattribute_frozen(d, key, attrname, 0, obj);
@@ -180,7 +180,7 @@ extern "C" KIV_API t_max_err dictionary_appendattribute(t_dictionary* d, t_symbo
 
 // ---- entries into attributes ----
 
-extern "C" KIV_API t_max_err dictionary_getattribute(t_dictionary* d, t_symbol* key,
+extern "C" KIV_API t_kiv_err dictionary_getattribute(t_dictionary* d, t_symbol* key,
                                                      t_symbol* attrname, t_object* obj)
 {
     if (!obj)
@@ -188,15 +188,15 @@ extern "C" KIV_API t_max_err dictionary_getattribute(t_dictionary* d, t_symbol* 
     auto* prototype = (t_dictionary*)class_extra_lookup(object_class(obj), sym_prototype());
     bool found = false;
     if (d) {
-        t_max_err err = set_from_key(d, key, attrname, obj, &found);
+        t_kiv_err err = set_from_key(d, key, attrname, obj, &found);
         if (found)
             return err;
     }
-    t_max_err err = set_from_key(prototype, key, attrname, obj, &found);
+    t_kiv_err err = set_from_key(prototype, key, attrname, obj, &found);
     return found ? err : -1;
 }
 
-extern "C" t_max_err dictionary_applyattributes(t_dictionary* d, t_object* obj,
+extern "C" t_kiv_err dictionary_applyattributes(t_dictionary* d, t_object* obj,
                                                 t_symbol* attrname)
 {
     if (!d || !obj || !attrname)
@@ -218,7 +218,7 @@ extern "C" t_max_err dictionary_applyattributes(t_dictionary* d, t_object* obj,
 
     long numkeys = 0;
     t_symbol** keys = nullptr;
-    t_max_err result = -1;
+    t_kiv_err result = -1;
     if (!dictionary_getkeys(d, &numkeys, &keys)) {
         for (long i = 0; i < numkeys; i++) {
             if (dictionary_getatoms(d, keys[i], &ac, &av))
@@ -237,7 +237,7 @@ extern "C" t_max_err dictionary_applyattributes(t_dictionary* d, t_object* obj,
 
 // ---- a new object's defaults ----
 
-extern "C" t_max_err dictionary_copyunique_defaults(t_dictionary* d, t_class* c)
+extern "C" t_kiv_err dictionary_copyunique_defaults(t_dictionary* d, t_class* c)
 {
     if (!d || !c)
         return -1;

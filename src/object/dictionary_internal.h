@@ -40,16 +40,16 @@ void dictionary_free(t_dictionary* d);
 t_dictionary* dictionary_new_readonly(void);
 t_dictionary* dictionary_clone(t_dictionary* d);
 void dictionary_readonly(t_dictionary* d, long readonly);
-t_max_err dictionary_appendatom_flags(t_dictionary* d, t_symbol* key, const t_atom* value,
+t_kiv_err dictionary_appendatom_flags(t_dictionary* d, t_symbol* key, const t_atom* value,
                                       long flags);
 // The same for a key the caller knows the dictionary lacks: no search for an
 // entry to replace.
-t_max_err dictionary_appendatom_absent(t_dictionary* d, t_symbol* key, const t_atom* value,
+t_kiv_err dictionary_appendatom_absent(t_dictionary* d, t_symbol* key, const t_atom* value,
                                        long flags);
-t_max_err dictionary_appendattribute_frozen(t_dictionary* d, t_symbol* key, t_symbol* attrname,
+t_kiv_err dictionary_appendattribute_frozen(t_dictionary* d, t_symbol* key, t_symbol* attrname,
                                             long frozen, t_object* obj);
-t_max_err dictionary_copyunique_defaults(t_dictionary* d, t_class* c);
-t_max_err dictionary_applyattributes(t_dictionary* d, t_object* obj, t_symbol* attrname);
+t_kiv_err dictionary_copyunique_defaults(t_dictionary* d, t_class* c);
+t_kiv_err dictionary_applyattributes(t_dictionary* d, t_object* obj, t_symbol* attrname);
 // 1 when an argument was replaced (the copy of the old atoms is handed out),
 // else 0; -1 for missing out pointers, -4 when memory ran out.
 long dictionary_replaceargs(t_dictionary* d, t_symbol* key, long argc, t_atom* argv, char lead,
@@ -60,8 +60,8 @@ t_dictionary* dictionary_vsprintf(const char* fmt, va_list args);
 t_dictionary* dictionary_fromboxtext(const char* boxtext);
 t_object* newobject_fromboxtext(t_object* patcher, const char* boxtext);
 
-t_max_err dictionary_serializeblob(t_dictionary* d, t_handle* out);
-t_max_err dictionary_deserializeblob(t_dictionary* d, long length, const char* text);
+t_kiv_err dictionary_serializeblob(t_dictionary* d, t_handle* out);
+t_kiv_err dictionary_deserializeblob(t_dictionary* d, long length, const char* text);
 t_dictionary* dictionary_fromjson(const char* text);
 
 // Turns a string-object atom into the symbol of its text and frees the string.

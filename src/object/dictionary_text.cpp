@@ -192,7 +192,7 @@ extern "C" t_object* newobject_fromboxtext(t_object* patcher, const char* boxtex
 
 // ---- JSON ----
 
-extern "C" t_max_err dictionary_serializeblob(t_dictionary* d, t_handle* out)
+extern "C" t_kiv_err dictionary_serializeblob(t_dictionary* d, t_handle* out)
 {
     if (!d || !out)
         return -1;
@@ -208,7 +208,7 @@ extern "C" t_max_err dictionary_serializeblob(t_dictionary* d, t_handle* out)
     return h ? 0 : -1;
 }
 
-extern "C" t_max_err dictionary_deserializeblob(t_dictionary* d, long, const char* text)
+extern "C" t_kiv_err dictionary_deserializeblob(t_dictionary* d, long, const char* text)
 {
     if (!d || !text)
         return -1;
@@ -217,7 +217,7 @@ extern "C" t_max_err dictionary_deserializeblob(t_dictionary* d, long, const cha
         return -1;
     t_atom result;
     atom_setobj(&result, nullptr);
-    t_max_err err = jsonreader_parse(reader, text, &result);
+    t_kiv_err err = jsonreader_parse(reader, text, &result);
     object_free(reader);
     if (err)
         return err;
@@ -247,7 +247,7 @@ extern "C" t_dictionary* dictionary_fromjson(const char* text)
         return nullptr;
     t_atom result;
     atom_setobj(&result, nullptr);
-    t_max_err err = jsonreader_parse(reader, text, &result);
+    t_kiv_err err = jsonreader_parse(reader, text, &result);
     object_free(reader);
     if (err)
         return nullptr;

@@ -79,7 +79,7 @@ extern "C" KIV_API t_dictionary* dictobj_register(t_dictionary* d, t_symbol** na
     return (t_dictionary*)object_register(ps_dictionary(), *name, d);
 }
 
-extern "C" KIV_API t_max_err dictobj_unregister(t_dictionary* d)
+extern "C" KIV_API t_kiv_err dictobj_unregister(t_dictionary* d)
 {
     return d ? object_unregister(d) : -1;
 }
@@ -104,7 +104,7 @@ extern "C" KIV_API t_dictionary* dictobj_findregistered_clone(t_symbol* name)
     return copy;
 }
 
-extern "C" KIV_API t_max_err dictobj_release(t_dictionary* d)
+extern "C" KIV_API t_kiv_err dictobj_release(t_dictionary* d)
 {
     return d ? object_release((t_object*)d) : -1;
 }
@@ -195,7 +195,7 @@ extern "C" KIV_API void dictobj_outlet_atoms(void* out, long argc, t_atom* argv)
 
 // The key path walk with the index's three outcomes told apart: none given,
 // a usable one (*index set), or one no value list can have (*bad set).
-t_max_err dictobj_key_parse_checked(t_object* x, t_dictionary* d, t_atom* akey, long create,
+t_kiv_err dictobj_key_parse_checked(t_object* x, t_dictionary* d, t_atom* akey, long create,
                                     t_dictionary** targetdict, t_symbol** targetkey, int* index,
                                     bool* hasindex, bool* bad)
 {
@@ -263,7 +263,7 @@ t_max_err dictobj_key_parse_checked(t_object* x, t_dictionary* d, t_atom* akey, 
     return 0;
 }
 
-extern "C" KIV_API t_max_err dictobj_key_parse(t_object* x, t_dictionary* d, t_atom* akey,
+extern "C" KIV_API t_kiv_err dictobj_key_parse(t_object* x, t_dictionary* d, t_atom* akey,
                                                long create, t_dictionary** targetdict,
                                                t_symbol** targetkey, int* index)
 {

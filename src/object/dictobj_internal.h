@@ -57,6 +57,6 @@ void dictobj_outlet_values(void* out, t_symbol* prefix, long ac, t_atom* av);
 
 // dictobj_key_parse telling the index's outcomes apart: hasindex when the key
 // ended in [...], bad when what was inside is no index a list can have.
-t_max_err dictobj_key_parse_checked(t_object* x, struct _dictionary* d, t_atom* akey, long create,
+t_kiv_err dictobj_key_parse_checked(t_object* x, struct _dictionary* d, t_atom* akey, long create,
                                     struct _dictionary** targetdict, t_symbol** targetkey,
                                     int* index, bool* hasindex, bool* bad);

@@ -304,7 +304,7 @@ std::string compact_to_json(const std::vector<Token>& tokens, int depth)
 
 }  // namespace
 
-extern "C" KIV_API t_max_err dictobj_dictionarytoatoms(const struct _dictionary* d, long* argc,
+extern "C" KIV_API t_kiv_err dictobj_dictionarytoatoms(const struct _dictionary* d, long* argc,
                                                        t_atom** argv)
 {
     if (!d || !argc || !argv)
@@ -324,7 +324,7 @@ extern "C" KIV_API t_max_err dictobj_dictionarytoatoms(const struct _dictionary*
     return 0;
 }
 
-extern "C" KIV_API t_max_err dictobj_jsonfromstring(long* jsonsize, char** json, const char* str)
+extern "C" KIV_API t_kiv_err dictobj_jsonfromstring(long* jsonsize, char** json, const char* str)
 {
     if (!json)
         return -1;
@@ -339,7 +339,7 @@ extern "C" KIV_API t_max_err dictobj_jsonfromstring(long* jsonsize, char** json,
     return 0;
 }
 
-extern "C" KIV_API t_max_err dictobj_dictionaryfromstring(struct _dictionary** d, const char* str,
+extern "C" KIV_API t_kiv_err dictobj_dictionaryfromstring(struct _dictionary** d, const char* str,
                                                           int str_is_already_json,
                                                           char* errorstring)
 {
@@ -382,14 +382,14 @@ extern "C" KIV_API t_max_err dictobj_dictionaryfromstring(struct _dictionary** d
     return rc;
 }
 
-extern "C" KIV_API t_max_err dictobj_dictionaryfromatoms(struct _dictionary** d, const long argc,
+extern "C" KIV_API t_kiv_err dictobj_dictionaryfromatoms(struct _dictionary** d, const long argc,
                                                          const t_atom* argv)
 {
     char* text = nullptr;
     long size = 0;
     if (argc > 0 && argv)
         atom_gettext(argc, (t_atom*)argv, &size, &text, 0);
-    t_max_err err = dictobj_dictionaryfromstring(d, text ? text : "", 0, nullptr);
+    t_kiv_err err = dictobj_dictionaryfromstring(d, text ? text : "", 0, nullptr);
     sysmem_freeptr(text);
     return err;
 }

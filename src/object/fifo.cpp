@@ -241,7 +241,7 @@ extern "C" void fifo_symbols_toatoms_newestfirst(t_fifo* x, long* ac, t_atom** a
     *av = atoms;
 }
 
-extern "C" t_max_err fifo_symbols_readdictionary(t_fifo* x, t_symbol* key, const char* filename,
+extern "C" t_kiv_err fifo_symbols_readdictionary(t_fifo* x, t_symbol* key, const char* filename,
                                                   short path, long flags)
 {
     if (!x || !key || !filename)
@@ -262,7 +262,7 @@ extern "C" t_max_err fifo_symbols_readdictionary(t_fifo* x, t_symbol* key, const
     return 0;
 }
 
-extern "C" t_max_err fifo_symbols_writedictionary(t_fifo* x, t_symbol* key, const char* filename,
+extern "C" t_kiv_err fifo_symbols_writedictionary(t_fifo* x, t_symbol* key, const char* filename,
                                                    short path)
 {
     if (!x || !key || !filename)
@@ -272,7 +272,7 @@ extern "C" t_max_err fifo_symbols_writedictionary(t_fifo* x, t_symbol* key, cons
     fifo_symbols_toatoms_newestfirst(x, &ac, &av);
     if (ac <= 0 || !av)
         return 0;
-    t_max_err err = -1;
+    t_kiv_err err = -1;
     if (t_dictionary* d = dictionary_new()) {
         err = dictionary_appendatoms(d, key, ac, av);
         if (!err)

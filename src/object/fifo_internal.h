@@ -49,10 +49,10 @@ void fifo_clear(t_fifo* x);
 void fifo_symbols_fromatoms(t_fifo* x, long ac, t_atom* av, long flags);
 // New symbol atoms of every item, newest first; untouched when empty.
 void fifo_symbols_toatoms_newestfirst(t_fifo* x, long* ac, t_atom** av);
-t_max_err fifo_symbols_readdictionary(t_fifo* x, t_symbol* key, const char* filename, short path,
+t_kiv_err fifo_symbols_readdictionary(t_fifo* x, t_symbol* key, const char* filename, short path,
                                       long flags);
 // An empty fifo writes nothing (and answers 0).
-t_max_err fifo_symbols_writedictionary(t_fifo* x, t_symbol* key, const char* filename,
+t_kiv_err fifo_symbols_writedictionary(t_fifo* x, t_symbol* key, const char* filename,
                                        short path);
 
 }  // extern "C"

@@ -121,7 +121,7 @@ inline __attribute__((always_inline)) bool find_value(t_hashtab* x, t_symbol* ke
 void notify(t_hashtab* x, t_symbol* msg, void* data) { object_notify(x, msg, data); }
 
 // Store, as the plain and the safe form share it.
-t_max_err store(t_hashtab* x, t_symbol* key, t_object* value, long flags, bool safe)
+t_kiv_err store(t_hashtab* x, t_symbol* key, t_object* value, long flags, bool safe)
 {
     if (!usable(x))
         return -1;
@@ -175,7 +175,7 @@ t_max_err store(t_hashtab* x, t_symbol* key, t_object* value, long flags, bool s
 
 // Removes the entry of a key; the value is released by the entry's free
 // method unless `keep` or the flags say otherwise.
-t_max_err remove_key(t_hashtab* x, t_symbol* key, bool keep)
+t_kiv_err remove_key(t_hashtab* x, t_symbol* key, bool keep)
 {
     if (!usable(x))
         return -1;
@@ -471,35 +471,35 @@ extern "C" void hashtab_entry_free(t_hashtab_entry* x)
 
 // ---- storing ----
 
-extern "C" KIV_API t_max_err hashtab_storeflags(t_hashtab* x, t_symbol* key, t_object* val,
+extern "C" KIV_API t_kiv_err hashtab_storeflags(t_hashtab* x, t_symbol* key, t_object* val,
                                                 long flags)
 {
     return store(x, key, val, flags, false);
 }
 
-extern "C" KIV_API t_max_err hashtab_store(t_hashtab* x, t_symbol* key, t_object* val)
+extern "C" KIV_API t_kiv_err hashtab_store(t_hashtab* x, t_symbol* key, t_object* val)
 {
     return store(x, key, val, 0, false);
 }
 
-extern "C" KIV_API t_max_err hashtab_storesym(t_hashtab* x, t_symbol* key, t_symbol* val)
+extern "C" KIV_API t_kiv_err hashtab_storesym(t_hashtab* x, t_symbol* key, t_symbol* val)
 {
     return store(x, key, (t_object*)val, OBJ_FLAG_DATA, false);
 }
 
-extern "C" KIV_API t_max_err hashtab_storelong(t_hashtab* x, t_symbol* key, t_atom_long val)
+extern "C" KIV_API t_kiv_err hashtab_storelong(t_hashtab* x, t_symbol* key, t_atom_long val)
 {
     return store(x, key, (t_object*)(intptr_t)val, OBJ_FLAG_DATA, false);
 }
 
-extern "C" KIV_API t_max_err hashtab_store_safe(t_hashtab* x, t_symbol* key, t_object* val)
+extern "C" KIV_API t_kiv_err hashtab_store_safe(t_hashtab* x, t_symbol* key, t_object* val)
 {
     return store(x, key, val, 0, true);
 }
 
 // ---- looking up ----
 
-extern "C" KIV_API t_max_err hashtab_lookup(t_hashtab* x, t_symbol* key, t_object** val)
+extern "C" KIV_API t_kiv_err hashtab_lookup(t_hashtab* x, t_symbol* key, t_object** val)
 {
     if (!val)
         return -1;
@@ -509,27 +509,27 @@ extern "C" KIV_API t_max_err hashtab_lookup(t_hashtab* x, t_symbol* key, t_objec
     return find_value(x, key, val, nullptr, nullptr) ? 0 : -1;
 }
 
-extern "C" KIV_API t_max_err hashtab_lookupsym(t_hashtab* x, t_symbol* key, t_symbol** val)
+extern "C" KIV_API t_kiv_err hashtab_lookupsym(t_hashtab* x, t_symbol* key, t_symbol** val)
 {
     if (!val)
         return -1;
     t_object* v = nullptr;
-    t_max_err err = hashtab_lookup(x, key, &v);
+    t_kiv_err err = hashtab_lookup(x, key, &v);
     *val = (t_symbol*)v;
     return err;
 }
 
-extern "C" KIV_API t_max_err hashtab_lookuplong(t_hashtab* x, t_symbol* key, t_atom_long* val)
+extern "C" KIV_API t_kiv_err hashtab_lookuplong(t_hashtab* x, t_symbol* key, t_atom_long* val)
 {
     if (!val)
         return -1;
     t_object* v = nullptr;
-    t_max_err err = hashtab_lookup(x, key, &v);
+    t_kiv_err err = hashtab_lookup(x, key, &v);
     *val = (t_atom_long)(intptr_t)v;
     return err;
 }
 
-extern "C" KIV_API t_max_err hashtab_lookupentry(t_hashtab* x, t_symbol* key,
+extern "C" KIV_API t_kiv_err hashtab_lookupentry(t_hashtab* x, t_symbol* key,
                                                  t_hashtab_entry** e)
 {
     if (!e)
@@ -540,7 +540,7 @@ extern "C" KIV_API t_max_err hashtab_lookupentry(t_hashtab* x, t_symbol* key,
     return find_value(x, key, nullptr, nullptr, e) ? 0 : -1;
 }
 
-extern "C" KIV_API t_max_err hashtab_lookupflags(t_hashtab* x, t_symbol* key, t_object** val,
+extern "C" KIV_API t_kiv_err hashtab_lookupflags(t_hashtab* x, t_symbol* key, t_object** val,
                                                  long* flags)
 {
     if (flags)
@@ -561,7 +561,7 @@ extern "C" KIV_API long hashtab_getkeyflags(t_hashtab* x, t_symbol* key)
     return flags;
 }
 
-extern "C" KIV_API t_max_err hashtab_keyflags(t_hashtab* x, t_symbol* key, long flags)
+extern "C" KIV_API t_kiv_err hashtab_keyflags(t_hashtab* x, t_symbol* key, long flags)
 {
     if (!usable(x))
         return -1;
@@ -578,17 +578,17 @@ extern "C" KIV_API t_max_err hashtab_keyflags(t_hashtab* x, t_symbol* key, long 
 
 // ---- removing ----
 
-extern "C" KIV_API t_max_err hashtab_delete(t_hashtab* x, t_symbol* key)
+extern "C" KIV_API t_kiv_err hashtab_delete(t_hashtab* x, t_symbol* key)
 {
     return remove_key(x, key, false);
 }
 
-extern "C" KIV_API t_max_err hashtab_chuckkey(t_hashtab* x, t_symbol* key)
+extern "C" KIV_API t_kiv_err hashtab_chuckkey(t_hashtab* x, t_symbol* key)
 {
     return remove_key(x, key, true);
 }
 
-extern "C" KIV_API t_max_err hashtab_clear(t_hashtab* x)
+extern "C" KIV_API t_kiv_err hashtab_clear(t_hashtab* x)
 {
     if (!usable(x))
         return -1;
@@ -598,7 +598,7 @@ extern "C" KIV_API t_max_err hashtab_clear(t_hashtab* x)
     return -1;
 }
 
-extern "C" KIV_API t_max_err hashtab_chuck(t_hashtab* x)
+extern "C" KIV_API t_kiv_err hashtab_chuck(t_hashtab* x)
 {
     if (!usable(x))
         return -1;
@@ -622,7 +622,7 @@ extern "C" KIV_API t_atom_long hashtab_getsize(t_hashtab* x)
     return n;
 }
 
-extern "C" KIV_API t_max_err hashtab_getkeys(t_hashtab* x, long* count, t_symbol*** keys)
+extern "C" KIV_API t_kiv_err hashtab_getkeys(t_hashtab* x, long* count, t_symbol*** keys)
 {
     if (!count || !keys)
         return 0;
@@ -666,7 +666,7 @@ extern "C" KIV_API t_max_err hashtab_getkeys(t_hashtab* x, long* count, t_symbol
 
 // ---- walks ----
 
-extern "C" KIV_API t_max_err hashtab_funall(t_hashtab* x, t_entryfn fn, void* arg)
+extern "C" KIV_API t_kiv_err hashtab_funall(t_hashtab* x, t_entryfn fn, void* arg)
 {
     if (!usable(x) || !fn)
         return 0;
@@ -674,7 +674,7 @@ extern "C" KIV_API t_max_err hashtab_funall(t_hashtab* x, t_entryfn fn, void* ar
     return 0;
 }
 
-extern "C" KIV_API t_max_err hashtab_objfunall(t_hashtab* x, t_objfn fn, void* arg)
+extern "C" KIV_API t_kiv_err hashtab_objfunall(t_hashtab* x, t_objfn fn, void* arg)
 {
     if (!usable(x) || !fn)
         return 0;
@@ -682,7 +682,7 @@ extern "C" KIV_API t_max_err hashtab_objfunall(t_hashtab* x, t_objfn fn, void* a
     return 0;
 }
 
-extern "C" KIV_API t_max_err hashtab_methodall(t_hashtab* x, t_symbol* s, ...)
+extern "C" KIV_API t_kiv_err hashtab_methodall(t_hashtab* x, t_symbol* s, ...)
 {
     void* p[7];
     va_list ap;
@@ -692,7 +692,7 @@ extern "C" KIV_API t_max_err hashtab_methodall(t_hashtab* x, t_symbol* s, ...)
     return hashtab_methodall_imp(x, s, p[0], p[1], p[2], p[3], p[4], p[5], p[6]);
 }
 
-extern "C" KIV_API t_max_err hashtab_methodall_imp(void* xv, void* sym, void* p1, void* p2,
+extern "C" KIV_API t_kiv_err hashtab_methodall_imp(void* xv, void* sym, void* p1, void* p2,
                                                    void* p3, void* p4, void* p5, void* p6,
                                                    void* p7)
 {
@@ -706,7 +706,7 @@ extern "C" KIV_API t_max_err hashtab_methodall_imp(void* xv, void* sym, void* p1
     return 0;
 }
 
-extern "C" KIV_API t_max_err hashtab_findfirst(t_hashtab* x, void** found, t_valuematchfn fn,
+extern "C" KIV_API t_kiv_err hashtab_findfirst(t_hashtab* x, void** found, t_valuematchfn fn,
                                                void* arg)
 {
     if (!found)

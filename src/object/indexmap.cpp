@@ -171,12 +171,12 @@ extern "C" void* indexmap_datafromindex(t_indexmap* x, long index)
     return x->rows[index]->data;
 }
 
-extern "C" t_max_err indexmap_indexfromdata(t_indexmap* x, void* data, long* index)
+extern "C" t_kiv_err indexmap_indexfromdata(t_indexmap* x, void* data, long* index)
 {
     if (!x)
         return -2;
     t_object* found = nullptr;
-    t_max_err err = hashtab_lookup(x->table, (t_symbol*)data, &found);
+    t_kiv_err err = hashtab_lookup(x->table, (t_symbol*)data, &found);
     if (err)
         return err;
     if (index)
@@ -259,12 +259,12 @@ extern "C" long indexmap_delete_index_multi(t_indexmap* x, long n, long* indexes
     return 0;
 }
 
-extern "C" t_max_err indexmap_move(t_indexmap* x, void* data, long newindex)
+extern "C" t_kiv_err indexmap_move(t_indexmap* x, void* data, long newindex)
 {
     if (!x)
         return -2;
     t_object* found = nullptr;
-    t_max_err err = hashtab_lookup(x->table, (t_symbol*)data, &found);
+    t_kiv_err err = hashtab_lookup(x->table, (t_symbol*)data, &found);
     if (err)
         return err;
     t_indexmap_entry* e = (t_indexmap_entry*)found;

@@ -29,13 +29,13 @@ void indexmap_append(t_indexmap* x, void* data);
 long indexmap_getsize(t_indexmap* x);
 void* indexmap_datafromindex(t_indexmap* x, long index);
 // 0 and the row index, or the table's lookup error.
-t_max_err indexmap_indexfromdata(t_indexmap* x, void* data, long* index);
+t_kiv_err indexmap_indexfromdata(t_indexmap* x, void* data, long* index);
 void indexmap_sort(t_indexmap* x, t_cmpfn cmp);
 long indexmap_delete(t_indexmap* x, void* data);
 long indexmap_delete_index(t_indexmap* x, long index);
 long indexmap_delete_multi(t_indexmap* x, long n, void** data);
 long indexmap_delete_index_multi(t_indexmap* x, long n, long* indexes);
-t_max_err indexmap_move(t_indexmap* x, void* data, long newindex);
+t_kiv_err indexmap_move(t_indexmap* x, void* data, long newindex);
 void indexmap_clear(t_indexmap* x);
 
 }  // extern "C"

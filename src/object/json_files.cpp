@@ -35,8 +35,8 @@ short write_text(const char* name, short path, t_handle text)
     t_filehandle fh;
     if (short err = path_createsysfile(name, path, kJsonType, &fh))
         return err;
-    t_max_err err = sysfile_writetextfile(fh, text, kNativeLineBreaks);
-    t_max_err closed = sysfile_close(fh);
+    t_kiv_err err = sysfile_writetextfile(fh, text, kNativeLineBreaks);
+    t_kiv_err closed = sysfile_close(fh);
     return static_cast<short>(err ? err : closed);
 }
 
@@ -137,7 +137,7 @@ extern "C" KIV_API long dictionary_read(const char* filename, short path, struct
         sysfile_close(fh);
         return -1;
     }
-    t_max_err err = sysfile_readtextfile(fh, text, 0, 0);
+    t_kiv_err err = sysfile_readtextfile(fh, text, 0, 0);
     sysfile_close(fh);
     if (err) {
         object_error(nullptr, "dictionary_read: error %ld reading %s", (long)err, filename);

@@ -80,7 +80,7 @@ void flags_change(t_obex_fast* fast, t_atom_long bit, long on)
         __atomic_fetch_and(&fast->flags, ~bit, __ATOMIC_ACQ_REL);
 }
 
-t_max_err flag_set_enforced(void* x, t_atom_long bit, long on)
+t_kiv_err flag_set_enforced(void* x, t_atom_long bit, long on)
 {
     if (!object_obex_enforce(x))
         return -1;
@@ -147,7 +147,7 @@ extern "C" t_class* obex_container_initclass(void)
 
 extern "C" KIV_API t_hashtab* object_obex_get(void* x) { return object_obex_of(x); }
 
-extern "C" KIV_API t_max_err object_obex_set(void* x, t_hashtab* obex)
+extern "C" KIV_API t_kiv_err object_obex_set(void* x, t_hashtab* obex)
 {
     t_class* c = class_of(x);
     switch (obex_place_of(c)) {
@@ -197,7 +197,7 @@ extern "C" KIV_API t_hashtab* object_obex_enforce(void* x)
     return obex;
 }
 
-extern "C" KIV_API t_max_err object_obex_lookup(void* x, t_symbol* key, t_object** value)
+extern "C" KIV_API t_kiv_err object_obex_lookup(void* x, t_symbol* key, t_object** value)
 {
     if (value)
         *value = nullptr;
@@ -214,21 +214,21 @@ extern "C" KIV_API t_max_err object_obex_lookup(void* x, t_symbol* key, t_object
     return hashtab_lookup(obex, key, value);
 }
 
-extern "C" KIV_API t_max_err object_obex_lookupsym(void* x, t_symbol* key, t_symbol** value)
+extern "C" KIV_API t_kiv_err object_obex_lookupsym(void* x, t_symbol* key, t_symbol** value)
 {
     return object_obex_lookup(x, key, (t_object**)value);
 }
 
-extern "C" KIV_API t_max_err object_obex_lookuplong(void* x, t_symbol* key, t_atom_long* value)
+extern "C" KIV_API t_kiv_err object_obex_lookuplong(void* x, t_symbol* key, t_atom_long* value)
 {
     t_object* word = nullptr;
-    t_max_err err = object_obex_lookup(x, key, &word);
+    t_kiv_err err = object_obex_lookup(x, key, &word);
     if (value)
         *value = (t_atom_long)(t_ptr_int)word;
     return err;
 }
 
-extern "C" KIV_API t_max_err object_obex_storeflags(void* x, t_symbol* key, t_object* value,
+extern "C" KIV_API t_kiv_err object_obex_storeflags(void* x, t_symbol* key, t_object* value,
                                                     long flags)
 {
     if (!x)
@@ -236,7 +236,7 @@ extern "C" KIV_API t_max_err object_obex_storeflags(void* x, t_symbol* key, t_ob
     t_hashtab* obex = object_obex_enforce(x);
     if (!obex)
         return -1;
-    t_max_err err = 0;
+    t_kiv_err err = 0;
     if (!is_fast_only(key))
         err = hashtab_storeflags(obex, key, value, flags);
     if (err == 0)
@@ -246,27 +246,27 @@ extern "C" KIV_API t_max_err object_obex_storeflags(void* x, t_symbol* key, t_ob
     return err;
 }
 
-extern "C" KIV_API t_max_err object_obex_store(void* x, t_symbol* key, t_object* value)
+extern "C" KIV_API t_kiv_err object_obex_store(void* x, t_symbol* key, t_object* value)
 {
     return object_obex_storeflags(x, key, value, 0);
 }
 
-extern "C" KIV_API t_max_err object_obex_storesym(void* x, t_symbol* key, t_symbol* value)
+extern "C" KIV_API t_kiv_err object_obex_storesym(void* x, t_symbol* key, t_symbol* value)
 {
     return object_obex_storeflags(x, key, (t_object*)value, OBJ_FLAG_DATA);
 }
 
-extern "C" KIV_API t_max_err object_obex_storelong(void* x, t_symbol* key, t_atom_long value)
+extern "C" KIV_API t_kiv_err object_obex_storelong(void* x, t_symbol* key, t_atom_long value)
 {
     return object_obex_storeflags(x, key, (t_object*)(t_ptr_int)value, OBJ_FLAG_DATA);
 }
 
-extern "C" KIV_API t_max_err object_obex_chuck(void* x, t_symbol* key)
+extern "C" KIV_API t_kiv_err object_obex_chuck(void* x, t_symbol* key)
 {
     t_hashtab* obex = x ? object_obex_get(x) : nullptr;
     if (!obex)
         return -1;
-    t_max_err err = hashtab_chuckkey(obex, key);
+    t_kiv_err err = hashtab_chuckkey(obex, key);
     // The table no longer holds the value, so the cache must not hand it out.
     if (err == 0 && !is_fast_only(key))
         if (t_obex_fast* fast = (t_obex_fast*)obex->reserved)
@@ -275,18 +275,18 @@ extern "C" KIV_API t_max_err object_obex_chuck(void* x, t_symbol* key)
     return err;
 }
 
-extern "C" KIV_API t_max_err object_obex_dumpout(void* x, t_symbol* s, long argc, t_atom* argv)
+extern "C" KIV_API t_kiv_err object_obex_dumpout(void* x, t_symbol* s, long argc, t_atom* argv)
 {
     // The outlet takes a 16-bit count; a larger one would wrap.
     if (argc < 0 || argc > SHRT_MAX)
         return -2;
     t_object* outlet = nullptr;
-    t_max_err err = object_obex_lookup(x, keys().dumpout, &outlet);
+    t_kiv_err err = object_obex_lookup(x, keys().dumpout, &outlet);
     if (err)
         return err;
     if (!outlet)
         return -1;
-    return (t_max_err)(t_ptr_int)outlet_anything(outlet, s, (short)argc, argv);
+    return (t_kiv_err)(t_ptr_int)outlet_anything(outlet, s, (short)argc, argv);
 }
 
 // Kept for plug-ins: object_free releases the obex.
@@ -297,7 +297,7 @@ extern "C" KIV_API void object_obex_quickref(void*, long*, t_symbol**)
     warn("object_obex_quickref obsolete");
 }
 
-extern "C" KIV_API t_max_err object_sticky(void* x, t_symbol* kind, t_symbol* name, t_object* o)
+extern "C" KIV_API t_kiv_err object_sticky(void* x, t_symbol* kind, t_symbol* name, t_object* o)
 {
     if (!x || !kind || !name || !o)
         return -2;
@@ -307,7 +307,7 @@ extern "C" KIV_API t_max_err object_sticky(void* x, t_symbol* kind, t_symbol* na
     return hashtab_store(table, name, o) == 0 ? 0 : -1;
 }
 
-extern "C" KIV_API t_max_err object_sticky_clear(void* x, t_symbol* kind, t_symbol* name)
+extern "C" KIV_API t_kiv_err object_sticky_clear(void* x, t_symbol* kind, t_symbol* name)
 {
     if (!x || !kind)
         return -2;
@@ -320,7 +320,7 @@ extern "C" KIV_API t_max_err object_sticky_clear(void* x, t_symbol* kind, t_symb
     return hashtab_delete(table, name);
 }
 
-extern "C" KIV_API t_max_err object_addmethod(void* x, method m, const char* name, ...)
+extern "C" KIV_API t_kiv_err object_addmethod(void* x, method m, const char* name, ...)
 {
     if (!x || !name)
         return -2;
@@ -346,7 +346,7 @@ extern "C" KIV_API t_max_err object_addmethod(void* x, method m, const char* nam
     return 0;
 }
 
-extern "C" KIV_API t_max_err object_deletemethod(void* x, t_symbol* s)
+extern "C" KIV_API t_kiv_err object_deletemethod(void* x, t_symbol* s)
 {
     if (!x || !s)
         return -2;
@@ -354,7 +354,7 @@ extern "C" KIV_API t_max_err object_deletemethod(void* x, t_symbol* s)
     return methods ? hashtab_delete(methods, s) : -1;
 }
 
-extern "C" KIV_API t_max_err object_chuckmethod(void* x, t_symbol* s)
+extern "C" KIV_API t_kiv_err object_chuckmethod(void* x, t_symbol* s)
 {
     if (!x || !s)
         return -2;
@@ -397,17 +397,17 @@ extern "C" void object_obex_has_clients_set(void* x, long on)
         flags_change(fast, OBEX_FLAG_HASCLIENTS, on);
 }
 
-extern "C" t_max_err object_obex_autostimulate_set(void* x, long on)
+extern "C" t_kiv_err object_obex_autostimulate_set(void* x, long on)
 {
     return flag_set_enforced(x, OBEX_FLAG_AUTOSTIMULATE, on);
 }
 
-extern "C" t_max_err object_obex_needsschedpurge_set(void* x, long on)
+extern "C" t_kiv_err object_obex_needsschedpurge_set(void* x, long on)
 {
     return flag_set_enforced(x, OBEX_FLAG_NEEDSCHEDPURGE, on);
 }
 
-extern "C" t_max_err object_obex_needsqueuepurge_set(void* x, long on)
+extern "C" t_kiv_err object_obex_needsqueuepurge_set(void* x, long on)
 {
     return flag_set_enforced(x, OBEX_FLAG_NEEDQUEUEPURGE, on);
 }

@@ -84,7 +84,7 @@ extern "C" long obex_brx_init(void)
     return all ? 1 : 0;
 }
 
-extern "C" t_max_err obex_init(void)
+extern "C" t_kiv_err obex_init(void)
 {
     if (_obex_init.exchange(true))
         return 0;

@@ -243,7 +243,7 @@ extern "C" KIV_API method object_method_direct_getmethod(t_object* x, t_symbol* 
 
 // ---- typed dispatch ----
 
-extern "C" KIV_API t_max_err object_method_typed(void* x, t_symbol* s, long ac, t_atom* av,
+extern "C" KIV_API t_kiv_err object_method_typed(void* x, t_symbol* s, long ac, t_atom* av,
                                                  t_atom* rv)
 {
     if (!av || ac < 0)
@@ -275,7 +275,7 @@ extern "C" KIV_API t_max_err object_method_typed(void* x, t_symbol* s, long ac, 
     return object_method_typedfun(ob, typedmess_lookup(ob, s, 0), s, ac, av, rv);
 }
 
-extern "C" KIV_API t_max_err object_method_typedfun(void* x, t_messlist* m, t_symbol* s,
+extern "C" KIV_API t_kiv_err object_method_typedfun(void* x, t_messlist* m, t_symbol* s,
                                                     long ac, t_atom* av, t_atom* rv)
 {
     if (rv) {
@@ -296,7 +296,7 @@ extern "C" KIV_API t_max_err object_method_typedfun(void* x, t_messlist* m, t_sy
     if (type == A_GIMMEBACK) {
         if (!rv)
             return -1;
-        return (t_max_err)(t_ptr_int)call_words(m->fn, x, s, (void*)(t_ptr_int)ac, av, rv);
+        return (t_kiv_err)(t_ptr_int)call_words(m->fn, x, s, (void*)(t_ptr_int)ac, av, rv);
     }
     typedmess_fun((t_object*)x, m, s, clamp_short(ac), av);
     return 0;
@@ -400,7 +400,7 @@ extern "C" KIV_API void* object_super_method_imp(void* x, void* sym, void* p1, v
     return result;
 }
 
-extern "C" t_max_err object_sendbox(t_object* x, t_symbol*, long ac, t_atom* av)
+extern "C" t_kiv_err object_sendbox(t_object* x, t_symbol*, long ac, t_atom* av)
 {
     if (ac < 1 || !av || atom_gettype(av) != A_SYM || !av->value.w_sym ||
         !av->value.w_sym->name[0])
@@ -450,7 +450,7 @@ extern "C" KIV_API void error_sym(void* x, t_symbol* s)
         defer_medium((t_object*)x, error_sym_deferred, s, 0, nullptr);
 }
 
-extern "C" KIV_API t_max_err symbolarray_sort(long ac, t_symbol** av)
+extern "C" KIV_API t_kiv_err symbolarray_sort(long ac, t_symbol** av)
 {
     if (ac <= 0)
         return 0;

@@ -18,9 +18,9 @@ extern t_hashtab* _class_namespace;
 extern t_messlist _mess_nonmethod;
 extern t_messlist _mess_freemethod;
 
-t_max_err class_doregister(t_symbol* name_space, t_class* c);
+t_kiv_err class_doregister(t_symbol* name_space, t_class* c);
 t_hashtab* class_namespace_fromsym(t_symbol* name_space);
-t_max_err class_namespace_getclassnames(t_symbol* name_space, long* count, t_symbol*** names);
+t_kiv_err class_namespace_getclassnames(t_symbol* name_space, long* count, t_symbol*** names);
 t_class* class_inheritance_stack_get(void);
 void class_inheritance_stack_set(t_class* c);
 void class_set_ui(t_class* c);
@@ -64,8 +64,8 @@ extern std::atomic<long> s_freeobject_entercount;
 void* object_new_typed_flags(t_symbol* name_space, t_symbol* classname, long ac, t_atom* av,
                              long flags);
 void object_class_stack_set(t_object* x, t_class* c);
-t_max_err object_sendbox(t_object* x, t_symbol* s, long ac, t_atom* av);
-t_max_err obj_free(t_object* x);
+t_kiv_err object_sendbox(t_object* x, t_symbol* s, long ac, t_atom* av);
+t_kiv_err obj_free(t_object* x);
 void freeraw(t_object* x, t_class* c, void* arg);
 t_critical freeobject_lock_enter(t_object* x);
 void freeobject_lock_exit(t_critical region);
@@ -171,13 +171,13 @@ t_atom_long object_obex_flags_get(void* x);
 long object_obex_registered_get(void* x);
 void object_obex_registered_set(void* x, long on);
 void object_obex_has_clients_set(void* x, long on);
-t_max_err object_obex_autostimulate_set(void* x, long on);
-t_max_err object_obex_needsschedpurge_set(void* x, long on);
-t_max_err object_obex_needsqueuepurge_set(void* x, long on);
+t_kiv_err object_obex_autostimulate_set(void* x, long on);
+t_kiv_err object_obex_needsschedpurge_set(void* x, long on);
+t_kiv_err object_obex_needsqueuepurge_set(void* x, long on);
 void object_obex_free_internal(void* x);
 void obex_free(t_hashtab* obex);
 long obex_brx_init(void);
-t_max_err obex_init(void);
+t_kiv_err obex_init(void);
 void obex_shutdown(void);
 
 // The video family's functions, bound by name once its library answers.

@@ -22,7 +22,7 @@ const ValueSymbols& syms()
     return s;
 }
 
-t_max_err as_err(void* result) { return (t_max_err)(t_ptr_int)result; }
+t_kiv_err as_err(void* result) { return (t_kiv_err)(t_ptr_int)result; }
 
 // The _ext methods are looked up in the class itself, so that a get<name>
 // attribute accessor never stands in for them.
@@ -34,23 +34,23 @@ method class_own_method(void* x, t_symbol* s)
 
 }  // namespace
 
-extern "C" KIV_API t_max_err object_getvalueof(void* x, long* ac, t_atom** av)
+extern "C" KIV_API t_kiv_err object_getvalueof(void* x, long* ac, t_atom** av)
 {
     if (!ac || !av)
         return -2;
     return as_err(object_method(x, syms().getvalueof, ac, av));
 }
 
-extern "C" KIV_API t_max_err object_setvalueof(void* x, long ac, t_atom* av)
+extern "C" KIV_API t_kiv_err object_setvalueof(void* x, long ac, t_atom* av)
 {
     if (ac <= 0 || !av)
         return -2;
-    t_max_err result = as_err(object_method(x, syms().setvalueof, (void*)(t_ptr_int)ac, av));
+    t_kiv_err result = as_err(object_method(x, syms().setvalueof, (void*)(t_ptr_int)ac, av));
     object_notify(x, syms().setvalueof, nullptr);
     return result;
 }
 
-extern "C" KIV_API t_max_err object_getvalueof_ext(void* x, long* ac, t_atom** av, void* extra)
+extern "C" KIV_API t_kiv_err object_getvalueof_ext(void* x, long* ac, t_atom** av, void* extra)
 {
     if (!ac || !av)
         return -2;
@@ -59,19 +59,19 @@ extern "C" KIV_API t_max_err object_getvalueof_ext(void* x, long* ac, t_atom** a
     return as_err(object_method(x, syms().getvalueof, ac, av));
 }
 
-extern "C" KIV_API t_max_err object_setvalueof_ext(void* x, long ac, t_atom* av, void* extra)
+extern "C" KIV_API t_kiv_err object_setvalueof_ext(void* x, long ac, t_atom* av, void* extra)
 {
     if (ac <= 0 || !av)
         return -2;
     void* count = (void*)(t_ptr_int)ac;
-    t_max_err result = class_own_method(x, syms().setvalueof_ext)
+    t_kiv_err result = class_own_method(x, syms().setvalueof_ext)
                            ? as_err(object_method(x, syms().setvalueof_ext, count, av, extra))
                            : as_err(object_method(x, syms().setvalueof, count, av));
     object_notify(x, syms().setvalueof, nullptr);
     return result;
 }
 
-extern "C" t_max_err object_getvalueof_default(void* x, long* ac, t_atom** av)
+extern "C" t_kiv_err object_getvalueof_default(void* x, long* ac, t_atom** av)
 {
     if (!ac || !av)
         return -2;

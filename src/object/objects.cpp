@@ -443,7 +443,7 @@ extern "C" KIV_API long object_clonable(t_object* x)
 
 // ---- freeing ----
 
-extern "C" KIV_API t_max_err object_free(void* x)
+extern "C" KIV_API t_kiv_err object_free(void* x)
 {
     if (!x || !((t_object*)x)->messlist)
         return -2;
@@ -451,19 +451,19 @@ extern "C" KIV_API t_max_err object_free(void* x)
     return 0;
 }
 
-extern "C" KIV_API t_max_err object_release(t_object* x)
+extern "C" KIV_API t_kiv_err object_release(t_object* x)
 {
     object_free_steps(x);
     return 0;
 }
 
-extern "C" KIV_API t_max_err freeobject(t_object* op)
+extern "C" KIV_API t_kiv_err freeobject(t_object* op)
 {
     object_free_steps(op);
     return 0;
 }
 
-extern "C" t_max_err obj_free(t_object* x) { return freeobject(x); }
+extern "C" t_kiv_err obj_free(t_object* x) { return freeobject(x); }
 
 extern "C" void freeraw(t_object* x, t_class* c, void* arg)
 {

@@ -67,7 +67,7 @@ extern "C" KIV_API t_quickmap* quickmap_new(void)
     return x;
 }
 
-extern "C" KIV_API t_max_err quickmap_add(t_quickmap* x, void* key1, void* key2)
+extern "C" KIV_API t_kiv_err quickmap_add(t_quickmap* x, void* key1, void* key2)
 {
     if (!x)
         return -2;
@@ -75,7 +75,7 @@ extern "C" KIV_API t_max_err quickmap_add(t_quickmap* x, void* key1, void* key2)
     return hashtab_store(x->backward, (t_symbol*)key2, (t_object*)key1);
 }
 
-extern "C" KIV_API t_max_err quickmap_drop(t_quickmap* x, void* key1, void* key2)
+extern "C" KIV_API t_kiv_err quickmap_drop(t_quickmap* x, void* key1, void* key2)
 {
     if (!x)
         return -2;
@@ -83,14 +83,14 @@ extern "C" KIV_API t_max_err quickmap_drop(t_quickmap* x, void* key1, void* key2
     return hashtab_chuckkey(x->backward, (t_symbol*)key2);
 }
 
-extern "C" KIV_API t_max_err quickmap_lookup_key1(t_quickmap* x, void* key1, void** value)
+extern "C" KIV_API t_kiv_err quickmap_lookup_key1(t_quickmap* x, void* key1, void** value)
 {
     if (!x)
         return -2;
     return hashtab_lookup(x->forward, (t_symbol*)key1, (t_object**)value);
 }
 
-extern "C" KIV_API t_max_err quickmap_lookup_key2(t_quickmap* x, void* key2, void** value)
+extern "C" KIV_API t_kiv_err quickmap_lookup_key2(t_quickmap* x, void* key2, void** value)
 {
     if (!x)
         return -2;

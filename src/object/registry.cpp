@@ -500,13 +500,13 @@ extern "C" KIV_API void* object_register(t_symbol* name_space, t_symbol* s, void
     return object;
 }
 
-extern "C" KIV_API t_max_err object_unregister(void* x)
+extern "C" KIV_API t_kiv_err object_unregister(void* x)
 {
     t_object* object = (t_object*)x;
     long canfree = object_canfree(object);
     t_obex_fast* fast = object_obex_fast(object);
     bool was_registered = false;
-    t_max_err result = 0;
+    t_kiv_err result = 0;
     t_symbol* name_space = nullptr;
     t_symbol* name = nullptr;
 
@@ -575,7 +575,7 @@ extern "C" KIV_API void* object_findregistered(t_symbol* name_space, t_symbol* s
     return r ? r->object : nullptr;
 }
 
-extern "C" KIV_API t_max_err object_findregisteredbyptr(t_symbol** name_space, t_symbol** s,
+extern "C" KIV_API t_kiv_err object_findregisteredbyptr(t_symbol** name_space, t_symbol** s,
                                                         void* x)
 {
     if (!s || !x)
@@ -590,7 +590,7 @@ extern "C" KIV_API t_max_err object_findregisteredbyptr(t_symbol** name_space, t
     return 0;
 }
 
-extern "C" KIV_API t_max_err object_register_getnames(t_symbol* name_space, long* namecount,
+extern "C" KIV_API t_kiv_err object_register_getnames(t_symbol* name_space, long* namecount,
                                                       t_symbol*** names)
 {
     t_hashtab* table = namespace_table(name_space, true);
@@ -642,7 +642,7 @@ extern "C" KIV_API void* object_attach(t_symbol* name_space, t_symbol* s, void* 
     return object;
 }
 
-extern "C" KIV_API t_max_err object_detach(t_symbol* name_space, t_symbol* s, void* x)
+extern "C" KIV_API t_kiv_err object_detach(t_symbol* name_space, t_symbol* s, void* x)
 {
     if (!x)
         return -1;
@@ -693,7 +693,7 @@ extern "C" long object_detach_removeserver(void* client, void* server)
     return 0;
 }
 
-extern "C" KIV_API t_max_err object_attach_byptr(void* x, void* registered)
+extern "C" KIV_API t_kiv_err object_attach_byptr(void* x, void* registered)
 {
     t_symbol* name_space = nullptr;
     t_symbol* name = nullptr;
@@ -706,7 +706,7 @@ extern "C" KIV_API t_max_err object_attach_byptr(void* x, void* registered)
     return object_attach(name_space, name, x) ? 0 : -1;
 }
 
-extern "C" KIV_API t_max_err object_detach_byptr(void* x, void* registered)
+extern "C" KIV_API t_kiv_err object_detach_byptr(void* x, void* registered)
 {
     t_symbol* name_space = nullptr;
     t_symbol* name = nullptr;
@@ -717,7 +717,7 @@ extern "C" KIV_API t_max_err object_detach_byptr(void* x, void* registered)
     return 0;
 }
 
-extern "C" KIV_API t_max_err object_attach_byptr_register(void* x, void* object_to_attach,
+extern "C" KIV_API t_kiv_err object_attach_byptr_register(void* x, void* object_to_attach,
                                                           t_symbol* reg_name_space)
 {
     if (!x || !object_to_attach)
@@ -767,7 +767,7 @@ extern "C" KIV_API void* object_subscribe(t_symbol* name_space, t_symbol* s,
     return found;
 }
 
-extern "C" KIV_API t_max_err object_unsubscribe(t_symbol* name_space, t_symbol* s, t_symbol*,
+extern "C" KIV_API t_kiv_err object_unsubscribe(t_symbol* name_space, t_symbol* s, t_symbol*,
                                                 void* x)
 {
     if (!x)
@@ -811,7 +811,7 @@ extern "C" void object_subscriptions_remove(void* client)
 
 // ---- notification ----
 
-extern "C" KIV_API t_max_err object_notify(void* x, t_symbol* s, void* data)
+extern "C" KIV_API t_kiv_err object_notify(void* x, t_symbol* s, void* data)
 {
     if (!object_isvalid(x))
         return -1;
@@ -860,7 +860,7 @@ extern "C" long object_notify_specific(void* x, t_symbol* s, void* data, void* c
 
 // ---- reference counts ----
 
-extern "C" KIV_API t_max_err object_retain(t_object* x)
+extern "C" KIV_API t_kiv_err object_retain(t_object* x)
 {
     if (!x || !object_obex_enforce(x))
         return -1;

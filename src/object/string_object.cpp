@@ -135,7 +135,7 @@ extern "C" void string_setptr(t_string* x, char* text)
     replace_text(x, text, text ? (t_atom_long)strlen(text) + 1 : 0);
 }
 
-extern "C" t_max_err string_getvaluetext(t_string* x, long* textsize, char** text)
+extern "C" t_kiv_err string_getvaluetext(t_string* x, long* textsize, char** text)
 {
     if (!x || !textsize || !text)
         return -2;
@@ -157,7 +157,7 @@ extern "C" t_max_err string_getvaluetext(t_string* x, long* textsize, char** tex
     return 0;
 }
 
-extern "C" t_max_err string_setvaluetext(t_string* x, const char* text)
+extern "C" t_kiv_err string_setvaluetext(t_string* x, const char* text)
 {
     if (!x)
         return -2;
@@ -173,21 +173,21 @@ extern "C" t_max_err string_setvaluetext(t_string* x, const char* text)
     return 0;
 }
 
-extern "C" t_max_err string_setvalueof(t_string* x, long ac, t_atom* av)
+extern "C" t_kiv_err string_setvalueof(t_string* x, long ac, t_atom* av)
 {
     if (!x)
         return -2;
     long size = 0;
     char* text = nullptr;
     // The new text is made before the old one goes, so a failure keeps it.
-    t_max_err err = atom_gettext(ac, av, &size, &text, 0);
+    t_kiv_err err = atom_gettext(ac, av, &size, &text, 0);
     if (err)
         return err;
     replace_text(x, text, size);
     return 0;
 }
 
-extern "C" t_max_err string_getvalueof(t_string* x, long* ac, t_atom** av)
+extern "C" t_kiv_err string_getvalueof(t_string* x, long* ac, t_atom** av)
 {
     if (!x || !ac || !av)
         return -2;
@@ -211,7 +211,7 @@ extern "C" t_string* string_clone(t_string* x)
     return y;
 }
 
-extern "C" t_max_err string_serializeblob(t_string* x, t_handle* out)
+extern "C" t_kiv_err string_serializeblob(t_string* x, t_handle* out)
 {
     if (!x || !out)
         return -1;
@@ -226,7 +226,7 @@ extern "C" t_max_err string_serializeblob(t_string* x, t_handle* out)
     return 0;
 }
 
-extern "C" t_max_err string_deserializeblob(t_string* x, long length, const char* bytes)
+extern "C" t_kiv_err string_deserializeblob(t_string* x, long length, const char* bytes)
 {
     // Without a byte there is no room for the terminator: refuse rather than
     // keep an unterminated text.

@@ -27,13 +27,13 @@ extern t_class* g_string_class;
 
 // Takes ownership of the zero-terminated sysmem block.
 void string_setptr(t_string* x, char* text);
-t_max_err string_getvaluetext(t_string* x, long* textsize, char** text);
-t_max_err string_setvaluetext(t_string* x, const char* text);
-t_max_err string_setvalueof(t_string* x, long ac, t_atom* av);
-t_max_err string_getvalueof(t_string* x, long* ac, t_atom** av);
+t_kiv_err string_getvaluetext(t_string* x, long* textsize, char** text);
+t_kiv_err string_setvaluetext(t_string* x, const char* text);
+t_kiv_err string_setvalueof(t_string* x, long ac, t_atom* av);
+t_kiv_err string_getvalueof(t_string* x, long* ac, t_atom** av);
 t_string* string_clone(t_string* x);
-t_max_err string_serializeblob(t_string* x, t_handle* out);
-t_max_err string_deserializeblob(t_string* x, long length, const char* bytes);
+t_kiv_err string_serializeblob(t_string* x, t_handle* out);
+t_kiv_err string_deserializeblob(t_string* x, long length, const char* bytes);
 void string_free(t_string* x);
 
 }  // extern "C"

@@ -36,7 +36,7 @@ struct CallAtoms {
 };
 
 template <typename T, typename Set>
-t_max_err build_array(CallAtoms& c, long count, const T* values, Set set)
+t_kiv_err build_array(CallAtoms& c, long count, const T* values, Set set)
 {
     if (count <= 0 || !values)
         return 0;
@@ -69,32 +69,32 @@ struct OwnedAtoms {
 };
 
 // What the atoms are built from, besides plain values and arrays.
-t_max_err build_format(OwnedAtoms& o, const char* fmt, va_list args)
+t_kiv_err build_format(OwnedAtoms& o, const char* fmt, va_list args)
 {
     return atom_setformat_va(&o.ac, &o.av, fmt, args);
 }
 
-t_max_err build_parse(OwnedAtoms& o, const char* text) { return atom_setparse(&o.ac, &o.av, text); }
+t_kiv_err build_parse(OwnedAtoms& o, const char* text) { return atom_setparse(&o.ac, &o.av, text); }
 
-t_max_err build_binbuf(OwnedAtoms& o, void* buf) { return atom_setbinbuf(&o.ac, &o.av, buf); }
+t_kiv_err build_binbuf(OwnedAtoms& o, void* buf) { return atom_setbinbuf(&o.ac, &o.av, buf); }
 
-t_max_err build_objval(OwnedAtoms& o, t_object* owner)
+t_kiv_err build_objval(OwnedAtoms& o, t_object* owner)
 {
     if (!owner)
         return -2;
     return atom_setobjval(&o.ac, &o.av, owner);
 }
 
-t_max_err build_attrval(OwnedAtoms& o, t_symbol* attrname, t_object* owner)
+t_kiv_err build_attrval(OwnedAtoms& o, t_symbol* attrname, t_object* owner)
 {
     if (!owner || !attrname)
         return -2;
     return atom_setattrval(&o.ac, &o.av, attrname, owner);
 }
 
-typedef t_max_err (*typed_method)(void* x, t_symbol* s, long ac, t_atom* av, t_atom* rv);
+typedef t_kiv_err (*typed_method)(void* x, t_symbol* s, long ac, t_atom* av, t_atom* rv);
 
-t_max_err call_typed(method m, void* x, t_symbol* s, long ac, t_atom* av, t_atom* rv)
+t_kiv_err call_typed(method m, void* x, t_symbol* s, long ac, t_atom* av, t_atom* rv)
 {
     if (!m)
         return -2;
@@ -138,22 +138,22 @@ void set_sym(t_atom* a, t_symbol* v) { atom_setsym(a, v); }
 void set_obj(t_atom* a, t_object* v) { atom_setobj(a, v); }
 
 template <typename T, typename Set>
-t_max_err send_array(void* x, t_symbol* s, long count, const T* values, Set set, t_atom* rv)
+t_kiv_err send_array(void* x, t_symbol* s, long count, const T* values, Set set, t_atom* rv)
 {
     CallAtoms c;
-    if (t_max_err err = build_array(c, count, values, set))
+    if (t_kiv_err err = build_array(c, count, values, set))
         return err;
     return object_method_typed(x, s, c.ac, c.av, rv);
 }
 
 template <typename T, typename Set>
-t_max_err call_array(method m, void* x, t_symbol* s, long count, const T* values, Set set,
+t_kiv_err call_array(method m, void* x, t_symbol* s, long count, const T* values, Set set,
                      t_atom* rv)
 {
     if (!m)
         return -2;
     CallAtoms c;
-    if (t_max_err err = build_array(c, count, values, set))
+    if (t_kiv_err err = build_array(c, count, values, set))
         return err;
     return call_typed(m, x, s, c.ac, c.av, rv);
 }
@@ -162,214 +162,214 @@ t_max_err call_array(method m, void* x, t_symbol* s, long count, const T* values
 
 // ---- typed messages ----
 
-extern "C" KIV_API t_max_err object_method_long(void* x, t_symbol* s, t_atom_long number,
+extern "C" KIV_API t_kiv_err object_method_long(void* x, t_symbol* s, t_atom_long number,
                                                 t_atom* rv)
 {
     t_atom a = atom_of_long(number);
     return object_method_typed(x, s, 1, &a, rv);
 }
 
-extern "C" KIV_API t_max_err object_method_char(void* x, t_symbol* s, unsigned char c, t_atom* rv)
+extern "C" KIV_API t_kiv_err object_method_char(void* x, t_symbol* s, unsigned char c, t_atom* rv)
 {
     t_atom a = atom_of_long(c);
     return object_method_typed(x, s, 1, &a, rv);
 }
 
-extern "C" KIV_API t_max_err object_method_float(void* x, t_symbol* s, float f, t_atom* rv)
+extern "C" KIV_API t_kiv_err object_method_float(void* x, t_symbol* s, float f, t_atom* rv)
 {
     t_atom a = atom_of_float(f);
     return object_method_typed(x, s, 1, &a, rv);
 }
 
-extern "C" KIV_API t_max_err object_method_double(void* x, t_symbol* s, double d, t_atom* rv)
+extern "C" KIV_API t_kiv_err object_method_double(void* x, t_symbol* s, double d, t_atom* rv)
 {
     t_atom a = atom_of_float(d);
     return object_method_typed(x, s, 1, &a, rv);
 }
 
-extern "C" KIV_API t_max_err object_method_sym(void* x, t_symbol* s, t_symbol* sym, t_atom* rv)
+extern "C" KIV_API t_kiv_err object_method_sym(void* x, t_symbol* s, t_symbol* sym, t_atom* rv)
 {
     t_atom a = atom_of_sym(sym);
     return object_method_typed(x, s, 1, &a, rv);
 }
 
-extern "C" KIV_API t_max_err object_method_obj(void* x, t_symbol* s, t_object* obj, t_atom* rv)
+extern "C" KIV_API t_kiv_err object_method_obj(void* x, t_symbol* s, t_object* obj, t_atom* rv)
 {
     t_atom a = atom_of_obj(obj);
     return object_method_typed(x, s, 1, &a, rv);
 }
 
-extern "C" KIV_API t_max_err object_method_long_array(void* x, t_symbol* s, long ac,
+extern "C" KIV_API t_kiv_err object_method_long_array(void* x, t_symbol* s, long ac,
                                                       t_atom_long* values, t_atom* rv)
 {
     return send_array(x, s, ac, values, set_long, rv);
 }
 
-extern "C" KIV_API t_max_err object_method_char_array(void* x, t_symbol* s, long ac,
+extern "C" KIV_API t_kiv_err object_method_char_array(void* x, t_symbol* s, long ac,
                                                       unsigned char* values, t_atom* rv)
 {
     return send_array(x, s, ac, values, set_char, rv);
 }
 
-extern "C" KIV_API t_max_err object_method_float_array(void* x, t_symbol* s, long ac,
+extern "C" KIV_API t_kiv_err object_method_float_array(void* x, t_symbol* s, long ac,
                                                        float* values, t_atom* rv)
 {
     return send_array(x, s, ac, values, set_float, rv);
 }
 
-extern "C" KIV_API t_max_err object_method_double_array(void* x, t_symbol* s, long ac,
+extern "C" KIV_API t_kiv_err object_method_double_array(void* x, t_symbol* s, long ac,
                                                         double* values, t_atom* rv)
 {
     return send_array(x, s, ac, values, set_double, rv);
 }
 
-extern "C" KIV_API t_max_err object_method_sym_array(void* x, t_symbol* s, long ac,
+extern "C" KIV_API t_kiv_err object_method_sym_array(void* x, t_symbol* s, long ac,
                                                      t_symbol** values, t_atom* rv)
 {
     return send_array(x, s, ac, values, set_sym, rv);
 }
 
-extern "C" KIV_API t_max_err object_method_obj_array(void* x, t_symbol* s, long ac,
+extern "C" KIV_API t_kiv_err object_method_obj_array(void* x, t_symbol* s, long ac,
                                                      t_object** values, t_atom* rv)
 {
     return send_array(x, s, ac, values, set_obj, rv);
 }
 
-extern "C" KIV_API t_max_err object_method_format(void* x, t_symbol* s, t_atom* rv,
+extern "C" KIV_API t_kiv_err object_method_format(void* x, t_symbol* s, t_atom* rv,
                                                   const char* fmt, ...)
 {
     OwnedAtoms o;
     va_list args;
     va_start(args, fmt);
-    t_max_err err = build_format(o, fmt, args);
+    t_kiv_err err = build_format(o, fmt, args);
     va_end(args);
     if (err)
         return err;
     return object_method_typed(x, s, o.ac, o.av, rv);
 }
 
-extern "C" KIV_API t_max_err object_method_parse(void* x, t_symbol* s, const char* parsestr,
+extern "C" KIV_API t_kiv_err object_method_parse(void* x, t_symbol* s, const char* parsestr,
                                                  t_atom* rv)
 {
     OwnedAtoms o;
-    if (t_max_err err = build_parse(o, parsestr))
+    if (t_kiv_err err = build_parse(o, parsestr))
         return err;
     return object_method_typed(x, s, o.ac, o.av, rv);
 }
 
-extern "C" KIV_API t_max_err object_method_binbuf(void* x, t_symbol* s, void* buf, t_atom* rv)
+extern "C" KIV_API t_kiv_err object_method_binbuf(void* x, t_symbol* s, void* buf, t_atom* rv)
 {
     OwnedAtoms o;
-    if (t_max_err err = build_binbuf(o, buf))
+    if (t_kiv_err err = build_binbuf(o, buf))
         return err;
     return object_method_typed(x, s, o.ac, o.av, rv);
 }
 
-extern "C" KIV_API t_max_err object_method_objval(void* x, t_symbol* s, t_object* valueowner,
+extern "C" KIV_API t_kiv_err object_method_objval(void* x, t_symbol* s, t_object* valueowner,
                                                   t_atom* rv)
 {
     OwnedAtoms o;
-    if (t_max_err err = build_objval(o, valueowner))
+    if (t_kiv_err err = build_objval(o, valueowner))
         return err;
     return object_method_typed(x, s, o.ac, o.av, rv);
 }
 
-extern "C" KIV_API t_max_err object_method_attrval(void* x, t_symbol* s, t_symbol* attrname,
+extern "C" KIV_API t_kiv_err object_method_attrval(void* x, t_symbol* s, t_symbol* attrname,
                                                    t_object* valueowner, t_atom* rv)
 {
     OwnedAtoms o;
-    if (t_max_err err = build_attrval(o, attrname, valueowner))
+    if (t_kiv_err err = build_attrval(o, attrname, valueowner))
         return err;
     return object_method_typed(x, s, o.ac, o.av, rv);
 }
 
 // ---- direct method calls ----
 
-extern "C" KIV_API t_max_err call_method_typed(method m, void* x, t_symbol* s, long ac,
+extern "C" KIV_API t_kiv_err call_method_typed(method m, void* x, t_symbol* s, long ac,
                                                t_atom* av, t_atom* rv)
 {
     return call_typed(m, x, s, ac, av, rv);
 }
 
-extern "C" KIV_API t_max_err call_method_long(method m, void* x, t_symbol* s,
+extern "C" KIV_API t_kiv_err call_method_long(method m, void* x, t_symbol* s,
                                               t_atom_long number, t_atom* rv)
 {
     t_atom a = atom_of_long(number);
     return call_typed(m, x, s, 1, &a, rv);
 }
 
-extern "C" KIV_API t_max_err call_method_char(method m, void* x, t_symbol* s, unsigned char c,
+extern "C" KIV_API t_kiv_err call_method_char(method m, void* x, t_symbol* s, unsigned char c,
                                               t_atom* rv)
 {
     t_atom a = atom_of_long(c);
     return call_typed(m, x, s, 1, &a, rv);
 }
 
-extern "C" KIV_API t_max_err call_method_float(method m, void* x, t_symbol* s, float f,
+extern "C" KIV_API t_kiv_err call_method_float(method m, void* x, t_symbol* s, float f,
                                                t_atom* rv)
 {
     t_atom a = atom_of_float(f);
     return call_typed(m, x, s, 1, &a, rv);
 }
 
-extern "C" KIV_API t_max_err call_method_double(method m, void* x, t_symbol* s, double d,
+extern "C" KIV_API t_kiv_err call_method_double(method m, void* x, t_symbol* s, double d,
                                                 t_atom* rv)
 {
     t_atom a = atom_of_float(d);
     return call_typed(m, x, s, 1, &a, rv);
 }
 
-extern "C" KIV_API t_max_err call_method_sym(method m, void* x, t_symbol* s, t_symbol* sym,
+extern "C" KIV_API t_kiv_err call_method_sym(method m, void* x, t_symbol* s, t_symbol* sym,
                                              t_atom* rv)
 {
     t_atom a = atom_of_sym(sym);
     return call_typed(m, x, s, 1, &a, rv);
 }
 
-extern "C" KIV_API t_max_err call_method_obj(method m, void* x, t_symbol* s, t_object* obj,
+extern "C" KIV_API t_kiv_err call_method_obj(method m, void* x, t_symbol* s, t_object* obj,
                                              t_atom* rv)
 {
     t_atom a = atom_of_obj(obj);
     return call_typed(m, x, s, 1, &a, rv);
 }
 
-extern "C" KIV_API t_max_err call_method_long_array(method m, void* x, t_symbol* s, long ac,
+extern "C" KIV_API t_kiv_err call_method_long_array(method m, void* x, t_symbol* s, long ac,
                                                     t_atom_long* values, t_atom* rv)
 {
     return call_array(m, x, s, ac, values, set_long, rv);
 }
 
-extern "C" KIV_API t_max_err call_method_char_array(method m, void* x, t_symbol* s, long ac,
+extern "C" KIV_API t_kiv_err call_method_char_array(method m, void* x, t_symbol* s, long ac,
                                                     unsigned char* values, t_atom* rv)
 {
     return call_array(m, x, s, ac, values, set_char, rv);
 }
 
-extern "C" KIV_API t_max_err call_method_float_array(method m, void* x, t_symbol* s, long ac,
+extern "C" KIV_API t_kiv_err call_method_float_array(method m, void* x, t_symbol* s, long ac,
                                                      float* values, t_atom* rv)
 {
     return call_array(m, x, s, ac, values, set_float, rv);
 }
 
-extern "C" KIV_API t_max_err call_method_double_array(method m, void* x, t_symbol* s, long ac,
+extern "C" KIV_API t_kiv_err call_method_double_array(method m, void* x, t_symbol* s, long ac,
                                                       double* values, t_atom* rv)
 {
     return call_array(m, x, s, ac, values, set_double, rv);
 }
 
-extern "C" KIV_API t_max_err call_method_sym_array(method m, void* x, t_symbol* s, long ac,
+extern "C" KIV_API t_kiv_err call_method_sym_array(method m, void* x, t_symbol* s, long ac,
                                                    t_symbol** values, t_atom* rv)
 {
     return call_array(m, x, s, ac, values, set_sym, rv);
 }
 
-extern "C" KIV_API t_max_err call_method_obj_array(method m, void* x, t_symbol* s, long ac,
+extern "C" KIV_API t_kiv_err call_method_obj_array(method m, void* x, t_symbol* s, long ac,
                                                    t_object** values, t_atom* rv)
 {
     return call_array(m, x, s, ac, values, set_obj, rv);
 }
 
-extern "C" KIV_API t_max_err call_method_format(method m, void* x, t_symbol* s, t_atom* rv,
+extern "C" KIV_API t_kiv_err call_method_format(method m, void* x, t_symbol* s, t_atom* rv,
                                                 const char* fmt, ...)
 {
     if (!m)
@@ -377,54 +377,54 @@ extern "C" KIV_API t_max_err call_method_format(method m, void* x, t_symbol* s, 
     OwnedAtoms o;
     va_list args;
     va_start(args, fmt);
-    t_max_err err = build_format(o, fmt, args);
+    t_kiv_err err = build_format(o, fmt, args);
     va_end(args);
     if (err)
         return err;
     return call_typed(m, x, s, o.ac, o.av, rv);
 }
 
-extern "C" KIV_API t_max_err call_method_parse(method m, void* x, t_symbol* s,
+extern "C" KIV_API t_kiv_err call_method_parse(method m, void* x, t_symbol* s,
                                                const char* parsestr, t_atom* rv)
 {
     if (!m)
         return -2;
     OwnedAtoms o;
-    if (t_max_err err = build_parse(o, parsestr))
+    if (t_kiv_err err = build_parse(o, parsestr))
         return err;
     return call_typed(m, x, s, o.ac, o.av, rv);
 }
 
-extern "C" KIV_API t_max_err call_method_binbuf(method m, void* x, t_symbol* s, void* buf,
+extern "C" KIV_API t_kiv_err call_method_binbuf(method m, void* x, t_symbol* s, void* buf,
                                                 t_atom* rv)
 {
     if (!m)
         return -2;
     OwnedAtoms o;
-    if (t_max_err err = build_binbuf(o, buf))
+    if (t_kiv_err err = build_binbuf(o, buf))
         return err;
     return call_typed(m, x, s, o.ac, o.av, rv);
 }
 
-extern "C" KIV_API t_max_err call_method_objval(method m, void* x, t_symbol* s,
+extern "C" KIV_API t_kiv_err call_method_objval(method m, void* x, t_symbol* s,
                                                 t_object* valueowner, t_atom* rv)
 {
     if (!m)
         return -2;
     OwnedAtoms o;
-    if (t_max_err err = build_objval(o, valueowner))
+    if (t_kiv_err err = build_objval(o, valueowner))
         return err;
     return call_typed(m, x, s, o.ac, o.av, rv);
 }
 
-extern "C" KIV_API t_max_err call_method_attrval(method m, void* x, t_symbol* s,
+extern "C" KIV_API t_kiv_err call_method_attrval(method m, void* x, t_symbol* s,
                                                  t_symbol* attrname, t_object* valueowner,
                                                  t_atom* rv)
 {
     if (!m)
         return -2;
     OwnedAtoms o;
-    if (t_max_err err = build_attrval(o, attrname, valueowner))
+    if (t_kiv_err err = build_attrval(o, attrname, valueowner))
         return err;
     return call_typed(m, x, s, o.ac, o.av, rv);
 }
@@ -437,7 +437,7 @@ extern "C" KIV_API void* object_new_format(t_symbol* name_space, t_symbol* class
     OwnedAtoms o;
     va_list args;
     va_start(args, fmt);
-    t_max_err err = build_format(o, fmt, args);
+    t_kiv_err err = build_format(o, fmt, args);
     va_end(args);
     if (err)
         return nullptr;
@@ -481,58 +481,58 @@ extern "C" KIV_API void* object_new_attrval(t_symbol* name_space, t_symbol* clas
 
 // ---- setting attributes ----
 
-extern "C" KIV_API t_max_err object_attr_setformat(void* x, t_symbol* attrname, const char* fmt,
+extern "C" KIV_API t_kiv_err object_attr_setformat(void* x, t_symbol* attrname, const char* fmt,
                                                    ...)
 {
     OwnedAtoms o;
     va_list args;
     va_start(args, fmt);
-    t_max_err err = build_format(o, fmt, args);
+    t_kiv_err err = build_format(o, fmt, args);
     va_end(args);
     if (err)
         return err;
     return object_attr_setvalueof(x, attrname, o.ac, o.av);
 }
 
-extern "C" KIV_API t_max_err object_attr_setparse(void* x, t_symbol* attrname,
+extern "C" KIV_API t_kiv_err object_attr_setparse(void* x, t_symbol* attrname,
                                                   const char* parsestr)
 {
     OwnedAtoms o;
-    if (t_max_err err = build_parse(o, parsestr))
+    if (t_kiv_err err = build_parse(o, parsestr))
         return err;
     return object_attr_setvalueof(x, attrname, o.ac, o.av);
 }
 
-extern "C" KIV_API t_max_err object_attr_setbinbuf(void* x, t_symbol* attrname, void* buf)
+extern "C" KIV_API t_kiv_err object_attr_setbinbuf(void* x, t_symbol* attrname, void* buf)
 {
     OwnedAtoms o;
-    if (t_max_err err = build_binbuf(o, buf))
+    if (t_kiv_err err = build_binbuf(o, buf))
         return err;
     return object_attr_setvalueof(x, attrname, o.ac, o.av);
 }
 
-extern "C" KIV_API t_max_err object_attr_setobjval(void* x, t_symbol* attrname,
+extern "C" KIV_API t_kiv_err object_attr_setobjval(void* x, t_symbol* attrname,
                                                    t_object* valueowner)
 {
     OwnedAtoms o;
-    if (t_max_err err = build_objval(o, valueowner))
+    if (t_kiv_err err = build_objval(o, valueowner))
         return err;
     return object_attr_setvalueof(x, attrname, o.ac, o.av);
 }
 
-extern "C" KIV_API t_max_err object_attr_setattrval(void* x, t_symbol* attrname,
+extern "C" KIV_API t_kiv_err object_attr_setattrval(void* x, t_symbol* attrname,
                                                     t_symbol* valueattrname,
                                                     t_object* valueowner)
 {
     OwnedAtoms o;
-    if (t_max_err err = build_attrval(o, valueattrname, valueowner))
+    if (t_kiv_err err = build_attrval(o, valueattrname, valueowner))
         return err;
     return object_attr_setvalueof(x, attrname, o.ac, o.av);
 }
 
 // ---- patcher arguments ----
 
-extern "C" KIV_API t_max_err object_replaceargs(void* x, long argc, t_atom* argv, char match,
+extern "C" KIV_API t_kiv_err object_replaceargs(void* x, long argc, t_atom* argv, char match,
                                                 char keepmissing)
 {
     static t_symbol* const patcher_key = gensym("#P");

@@ -399,7 +399,7 @@ t_symbol* converter_for(t_xmltree_document* d)
     return d && d->encoding && strcmp(d->encoding->name, "utf-8") ? d->encoding : nullptr;
 }
 
-t_max_err write_document(t_xmltree_document* x, long ac, t_atom* av, bool refpage)
+t_kiv_err write_document(t_xmltree_document* x, long ac, t_atom* av, bool refpage)
 {
     if (!x)
         return -1;
@@ -656,7 +656,7 @@ extern "C" KIV_API void xmltree_document_xmlparse_doctype_end(void*) {}
 
 // ---- reading ----
 
-extern "C" KIV_API t_max_err xmltree_document_read_frombuffer(t_xmltree_document* x,
+extern "C" KIV_API t_kiv_err xmltree_document_read_frombuffer(t_xmltree_document* x,
                                                               const char* text, long length)
 {
     if (!x || !text || length < 0)
@@ -664,7 +664,7 @@ extern "C" KIV_API t_max_err xmltree_document_read_frombuffer(t_xmltree_document
     return parse(x, text, length, nullptr);
 }
 
-extern "C" KIV_API t_max_err xmltree_document_read(t_xmltree_document* x, t_symbol*, long ac,
+extern "C" KIV_API t_kiv_err xmltree_document_read(t_xmltree_document* x, t_symbol*, long ac,
                                                    t_atom* av)
 {
     if (!x)
@@ -714,13 +714,13 @@ extern "C" KIV_API t_max_err xmltree_document_read(t_xmltree_document* x, t_symb
 
 // ---- writing ----
 
-extern "C" KIV_API t_max_err xmltree_document_write(t_xmltree_document* x, t_symbol*, long ac,
+extern "C" KIV_API t_kiv_err xmltree_document_write(t_xmltree_document* x, t_symbol*, long ac,
                                                     t_atom* av)
 {
     return write_document(x, ac, av, false);
 }
 
-extern "C" t_max_err xmltree_document_write_refpage(t_xmltree_document* x, t_symbol*, long ac,
+extern "C" t_kiv_err xmltree_document_write_refpage(t_xmltree_document* x, t_symbol*, long ac,
                                                     t_atom* av)
 {
     return write_document(x, ac, av, true);

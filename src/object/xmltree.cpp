@@ -162,17 +162,17 @@ void render_atoms(const t_atom* av, long ac, std::string& out)
 
 // ---- the methods' and attributes' shapes ----
 
-t_max_err nodevalue_set(t_xmltree_node* x, void* attr, long ac, t_atom* av)
+t_kiv_err nodevalue_set(t_xmltree_node* x, void* attr, long ac, t_atom* av)
 {
     return xmltree_node_nodevalue(x, attr, ac, av);
 }
 
-t_max_err nodevalue_get(t_xmltree_node* x, void* attr, long* ac, t_atom** av)
+t_kiv_err nodevalue_get(t_xmltree_node* x, void* attr, long* ac, t_atom** av)
 {
     return xmltree_node_getnodevalue(x, attr, ac, av);
 }
 
-t_max_err filename_set(t_xmltree_document* x, void*, long ac, t_atom* av)
+t_kiv_err filename_set(t_xmltree_document* x, void*, long ac, t_atom* av)
 {
     x->filename = ac > 0 && av ? atom_getsym(av) : sym("");
     return 0;
@@ -461,7 +461,7 @@ extern "C" KIV_API long xmltree_node_haschildnodes(t_xmltree_node* x)
     return x && x->children && linklist_getsize(x->children) > 0 ? 1 : 0;
 }
 
-extern "C" KIV_API t_max_err xmltree_node_appendchild(t_xmltree_node* x, t_xmltree_node* child)
+extern "C" KIV_API t_kiv_err xmltree_node_appendchild(t_xmltree_node* x, t_xmltree_node* child)
 {
     if (!x || !child)
         return -1;
@@ -512,7 +512,7 @@ void link_out(t_xmltree_node* x, t_xmltree_node* child)
 }
 }  // namespace
 
-extern "C" KIV_API t_max_err xmltree_node_insertbefore(t_xmltree_node* x, t_xmltree_node* child,
+extern "C" KIV_API t_kiv_err xmltree_node_insertbefore(t_xmltree_node* x, t_xmltree_node* child,
                                                        t_xmltree_node* ref)
 {
     if (!x || !child)
@@ -531,7 +531,7 @@ extern "C" KIV_API t_max_err xmltree_node_insertbefore(t_xmltree_node* x, t_xmlt
     return 0;
 }
 
-extern "C" KIV_API t_max_err xmltree_node_replacechild(t_xmltree_node* x, t_xmltree_node* newchild,
+extern "C" KIV_API t_kiv_err xmltree_node_replacechild(t_xmltree_node* x, t_xmltree_node* newchild,
                                                        t_xmltree_node* oldchild)
 {
     if (!x || !x->children || !oldchild || !newchild)
@@ -550,7 +550,7 @@ extern "C" KIV_API t_max_err xmltree_node_replacechild(t_xmltree_node* x, t_xmlt
     return 0;
 }
 
-extern "C" KIV_API t_max_err xmltree_node_removechild(t_xmltree_node* x, t_xmltree_node* child)
+extern "C" KIV_API t_kiv_err xmltree_node_removechild(t_xmltree_node* x, t_xmltree_node* child)
 {
     if (!x || !x->children || !child)
         return -1;
@@ -563,7 +563,7 @@ extern "C" KIV_API t_max_err xmltree_node_removechild(t_xmltree_node* x, t_xmltr
     return 0;
 }
 
-extern "C" KIV_API t_max_err xmltree_node_removeallchildren(t_xmltree_node* x)
+extern "C" KIV_API t_kiv_err xmltree_node_removeallchildren(t_xmltree_node* x)
 {
     if (!x)
         return -1;
@@ -575,7 +575,7 @@ extern "C" KIV_API t_max_err xmltree_node_removeallchildren(t_xmltree_node* x)
     return 0;
 }
 
-extern "C" KIV_API t_max_err xmltree_node_sortchildnodes(t_xmltree_node* x,
+extern "C" KIV_API t_kiv_err xmltree_node_sortchildnodes(t_xmltree_node* x,
                                                          long (*cmp)(void*, void*))
 {
     if (!x || !x->children || !cmp)
@@ -585,13 +585,13 @@ extern "C" KIV_API t_max_err xmltree_node_sortchildnodes(t_xmltree_node* x,
     return 0;
 }
 
-extern "C" KIV_API t_max_err xmltree_node_clonenode(t_xmltree_node*) { return 0; }
-extern "C" KIV_API t_max_err xmltree_text_splittext(t_xmltree_text*) { return 0; }
-extern "C" KIV_API t_max_err xmltree_cdata_splittext(t_xmltree_cdata*) { return 0; }
+extern "C" KIV_API t_kiv_err xmltree_node_clonenode(t_xmltree_node*) { return 0; }
+extern "C" KIV_API t_kiv_err xmltree_text_splittext(t_xmltree_text*) { return 0; }
+extern "C" KIV_API t_kiv_err xmltree_cdata_splittext(t_xmltree_cdata*) { return 0; }
 
 // ---- values ----
 
-extern "C" KIV_API t_max_err xmltree_node_nodevalue(t_xmltree_node* x, void*, long ac, t_atom* av)
+extern "C" KIV_API t_kiv_err xmltree_node_nodevalue(t_xmltree_node* x, void*, long ac, t_atom* av)
 {
     if (!x)
         return -1;
@@ -609,7 +609,7 @@ extern "C" KIV_API t_max_err xmltree_node_nodevalue(t_xmltree_node* x, void*, lo
     return 0;
 }
 
-extern "C" KIV_API t_max_err xmltree_node_getnodevalue(t_xmltree_node* x, void*, long* ac,
+extern "C" KIV_API t_kiv_err xmltree_node_getnodevalue(t_xmltree_node* x, void*, long* ac,
                                                        t_atom** av)
 {
     if (!x || !ac || !av)
@@ -646,7 +646,7 @@ extern "C" KIV_API t_max_err xmltree_node_getnodevalue(t_xmltree_node* x, void*,
     return 0;
 }
 
-extern "C" KIV_API t_max_err xmltree_node_setnodevalasstring(t_xmltree_node* x, const char* s)
+extern "C" KIV_API t_kiv_err xmltree_node_setnodevalasstring(t_xmltree_node* x, const char* s)
 {
     if (!x)
         return -1;
@@ -660,7 +660,7 @@ extern "C" KIV_API t_max_err xmltree_node_setnodevalasstring(t_xmltree_node* x, 
     return 0;
 }
 
-extern "C" KIV_API t_max_err xmltree_node_getnodevalasstring(t_xmltree_node* x, long* size,
+extern "C" KIV_API t_kiv_err xmltree_node_getnodevalasstring(t_xmltree_node* x, long* size,
                                                              char** s)
 {
     if (!x || !size || !s)
@@ -685,7 +685,7 @@ extern "C" KIV_API t_max_err xmltree_node_getnodevalasstring(t_xmltree_node* x, 
     return 0;
 }
 
-extern "C" KIV_API t_max_err xmltree_node_nodevalue_long(t_xmltree_node* x, t_atom_long v)
+extern "C" KIV_API t_kiv_err xmltree_node_nodevalue_long(t_xmltree_node* x, t_atom_long v)
 {
     if (!x)
         return -1;
@@ -694,7 +694,7 @@ extern "C" KIV_API t_max_err xmltree_node_nodevalue_long(t_xmltree_node* x, t_at
     return xmltree_node_nodevalue(x, nullptr, 1, &a);
 }
 
-extern "C" KIV_API t_max_err xmltree_node_nodevalue_float(t_xmltree_node* x, double v)
+extern "C" KIV_API t_kiv_err xmltree_node_nodevalue_float(t_xmltree_node* x, double v)
 {
     if (!x)
         return -1;
@@ -703,7 +703,7 @@ extern "C" KIV_API t_max_err xmltree_node_nodevalue_float(t_xmltree_node* x, dou
     return xmltree_node_nodevalue(x, nullptr, 1, &a);
 }
 
-extern "C" KIV_API t_max_err xmltree_node_nodevalue_sym(t_xmltree_node* x, t_symbol* v)
+extern "C" KIV_API t_kiv_err xmltree_node_nodevalue_sym(t_xmltree_node* x, t_symbol* v)
 {
     if (!x)
         return -1;
@@ -714,7 +714,7 @@ extern "C" KIV_API t_max_err xmltree_node_nodevalue_sym(t_xmltree_node* x, t_sym
 
 namespace {
 template <typename T, typename Set>
-t_max_err set_array(t_xmltree_node* x, long count, T* vals, Set set)
+t_kiv_err set_array(t_xmltree_node* x, long count, T* vals, Set set)
 {
     if (!x || !vals)
         return -1;
@@ -727,7 +727,7 @@ t_max_err set_array(t_xmltree_node* x, long count, T* vals, Set set)
         return -4;
     for (long i = 0; i < count; i++)
         set(av + i, vals[i]);
-    t_max_err err = xmltree_node_nodevalue(x, nullptr, count, av);
+    t_kiv_err err = xmltree_node_nodevalue(x, nullptr, count, av);
     sysmem_freeptr(av);
     return err;
 }
@@ -754,19 +754,19 @@ long get_array(t_xmltree_node* x, long max, T* vals, Get get)
 }
 }  // namespace
 
-extern "C" KIV_API t_max_err xmltree_node_nodevalue_long_array(t_xmltree_node* x, long count,
+extern "C" KIV_API t_kiv_err xmltree_node_nodevalue_long_array(t_xmltree_node* x, long count,
                                                                t_atom_long* vals)
 {
     return set_array(x, count, vals, [](t_atom* a, t_atom_long v) { atom_setlong(a, v); });
 }
 
-extern "C" KIV_API t_max_err xmltree_node_nodevalue_float_array(t_xmltree_node* x, long count,
+extern "C" KIV_API t_kiv_err xmltree_node_nodevalue_float_array(t_xmltree_node* x, long count,
                                                                 float* vals)
 {
     return set_array(x, count, vals, [](t_atom* a, float v) { atom_setfloat(a, v); });
 }
 
-extern "C" KIV_API t_max_err xmltree_node_nodevalue_sym_array(t_xmltree_node* x, long count,
+extern "C" KIV_API t_kiv_err xmltree_node_nodevalue_sym_array(t_xmltree_node* x, long count,
                                                               t_symbol** vals)
 {
     return set_array(x, count, vals,
@@ -824,7 +824,7 @@ extern "C" KIV_API t_xmltree_attribute* xmltree_element_getattributenode(t_xmltr
     return nullptr;
 }
 
-extern "C" KIV_API t_max_err xmltree_element_setattributenode(t_xmltree_element* x,
+extern "C" KIV_API t_kiv_err xmltree_element_setattributenode(t_xmltree_element* x,
                                                               t_xmltree_attribute* attr)
 {
     if (!x || !attr)
@@ -848,7 +848,7 @@ extern "C" KIV_API t_max_err xmltree_element_setattributenode(t_xmltree_element*
     return 0;
 }
 
-extern "C" KIV_API t_max_err xmltree_element_removeattributenode(t_xmltree_element* x,
+extern "C" KIV_API t_kiv_err xmltree_element_removeattributenode(t_xmltree_element* x,
                                                                  t_xmltree_attribute* attr)
 {
     if (!x || !attr)
@@ -858,7 +858,7 @@ extern "C" KIV_API t_max_err xmltree_element_removeattributenode(t_xmltree_eleme
     return 0;
 }
 
-extern "C" KIV_API t_max_err xmltree_element_removeattribute(t_xmltree_element* x, t_symbol* name)
+extern "C" KIV_API t_kiv_err xmltree_element_removeattribute(t_xmltree_element* x, t_symbol* name)
 {
     t_xmltree_attribute* a = xmltree_element_getattributenode(x, name);
     if (!a)
@@ -867,7 +867,7 @@ extern "C" KIV_API t_max_err xmltree_element_removeattribute(t_xmltree_element* 
     return 0;
 }
 
-extern "C" KIV_API t_max_err xmltree_element_getattribute(t_xmltree_element* x, t_symbol* name,
+extern "C" KIV_API t_kiv_err xmltree_element_getattribute(t_xmltree_element* x, t_symbol* name,
                                                           long* ac, t_atom** av)
 {
     t_xmltree_attribute* a = xmltree_element_getattributenode(x, name);
@@ -876,7 +876,7 @@ extern "C" KIV_API t_max_err xmltree_element_getattribute(t_xmltree_element* x, 
     return xmltree_node_getnodevalue(&a->node, nullptr, ac, av);
 }
 
-extern "C" KIV_API t_max_err xmltree_element_setattribute(t_xmltree_element* x, t_symbol* name,
+extern "C" KIV_API t_kiv_err xmltree_element_setattribute(t_xmltree_element* x, t_symbol* name,
                                                           long ac, t_atom* av)
 {
     if (!x || !name)
@@ -898,7 +898,7 @@ t_xmltree_node* attr_node(t_xmltree_element* x, t_symbol* name)
     return a ? &a->node : nullptr;
 }
 
-t_max_err set_attr_atoms(t_xmltree_element* x, t_symbol* name, long n, t_atom* av)
+t_kiv_err set_attr_atoms(t_xmltree_element* x, t_symbol* name, long n, t_atom* av)
 {
     if (!x || !name)
         return -1;
@@ -950,7 +950,7 @@ extern "C" KIV_API long xmltree_element_getattribute_sym_array(t_xmltree_element
     return a ? xmltree_node_getnodevalue_sym_array(a, max, vals) : 0;
 }
 
-extern "C" KIV_API t_max_err xmltree_element_setattribute_long(t_xmltree_element* x,
+extern "C" KIV_API t_kiv_err xmltree_element_setattribute_long(t_xmltree_element* x,
                                                                t_symbol* name, t_atom_long v)
 {
     t_atom a;
@@ -958,7 +958,7 @@ extern "C" KIV_API t_max_err xmltree_element_setattribute_long(t_xmltree_element
     return set_attr_atoms(x, name, 1, &a);
 }
 
-extern "C" KIV_API t_max_err xmltree_element_setattribute_float(t_xmltree_element* x,
+extern "C" KIV_API t_kiv_err xmltree_element_setattribute_float(t_xmltree_element* x,
                                                                 t_symbol* name, double v)
 {
     t_atom a;
@@ -966,7 +966,7 @@ extern "C" KIV_API t_max_err xmltree_element_setattribute_float(t_xmltree_elemen
     return set_attr_atoms(x, name, 1, &a);
 }
 
-extern "C" KIV_API t_max_err xmltree_element_setattribute_sym(t_xmltree_element* x,
+extern "C" KIV_API t_kiv_err xmltree_element_setattribute_sym(t_xmltree_element* x,
                                                               t_symbol* name, t_symbol* v)
 {
     t_atom a;
@@ -976,7 +976,7 @@ extern "C" KIV_API t_max_err xmltree_element_setattribute_sym(t_xmltree_element*
 
 namespace {
 template <typename T, typename Set>
-t_max_err set_attr_array(t_xmltree_element* x, t_symbol* name, long count, T* vals, Set set)
+t_kiv_err set_attr_array(t_xmltree_element* x, t_symbol* name, long count, T* vals, Set set)
 {
     if (!x || !name || !vals)
         return -1;
@@ -989,27 +989,27 @@ t_max_err set_attr_array(t_xmltree_element* x, t_symbol* name, long count, T* va
         return -4;
     for (long i = 0; i < count; i++)
         set(av + i, vals[i]);
-    t_max_err err = set_attr_atoms(x, name, count, av);
+    t_kiv_err err = set_attr_atoms(x, name, count, av);
     sysmem_freeptr(av);
     return err;
 }
 }  // namespace
 
-extern "C" KIV_API t_max_err xmltree_element_setattribute_long_array(t_xmltree_element* x,
+extern "C" KIV_API t_kiv_err xmltree_element_setattribute_long_array(t_xmltree_element* x,
                                                                      t_symbol* name, long count,
                                                                      t_atom_long* vals)
 {
     return set_attr_array(x, name, count, vals, [](t_atom* a, t_atom_long v) { atom_setlong(a, v); });
 }
 
-extern "C" KIV_API t_max_err xmltree_element_setattribute_float_array(t_xmltree_element* x,
+extern "C" KIV_API t_kiv_err xmltree_element_setattribute_float_array(t_xmltree_element* x,
                                                                       t_symbol* name, long count,
                                                                       float* vals)
 {
     return set_attr_array(x, name, count, vals, [](t_atom* a, float v) { atom_setfloat(a, v); });
 }
 
-extern "C" KIV_API t_max_err xmltree_element_setattribute_sym_array(t_xmltree_element* x,
+extern "C" KIV_API t_kiv_err xmltree_element_setattribute_sym_array(t_xmltree_element* x,
                                                                     t_symbol* name, long count,
                                                                     t_symbol** vals)
 {
@@ -1032,7 +1032,7 @@ extern "C" KIV_API long xmltree_attr_symcompare(t_xmltree_attribute* x, t_symbol
 // or writes outside it.
 
 namespace {
-t_max_err charnode_settext(t_xmltree_charnode* x, const std::string& text)
+t_kiv_err charnode_settext(t_xmltree_charnode* x, const std::string& text)
 {
     char* block = (char*)sysmem_newptr((long)text.size() + 1);
     if (!block)
@@ -1052,7 +1052,7 @@ std::string charnode_text(const t_xmltree_charnode* x)
 long clamp(long v, long lo, long hi) { return v < lo ? lo : v > hi ? hi : v; }
 }  // namespace
 
-extern "C" KIV_API t_max_err xmltree_charnode_appenddata(t_xmltree_charnode* x, const char* s)
+extern "C" KIV_API t_kiv_err xmltree_charnode_appenddata(t_xmltree_charnode* x, const char* s)
 {
     if (!x || !s)
         return -1;
@@ -1060,7 +1060,7 @@ extern "C" KIV_API t_max_err xmltree_charnode_appenddata(t_xmltree_charnode* x, 
 }
 
 // Appends a piece of known length (expat's pieces are not terminated).
-t_max_err xmltree_charnode_appendbytes(t_xmltree_charnode* x, const char* s, long n)
+t_kiv_err xmltree_charnode_appendbytes(t_xmltree_charnode* x, const char* s, long n)
 {
     if (!x || !s || n < 0)
         return -1;
@@ -1077,7 +1077,7 @@ t_max_err xmltree_charnode_appendbytes(t_xmltree_charnode* x, const char* s, lon
     return 0;
 }
 
-extern "C" KIV_API t_max_err xmltree_charnode_insertdata(t_xmltree_charnode* x, long offset,
+extern "C" KIV_API t_kiv_err xmltree_charnode_insertdata(t_xmltree_charnode* x, long offset,
                                                          const char* s)
 {
     if (!x || !s)
@@ -1087,7 +1087,7 @@ extern "C" KIV_API t_max_err xmltree_charnode_insertdata(t_xmltree_charnode* x, 
     return charnode_settext(x, t);
 }
 
-extern "C" KIV_API t_max_err xmltree_charnode_deletedata(t_xmltree_charnode* x, long offset,
+extern "C" KIV_API t_kiv_err xmltree_charnode_deletedata(t_xmltree_charnode* x, long offset,
                                                          long count)
 {
     if (!x)
@@ -1099,10 +1099,10 @@ extern "C" KIV_API t_max_err xmltree_charnode_deletedata(t_xmltree_charnode* x, 
     return charnode_settext(x, t);
 }
 
-extern "C" KIV_API t_max_err xmltree_charnode_replacedata(t_xmltree_charnode* x, long offset,
+extern "C" KIV_API t_kiv_err xmltree_charnode_replacedata(t_xmltree_charnode* x, long offset,
                                                           long count, const char* s)
 {
-    if (t_max_err err = xmltree_charnode_deletedata(x, offset, count))
+    if (t_kiv_err err = xmltree_charnode_deletedata(x, offset, count))
         return err;
     return xmltree_charnode_insertdata(x, offset, s ? s : "");
 }

@@ -13,7 +13,7 @@ constexpr long kXmlMaxDepth = 1024;
 t_symbol* ps_xml_document();
 
 // Appends a piece of known length to a character node.
-t_max_err xmltree_charnode_appendbytes(t_xmltree_charnode* x, const char* s, long n);
+t_kiv_err xmltree_charnode_appendbytes(t_xmltree_charnode* x, const char* s, long n);
 t_linklist* xmltree_element_getchildrenbytagname(t_xmltree_element* x, t_symbol* tag);
 
 // What a collector of text nodes' text holds (xml_textslurp).
@@ -26,7 +26,7 @@ struct t_xml_textcollector {
 extern "C" {
 void xmltree_document_createprocessinginstruction(t_xmltree_document* x, t_symbol* target,
                                                   t_symbol* data);
-t_max_err xmltree_document_write_refpage(t_xmltree_document* x, t_symbol* s, long ac,
+t_kiv_err xmltree_document_write_refpage(t_xmltree_document* x, t_symbol* s, long ac,
                                          t_atom* av);
 void xmltree_node_write_refpage(t_xmltree_node* x, t_filehandle fh, long depth);
 // New blocks with the four entities converted (or back), the new length

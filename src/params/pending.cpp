@@ -36,7 +36,7 @@ extern "C" void* remote_object_get(const char* url, t_symbol* id, void*, void*)
     return s_remote_peer->get(url, id);
 }
 
-extern "C" t_max_err remote_object_method_typed(void* handle, t_symbol* s, long ac, t_atom* av,
+extern "C" t_kiv_err remote_object_method_typed(void* handle, t_symbol* s, long ac, t_atom* av,
                                                 t_atom* rv, void*, void*)
 {
     if (!s_remote_peer || !s_remote_peer->send || !handle || !s)
@@ -58,4 +58,4 @@ extern "C" long object_parameter_getcontextmenuitems(t_object*, long, const char
     return 0;
 }
 extern "C" void object_parameter_contextaction(t_object*, long) {}
-extern "C" t_max_err object_parameter_color_get(t_object*, t_symbol*, struct _jrgba*) { return -1; }
+extern "C" t_kiv_err object_parameter_color_get(t_object*, t_symbol*, struct _jrgba*) { return -1; }

@@ -31,7 +31,7 @@ const char* kivserver_getremoteurl(void);
 // A handle of the peer's object bound by the id; null without a peer.
 void* remote_object_get(const char* url, t_symbol* id, void* unused1, void* unused2);
 // Sends the message to the peer's object: -1 without a peer.
-t_max_err remote_object_method_typed(void* handle, t_symbol* s, long ac, t_atom* av, t_atom* rv,
+t_kiv_err remote_object_method_typed(void* handle, t_symbol* s, long ac, t_atom* av, t_atom* rv,
                                      void* unused1, void* unused2);
 
 // A peer that tests stand in for the server's: its URL and what the calls
@@ -39,7 +39,7 @@ t_max_err remote_object_method_typed(void* handle, t_symbol* s, long ac, t_atom*
 typedef struct remote_peer {
     const char* url;
     void* (*get)(const char* url, t_symbol* id);
-    t_max_err (*send)(void* handle, t_symbol* s, long ac, t_atom* av, t_atom* rv);
+    t_kiv_err (*send)(void* handle, t_symbol* s, long ac, t_atom* av, t_atom* rv);
 } t_remote_peer;
 void remote_setpeer(const t_remote_peer* peer);
 }  // extern "C"
@@ -65,5 +65,5 @@ long object_parameter_getcontextmenuitems(t_object* obj, long max, const char** 
 // Carries out parameter item n (from 0); nothing meanwhile.
 void object_parameter_contextaction(t_object* obj, long n);
 // A colour of the object's parameter style by name: -1 meanwhile.
-t_max_err object_parameter_color_get(t_object* obj, t_symbol* name, struct _jrgba* color);
+t_kiv_err object_parameter_color_get(t_object* obj, t_symbol* name, struct _jrgba* color);
 }  // extern "C"

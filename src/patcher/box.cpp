@@ -206,7 +206,7 @@ void apply(t_dictionary* d, const BoxKeys* k, t_dictionary* prototype, t_jbox* b
 
 // ---- construction ----
 
-extern "C" KIV_API t_max_err jbox_new(t_jbox* b, long flags, long argc, t_atom* argv)
+extern "C" KIV_API t_kiv_err jbox_new(t_jbox* b, long flags, long argc, t_atom* argv)
 {
     if (!b)
         return -1;
@@ -661,11 +661,11 @@ extern "C" KIV_API void jbox_updatetextfield_lockmutex(t_jbox* b, void* mutex)
 
 // ---- messages ----
 
-extern "C" t_max_err jbox_message(t_jbox* b, t_symbol* s, long argc, t_atom* argv)
+extern "C" t_kiv_err jbox_message(t_jbox* b, t_symbol* s, long argc, t_atom* argv)
 {
     (void)s;
     t_symbol* sel = nullptr;
-    if (t_max_err err = atom_arg_getsym(&sel, 0, argc, argv))
+    if (t_kiv_err err = atom_arg_getsym(&sel, 0, argc, argv))
         return err;
     if (!b || !b->firstin)
         return 0;
@@ -688,7 +688,7 @@ extern "C" void jbox_openquery(t_jbox* b, t_symbol*, long, t_atom*)
     object_openquery(jbox_getobject(b));
 }
 
-extern "C" t_max_err jbox_subpatcher(t_jbox* b, t_symbol*, long argc, t_atom* argv, t_atom* rv)
+extern "C" t_kiv_err jbox_subpatcher(t_jbox* b, t_symbol*, long argc, t_atom* argv, t_atom* rv)
 {
     t_object* sub = nullptr;
     if (b && b->firstin && b->firstin != (t_object*)b) {
@@ -701,7 +701,7 @@ extern "C" t_max_err jbox_subpatcher(t_jbox* b, t_symbol*, long argc, t_atom* ar
     return 0;
 }
 
-extern "C" t_max_err jbox_understands(t_jbox* b, t_symbol*, long argc, t_atom* argv, t_atom* rv)
+extern "C" t_kiv_err jbox_understands(t_jbox* b, t_symbol*, long argc, t_atom* argv, t_atom* rv)
 {
     long yes = 0;
     if (b && b->firstin && argc > 0 && argv && atom_gettype(argv) == A_SYM)
@@ -943,7 +943,7 @@ extern "C" void jbox_setuseimagebuffer(t_jbox* b, long value)
 
 namespace {
 
-t_max_err focus_set(t_jbox* b, const char* key, long argc, t_atom* argv)
+t_kiv_err focus_set(t_jbox* b, const char* key, long argc, t_atom* argv)
 {
     if (!b)
         return -1;
@@ -954,7 +954,7 @@ t_max_err focus_set(t_jbox* b, const char* key, long argc, t_atom* argv)
     return 0;
 }
 
-t_max_err focus_get(t_jbox* b, const char* key, long* argc, t_atom** argv)
+t_kiv_err focus_get(t_jbox* b, const char* key, long* argc, t_atom** argv)
 {
     if (!b || !argc || !argv)
         return -1;
@@ -965,7 +965,7 @@ t_max_err focus_get(t_jbox* b, const char* key, long* argc, t_atom** argv)
         *argc = 0;
         *argv = nullptr;
     }
-    if (t_max_err err = atom_alloc_array(1, argc, argv, nullptr))
+    if (t_kiv_err err = atom_alloc_array(1, argc, argv, nullptr))
         return err;
     *argc = 1;
     atom_setsym(*argv, s);
@@ -974,22 +974,22 @@ t_max_err focus_get(t_jbox* b, const char* key, long* argc, t_atom** argv)
 
 }  // namespace
 
-extern "C" t_max_err jbox_attrsetnextfocus(t_jbox* b, t_object*, long argc, t_atom* argv)
+extern "C" t_kiv_err jbox_attrsetnextfocus(t_jbox* b, t_object*, long argc, t_atom* argv)
 {
     return focus_set(b, "nextfocus", argc, argv);
 }
 
-extern "C" t_max_err jbox_attrsetprevfocus(t_jbox* b, t_object*, long argc, t_atom* argv)
+extern "C" t_kiv_err jbox_attrsetprevfocus(t_jbox* b, t_object*, long argc, t_atom* argv)
 {
     return focus_set(b, "prevfocus", argc, argv);
 }
 
-extern "C" t_max_err jbox_attrgetnextfocus(t_jbox* b, t_object*, long* argc, t_atom** argv)
+extern "C" t_kiv_err jbox_attrgetnextfocus(t_jbox* b, t_object*, long* argc, t_atom** argv)
 {
     return focus_get(b, "nextfocus", argc, argv);
 }
 
-extern "C" t_max_err jbox_attrgetprevfocus(t_jbox* b, t_object*, long* argc, t_atom** argv)
+extern "C" t_kiv_err jbox_attrgetprevfocus(t_jbox* b, t_object*, long* argc, t_atom** argv)
 {
     return focus_get(b, "prevfocus", argc, argv);
 }

@@ -64,7 +64,7 @@ extern "C" KIV_API t_object* jbox_get_object(t_object* box)
 
 // ---- rectangles by attribute ----
 
-extern "C" KIV_API t_max_err jbox_get_rect_for_sym(t_object* box, t_symbol* name, t_rect* r)
+extern "C" KIV_API t_kiv_err jbox_get_rect_for_sym(t_object* box, t_symbol* name, t_rect* r)
 {
     if (!box || !name || !r || !object_attr_get(box, name))
         return -1;
@@ -75,7 +75,7 @@ extern "C" KIV_API t_max_err jbox_get_rect_for_sym(t_object* box, t_symbol* name
     return 0;
 }
 
-extern "C" KIV_API t_max_err jbox_set_rect_for_sym(t_object* box, t_symbol* name, t_rect* r)
+extern "C" KIV_API t_kiv_err jbox_set_rect_for_sym(t_object* box, t_symbol* name, t_rect* r)
 {
     if (!box || !name || !r)
         return -1;
@@ -84,95 +84,95 @@ extern "C" KIV_API t_max_err jbox_set_rect_for_sym(t_object* box, t_symbol* name
     return object_attr_setfloat_array(box, name, 4, v);
 }
 
-extern "C" KIV_API t_max_err jbox_get_patching_rect(t_object* box, t_rect* r)
+extern "C" KIV_API t_kiv_err jbox_get_patching_rect(t_object* box, t_rect* r)
 {
     return jbox_get_rect_for_sym(box, gensym("patching_rect"), r);
 }
 
-extern "C" KIV_API t_max_err jbox_set_patching_rect(t_object* box, t_rect* r)
+extern "C" KIV_API t_kiv_err jbox_set_patching_rect(t_object* box, t_rect* r)
 {
     return jbox_set_rect_for_sym(box, gensym("patching_rect"), r);
 }
 
-extern "C" KIV_API t_max_err jbox_get_presentation_rect(t_object* box, t_rect* r)
+extern "C" KIV_API t_kiv_err jbox_get_presentation_rect(t_object* box, t_rect* r)
 {
     return jbox_get_rect_for_sym(box, gensym("presentation_rect"), r);
 }
 
-extern "C" KIV_API t_max_err jbox_set_presentation_rect(t_object* box, t_rect* r)
+extern "C" KIV_API t_kiv_err jbox_set_presentation_rect(t_object* box, t_rect* r)
 {
     return jbox_set_rect_for_sym(box, gensym("presentation_rect"), r);
 }
 
-extern "C" KIV_API t_max_err jbox_set_rect(t_object* box, t_rect* r)
+extern "C" KIV_API t_kiv_err jbox_set_rect(t_object* box, t_rect* r)
 {
-    if (t_max_err err = jbox_set_presentation_rect(box, r))
+    if (t_kiv_err err = jbox_set_presentation_rect(box, r))
         return err;
     return jbox_set_patching_rect(box, r);
 }
 
-extern "C" KIV_API t_max_err jbox_get_rect_for_view(t_object* box, t_object* view, t_rect* r)
+extern "C" KIV_API t_kiv_err jbox_get_rect_for_view(t_object* box, t_object* view, t_rect* r)
 {
     return jbox_get_rect_for_sym(box, rect_for_view(view), r);
 }
 
-extern "C" KIV_API t_max_err jbox_set_rect_for_view(t_object* box, t_object* view, t_rect* r)
+extern "C" KIV_API t_kiv_err jbox_set_rect_for_view(t_object* box, t_object* view, t_rect* r)
 {
     return jbox_set_rect_for_sym(box, rect_for_view(view), r);
 }
 
 // ---- sizes and positions ----
 
-extern "C" KIV_API t_max_err jbox_get_presentation_size(t_object* box, t_size* size)
+extern "C" KIV_API t_kiv_err jbox_get_presentation_size(t_object* box, t_size* size)
 {
     return object_attr_getsize(box, S("presentation_size"), size);
 }
 
-extern "C" KIV_API t_max_err jbox_set_presentation_size(t_object* box, t_size* size)
+extern "C" KIV_API t_kiv_err jbox_set_presentation_size(t_object* box, t_size* size)
 {
     return object_attr_setsize(box, S("presentation_size"), size);
 }
 
-extern "C" KIV_API t_max_err jbox_get_patching_size(t_object* box, t_size* size)
+extern "C" KIV_API t_kiv_err jbox_get_patching_size(t_object* box, t_size* size)
 {
     return object_attr_getsize(box, S("patching_size"), size);
 }
 
-extern "C" KIV_API t_max_err jbox_set_patching_size(t_object* box, t_size* size)
+extern "C" KIV_API t_kiv_err jbox_set_patching_size(t_object* box, t_size* size)
 {
     return object_attr_setsize(box, S("patching_size"), size);
 }
 
-extern "C" KIV_API t_max_err jbox_get_presentation_position(t_object* box, t_pt* pos)
+extern "C" KIV_API t_kiv_err jbox_get_presentation_position(t_object* box, t_pt* pos)
 {
     return object_attr_getpt(box, S("presentation_position"), pos);
 }
 
-extern "C" KIV_API t_max_err jbox_set_presentation_position(t_object* box, t_pt* pos)
+extern "C" KIV_API t_kiv_err jbox_set_presentation_position(t_object* box, t_pt* pos)
 {
     return object_attr_setpt(box, S("presentation_position"), pos);
 }
 
-extern "C" KIV_API t_max_err jbox_get_patching_position(t_object* box, t_pt* pos)
+extern "C" KIV_API t_kiv_err jbox_get_patching_position(t_object* box, t_pt* pos)
 {
     return object_attr_getpt(box, S("patching_position"), pos);
 }
 
-extern "C" KIV_API t_max_err jbox_set_patching_position(t_object* box, t_pt* pos)
+extern "C" KIV_API t_kiv_err jbox_set_patching_position(t_object* box, t_pt* pos)
 {
     return object_attr_setpt(box, S("patching_position"), pos);
 }
 
-extern "C" KIV_API t_max_err jbox_set_size(t_object* box, t_size* size)
+extern "C" KIV_API t_kiv_err jbox_set_size(t_object* box, t_size* size)
 {
-    if (t_max_err err = jbox_set_presentation_size(box, size))
+    if (t_kiv_err err = jbox_set_presentation_size(box, size))
         return err;
     return jbox_set_patching_size(box, size);
 }
 
-extern "C" KIV_API t_max_err jbox_set_position(t_object* box, t_pt* pos)
+extern "C" KIV_API t_kiv_err jbox_set_position(t_object* box, t_pt* pos)
 {
-    if (t_max_err err = jbox_set_presentation_position(box, pos))
+    if (t_kiv_err err = jbox_set_presentation_position(box, pos))
         return err;
     return jbox_set_patching_position(box, pos);
 }
@@ -185,7 +185,7 @@ extern "C" KIV_API t_max_err jbox_set_position(t_object* box, t_pt* pos)
         return box ? object_attr_getsym(box, S(#attr)) : nullptr;        \
     }
 #define BOX_SYM_SET(attr)                                                  \
-    extern "C" KIV_API t_max_err jbox_set_##attr(t_object* box, t_symbol* s) \
+    extern "C" KIV_API t_kiv_err jbox_set_##attr(t_object* box, t_symbol* s) \
     {                                                                      \
         return object_attr_setsym(box, S(#attr), s);                       \
     }
@@ -195,7 +195,7 @@ extern "C" KIV_API t_max_err jbox_set_position(t_object* box, t_pt* pos)
         return (signed char)object_attr_getchar(box, S(#attr));          \
     }
 #define BOX_CHAR_SET(attr)                                               \
-    extern "C" KIV_API t_max_err jbox_set_##attr(t_object* box, char c)  \
+    extern "C" KIV_API t_kiv_err jbox_set_##attr(t_object* box, char c)  \
     {                                                                    \
         return object_attr_setchar(box, S(#attr), (char)(c & 0xff));     \
     }
@@ -248,7 +248,7 @@ extern "C" KIV_API double jbox_get_fontsize(t_object* box)
     return object_attr_getfloat(box, S("fontsize"));
 }
 
-extern "C" KIV_API t_max_err jbox_set_fontsize(t_object* box, double d)
+extern "C" KIV_API t_kiv_err jbox_set_fontsize(t_object* box, double d)
 {
     return object_attr_setfloat(box, S("fontsize"), d);
 }

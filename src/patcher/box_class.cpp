@@ -52,10 +52,10 @@ void def(t_class* c, const char* attr, const char* text) { aa(c, attr, "default"
 
 // ---- getters and setters ----
 
-using getter = t_max_err (*)(t_jbox*, t_object*, long*, t_atom**);
-using setter = t_max_err (*)(t_jbox*, t_object*, long, t_atom*);
+using getter = t_kiv_err (*)(t_jbox*, t_object*, long*, t_atom**);
+using setter = t_kiv_err (*)(t_jbox*, t_object*, long, t_atom*);
 
-t_max_err out(long n, long* ac, t_atom** av)
+t_kiv_err out(long n, long* ac, t_atom** av)
 {
     if (!ac || !av)
         return -1;
@@ -63,69 +63,69 @@ t_max_err out(long n, long* ac, t_atom** av)
         *ac = 0;
         *av = nullptr;
     }
-    t_max_err err = atom_alloc_array(n, ac, av, nullptr);
+    t_kiv_err err = atom_alloc_array(n, ac, av, nullptr);
     if (!err)
         *ac = n;
     return err;
 }
 
-t_max_err get_obj(t_object* o, long* ac, t_atom** av)
+t_kiv_err get_obj(t_object* o, long* ac, t_atom** av)
 {
-    if (t_max_err err = out(1, ac, av))
+    if (t_kiv_err err = out(1, ac, av))
         return err;
     atom_setobj(*av, o);
     return 0;
 }
 
-t_max_err get_sym(t_symbol* s, long* ac, t_atom** av)
+t_kiv_err get_sym(t_symbol* s, long* ac, t_atom** av)
 {
-    if (t_max_err err = out(1, ac, av))
+    if (t_kiv_err err = out(1, ac, av))
         return err;
     atom_setsym(*av, s ? s : S(""));
     return 0;
 }
 
-t_max_err kivclass_get(t_jbox* b, t_object*, long* ac, t_atom** av)
+t_kiv_err kivclass_get(t_jbox* b, t_object*, long* ac, t_atom** av)
 {
     return get_sym(jbox_getclassname(b), ac, av);
 }
 
-t_max_err object_get(t_jbox* b, t_object*, long* ac, t_atom** av)
+t_kiv_err object_get(t_jbox* b, t_object*, long* ac, t_atom** av)
 {
     return get_obj(jbox_getobject(b), ac, av);
 }
 
-t_max_err kivfilename_get(t_jbox* b, t_object*, long* ac, t_atom** av)
+t_kiv_err kivfilename_get(t_jbox* b, t_object*, long* ac, t_atom** av)
 {
     return get_sym(jbox_getclassfilename(b), ac, av);
 }
 
-t_max_err description_get(t_jbox* b, t_object*, long* ac, t_atom** av)
+t_kiv_err description_get(t_jbox* b, t_object*, long* ac, t_atom** av)
 {
     return get_sym(jbox_getdescription(b), ac, av);
 }
 
-t_max_err nextobject_get(t_jbox* b, t_object*, long* ac, t_atom** av)
+t_kiv_err nextobject_get(t_jbox* b, t_object*, long* ac, t_atom** av)
 {
     return get_obj(jbox_nextbox(b, 1), ac, av);
 }
 
-t_max_err prevobject_get(t_jbox* b, t_object*, long* ac, t_atom** av)
+t_kiv_err prevobject_get(t_jbox* b, t_object*, long* ac, t_atom** av)
 {
     return get_obj(jbox_nextbox(b, -1), ac, av);
 }
 
-t_max_err string_get(const char* text, long* ac, t_atom** av)
+t_kiv_err string_get(const char* text, long* ac, t_atom** av)
 {
     return get_sym(S(text ? text : ""), ac, av);
 }
 
-t_max_err hint_get(t_jbox* b, t_object*, long* ac, t_atom** av)
+t_kiv_err hint_get(t_jbox* b, t_object*, long* ac, t_atom** av)
 {
     return string_get(b->hint, ac, av);
 }
 
-t_max_err annotation_get(t_jbox* b, t_object*, long* ac, t_atom** av)
+t_kiv_err annotation_get(t_jbox* b, t_object*, long* ac, t_atom** av)
 {
     return string_get(b->annotation, ac, av);
 }
@@ -139,7 +139,7 @@ char* copy_text(const char* text)
     return s;
 }
 
-t_max_err hint_set(t_jbox* b, t_object*, long ac, t_atom* av)
+t_kiv_err hint_set(t_jbox* b, t_object*, long ac, t_atom* av)
 {
     if (ac < 1 || !av)
         return -1;
@@ -149,7 +149,7 @@ t_max_err hint_set(t_jbox* b, t_object*, long ac, t_atom* av)
     return 0;
 }
 
-t_max_err annotation_set(t_jbox* b, t_object*, long ac, t_atom* av)
+t_kiv_err annotation_set(t_jbox* b, t_object*, long ac, t_atom* av)
 {
     if (ac < 1 || !av || atom_gettype(av) != A_SYM)
         return -1;
@@ -160,13 +160,13 @@ t_max_err annotation_set(t_jbox* b, t_object*, long ac, t_atom* av)
     return 0;
 }
 
-t_max_err varname_set(t_jbox* b, t_object*, long ac, t_atom* av)
+t_kiv_err varname_set(t_jbox* b, t_object*, long ac, t_atom* av)
 {
     jbox_setname(b, ac > 0 && av ? atom_getsym(av) : S(""));
     return 0;
 }
 
-t_max_err hidden_set(t_jbox* b, t_object*, long ac, t_atom* av)
+t_kiv_err hidden_set(t_jbox* b, t_object*, long ac, t_atom* av)
 {
     if (ac < 1 || !av)
         return -1;
@@ -174,7 +174,7 @@ t_max_err hidden_set(t_jbox* b, t_object*, long ac, t_atom* av)
     return 0;
 }
 
-t_max_err ignoreclick_set(t_jbox* b, t_object*, long ac, t_atom* av)
+t_kiv_err ignoreclick_set(t_jbox* b, t_object*, long ac, t_atom* av)
 {
     if (ac < 1 || !av)
         return -1;
@@ -182,7 +182,7 @@ t_max_err ignoreclick_set(t_jbox* b, t_object*, long ac, t_atom* av)
     return 0;
 }
 
-t_max_err background_set(t_jbox* b, t_object*, long ac, t_atom* av)
+t_kiv_err background_set(t_jbox* b, t_object*, long ac, t_atom* av)
 {
     if (ac < 1 || !av)
         return -1;
@@ -190,7 +190,7 @@ t_max_err background_set(t_jbox* b, t_object*, long ac, t_atom* av)
     return jbox_setbackground(b, on);
 }
 
-t_max_err presentation_set(t_jbox* b, t_object*, long ac, t_atom* av)
+t_kiv_err presentation_set(t_jbox* b, t_object*, long ac, t_atom* av)
 {
     if (ac < 1 || !av)
         return -1;
@@ -198,7 +198,7 @@ t_max_err presentation_set(t_jbox* b, t_object*, long ac, t_atom* av)
     return 0;
 }
 
-t_max_err opaque_set(t_jbox* b, t_object* attr, long ac, t_atom* av)
+t_kiv_err opaque_set(t_jbox* b, t_object* attr, long ac, t_atom* av)
 {
     if (!attr || ac < 1 || !av)
         return -1;
@@ -206,7 +206,7 @@ t_max_err opaque_set(t_jbox* b, t_object* attr, long ac, t_atom* av)
     return 0;
 }
 
-t_max_err useimagebuffer_set(t_jbox* b, t_object* attr, long ac, t_atom* av)
+t_kiv_err useimagebuffer_set(t_jbox* b, t_object* attr, long ac, t_atom* av)
 {
     if (!attr || ac < 1 || !av)
         return -1;
@@ -214,7 +214,7 @@ t_max_err useimagebuffer_set(t_jbox* b, t_object* attr, long ac, t_atom* av)
     return 0;
 }
 
-t_max_err editactive_set(t_jbox* b, t_object*, long ac, t_atom* av)
+t_kiv_err editactive_set(t_jbox* b, t_object*, long ac, t_atom* av)
 {
     if (ac < 1 || !av)
         return -1;
@@ -228,7 +228,7 @@ t_max_err editactive_set(t_jbox* b, t_object*, long ac, t_atom* av)
 
 // The font setters go through the font change, which keeps the box's shape;
 // justification and colour reach the text field and the views.
-t_max_err fontname_set(t_jbox* b, t_object*, long ac, t_atom* av)
+t_kiv_err fontname_set(t_jbox* b, t_object*, long ac, t_atom* av)
 {
     if (ac < 1 || !av)
         return -1;
@@ -236,7 +236,7 @@ t_max_err fontname_set(t_jbox* b, t_object*, long ac, t_atom* av)
     return 0;
 }
 
-t_max_err fontsize_set(t_jbox* b, t_object*, long ac, t_atom* av)
+t_kiv_err fontsize_set(t_jbox* b, t_object*, long ac, t_atom* av)
 {
     if (ac < 1 || !av)
         return -1;
@@ -244,7 +244,7 @@ t_max_err fontsize_set(t_jbox* b, t_object*, long ac, t_atom* av)
     return 0;
 }
 
-t_max_err fontface_set(t_jbox* b, t_object*, long ac, t_atom* av)
+t_kiv_err fontface_set(t_jbox* b, t_object*, long ac, t_atom* av)
 {
     long face = 0;
     if (ac < 1 || !av || jbox_fontface_fromatom(av, &face))
@@ -253,7 +253,7 @@ t_max_err fontface_set(t_jbox* b, t_object*, long ac, t_atom* av)
     return 0;
 }
 
-t_max_err textjustification_set(t_jbox* b, t_object*, long ac, t_atom* av)
+t_kiv_err textjustification_set(t_jbox* b, t_object*, long ac, t_atom* av)
 {
     if (ac < 1 || !av || atom_gettype(av) != A_LONG)
         return -1;
@@ -261,17 +261,17 @@ t_max_err textjustification_set(t_jbox* b, t_object*, long ac, t_atom* av)
     return 0;
 }
 
-t_max_err color_set(t_jbox* b, t_object* attr, long ac, t_atom* av)
+t_kiv_err color_set(t_jbox* b, t_object* attr, long ac, t_atom* av)
 {
     return jbox_attrsetcolor(b, attr, ac, av);
 }
 
-t_max_err textcolor_get(t_jbox* b, t_object*, long* ac, t_atom** av)
+t_kiv_err textcolor_get(t_jbox* b, t_object*, long* ac, t_atom** av)
 {
     t_jrgba c = {0, 0, 0, 1};
     if (b->textfield)
         textfield_get_textcolor(b->textfield, &c);
-    if (t_max_err err = out(4, ac, av))
+    if (t_kiv_err err = out(4, ac, av))
         return err;
     atom_setfloat(*av, c.red);
     atom_setfloat(*av + 1, c.green);
@@ -280,7 +280,7 @@ t_max_err textcolor_get(t_jbox* b, t_object*, long* ac, t_atom** av)
     return 0;
 }
 
-t_max_err textcolor_set(t_jbox* b, t_object*, long ac, t_atom* av)
+t_kiv_err textcolor_set(t_jbox* b, t_object*, long ac, t_atom* av)
 {
     if (ac < 4 || !av || !b->textfield)
         return -1;
@@ -291,7 +291,7 @@ t_max_err textcolor_set(t_jbox* b, t_object*, long ac, t_atom* av)
     return 0;
 }
 
-t_max_err rect_set(t_jbox* b, t_object*, long ac, t_atom* av)
+t_kiv_err rect_set(t_jbox* b, t_object*, long ac, t_atom* av)
 {
     if (!b)
         return -1;
@@ -302,7 +302,7 @@ t_max_err rect_set(t_jbox* b, t_object*, long ac, t_atom* av)
     return 0;
 }
 
-t_max_err position_set(t_jbox* b, t_object* attr, long ac, t_atom* av)
+t_kiv_err position_set(t_jbox* b, t_object* attr, long ac, t_atom* av)
 {
     if (!b || !attr)
         return -1;
@@ -313,7 +313,7 @@ t_max_err position_set(t_jbox* b, t_object* attr, long ac, t_atom* av)
     return 0;
 }
 
-t_max_err one_position_set(t_jbox* b, t_symbol* rect, long ac, t_atom* av)
+t_kiv_err one_position_set(t_jbox* b, t_symbol* rect, long ac, t_atom* av)
 {
     if (!b)
         return -1;
@@ -321,17 +321,17 @@ t_max_err one_position_set(t_jbox* b, t_symbol* rect, long ac, t_atom* av)
     return 0;
 }
 
-t_max_err presentation_position_set(t_jbox* b, t_object* attr, long ac, t_atom* av)
+t_kiv_err presentation_position_set(t_jbox* b, t_object* attr, long ac, t_atom* av)
 {
     return attr ? one_position_set(b, S("presentation_rect"), ac, av) : -1;
 }
 
-t_max_err patching_position_set(t_jbox* b, t_object* attr, long ac, t_atom* av)
+t_kiv_err patching_position_set(t_jbox* b, t_object* attr, long ac, t_atom* av)
 {
     return attr ? one_position_set(b, S("patching_rect"), ac, av) : -1;
 }
 
-t_max_err one_size_set(t_jbox* b, t_symbol* rect, long ac, t_atom* av)
+t_kiv_err one_size_set(t_jbox* b, t_symbol* rect, long ac, t_atom* av)
 {
     if (!b || ac != 2 || !av)
         return -1;
@@ -341,54 +341,54 @@ t_max_err one_size_set(t_jbox* b, t_symbol* rect, long ac, t_atom* av)
     return 0;
 }
 
-t_max_err presentation_size_set(t_jbox* b, t_object* attr, long ac, t_atom* av)
+t_kiv_err presentation_size_set(t_jbox* b, t_object* attr, long ac, t_atom* av)
 {
     return attr ? one_size_set(b, S("presentation_rect"), ac, av) : -1;
 }
 
-t_max_err patching_size_set(t_jbox* b, t_object* attr, long ac, t_atom* av)
+t_kiv_err patching_size_set(t_jbox* b, t_object* attr, long ac, t_atom* av)
 {
     return attr ? one_size_set(b, S("patching_rect"), ac, av) : -1;
 }
 
-t_max_err size_set(t_jbox* b, t_object* attr, long ac, t_atom* av)
+t_kiv_err size_set(t_jbox* b, t_object* attr, long ac, t_atom* av)
 {
     if (!attr)
         return -1;
-    if (t_max_err err = one_size_set(b, S("presentation_rect"), ac, av))
+    if (t_kiv_err err = one_size_set(b, S("presentation_rect"), ac, av))
         return err;
     return one_size_set(b, S("patching_rect"), ac, av);
 }
 
-t_max_err count_get(long n, long* ac, t_atom** av)
+t_kiv_err count_get(long n, long* ac, t_atom** av)
 {
-    if (t_max_err err = out(1, ac, av))
+    if (t_kiv_err err = out(1, ac, av))
         return err;
     atom_setlong(*av, n);
     return 0;
 }
 
-t_max_err numinlets_get(t_jbox* b, t_object*, long* ac, t_atom** av)
+t_kiv_err numinlets_get(t_jbox* b, t_object*, long* ac, t_atom** av)
 {
     return count_get(jbox_numinlets(b), ac, av);
 }
 
-t_max_err numoutlets_get(t_jbox* b, t_object*, long* ac, t_atom** av)
+t_kiv_err numoutlets_get(t_jbox* b, t_object*, long* ac, t_atom** av)
 {
     return count_get(jbox_numoutlets(b), ac, av);
 }
 
-t_max_err outlettype_get(t_jbox* b, t_object*, long* ac, t_atom** av)
+t_kiv_err outlettype_get(t_jbox* b, t_object*, long* ac, t_atom** av)
 {
     long n = jbox_numoutlets(b);
     if (n == 0) {
         // An empty list still answers with an array the caller may free.
-        if (t_max_err err = out(1, ac, av))
+        if (t_kiv_err err = out(1, ac, av))
             return err;
         *ac = 0;
         return 0;
     }
-    if (t_max_err err = out(n, ac, av))
+    if (t_kiv_err err = out(n, ac, av))
         return err;
     for (long i = 0; i < n; i++)
         if (t_symbol* type = outlet_gets2(jbox_getoutlet(b, i)))
@@ -403,7 +403,7 @@ t_max_err outlettype_get(t_jbox* b, t_object*, long* ac, t_atom** av)
 // Read-only attributes refuse to be set: the dictionary reader and scripts
 // call the setter whatever the flags say, and the default one would write at
 // the offset.
-t_max_err refuse_set(t_jbox*, t_object*, long, t_atom*) { return -1; }
+t_kiv_err refuse_set(t_jbox*, t_object*, long, t_atom*) { return -1; }
 
 t_object* add(t_class* c, const char* name, const char* type, long flags, getter g, setter s,
               long offset)

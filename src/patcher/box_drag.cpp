@@ -182,7 +182,7 @@ void drag_jbox_connect(t_jbox* b, t_object* drag, long index, t_object* view, t_
     generic_connect(b, drag, view, sel, 1, &a);
 }
 
-t_max_err droprole_get(t_jbox* b, t_object*, long* ac, t_atom** av)
+t_kiv_err droprole_get(t_jbox* b, t_object*, long* ac, t_atom** av)
 {
     if (!ac || !av)
         return -1;
@@ -226,7 +226,7 @@ typedef void (*t_contextchoosefn)(t_object* x, long* choice, t_symbol** items);
 
 }  // namespace
 
-extern "C" t_max_err jpatchercontroller_connectobjects(t_object* c, t_object* src, long outlet,
+extern "C" t_kiv_err jpatchercontroller_connectobjects(t_object* c, t_object* src, long outlet,
                                                        t_object* dst, long inlet)
 {
     if (!c || !src || !dst)
@@ -445,7 +445,7 @@ extern "C" void jbox_adddragmethods(t_class* c)
     class_addmethod(c, (method)jbox_boxcontextmenu, "boxcontextmenu", A_CANT, 0);
 }
 
-extern "C" t_max_err jbox_droprole_get(t_jbox* b, t_object* attr, long* ac, t_atom** av)
+extern "C" t_kiv_err jbox_droprole_get(t_jbox* b, t_object* attr, long* ac, t_atom** av)
 {
     return droprole_get(b, attr, ac, av);
 }

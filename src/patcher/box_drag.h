@@ -27,9 +27,9 @@ long jbox_contextmenuitems(t_jbox* b, std::vector<t_box_menuitem>* items, long* 
 void jbox_contextmenuchoice(t_jbox* b, long choice, long paramcount);
 // Builds and shows the menu of a locked box; the number of items.
 long jbox_boxcontextmenu(t_jbox* b, t_object* view);
-t_max_err jbox_droprole_get(t_jbox* b, t_object* attr, long* ac, t_atom** av);
+t_kiv_err jbox_droprole_get(t_jbox* b, t_object* attr, long* ac, t_atom** av);
 // A cord from src's outlet to dst's inlet as one undoable edit; 0 or -1.
-t_max_err jpatchercontroller_connectobjects(t_object* c, t_object* src, long outlet,
+t_kiv_err jpatchercontroller_connectobjects(t_object* c, t_object* src, long outlet,
                                             t_object* dst, long inlet);
 void jbox_adddragmethods(t_class* c);
 

@@ -141,7 +141,7 @@ extern "C" void jbox_setcolor(t_jbox* b, const t_jrgba* c)
     jbox_redraw(b);
 }
 
-extern "C" t_max_err jbox_attrsetcolor(t_jbox* b, t_object*, long ac, t_atom* av)
+extern "C" t_kiv_err jbox_attrsetcolor(t_jbox* b, t_object*, long ac, t_atom* av)
 {
     if (!b || !av)
         return -1;

@@ -140,7 +140,7 @@ extern "C" void jbox_setrect_fromatoms(t_jbox* b, t_symbol* name, long argc, t_a
     jbox_setrect(b, name, v[0], v[1], v[2], v[3]);
 }
 
-extern "C" t_max_err jbox_attrsetpatching_rect(t_jbox* b, t_object* attr, long argc, t_atom* argv)
+extern "C" t_kiv_err jbox_attrsetpatching_rect(t_jbox* b, t_object* attr, long argc, t_atom* argv)
 {
     if (!b || !attr)
         return -1;
@@ -148,7 +148,7 @@ extern "C" t_max_err jbox_attrsetpatching_rect(t_jbox* b, t_object* attr, long a
     return 0;
 }
 
-extern "C" t_max_err jbox_attrsetpresentation_rect(t_jbox* b, t_object* attr, long argc,
+extern "C" t_kiv_err jbox_attrsetpresentation_rect(t_jbox* b, t_object* attr, long argc,
                                                    t_atom* argv)
 {
     if (!b || !attr)

@@ -26,12 +26,12 @@ void jbox_settext(t_jbox* b, const char* text);
 void jbox_patcher_poundargs(t_object* patcher, long* ac, t_atom** av);
 void jbox_updatetextfield_lock(t_jbox* b, long lock, void* mutex);
 
-t_max_err jbox_message(t_jbox* b, t_symbol* s, long argc, t_atom* argv);
+t_kiv_err jbox_message(t_jbox* b, t_symbol* s, long argc, t_atom* argv);
 void jbox_help(t_jbox* b, t_symbol* s, long argc, t_atom* argv);
 void jbox_reference(t_jbox* b, t_symbol* s, long argc, t_atom* argv);
 void jbox_openquery(t_jbox* b, t_symbol* s, long argc, t_atom* argv);
-t_max_err jbox_subpatcher(t_jbox* b, t_symbol* s, long argc, t_atom* argv, t_atom* rv);
-t_max_err jbox_understands(t_jbox* b, t_symbol* s, long argc, t_atom* argv, t_atom* rv);
+t_kiv_err jbox_subpatcher(t_jbox* b, t_symbol* s, long argc, t_atom* argv, t_atom* rv);
+t_kiv_err jbox_understands(t_jbox* b, t_symbol* s, long argc, t_atom* argv, t_atom* rv);
 void jbox_bpupdate(t_jbox* b, void* arg);
 void jbox_dump(t_jbox* b);
 
@@ -50,10 +50,10 @@ void jbox_setignoreclick(t_jbox* b, long value);
 void jbox_sethidden(t_jbox* b, long value);
 void jbox_setopaque(t_jbox* b, long value);
 void jbox_setuseimagebuffer(t_jbox* b, long value);
-t_max_err jbox_attrsetnextfocus(t_jbox* b, t_object* attr, long argc, t_atom* argv);
-t_max_err jbox_attrsetprevfocus(t_jbox* b, t_object* attr, long argc, t_atom* argv);
-t_max_err jbox_attrgetnextfocus(t_jbox* b, t_object* attr, long* argc, t_atom** argv);
-t_max_err jbox_attrgetprevfocus(t_jbox* b, t_object* attr, long* argc, t_atom** argv);
+t_kiv_err jbox_attrsetnextfocus(t_jbox* b, t_object* attr, long argc, t_atom* argv);
+t_kiv_err jbox_attrsetprevfocus(t_jbox* b, t_object* attr, long argc, t_atom* argv);
+t_kiv_err jbox_attrgetnextfocus(t_jbox* b, t_object* attr, long* argc, t_atom** argv);
+t_kiv_err jbox_attrgetprevfocus(t_jbox* b, t_object* attr, long* argc, t_atom** argv);
 // The box after (dir 1) or before (dir -1) this one in the patcher's box list.
 t_object* jbox_nextbox(t_jbox* b, long dir);
 double jbox_jinlet_x(t_jbox* b);
@@ -72,7 +72,7 @@ void jbox_bfont(t_jbox* b, long size, long number);
 void jbox_settextjustification(t_jbox* b, long value);
 void jbox_setcolor(t_jbox* b, const t_jrgba* c);
 // One palette index, three or four components; two or none are refused.
-t_max_err jbox_attrsetcolor(t_jbox* b, t_object* attr, long ac, t_atom* av);
+t_kiv_err jbox_attrsetcolor(t_jbox* b, t_object* attr, long ac, t_atom* av);
 // A face named by a symbol or given as an integer; -1 for other atoms.
 long jbox_fontface_fromatom(const t_atom* a, long* face);
 
@@ -80,8 +80,8 @@ long jbox_fontface_fromatom(const t_atom* a, long* face);
 void jbox_getrect(t_jbox* b, t_symbol* name, t_rect* r);
 void jbox_setrect(t_jbox* b, t_symbol* name, double x, double y, double width, double height);
 void jbox_setrect_fromatoms(t_jbox* b, t_symbol* name, long argc, t_atom* argv);
-t_max_err jbox_attrsetpatching_rect(t_jbox* b, t_object* attr, long argc, t_atom* argv);
-t_max_err jbox_attrsetpresentation_rect(t_jbox* b, t_object* attr, long argc, t_atom* argv);
+t_kiv_err jbox_attrsetpatching_rect(t_jbox* b, t_object* attr, long argc, t_atom* argv);
+t_kiv_err jbox_attrsetpresentation_rect(t_jbox* b, t_object* attr, long argc, t_atom* argv);
 void jbox_checksize(t_jbox* b, t_symbol* name, t_rect* r);
 void jbox_setpresentation(t_jbox* b, long on);
 long jbox_hiddenforview(t_jbox* b, t_object* view);
@@ -115,8 +115,8 @@ long jbox_numinlets(t_jbox* b);
 long jbox_numoutlets(t_jbox* b);
 long jbox_getinletindex(t_jbox* b, void* inlet);
 long jbox_getoutletindex(t_jbox* b, void* outlet);
-t_max_err jinlet_get_inlet(t_jbox* b, void** inlet);
-t_max_err joutlet_get_outlet(t_jbox* b, void** outlet);
+t_kiv_err jinlet_get_inlet(t_jbox* b, void** inlet);
+t_kiv_err joutlet_get_outlet(t_jbox* b, void** outlet);
 void jbox_inlet(t_jbox* b, void* inlet);
 void jbox_outlet(t_jbox* b, void* outlet);
 void jbox_moveinlet(t_jbox* b, void* inlet);

@@ -50,13 +50,13 @@ t_symbol* sym_inlet() { static t_symbol* s = gensym("inlet"); return s; }
 t_symbol* sym_outlet() { static t_symbol* s = gensym("outlet"); return s; }
 
 // The single object of a box's attribute, or -1.
-t_max_err single_object_attr(t_jbox* b, t_symbol* name, void** out)
+t_kiv_err single_object_attr(t_jbox* b, t_symbol* name, void** out)
 {
     if (!b || !out)
         return -1;
     long ac = 0;
     t_atom* av = nullptr;
-    t_max_err err = object_attr_getvalueof(b, name, &ac, &av);
+    t_kiv_err err = object_attr_getvalueof(b, name, &ac, &av);
     if (!err && ac == 1 && av && atom_gettype(av) == A_OBJ)
         *out = atom_getobj(av);
     else
@@ -90,7 +90,7 @@ bool io_box_x(t_jbox* b, void* io, bool outlet, double* x)
         if (!ib)
             continue;
         void* mine = nullptr;
-        t_max_err err = outlet ? joutlet_get_outlet(ib, &mine) : jinlet_get_inlet(ib, &mine);
+        t_kiv_err err = outlet ? joutlet_get_outlet(ib, &mine) : jinlet_get_inlet(ib, &mine);
         if (!err && mine == io) {
             *x = ib->patching_rect.x;
             return true;
@@ -288,12 +288,12 @@ extern "C" long jbox_getoutletindex(t_jbox* b, void* outlet)
     return 0;
 }
 
-extern "C" t_max_err jinlet_get_inlet(t_jbox* b, void** inlet)
+extern "C" t_kiv_err jinlet_get_inlet(t_jbox* b, void** inlet)
 {
     return single_object_attr(b, sym_inlet(), inlet);
 }
 
-extern "C" t_max_err joutlet_get_outlet(t_jbox* b, void** outlet)
+extern "C" t_kiv_err joutlet_get_outlet(t_jbox* b, void** outlet)
 {
     return single_object_attr(b, sym_outlet(), outlet);
 }

@@ -140,7 +140,7 @@ extern "C" KIV_API t_jgraphics* jbox_start_layer(t_object* b, t_object* view, t_
     return layer->context;
 }
 
-extern "C" KIV_API t_max_err jbox_end_layer(t_object* b, t_object* view, t_symbol* name)
+extern "C" KIV_API t_kiv_err jbox_end_layer(t_object* b, t_object* view, t_symbol* name)
 {
     if (!b || !view || !name)
         return -1;
@@ -152,7 +152,7 @@ extern "C" KIV_API t_max_err jbox_end_layer(t_object* b, t_object* view, t_symbo
     return 0;
 }
 
-extern "C" KIV_API t_max_err jbox_paint_layer(t_object* b, t_object* view, t_symbol* name,
+extern "C" KIV_API t_kiv_err jbox_paint_layer(t_object* b, t_object* view, t_symbol* name,
                                               double x, double y)
 {
     if (!b || !view || !name)
@@ -175,7 +175,7 @@ extern "C" KIV_API t_max_err jbox_paint_layer(t_object* b, t_object* view, t_sym
     return 0;
 }
 
-extern "C" KIV_API t_max_err jbox_invalidate_layer(t_object* b, t_object* view, t_symbol* name)
+extern "C" KIV_API t_kiv_err jbox_invalidate_layer(t_object* b, t_object* view, t_symbol* name)
 {
     auto* box = reinterpret_cast<t_jbox*>(b);
     if (!box)
@@ -187,7 +187,7 @@ extern "C" KIV_API t_max_err jbox_invalidate_layer(t_object* b, t_object* view, 
     return 0;
 }
 
-extern "C" KIV_API t_max_err jbox_remove_layer(t_object* b, t_object* view, t_symbol* name)
+extern "C" KIV_API t_kiv_err jbox_remove_layer(t_object* b, t_object* view, t_symbol* name)
 {
     auto* box = reinterpret_cast<t_jbox*>(b);
     if (!box || !name)

@@ -166,7 +166,7 @@ void replace_one(t_jpatcher* x, t_dictionary* patch, t_dictionary* box, const te
 
 }  // namespace
 
-extern "C" KIV_API t_max_err jpatcher_replace(t_object* p, t_symbol*, long argc, t_atom* argv)
+extern "C" KIV_API t_kiv_err jpatcher_replace(t_object* p, t_symbol*, long argc, t_atom* argv)
 {
     t_jpatcher* x = jpatcher_record(p);
     if (!x || argc < 2 || !argv)
@@ -176,13 +176,13 @@ extern "C" KIV_API t_max_err jpatcher_replace(t_object* p, t_symbol*, long argc,
         return -1;
     long count = 0;
     t_atom* boxes = nullptr;
-    if (t_max_err err = dictionary_getatoms(patch, gensym("boxes"), &count, &boxes))
+    if (t_kiv_err err = dictionary_getatoms(patch, gensym("boxes"), &count, &boxes))
         return err;
     t_dictionary* first = count > 0 ? as_dictionary(atom_object(boxes)) : nullptr;
     if (!first)
         return -1;
     t_object* inner = nullptr;
-    if (t_max_err err = dictionary_getdictionary(first, ps_box, &inner))
+    if (t_kiv_err err = dictionary_getdictionary(first, ps_box, &inner))
         return err;
     t_dictionary* box = as_dictionary(inner);
     if (!box)

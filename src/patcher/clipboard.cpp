@@ -211,7 +211,7 @@ long clipboard_getdatasize(t_clipboard*, long type)
     return systemclip_gettext(&size, nullptr) ? 0 : size;
 }
 
-t_max_err clipboard_getdata(t_clipboard*, void* out, long type)
+t_kiv_err clipboard_getdata(t_clipboard*, void* out, long type)
 {
     if (type == CLIPBOARD_IMAGE)
         return systemclip_getimage(static_cast<t_object**>(out));
@@ -219,29 +219,29 @@ t_max_err clipboard_getdata(t_clipboard*, void* out, long type)
     return systemclip_gettext(&size, static_cast<t_handle>(out)) ? -1 : 0;
 }
 
-t_max_err clipboard_setdata(t_clipboard*, long length, long type, const char* text)
+t_kiv_err clipboard_setdata(t_clipboard*, long length, long type, const char* text)
 {
     if (type == CLIPBOARD_IMAGE || length < 0)
         return -1;
     return systemclip_puttext(text, length);
 }
 
-t_max_err clipboard_getimage(t_clipboard*, t_object** image) { return systemclip_getimage(image); }
+t_kiv_err clipboard_getimage(t_clipboard*, t_object** image) { return systemclip_getimage(image); }
 
-t_max_err clipboard_clear(t_clipboard*)
+t_kiv_err clipboard_clear(t_clipboard*)
 {
     systemclip_clear();
     return 0;
 }
 
-t_max_err clipboard_info(long type, long* size, t_handle h)
+t_kiv_err clipboard_info(long type, long* size, t_handle h)
 {
     if (type == CLIPBOARD_IMAGE)
         return systemclip_getimage(nullptr);
     return systemclip_gettext(size, h) ? -1 : 0;
 }
 
-t_max_err clipboard_todictionary(t_clipboard*, t_dictionary** d)
+t_kiv_err clipboard_todictionary(t_clipboard*, t_dictionary** d)
 {
     if (!d)
         return -1;
@@ -289,12 +289,12 @@ t_max_err clipboard_todictionary(t_clipboard*, t_dictionary** d)
     return err;
 }
 
-t_max_err clipboard_fromdictionary(t_clipboard* x, t_dictionary* d)
+t_kiv_err clipboard_fromdictionary(t_clipboard* x, t_dictionary* d)
 {
     return clipboard_fromdictionary_compress(x, d, 0);
 }
 
-t_max_err clipboard_fromdictionary_compress(t_clipboard*, t_dictionary* d, long compress)
+t_kiv_err clipboard_fromdictionary_compress(t_clipboard*, t_dictionary* d, long compress)
 {
     if (!d)
         return -1;
@@ -325,7 +325,7 @@ t_max_err clipboard_fromdictionary_compress(t_clipboard*, t_dictionary* d, long 
     return err;
 }
 
-t_max_err clipboard_tobinbuf(t_clipboard*, void* binbuf, long* header)
+t_kiv_err clipboard_tobinbuf(t_clipboard*, void* binbuf, long* header)
 {
     if (!binbuf)
         return -1;
@@ -373,7 +373,7 @@ t_max_err clipboard_tobinbuf(t_clipboard*, void* binbuf, long* header)
     return 0;
 }
 
-t_max_err clipboard_frombinbuf(t_clipboard*, void* binbuf)
+t_kiv_err clipboard_frombinbuf(t_clipboard*, void* binbuf)
 {
     if (!binbuf)
         return -1;
@@ -381,7 +381,7 @@ t_max_err clipboard_frombinbuf(t_clipboard*, void* binbuf)
     if (!h)
         return -1;
     long size = 0;
-    t_max_err err = binbuf_totext(binbuf, h, &size);
+    t_kiv_err err = binbuf_totext(binbuf, h, &size);
     if (!err)
         err = systemclip_puttext(*h, size);
     sysmem_freehandle(h);

@@ -28,23 +28,23 @@ void clipboard_free(t_clipboard* x);
 
 long clipboard_hasdatatype(t_clipboard* x, long type);
 long clipboard_getdatasize(t_clipboard* x, long type);
-t_max_err clipboard_getdata(t_clipboard* x, void* out, long type);
-t_max_err clipboard_setdata(t_clipboard* x, long length, long type, const char* text);
-t_max_err clipboard_getimage(t_clipboard* x, t_object** image);
-t_max_err clipboard_clear(t_clipboard* x);
-t_max_err clipboard_todictionary(t_clipboard* x, t_dictionary** d);
-t_max_err clipboard_fromdictionary(t_clipboard* x, t_dictionary* d);
-t_max_err clipboard_fromdictionary_compress(t_clipboard* x, t_dictionary* d, long compress);
+t_kiv_err clipboard_getdata(t_clipboard* x, void* out, long type);
+t_kiv_err clipboard_setdata(t_clipboard* x, long length, long type, const char* text);
+t_kiv_err clipboard_getimage(t_clipboard* x, t_object** image);
+t_kiv_err clipboard_clear(t_clipboard* x);
+t_kiv_err clipboard_todictionary(t_clipboard* x, t_dictionary** d);
+t_kiv_err clipboard_fromdictionary(t_clipboard* x, t_dictionary* d);
+t_kiv_err clipboard_fromdictionary_compress(t_clipboard* x, t_dictionary* d, long compress);
 // With *header set on entry, bare text gets the default patcher header and
 // trailer; *header is then 1 when the text carried "kiv v2;", else 0. The
 // messages go through the old-text filter.
-t_max_err clipboard_tobinbuf(t_clipboard* x, void* binbuf, long* header);
-t_max_err clipboard_frombinbuf(t_clipboard* x, void* binbuf);
+t_kiv_err clipboard_tobinbuf(t_clipboard* x, void* binbuf, long* header);
+t_kiv_err clipboard_frombinbuf(t_clipboard* x, void* binbuf);
 void clipboard_getcopytext(t_clipboard* x, t_handle h);
 long clipboard_objectcount(t_clipboard* x);
 void clipboard_newfrom(t_clipboard* x);
 
-t_max_err clipboard_info(long type, long* size, t_handle h);
+t_kiv_err clipboard_info(long type, long* size, t_handle h);
 long clipboard_ishandlejson(t_clipboard* x, t_handle h);
 long clipboard_ishandlebinbuf(t_clipboard* x, t_handle h);
 long clipboard_getdatatypeforhandle(t_clipboard* x, t_handle h);

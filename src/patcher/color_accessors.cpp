@@ -21,16 +21,16 @@ const unsigned char kBoxColors[16][3] = {
     {102, 102, 204}, {153, 102, 153}, {255, 92, 174},  {255, 138, 215},
 };
 
-t_max_err get_entry(t_dictionary* d, t_symbol* key, long least, long* ac, t_atom** av)
+t_kiv_err get_entry(t_dictionary* d, t_symbol* key, long least, long* ac, t_atom** av)
 {
     if (!d || !key)
         return -1;
-    if (t_max_err err = dictionary_getatoms(d, key, ac, av))
+    if (t_kiv_err err = dictionary_getatoms(d, key, ac, av))
         return err;
     return *ac < least ? -1 : 0;
 }
 
-t_max_err append_floats(t_dictionary* d, t_symbol* key, long n, const double* v)
+t_kiv_err append_floats(t_dictionary* d, t_symbol* key, long n, const double* v)
 {
     if (!d || !key)
         return -1;
@@ -44,7 +44,7 @@ t_max_err append_floats(t_dictionary* d, t_symbol* key, long n, const double* v)
 
 // ---- colour attributes ----
 
-extern "C" KIV_API t_max_err object_attr_getcolor(t_object* o, t_symbol* name, t_jrgba* c)
+extern "C" KIV_API t_kiv_err object_attr_getcolor(t_object* o, t_symbol* name, t_jrgba* c)
 {
     if (!o || !name || !c)
         return -1;
@@ -61,7 +61,7 @@ extern "C" KIV_API t_max_err object_attr_getcolor(t_object* o, t_symbol* name, t
     return 0;
 }
 
-extern "C" KIV_API t_max_err object_attr_setcolor(t_object* o, t_symbol* name, t_jrgba* c)
+extern "C" KIV_API t_kiv_err object_attr_setcolor(t_object* o, t_symbol* name, t_jrgba* c)
 {
     if (!o || !c)
         return -1;
@@ -71,11 +71,11 @@ extern "C" KIV_API t_max_err object_attr_setcolor(t_object* o, t_symbol* name, t
 }
 
 #define COLOR_ACCESSORS(prefix, attr)                                              \
-    extern "C" KIV_API t_max_err prefix##_get_##attr(t_object* o, t_jrgba* c)      \
+    extern "C" KIV_API t_kiv_err prefix##_get_##attr(t_object* o, t_jrgba* c)      \
     {                                                                              \
         return object_attr_getcolor(o, S(#attr), c);                               \
     }                                                                              \
-    extern "C" KIV_API t_max_err prefix##_set_##attr(t_object* o, t_jrgba* c)      \
+    extern "C" KIV_API t_kiv_err prefix##_set_##attr(t_object* o, t_jrgba* c)      \
     {                                                                              \
         return object_attr_setcolor(o, S(#attr), c);                               \
     }
@@ -86,24 +86,24 @@ COLOR_ACCESSORS(jpatcher, bgcolor)
 
 #undef COLOR_ACCESSORS
 
-extern "C" KIV_API t_max_err jpatcher_get_editing_bgcolor(t_object* p, t_jrgba* c)
+extern "C" KIV_API t_kiv_err jpatcher_get_editing_bgcolor(t_object* p, t_jrgba* c)
 {
     return object_attr_getcolor(p, S("editing_bgcolor"), c);
 }
 
-extern "C" KIV_API t_max_err jrgba_attr_get(t_jrgba* c, long* argc, t_atom** argv)
+extern "C" KIV_API t_kiv_err jrgba_attr_get(t_jrgba* c, long* argc, t_atom** argv)
 {
     if (!c || !argc || !argv)
         return -1;
     char allocated = 0;
-    if (t_max_err err = atom_alloc_array(4, argc, argv, &allocated))
+    if (t_kiv_err err = atom_alloc_array(4, argc, argv, &allocated))
         return err;
     jrgbatoatoms(c, *argv);
     *argc = 4;
     return 0;
 }
 
-extern "C" KIV_API t_max_err jrgba_attr_set(t_jrgba* c, long argc, t_atom* argv)
+extern "C" KIV_API t_kiv_err jrgba_attr_set(t_jrgba* c, long argc, t_atom* argv)
 {
     if (!c || argc < 4 || !argv)
         return -1;
@@ -155,7 +155,7 @@ extern "C" KIV_API void set_jrgba_from_palette_index(long index, t_jrgba* c)
 
 // ---- dictionary entries ----
 
-extern "C" KIV_API t_max_err dictionary_appendtpt(t_dictionary* d, t_symbol* key, t_pt* pt)
+extern "C" KIV_API t_kiv_err dictionary_appendtpt(t_dictionary* d, t_symbol* key, t_pt* pt)
 {
     if (!pt)
         return -1;
@@ -163,7 +163,7 @@ extern "C" KIV_API t_max_err dictionary_appendtpt(t_dictionary* d, t_symbol* key
     return append_floats(d, key, 2, v);
 }
 
-extern "C" KIV_API t_max_err dictionary_appendtrect(t_dictionary* d, t_symbol* key, t_rect* r)
+extern "C" KIV_API t_kiv_err dictionary_appendtrect(t_dictionary* d, t_symbol* key, t_rect* r)
 {
     if (!r)
         return -1;
@@ -171,7 +171,7 @@ extern "C" KIV_API t_max_err dictionary_appendtrect(t_dictionary* d, t_symbol* k
     return append_floats(d, key, 4, v);
 }
 
-extern "C" KIV_API t_max_err dictionary_appendjrgba(t_dictionary* d, t_symbol* key, t_jrgba* c)
+extern "C" KIV_API t_kiv_err dictionary_appendjrgba(t_dictionary* d, t_symbol* key, t_jrgba* c)
 {
     if (!c)
         return -1;
@@ -179,32 +179,32 @@ extern "C" KIV_API t_max_err dictionary_appendjrgba(t_dictionary* d, t_symbol* k
     return append_floats(d, key, 4, v);
 }
 
-extern "C" KIV_API t_max_err dictionary_gettpt(t_dictionary* d, t_symbol* key, t_pt* pt)
+extern "C" KIV_API t_kiv_err dictionary_gettpt(t_dictionary* d, t_symbol* key, t_pt* pt)
 {
     long ac = 0;
     t_atom* av = nullptr;
     if (!pt)
         return -1;
-    if (t_max_err err = get_entry(d, key, 2, &ac, &av))
+    if (t_kiv_err err = get_entry(d, key, 2, &ac, &av))
         return err;
     *pt = t_pt{atom_getfloat(av), atom_getfloat(av + 1)};
     return 0;
 }
 
-extern "C" KIV_API t_max_err dictionary_gettrect(t_dictionary* d, t_symbol* key, t_rect* r)
+extern "C" KIV_API t_kiv_err dictionary_gettrect(t_dictionary* d, t_symbol* key, t_rect* r)
 {
     long ac = 0;
     t_atom* av = nullptr;
     if (!r)
         return -1;
-    if (t_max_err err = get_entry(d, key, 4, &ac, &av))
+    if (t_kiv_err err = get_entry(d, key, 4, &ac, &av))
         return err;
     *r = t_rect{atom_getfloat(av), atom_getfloat(av + 1), atom_getfloat(av + 2),
                 atom_getfloat(av + 3)};
     return 0;
 }
 
-extern "C" KIV_API t_max_err dictionary_getdefjrgba(t_dictionary* d, t_symbol* key, t_jrgba* c,
+extern "C" KIV_API t_kiv_err dictionary_getdefjrgba(t_dictionary* d, t_symbol* key, t_jrgba* c,
                                                     t_jrgba* defcolor)
 {
     if (!d || !key || !c)

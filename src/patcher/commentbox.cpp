@@ -27,7 +27,7 @@ t_symbol* sym(const char* s) { return gensym(s); }
 
 // Old patcher text: x, y, width, font, then the comment; the old "user com"
 // form puts "twobytecomment" in front.
-t_max_err jcomment_stdargs(t_dictionary* d, t_symbol* s, long argc, t_atom* argv)
+t_kiv_err jcomment_stdargs(t_dictionary* d, t_symbol* s, long argc, t_atom* argv)
 {
     if (!d)
         return -1;

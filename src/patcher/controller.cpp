@@ -103,7 +103,7 @@ t_symbol* jpatchercontroller_rectattr(t_object* view)
                                                                  : ps_patching_rect;
 }
 
-t_max_err jpatchercontroller_pushcommand(t_object* group, const char* name, t_symbol* message,
+t_kiv_err jpatchercontroller_pushcommand(t_object* group, const char* name, t_symbol* message,
                                          long argc, t_atom* argv)
 {
     if (!group)
@@ -136,7 +136,7 @@ void jpatchercontroller_markdirty(t_object* c)
 
 // ---- transactions ----
 
-KIV_API t_max_err jpatchercontroller_begintransaction(t_object* c, const char* name)
+KIV_API t_kiv_err jpatchercontroller_begintransaction(t_object* c, const char* name)
 {
     t_ctl* x = ctl(c);
     if (!x || !x->transactions)
@@ -151,19 +151,19 @@ KIV_API t_max_err jpatchercontroller_begintransaction(t_object* c, const char* n
     return 0;
 }
 
-KIV_API t_max_err jpatchercontroller_begintransaction_localized(t_object* c, t_symbol* key)
+KIV_API t_kiv_err jpatchercontroller_begintransaction_localized(t_object* c, t_symbol* key)
 {
     const char* text = nullptr;
     localize_lookupstring(S("transactions"), key, &text);
     return jpatchercontroller_begintransaction(c, text ? text : "");
 }
 
-KIV_API t_max_err jpatchercontroller_begintransaction_command(t_object* c, t_symbol* command)
+KIV_API t_kiv_err jpatchercontroller_begintransaction_command(t_object* c, t_symbol* command)
 {
     return jpatchercontroller_begintransaction(c, command_label(command).c_str());
 }
 
-KIV_API t_max_err jpatchercontroller_begintransaction_submenu_command(t_object* c, t_symbol* menu,
+KIV_API t_kiv_err jpatchercontroller_begintransaction_submenu_command(t_object* c, t_symbol* menu,
                                                                       t_symbol* command)
 {
     std::string name;
@@ -179,7 +179,7 @@ KIV_API t_max_err jpatchercontroller_begintransaction_submenu_command(t_object* 
     return jpatchercontroller_begintransaction(c, name.c_str());
 }
 
-KIV_API t_max_err jpatchercontroller_endtransaction(t_object* c)
+KIV_API t_kiv_err jpatchercontroller_endtransaction(t_object* c)
 {
     t_ctl* x = ctl(c);
     t_jundo_commandgroup* g = jpatchercontroller_topgroup(x);
@@ -192,7 +192,7 @@ KIV_API t_max_err jpatchercontroller_endtransaction(t_object* c)
     }
     if (t_jundo_commandgroup* outer = jpatchercontroller_topgroup(x))
         return jundo_commandgroup_push(outer, &g->ob);
-    t_max_err err = jundo_pushcommand(x->undo, jundo_getcurrentcontext(x->undo), g);
+    t_kiv_err err = jundo_pushcommand(x->undo, jundo_getcurrentcontext(x->undo), g);
     if (err)
         object_free(g);
     jpatcher_updatedirty(x->patcher);
@@ -200,7 +200,7 @@ KIV_API t_max_err jpatchercontroller_endtransaction(t_object* c)
     return err;
 }
 
-KIV_API t_max_err jpatchercontroller_canceltransaction(t_object* c)
+KIV_API t_kiv_err jpatchercontroller_canceltransaction(t_object* c)
 {
     t_ctl* x = ctl(c);
     t_jundo_commandgroup* g = jpatchercontroller_topgroup(x);
@@ -215,7 +215,7 @@ KIV_API t_max_err jpatchercontroller_canceltransaction(t_object* c)
     return 0;
 }
 
-KIV_API t_max_err jpatchercontroller_pushtransaction(t_object* c, t_object* group)
+KIV_API t_kiv_err jpatchercontroller_pushtransaction(t_object* c, t_object* group)
 {
     t_ctl* x = ctl(c);
     if (!x || !group)
@@ -246,22 +246,22 @@ KIV_API long jpatchercontroller_toptransactioncount(t_object* c)
 
 // ---- undo ----
 
-KIV_API t_max_err jpatchercontroller_undo(t_object* c)
+KIV_API t_kiv_err jpatchercontroller_undo(t_object* c)
 {
     t_ctl* x = ctl(c);
     if (!x)
         return -1;
-    t_max_err err = jundo_undo(x->undo);
+    t_kiv_err err = jundo_undo(x->undo);
     jpatcher_updatedirty(x->patcher);
     return err;
 }
 
-KIV_API t_max_err jpatchercontroller_redo(t_object* c)
+KIV_API t_kiv_err jpatchercontroller_redo(t_object* c)
 {
     t_ctl* x = ctl(c);
     if (!x)
         return -1;
-    t_max_err err = jundo_redo(x->undo);
+    t_kiv_err err = jundo_redo(x->undo);
     jpatcher_updatedirty(x->patcher);
     return err;
 }
@@ -376,13 +376,13 @@ KIV_API t_object* jpatchercontroller_objectformoniker(t_object* c, t_object* thi
 
 // ---- recording ----
 
-KIV_API t_max_err jpatchercontroller_saveattr(t_object* c, t_object* group, long count,
+KIV_API t_kiv_err jpatchercontroller_saveattr(t_object* c, t_object* group, long count,
                                               t_atom* boxes, t_symbol* attr)
 {
     t_ctl* x = ctl(c);
     if (!x || !group || !boxes || !attr || count <= 0)
         return -1;
-    t_max_err err = 0;
+    t_kiv_err err = 0;
     for (long i = 0; i < count; i++) {
         t_object* box = resolve(x, boxes + i);
         if (!box)
@@ -408,7 +408,7 @@ KIV_API t_max_err jpatchercontroller_saveattr(t_object* c, t_object* group, long
     return err;
 }
 
-KIV_API t_max_err jpatchercontroller_savepatcherattr(t_object* c, t_object* group, t_symbol* attr)
+KIV_API t_kiv_err jpatchercontroller_savepatcherattr(t_object* c, t_object* group, t_symbol* attr)
 {
     t_ctl* x = ctl(c);
     if (!x || !group || !attr)
@@ -426,7 +426,7 @@ KIV_API t_max_err jpatchercontroller_savepatcherattr(t_object* c, t_object* grou
                                           atoms.data());
 }
 
-KIV_API t_max_err jpatchercontroller_saveglobalattr(t_object* c, t_object* group, t_symbol* name,
+KIV_API t_kiv_err jpatchercontroller_saveglobalattr(t_object* c, t_object* group, t_symbol* name,
                                                     t_symbol* attr)
 {
     t_ctl* x = ctl(c);
@@ -447,14 +447,14 @@ KIV_API t_max_err jpatchercontroller_saveglobalattr(t_object* c, t_object* group
                                           atoms.data());
 }
 
-KIV_API t_max_err jpatchercontroller_savelines(t_object* c, t_object* group, long count,
+KIV_API t_kiv_err jpatchercontroller_savelines(t_object* c, t_object* group, long count,
                                                t_atom* lines)
 {
     t_ctl* x = ctl(c);
     if (!x || !group)
         return -1;
     t_atom* dicts = nullptr;
-    t_max_err err = jpatcher_linestodictionaries(x->patcher, count, lines, &dicts);
+    t_kiv_err err = jpatcher_linestodictionaries(x->patcher, count, lines, &dicts);
     if (err)
         return err;
     std::vector<t_atom> atoms;
@@ -466,7 +466,7 @@ KIV_API t_max_err jpatchercontroller_savelines(t_object* c, t_object* group, lon
     return 0;
 }
 
-KIV_API t_max_err jpatchercontroller_savetext(t_object* c, t_object* group, t_atom* boxref)
+KIV_API t_kiv_err jpatchercontroller_savetext(t_object* c, t_object* group, t_atom* boxref)
 {
     t_ctl* x = ctl(c);
     t_object* box = x ? resolve(x, boxref) : nullptr;
@@ -478,7 +478,7 @@ KIV_API t_max_err jpatchercontroller_savetext(t_object* c, t_object* group, t_at
     return jpatchercontroller_pushcommand(group, nullptr, S("entertext"), 3, atoms);
 }
 
-KIV_API t_max_err jpatchercontroller_savezorders(t_object* c, t_object* group, long count,
+KIV_API t_kiv_err jpatchercontroller_savezorders(t_object* c, t_object* group, long count,
                                                  t_atom* boxes)
 {
     t_ctl* x = ctl(c);
@@ -507,7 +507,7 @@ KIV_API t_max_err jpatchercontroller_savezorders(t_object* c, t_object* group, l
                                           atoms.data());
 }
 
-KIV_API t_max_err jpatchercontroller_saveboxes(t_object* c, t_object* group, long count,
+KIV_API t_kiv_err jpatchercontroller_saveboxes(t_object* c, t_object* group, long count,
                                                t_atom* boxes)
 {
     t_ctl* x = ctl(c);
@@ -515,7 +515,7 @@ KIV_API t_max_err jpatchercontroller_saveboxes(t_object* c, t_object* group, lon
         return -1;
     long linecount = 0;
     t_atom* lines = nullptr;
-    t_max_err err = jpatcher_getsemiconnectedlines(x->patcher, count, boxes, &linecount, &lines);
+    t_kiv_err err = jpatcher_getsemiconnectedlines(x->patcher, count, boxes, &linecount, &lines);
     if (!err && linecount > 0)
         jpatchercontroller_savelines(c, group, linecount, lines);
     if (lines)
@@ -564,13 +564,13 @@ KIV_API t_max_err jpatchercontroller_saveboxes(t_object* c, t_object* group, lon
     return err;
 }
 
-KIV_API t_max_err jpatchercontroller_dosaveboxrects(t_object* c, t_object* group,
+KIV_API t_kiv_err jpatchercontroller_dosaveboxrects(t_object* c, t_object* group,
                                                     t_symbol* rectattr, long count, t_atom* boxes)
 {
     t_ctl* x = ctl(c);
     if (!x || !group || !rectattr || !boxes)
         return -1;
-    t_max_err err = 0;
+    t_kiv_err err = 0;
     for (long i = 0; i < count; i++) {
         t_object* box = resolve(x, boxes + i);
         if (!box || object_classname(box) == ps_jpatchline)
@@ -586,7 +586,7 @@ KIV_API t_max_err jpatchercontroller_dosaveboxrects(t_object* c, t_object* group
     return err;
 }
 
-KIV_API t_max_err jpatchercontroller_saveboxrect(t_object* c, t_object* group, long count,
+KIV_API t_kiv_err jpatchercontroller_saveboxrect(t_object* c, t_object* group, long count,
                                                  t_atom* atoms)
 {
     if (!atoms || count < 1)
@@ -601,14 +601,14 @@ KIV_API t_max_err jpatchercontroller_saveboxrect(t_object* c, t_object* group, l
     return jpatchercontroller_dosaveboxrects(c, group, rectattr, (long)boxes.size(), boxes.data());
 }
 
-KIV_API t_max_err jpatchercontroller_savebothboxrects(t_object* c, t_object* group, long count,
+KIV_API t_kiv_err jpatchercontroller_savebothboxrects(t_object* c, t_object* group, long count,
                                                       t_atom* boxes)
 {
     jpatchercontroller_dosaveboxrects(c, group, ps_patching_rect, count, boxes);
     return jpatchercontroller_dosaveboxrects(c, group, ps_presentation_rect, count, boxes);
 }
 
-KIV_API t_max_err jpatchercontroller_saveboxrects(t_object* c, t_symbol* rectattr, long count,
+KIV_API t_kiv_err jpatchercontroller_saveboxrects(t_object* c, t_symbol* rectattr, long count,
                                                   t_atom* boxes)
 {
     t_ctl* x = ctl(c);
@@ -620,7 +620,7 @@ KIV_API t_max_err jpatchercontroller_saveboxrects(t_object* c, t_symbol* rectatt
     return jpatchercontroller_endtransaction(c);
 }
 
-KIV_API t_max_err jpatchercontroller_savelinemidpoints(t_object* c, long count, t_atom* lines)
+KIV_API t_kiv_err jpatchercontroller_savelinemidpoints(t_object* c, long count, t_atom* lines)
 {
     t_ctl* x = ctl(c);
     if (!x)
@@ -631,7 +631,7 @@ KIV_API t_max_err jpatchercontroller_savelinemidpoints(t_object* c, long count, 
     return jpatchercontroller_endtransaction(c);
 }
 
-KIV_API t_max_err jpatchercontroller_checkdebugstack(t_object* c, long count, t_atom* boxes,
+KIV_API t_kiv_err jpatchercontroller_checkdebugstack(t_object* c, long count, t_atom* boxes,
                                                      const char* name)
 {
     t_ctl* x = ctl(c);

@@ -43,7 +43,7 @@ std::vector<t_item> boxes_of(t_ctl* x, t_symbol* attr, long ac, t_atom* av)
     return v;
 }
 
-t_max_err done(t_atom* rv, t_max_err err)
+t_kiv_err done(t_atom* rv, t_kiv_err err)
 {
     if (rv)
         atom_setlong(rv, err);
@@ -80,7 +80,7 @@ t_extent extent_of(const std::vector<t_item>& v)
     return e;
 }
 
-t_max_err alignboxes_imp(t_ctl* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
+t_kiv_err alignboxes_imp(t_ctl* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
 {
     if (!x || ac < 1 || !av || atom_gettype(av) != A_SYM)
         return done(rv, -1);
@@ -109,7 +109,7 @@ t_max_err alignboxes_imp(t_ctl* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
     return done(rv, jpatchercontroller_endtransaction(&x->ob));
 }
 
-t_max_err alignboxes_specific_imp(t_ctl* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
+t_kiv_err alignboxes_specific_imp(t_ctl* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
 {
     if (!x || ac < 2 || !av || atom_gettype(av) != A_SYM || atom_gettype(av + 1) != A_SYM)
         return done(rv, -1);
@@ -144,7 +144,7 @@ t_max_err alignboxes_specific_imp(t_ctl* x, t_symbol*, long ac, t_atom* av, t_at
     return done(rv, jpatchercontroller_endtransaction(&x->ob));
 }
 
-t_max_err distribute_imp(t_ctl* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
+t_kiv_err distribute_imp(t_ctl* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
 {
     if (!x || ac < 2 || !av || atom_gettype(av) != A_SYM || atom_gettype(av + 1) != A_SYM)
         return done(rv, -1);
@@ -193,7 +193,7 @@ t_max_err distribute_imp(t_ctl* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
     return done(rv, jpatchercontroller_endtransaction(&x->ob));
 }
 
-t_max_err call(t_ctl* x, t_max_err (*h)(t_ctl*, t_symbol*, long, t_atom*, t_atom*),
+t_kiv_err call(t_ctl* x, t_kiv_err (*h)(t_ctl*, t_symbol*, long, t_atom*, t_atom*),
                const char* sel, std::vector<t_atom>& atoms)
 {
     t_atom rv;
@@ -210,7 +210,7 @@ double io_centre(t_jbox* b, long n, long outlet)
 
 }  // namespace
 
-extern "C" KIV_API t_max_err jpatchercontroller_alignboxes(t_object* c, t_symbol* attr, long count,
+extern "C" KIV_API t_kiv_err jpatchercontroller_alignboxes(t_object* c, t_symbol* attr, long count,
                                                            t_atom* boxes)
 {
     t_ctl* x = jpatchercontroller_record(c);
@@ -223,7 +223,7 @@ extern "C" KIV_API t_max_err jpatchercontroller_alignboxes(t_object* c, t_symbol
     return 0;
 }
 
-extern "C" KIV_API t_max_err jpatchercontroller_alignboxes_specific(t_object* c, t_symbol* attr,
+extern "C" KIV_API t_kiv_err jpatchercontroller_alignboxes_specific(t_object* c, t_symbol* attr,
                                                                     t_symbol* mode, long count,
                                                                     t_atom* boxes)
 {
@@ -237,7 +237,7 @@ extern "C" KIV_API t_max_err jpatchercontroller_alignboxes_specific(t_object* c,
     return 0;
 }
 
-extern "C" KIV_API t_max_err jpatchercontroller_distribute(t_object* c, t_symbol* attr,
+extern "C" KIV_API t_kiv_err jpatchercontroller_distribute(t_object* c, t_symbol* attr,
                                                            t_symbol* direction, long count,
                                                            t_atom* boxes)
 {
@@ -251,7 +251,7 @@ extern "C" KIV_API t_max_err jpatchercontroller_distribute(t_object* c, t_symbol
     return 0;
 }
 
-extern "C" KIV_API t_max_err jpatchercontroller_alignconnections(t_object* c, void*, long count,
+extern "C" KIV_API t_kiv_err jpatchercontroller_alignconnections(t_object* c, void*, long count,
                                                                  t_atom* boxes)
 {
     t_ctl* x = jpatchercontroller_record(c);
@@ -263,7 +263,7 @@ extern "C" KIV_API t_max_err jpatchercontroller_alignconnections(t_object* c, vo
     jpatcher_box_cleartemp(p);
     long nlines = 0;
     t_atom* lines = nullptr;
-    t_max_err err = jpatcher_getfullyconnectedlines(p, count, boxes, &nlines, &lines);
+    t_kiv_err err = jpatcher_getfullyconnectedlines(p, count, boxes, &nlines, &lines);
     bool open = false;
     for (long i = 0; !err && i < nlines; i++) {
         auto* l = static_cast<t_jpatchline*>(atom_getobj(lines + i));

@@ -21,21 +21,21 @@ KIV_API long jpatcher_getdependencyindex(t_object* p, t_symbol* name, t_fourcc t
 KIV_API long jpatcher_getdependencyat(t_object* p, long index, t_symbol** name, t_fourcc* type);
 KIV_API long jpatcher_setdependencyat(t_object* p, long index, t_symbol* name, t_fourcc type);
 KIV_API void jpatcher_cleardependencies(t_object* p);
-KIV_API t_max_err jpatcher_savedependencies(t_object* p, t_dictionary* d);
-KIV_API t_max_err jpatcher_restoredependencies(t_object* p, t_dictionary* d);
-KIV_API t_max_err jpatchercontroller_adddependency(t_object* c, t_symbol* name, t_fourcc type);
-KIV_API t_max_err jpatchercontroller_removedependencyat(t_object* c, long index);
-KIV_API t_max_err jpatchercontroller_setdependencyat(t_object* c, long index, t_symbol* name,
+KIV_API t_kiv_err jpatcher_savedependencies(t_object* p, t_dictionary* d);
+KIV_API t_kiv_err jpatcher_restoredependencies(t_object* p, t_dictionary* d);
+KIV_API t_kiv_err jpatchercontroller_adddependency(t_object* c, t_symbol* name, t_fourcc type);
+KIV_API t_kiv_err jpatchercontroller_removedependencyat(t_object* c, long index);
+KIV_API t_kiv_err jpatchercontroller_setdependencyat(t_object* c, long index, t_symbol* name,
                                                      t_fourcc type);
-KIV_API t_max_err jpatchercontroller_cleardependencies(t_object* c);
-KIV_API t_max_err jpatchercontroller_savedependencies(t_object* c, t_object* group);
+KIV_API t_kiv_err jpatchercontroller_cleardependencies(t_object* c);
+KIV_API t_kiv_err jpatchercontroller_savedependencies(t_object* c, t_object* group);
 }
 
 namespace {
 
 typedef t_jpatchercontroller t_ctl;
 
-t_max_err done(t_atom* rv, t_max_err err)
+t_kiv_err done(t_atom* rv, t_kiv_err err)
 {
     if (rv)
         atom_setlong(rv, err);
@@ -77,7 +77,7 @@ std::vector<t_atom> name_type(t_symbol* name, t_fourcc type)
     return a;
 }
 
-t_max_err adddependency_imp(t_ctl* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
+t_kiv_err adddependency_imp(t_ctl* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
 {
     if (ac < 1 || !av || atom_gettype(av) != A_SYM || !atom_getsym(av)->name[0])
         return done(rv, -1);
@@ -90,7 +90,7 @@ t_max_err adddependency_imp(t_ctl* x, t_symbol*, long ac, t_atom* av, t_atom* rv
     return done(rv, 0);
 }
 
-t_max_err removedependency_imp(t_ctl* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
+t_kiv_err removedependency_imp(t_ctl* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
 {
     if (ac < 2 || !av || atom_gettype(av) != A_SYM)
         return done(rv, -1);
@@ -107,7 +107,7 @@ t_max_err removedependency_imp(t_ctl* x, t_symbol*, long ac, t_atom* av, t_atom*
     return done(rv, 0);
 }
 
-t_max_err setdependency_imp(t_ctl* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
+t_kiv_err setdependency_imp(t_ctl* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
 {
     if (ac <= 3 || !av || atom_gettype(av) != A_SYM || atom_gettype(av + 2) != A_SYM)
         return done(rv, -1);
@@ -125,7 +125,7 @@ t_max_err setdependency_imp(t_ctl* x, t_symbol*, long ac, t_atom* av, t_atom* rv
     return done(rv, 0);
 }
 
-t_max_err restoredependencies_imp(t_ctl* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
+t_kiv_err restoredependencies_imp(t_ctl* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
 {
     if (ac < 1 || !av || atom_gettype(av) != A_OBJ)
         return done(rv, -1);
@@ -138,7 +138,7 @@ t_max_err restoredependencies_imp(t_ctl* x, t_symbol*, long ac, t_atom* av, t_at
     return done(rv, jpatcher_restoredependencies(x->patcher, reinterpret_cast<t_dictionary*>(d)));
 }
 
-t_max_err call(t_ctl* x, t_max_err (*h)(t_ctl*, t_symbol*, long, t_atom*, t_atom*),
+t_kiv_err call(t_ctl* x, t_kiv_err (*h)(t_ctl*, t_symbol*, long, t_atom*, t_atom*),
                const char* selector, std::vector<t_atom> atoms)
 {
     t_atom rv;
@@ -148,13 +148,13 @@ t_max_err call(t_ctl* x, t_max_err (*h)(t_ctl*, t_symbol*, long, t_atom*, t_atom
 
 }  // namespace
 
-extern "C" KIV_API t_max_err jpatchercontroller_savedependencies(t_object* c, t_object* group)
+extern "C" KIV_API t_kiv_err jpatchercontroller_savedependencies(t_object* c, t_object* group)
 {
     t_ctl* x = jpatchercontroller_record(c);
     if (!x || !group)
         return -1;
     t_dictionary* d = dictionary_new();
-    t_max_err err = jpatcher_savedependencies(x->patcher, d);
+    t_kiv_err err = jpatcher_savedependencies(x->patcher, d);
     if (err) {
         object_free(d);
         return err;
@@ -167,7 +167,7 @@ extern "C" KIV_API t_max_err jpatchercontroller_savedependencies(t_object* c, t_
     return 0;
 }
 
-extern "C" KIV_API t_max_err jpatchercontroller_adddependency(t_object* c, t_symbol* name,
+extern "C" KIV_API t_kiv_err jpatchercontroller_adddependency(t_object* c, t_symbol* name,
                                                               t_fourcc type)
 {
     t_ctl* x = jpatchercontroller_record(c);
@@ -176,7 +176,7 @@ extern "C" KIV_API t_max_err jpatchercontroller_adddependency(t_object* c, t_sym
     return call(x, adddependency_imp, "adddependency", name_type(name, type));
 }
 
-extern "C" KIV_API t_max_err jpatchercontroller_removedependencyat(t_object* c, long index)
+extern "C" KIV_API t_kiv_err jpatchercontroller_removedependencyat(t_object* c, long index)
 {
     t_ctl* x = jpatchercontroller_record(c);
     t_symbol* name = nullptr;
@@ -186,7 +186,7 @@ extern "C" KIV_API t_max_err jpatchercontroller_removedependencyat(t_object* c, 
     return call(x, removedependency_imp, "removedependency", name_type(name, type));
 }
 
-extern "C" KIV_API t_max_err jpatchercontroller_setdependencyat(t_object* c, long index,
+extern "C" KIV_API t_kiv_err jpatchercontroller_setdependencyat(t_object* c, long index,
                                                                 t_symbol* name, t_fourcc type)
 {
     t_ctl* x = jpatchercontroller_record(c);
@@ -200,13 +200,13 @@ extern "C" KIV_API t_max_err jpatchercontroller_setdependencyat(t_object* c, lon
     return call(x, setdependency_imp, "setdependency", atoms);
 }
 
-extern "C" KIV_API t_max_err jpatchercontroller_cleardependencies(t_object* c)
+extern "C" KIV_API t_kiv_err jpatchercontroller_cleardependencies(t_object* c)
 {
     t_ctl* x = jpatchercontroller_record(c);
     if (!x)
         return -1;
     jpatchercontroller_begintransaction_localized(c, gensym("cleardependencies"));
-    t_max_err err = jpatchercontroller_savedependencies(c, jpatchercontroller_toptransaction(c));
+    t_kiv_err err = jpatchercontroller_savedependencies(c, jpatchercontroller_toptransaction(c));
     if (!err)
         jpatcher_cleardependencies(x->patcher);
     jpatchercontroller_endtransaction(c);

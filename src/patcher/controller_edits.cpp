@@ -33,7 +33,7 @@ namespace {
 t_class* s_class = nullptr;
 
 typedef t_jpatchercontroller t_ctl;
-typedef t_max_err (*t_handler)(t_ctl*, t_symbol*, long, t_atom*, t_atom*);
+typedef t_kiv_err (*t_handler)(t_ctl*, t_symbol*, long, t_atom*, t_atom*);
 
 t_symbol* S(const char* s) { return gensym(s); }
 
@@ -41,7 +41,7 @@ t_object* self(t_ctl* x) { return &x->ob; }
 
 t_object* top(t_ctl* x) { return jpatchercontroller_toptransaction(self(x)); }
 
-t_max_err done(t_atom* rv, t_max_err err)
+t_kiv_err done(t_atom* rv, t_kiv_err err)
 {
     if (rv)
         atom_setlong(rv, err);
@@ -70,7 +70,7 @@ t_atom moniker_atom(t_ctl* x, t_object* thing)
     return obj_atom(jpatcher_monikerforobject(x->patcher, thing));
 }
 
-t_max_err call(t_ctl* x, t_handler h, const char* selector, std::vector<t_atom>& atoms)
+t_kiv_err call(t_ctl* x, t_handler h, const char* selector, std::vector<t_atom>& atoms)
 {
     t_atom rv;
     atom_setlong(&rv, 0);
@@ -95,7 +95,7 @@ extern "C" {
 
 // ---- attributes ----
 
-t_max_err jpatchercontroller_setattr_imp(t_ctl* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
+t_kiv_err jpatchercontroller_setattr_imp(t_ctl* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
 {
     if (ac <= 2 || !av || atom_gettype(av) != A_SYM || atom_gettype(av + 1) != A_LONG)
         return done(rv, -1);
@@ -114,7 +114,7 @@ t_max_err jpatchercontroller_setattr_imp(t_ctl* x, t_symbol*, long ac, t_atom* a
     return done(rv, jpatchercontroller_endtransaction(self(x)));
 }
 
-KIV_API t_max_err jpatchercontroller_setattr(t_object* c, long count, t_atom* boxes,
+KIV_API t_kiv_err jpatchercontroller_setattr(t_object* c, long count, t_atom* boxes,
                                              t_symbol* attr, long valuecount, t_atom* values)
 {
     t_ctl* x = jpatchercontroller_record(c);
@@ -128,13 +128,13 @@ KIV_API t_max_err jpatchercontroller_setattr(t_object* c, long count, t_atom* bo
     return call(x, jpatchercontroller_setattr_imp, "setattr", atoms);
 }
 
-KIV_API t_max_err jpatchercontroller_setdefaults(t_object* c, long count, t_atom* boxes)
+KIV_API t_kiv_err jpatchercontroller_setdefaults(t_object* c, long count, t_atom* boxes)
 {
     t_ctl* x = jpatchercontroller_record(c);
     if (!x)
         return -1;
     static t_symbol* const defaultname = S("defaultname");
-    t_max_err result = 0;
+    t_kiv_err result = 0;
     // One step for the whole reset, however many attributes it sets.
     jpatchercontroller_begintransaction_command(c, S("setdefaults"));
     for (long i = 0; boxes && i < count; i++) {
@@ -165,7 +165,7 @@ KIV_API t_max_err jpatchercontroller_setdefaults(t_object* c, long count, t_atom
     return result;
 }
 
-t_max_err jpatchercontroller_setpatcherattr_imp(t_ctl* x, t_symbol*, long ac, t_atom* av,
+t_kiv_err jpatchercontroller_setpatcherattr_imp(t_ctl* x, t_symbol*, long ac, t_atom* av,
                                                 t_atom* rv)
 {
     if (ac < 2 || !av || atom_gettype(av) != A_SYM)
@@ -180,7 +180,7 @@ t_max_err jpatchercontroller_setpatcherattr_imp(t_ctl* x, t_symbol*, long ac, t_
     return done(rv, jpatchercontroller_endtransaction(self(x)));
 }
 
-KIV_API t_max_err jpatchercontroller_setpatcherattr(t_object* c, t_symbol* attr, long count,
+KIV_API t_kiv_err jpatchercontroller_setpatcherattr(t_object* c, t_symbol* attr, long count,
                                                     t_atom* values)
 {
     t_ctl* x = jpatchercontroller_record(c);
@@ -194,7 +194,7 @@ KIV_API t_max_err jpatchercontroller_setpatcherattr(t_object* c, t_symbol* attr,
 
 // Sets any attribute of any named object: only the C entry point and the
 // replay of its own records may, never a message from outside.
-t_max_err jpatchercontroller_setglobalattr_imp(t_ctl* x, t_symbol*, long ac, t_atom* av,
+t_kiv_err jpatchercontroller_setglobalattr_imp(t_ctl* x, t_symbol*, long ac, t_atom* av,
                                                t_atom* rv)
 {
     if (!x->globalentry && !jpatchercontroller_replaying(x))
@@ -212,7 +212,7 @@ t_max_err jpatchercontroller_setglobalattr_imp(t_ctl* x, t_symbol*, long ac, t_a
     return done(rv, jpatchercontroller_endtransaction(self(x)));
 }
 
-KIV_API t_max_err jpatchercontroller_setglobalattr(t_object* c, t_symbol* name, t_symbol* attr,
+KIV_API t_kiv_err jpatchercontroller_setglobalattr(t_object* c, t_symbol* name, t_symbol* attr,
                                                    long count, t_atom* values)
 {
     t_ctl* x = jpatchercontroller_record(c);
@@ -223,14 +223,14 @@ KIV_API t_max_err jpatchercontroller_setglobalattr(t_object* c, t_symbol* name, 
         atoms.insert(atoms.end(), values, values + count);
     char was = x->globalentry;
     x->globalentry = 1;
-    t_max_err err = call(x, jpatchercontroller_setglobalattr_imp, "setglobalattr", atoms);
+    t_kiv_err err = call(x, jpatchercontroller_setglobalattr_imp, "setglobalattr", atoms);
     x->globalentry = was;
     return err;
 }
 
 // ---- removing and making boxes ----
 
-t_max_err jpatchercontroller_removeobjects_imp(t_ctl* x, t_symbol*, long ac, t_atom* av,
+t_kiv_err jpatchercontroller_removeobjects_imp(t_ctl* x, t_symbol*, long ac, t_atom* av,
                                                t_atom* rv)
 {
     if (ac < 1 || !av)
@@ -239,14 +239,14 @@ t_max_err jpatchercontroller_removeobjects_imp(t_ctl* x, t_symbol*, long ac, t_a
     if (jpatchercontroller_checkdebugstack(self(x), ac, av, key))
         return done(rv, -1);
     jpatchercontroller_begintransaction_localized(self(x), S(key));
-    t_max_err err = jpatchercontroller_saveboxes(self(x), top(x), ac, av);
+    t_kiv_err err = jpatchercontroller_saveboxes(self(x), top(x), ac, av);
     if (!err)
-        err = (t_max_err)(t_ptr_int)object_method_typed(x->patcher, S("remove"), ac, av, nullptr);
+        err = (t_kiv_err)(t_ptr_int)object_method_typed(x->patcher, S("remove"), ac, av, nullptr);
     jpatchercontroller_endtransaction(self(x));
     return done(rv, err);
 }
 
-KIV_API t_max_err jpatchercontroller_removeobjects(t_object* c, long count, t_atom* boxes)
+KIV_API t_kiv_err jpatchercontroller_removeobjects(t_object* c, long count, t_atom* boxes)
 {
     t_ctl* x = jpatchercontroller_record(c);
     if (!x)
@@ -255,7 +255,7 @@ KIV_API t_max_err jpatchercontroller_removeobjects(t_object* c, long count, t_at
     return call(x, jpatchercontroller_removeobjects_imp, "removeobjects", atoms);
 }
 
-t_max_err jpatchercontroller_newobjects_imp(t_ctl* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
+t_kiv_err jpatchercontroller_newobjects_imp(t_ctl* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
 {
     if (ac < 1 || !av || atom_gettype(av) != A_LONG)
         return done(rv, -1);
@@ -270,14 +270,14 @@ t_max_err jpatchercontroller_newobjects_imp(t_ctl* x, t_symbol*, long ac, t_atom
         atom_setobj(&made, nullptr);
         jpatcher_newobject(x->patcher, S("newobject"), 1, av + i, &made);
     }
-    t_max_err err = jpatchercontroller_processnewobjects(self(x), top(x), x->view, flags);
+    t_kiv_err err = jpatchercontroller_processnewobjects(self(x), top(x), x->view, flags);
     if (!x->keepnewobjects)
         jpatcher_endlognewobjects(x->patcher);
     jpatchercontroller_endtransaction(self(x));
     return done(rv, err);
 }
 
-KIV_API t_max_err jpatchercontroller_newobjects(t_object* c, long flags, long count,
+KIV_API t_kiv_err jpatchercontroller_newobjects(t_object* c, long flags, long count,
                                                 t_atom* dictionaries)
 {
     t_ctl* x = jpatchercontroller_record(c);
@@ -291,14 +291,14 @@ KIV_API t_max_err jpatchercontroller_newobjects(t_object* c, long flags, long co
 
 // ---- cords ----
 
-t_max_err jpatchercontroller_newlines_imp(t_ctl* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
+t_kiv_err jpatchercontroller_newlines_imp(t_ctl* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
 {
     if (ac < 1 || !av)
         return done(rv, -1);
     jpatchercontroller_begintransaction_localized(self(x),
                                                   S(ac < 2 ? "insertline" : "insertlines"));
     std::vector<t_atom> monikers;
-    t_max_err err = 0;
+    t_kiv_err err = 0;
     for (long i = 0; i < ac; i++) {
         t_atom made;
         atom_setobj(&made, nullptr);
@@ -322,7 +322,7 @@ t_max_err jpatchercontroller_newlines_imp(t_ctl* x, t_symbol*, long ac, t_atom* 
     return done(rv, err);
 }
 
-KIV_API t_max_err jpatchercontroller_newlines(t_object* c, long count, t_atom* dictionaries)
+KIV_API t_kiv_err jpatchercontroller_newlines(t_object* c, long count, t_atom* dictionaries)
 {
     t_ctl* x = jpatchercontroller_record(c);
     if (!x)
@@ -331,7 +331,7 @@ KIV_API t_max_err jpatchercontroller_newlines(t_object* c, long count, t_atom* d
     return call(x, jpatchercontroller_newlines_imp, "newlines", atoms);
 }
 
-t_max_err jpatchercontroller_removelines_imp(t_ctl* x, t_symbol*, long ac, t_atom* av,
+t_kiv_err jpatchercontroller_removelines_imp(t_ctl* x, t_symbol*, long ac, t_atom* av,
                                              t_atom* rv)
 {
     if (ac < 1 || !av)
@@ -351,7 +351,7 @@ t_max_err jpatchercontroller_removelines_imp(t_ctl* x, t_symbol*, long ac, t_ato
     return done(rv, jpatchercontroller_endtransaction(self(x)));
 }
 
-KIV_API t_max_err jpatchercontroller_removelines(t_object* c, long count, t_atom* lines)
+KIV_API t_kiv_err jpatchercontroller_removelines(t_object* c, long count, t_atom* lines)
 {
     t_ctl* x = jpatchercontroller_record(c);
     if (!x)
@@ -360,7 +360,7 @@ KIV_API t_max_err jpatchercontroller_removelines(t_object* c, long count, t_atom
     return call(x, jpatchercontroller_removelines_imp, "removelines", atoms);
 }
 
-t_max_err jpatchercontroller_completeconnection_imp(t_ctl* x, t_symbol*, long ac, t_atom* av,
+t_kiv_err jpatchercontroller_completeconnection_imp(t_ctl* x, t_symbol*, long ac, t_atom* av,
                                                     t_atom* rv)
 {
     if (ac != 3 || atom_gettype(av) != A_OBJ || atom_gettype(av + 1) != A_OBJ ||
@@ -399,7 +399,7 @@ KIV_API long jpatchercontroller_completeconnection(t_object* c, t_object* line, 
 // Contradictory pairs (two boxes asking for one successor, or a cycle)
 // never settle: a consistent set settles within one pass a pair, so the
 // passes stop after pairs + 1.
-t_max_err jpatchercontroller_setzorder_imp(t_ctl* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
+t_kiv_err jpatchercontroller_setzorder_imp(t_ctl* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
 {
     if (ac < 2 || !av || ac % 2)
         return done(rv, -1);
@@ -438,8 +438,8 @@ t_max_err jpatchercontroller_setzorder_imp(t_ctl* x, t_symbol*, long ac, t_atom*
 
 namespace {
 
-t_max_err stacking_edit(t_ctl* x, long ac, t_atom* av, t_atom* rv, const char* command,
-                        t_max_err (*move)(t_object*, t_symbol*, long, t_atom*), bool background)
+t_kiv_err stacking_edit(t_ctl* x, long ac, t_atom* av, t_atom* rv, const char* command,
+                        t_kiv_err (*move)(t_object*, t_symbol*, long, t_atom*), bool background)
 {
     if (ac < 1 || !av)
         return done(rv, -1);
@@ -453,34 +453,34 @@ t_max_err stacking_edit(t_ctl* x, long ac, t_atom* av, t_atom* rv, const char* c
 
 }  // namespace
 
-t_max_err jpatchercontroller_bringtofront_imp(t_ctl* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
+t_kiv_err jpatchercontroller_bringtofront_imp(t_ctl* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
 {
     return stacking_edit(x, ac, av, rv, "bfront", jpatcher_bringtofront, false);
 }
 
-t_max_err jpatchercontroller_sendtoback_imp(t_ctl* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
+t_kiv_err jpatchercontroller_sendtoback_imp(t_ctl* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
 {
     return stacking_edit(x, ac, av, rv, "back", jpatcher_sendtoback, false);
 }
 
-t_max_err jpatchercontroller_bringforward_imp(t_ctl* x, t_symbol*, long ac, t_atom* av,
+t_kiv_err jpatchercontroller_bringforward_imp(t_ctl* x, t_symbol*, long ac, t_atom* av,
                                               t_atom* rv)
 {
     return stacking_edit(x, ac, av, rv, "forward", jpatcher_bringforward, false);
 }
 
-t_max_err jpatchercontroller_sendbackward_imp(t_ctl* x, t_symbol*, long ac, t_atom* av,
+t_kiv_err jpatchercontroller_sendbackward_imp(t_ctl* x, t_symbol*, long ac, t_atom* av,
                                               t_atom* rv)
 {
     return stacking_edit(x, ac, av, rv, "backward", jpatcher_sendbackward, false);
 }
 
-t_max_err jpatchercontroller_includebg_imp(t_ctl* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
+t_kiv_err jpatchercontroller_includebg_imp(t_ctl* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
 {
     return stacking_edit(x, ac, av, rv, "includebg", jpatcher_includebg, true);
 }
 
-t_max_err jpatchercontroller_excludebg_imp(t_ctl* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
+t_kiv_err jpatchercontroller_excludebg_imp(t_ctl* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
 {
     return stacking_edit(x, ac, av, rv, "excludebg", jpatcher_excludebg, true);
 }
@@ -505,7 +505,7 @@ STACKING_ENTRY(excludebg)
 
 namespace {
 
-t_max_err flag_edit(t_ctl* x, long ac, t_atom* av, t_atom* rv, const char* command,
+t_kiv_err flag_edit(t_ctl* x, long ac, t_atom* av, t_atom* rv, const char* command,
                     const char* attr, long value)
 {
     if (ac < 1 || !av)
@@ -518,41 +518,41 @@ t_max_err flag_edit(t_ctl* x, long ac, t_atom* av, t_atom* rv, const char* comma
 
 }  // namespace
 
-t_max_err jpatchercontroller_hideobjects_imp(t_ctl* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
+t_kiv_err jpatchercontroller_hideobjects_imp(t_ctl* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
 {
     return flag_edit(x, ac, av, rv, "hide", "hidden", 1);
 }
 
-t_max_err jpatchercontroller_showobjects_imp(t_ctl* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
+t_kiv_err jpatchercontroller_showobjects_imp(t_ctl* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
 {
     return flag_edit(x, ac, av, rv, "show", "hidden", 0);
 }
 
-t_max_err jpatchercontroller_ignoreclick_imp(t_ctl* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
+t_kiv_err jpatchercontroller_ignoreclick_imp(t_ctl* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
 {
     return flag_edit(x, ac, av, rv, "ignoreclick", "ignoreclick", 1);
 }
 
-t_max_err jpatchercontroller_respondtoclick_imp(t_ctl* x, t_symbol*, long ac, t_atom* av,
+t_kiv_err jpatchercontroller_respondtoclick_imp(t_ctl* x, t_symbol*, long ac, t_atom* av,
                                                 t_atom* rv)
 {
     return flag_edit(x, ac, av, rv, "respondtoclick", "ignoreclick", 0);
 }
 
-t_max_err jpatchercontroller_addtopresentation_imp(t_ctl* x, t_symbol*, long ac, t_atom* av,
+t_kiv_err jpatchercontroller_addtopresentation_imp(t_ctl* x, t_symbol*, long ac, t_atom* av,
                                                    t_atom* rv)
 {
     return flag_edit(x, ac, av, rv, "addtopresentation", "presentation", 1);
 }
 
-t_max_err jpatchercontroller_removefrompresentation_imp(t_ctl* x, t_symbol*, long ac, t_atom* av,
+t_kiv_err jpatchercontroller_removefrompresentation_imp(t_ctl* x, t_symbol*, long ac, t_atom* av,
                                                         t_atom* rv)
 {
     return flag_edit(x, ac, av, rv, "removefrompresentation", "presentation", 0);
 }
 
 #define FLAG_ENTRY(name, selector)                                                     \
-    KIV_API t_max_err jpatchercontroller_##name(t_object* c, long count, t_atom* boxes) \
+    KIV_API t_kiv_err jpatchercontroller_##name(t_object* c, long count, t_atom* boxes) \
     {                                                                                  \
         t_ctl* x = jpatchercontroller_record(c);                                       \
         if (!x)                                                                        \
@@ -570,7 +570,7 @@ FLAG_ENTRY(removefrompresentation, "removefrompresentation")
 
 // ---- rectangles ----
 
-t_max_err jpatchercontroller_setboxrect_imp(t_ctl* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
+t_kiv_err jpatchercontroller_setboxrect_imp(t_ctl* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
 {
     if (ac <= 6 || !av || atom_gettype(av) != A_SYM)
         return done(rv, -1);
@@ -589,13 +589,13 @@ t_max_err jpatchercontroller_setboxrect_imp(t_ctl* x, t_symbol*, long ac, t_atom
         t_atom saved[2] = {sym_atom(rectattr), av[2]};
         jpatchercontroller_saveboxrect(self(x), top(x), 2, saved);
     }
-    t_max_err err = jbox_set_rect_for_sym(box, rectattr, &r);
+    t_kiv_err err = jbox_set_rect_for_sym(box, rectattr, &r);
     if (save)
         jpatchercontroller_endtransaction(self(x));
     return done(rv, err);
 }
 
-KIV_API t_max_err jpatchercontroller_setboxrect(t_object* c, long save, t_object* box,
+KIV_API t_kiv_err jpatchercontroller_setboxrect(t_object* c, long save, t_object* box,
                                                 t_symbol* rectattr, t_rect* r)
 {
     t_ctl* x = jpatchercontroller_record(c);
@@ -609,7 +609,7 @@ KIV_API t_max_err jpatchercontroller_setboxrect(t_object* c, long save, t_object
 
 namespace {
 
-t_max_err move_or_size(t_ctl* x, long ac, t_atom* av, t_atom* rv, bool move)
+t_kiv_err move_or_size(t_ctl* x, long ac, t_atom* av, t_atom* rv, bool move)
 {
     if (ac < 4 || !av || atom_gettype(av) != A_SYM || !is_number(av + 1) || !is_number(av + 2))
         return done(rv, -1);
@@ -627,17 +627,17 @@ t_max_err move_or_size(t_ctl* x, long ac, t_atom* av, t_atom* rv, bool move)
 
 }  // namespace
 
-t_max_err jpatchercontroller_moveboxes_imp(t_ctl* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
+t_kiv_err jpatchercontroller_moveboxes_imp(t_ctl* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
 {
     return move_or_size(x, ac, av, rv, true);
 }
 
-t_max_err jpatchercontroller_sizeboxes_imp(t_ctl* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
+t_kiv_err jpatchercontroller_sizeboxes_imp(t_ctl* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
 {
     return move_or_size(x, ac, av, rv, false);
 }
 
-KIV_API t_max_err jpatchercontroller_moveboxes(t_object* c, long count, t_atom* boxes,
+KIV_API t_kiv_err jpatchercontroller_moveboxes(t_object* c, long count, t_atom* boxes,
                                                t_symbol* rectattr, double dx, double dy)
 {
     t_ctl* x = jpatchercontroller_record(c);
@@ -649,7 +649,7 @@ KIV_API t_max_err jpatchercontroller_moveboxes(t_object* c, long count, t_atom* 
     return call(x, jpatchercontroller_moveboxes_imp, "moveboxes", atoms);
 }
 
-KIV_API t_max_err jpatchercontroller_sizeboxes(t_object* c, long count, t_atom* boxes,
+KIV_API t_kiv_err jpatchercontroller_sizeboxes(t_object* c, long count, t_atom* boxes,
                                                t_symbol* rectattr, double dw, double dh)
 {
     t_ctl* x = jpatchercontroller_record(c);
@@ -678,7 +678,7 @@ KIV_API void jpatchercontroller_dofixwidth(t_object* box, t_object* view)
     }
 }
 
-t_max_err jpatchercontroller_fixwidth_imp(t_ctl* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
+t_kiv_err jpatchercontroller_fixwidth_imp(t_ctl* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
 {
     if (ac < 2 || !av)
         return done(rv, 0);
@@ -691,7 +691,7 @@ t_max_err jpatchercontroller_fixwidth_imp(t_ctl* x, t_symbol*, long ac, t_atom* 
     return done(rv, jpatchercontroller_endtransaction(self(x)));
 }
 
-KIV_API t_max_err jpatchercontroller_fixwidth(t_object* c, t_object* view, long count,
+KIV_API t_kiv_err jpatchercontroller_fixwidth(t_object* c, t_object* view, long count,
                                               t_atom* boxes)
 {
     t_ctl* x = jpatchercontroller_record(c);
@@ -707,7 +707,7 @@ KIV_API t_max_err jpatchercontroller_fixwidth(t_object* c, t_object* view, long 
 
 namespace {
 
-t_max_err line_edit(t_ctl* x, long ac, t_atom* av, t_atom* rv, const char* command,
+t_kiv_err line_edit(t_ctl* x, long ac, t_atom* av, t_atom* rv, const char* command,
                     const char* message)
 {
     if (ac < 1 || !av)
@@ -726,17 +726,17 @@ t_max_err line_edit(t_ctl* x, long ac, t_atom* av, t_atom* rv, const char* comma
 
 }  // namespace
 
-t_max_err jpatchercontroller_alignlines_imp(t_ctl* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
+t_kiv_err jpatchercontroller_alignlines_imp(t_ctl* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
 {
     return line_edit(x, ac, av, rv, "lineup", "lineup");
 }
 
-t_max_err jpatchercontroller_route_imp(t_ctl* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
+t_kiv_err jpatchercontroller_route_imp(t_ctl* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
 {
     return line_edit(x, ac, av, rv, "route", "route");
 }
 
-KIV_API t_max_err jpatchercontroller_alignlines(t_object* c, long count, t_atom* lines)
+KIV_API t_kiv_err jpatchercontroller_alignlines(t_object* c, long count, t_atom* lines)
 {
     t_ctl* x = jpatchercontroller_record(c);
     if (!x)
@@ -745,7 +745,7 @@ KIV_API t_max_err jpatchercontroller_alignlines(t_object* c, long count, t_atom*
     return call(x, jpatchercontroller_alignlines_imp, "alignlines", atoms);
 }
 
-KIV_API t_max_err jpatchercontroller_route(t_object* c, long count, t_atom* lines)
+KIV_API t_kiv_err jpatchercontroller_route(t_object* c, long count, t_atom* lines)
 {
     t_ctl* x = jpatchercontroller_record(c);
     if (!x)
@@ -754,7 +754,7 @@ KIV_API t_max_err jpatchercontroller_route(t_object* c, long count, t_atom* line
     return call(x, jpatchercontroller_route_imp, "route", atoms);
 }
 
-KIV_API t_max_err jpatchercontroller_removesegments(t_object* c, long count, t_atom* lines)
+KIV_API t_kiv_err jpatchercontroller_removesegments(t_object* c, long count, t_atom* lines)
 {
     t_ctl* x = jpatchercontroller_record(c);
     if (!x)
@@ -762,7 +762,7 @@ KIV_API t_max_err jpatchercontroller_removesegments(t_object* c, long count, t_a
     return line_edit(x, count, lines, nullptr, "removesegments", nullptr);
 }
 
-KIV_API t_max_err jpatchercontroller_removesegment(t_object* c, t_object* line, long segment)
+KIV_API t_kiv_err jpatchercontroller_removesegment(t_object* c, t_object* line, long segment)
 {
     t_ctl* x = jpatchercontroller_record(c);
     t_atom a = obj_atom(line);
@@ -777,14 +777,14 @@ KIV_API t_max_err jpatchercontroller_removesegment(t_object* c, t_object* line, 
     return jpatchercontroller_endtransaction(c);
 }
 
-KIV_API t_max_err jpatchercontroller_movesegment(t_object* c, t_object* line, long save,
+KIV_API t_kiv_err jpatchercontroller_movesegment(t_object* c, t_object* line, long save,
                                                  long segment, double dx, double dy)
 {
     t_ctl* x = jpatchercontroller_record(c);
     if (!x)
         return -1;
     t_atom a = obj_atom(line);
-    t_max_err err = save ? jpatchercontroller_savelinemidpoints(c, 1, &a) : 0;
+    t_kiv_err err = save ? jpatchercontroller_savelinemidpoints(c, 1, &a) : 0;
     t_object* l = resolve_line(x, &a);
     if (!l)
         return err;
@@ -796,16 +796,16 @@ KIV_API t_max_err jpatchercontroller_movesegment(t_object* c, t_object* line, lo
     atom_setfloat(args + 2, dy);
     atom_setlong(&rv, 0);
     object_method_typed(l, S("movesegment"), 3, args, &rv);
-    return (t_max_err)atom_getlong(&rv);
+    return (t_kiv_err)atom_getlong(&rv);
 }
 
-KIV_API t_max_err jpatchercontroller_movelines(t_object* c, long save, long count, t_atom* lines,
+KIV_API t_kiv_err jpatchercontroller_movelines(t_object* c, long save, long count, t_atom* lines,
                                                double dx, double dy)
 {
     t_ctl* x = jpatchercontroller_record(c);
     if (!x)
         return -1;
-    t_max_err err = save ? jpatchercontroller_savelinemidpoints(c, count, lines) : 0;
+    t_kiv_err err = save ? jpatchercontroller_savelinemidpoints(c, count, lines) : 0;
     // The cord's method takes its distances as atoms; handed as pointers
     // they would be read as a count and an atom array.
     t_atom d[2];
@@ -839,7 +839,7 @@ void take_snapshots(t_ctl* x, t_atom* boxref)
 
 }  // namespace
 
-KIV_API t_max_err jpatchercontroller_beginentertext(t_object* c, t_atom* box)
+KIV_API t_kiv_err jpatchercontroller_beginentertext(t_object* c, t_atom* box)
 {
     t_ctl* x = jpatchercontroller_record(c);
     if (!x || !box)
@@ -848,7 +848,7 @@ KIV_API t_max_err jpatchercontroller_beginentertext(t_object* c, t_atom* box)
     return 0;
 }
 
-t_max_err jpatchercontroller_entertext_imp(t_ctl* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
+t_kiv_err jpatchercontroller_entertext_imp(t_ctl* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
 {
     if (ac < 2 || !av)
         return done(rv, -1);
@@ -888,7 +888,7 @@ t_max_err jpatchercontroller_entertext_imp(t_ctl* x, t_symbol*, long ac, t_atom*
                 jpatchercontroller_dofixwidth(still, x->view);
     }
     jpatcher_endlognewobjects(x->patcher);
-    t_max_err err = jpatchercontroller_endtransaction(self(x));
+    t_kiv_err err = jpatchercontroller_endtransaction(self(x));
     if (x->savebox)
         object_free(x->savebox);
     if (x->savetext)
@@ -898,7 +898,7 @@ t_max_err jpatchercontroller_entertext_imp(t_ctl* x, t_symbol*, long ac, t_atom*
     return done(rv, err);
 }
 
-KIV_API t_max_err jpatchercontroller_entertext(t_object* c, t_atom* box, long fixwidth,
+KIV_API t_kiv_err jpatchercontroller_entertext(t_object* c, t_atom* box, long fixwidth,
                                                const char* text)
 {
     t_ctl* x = jpatchercontroller_record(c);
@@ -912,7 +912,7 @@ KIV_API t_max_err jpatchercontroller_entertext(t_object* c, t_atom* box, long fi
     if (s)
         atoms.push_back(obj_atom(s));
     eventcontext_begin(2, 0x301, nullptr, x->patcher);
-    t_max_err err = call(x, jpatchercontroller_entertext_imp, "entertext", atoms);
+    t_kiv_err err = call(x, jpatchercontroller_entertext_imp, "entertext", atoms);
     eventcontext_end();
     if (s)
         object_free(s);
@@ -960,7 +960,7 @@ void* controller_new(t_symbol*, long ac, t_atom* av)
     return x;
 }
 
-t_max_err get_topserial(t_ctl* x, t_object*, long* ac, t_atom** av)
+t_kiv_err get_topserial(t_ctl* x, t_object*, long* ac, t_atom** av)
 {
     if (!ac || !av)
         return -1;

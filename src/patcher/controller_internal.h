@@ -45,20 +45,20 @@ t_jpatchercontroller* jpatchercontroller_record(t_object* c);
 t_jundo_commandgroup* jpatchercontroller_topgroup(t_jpatchercontroller* x);
 long jpatchercontroller_replaying(t_jpatchercontroller* x);
 t_symbol* jpatchercontroller_rectattr(t_object* view);
-t_max_err jpatchercontroller_pushcommand(t_object* group, const char* name, t_symbol* message,
+t_kiv_err jpatchercontroller_pushcommand(t_object* group, const char* name, t_symbol* message,
                                          long argc, t_atom* argv);
 // The handlers of the messages defined in controller_paste.cpp.
-t_max_err jpatchercontroller_copy_imp(t_jpatchercontroller* x, t_symbol* s, long ac, t_atom* av,
+t_kiv_err jpatchercontroller_copy_imp(t_jpatchercontroller* x, t_symbol* s, long ac, t_atom* av,
                                       t_atom* rv);
-t_max_err jpatchercontroller_cut_imp(t_jpatchercontroller* x, t_symbol* s, long ac, t_atom* av,
+t_kiv_err jpatchercontroller_cut_imp(t_jpatchercontroller* x, t_symbol* s, long ac, t_atom* av,
                                      t_atom* rv);
-t_max_err jpatchercontroller_paste_imp(t_jpatchercontroller* x, t_symbol* s, long ac, t_atom* av,
+t_kiv_err jpatchercontroller_paste_imp(t_jpatchercontroller* x, t_symbol* s, long ac, t_atom* av,
                                        t_atom* rv);
-t_max_err jpatchercontroller_duplicate_imp(t_jpatchercontroller* x, t_symbol* s, long ac,
+t_kiv_err jpatchercontroller_duplicate_imp(t_jpatchercontroller* x, t_symbol* s, long ac,
                                            t_atom* av, t_atom* rv);
-t_max_err jpatchercontroller_replace_imp(t_jpatchercontroller* x, t_symbol* s, long ac,
+t_kiv_err jpatchercontroller_replace_imp(t_jpatchercontroller* x, t_symbol* s, long ac,
                                          t_atom* av, t_atom* rv);
-t_max_err jpatchercontroller_pastereplace_imp(t_jpatchercontroller* x, t_symbol* s, long ac,
+t_kiv_err jpatchercontroller_pastereplace_imp(t_jpatchercontroller* x, t_symbol* s, long ac,
                                               t_atom* av, t_atom* rv);
 
 }  // extern "C"

@@ -41,7 +41,7 @@ t_object* top(t_ctl* x) { return jpatchercontroller_toptransaction(self(x)); }
 
 t_jpatcher* patcher_of(t_ctl* x) { return reinterpret_cast<t_jpatcher*>(x->patcher); }
 
-t_max_err done(t_atom* rv, t_max_err err)
+t_kiv_err done(t_atom* rv, t_kiv_err err)
 {
     if (rv)
         atom_setlong(rv, err);
@@ -72,7 +72,7 @@ extern "C" {
 
 // ---- new-object processing ----
 
-KIV_API t_max_err jpatchercontroller_processnewobjects(t_object* c, t_object* group,
+KIV_API t_kiv_err jpatchercontroller_processnewobjects(t_object* c, t_object* group,
                                                        t_object* view, long flags)
 {
     t_ctl* x = jpatchercontroller_record(c);
@@ -101,7 +101,7 @@ KIV_API t_max_err jpatchercontroller_processnewobjects(t_object* c, t_object* gr
 
     // The set queries below take box objects; the record takes monikers.
     std::vector<t_atom> objects(boxes, boxes + count);
-    t_max_err result = -1;
+    t_kiv_err result = -1;
     if (group) {
         for (long i = 0; i < count; i++)
             atom_setobj(boxes + i, jpatcher_monikerforobject(
@@ -254,7 +254,7 @@ KIV_API t_object* jpatchercontroller_createobject(t_object* c, t_dictionary* box
 
 // ---- copy ----
 
-KIV_API t_max_err jpatchercontroller_copytodictionary(t_object* c, long count, t_atom* boxes,
+KIV_API t_kiv_err jpatchercontroller_copytodictionary(t_object* c, long count, t_atom* boxes,
                                                       t_dictionary** d)
 {
     t_ctl* x = jpatchercontroller_record(c);
@@ -263,7 +263,7 @@ KIV_API t_max_err jpatchercontroller_copytodictionary(t_object* c, long count, t
     *d = dictionary_new();
     if (!*d)
         return -1;
-    t_max_err err = jpatcher_appendboxestodictionary(x->patcher, *d, count, boxes);
+    t_kiv_err err = jpatcher_appendboxestodictionary(x->patcher, *d, count, boxes);
     long linecount = 0;
     t_atom* lines = nullptr;
     if (!err && !jpatcher_getfullyconnectedlines(x->patcher, count, boxes, &linecount, &lines) &&
@@ -274,12 +274,12 @@ KIV_API t_max_err jpatchercontroller_copytodictionary(t_object* c, long count, t
     return err;
 }
 
-t_max_err jpatchercontroller_copy_imp(t_jpatchercontroller* x, t_symbol* s, long ac, t_atom* av,
+t_kiv_err jpatchercontroller_copy_imp(t_jpatchercontroller* x, t_symbol* s, long ac, t_atom* av,
                                       t_atom* rv)
 {
     x->runningoffset[0] = x->runningoffset[1] = 0;
     t_dictionary* d = nullptr;
-    t_max_err err = jpatchercontroller_copytodictionary(self(x), ac, av, &d);
+    t_kiv_err err = jpatchercontroller_copytodictionary(self(x), ac, av, &d);
     if (err) {
         if (d)
             object_free(d);
@@ -297,7 +297,7 @@ t_max_err jpatchercontroller_copy_imp(t_jpatchercontroller* x, t_symbol* s, long
     return done(rv, err ? err : 0);
 }
 
-KIV_API t_max_err jpatchercontroller_copyboxes(t_object* c, long count, t_atom* boxes,
+KIV_API t_kiv_err jpatchercontroller_copyboxes(t_object* c, long count, t_atom* boxes,
                                                long compressed)
 {
     t_ctl* x = jpatchercontroller_record(c);
@@ -308,7 +308,7 @@ KIV_API t_max_err jpatchercontroller_copyboxes(t_object* c, long count, t_atom* 
                                        &rv);
 }
 
-t_max_err jpatchercontroller_cut_imp(t_jpatchercontroller* x, t_symbol*, long ac, t_atom* av,
+t_kiv_err jpatchercontroller_cut_imp(t_jpatchercontroller* x, t_symbol*, long ac, t_atom* av,
                                      t_atom* rv)
 {
     jpatchercontroller_begintransaction_command(self(x), S("cut"));
@@ -328,7 +328,7 @@ KIV_API void jpatchercontroller_cutboxes(t_object* c, long count, t_atom* boxes)
 
 // ---- paste ----
 
-KIV_API t_max_err jpatchercontroller_pastefromdictionary(t_object* c, t_dictionary* d, long flags)
+KIV_API t_kiv_err jpatchercontroller_pastefromdictionary(t_object* c, t_dictionary* d, long flags)
 {
     t_ctl* x = jpatchercontroller_record(c);
     if (!x || !d)
@@ -346,7 +346,7 @@ KIV_API t_max_err jpatchercontroller_pastefromdictionary(t_object* c, t_dictiona
     return 0;
 }
 
-KIV_API t_max_err jpatchercontroller_pastefrombinbuf(t_object* c, void* binbuf, long header,
+KIV_API t_kiv_err jpatchercontroller_pastefrombinbuf(t_object* c, void* binbuf, long header,
                                                      long flags)
 {
     t_ctl* x = jpatchercontroller_record(c);
@@ -365,7 +365,7 @@ KIV_API t_max_err jpatchercontroller_pastefrombinbuf(t_object* c, void* binbuf, 
     return 0;
 }
 
-t_max_err jpatchercontroller_paste_imp(t_jpatchercontroller* x, t_symbol*, long ac, t_atom* av,
+t_kiv_err jpatchercontroller_paste_imp(t_jpatchercontroller* x, t_symbol*, long ac, t_atom* av,
                                        t_atom* rv)
 {
     long flags = ac > 0 && av && atom_gettype(av) == A_LONG ? (long)atom_getlong(av) : 0;
@@ -377,7 +377,7 @@ t_max_err jpatchercontroller_paste_imp(t_jpatchercontroller* x, t_symbol*, long 
     }
     x->runningoffset[0] += 15;
     x->runningoffset[1] += 15;
-    t_max_err result = -1;
+    t_kiv_err result = -1;
     if (clipboard_hasdatatype(clip, CLIPBOARD_JSON)) {
         t_dictionary* d = nullptr;
         result = clipboard_todictionary(clip, &d);
@@ -399,7 +399,7 @@ t_max_err jpatchercontroller_paste_imp(t_jpatchercontroller* x, t_symbol*, long 
     return done(rv, result);
 }
 
-KIV_API t_max_err jpatchercontroller_paste(t_object* c)
+KIV_API t_kiv_err jpatchercontroller_paste(t_object* c)
 {
     t_ctl* x = jpatchercontroller_record(c);
     if (!x)
@@ -408,7 +408,7 @@ KIV_API t_max_err jpatchercontroller_paste(t_object* c)
     return jpatchercontroller_paste_imp(x, S("paste"), 1, &flags, &rv);
 }
 
-KIV_API t_max_err jpatchercontroller_pasteat(t_object* c, double px, double py)
+KIV_API t_kiv_err jpatchercontroller_pasteat(t_object* c, double px, double py)
 {
     t_ctl* x = jpatchercontroller_record(c);
     if (!x)
@@ -417,7 +417,7 @@ KIV_API t_max_err jpatchercontroller_pasteat(t_object* c, double px, double py)
     set_pasteoffset(x, px, py);
     x->disableoffset = 1;
     t_atom flags = long_atom(23), rv;
-    t_max_err err = jpatchercontroller_paste_imp(x, S("paste"), 1, &flags, &rv);
+    t_kiv_err err = jpatchercontroller_paste_imp(x, S("paste"), 1, &flags, &rv);
     x->disableoffset = was;
     set_pasteoffset(x, 0, 0);
     return err;
@@ -425,12 +425,12 @@ KIV_API t_max_err jpatchercontroller_pasteat(t_object* c, double px, double py)
 
 // ---- duplicate and replace ----
 
-t_max_err jpatchercontroller_duplicate_imp(t_jpatchercontroller* x, t_symbol*, long ac,
+t_kiv_err jpatchercontroller_duplicate_imp(t_jpatchercontroller* x, t_symbol*, long ac,
                                            t_atom* av, t_atom* rv)
 {
     jpatchercontroller_begintransaction_command(self(x), S("dup"));
     t_dictionary* d = nullptr;
-    t_max_err err = jpatchercontroller_copytodictionary(self(x), ac, av, &d);
+    t_kiv_err err = jpatchercontroller_copytodictionary(self(x), ac, av, &d);
     if (!err && d) {
         char was = x->disableoffset;
         x->disableoffset = 1;
@@ -446,7 +446,7 @@ t_max_err jpatchercontroller_duplicate_imp(t_jpatchercontroller* x, t_symbol*, l
     return done(rv, err);
 }
 
-KIV_API t_max_err jpatchercontroller_duplicateboxes(t_object* c, long count, t_atom* boxes)
+KIV_API t_kiv_err jpatchercontroller_duplicateboxes(t_object* c, long count, t_atom* boxes)
 {
     t_ctl* x = jpatchercontroller_record(c);
     if (!x)
@@ -455,7 +455,7 @@ KIV_API t_max_err jpatchercontroller_duplicateboxes(t_object* c, long count, t_a
     return jpatchercontroller_duplicate_imp(x, S("duplicate"), count, boxes, &rv);
 }
 
-t_max_err jpatchercontroller_replace_imp(t_jpatchercontroller* x, t_symbol*, long ac, t_atom* av,
+t_kiv_err jpatchercontroller_replace_imp(t_jpatchercontroller* x, t_symbol*, long ac, t_atom* av,
                                          t_atom* rv)
 {
     if (ac < 1 || !av)
@@ -469,7 +469,7 @@ t_max_err jpatchercontroller_replace_imp(t_jpatchercontroller* x, t_symbol*, lon
     if (ac < 2)
         return done(rv, -1);
     jpatchercontroller_begintransaction_localized(self(x), S("replace"));
-    t_max_err err = jpatchercontroller_saveboxes(self(x), top(x), ac - 1, av + 1);
+    t_kiv_err err = jpatchercontroller_saveboxes(self(x), top(x), ac - 1, av + 1);
     if (!err) {
         jpatcher_beginlognewobjects(x->patcher);
         err = object_method_typed(x->patcher, S("replace"), ac, av, nullptr);
@@ -480,7 +480,7 @@ t_max_err jpatchercontroller_replace_imp(t_jpatchercontroller* x, t_symbol*, lon
     return done(rv, err);
 }
 
-KIV_API t_max_err jpatchercontroller_replaceboxes(t_object* c, t_dictionary* d, long count,
+KIV_API t_kiv_err jpatchercontroller_replaceboxes(t_object* c, t_dictionary* d, long count,
                                                   t_atom* boxes, long flags)
 {
     t_ctl* x = jpatchercontroller_record(c);
@@ -493,7 +493,7 @@ KIV_API t_max_err jpatchercontroller_replaceboxes(t_object* c, t_dictionary* d, 
     return jpatchercontroller_replace_imp(x, S("replace"), (long)atoms.size(), atoms.data(), &rv);
 }
 
-t_max_err jpatchercontroller_pastereplace_imp(t_jpatchercontroller* x, t_symbol*, long ac,
+t_kiv_err jpatchercontroller_pastereplace_imp(t_jpatchercontroller* x, t_symbol*, long ac,
                                               t_atom* av, t_atom* rv)
 {
     jpatchercontroller_begintransaction_command(self(x), S("pastereplace"));
@@ -503,7 +503,7 @@ t_max_err jpatchercontroller_pastereplace_imp(t_jpatchercontroller* x, t_symbol*
         return done(rv, -1);
     }
     t_dictionary* d = nullptr;
-    t_max_err err = clipboard_todictionary(clip, &d);
+    t_kiv_err err = clipboard_todictionary(clip, &d);
     if (!err && d)
         err = jpatchercontroller_replaceboxes(self(x), d, ac, av, 18);
     if (d)
@@ -513,7 +513,7 @@ t_max_err jpatchercontroller_pastereplace_imp(t_jpatchercontroller* x, t_symbol*
     return done(rv, err);
 }
 
-KIV_API t_max_err jpatchercontroller_pastereplaceboxes(t_object* c, long count, t_atom* boxes)
+KIV_API t_kiv_err jpatchercontroller_pastereplaceboxes(t_object* c, long count, t_atom* boxes)
 {
     t_ctl* x = jpatchercontroller_record(c);
     if (!x)
@@ -523,7 +523,7 @@ KIV_API t_max_err jpatchercontroller_pastereplaceboxes(t_object* c, long count, 
 }
 
 // Returns 0 when the prototype was applied, so that callers can tell.
-KIV_API t_max_err jpatchercontroller_applyboxprototype(t_object* c, t_object* box,
+KIV_API t_kiv_err jpatchercontroller_applyboxprototype(t_object* c, t_object* box,
                                                        t_symbol* prototype, long flags)
 {
     t_ctl* x = jpatchercontroller_record(c);
@@ -559,7 +559,7 @@ KIV_API t_max_err jpatchercontroller_applyboxprototype(t_object* c, t_object* bo
     snprintf(name, sizeof name, "%s (%s)", key ? key : "", prototype->name);
     jpatchercontroller_begintransaction(c, name);
     t_atom a = obj_atom(box);
-    t_max_err err = jpatchercontroller_replaceboxes(c, d, 1, &a, flags);
+    t_kiv_err err = jpatchercontroller_replaceboxes(c, d, 1, &a, flags);
     jpatchercontroller_endtransaction(c);
     object_free(d);
     return err;
@@ -657,7 +657,7 @@ KIV_API t_object* jpatchercontroller_pastefileintoobject(t_object*, t_object* ob
     return nullptr;
 }
 
-KIV_API t_max_err jpatchercontroller_replaceboxeswithfile(t_object* c, t_symbol* name, long count,
+KIV_API t_kiv_err jpatchercontroller_replaceboxeswithfile(t_object* c, t_symbol* name, long count,
                                                           t_atom* boxes, long flags)
 {
     t_ctl* x = jpatchercontroller_record(c);

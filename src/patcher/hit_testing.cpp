@@ -53,7 +53,7 @@ double gap(double lo, double hi, double v)
     return 0;
 }
 
-t_max_err sort_with(t_object* p, long count, t_atom* boxes, t_jbox_cmpfn cmp)
+t_kiv_err sort_with(t_object* p, long count, t_atom* boxes, t_jbox_cmpfn cmp)
 {
     return jpatcher_sortboxes(p, count, boxes, cmp);
 }
@@ -65,7 +65,7 @@ const t_rect& presentation(void* b) { return static_cast<t_jbox*>(b)->presentati
 
 // ---- the box nearest to a point ----
 
-extern "C" KIV_API t_max_err jpatcher_nearestbox(t_object* p, t_object* view, long count,
+extern "C" KIV_API t_kiv_err jpatcher_nearestbox(t_object* p, t_object* view, long count,
                                                  t_atom* boxes, t_object** box, double x,
                                                  double y)
 {
@@ -103,7 +103,7 @@ extern "C" KIV_API t_max_err jpatcher_nearestbox(t_object* p, t_object* view, lo
 
 // ---- hit testing ----
 
-extern "C" KIV_API t_max_err jpatcher_hittest(t_object* p, t_object* view, long* part,
+extern "C" KIV_API t_kiv_err jpatcher_hittest(t_object* p, t_object* view, long* part,
                                               t_object** box, long* extra, double x, double y)
 {
     t_jpatcher* px = jpatcher_record(p);
@@ -202,7 +202,7 @@ extern "C" KIV_API long jbox_cmpfn_presentation_rect_bottomtop(void* a, void* b)
     return presentation(a).y > presentation(b).y;
 }
 
-extern "C" KIV_API t_max_err jpatcher_sortboxes(t_object* p, long count, t_atom* boxes,
+extern "C" KIV_API t_kiv_err jpatcher_sortboxes(t_object* p, long count, t_atom* boxes,
                                                 t_jbox_cmpfn cmp)
 {
     if (!jpatcher_record(p) || !boxes || !cmp)
@@ -223,7 +223,7 @@ extern "C" KIV_API t_max_err jpatcher_sortboxes(t_object* p, long count, t_atom*
     return 0;
 }
 
-extern "C" KIV_API t_max_err jpatcher_sortboxes_byxpos_sym(t_object* p, t_symbol* rectname,
+extern "C" KIV_API t_kiv_err jpatcher_sortboxes_byxpos_sym(t_object* p, t_symbol* rectname,
                                                            long ascending, long count,
                                                            t_atom* boxes)
 {
@@ -235,7 +235,7 @@ extern "C" KIV_API t_max_err jpatcher_sortboxes_byxpos_sym(t_object* p, t_symbol
     return sort_with(p, count, boxes, cmp);
 }
 
-extern "C" KIV_API t_max_err jpatcher_sortboxes_byypos_sym(t_object* p, t_symbol* rectname,
+extern "C" KIV_API t_kiv_err jpatcher_sortboxes_byypos_sym(t_object* p, t_symbol* rectname,
                                                            long ascending, long count,
                                                            t_atom* boxes)
 {
@@ -247,13 +247,13 @@ extern "C" KIV_API t_max_err jpatcher_sortboxes_byypos_sym(t_object* p, t_symbol
     return sort_with(p, count, boxes, cmp);
 }
 
-extern "C" KIV_API t_max_err jpatcher_sortboxes_byxpos(t_object* p, t_object* view,
+extern "C" KIV_API t_kiv_err jpatcher_sortboxes_byxpos(t_object* p, t_object* view,
                                                        long ascending, long count, t_atom* boxes)
 {
     return jpatcher_sortboxes_byxpos_sym(p, rect_for_view(view), ascending, count, boxes);
 }
 
-extern "C" KIV_API t_max_err jpatcher_sortboxes_byypos(t_object* p, t_object* view,
+extern "C" KIV_API t_kiv_err jpatcher_sortboxes_byypos(t_object* p, t_object* view,
                                                        long ascending, long count, t_atom* boxes)
 {
     return jpatcher_sortboxes_byypos_sym(p, rect_for_view(view), ascending, count, boxes);

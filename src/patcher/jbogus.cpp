@@ -41,7 +41,7 @@ const char* type_of_value(t_dictionary* d, t_symbol* key, long ac, t_atom* av)
     }
 }
 
-t_max_err realclass_set(t_juibogus* x, t_object*, long ac, t_atom* av)
+t_kiv_err realclass_set(t_juibogus* x, t_object*, long ac, t_atom* av)
 {
     if (ac < 1 || !av)
         return -1;

@@ -346,7 +346,7 @@ void iobox_stdargs(t_dictionary* d, t_symbol*, long argc, t_atom* argv)
 
 // ---- attributes ----
 
-t_max_err comment_get(t_iobox* x, t_object*, long* ac, t_atom** av)
+t_kiv_err comment_get(t_iobox* x, t_object*, long* ac, t_atom** av)
 {
     if (!ac || !av)
         return -1;
@@ -354,14 +354,14 @@ t_max_err comment_get(t_iobox* x, t_object*, long* ac, t_atom** av)
         *ac = 0;
         return 0;
     }
-    if (t_max_err err = atom_alloc(ac, av, nullptr))
+    if (t_kiv_err err = atom_alloc(ac, av, nullptr))
         return err;
     const char* text = string_getptr(x->comment);
     atom_setsym(*av, S(text ? text : ""));
     return 0;
 }
 
-t_max_err comment_set(t_iobox* x, t_object*, long ac, t_atom* av)
+t_kiv_err comment_set(t_iobox* x, t_object*, long ac, t_atom* av)
 {
     if (!x)
         return -1;
@@ -376,7 +376,7 @@ t_max_err comment_set(t_iobox* x, t_object*, long ac, t_atom* av)
     return 0;
 }
 
-t_max_err refuse_set(void*, void*, long, t_atom*) { return -1; }
+t_kiv_err refuse_set(void*, void*, long, t_atom*) { return -1; }
 
 t_class* make_class(const char* name, method newfn, method freefn, const char* ioattr)
 {

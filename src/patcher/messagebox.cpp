@@ -226,7 +226,7 @@ void jmessage_assist(t_jmessage*, void*, long io, long, char* text)
 
 // Old patcher text: x, y, width, font, then the text; the comment box reads
 // its old form the same way.
-extern "C" t_max_err jmessage_stdargs(t_dictionary* d, t_symbol*, long argc, t_atom* argv)
+extern "C" t_kiv_err jmessage_stdargs(t_dictionary* d, t_symbol*, long argc, t_atom* argv)
 {
     if (!d)
         return -1;

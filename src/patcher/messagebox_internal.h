@@ -32,7 +32,7 @@ void jmessage_set(t_jmessage* x, t_symbol* s, long argc, t_atom* argv);
 // Takes the text typed into the text field as the new message text.
 void jmessage_enter(t_jmessage* x);
 // Reads old patcher text (x, y, width, font, then the text) into a box entry.
-t_max_err jmessage_stdargs(t_dictionary* d, t_symbol* s, long argc, t_atom* argv);
+t_kiv_err jmessage_stdargs(t_dictionary* d, t_symbol* s, long argc, t_atom* argv);
 
 void* jcomment_new(t_symbol* s, long argc, t_atom* argv);
 void jcomment_free(t_jcomment* x);

@@ -430,7 +430,7 @@ t_dictionary* marked_attributes(t_object* x, t_symbol* mark, bool frozen)
             continue;
         long ac = 0;
         t_atom* av = nullptr;
-        t_max_err err = frozen ? object_attr_getvalueof_frozen(x, names[i], 1, &ac, &av)
+        t_kiv_err err = frozen ? object_attr_getvalueof_frozen(x, names[i], 1, &ac, &av)
                                : object_attr_getvalueof(x, names[i], &ac, &av);
         if (err == 0 && ac > 0 && (d || (d = dictionary_new()))) {
             t_object* attr = object_attr_get(x, names[i]);

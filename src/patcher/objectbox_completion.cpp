@@ -77,10 +77,10 @@ const char* const kDescriptionStatement =
     "WHERE roles.rolename = 'object' AND metadata.class IN ('description', 'tag') "
     "AND metadata.data LIKE ?1 ESCAPE '?'";
 
-typedef t_max_err (*t_sqlstringfn)(t_object*, const char*, long, const char**, t_atom*);
+typedef t_kiv_err (*t_sqlstringfn)(t_object*, const char*, long, const char**, t_atom*);
 typedef long (*t_getsizefn)(t_object*);
 typedef void (*t_getatomsfn)(t_object*, long*, t_atom**);
-typedef t_max_err (*t_getindexfn)(t_object*, long, t_atom*);
+typedef t_kiv_err (*t_getindexfn)(t_object*, long, t_atom*);
 
 bool begins_with(const char* name, const char* text)
 {

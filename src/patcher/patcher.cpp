@@ -192,8 +192,8 @@ void jpatcher_redraw_task(t_jpatcher* x)
 
 // ---- attribute accessors ----
 
-typedef t_max_err (*t_setter)(t_jpatcher*, void*, long, t_atom*);
-typedef t_max_err (*t_getter)(t_jpatcher*, void*, long*, t_atom**);
+typedef t_kiv_err (*t_setter)(t_jpatcher*, void*, long, t_atom*);
+typedef t_kiv_err (*t_getter)(t_jpatcher*, void*, long*, t_atom**);
 
 bool ensure_atoms(long* ac, t_atom** av, long count)
 {
@@ -206,7 +206,7 @@ bool ensure_atoms(long* ac, t_atom** av, long count)
     return true;
 }
 
-t_max_err getsym_result(t_symbol* s, long* ac, t_atom** av)
+t_kiv_err getsym_result(t_symbol* s, long* ac, t_atom** av)
 {
     if (!ensure_atoms(ac, av, 1))
         return -1;
@@ -214,7 +214,7 @@ t_max_err getsym_result(t_symbol* s, long* ac, t_atom** av)
     return 0;
 }
 
-t_max_err getlong_result(t_atom_long n, long* ac, t_atom** av)
+t_kiv_err getlong_result(t_atom_long n, long* ac, t_atom** av)
 {
     if (!ensure_atoms(ac, av, 1))
         return -1;
@@ -222,7 +222,7 @@ t_max_err getlong_result(t_atom_long n, long* ac, t_atom** av)
     return 0;
 }
 
-t_max_err getobj_result(t_object* o, long* ac, t_atom** av)
+t_kiv_err getobj_result(t_object* o, long* ac, t_atom** av)
 {
     if (!ensure_atoms(ac, av, 1))
         return -1;
@@ -230,7 +230,7 @@ t_max_err getobj_result(t_object* o, long* ac, t_atom** av)
     return 0;
 }
 
-t_max_err getdoubles_result(const double* v, long n, long* ac, t_atom** av)
+t_kiv_err getdoubles_result(const double* v, long n, long* ac, t_atom** av)
 {
     if (!ensure_atoms(ac, av, n))
         return -1;
@@ -239,7 +239,7 @@ t_max_err getdoubles_result(const double* v, long n, long* ac, t_atom** av)
     return 0;
 }
 
-t_max_err set_redraw_char(t_jpatcher* x, t_object* attr, long ac, t_atom* av, char* field,
+t_kiv_err set_redraw_char(t_jpatcher* x, t_object* attr, long ac, t_atom* av, char* field,
                           t_symbol* msg)
 {
     (void)attr;
@@ -251,12 +251,12 @@ t_max_err set_redraw_char(t_jpatcher* x, t_object* attr, long ac, t_atom* av, ch
     return 0;
 }
 
-t_max_err attr_set_openinpresentation(t_jpatcher* x, t_object* a, long ac, t_atom* av)
+t_kiv_err attr_set_openinpresentation(t_jpatcher* x, t_object* a, long ac, t_atom* av)
 {
     return set_redraw_char(x, a, ac, av, &x->openinpresentation, ps_redraw);
 }
 
-t_max_err attr_set_title(t_jpatcher* x, t_object*, long ac, t_atom* av)
+t_kiv_err attr_set_title(t_jpatcher* x, t_object*, long ac, t_atom* av)
 {
     char text[512];
     text[0] = 0;
@@ -270,7 +270,7 @@ t_max_err attr_set_title(t_jpatcher* x, t_object*, long ac, t_atom* av)
     return 0;
 }
 
-t_max_err attr_get_filepath(t_jpatcher* x, t_object*, long* ac, t_atom** av)
+t_kiv_err attr_get_filepath(t_jpatcher* x, t_object*, long* ac, t_atom** av)
 {
     char full[PATH_NAME_SIZE];
     full[0] = 0;
@@ -279,7 +279,7 @@ t_max_err attr_get_filepath(t_jpatcher* x, t_object*, long* ac, t_atom** av)
     return getsym_result(gensym(full), ac, av);
 }
 
-t_max_err attr_set_openrect(t_jpatcher* x, t_object*, long ac, t_atom* av)
+t_kiv_err attr_set_openrect(t_jpatcher* x, t_object*, long ac, t_atom* av)
 {
     if (ac < 4 || !av)
         return -1;
@@ -288,7 +288,7 @@ t_max_err attr_set_openrect(t_jpatcher* x, t_object*, long ac, t_atom* av)
     return 0;
 }
 
-t_max_err attr_set_devicewidth(t_jpatcher* x, t_object*, long ac, t_atom* av)
+t_kiv_err attr_set_devicewidth(t_jpatcher* x, t_object*, long ac, t_atom* av)
 {
     if (ac < 1 || !av)
         return -1;
@@ -309,7 +309,7 @@ void colour_from_atoms(t_jrgba* c, long ac, t_atom* av, bool fill)
     set_rgba(c, v[0], v[1], v[2], v[3]);
 }
 
-t_max_err attr_set_bgcolor(t_jpatcher* x, t_object*, long ac, t_atom* av)
+t_kiv_err attr_set_bgcolor(t_jpatcher* x, t_object*, long ac, t_atom* av)
 {
     if (ac < 1 || !av)
         return -1;
@@ -319,7 +319,7 @@ t_max_err attr_set_bgcolor(t_jpatcher* x, t_object*, long ac, t_atom* av)
     return 0;
 }
 
-t_max_err set_colour(t_jpatcher* x, long ac, t_atom* av, t_jrgba* field, t_symbol* msg)
+t_kiv_err set_colour(t_jpatcher* x, long ac, t_atom* av, t_jrgba* field, t_symbol* msg)
 {
     if (ac < 1 || !av)
         return -1;
@@ -329,50 +329,50 @@ t_max_err set_colour(t_jpatcher* x, long ac, t_atom* av, t_jrgba* field, t_symbo
     return 0;
 }
 
-t_max_err attr_set_editing_bgcolor(t_jpatcher* x, t_object*, long ac, t_atom* av)
+t_kiv_err attr_set_editing_bgcolor(t_jpatcher* x, t_object*, long ac, t_atom* av)
 {
     return set_colour(x, ac, av, &x->editing_bgcolor, ps_bgcolor);
 }
 
-t_max_err attr_set_edit_framecolor(t_jpatcher* x, t_object*, long ac, t_atom* av)
+t_kiv_err attr_set_edit_framecolor(t_jpatcher* x, t_object*, long ac, t_atom* av)
 {
     return set_colour(x, ac, av, &x->edit_framecolor, ps_redraw);
 }
 
-t_max_err attr_set_locked_iocolor(t_jpatcher* x, t_object*, long ac, t_atom* av)
+t_kiv_err attr_set_locked_iocolor(t_jpatcher* x, t_object*, long ac, t_atom* av)
 {
     return set_colour(x, ac, av, &x->locked_iocolor, ps_redraw);
 }
 
-t_max_err attr_set_unlocked_iocolor(t_jpatcher* x, t_object*, long ac, t_atom* av)
+t_kiv_err attr_set_unlocked_iocolor(t_jpatcher* x, t_object*, long ac, t_atom* av)
 {
     return set_colour(x, ac, av, &x->unlocked_iocolor, ps_redraw);
 }
 
-t_max_err plcolour(t_jpatcher* x, long ac, t_atom* av, t_jrgba* field)
+t_kiv_err plcolour(t_jpatcher* x, long ac, t_atom* av, t_jrgba* field)
 {
-    t_max_err err = set_colour(x, ac, av, field, nullptr);
+    t_kiv_err err = set_colour(x, ac, av, field, nullptr);
     if (!err && x->linelist)
         linklist_methodall(x->linelist, gensym("updatecolor"));
     return err;
 }
 
-t_max_err attr_set_default_plcolor(t_jpatcher* x, t_object*, long ac, t_atom* av)
+t_kiv_err attr_set_default_plcolor(t_jpatcher* x, t_object*, long ac, t_atom* av)
 {
     return plcolour(x, ac, av, &x->default_plcolor);
 }
 
-t_max_err attr_set_default_sigplcolor(t_jpatcher* x, t_object*, long ac, t_atom* av)
+t_kiv_err attr_set_default_sigplcolor(t_jpatcher* x, t_object*, long ac, t_atom* av)
 {
     return plcolour(x, ac, av, &x->default_sigplcolor);
 }
 
-t_max_err attr_set_default_matrixplcolor(t_jpatcher* x, t_object*, long ac, t_atom* av)
+t_kiv_err attr_set_default_matrixplcolor(t_jpatcher* x, t_object*, long ac, t_atom* av)
 {
     return plcolour(x, ac, av, &x->default_matrixplcolor);
 }
 
-t_max_err attr_get_boguscolor(t_jpatcher*, t_object*, long* ac, t_atom** av)
+t_kiv_err attr_get_boguscolor(t_jpatcher*, t_object*, long* ac, t_atom** av)
 {
     t_jrgba c;
     jpatcher_get_boguscolor(&c);
@@ -380,7 +380,7 @@ t_max_err attr_get_boguscolor(t_jpatcher*, t_object*, long* ac, t_atom** av)
     return getdoubles_result(v, 4, ac, av);
 }
 
-t_max_err attr_set_boguscolor(t_jpatcher* x, t_object*, long ac, t_atom* av)
+t_kiv_err attr_set_boguscolor(t_jpatcher* x, t_object*, long ac, t_atom* av)
 {
     if (ac < 1 || !av)
         return -1;
@@ -390,7 +390,7 @@ t_max_err attr_set_boguscolor(t_jpatcher* x, t_object*, long ac, t_atom* av)
     return 0;
 }
 
-t_max_err attr_set_gridsize(t_jpatcher* x, t_object*, long ac, t_atom* av)
+t_kiv_err attr_set_gridsize(t_jpatcher* x, t_object*, long ac, t_atom* av)
 {
     if (ac < 1 || !av)
         return -1;
@@ -400,7 +400,7 @@ t_max_err attr_set_gridsize(t_jpatcher* x, t_object*, long ac, t_atom* av)
     return 0;
 }
 
-t_max_err set_scrollbar(t_jpatcher* x, long ac, t_atom* av, char* field, t_symbol* msg)
+t_kiv_err set_scrollbar(t_jpatcher* x, long ac, t_atom* av, char* field, t_symbol* msg)
 {
     if (ac < 1 || !av)
         return -1;
@@ -409,17 +409,17 @@ t_max_err set_scrollbar(t_jpatcher* x, long ac, t_atom* av, char* field, t_symbo
     return 0;
 }
 
-t_max_err attr_set_enablehscroll(t_jpatcher* x, t_object*, long ac, t_atom* av)
+t_kiv_err attr_set_enablehscroll(t_jpatcher* x, t_object*, long ac, t_atom* av)
 {
     return set_scrollbar(x, ac, av, &x->enablehscroll, gensym("enablehscroll"));
 }
 
-t_max_err attr_set_enablevscroll(t_jpatcher* x, t_object*, long ac, t_atom* av)
+t_kiv_err attr_set_enablevscroll(t_jpatcher* x, t_object*, long ac, t_atom* av)
 {
     return set_scrollbar(x, ac, av, &x->enablevscroll, gensym("enablevscroll"));
 }
 
-t_max_err attr_set_boxanimatetime(t_jpatcher* x, t_object*, long ac, t_atom* av)
+t_kiv_err attr_set_boxanimatetime(t_jpatcher* x, t_object*, long ac, t_atom* av)
 {
     if (ac < 1 || !av)
         return -1;
@@ -428,7 +428,7 @@ t_max_err attr_set_boxanimatetime(t_jpatcher* x, t_object*, long ac, t_atom* av)
     return 0;
 }
 
-t_max_err attr_set_statusbarvisible(t_jpatcher* x, t_object*, long ac, t_atom* av)
+t_kiv_err attr_set_statusbarvisible(t_jpatcher* x, t_object*, long ac, t_atom* av)
 {
     if (ac < 1 || !av)
         return -1;
@@ -437,7 +437,7 @@ t_max_err attr_set_statusbarvisible(t_jpatcher* x, t_object*, long ac, t_atom* a
     return 0;
 }
 
-t_max_err attr_set_toolbarvisible(t_jpatcher* x, t_object*, long ac, t_atom* av)
+t_kiv_err attr_set_toolbarvisible(t_jpatcher* x, t_object*, long ac, t_atom* av)
 {
     if (ac < 1 || !av)
         return -1;
@@ -445,7 +445,7 @@ t_max_err attr_set_toolbarvisible(t_jpatcher* x, t_object*, long ac, t_atom* av)
     return 0;
 }
 
-t_max_err attr_set_toolbarid(t_jpatcher* x, t_object*, long ac, t_atom* av)
+t_kiv_err attr_set_toolbarid(t_jpatcher* x, t_object*, long ac, t_atom* av)
 {
     t_symbol* id = ac > 0 && av ? atom_getsym(av) : gensym("");
     if (id == x->toolbarid)
@@ -458,9 +458,9 @@ t_max_err attr_set_toolbarid(t_jpatcher* x, t_object*, long ac, t_atom* av)
     return 0;
 }
 
-t_max_err attr_set_ignore(t_jpatcher*, t_object*, long, t_atom*) { return 0; }
+t_kiv_err attr_set_ignore(t_jpatcher*, t_object*, long, t_atom*) { return 0; }
 
-t_max_err attr_get_dirty(t_jpatcher* x, t_object*, long* ac, t_atom** av);
+t_kiv_err attr_get_dirty(t_jpatcher* x, t_object*, long* ac, t_atom** av);
 
 long patcher_dirty(t_jpatcher* x)
 {
@@ -481,12 +481,12 @@ long patcher_dirty(t_jpatcher* x)
     return 0;
 }
 
-t_max_err attr_get_dirty(t_jpatcher* x, t_object*, long* ac, t_atom** av)
+t_kiv_err attr_get_dirty(t_jpatcher* x, t_object*, long* ac, t_atom** av)
 {
     return getlong_result(patcher_dirty(x), ac, av);
 }
 
-t_max_err attr_get_rect(t_jpatcher* x, t_object*, long* ac, t_atom** av)
+t_kiv_err attr_get_rect(t_jpatcher* x, t_object*, long* ac, t_atom** av)
 {
     t_rect r;
     jpatcher_getrect(&x->ob, &r);
@@ -494,7 +494,7 @@ t_max_err attr_get_rect(t_jpatcher* x, t_object*, long* ac, t_atom** av)
     return getdoubles_result(v, 4, ac, av);
 }
 
-t_max_err attr_set_rect(t_jpatcher* x, t_object*, long ac, t_atom* av)
+t_kiv_err attr_set_rect(t_jpatcher* x, t_object*, long ac, t_atom* av)
 {
     if (ac < 4 || !av)
         return -1;
@@ -502,12 +502,12 @@ t_max_err attr_set_rect(t_jpatcher* x, t_object*, long ac, t_atom* av)
                             atom_getfloat(av + 2), atom_getfloat(av + 3));
 }
 
-t_max_err attr_get_noedit(t_jpatcher* x, t_object*, long* ac, t_atom** av)
+t_kiv_err attr_get_noedit(t_jpatcher* x, t_object*, long* ac, t_atom** av)
 {
     return getlong_result(x->noedit || (x->abstraction && !x->allowmod), ac, av);
 }
 
-t_max_err attr_set_noedit(t_jpatcher* x, t_object*, long ac, t_atom* av)
+t_kiv_err attr_set_noedit(t_jpatcher* x, t_object*, long ac, t_atom* av)
 {
     if (ac < 1 || !av || !atom_getlong(av))
         return -1;
@@ -515,7 +515,7 @@ t_max_err attr_set_noedit(t_jpatcher* x, t_object*, long ac, t_atom* av)
     return 0;
 }
 
-t_max_err attr_set_collective(t_jpatcher* x, t_object*, long ac, t_atom* av)
+t_kiv_err attr_set_collective(t_jpatcher* x, t_object*, long ac, t_atom* av)
 {
     t_object* c = ac > 0 && av ? static_cast<t_object*>(atom_getobj(av)) : nullptr;
     if (!c)
@@ -524,7 +524,7 @@ t_max_err attr_set_collective(t_jpatcher* x, t_object*, long ac, t_atom* av)
     return 0;
 }
 
-t_max_err attr_get_fulltitle(t_jpatcher* x, t_object*, long* ac, t_atom** av)
+t_kiv_err attr_get_fulltitle(t_jpatcher* x, t_object*, long* ac, t_atom** av)
 {
     t_symbol* t = nullptr;
     if (x->assoc && my_object_getmethod(x->assoc, gensym("titleassoc")))
@@ -534,27 +534,27 @@ t_max_err attr_get_fulltitle(t_jpatcher* x, t_object*, long* ac, t_atom** av)
     return getsym_result(t, ac, av);
 }
 
-t_max_err attr_get_count(t_jpatcher* x, t_object*, long* ac, t_atom** av)
+t_kiv_err attr_get_count(t_jpatcher* x, t_object*, long* ac, t_atom** av)
 {
     return getlong_result(linklist_getsize(x->boxlist), ac, av);
 }
 
-t_max_err attr_get_fgcount(t_jpatcher* x, t_object*, long* ac, t_atom** av)
+t_kiv_err attr_get_fgcount(t_jpatcher* x, t_object*, long* ac, t_atom** av)
 {
     return getlong_result(jpatcher_getfgcount(&x->ob), ac, av);
 }
 
-t_max_err attr_get_bgcount(t_jpatcher* x, t_object*, long* ac, t_atom** av)
+t_kiv_err attr_get_bgcount(t_jpatcher* x, t_object*, long* ac, t_atom** av)
 {
     return getlong_result(jpatcher_getbgcount(&x->ob), ac, av);
 }
 
-t_max_err attr_get_numviews(t_jpatcher* x, t_object*, long* ac, t_atom** av)
+t_kiv_err attr_get_numviews(t_jpatcher* x, t_object*, long* ac, t_atom** av)
 {
     return getlong_result(linklist_getsize(x->viewlist), ac, av);
 }
 
-t_max_err attr_get_numwindowviews(t_jpatcher* x, t_object*, long* ac, t_atom** av)
+t_kiv_err attr_get_numwindowviews(t_jpatcher* x, t_object*, long* ac, t_atom** av)
 {
     long n = 0;
     for (t_atom_long i = 0, size = linklist_getsize(x->viewlist); i < size; i++)
@@ -563,29 +563,29 @@ t_max_err attr_get_numwindowviews(t_jpatcher* x, t_object*, long* ac, t_atom** a
     return getlong_result(n, ac, av);
 }
 
-t_max_err attr_get_firstobject(t_jpatcher* x, t_object*, long* ac, t_atom** av)
+t_kiv_err attr_get_firstobject(t_jpatcher* x, t_object*, long* ac, t_atom** av)
 {
     return getobj_result(static_cast<t_object*>(linklist_getindex(x->boxlist, 0)), ac, av);
 }
 
-t_max_err attr_get_lastobject(t_jpatcher* x, t_object*, long* ac, t_atom** av)
+t_kiv_err attr_get_lastobject(t_jpatcher* x, t_object*, long* ac, t_atom** av)
 {
     void* last = nullptr;
     linklist_last(x->boxlist, &last);
     return getobj_result(static_cast<t_object*>(last), ac, av);
 }
 
-t_max_err attr_get_firstline(t_jpatcher* x, t_object*, long* ac, t_atom** av)
+t_kiv_err attr_get_firstline(t_jpatcher* x, t_object*, long* ac, t_atom** av)
 {
     return getobj_result(static_cast<t_object*>(linklist_getindex(x->linelist, 0)), ac, av);
 }
 
-t_max_err attr_get_firstview(t_jpatcher* x, t_object*, long* ac, t_atom** av)
+t_kiv_err attr_get_firstview(t_jpatcher* x, t_object*, long* ac, t_atom** av)
 {
     return getobj_result(static_cast<t_object*>(linklist_getindex(x->viewlist, 0)), ac, av);
 }
 
-t_max_err attr_get_savefilepath(t_jpatcher* x, t_object*, long* ac, t_atom** av)
+t_kiv_err attr_get_savefilepath(t_jpatcher* x, t_object*, long* ac, t_atom** av)
 {
     for (t_jpatcher* p = x; p; p = as_patcher(jpatcher_get_parentpatcher(&p->ob))) {
         if (p->path && p->filename && p->filename->name[0]) {
@@ -599,7 +599,7 @@ t_max_err attr_get_savefilepath(t_jpatcher* x, t_object*, long* ac, t_atom** av)
     return getsym_result(gensym(""), ac, av);
 }
 
-t_max_err attr_get_pathname(t_jpatcher* x, t_object*, long* ac, t_atom** av)
+t_kiv_err attr_get_pathname(t_jpatcher* x, t_object*, long* ac, t_atom** av)
 {
     char full[PATH_NAME_SIZE];
     full[0] = 0;
@@ -608,64 +608,64 @@ t_max_err attr_get_pathname(t_jpatcher* x, t_object*, long* ac, t_atom** av)
     return getsym_result(gensym(full), ac, av);
 }
 
-t_max_err attr_get_filename(t_jpatcher* x, t_object*, long* ac, t_atom** av)
+t_kiv_err attr_get_filename(t_jpatcher* x, t_object*, long* ac, t_atom** av)
 {
     return getsym_result(jpatcher_getfilename(&x->ob), ac, av);
 }
 
-t_max_err attr_get_vol(t_jpatcher* x, t_object*, long* ac, t_atom** av)
+t_kiv_err attr_get_vol(t_jpatcher* x, t_object*, long* ac, t_atom** av)
 {
     return getlong_result(x->path, ac, av);
 }
 
-t_max_err attr_get_parentpatcher(t_jpatcher* x, t_object*, long* ac, t_atom** av)
+t_kiv_err attr_get_parentpatcher(t_jpatcher* x, t_object*, long* ac, t_atom** av)
 {
     return getobj_result(jpatcher_get_parentpatcher(&x->ob), ac, av);
 }
 
-t_max_err attr_get_toppatcher(t_jpatcher* x, t_object*, long* ac, t_atom** av)
+t_kiv_err attr_get_toppatcher(t_jpatcher* x, t_object*, long* ac, t_atom** av)
 {
     return getobj_result(jpatcher_get_toppatcher(&x->ob), ac, av);
 }
 
-t_max_err attr_get_kivclass(t_jpatcher* x, t_object*, long* ac, t_atom** av)
+t_kiv_err attr_get_kivclass(t_jpatcher* x, t_object*, long* ac, t_atom** av)
 {
     return getsym_result(object_classname(x), ac, av);
 }
 
-t_max_err attr_get_parentclass(t_jpatcher* x, t_object*, long* ac, t_atom** av)
+t_kiv_err attr_get_parentclass(t_jpatcher* x, t_object*, long* ac, t_atom** av)
 {
     t_object* parent = jpatcher_get_parentpatcher(&x->ob);
     return getsym_result(parent ? object_classname(parent) : gensym(""), ac, av);
 }
 
-t_max_err attr_get_filetype(t_jpatcher* x, t_object*, long* ac, t_atom** av)
+t_kiv_err attr_get_filetype(t_jpatcher* x, t_object*, long* ac, t_atom** av)
 {
     return getsym_result(jpatcher_getfiletype(&x->ob), ac, av);
 }
 
-t_max_err attr_get_zoomfactor(t_jpatcher* x, t_object*, long* ac, t_atom** av)
+t_kiv_err attr_get_zoomfactor(t_jpatcher* x, t_object*, long* ac, t_atom** av)
 {
     double z = jpatcher_getzoomfactor(&x->ob);
     return getdoubles_result(&z, 1, ac, av);
 }
 
-t_max_err attr_set_zoomfactor(t_jpatcher* x, t_object* attr, long ac, t_atom* av)
+t_kiv_err attr_set_zoomfactor(t_jpatcher* x, t_object* attr, long ac, t_atom* av)
 {
     return jpatcher_attrsetzoomfactor(x, attr, ac, av);
 }
 
-t_max_err attr_get_presentation(t_jpatcher* x, t_object* attr, long* ac, t_atom** av)
+t_kiv_err attr_get_presentation(t_jpatcher* x, t_object* attr, long* ac, t_atom** av)
 {
     return jpatcher_attrgetpresentation(x, attr, ac, av);
 }
 
-t_max_err attr_set_presentation(t_jpatcher* x, t_object* attr, long ac, t_atom* av)
+t_kiv_err attr_set_presentation(t_jpatcher* x, t_object* attr, long ac, t_atom* av)
 {
     return jpatcher_attrsetpresentation(x, attr, ac, av);
 }
 
-t_max_err attr_set_project(t_jpatcher* x, t_object*, long ac, t_atom* av)
+t_kiv_err attr_set_project(t_jpatcher* x, t_object*, long ac, t_atom* av)
 {
     jpatcher_setproject(&x->ob, ac > 0 && av ? static_cast<t_object*>(atom_getobj(av)) : nullptr);
     return 0;
@@ -1393,7 +1393,7 @@ extern "C" KIV_API void jpatcher_setgridsize(t_object* p, double gx, double gy)
     jpatcher_patchernotify(p, ps_snaptogrid);
 }
 
-extern "C" KIV_API t_max_err jpatcher_setrect(t_object* p, double x0, double y0, double w,
+extern "C" KIV_API t_kiv_err jpatcher_setrect(t_object* p, double x0, double y0, double w,
                                               double h)
 {
     t_jpatcher* x = as_patcher(p);
@@ -1407,7 +1407,7 @@ extern "C" KIV_API t_max_err jpatcher_setrect(t_object* p, double x0, double y0,
     return 0;
 }
 
-extern "C" KIV_API t_max_err jpatcher_getrect(t_object* p, t_rect* r)
+extern "C" KIV_API t_kiv_err jpatcher_getrect(t_object* p, t_rect* r)
 {
     t_jpatcher* x = as_patcher(p);
     if (!x || !r)

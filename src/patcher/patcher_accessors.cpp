@@ -13,7 +13,7 @@ t_symbol* S(const char* s) { return gensym(s); }
 
 // Reads an attribute that must hold exactly n numbers; the output is left
 // alone otherwise.
-t_max_err get_numbers(t_object* o, t_symbol* name, long n, double* out)
+t_kiv_err get_numbers(t_object* o, t_symbol* name, long n, double* out)
 {
     if (!o || !name || !out)
         return -1;
@@ -31,7 +31,7 @@ t_max_err get_numbers(t_object* o, t_symbol* name, long n, double* out)
 }
 
 // Stored numbers keep single precision, as the files do.
-t_max_err set_numbers(t_object* o, t_symbol* name, long n, const double* in)
+t_kiv_err set_numbers(t_object* o, t_symbol* name, long n, const double* in)
 {
     if (!o || !name || !in)
         return -1;
@@ -45,7 +45,7 @@ t_max_err set_numbers(t_object* o, t_symbol* name, long n, const double* in)
 
 // ---- rectangles, points and sizes of any object ----
 
-extern "C" KIV_API t_max_err object_attr_get_rect(t_object* o, t_symbol* name, t_rect* r)
+extern "C" KIV_API t_kiv_err object_attr_get_rect(t_object* o, t_symbol* name, t_rect* r)
 {
     double v[4];
     if (!r || get_numbers(o, name, 4, v))
@@ -54,7 +54,7 @@ extern "C" KIV_API t_max_err object_attr_get_rect(t_object* o, t_symbol* name, t
     return 0;
 }
 
-extern "C" KIV_API t_max_err object_attr_set_rect(t_object* o, t_symbol* name, t_rect* r)
+extern "C" KIV_API t_kiv_err object_attr_set_rect(t_object* o, t_symbol* name, t_rect* r)
 {
     if (!r)
         return -1;
@@ -62,7 +62,7 @@ extern "C" KIV_API t_max_err object_attr_set_rect(t_object* o, t_symbol* name, t
     return set_numbers(o, name, 4, v);
 }
 
-extern "C" KIV_API t_max_err object_attr_getpt(t_object* o, t_symbol* name, t_pt* pt)
+extern "C" KIV_API t_kiv_err object_attr_getpt(t_object* o, t_symbol* name, t_pt* pt)
 {
     double v[2];
     if (!pt || get_numbers(o, name, 2, v))
@@ -71,7 +71,7 @@ extern "C" KIV_API t_max_err object_attr_getpt(t_object* o, t_symbol* name, t_pt
     return 0;
 }
 
-extern "C" KIV_API t_max_err object_attr_setpt(t_object* o, t_symbol* name, t_pt* pt)
+extern "C" KIV_API t_kiv_err object_attr_setpt(t_object* o, t_symbol* name, t_pt* pt)
 {
     if (!pt)
         return -1;
@@ -79,7 +79,7 @@ extern "C" KIV_API t_max_err object_attr_setpt(t_object* o, t_symbol* name, t_pt
     return set_numbers(o, name, 2, v);
 }
 
-extern "C" KIV_API t_max_err object_attr_getsize(t_object* o, t_symbol* name, t_size* size)
+extern "C" KIV_API t_kiv_err object_attr_getsize(t_object* o, t_symbol* name, t_size* size)
 {
     double v[2];
     if (!size || get_numbers(o, name, 2, v))
@@ -88,7 +88,7 @@ extern "C" KIV_API t_max_err object_attr_getsize(t_object* o, t_symbol* name, t_
     return 0;
 }
 
-extern "C" KIV_API t_max_err object_attr_setsize(t_object* o, t_symbol* name, t_size* size)
+extern "C" KIV_API t_kiv_err object_attr_setsize(t_object* o, t_symbol* name, t_size* size)
 {
     if (!size)
         return -1;
@@ -104,7 +104,7 @@ extern "C" KIV_API t_max_err object_attr_setsize(t_object* o, t_symbol* name, t_
         return o ? object_attr_getsym(o, S(#attr)) : nullptr;            \
     }
 #define SYM_SET(prefix, attr)                                             \
-    extern "C" KIV_API t_max_err prefix##_set_##attr(t_object* o, t_symbol* s) \
+    extern "C" KIV_API t_kiv_err prefix##_set_##attr(t_object* o, t_symbol* s) \
     {                                                                     \
         return object_attr_setsym(o, S(#attr), s);                        \
     }
@@ -114,7 +114,7 @@ extern "C" KIV_API t_max_err object_attr_setsize(t_object* o, t_symbol* name, t_
         return (signed char)object_attr_getchar(o, S(#attr));            \
     }
 #define CHAR_SET(prefix, attr)                                           \
-    extern "C" KIV_API t_max_err prefix##_set_##attr(t_object* o, char c) \
+    extern "C" KIV_API t_kiv_err prefix##_set_##attr(t_object* o, char c) \
     {                                                                    \
         return object_attr_setchar(o, S(#attr), (char)(c & 0xff));       \
     }
@@ -162,27 +162,27 @@ extern "C" KIV_API t_atom_long jpatcher_get_count(t_object* p)
     return object_attr_getlong(p, S("count"));
 }
 
-extern "C" KIV_API t_max_err jpatcher_get_rect(t_object* p, t_rect* r)
+extern "C" KIV_API t_kiv_err jpatcher_get_rect(t_object* p, t_rect* r)
 {
     return object_attr_get_rect(p, S("rect"), r);
 }
 
-extern "C" KIV_API t_max_err jpatcher_set_rect(t_object* p, t_rect* r)
+extern "C" KIV_API t_kiv_err jpatcher_set_rect(t_object* p, t_rect* r)
 {
     return object_attr_set_rect(p, S("rect"), r);
 }
 
-extern "C" KIV_API t_max_err jpatcher_get_defrect(t_object* p, t_rect* r)
+extern "C" KIV_API t_kiv_err jpatcher_get_defrect(t_object* p, t_rect* r)
 {
     return object_attr_get_rect(p, S("defrect"), r);
 }
 
-extern "C" KIV_API t_max_err jpatcher_set_defrect(t_object* p, t_rect* r)
+extern "C" KIV_API t_kiv_err jpatcher_set_defrect(t_object* p, t_rect* r)
 {
     return object_attr_set_rect(p, S("defrect"), r);
 }
 
-extern "C" KIV_API t_max_err jpatcher_get_gridsize(t_object* p, double* x, double* y)
+extern "C" KIV_API t_kiv_err jpatcher_get_gridsize(t_object* p, double* x, double* y)
 {
     double v[2];
     if (get_numbers(p, S("gridsize"), 2, v))
@@ -194,7 +194,7 @@ extern "C" KIV_API t_max_err jpatcher_get_gridsize(t_object* p, double* x, doubl
     return 0;
 }
 
-extern "C" KIV_API t_max_err jpatcher_set_gridsize(t_object* p, double x, double y)
+extern "C" KIV_API t_kiv_err jpatcher_set_gridsize(t_object* p, double x, double y)
 {
     const double v[2] = {x, y};
     return set_numbers(p, S("gridsize"), 2, v);
@@ -224,17 +224,17 @@ extern "C" KIV_API double patcherview_get_zoomfactor(t_object* view)
     return object_attr_getfloat(view, S("zoomfactor"));
 }
 
-extern "C" KIV_API t_max_err patcherview_set_zoomfactor(t_object* view, double z)
+extern "C" KIV_API t_kiv_err patcherview_set_zoomfactor(t_object* view, double z)
 {
     return object_attr_setfloat(view, S("zoomfactor"), z);
 }
 
-extern "C" KIV_API t_max_err patcherview_get_rect(t_object* view, t_rect* r)
+extern "C" KIV_API t_kiv_err patcherview_get_rect(t_object* view, t_rect* r)
 {
     return object_attr_get_rect(view, S("rect"), r);
 }
 
-extern "C" KIV_API t_max_err patcherview_set_rect(t_object* view, t_rect* r)
+extern "C" KIV_API t_kiv_err patcherview_set_rect(t_object* view, t_rect* r)
 {
     return object_attr_set_rect(view, S("rect"), r);
 }
@@ -265,7 +265,7 @@ extern "C" KIV_API double jpatchline_get_straightthresh(t_object* l)
     return object_attr_getfloat(l, S("straightthresh"));
 }
 
-extern "C" KIV_API t_max_err jpatchline_set_straightthresh(t_object* l, double d)
+extern "C" KIV_API t_kiv_err jpatchline_set_straightthresh(t_object* l, double d)
 {
     return object_attr_setfloat(l, S("straightthresh"), d);
 }
@@ -285,7 +285,7 @@ extern "C" KIV_API t_atom_long jpatchline_get_nummidpoints(t_object* l)
     return object_attr_getlong(l, S("nummidpoints"));
 }
 
-extern "C" KIV_API t_max_err jpatchline_get_startpoint(t_object* l, double* x, double* y)
+extern "C" KIV_API t_kiv_err jpatchline_get_startpoint(t_object* l, double* x, double* y)
 {
     double v[2];
     if (!x || !y || get_numbers(l, S("startpoint"), 2, v))
@@ -295,7 +295,7 @@ extern "C" KIV_API t_max_err jpatchline_get_startpoint(t_object* l, double* x, d
     return 0;
 }
 
-extern "C" KIV_API t_max_err jpatchline_get_endpoint(t_object* l, double* x, double* y)
+extern "C" KIV_API t_kiv_err jpatchline_get_endpoint(t_object* l, double* x, double* y)
 {
     double v[2];
     if (!x || !y || get_numbers(l, S("endpoint"), 2, v))
@@ -316,7 +316,7 @@ extern "C" KIV_API long wiretap_get_flags(t_object* wiretap)
     return wiretap ? (long)object_attr_getlong(wiretap, S("flags")) : 0;
 }
 
-extern "C" KIV_API t_max_err wiretap_set_flags(t_object* wiretap, long flags)
+extern "C" KIV_API t_kiv_err wiretap_set_flags(t_object* wiretap, long flags)
 {
     return wiretap ? object_attr_setlong(wiretap, S("flags"), flags) : -1;
 }

@@ -36,11 +36,11 @@ KIV_API void jpatcher_cleardependencies(t_object* p);
 KIV_API void jpatcher_cleardependencylist(t_object* p);
 KIV_API t_object* jpatcher_getdependencylist(t_object* p);
 KIV_API void jpatcher_updatedependencies(t_object* p);
-KIV_API t_max_err jpatcher_savedependencies(t_object* p, t_dictionary* d);
-KIV_API t_max_err jpatcher_restoredependencies(t_object* p, t_dictionary* d);
-KIV_API t_max_err jpatchercontroller_adddependency(t_object* c, t_symbol* name, t_fourcc type);
-KIV_API t_max_err jpatchercontroller_removedependencyat(t_object* c, long index);
-KIV_API t_max_err jpatchercontroller_cleardependencies(t_object* c);
+KIV_API t_kiv_err jpatcher_savedependencies(t_object* p, t_dictionary* d);
+KIV_API t_kiv_err jpatcher_restoredependencies(t_object* p, t_dictionary* d);
+KIV_API t_kiv_err jpatchercontroller_adddependency(t_object* c, t_symbol* name, t_fourcc type);
+KIV_API t_kiv_err jpatchercontroller_removedependencyat(t_object* c, long index);
+KIV_API t_kiv_err jpatchercontroller_cleardependencies(t_object* c);
 }
 
 namespace {
@@ -202,7 +202,7 @@ extern "C" KIV_API void jpatcher_updatedependencies(t_object* p)
         object_method(editor, gensym("updatedependencies"));
 }
 
-extern "C" KIV_API t_max_err jpatcher_savedependencies(t_object* p, t_dictionary* d)
+extern "C" KIV_API t_kiv_err jpatcher_savedependencies(t_object* p, t_dictionary* d)
 {
     t_jpatcher* x = as_patcher(p);
     if (!x || !d || x->project || !jpatcher_getnumdependencies(p))
@@ -219,17 +219,17 @@ extern "C" KIV_API t_max_err jpatcher_savedependencies(t_object* p, t_dictionary
         atom_setobj(entries + i, one);
     }
     dictionary_deleteentry(d, gensym("dependencies"));
-    t_max_err err = dictionary_appendatoms(d, gensym("dependencies"), n, entries);
+    t_kiv_err err = dictionary_appendatoms(d, gensym("dependencies"), n, entries);
     sysmem_freeptr(entries);
     return err;
 }
 
-extern "C" KIV_API t_max_err jpatcher_restoredependencies(t_object* p, t_dictionary* d)
+extern "C" KIV_API t_kiv_err jpatcher_restoredependencies(t_object* p, t_dictionary* d)
 {
     t_jpatcher* x = as_patcher(p);
     long ac = 0;
     t_atom* av = nullptr;
-    t_max_err err = d ? dictionary_getatoms(d, gensym("dependencies"), &ac, &av) : -1;
+    t_kiv_err err = d ? dictionary_getatoms(d, gensym("dependencies"), &ac, &av) : -1;
     if (err) {
         if (x)
             jpatcher_cleardependencies(p);

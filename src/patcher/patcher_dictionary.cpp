@@ -328,7 +328,7 @@ extern "C" t_object* jpatcher_saving(void) { return s_jpatcher_saving; }
 
 // ---- writing ----
 
-extern "C" t_max_err jpatcher_appendobjtoatomarray(t_object* obj, t_atom* array, long* count,
+extern "C" t_kiv_err jpatcher_appendobjtoatomarray(t_object* obj, t_atom* array, long* count,
                                                    long capacity, t_symbol* key)
 {
     if (!obj || !array || !count || !key)
@@ -345,7 +345,7 @@ extern "C" t_max_err jpatcher_appendobjtoatomarray(t_object* obj, t_atom* array,
     return 0;
 }
 
-extern "C" KIV_API t_max_err jpatcher_appendappversiontodictionary(t_dictionary* d)
+extern "C" KIV_API t_kiv_err jpatcher_appendappversiontodictionary(t_dictionary* d)
 {
     t_dictionary* v = dictionary_new_readonly();
     if (!d || !v) {
@@ -362,7 +362,7 @@ extern "C" KIV_API t_max_err jpatcher_appendappversiontodictionary(t_dictionary*
     return 0;
 }
 
-extern "C" KIV_API t_max_err jpatcher_doappendboxestodictionary(t_object* p, t_dictionary* d,
+extern "C" KIV_API t_kiv_err jpatcher_doappendboxestodictionary(t_object* p, t_dictionary* d,
                                                                 long markedonly)
 {
     t_jpatcher* x = as_patcher(p);
@@ -380,7 +380,7 @@ extern "C" KIV_API t_max_err jpatcher_doappendboxestodictionary(t_object* p, t_d
     return 0;
 }
 
-extern "C" KIV_API t_max_err jpatcher_appendboxestodictionary(t_object* p, t_dictionary* d,
+extern "C" KIV_API t_kiv_err jpatcher_appendboxestodictionary(t_object* p, t_dictionary* d,
                                                               long argc, t_atom* argv)
 {
     t_jpatcher* x = as_patcher(p);
@@ -394,13 +394,13 @@ extern "C" KIV_API t_max_err jpatcher_appendboxestodictionary(t_object* p, t_dic
     for (long i = 0; i < argc; i++)
         if (auto* b = reinterpret_cast<t_jbox*>(jpatcher_boxfromatom(p, argv + i)))
             b->tempmarks |= bit;
-    t_max_err err = jpatcher_doappendboxestodictionary(p, d, 1);
+    t_kiv_err err = jpatcher_doappendboxestodictionary(p, d, 1);
     each_item(x->boxlist, false, unmark);
     x->tempmark = saved;
     return err;
 }
 
-extern "C" KIV_API t_max_err jpatcher_doappendlinestodictionary(t_object* p, t_dictionary* d,
+extern "C" KIV_API t_kiv_err jpatcher_doappendlinestodictionary(t_object* p, t_dictionary* d,
                                                                 long markedonly)
 {
     t_jpatcher* x = as_patcher(p);
@@ -417,7 +417,7 @@ extern "C" KIV_API t_max_err jpatcher_doappendlinestodictionary(t_object* p, t_d
     return 0;
 }
 
-extern "C" KIV_API t_max_err jpatcher_appendlinestodictionary(t_object* p, t_dictionary* d,
+extern "C" KIV_API t_kiv_err jpatcher_appendlinestodictionary(t_object* p, t_dictionary* d,
                                                               long argc, t_atom* argv)
 {
     t_jpatcher* x = as_patcher(p);
@@ -432,12 +432,12 @@ extern "C" KIV_API t_max_err jpatcher_appendlinestodictionary(t_object* p, t_dic
         if (o && object_classname(o) == ps_jpatchline)
             reinterpret_cast<t_jpatchline*>(o)->tempmark = 1;
     }
-    t_max_err err = jpatcher_doappendlinestodictionary(p, d, 1);
+    t_kiv_err err = jpatcher_doappendlinestodictionary(p, d, 1);
     each_item(x->linelist, false, unmark);
     return err;
 }
 
-extern "C" KIV_API t_max_err jpatcher_linestodictionaries(t_object* p, long argc, t_atom* argv,
+extern "C" KIV_API t_kiv_err jpatcher_linestodictionaries(t_object* p, long argc, t_atom* argv,
                                                           t_atom** result)
 {
     if (!p || !argv || !result || argc < 1)
@@ -458,7 +458,7 @@ extern "C" KIV_API t_max_err jpatcher_linestodictionaries(t_object* p, long argc
     return 0;
 }
 
-extern "C" KIV_API t_max_err jpatcher_appendtodictionary(t_object* p, t_dictionary* d)
+extern "C" KIV_API t_kiv_err jpatcher_appendtodictionary(t_object* p, t_dictionary* d)
 {
     t_jpatcher* x = as_patcher(p);
     if (!x || !d)
@@ -614,7 +614,7 @@ extern "C" KIV_API long jpatcher_sortdictionary(t_dictionary* d)
 
 // ---- reading ----
 
-extern "C" KIV_API t_max_err jpatcher_fromdictionary(t_object* p, t_dictionary* d)
+extern "C" KIV_API t_kiv_err jpatcher_fromdictionary(t_object* p, t_dictionary* d)
 {
     t_jpatcher* x = as_patcher(p);
     if (!x || !d)
@@ -794,7 +794,7 @@ extern "C" KIV_API void* jpatcher_pastefromdictionary(t_object* p, t_dictionary*
     return nullptr;
 }
 
-extern "C" KIV_API t_max_err jpatcher_newobject(t_object* p, t_symbol*, long argc, t_atom* argv,
+extern "C" KIV_API t_kiv_err jpatcher_newobject(t_object* p, t_symbol*, long argc, t_atom* argv,
                                                 t_atom* rv)
 {
     t_jpatcher* x = as_patcher(p);
@@ -810,7 +810,7 @@ extern "C" KIV_API t_max_err jpatcher_newobject(t_object* p, t_symbol*, long arg
         path_setdefault(want, 0);
 
     t_object* made = nullptr;
-    t_max_err err = 0;
+    t_kiv_err err = 0;
     t_dictionary* d = atom_gettype(argv) == A_OBJ
                           ? as_dictionary(static_cast<t_object*>(atom_getobj(argv)))
                           : nullptr;

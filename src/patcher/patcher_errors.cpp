@@ -59,7 +59,7 @@ void errorwatch_forget(t_errorwatch* w, t_object* gone)
     }
 }
 
-t_max_err errorwatch_notify(t_errorwatch* w, t_symbol*, t_symbol* msg, void* sender, void*)
+t_kiv_err errorwatch_notify(t_errorwatch* w, t_symbol*, t_symbol* msg, void* sender, void*)
 {
     if (msg == gensym("free"))
         errorwatch_forget(w, static_cast<t_object*>(sender));

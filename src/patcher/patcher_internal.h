@@ -185,8 +185,8 @@ t_object* jpatcher_finishimport(t_object* outer);
 void jpatcher_freeunclaimed(t_object* top, std::vector<t_object*>& products);
 // The patcher's "dependency" and "updatedependencies" (patcher_dependencies.cpp).
 void jpatcher_adddependencymethods(t_class* c);
-KIV_API t_max_err jpatcher_savedependencies(t_object* p, t_dictionary* d);
-KIV_API t_max_err jpatcher_restoredependencies(t_object* p, t_dictionary* d);
+KIV_API t_kiv_err jpatcher_savedependencies(t_object* p, t_dictionary* d);
+KIV_API t_kiv_err jpatcher_restoredependencies(t_object* p, t_dictionary* d);
 // The collective the patcher holds one reference to (patcher_links.cpp).
 KIV_API void jpatcher_setcoll(t_object* p, t_object* collective);
 KIV_API void jpatcher_setproject(t_object* p, t_object* project);
@@ -203,7 +203,7 @@ void jpatcher_notepasted(t_object* patcher, long made);
 void jpatcher_window_setfont(t_jpatcher* x, long ac, t_atom* av);
 
 // ---- the dictionary (patcher_dictionary.cpp) ----
-t_max_err jpatcher_appendobjtoatomarray(t_object* obj, t_atom* array, long* count, long capacity,
+t_kiv_err jpatcher_appendobjtoatomarray(t_object* obj, t_atom* array, long* count, long capacity,
                                         t_symbol* key);
 // The outermost patcher of the save in progress, or null.
 t_object* jpatcher_saving(void);
@@ -274,8 +274,8 @@ void jpatcher_dopatchernotify(t_jpatcher* x, t_symbol* s, long argc, t_atom* arg
 void jpatcher_doredraw(t_jpatcher* x, t_symbol* s, long argc, t_atom* argv);
 void jpatcher_notifyview_fun(t_object* view, t_symbol* msg);
 void jpatcher_redrawqfn(t_jpatcher* x);
-t_max_err jpatcher_newpatchline(t_jpatcher* x, t_symbol* s, long argc, t_atom* argv, t_atom* rv);
-t_max_err jpatcher_restorelines(t_jpatcher* x, long argc, t_atom* argv);
+t_kiv_err jpatcher_newpatchline(t_jpatcher* x, t_symbol* s, long argc, t_atom* argv, t_atom* rv);
+t_kiv_err jpatcher_restorelines(t_jpatcher* x, long argc, t_atom* argv);
 
 // ---- pop-up menus shown by the model (patcher_popup.cpp) ----
 // One entry of a pop-up menu; a separator shows no text.
@@ -316,7 +316,7 @@ void jpatcher_registerboxid(t_object* p, t_object* box, t_symbol* id);
 void jpatcher_unregisterboxid(t_object* p, t_object* box, t_symbol* id);
 void jpatcher_naming_init(void);
 void jpatcher_quittask(void);
-t_max_err jpatcher_attrsetglobalpatchername(t_jpatcher* x, void* attr, long argc, t_atom* argv);
+t_kiv_err jpatcher_attrsetglobalpatchername(t_jpatcher* x, void* attr, long argc, t_atom* argv);
 extern t_hashtab* s_patcherid_to_patcher;
 extern t_hashtab* g_globalpatchernames;
 
@@ -325,7 +325,7 @@ void jpatcher_syms_init(void);
 void atom_copy(long count, t_atom* src, t_atom* dst);
 method my_object_getmethod(void* obj, t_symbol* s);
 t_object* atom_getobjclass(t_atom* a, t_class* c);
-t_max_err atom_arg_getobjclass(t_object** x, long idx, long argc, t_atom* argv, t_class* c);
+t_kiv_err atom_arg_getobjclass(t_object** x, long idx, long argc, t_atom* argv, t_class* c);
 void postdictionary(t_object* d);
 void postargs(long argc, t_atom* argv);
 

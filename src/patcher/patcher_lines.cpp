@@ -133,7 +133,7 @@ void linenotify(t_jpatchline* l, t_symbol* msg)
 
 // ---- attribute accessors ----
 
-t_max_err get_points(t_jpatchline* l, bool start, long* ac, t_atom** av)
+t_kiv_err get_points(t_jpatchline* l, bool start, long* ac, t_atom** av)
 {
     if (!ensure_atoms(ac, av, 2))
         return -1;
@@ -144,17 +144,17 @@ t_max_err get_points(t_jpatchline* l, bool start, long* ac, t_atom** av)
     return 0;
 }
 
-t_max_err attr_get_startpoint(t_jpatchline* l, void*, long* ac, t_atom** av)
+t_kiv_err attr_get_startpoint(t_jpatchline* l, void*, long* ac, t_atom** av)
 {
     return get_points(l, true, ac, av);
 }
 
-t_max_err attr_get_endpoint(t_jpatchline* l, void*, long* ac, t_atom** av)
+t_kiv_err attr_get_endpoint(t_jpatchline* l, void*, long* ac, t_atom** av)
 {
     return get_points(l, false, ac, av);
 }
 
-t_max_err attr_get_midpoints(t_jpatchline* l, void*, long* ac, t_atom** av)
+t_kiv_err attr_get_midpoints(t_jpatchline* l, void*, long* ac, t_atom** av)
 {
     long n = l->nummidpoints * 2;
     if (n > 1024)
@@ -166,15 +166,15 @@ t_max_err attr_get_midpoints(t_jpatchline* l, void*, long* ac, t_atom** av)
     return 0;
 }
 
-t_max_err attr_set_midpoints(t_jpatchline* l, void*, long ac, t_atom* av)
+t_kiv_err attr_set_midpoints(t_jpatchline* l, void*, long ac, t_atom* av)
 {
-    t_max_err err = jpatchline_setmidpoints(l, ac, av);
+    t_kiv_err err = jpatchline_setmidpoints(l, ac, av);
     if (!err)
         jpatchline_notifychanged(l);
     return err;
 }
 
-t_max_err attr_get_allpoints(t_jpatchline* l, void*, long* ac, t_atom** av)
+t_kiv_err attr_get_allpoints(t_jpatchline* l, void*, long* ac, t_atom** av)
 {
     long n = 2 * l->nummidpoints + (l->box1 ? 2 : 0) + (l->box2 ? 2 : 0);
     if (n > 1024)
@@ -203,7 +203,7 @@ t_max_err attr_get_allpoints(t_jpatchline* l, void*, long* ac, t_atom** av)
     return 0;
 }
 
-t_max_err attr_get_pending(t_jpatchline* l, void*, long* ac, t_atom** av)
+t_kiv_err attr_get_pending(t_jpatchline* l, void*, long* ac, t_atom** av)
 {
     if (!ensure_atoms(ac, av, 1))
         return -1;
@@ -211,7 +211,7 @@ t_max_err attr_get_pending(t_jpatchline* l, void*, long* ac, t_atom** av)
     return 0;
 }
 
-t_max_err attr_get_nummidpoints(t_jpatchline* l, void*, long* ac, t_atom** av)
+t_kiv_err attr_get_nummidpoints(t_jpatchline* l, void*, long* ac, t_atom** av)
 {
     if (!ensure_atoms(ac, av, 1))
         return -1;
@@ -219,7 +219,7 @@ t_max_err attr_get_nummidpoints(t_jpatchline* l, void*, long* ac, t_atom** av)
     return 0;
 }
 
-t_max_err attr_get_nextline(t_jpatchline* l, void*, long* ac, t_atom** av)
+t_kiv_err attr_get_nextline(t_jpatchline* l, void*, long* ac, t_atom** av)
 {
     if (!ensure_atoms(ac, av, 1))
         return -1;
@@ -234,7 +234,7 @@ t_max_err attr_get_nextline(t_jpatchline* l, void*, long* ac, t_atom** av)
     return 0;
 }
 
-t_max_err attr_set_hidden(t_jpatchline* l, void*, long ac, t_atom* av)
+t_kiv_err attr_set_hidden(t_jpatchline* l, void*, long ac, t_atom* av)
 {
     if (ac < 1 || !av)
         return -1;
@@ -243,7 +243,7 @@ t_max_err attr_set_hidden(t_jpatchline* l, void*, long ac, t_atom* av)
     return 0;
 }
 
-t_max_err attr_set_color(t_jpatchline* l, void*, long ac, t_atom* av)
+t_kiv_err attr_set_color(t_jpatchline* l, void*, long ac, t_atom* av)
 {
     if (ac < 3 || !av)
         return -1;
@@ -263,7 +263,7 @@ t_max_err attr_set_color(t_jpatchline* l, void*, long ac, t_atom* av)
     return 0;
 }
 
-t_max_err attr_set_disabled(t_jpatchline* l, void*, long ac, t_atom* av)
+t_kiv_err attr_set_disabled(t_jpatchline* l, void*, long ac, t_atom* av)
 {
     if (ac < 1 || !av)
         return -1;
@@ -285,7 +285,7 @@ t_max_err attr_set_disabled(t_jpatchline* l, void*, long ac, t_atom* av)
     return 0;
 }
 
-t_max_err attr_set_editactive(t_jpatchline* l, void*, long ac, t_atom* av)
+t_kiv_err attr_set_editactive(t_jpatchline* l, void*, long ac, t_atom* av)
 {
     if (ac < 1 || !av)
         return -1;
@@ -297,7 +297,7 @@ t_max_err attr_set_editactive(t_jpatchline* l, void*, long ac, t_atom* av)
     return 0;
 }
 
-t_max_err attr_set_defpaintmethod(t_jpatchline* l, void*, long ac, t_atom* av)
+t_kiv_err attr_set_defpaintmethod(t_jpatchline* l, void*, long ac, t_atom* av)
 {
     if (ac < 1 || !av)
         return -1;
@@ -306,7 +306,7 @@ t_max_err attr_set_defpaintmethod(t_jpatchline* l, void*, long ac, t_atom* av)
     return 0;
 }
 
-t_max_err attr_get_wiretap_info(t_jpatchline* l, void*, long* ac, t_atom** av)
+t_kiv_err attr_get_wiretap_info(t_jpatchline* l, void*, long* ac, t_atom** av)
 {
     if (!ensure_atoms(ac, av, 2))
         return -1;
@@ -315,7 +315,7 @@ t_max_err attr_get_wiretap_info(t_jpatchline* l, void*, long* ac, t_atom** av)
     return 0;
 }
 
-t_max_err attr_set_wiretap_info(t_jpatchline* l, void*, long ac, t_atom* av)
+t_kiv_err attr_set_wiretap_info(t_jpatchline* l, void*, long ac, t_atom* av)
 {
     if (ac < 2 || !av)
         return -1;
@@ -328,7 +328,7 @@ t_max_err attr_set_wiretap_info(t_jpatchline* l, void*, long ac, t_atom* av)
     return 0;
 }
 
-t_max_err readonly_set(t_jpatchline*, void*, long, t_atom*) { return -1; }
+t_kiv_err readonly_set(t_jpatchline*, void*, long, t_atom*) { return -1; }
 
 enum : long { READONLY = ATTR_FLAG_NOSET | ATTR_FLAG_USER_NOSET };
 

@@ -203,7 +203,7 @@ void patcher_brgb(t_jpatcher* x, t_symbol*, long ac, t_atom* av)
     patcher_brgba(x, gensym("brgba"), 4, scaled);
 }
 
-t_max_err patcher_newobject_msg(t_jpatcher* x, t_symbol* s, long ac, t_atom* av, t_atom* rv)
+t_kiv_err patcher_newobject_msg(t_jpatcher* x, t_symbol* s, long ac, t_atom* av, t_atom* rv)
 {
     return jpatcher_newobject(&x->ob, s, ac, av, rv);
 }
@@ -242,7 +242,7 @@ void free_lines_of_set(t_jpatcher* x, long ac, t_atom* av)
         object_free(l);
 }
 
-t_max_err patcher_remove(t_jpatcher* x, t_symbol*, long ac, t_atom* av)
+t_kiv_err patcher_remove(t_jpatcher* x, t_symbol*, long ac, t_atom* av)
 {
     if (ac < 1 || !av)
         return -1;
@@ -281,7 +281,7 @@ void patcher_deleteobj(t_jpatcher* x, t_object* box)
         announce_and_free(x, box);
 }
 
-t_max_err patcher_grabfocus(t_jpatcher* x, t_symbol*, long ac, t_atom* av)
+t_kiv_err patcher_grabfocus(t_jpatcher* x, t_symbol*, long ac, t_atom* av)
 {
     if (ac < 1 || !av)
         return -1;
@@ -305,7 +305,7 @@ void offset_rect(t_jpatcher* x, t_symbol* which, t_object* box, double d1, doubl
     (void)x;
 }
 
-t_max_err patcher_moveorsize(t_jpatcher* x, long ac, t_atom* av, bool move)
+t_kiv_err patcher_moveorsize(t_jpatcher* x, long ac, t_atom* av, bool move)
 {
     if (ac < 4 || !av)
         return -1;
@@ -336,12 +336,12 @@ t_max_err patcher_moveorsize(t_jpatcher* x, long ac, t_atom* av, bool move)
     return 0;
 }
 
-t_max_err patcher_moveboxes(t_jpatcher* x, t_symbol*, long ac, t_atom* av)
+t_kiv_err patcher_moveboxes(t_jpatcher* x, t_symbol*, long ac, t_atom* av)
 {
     return patcher_moveorsize(x, ac, av, true);
 }
 
-t_max_err patcher_sizeboxes(t_jpatcher* x, t_symbol*, long ac, t_atom* av)
+t_kiv_err patcher_sizeboxes(t_jpatcher* x, t_symbol*, long ac, t_atom* av)
 {
     return patcher_moveorsize(x, ac, av, false);
 }
@@ -382,7 +382,7 @@ void patcher_wclose(t_jpatcher* x)
     object_free(copy);
 }
 
-t_max_err patcher_appendtodictionary_msg(t_jpatcher* x, t_dictionary* d)
+t_kiv_err patcher_appendtodictionary_msg(t_jpatcher* x, t_dictionary* d)
 {
     return jpatcher_appendtodictionary(&x->ob, d);
 }
@@ -913,7 +913,7 @@ t_object* patcher_getnamedbox(t_jpatcher* x, t_symbol* name)
     return jpatcher_getnamedbox(&x->ob, name);
 }
 
-t_max_err patcher_getboxnames(t_jpatcher* x, long* count, t_symbol*** names)
+t_kiv_err patcher_getboxnames(t_jpatcher* x, long* count, t_symbol*** names)
 {
     return jpatcher_getboxnames(&x->ob, count, names);
 }
@@ -1386,7 +1386,7 @@ extern "C" KIV_API void jpatcher_filename(t_object* p, const char* name, short p
 // Saving writes no patcher text in this edition, and an existing file must
 // never be emptied by an attempt: the save is refused before any file is
 // touched, and the patcher keeps its name, path and dirty state.
-extern "C" KIV_API t_max_err jpatcher_saveto(t_object* p, t_object* view, const char* name,
+extern "C" KIV_API t_kiv_err jpatcher_saveto(t_object* p, t_object* view, const char* name,
                                              short path, long flags)
 {
     t_jpatcher* x = as_patcher(p);
@@ -1416,7 +1416,7 @@ extern "C" KIV_API t_max_err jpatcher_saveto(t_object* p, t_object* view, const 
             return 0;
     }
     x->relativepath = 0;
-    const t_max_err err = -1;
+    const t_kiv_err err = -1;
     object_error(&x->ob, "jpatcher_saveto: error %d writing %s", (int)err, name);
     x->savingview = nullptr;
     return err;

@@ -133,7 +133,7 @@ extern "C" KIV_API t_object* jpatcher_getnamedbox(t_object* p, t_symbol* name)
     return hashtab_lookup(x->namedboxes, name, &found) ? nullptr : found;
 }
 
-extern "C" KIV_API t_max_err jpatcher_getboxnames(t_object* p, long* count, t_symbol*** names)
+extern "C" KIV_API t_kiv_err jpatcher_getboxnames(t_object* p, long* count, t_symbol*** names)
 {
     t_jpatcher* x = as_patcher(p);
     if (!count || !names)
@@ -184,7 +184,7 @@ extern "C" KIV_API void jpatcher_boxnotify_varname_set(t_object* p, t_object* bo
 
 // ---- the name-change log of a paste ----
 
-extern "C" KIV_API t_max_err jpatcher_beginlognamechanges(t_object* p)
+extern "C" KIV_API t_kiv_err jpatcher_beginlognamechanges(t_object* p)
 {
     t_jpatcher* x = as_patcher(p);
     if (x && !x->namechanges)
@@ -192,7 +192,7 @@ extern "C" KIV_API t_max_err jpatcher_beginlognamechanges(t_object* p)
     return 0;
 }
 
-extern "C" KIV_API t_max_err jpatcher_endlognamechanges(t_object* p)
+extern "C" KIV_API t_kiv_err jpatcher_endlognamechanges(t_object* p)
 {
     t_jpatcher* x = as_patcher(p);
     if (x && x->namechanges) {
@@ -202,7 +202,7 @@ extern "C" KIV_API t_max_err jpatcher_endlognamechanges(t_object* p)
     return 0;
 }
 
-extern "C" KIV_API t_max_err jpatcher_appendnamechange(t_object* p, t_symbol* requested,
+extern "C" KIV_API t_kiv_err jpatcher_appendnamechange(t_object* p, t_symbol* requested,
                                                        t_symbol* given)
 {
     t_jpatcher* x = as_patcher(p);
@@ -263,7 +263,7 @@ extern "C" KIV_API t_symbol* jpatcher_uniqueglobalpatchername(t_object* p, t_sym
     }
 }
 
-extern "C" t_max_err jpatcher_attrsetglobalpatchername(t_jpatcher* x, void*, long argc,
+extern "C" t_kiv_err jpatcher_attrsetglobalpatchername(t_jpatcher* x, void*, long argc,
                                                        t_atom* argv)
 {
     if (!g_globalpatchernames)

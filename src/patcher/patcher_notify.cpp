@@ -80,13 +80,13 @@ t_object* patcher_linefromobjects(t_jpatcher* x, t_object* src, t_object* dst, l
     return jpatcher_linefromobjects(&x->ob, src, dst, outletnum);
 }
 
-t_max_err patcher_restorelines_msg(t_jpatcher* x, long argc, t_atom* argv)
+t_kiv_err patcher_restorelines_msg(t_jpatcher* x, long argc, t_atom* argv)
 {
     return jpatcher_restorelines(x, argc, argv);
 }
 
 // "freelinesconnectedto" (box, free flag, inlet or outlet object).
-t_max_err patcher_freelinesconnectedto(t_jpatcher* x, t_object* box, long freeit, void* io)
+t_kiv_err patcher_freelinesconnectedto(t_jpatcher* x, t_object* box, long freeit, void* io)
 {
     if (!io)
         return 0;
@@ -400,7 +400,7 @@ extern "C" long jpatcher_findline(t_jpatchline* l, t_atom* ends)
                                   (long)atom_getlong(ends + 3));
 }
 
-extern "C" KIV_API t_max_err jpatcher_disconnect(t_object* p, t_symbol*, long argc, t_atom* argv)
+extern "C" KIV_API t_kiv_err jpatcher_disconnect(t_object* p, t_symbol*, long argc, t_atom* argv)
 {
     t_jpatcher* x = as_patcher(p);
     if (g_msg_debug.intraceloop.load(std::memory_order_relaxed))

@@ -83,26 +83,26 @@ long jpatcher_find_cb(void* data, t_object* box);
 void patchertabimpl_initclass(void);
 t_object* patchertabimpl_new(t_object* tabpatcher, long show);
 void patchertabimpl_free(t_object* tab);
-t_max_err patchertabimpl_notify(t_object* tab, t_symbol* s, t_symbol* msg, void* sender,
+t_kiv_err patchertabimpl_notify(t_object* tab, t_symbol* s, t_symbol* msg, void* sender,
                                 void* data);
 void patchertabimpl_addtab(t_object* tab, t_object* host);
 void patchertabimpl_removetab(t_object* tab);
 void patchertabimpl_setshowontab(t_object* tab, long flag);
 long patchertabimpl_getshowontab(t_object* tab);
 void patchertabimpl_updatename(t_object* tab);
-t_max_err patchertabimpl_attrget_tabname(t_object* tab, void* attr, long* argc,
+t_kiv_err patchertabimpl_attrget_tabname(t_object* tab, void* attr, long* argc,
                                          t_atom** argv);
 void jpatcher_addtab(t_object* host, t_object* tab);
 void jpatcher_removetab(t_object* host, t_object* tab);
 void jpatcher_resorttabs(t_object* host);
 long jpatcher_addtab_cmpfun(void* a, void* b);
 void jpatcher_set_showrootpatcherontab(t_object* p, long flag);
-t_max_err jpatcher_attrset_showontab(t_object* p, void* attr, long argc, t_atom* argv);
-t_max_err jpatcher_attrget_showontab(t_object* p, void* attr, long* argc,
+t_kiv_err jpatcher_attrset_showontab(t_object* p, void* attr, long argc, t_atom* argv);
+t_kiv_err jpatcher_attrget_showontab(t_object* p, void* attr, long* argc,
                                      t_atom** argv);
-t_max_err jpatcher_attrset_showrootpatcherontab(t_object* p, void* attr, long argc,
+t_kiv_err jpatcher_attrset_showrootpatcherontab(t_object* p, void* attr, long argc,
                                                 t_atom* argv);
-t_max_err jpatcher_attrget_showrootpatcherontab(t_object* p, void* attr, long* argc,
+t_kiv_err jpatcher_attrget_showrootpatcherontab(t_object* p, void* attr, long* argc,
                                                 t_atom** argv);
 
 // ---- file watching ----

@@ -34,7 +34,7 @@ t_object* atom_object(t_atom* a)
 // The shared frame of every filter: the arguments checked, then the kept
 // atoms moved to the front in their order and the count written back.
 template <typename Keep>
-t_max_err filter(long* count, t_atom* atoms, bool ready, Keep keep)
+t_kiv_err filter(long* count, t_atom* atoms, bool ready, Keep keep)
 {
     if (!count)
         return -1;
@@ -106,7 +106,7 @@ int attr_test(t_object* o, t_symbol* attr, long op, long vc, t_atom* vv, long* n
 }
 
 // A new array of the atoms; none for an empty set.
-t_max_err hand_out(const std::vector<t_object*>& things, long* count, t_atom** atoms)
+t_kiv_err hand_out(const std::vector<t_object*>& things, long* count, t_atom** atoms)
 {
     *count = 0;
     *atoms = nullptr;
@@ -148,7 +148,7 @@ void with_marked(t_jpatcher* x, long count, t_atom* atoms, Fn fn)
     jpatcher_box_poptemp(&x->ob);
 }
 
-t_max_err connected_lines(t_object* p, long count, t_atom* atoms, long* linecount, t_atom** lines,
+t_kiv_err connected_lines(t_object* p, long count, t_atom* atoms, long* linecount, t_atom** lines,
                           bool fully)
 {
     t_jpatcher* x = jpatcher_record(p);
@@ -273,20 +273,20 @@ extern "C" void jpatchline_pathbounds(t_jpatchline* l, t_rect* r)
 
 // ---- filters ----
 
-extern "C" KIV_API t_max_err jpatcher_apply_selector(t_object*, t_jpatcher_selector test,
+extern "C" KIV_API t_kiv_err jpatcher_apply_selector(t_object*, t_jpatcher_selector test,
                                                      void* arg, long* count, t_atom* atoms)
 {
     return filter(count, atoms, test != nullptr, [&](t_object* o) { return test(o, arg) != 0; });
 }
 
-extern "C" KIV_API t_max_err jpatcher_understands(t_object*, t_symbol* selector, long* count,
+extern "C" KIV_API t_kiv_err jpatcher_understands(t_object*, t_symbol* selector, long* count,
                                                   t_atom* atoms)
 {
     return filter(count, atoms, selector != nullptr,
                   [&](t_object* o) { return my_object_getmethod(o, selector) != nullptr; });
 }
 
-extern "C" KIV_API t_max_err jpatcher_queryattr(t_object*, t_symbol* attr, long op, long negate,
+extern "C" KIV_API t_kiv_err jpatcher_queryattr(t_object*, t_symbol* attr, long op, long negate,
                                                 long valuecount, t_atom* values, long* count,
                                                 t_atom* atoms)
 {
@@ -298,7 +298,7 @@ extern "C" KIV_API t_max_err jpatcher_queryattr(t_object*, t_symbol* attr, long 
     });
 }
 
-extern "C" KIV_API t_max_err jpatcher_ptintersectsboxrect(t_object*, t_pt pt, t_symbol* rectname,
+extern "C" KIV_API t_kiv_err jpatcher_ptintersectsboxrect(t_object*, t_pt pt, t_symbol* rectname,
                                                           long* count, t_atom* atoms)
 {
     return filter(count, atoms, rectname != nullptr, [&](t_object* o) {
@@ -307,7 +307,7 @@ extern "C" KIV_API t_max_err jpatcher_ptintersectsboxrect(t_object*, t_pt pt, t_
     });
 }
 
-extern "C" KIV_API t_max_err jpatcher_rectintersectsboxrect(t_object*, t_rect r,
+extern "C" KIV_API t_kiv_err jpatcher_rectintersectsboxrect(t_object*, t_rect r,
                                                             t_symbol* rectname, long* count,
                                                             t_atom* atoms)
 {
@@ -317,7 +317,7 @@ extern "C" KIV_API t_max_err jpatcher_rectintersectsboxrect(t_object*, t_rect r,
     });
 }
 
-extern "C" KIV_API t_max_err jpatcher_inletcanconnect(t_object*, t_object* box, long inlet,
+extern "C" KIV_API t_kiv_err jpatcher_inletcanconnect(t_object*, t_object* box, long inlet,
                                                       long* count, t_atom* atoms)
 {
     t_jbox* dst = as_box(box);
@@ -327,7 +327,7 @@ extern "C" KIV_API t_max_err jpatcher_inletcanconnect(t_object*, t_object* box, 
     });
 }
 
-extern "C" KIV_API t_max_err jpatcher_outletcanconnect(t_object*, t_object* box, long outlet,
+extern "C" KIV_API t_kiv_err jpatcher_outletcanconnect(t_object*, t_object* box, long outlet,
                                                        long* count, t_atom* atoms)
 {
     t_jbox* src = as_box(box);
@@ -337,7 +337,7 @@ extern "C" KIV_API t_max_err jpatcher_outletcanconnect(t_object*, t_object* box,
     });
 }
 
-extern "C" KIV_API t_max_err jpatcher_excludeboxes(t_object* p, long exclusioncount,
+extern "C" KIV_API t_kiv_err jpatcher_excludeboxes(t_object* p, long exclusioncount,
                                                    t_atom* exclusions, long* count, t_atom* atoms)
 {
     std::unordered_set<t_object*> out;
@@ -348,7 +348,7 @@ extern "C" KIV_API t_max_err jpatcher_excludeboxes(t_object* p, long exclusionco
                   [&](t_object* o) { return !out.count(o); });
 }
 
-extern "C" KIV_API t_max_err jpatcher_excludemarkedboxes(t_object* p, long* count, t_atom* atoms)
+extern "C" KIV_API t_kiv_err jpatcher_excludemarkedboxes(t_object* p, long* count, t_atom* atoms)
 {
     t_jpatcher* x = jpatcher_record(p);
     uint64_t bit = jpatcher_tempbit(x);
@@ -356,7 +356,7 @@ extern "C" KIV_API t_max_err jpatcher_excludemarkedboxes(t_object* p, long* coun
                   [&](t_object* o) { return !jbox_counttemp(as_box(o), bit); });
 }
 
-extern "C" KIV_API t_max_err atom_copyargv(long count, t_atom* atoms, t_atom** dest)
+extern "C" KIV_API t_kiv_err atom_copyargv(long count, t_atom* atoms, t_atom** dest)
 {
     if (!atoms || !dest || count < 0)
         return -1;
@@ -444,21 +444,21 @@ extern "C" KIV_API void jpatcher_patchline_cleartemp(t_object* p)
 
 // ---- cords of a box set ----
 
-extern "C" KIV_API t_max_err jpatcher_getsemiconnectedlines(t_object* p, long count,
+extern "C" KIV_API t_kiv_err jpatcher_getsemiconnectedlines(t_object* p, long count,
                                                             t_atom* atoms, long* linecount,
                                                             t_atom** lines)
 {
     return connected_lines(p, count, atoms, linecount, lines, false);
 }
 
-extern "C" KIV_API t_max_err jpatcher_getfullyconnectedlines(t_object* p, long count,
+extern "C" KIV_API t_kiv_err jpatcher_getfullyconnectedlines(t_object* p, long count,
                                                              t_atom* atoms, long* linecount,
                                                              t_atom** lines)
 {
     return connected_lines(p, count, atoms, linecount, lines, true);
 }
 
-extern "C" KIV_API t_max_err jpatcher_baglines(t_object* p, t_object* box, long* count,
+extern "C" KIV_API t_kiv_err jpatcher_baglines(t_object* p, t_object* box, long* count,
                                                t_atom** lines)
 {
     if (!jpatcher_record(p) || !box || !count || !lines)
@@ -469,12 +469,12 @@ extern "C" KIV_API t_max_err jpatcher_baglines(t_object* p, t_object* box, long*
     atom_setobj(&a, box);
     long n = 0;
     t_atom* cords = nullptr;
-    if (t_max_err err = jpatcher_getsemiconnectedlines(p, 1, &a, &n, &cords))
+    if (t_kiv_err err = jpatcher_getsemiconnectedlines(p, 1, &a, &n, &cords))
         return err;
     if (!n)
         return 0;
     t_atom* dictionaries = nullptr;
-    t_max_err err = jpatcher_linestodictionaries(p, n, cords, &dictionaries);
+    t_kiv_err err = jpatcher_linestodictionaries(p, n, cords, &dictionaries);
     sysmem_freeptr(cords);
     if (err)
         return err;
@@ -562,7 +562,7 @@ extern "C" KIV_API long jpatcher_getnewobjectssize(t_object* p)
     return x && x->newobjects ? (long)linklist_getsize(x->newobjects) : 0;
 }
 
-extern "C" KIV_API t_max_err jpatcher_getnewobjects(t_object* p, long* count, t_atom** atoms)
+extern "C" KIV_API t_kiv_err jpatcher_getnewobjects(t_object* p, long* count, t_atom** atoms)
 {
     t_jpatcher* x = jpatcher_record(p);
     if (!count || !atoms)
@@ -579,7 +579,7 @@ extern "C" KIV_API t_max_err jpatcher_getnewobjects(t_object* p, long* count, t_
     return 0;
 }
 
-extern "C" KIV_API t_max_err jpatcher_getboxes(t_object* p, long* count, t_atom** atoms)
+extern "C" KIV_API t_kiv_err jpatcher_getboxes(t_object* p, long* count, t_atom** atoms)
 {
     t_jpatcher* x = jpatcher_record(p);
     if (!x || !count || !atoms)
@@ -590,7 +590,7 @@ extern "C" KIV_API t_max_err jpatcher_getboxes(t_object* p, long* count, t_atom*
     return hand_out(boxes, count, atoms);
 }
 
-extern "C" KIV_API t_max_err jpatcher_atomrealloc(long newcount, long* count, t_atom** atoms)
+extern "C" KIV_API t_kiv_err jpatcher_atomrealloc(long newcount, long* count, t_atom** atoms)
 {
     if (!count || !atoms || newcount < 0)
         return -1;
@@ -614,7 +614,7 @@ extern "C" KIV_API t_object* jpatcher_getlastobject(t_object* p)
 
 // ---- the bounding rectangle ----
 
-extern "C" KIV_API t_max_err jpatcher_boxspan(t_object* p, t_object* view, long count,
+extern "C" KIV_API t_kiv_err jpatcher_boxspan(t_object* p, t_object* view, long count,
                                               t_atom* atoms, t_rect* span)
 {
     t_jpatcher* x = jpatcher_record(p);

@@ -242,7 +242,7 @@ extern "C" void jpatcher_snapobjecttoconnection(t_object* p, t_object* box, long
     }
 }
 
-extern "C" t_max_err jpatcher_nearestconnectableio(t_object* p, t_object* view, t_object* box,
+extern "C" t_kiv_err jpatcher_nearestconnectableio(t_object* p, t_object* view, t_object* box,
                                                    long index, long inletmode, long count,
                                                    double x, double y, t_atom* boxes,
                                                    t_object** bestbox, long* bestindex)
@@ -287,7 +287,7 @@ extern "C" t_max_err jpatcher_nearestconnectableio(t_object* p, t_object* view, 
     return 0;
 }
 
-extern "C" t_max_err jpatcher_nearestconnectableinlet(t_object* p, t_object* view, t_object* box,
+extern "C" t_kiv_err jpatcher_nearestconnectableinlet(t_object* p, t_object* view, t_object* box,
                                                       long outlet, long count, double x, double y,
                                                       t_atom* boxes, t_object** bestbox,
                                                       long* bestindex)
@@ -296,7 +296,7 @@ extern "C" t_max_err jpatcher_nearestconnectableinlet(t_object* p, t_object* vie
                                          bestindex);
 }
 
-extern "C" t_max_err jpatcher_nearestinlet(t_object* p, t_object* view, long count, double x,
+extern "C" t_kiv_err jpatcher_nearestinlet(t_object* p, t_object* view, long count, double x,
                                            double y, t_atom* boxes, t_object** bestbox,
                                            long* bestindex)
 {
@@ -304,7 +304,7 @@ extern "C" t_max_err jpatcher_nearestinlet(t_object* p, t_object* view, long cou
                                          bestindex);
 }
 
-extern "C" t_max_err jpatcher_nearestconnectableoutlet(t_object* p, t_object* view,
+extern "C" t_kiv_err jpatcher_nearestconnectableoutlet(t_object* p, t_object* view,
                                                        t_object* box, long inlet, long count,
                                                        double x, double y, t_atom* boxes,
                                                        t_object** bestbox, long* bestindex)
@@ -313,7 +313,7 @@ extern "C" t_max_err jpatcher_nearestconnectableoutlet(t_object* p, t_object* vi
                                          bestindex);
 }
 
-extern "C" t_max_err jpatcher_nearestoutlet(t_object* p, t_object* view, long count, double x,
+extern "C" t_kiv_err jpatcher_nearestoutlet(t_object* p, t_object* view, long count, double x,
                                             double y, t_atom* boxes, t_object** bestbox,
                                             long* bestindex)
 {

@@ -32,18 +32,18 @@ void jpatcher_snapobjecttoconnection(t_object* p, t_object* box, long selcount,
                                      t_atom* selection, long skipfirst, long* index,
                                      double threshold, double* ownx, double* owny, long* isinlet,
                                      double* otherx, double* othery);
-t_max_err jpatcher_nearestconnectableio(t_object* p, t_object* view, t_object* box, long index,
+t_kiv_err jpatcher_nearestconnectableio(t_object* p, t_object* view, t_object* box, long index,
                                         long inletmode, long count, double x, double y,
                                         t_atom* boxes, t_object** bestbox, long* bestindex);
-t_max_err jpatcher_nearestconnectableinlet(t_object* p, t_object* view, t_object* box,
+t_kiv_err jpatcher_nearestconnectableinlet(t_object* p, t_object* view, t_object* box,
                                            long outlet, long count, double x, double y,
                                            t_atom* boxes, t_object** bestbox, long* bestindex);
-t_max_err jpatcher_nearestinlet(t_object* p, t_object* view, long count, double x, double y,
+t_kiv_err jpatcher_nearestinlet(t_object* p, t_object* view, long count, double x, double y,
                                 t_atom* boxes, t_object** bestbox, long* bestindex);
-t_max_err jpatcher_nearestconnectableoutlet(t_object* p, t_object* view, t_object* box,
+t_kiv_err jpatcher_nearestconnectableoutlet(t_object* p, t_object* view, t_object* box,
                                             long inlet, long count, double x, double y,
                                             t_atom* boxes, t_object** bestbox, long* bestindex);
-t_max_err jpatcher_nearestoutlet(t_object* p, t_object* view, long count, double x, double y,
+t_kiv_err jpatcher_nearestoutlet(t_object* p, t_object* view, long count, double x, double y,
                                  t_atom* boxes, t_object** bestbox, long* bestindex);
 
 }  // extern "C"

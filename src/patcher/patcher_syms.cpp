@@ -58,7 +58,7 @@ extern "C" t_object* atom_getobjclass(t_atom* a, t_class* c)
     return object_class(o) == c ? o : nullptr;
 }
 
-extern "C" t_max_err atom_arg_getobjclass(t_object** x, long idx, long argc, t_atom* argv,
+extern "C" t_kiv_err atom_arg_getobjclass(t_object** x, long idx, long argc, t_atom* argv,
                                           t_class* c)
 {
     if (!x || !argc || !argv || idx >= argc)

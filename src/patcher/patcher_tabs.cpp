@@ -88,7 +88,7 @@ extern "C" void patchertabimpl_free(t_object* tab)
     }
 }
 
-extern "C" t_max_err patchertabimpl_notify(t_object* tab, t_symbol*, t_symbol* msg,
+extern "C" t_kiv_err patchertabimpl_notify(t_object* tab, t_symbol*, t_symbol* msg,
                                            void* sender, void* data)
 {
     t_patchertab* t = as_tab(tab);
@@ -161,7 +161,7 @@ extern "C" void patchertabimpl_updatename(t_object* tab)
         jpatcher_patchernotify(t->host, gensym("tabschanged"));
 }
 
-extern "C" t_max_err patchertabimpl_attrget_tabname(t_object* tab, void*, long* argc,
+extern "C" t_kiv_err patchertabimpl_attrget_tabname(t_object* tab, void*, long* argc,
                                                     t_atom** argv)
 {
     t_patchertab* t = as_tab(tab);
@@ -289,7 +289,7 @@ extern "C" void jpatcher_set_showrootpatcherontab(t_object* p, long flag)
 
 // ---- the patcher's attributes ----
 
-extern "C" t_max_err jpatcher_attrset_showontab(t_object* p, void*, long argc,
+extern "C" t_kiv_err jpatcher_attrset_showontab(t_object* p, void*, long argc,
                                                 t_atom* argv)
 {
     t_jpatcher* x = as_patcher(p);
@@ -306,7 +306,7 @@ extern "C" t_max_err jpatcher_attrset_showontab(t_object* p, void*, long argc,
     return 0;
 }
 
-extern "C" t_max_err jpatcher_attrget_showontab(t_object* p, void*, long* argc,
+extern "C" t_kiv_err jpatcher_attrget_showontab(t_object* p, void*, long* argc,
                                                 t_atom** argv)
 {
     t_jpatcher* x = as_patcher(p);
@@ -317,7 +317,7 @@ extern "C" t_max_err jpatcher_attrget_showontab(t_object* p, void*, long* argc,
     return 0;
 }
 
-extern "C" t_max_err jpatcher_attrset_showrootpatcherontab(t_object* p, void*,
+extern "C" t_kiv_err jpatcher_attrset_showrootpatcherontab(t_object* p, void*,
                                                            long argc, t_atom* argv)
 {
     if (!as_patcher(p))
@@ -327,7 +327,7 @@ extern "C" t_max_err jpatcher_attrset_showrootpatcherontab(t_object* p, void*,
     return 0;
 }
 
-extern "C" t_max_err jpatcher_attrget_showrootpatcherontab(t_object* p, void*,
+extern "C" t_kiv_err jpatcher_attrget_showrootpatcherontab(t_object* p, void*,
                                                            long* argc, t_atom** argv)
 {
     t_jpatcher* x = as_patcher(p);

@@ -384,7 +384,7 @@ extern "C" KIV_API long jpatcher_saveas_disabled(t_object* p)
 
 // ---- toolbar and status bar ----
 
-extern "C" KIV_API t_max_err jpatcher_attrsettoolbarvisible(t_object* p, void*, long ac,
+extern "C" KIV_API t_kiv_err jpatcher_attrsettoolbarvisible(t_object* p, void*, long ac,
                                                             t_atom* av)
 {
     t_jpatcher* x = as_patcher(p);
@@ -394,7 +394,7 @@ extern "C" KIV_API t_max_err jpatcher_attrsettoolbarvisible(t_object* p, void*, 
     return 0;
 }
 
-extern "C" KIV_API t_max_err jpatcher_attrsetstatusbarvisible(t_object* p, void*, long ac,
+extern "C" KIV_API t_kiv_err jpatcher_attrsetstatusbarvisible(t_object* p, void*, long ac,
                                                               t_atom* av)
 {
     t_jpatcher* x = as_patcher(p);

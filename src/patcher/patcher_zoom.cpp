@@ -155,7 +155,7 @@ extern "C" void jpatcher_setzoomfactor(t_object* p, double zoom)
         jpatcher_dosetviewzoomfactor(v, zoom);
 }
 
-extern "C" t_max_err jpatcher_attrsetzoomfactor(t_jpatcher* x, t_object*, long ac, t_atom* av)
+extern "C" t_kiv_err jpatcher_attrsetzoomfactor(t_jpatcher* x, t_object*, long ac, t_atom* av)
 {
     if (!x || ac < 1 || !av)
         return -1;
@@ -186,7 +186,7 @@ extern "C" long jpatcher_getpresentation(t_object* p)
     return views.empty() ? x->presentation : patcherview_get_presentation(views[0]);
 }
 
-extern "C" t_max_err jpatcher_attrsetpresentation(t_jpatcher* x, t_object*, long ac, t_atom* av)
+extern "C" t_kiv_err jpatcher_attrsetpresentation(t_jpatcher* x, t_object*, long ac, t_atom* av)
 {
     if (!x || ac < 1 || !av)
         return -1;
@@ -194,7 +194,7 @@ extern "C" t_max_err jpatcher_attrsetpresentation(t_jpatcher* x, t_object*, long
     return 0;
 }
 
-extern "C" t_max_err jpatcher_attrgetpresentation(t_jpatcher* x, t_object*, long* ac, t_atom** av)
+extern "C" t_kiv_err jpatcher_attrgetpresentation(t_jpatcher* x, t_object*, long* ac, t_atom** av)
 {
     if (!x || !ac || !av)
         return -1;

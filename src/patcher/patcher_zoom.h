@@ -16,11 +16,11 @@ void jpatcher_scaleboxfont(t_jbox* b, double ratio);
 // Every view gets it; without views it waits for the first one.
 void jpatcher_setzoomfactor(t_object* p, double zoom);
 void jpatcher_dosetviewzoomfactor(t_object* view, double zoom);
-t_max_err jpatcher_attrsetzoomfactor(t_jpatcher* x, t_object* attr, long ac, t_atom* av);
+t_kiv_err jpatcher_attrsetzoomfactor(t_jpatcher* x, t_object* attr, long ac, t_atom* av);
 void jpatcher_setpresentation(t_object* p, long on);
 long jpatcher_getpresentation(t_object* p);
-t_max_err jpatcher_attrsetpresentation(t_jpatcher* x, t_object* attr, long ac, t_atom* av);
-t_max_err jpatcher_attrgetpresentation(t_jpatcher* x, t_object* attr, long* ac, t_atom** av);
+t_kiv_err jpatcher_attrsetpresentation(t_jpatcher* x, t_object* attr, long ac, t_atom* av);
+t_kiv_err jpatcher_attrgetpresentation(t_jpatcher* x, t_object* attr, long* ac, t_atom** av);
 // The other views of the patcher tint the boxes selected in this one; with
 // collect, the views and their answers in pairs (a new list), else null.
 t_linklist* jpatcher_checktinge(t_object* p, t_object* view, long viewcount, long skip,

@@ -87,7 +87,7 @@ long clamp_index(t_jpatchline* l, long index)
 
 double arg(long ac, t_atom* av, long i) { return i < ac ? atom_getfloat(av + i) : 0; }
 
-t_max_err line_insertsegment(t_jpatchline* l, t_symbol*, long ac, t_atom* av)
+t_kiv_err line_insertsegment(t_jpatchline* l, t_symbol*, long ac, t_atom* av)
 {
     if (ac < 3 || !av)
         return -1;
@@ -105,7 +105,7 @@ t_max_err line_insertsegment(t_jpatchline* l, t_symbol*, long ac, t_atom* av)
     return 0;
 }
 
-t_max_err line_removesegment(t_jpatchline* l, t_symbol*, long ac, t_atom* av)
+t_kiv_err line_removesegment(t_jpatchline* l, t_symbol*, long ac, t_atom* av)
 {
     if (l->nummidpoints <= 0)
         return 0;
@@ -118,14 +118,14 @@ t_max_err line_removesegment(t_jpatchline* l, t_symbol*, long ac, t_atom* av)
 }
 
 // Messages that answer put the answer in the result atom too.
-t_max_err answer(t_atom* rv, t_max_err result)
+t_kiv_err answer(t_atom* rv, t_kiv_err result)
 {
     if (rv)
         atom_setlong(rv, result);
     return result;
 }
 
-t_max_err setmidpoint(t_jpatchline* l, long ac, t_atom* av)
+t_kiv_err setmidpoint(t_jpatchline* l, long ac, t_atom* av)
 {
     if (l->nummidpoints <= 0 || ac < 3 || !av)
         return -1;
@@ -138,7 +138,7 @@ t_max_err setmidpoint(t_jpatchline* l, long ac, t_atom* av)
     return 0;
 }
 
-t_max_err line_offsetmidpoints(t_jpatchline* l, t_symbol*, long ac, t_atom* av)
+t_kiv_err line_offsetmidpoints(t_jpatchline* l, t_symbol*, long ac, t_atom* av)
 {
     if (l->nummidpoints <= 0)
         return 0;
@@ -152,12 +152,12 @@ t_max_err line_offsetmidpoints(t_jpatchline* l, t_symbol*, long ac, t_atom* av)
     return 0;
 }
 
-t_max_err line_setmidpoint(t_jpatchline* l, t_symbol*, long ac, t_atom* av, t_atom* rv)
+t_kiv_err line_setmidpoint(t_jpatchline* l, t_symbol*, long ac, t_atom* av, t_atom* rv)
 {
     return answer(rv, setmidpoint(l, ac, av));
 }
 
-t_max_err movesegment(t_jpatchline* l, long ac, t_atom* av)
+t_kiv_err movesegment(t_jpatchline* l, long ac, t_atom* av)
 {
     if (ac < 3 || !av)
         return -1;
@@ -182,12 +182,12 @@ t_max_err movesegment(t_jpatchline* l, long ac, t_atom* av)
     return 0;
 }
 
-t_max_err line_movesegment(t_jpatchline* l, t_symbol*, long ac, t_atom* av, t_atom* rv)
+t_kiv_err line_movesegment(t_jpatchline* l, t_symbol*, long ac, t_atom* av, t_atom* rv)
 {
     return answer(rv, movesegment(l, ac, av));
 }
 
-t_max_err line_straighten(t_jpatchline* l, t_symbol*, long ac, t_atom* av)
+t_kiv_err line_straighten(t_jpatchline* l, t_symbol*, long ac, t_atom* av)
 {
     bool notify = !(ac > 0 && av && atom_getlong(av) == 0);
     jpatchline_dostraighten(l, 0);
@@ -196,17 +196,17 @@ t_max_err line_straighten(t_jpatchline* l, t_symbol*, long ac, t_atom* av)
     return 0;
 }
 
-t_max_err line_lineup(t_jpatchline* l, t_symbol*, long, t_atom*, t_atom* rv)
+t_kiv_err line_lineup(t_jpatchline* l, t_symbol*, long, t_atom*, t_atom* rv)
 {
     return answer(rv, jpatchline_lineup(l));
 }
 
-t_max_err line_route(t_jpatchline* l, t_symbol*, long, t_atom*, t_atom* rv)
+t_kiv_err line_route(t_jpatchline* l, t_symbol*, long, t_atom*, t_atom* rv)
 {
     return answer(rv, jpatchline_route(l));
 }
 
-t_max_err line_hittest(t_jpatchline* l, t_symbol*, long ac, t_atom* av, t_atom* rv)
+t_kiv_err line_hittest(t_jpatchline* l, t_symbol*, long ac, t_atom* av, t_atom* rv)
 {
     if (ac < 4 || !av)
         return -1;
@@ -392,7 +392,7 @@ extern "C" void jpatchline_endpoint(t_jpatchline* l, bool start, t_pt* pt)
         jpatchline_getendpoint(l, &pt->x, &pt->y);
 }
 
-extern "C" t_max_err jpatchline_setmidpoints(t_jpatchline* l, long ac, t_atom* av)
+extern "C" t_kiv_err jpatchline_setmidpoints(t_jpatchline* l, long ac, t_atom* av)
 {
     if (!l)
         return -1;
@@ -479,7 +479,7 @@ extern "C" void jpatchline_dostraighten(t_jpatchline* l, long notify)
         jpatchline_notifychanged(l);
 }
 
-extern "C" t_max_err jpatchline_lineup(t_jpatchline* l)
+extern "C" t_kiv_err jpatchline_lineup(t_jpatchline* l)
 {
     if (!l)
         return -1;
@@ -504,9 +504,9 @@ extern "C" t_max_err jpatchline_lineup(t_jpatchline* l)
     return jpatchline_setmidpoints(l, n, pts);
 }
 
-extern "C" t_max_err jpatchline_route(t_jpatchline* l) { return jpatchline_route_within(l, 1500); }
+extern "C" t_kiv_err jpatchline_route(t_jpatchline* l) { return jpatchline_route_within(l, 1500); }
 
-extern "C" t_max_err jpatchline_route_within(t_jpatchline* l, long timelimit)
+extern "C" t_kiv_err jpatchline_route_within(t_jpatchline* l, long timelimit)
 {
     if (!l)
         return -1;

@@ -17,14 +17,14 @@ long jpatchline_getstartpoint(t_jpatchline* l, double* x, double* y);
 long jpatchline_getendpoint(t_jpatchline* l, double* x, double* y);
 // The "midpoints" setter: x, y pairs, moved by the paste offset, snapped and
 // with straight ends.
-t_max_err jpatchline_setmidpoints(t_jpatchline* l, long ac, t_atom* av);
+t_kiv_err jpatchline_setmidpoints(t_jpatchline* l, long ac, t_atom* av);
 void jpatchline_straightenends(t_jpatchline* l);
 void jpatchline_dostraighten(t_jpatchline* l, long notify);
-t_max_err jpatchline_lineup(t_jpatchline* l);
+t_kiv_err jpatchline_lineup(t_jpatchline* l);
 // 0 when the search found a path; otherwise the cord is lined up.
-t_max_err jpatchline_route(t_jpatchline* l);
+t_kiv_err jpatchline_route(t_jpatchline* l);
 // The same with a time limit of the caller's (ms).
-t_max_err jpatchline_route_within(t_jpatchline* l, long timelimit);
+t_kiv_err jpatchline_route_within(t_jpatchline* l, long timelimit);
 // The first segment crossing the rectangle, or -1.
 long jpatchline_hittest(t_jpatchline* l, const t_rect* r);
 void jpatchline_addgeometrymethods(t_class* c);
@@ -41,7 +41,7 @@ void jpatchline_addpaintmethods(t_class* c);
 void jpatchline_registerpaintmethods(void);
 // The curved-cords preference value.
 long jpatchline_getcurved(void);
-t_max_err jpatchline_setcurved(long value);
+t_kiv_err jpatchline_setcurved(long value);
 
 // ---- watchpoints and probes (patchline_watch.cpp) ----
 void jpatchline_addwatchmethods(t_class* c);

@@ -276,7 +276,7 @@ void line_paint(t_jpatchline* l, t_object* view, long selected, long second)
     jpatchline_paint(l, view, selected, second);
 }
 
-t_max_err line_getpath(t_jpatchline* l) { return jpatchline_getpath(l) ? 0 : -1; }
+t_kiv_err line_getpath(t_jpatchline* l) { return jpatchline_getpath(l) ? 0 : -1; }
 
 // ---- animation ----
 
@@ -340,7 +340,7 @@ t_jpatchlineanimator* animator()
     return a;
 }
 
-t_max_err pref_get_curved(t_object*, t_object*, long* ac, t_atom** av)
+t_kiv_err pref_get_curved(t_object*, t_object*, long* ac, t_atom** av)
 {
     if (!ac || !av)
         return -1;
@@ -354,7 +354,7 @@ t_max_err pref_get_curved(t_object*, t_object*, long* ac, t_atom** av)
     return 0;
 }
 
-t_max_err pref_set_curved(t_object*, t_object*, long ac, t_atom* av)
+t_kiv_err pref_set_curved(t_object*, t_object*, long ac, t_atom* av)
 {
     if (ac < 1 || !av)
         return -1;
@@ -451,7 +451,7 @@ extern "C" void jpatchline_paint(t_jpatchline* l, t_object* view, long selected,
 
 extern "C" long jpatchline_getcurved(void) { return s_curved; }
 
-extern "C" t_max_err jpatchline_setcurved(long value)
+extern "C" t_kiv_err jpatchline_setcurved(long value)
 {
     // Without a message loop there is no keyboard to ask.
     bool shift = juce::MessageManager::getInstanceWithoutCreating() &&

@@ -60,7 +60,7 @@ extern "C" KIV_API long jpatcher_namepath_symarray_new(t_symbol* path, t_symbol*
     return (long)parts.size();
 }
 
-extern "C" t_max_err jpatcher_newpatchline(t_jpatcher* x, t_symbol*, long argc, t_atom* argv,
+extern "C" t_kiv_err jpatcher_newpatchline(t_jpatcher* x, t_symbol*, long argc, t_atom* argv,
                                            t_atom* rv)
 {
     t_object* line = nullptr;
@@ -79,7 +79,7 @@ extern "C" t_max_err jpatcher_newpatchline(t_jpatcher* x, t_symbol*, long argc, 
     return 0;
 }
 
-extern "C" t_max_err jpatcher_restorelines(t_jpatcher* x, long argc, t_atom* argv)
+extern "C" t_kiv_err jpatcher_restorelines(t_jpatcher* x, long argc, t_atom* argv)
 {
     if (!x || argc <= 0 || !argv)
         return -1;

@@ -49,7 +49,7 @@ void notify_zorder(t_jbox* b) { jbox_notifyviews(b, sym_zorder()); }
 
 enum Move { MOVE_FRONT, MOVE_BACK, MOVE_FORWARD, MOVE_BACKWARD };
 
-t_max_err move(t_jbox* b, Move m);
+t_kiv_err move(t_jbox* b, Move m);
 
 // A move asked while the box list is being iterated runs from the low queue;
 // the box is found again by its patcher's and its own id, so one freed
@@ -75,7 +75,7 @@ bool defer_if_iterating(t_jpatcher* x, t_jbox* b, Move m)
     return true;
 }
 
-t_max_err move(t_jbox* b, Move m)
+t_kiv_err move(t_jbox* b, Move m)
 {
     t_jpatcher* x = patcher_of(b);
     long index = index_of(b);
@@ -125,7 +125,7 @@ t_max_err move(t_jbox* b, Move m)
 // the back (or from the front); each mark goes as soon as its box is done,
 // so a box moved ahead of the walk is not met twice.
 template <typename Fn>
-t_max_err move_set(t_object* p, long argc, t_atom* argv, bool fromfront, Fn fn)
+t_kiv_err move_set(t_object* p, long argc, t_atom* argv, bool fromfront, Fn fn)
 {
     t_jpatcher* x = jpatcher_record(p);
     if (!x)
@@ -146,7 +146,7 @@ t_max_err move_set(t_object* p, long argc, t_atom* argv, bool fromfront, Fn fn)
     return 0;
 }
 
-t_max_err send_each(t_object* p, long argc, t_atom* argv, bool fromfront, const char* selector)
+t_kiv_err send_each(t_object* p, long argc, t_atom* argv, bool fromfront, const char* selector)
 {
     t_symbol* s = gensym(selector);
     return move_set(p, argc, argv, fromfront, [s](t_jbox* b) { object_method(b, s); });
@@ -156,10 +156,10 @@ t_max_err send_each(t_object* p, long argc, t_atom* argv, bool fromfront, const 
 
 // ---- moves of one box ----
 
-extern "C" KIV_API t_max_err jbox_bringtofront(t_jbox* b) { return move(b, MOVE_FRONT); }
-extern "C" KIV_API t_max_err jbox_sendtoback(t_jbox* b) { return move(b, MOVE_BACK); }
-extern "C" KIV_API t_max_err jbox_bringforward(t_jbox* b) { return move(b, MOVE_FORWARD); }
-extern "C" KIV_API t_max_err jbox_sendbackward(t_jbox* b) { return move(b, MOVE_BACKWARD); }
+extern "C" KIV_API t_kiv_err jbox_bringtofront(t_jbox* b) { return move(b, MOVE_FRONT); }
+extern "C" KIV_API t_kiv_err jbox_sendtoback(t_jbox* b) { return move(b, MOVE_BACK); }
+extern "C" KIV_API t_kiv_err jbox_bringforward(t_jbox* b) { return move(b, MOVE_FORWARD); }
+extern "C" KIV_API t_kiv_err jbox_sendbackward(t_jbox* b) { return move(b, MOVE_BACKWARD); }
 
 extern "C" KIV_API long jbox_canmoveforward(t_jbox* b)
 {
@@ -173,7 +173,7 @@ extern "C" KIV_API long jbox_canmovebackward(t_jbox* b)
     return index > 0 && (b->background || index > count_layer(patcher_of(b), true));
 }
 
-extern "C" KIV_API t_max_err jbox_orderbefore(t_jbox* b, t_jbox* other)
+extern "C" KIV_API t_kiv_err jbox_orderbefore(t_jbox* b, t_jbox* other)
 {
     if (!other)
         return jbox_bringtofront(b);
@@ -186,7 +186,7 @@ extern "C" KIV_API t_max_err jbox_orderbefore(t_jbox* b, t_jbox* other)
     return 0;
 }
 
-extern "C" KIV_API t_max_err jbox_orderafter(t_jbox* b, t_jbox* other)
+extern "C" KIV_API t_kiv_err jbox_orderafter(t_jbox* b, t_jbox* other)
 {
     if (!other)
         return jbox_sendtoback(b);
@@ -199,7 +199,7 @@ extern "C" KIV_API t_max_err jbox_orderafter(t_jbox* b, t_jbox* other)
     return 0;
 }
 
-extern "C" KIV_API t_max_err jbox_orderdecrement(t_jbox* b)
+extern "C" KIV_API t_kiv_err jbox_orderdecrement(t_jbox* b)
 {
     t_jpatcher* x = patcher_of(b);
     if (!x || index_of(b) < 0)
@@ -209,7 +209,7 @@ extern "C" KIV_API t_max_err jbox_orderdecrement(t_jbox* b)
     return prev ? jbox_orderbefore(b, static_cast<t_jbox*>(prev)) : -1;
 }
 
-extern "C" KIV_API t_max_err jbox_orderincrement(t_jbox* b)
+extern "C" KIV_API t_kiv_err jbox_orderincrement(t_jbox* b)
 {
     t_jpatcher* x = patcher_of(b);
     if (!x || index_of(b) < 0)
@@ -219,7 +219,7 @@ extern "C" KIV_API t_max_err jbox_orderincrement(t_jbox* b)
     return next ? jbox_orderafter(b, static_cast<t_jbox*>(next)) : -1;
 }
 
-extern "C" KIV_API t_max_err jbox_setbackground(t_jbox* b, long on)
+extern "C" KIV_API t_kiv_err jbox_setbackground(t_jbox* b, long on)
 {
     if (!b)
         return -1;
@@ -237,32 +237,32 @@ extern "C" KIV_API t_max_err jbox_setbackground(t_jbox* b, long on)
 
 // ---- moves of box sets ----
 
-extern "C" KIV_API t_max_err jpatcher_bringtofront(t_object* p, t_symbol*, long argc, t_atom* argv)
+extern "C" KIV_API t_kiv_err jpatcher_bringtofront(t_object* p, t_symbol*, long argc, t_atom* argv)
 {
     return send_each(p, argc, argv, false, "bringtofront");
 }
 
-extern "C" KIV_API t_max_err jpatcher_bringforward(t_object* p, t_symbol*, long argc, t_atom* argv)
+extern "C" KIV_API t_kiv_err jpatcher_bringforward(t_object* p, t_symbol*, long argc, t_atom* argv)
 {
     return send_each(p, argc, argv, false, "bringforward");
 }
 
-extern "C" KIV_API t_max_err jpatcher_sendtoback(t_object* p, t_symbol*, long argc, t_atom* argv)
+extern "C" KIV_API t_kiv_err jpatcher_sendtoback(t_object* p, t_symbol*, long argc, t_atom* argv)
 {
     return send_each(p, argc, argv, true, "sendtoback");
 }
 
-extern "C" KIV_API t_max_err jpatcher_sendbackward(t_object* p, t_symbol*, long argc, t_atom* argv)
+extern "C" KIV_API t_kiv_err jpatcher_sendbackward(t_object* p, t_symbol*, long argc, t_atom* argv)
 {
     return send_each(p, argc, argv, true, "sendbackward");
 }
 
-extern "C" KIV_API t_max_err jpatcher_includebg(t_object* p, t_symbol*, long argc, t_atom* argv)
+extern "C" KIV_API t_kiv_err jpatcher_includebg(t_object* p, t_symbol*, long argc, t_atom* argv)
 {
     return move_set(p, argc, argv, true, [](t_jbox* b) { jbox_set_background(&b->b_ob, 1); });
 }
 
-extern "C" KIV_API t_max_err jpatcher_excludebg(t_object* p, t_symbol*, long argc, t_atom* argv)
+extern "C" KIV_API t_kiv_err jpatcher_excludebg(t_object* p, t_symbol*, long argc, t_atom* argv)
 {
     return move_set(p, argc, argv, true, [](t_jbox* b) { jbox_set_background(&b->b_ob, 0); });
 }
@@ -328,7 +328,7 @@ extern "C" void jpatcher_addselectionmethods(t_class* c)
 
 // ---- sorting by stacking order ----
 
-extern "C" KIV_API t_max_err jpatcher_sortboxes_byzorder(t_object* p, long frontfirst, long count,
+extern "C" KIV_API t_kiv_err jpatcher_sortboxes_byzorder(t_object* p, long frontfirst, long count,
                                                          t_atom* boxes)
 {
     t_jpatcher* x = jpatcher_record(p);

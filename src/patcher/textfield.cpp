@@ -51,7 +51,7 @@ void box_notify(t_textfield* x, t_symbol* msg)
         jpatcher_boxnotify(patcher, x->owner, msg);
 }
 
-t_max_err grow_to(t_textfield* x, long length)
+t_kiv_err grow_to(t_textfield* x, long length)
 {
     if (length <= x->capacity)
         return 0;
@@ -64,7 +64,7 @@ t_max_err grow_to(t_textfield* x, long length)
 }
 
 // Read-only flags alone do not stop a set through the attribute functions.
-t_max_err refuse_set(void*, void*, long, t_atom*) { return -1; }
+t_kiv_err refuse_set(void*, void*, long, t_atom*) { return -1; }
 
 void add_attr(t_class* c, const char* name, const char* type, long offset, long flags = 0)
 {
@@ -155,7 +155,7 @@ void textfield_notifytextchanged(t_textfield* x)
         object_method(x->owner, KIV_SYM("textchanged"));
 }
 
-t_max_err textfield_settext(t_textfield* x, const char* text)
+t_kiv_err textfield_settext(t_textfield* x, const char* text)
 {
     if (!x || !text)
         return -1;
@@ -179,26 +179,26 @@ t_max_err textfield_settext(t_textfield* x, const char* text)
     return 0;
 }
 
-t_max_err textfield_appendtext(t_textfield* x, const char* text)
+t_kiv_err textfield_appendtext(t_textfield* x, const char* text)
 {
     if (!x || !text)
         return -1;
     long have = (long)strlen(x->text);
     long add = (long)strlen(text);
-    if (t_max_err err = grow_to(x, have + add))
+    if (t_kiv_err err = grow_to(x, have + add))
         return err;
     memcpy(x->text + have, text, (size_t)add + 1);
     textfield_notifytextchanged(x);
     return 0;
 }
 
-t_max_err textfield_prependtext(t_textfield* x, const char* text)
+t_kiv_err textfield_prependtext(t_textfield* x, const char* text)
 {
     if (!x || !text)
         return -1;
     long have = (long)strlen(x->text);
     long add = (long)strlen(text);
-    if (t_max_err err = grow_to(x, have + add))
+    if (t_kiv_err err = grow_to(x, have + add))
         return err;
     memmove(x->text + add, x->text, (size_t)have + 1);
     memcpy(x->text, text, (size_t)add);
@@ -206,7 +206,7 @@ t_max_err textfield_prependtext(t_textfield* x, const char* text)
     return 0;
 }
 
-t_max_err textfield_gettextptr(t_textfield* x, char** text, long* capacity)
+t_kiv_err textfield_gettextptr(t_textfield* x, char** text, long* capacity)
 {
     if (!x || !text)
         return -1;
@@ -237,7 +237,7 @@ char* textfield_getptr_forview(t_textfield* x, t_object* view)
     return textfield_getptr(x);
 }
 
-t_max_err textfield_resizetextbuffer(t_textfield* x, long n)
+t_kiv_err textfield_resizetextbuffer(t_textfield* x, long n)
 {
     if (!x || n < 0)
         return -1;
@@ -269,7 +269,7 @@ t_jfont* textfield_createfont(t_textfield* x)
     return font;
 }
 
-t_max_err textfield_getlayoutinfo(t_textfield* x, long mode, double* width, double* height,
+t_kiv_err textfield_getlayoutinfo(t_textfield* x, long mode, double* width, double* height,
                                   long* numlines, double* minwidth, double* minheight)
 {
     if (!x || !width || !height)
@@ -341,7 +341,7 @@ t_max_err textfield_getlayoutinfo(t_textfield* x, long mode, double* width, doub
     return 0;
 }
 
-t_max_err textfield_newtextlayout(t_textfield* x, t_object* view, t_jtextlayout** layout)
+t_kiv_err textfield_newtextlayout(t_textfield* x, t_object* view, t_jtextlayout** layout)
 {
     if (!x || !layout)
         return -1;
@@ -396,7 +396,7 @@ void textfield_paint(t_textfield* x, t_object* view)
     jtextlayout_destroy(layout);
 }
 
-t_max_err textfield_notify(t_textfield* x, t_symbol*, t_symbol* msg, void* sender, void* data)
+t_kiv_err textfield_notify(t_textfield* x, t_symbol*, t_symbol* msg, void* sender, void* data)
 {
     if (!x)
         return 0;
@@ -432,7 +432,7 @@ t_max_err textfield_notify(t_textfield* x, t_symbol*, t_symbol* msg, void* sende
     return 0;
 }
 
-t_max_err textfield_appendtodictionary(t_textfield* x, t_dictionary* d)
+t_kiv_err textfield_appendtodictionary(t_textfield* x, t_dictionary* d)
 {
     if (!x || !d)
         return -1;

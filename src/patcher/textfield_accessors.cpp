@@ -13,7 +13,7 @@
 namespace {
 
 // Reads an attribute that must hold exactly n numbers.
-t_max_err get_numbers(t_object* x, t_symbol* name, long n, double* out)
+t_kiv_err get_numbers(t_object* x, t_symbol* name, long n, double* out)
 {
     if (!x)
         return -1;
@@ -31,7 +31,7 @@ t_max_err get_numbers(t_object* x, t_symbol* name, long n, double* out)
 }
 
 // Numbers pass through single precision, as every setter of this family does.
-t_max_err set_numbers(t_object* x, t_symbol* name, long n, const double* in)
+t_kiv_err set_numbers(t_object* x, t_symbol* name, long n, const double* in)
 {
     if (!x)
         return -1;
@@ -48,7 +48,7 @@ t_max_err set_numbers(t_object* x, t_symbol* name, long n, const double* in)
     {                                                                                    \
         return (signed char)object_attr_getchar(tf, KIV_SYM(#attr));                     \
     }                                                                                    \
-    extern "C" KIV_API t_max_err textfield_set_##attr(t_object* tf, char c)              \
+    extern "C" KIV_API t_kiv_err textfield_set_##attr(t_object* tf, char c)              \
     {                                                                                    \
         return object_attr_setchar(tf, KIV_SYM(#attr), (char)(c & 0xff));                \
     }
@@ -71,7 +71,7 @@ extern "C" KIV_API t_symbol* textfield_get_emptytext(t_object* tf)
     return tf ? object_attr_getsym(tf, KIV_SYM("emptytext")) : nullptr;
 }
 
-extern "C" KIV_API t_max_err textfield_set_emptytext(t_object* tf, t_symbol* s)
+extern "C" KIV_API t_kiv_err textfield_set_emptytext(t_object* tf, t_symbol* s)
 {
     return object_attr_setsym(tf, KIV_SYM("emptytext"), s);
 }
@@ -81,11 +81,11 @@ extern "C" KIV_API t_object* textfield_get_owner(t_object* tf)
     return tf ? object_attr_getobj(tf, KIV_SYM("owner")) : nullptr;
 }
 
-extern "C" KIV_API t_max_err textfield_get_textmargins(t_object* tf, double* left, double* top,
+extern "C" KIV_API t_kiv_err textfield_get_textmargins(t_object* tf, double* left, double* top,
                                                        double* right, double* bottom)
 {
     double m[4];
-    if (t_max_err err = get_numbers(tf, KIV_SYM("textmargins"), 4, m))
+    if (t_kiv_err err = get_numbers(tf, KIV_SYM("textmargins"), 4, m))
         return err;
     if (left)
         *left = m[0];
@@ -98,29 +98,29 @@ extern "C" KIV_API t_max_err textfield_get_textmargins(t_object* tf, double* lef
     return 0;
 }
 
-extern "C" KIV_API t_max_err textfield_set_textmargins(t_object* tf, double left, double top,
+extern "C" KIV_API t_kiv_err textfield_set_textmargins(t_object* tf, double left, double top,
                                                        double right, double bottom)
 {
     const double m[4] = {left, top, right, bottom};
     return set_numbers(tf, KIV_SYM("textmargins"), 4, m);
 }
 
-extern "C" KIV_API t_max_err textfield_get_textcolor(t_object* tf, t_jrgba* prgba)
+extern "C" KIV_API t_kiv_err textfield_get_textcolor(t_object* tf, t_jrgba* prgba)
 {
     return prgba ? get_numbers(tf, KIV_SYM("textcolor"), 4, &prgba->red) : -1;
 }
 
-extern "C" KIV_API t_max_err textfield_set_textcolor(t_object* tf, t_jrgba* prgba)
+extern "C" KIV_API t_kiv_err textfield_set_textcolor(t_object* tf, t_jrgba* prgba)
 {
     return prgba ? set_numbers(tf, KIV_SYM("textcolor"), 4, &prgba->red) : -1;
 }
 
-extern "C" KIV_API t_max_err textfield_get_bgcolor(t_object* tf, t_jrgba* prgba)
+extern "C" KIV_API t_kiv_err textfield_get_bgcolor(t_object* tf, t_jrgba* prgba)
 {
     return prgba ? get_numbers(tf, KIV_SYM("bgcolor"), 4, &prgba->red) : -1;
 }
 
-extern "C" KIV_API t_max_err textfield_set_bgcolor(t_object* tf, t_jrgba* prgba)
+extern "C" KIV_API t_kiv_err textfield_set_bgcolor(t_object* tf, t_jrgba* prgba)
 {
     return prgba ? set_numbers(tf, KIV_SYM("bgcolor"), 4, &prgba->red) : -1;
 }

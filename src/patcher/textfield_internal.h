@@ -54,21 +54,21 @@ void textfield_initclass(void);
 void* textfield_new(t_symbol* s, long argc, t_atom* argv);
 void textfield_free(t_textfield* x);
 
-t_max_err textfield_settext(t_textfield* x, const char* text);
-t_max_err textfield_appendtext(t_textfield* x, const char* text);
-t_max_err textfield_prependtext(t_textfield* x, const char* text);
-t_max_err textfield_gettextptr(t_textfield* x, char** text, long* capacity);
+t_kiv_err textfield_settext(t_textfield* x, const char* text);
+t_kiv_err textfield_appendtext(t_textfield* x, const char* text);
+t_kiv_err textfield_prependtext(t_textfield* x, const char* text);
+t_kiv_err textfield_gettextptr(t_textfield* x, char** text, long* capacity);
 char* textfield_getptr(t_textfield* x);
 char* textfield_getptr_forview(t_textfield* x, t_object* view);
-t_max_err textfield_resizetextbuffer(t_textfield* x, long n);
+t_kiv_err textfield_resizetextbuffer(t_textfield* x, long n);
 void textfield_seteditview(t_textfield* x, t_object* view);
-t_max_err textfield_getlayoutinfo(t_textfield* x, long mode, double* width, double* height,
+t_kiv_err textfield_getlayoutinfo(t_textfield* x, long mode, double* width, double* height,
                                   long* numlines, double* minwidth, double* minheight);
 struct _jfont* textfield_createfont(t_textfield* x);
-t_max_err textfield_newtextlayout(t_textfield* x, t_object* view, struct _jtextlayout** layout);
+t_kiv_err textfield_newtextlayout(t_textfield* x, t_object* view, struct _jtextlayout** layout);
 void textfield_paint(t_textfield* x, t_object* view);
-t_max_err textfield_notify(t_textfield* x, t_symbol* s, t_symbol* msg, void* sender, void* data);
-t_max_err textfield_appendtodictionary(t_textfield* x, t_dictionary* d);
+t_kiv_err textfield_notify(t_textfield* x, t_symbol* s, t_symbol* msg, void* sender, void* data);
+t_kiv_err textfield_appendtodictionary(t_textfield* x, t_dictionary* d);
 void textfield_clearlayoutcache(t_textfield* x);
 void textfield_notifytextchanged(t_textfield* x);
 // The "ready" attribute is read-only to everyone else: the box base raises it

@@ -105,7 +105,7 @@ std::vector<t_object*> entries_of(t_jundo_commandgroup* x)
     return out;
 }
 
-t_max_err entry_execute(t_object* entry, t_object* target)
+t_kiv_err entry_execute(t_object* entry, t_object* target)
 {
     if (is_group(entry))
         return jundo_commandgroup_execute(reinterpret_cast<t_jundo_commandgroup*>(entry), target);
@@ -114,7 +114,7 @@ t_max_err entry_execute(t_object* entry, t_object* target)
     return -1;
 }
 
-t_max_err entry_dump(t_object* entry, t_dictionary* d)
+t_kiv_err entry_dump(t_object* entry, t_dictionary* d)
 {
     if (is_group(entry))
         return jundo_commandgroup_appendtodictionary(
@@ -167,10 +167,10 @@ void clear_group(t_jundo_commandgroup* g)
 
 // Replays the top group of one stack while a fresh group stands in for the
 // other, then puts that group on the other stack.
-t_max_err replay(t_jundo* x, bool undo)
+t_kiv_err replay(t_jundo* x, bool undo)
 {
     t_jundo_commandgroup* popped = nullptr;
-    if (t_max_err err = jundo_popcommand(x, undo ? 0 : 1, &popped))
+    if (t_kiv_err err = jundo_popcommand(x, undo ? 0 : 1, &popped))
         return err;
     t_jundo_commandgroup* fresh = jundo_commandgroup_new(popped->name);
     if (!fresh) {
@@ -263,7 +263,7 @@ t_jundo_command* jundo_command_new(const char* name, t_symbol* message, long arg
     return x;
 }
 
-t_max_err jundo_command_execute(t_jundo_command* x, t_object* target)
+t_kiv_err jundo_command_execute(t_jundo_command* x, t_object* target)
 {
     if (!x || !target || !x->message)
         return -1;
@@ -276,7 +276,7 @@ const char* jundo_command_getname(t_jundo_command* x) { return x ? x->name : nul
 
 t_symbol* jundo_command_getmessage(t_jundo_command* x) { return x ? x->message : nullptr; }
 
-t_max_err jundo_command_getargs(t_jundo_command* x, long* argc, t_atom** argv)
+t_kiv_err jundo_command_getargs(t_jundo_command* x, long* argc, t_atom** argv)
 {
     if (!x || !argc || !argv)
         return -1;
@@ -291,7 +291,7 @@ void jundo_command_setname(t_jundo_command* x, const char* name)
         set_text(&x->name, name);
 }
 
-t_max_err jundo_command_appendtodictionary(t_jundo_command* x, t_dictionary* d)
+t_kiv_err jundo_command_appendtodictionary(t_jundo_command* x, t_dictionary* d)
 {
     if (!x || !d)
         return -1;
@@ -322,7 +322,7 @@ t_jundo_commandgroup* jundo_commandgroup_new(const char* name)
     return x;
 }
 
-t_max_err jundo_commandgroup_push(t_jundo_commandgroup* x, t_object* entry)
+t_kiv_err jundo_commandgroup_push(t_jundo_commandgroup* x, t_object* entry)
 {
     if (!x || !entry)
         return -1;
@@ -330,14 +330,14 @@ t_max_err jundo_commandgroup_push(t_jundo_commandgroup* x, t_object* entry)
     return 0;
 }
 
-t_max_err jundo_commandgroup_append(t_jundo_commandgroup* x, t_object* entry)
+t_kiv_err jundo_commandgroup_append(t_jundo_commandgroup* x, t_object* entry)
 {
     if (!x || !entry)
         return -1;
     return linklist_append(x->commands, entry) < 0 ? -1 : 0;
 }
 
-t_max_err jundo_commandgroup_pop(t_jundo_commandgroup* x, t_object** entry)
+t_kiv_err jundo_commandgroup_pop(t_jundo_commandgroup* x, t_object** entry)
 {
     if (!x || !entry || !group_size(x))
         return -1;
@@ -346,7 +346,7 @@ t_max_err jundo_commandgroup_pop(t_jundo_commandgroup* x, t_object** entry)
     return 0;
 }
 
-t_max_err jundo_commandgroup_execute(t_jundo_commandgroup* x, t_object* target)
+t_kiv_err jundo_commandgroup_execute(t_jundo_commandgroup* x, t_object* target)
 {
     if (!x)
         return -1;
@@ -359,7 +359,7 @@ long jundo_commandgroup_getsize(t_jundo_commandgroup* x) { return group_size(x);
 
 long jundo_commandgroup_numcommands(t_jundo_commandgroup* x) { return group_size(x); }
 
-t_max_err jundo_commandgroup_getindex(t_jundo_commandgroup* x, long index, t_object** entry)
+t_kiv_err jundo_commandgroup_getindex(t_jundo_commandgroup* x, long index, t_object** entry)
 {
     if (!x || !entry || index < 0 || index >= group_size(x))
         return -1;
@@ -367,12 +367,12 @@ t_max_err jundo_commandgroup_getindex(t_jundo_commandgroup* x, long index, t_obj
     return *entry ? 0 : -1;
 }
 
-t_max_err jundo_commandgroup_getcommand(t_jundo_commandgroup* x, long index, t_object** entry)
+t_kiv_err jundo_commandgroup_getcommand(t_jundo_commandgroup* x, long index, t_object** entry)
 {
     return jundo_commandgroup_getindex(x, index, entry);
 }
 
-t_max_err jundo_commandgroup_getargsiftopmatches(t_jundo_commandgroup* x, t_symbol* s,
+t_kiv_err jundo_commandgroup_getargsiftopmatches(t_jundo_commandgroup* x, t_symbol* s,
                                                  long* argc, t_atom** argv)
 {
     if (!x || !s || !group_size(x))
@@ -420,7 +420,7 @@ void jundo_commandgroup_setname(t_jundo_commandgroup* x, const char* name)
         set_text(&x->name, name);
 }
 
-t_max_err jundo_commandgroup_appendtodictionary(t_jundo_commandgroup* x, t_dictionary* d)
+t_kiv_err jundo_commandgroup_appendtodictionary(t_jundo_commandgroup* x, t_dictionary* d)
 {
     if (!x || !d)
         return -1;
@@ -467,7 +467,7 @@ t_jundo* jundo_new(t_object* owner)
     return x;
 }
 
-t_max_err jundo_pushcommand(t_jundo* x, long stack, t_jundo_commandgroup* group)
+t_kiv_err jundo_pushcommand(t_jundo* x, long stack, t_jundo_commandgroup* group)
 {
     t_jundo_commandgroup* target = stack_of(x, stack);
     if (!target || !group)
@@ -482,7 +482,7 @@ t_max_err jundo_pushcommand(t_jundo* x, long stack, t_jundo_commandgroup* group)
     return jundo_commandgroup_push(target, &group->ob);
 }
 
-t_max_err jundo_popcommand(t_jundo* x, long stack, t_jundo_commandgroup** group)
+t_kiv_err jundo_popcommand(t_jundo* x, long stack, t_jundo_commandgroup** group)
 {
     t_jundo_commandgroup* source = stack_of(x, stack);
     if (!source || !group)
@@ -518,9 +518,9 @@ long jundo_canundo(t_jundo* x) { return x && group_size(x->undostack) ? 1 : 0; }
 
 long jundo_canredo(t_jundo* x) { return x && group_size(x->redostack) ? 1 : 0; }
 
-t_max_err jundo_undo(t_jundo* x) { return x ? replay(x, true) : -1; }
+t_kiv_err jundo_undo(t_jundo* x) { return x ? replay(x, true) : -1; }
 
-t_max_err jundo_redo(t_jundo* x) { return x ? replay(x, false) : -1; }
+t_kiv_err jundo_redo(t_jundo* x) { return x ? replay(x, false) : -1; }
 
 t_jundo_commandgroup* jundo_getundostack(t_jundo* x, long stack) { return stack_of(x, stack); }
 
@@ -530,7 +530,7 @@ long jundo_insideundo(t_jundo* x) { return x ? x->insideundo : 0; }
 
 long jundo_insideredo(t_jundo* x) { return x ? x->insideredo : 0; }
 
-t_max_err jundo_appendtodictionary(t_jundo* x, t_dictionary* d)
+t_kiv_err jundo_appendtodictionary(t_jundo* x, t_dictionary* d)
 {
     if (!x || !d)
         return -1;

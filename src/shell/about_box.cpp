@@ -95,7 +95,7 @@ std::string quoted(const std::string& text)
     return out + "\"";
 }
 
-t_max_err sysabout_notify(t_sysabout* x, t_symbol*, t_symbol* msg, void* sender, void*)
+t_kiv_err sysabout_notify(t_sysabout* x, t_symbol*, t_symbol* msg, void* sender, void*)
 {
     if (msg == S("free") && sender == x->patcher)
         x->patcher = nullptr;

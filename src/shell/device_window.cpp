@@ -386,7 +386,7 @@ long navowind_iterate(t_navowind*, void*, long (*fn)(t_object*, void*, t_object*
     return (long)linklist_funall_break(s_instances, (t_matchfn)iterate_one, &call);
 }
 
-t_max_err navowind_notify(t_navowind* x, t_symbol*, t_symbol* msg, void* sender, void* data)
+t_kiv_err navowind_notify(t_navowind* x, t_symbol*, t_symbol* msg, void* sender, void* data)
 {
     if (sender == x && msg == S("attr_modified") && data) {
         t_symbol* name = (t_symbol*)object_method(data, S("getname"));

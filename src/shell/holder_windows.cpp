@@ -1074,12 +1074,12 @@ t_class* s_popupholder_class = nullptr;
     if (!c)                                  \
         return -1;
 
-t_max_err candrag_get(t_jpopupholder* x, t_object*, long* ac, t_atom** av)
+t_kiv_err candrag_get(t_jpopupholder* x, t_object*, long* ac, t_atom** av)
 {
     POPUP_OR_FAIL(x);
     return attr_give_long(ac, av, c->candrag);
 }
-t_max_err candrag_set(t_jpopupholder* x, t_object*, long ac, t_atom* av)
+t_kiv_err candrag_set(t_jpopupholder* x, t_object*, long ac, t_atom* av)
 {
     POPUP_OR_FAIL(x);
     if (ac < 1 || !av)
@@ -1087,12 +1087,12 @@ t_max_err candrag_set(t_jpopupholder* x, t_object*, long ac, t_atom* av)
     c->candrag = atom_getlong(av) != 0;
     return 0;
 }
-t_max_err blockmouse_get(t_jpopupholder* x, t_object*, long* ac, t_atom** av)
+t_kiv_err blockmouse_get(t_jpopupholder* x, t_object*, long* ac, t_atom** av)
 {
     POPUP_OR_FAIL(x);
     return attr_give_long(ac, av, c->blockmouse);
 }
-t_max_err blockmouse_set(t_jpopupholder* x, t_object*, long ac, t_atom* av)
+t_kiv_err blockmouse_set(t_jpopupholder* x, t_object*, long ac, t_atom* av)
 {
     POPUP_OR_FAIL(x);
     if (ac < 1 || !av)
@@ -1101,12 +1101,12 @@ t_max_err blockmouse_set(t_jpopupholder* x, t_object*, long ac, t_atom* av)
     c->setupClickScreenComponent();
     return 0;
 }
-t_max_err thickness_get(t_jpopupholder* x, t_object*, long* ac, t_atom** av)
+t_kiv_err thickness_get(t_jpopupholder* x, t_object*, long* ac, t_atom** av)
 {
     POPUP_OR_FAIL(x);
     return attr_give_float(ac, av, c->borderthickness);
 }
-t_max_err thickness_set(t_jpopupholder* x, t_object*, long ac, t_atom* av)
+t_kiv_err thickness_set(t_jpopupholder* x, t_object*, long ac, t_atom* av)
 {
     POPUP_OR_FAIL(x);
     if (ac < 1 || !av)
@@ -1116,12 +1116,12 @@ t_max_err thickness_set(t_jpopupholder* x, t_object*, long ac, t_atom* av)
     c->repaint();
     return 0;
 }
-t_max_err corner_get(t_jpopupholder* x, t_object*, long* ac, t_atom** av)
+t_kiv_err corner_get(t_jpopupholder* x, t_object*, long* ac, t_atom** av)
 {
     POPUP_OR_FAIL(x);
     return attr_give_float(ac, av, c->cornersize);
 }
-t_max_err corner_set(t_jpopupholder* x, t_object*, long ac, t_atom* av)
+t_kiv_err corner_set(t_jpopupholder* x, t_object*, long ac, t_atom* av)
 {
     POPUP_OR_FAIL(x);
     if (ac < 1 || !av)
@@ -1130,7 +1130,7 @@ t_max_err corner_set(t_jpopupholder* x, t_object*, long ac, t_atom* av)
     c->repaint();
     return 0;
 }
-t_max_err bordercolor_get(t_jpopupholder* x, t_object*, long* ac, t_atom** av)
+t_kiv_err bordercolor_get(t_jpopupholder* x, t_object*, long* ac, t_atom** av)
 {
     POPUP_OR_FAIL(x);
     t_atom a[4];
@@ -1140,7 +1140,7 @@ t_max_err bordercolor_get(t_jpopupholder* x, t_object*, long* ac, t_atom** av)
     atom_setfloat(a + 3, c->bordercolor.getFloatAlpha());
     return attr_give_atoms(ac, av, 4, a);
 }
-t_max_err bordercolor_set(t_jpopupholder* x, t_object*, long ac, t_atom* av)
+t_kiv_err bordercolor_set(t_jpopupholder* x, t_object*, long ac, t_atom* av)
 {
     POPUP_OR_FAIL(x);
     if (ac < 1 || !av)

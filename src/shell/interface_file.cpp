@@ -231,7 +231,7 @@ extern "C" long jmenu_interface_fromjsonfile(const char* name, short path)
         return err;
     }
     t_dictionary* inner = nullptr;
-    t_max_err err = dictionary_getdictionary(outer, S("interface"), (t_object**)&inner);
+    t_kiv_err err = dictionary_getdictionary(outer, S("interface"), (t_object**)&inner);
     if (!err && inner) {
         jmenu_interface_fromdictionary(inner);
         // A second file replaces the first; what was built from it stays.

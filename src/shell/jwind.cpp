@@ -80,50 +80,50 @@ bool still_open(t_jwind* x)
 
 // ---- attributes ----
 
-t_max_err owner_get(t_jwind* x, t_attr* attr, long* ac, t_atom** av)
+t_kiv_err owner_get(t_jwind* x, t_attr* attr, long* ac, t_atom** av)
 {
     if (!x->assoc)
         return -1;
     long n = 0;
     t_atom* values = nullptr;
-    if (t_max_err err = object_attr_getvalueof(x->assoc, attr->name, &n, &values))
+    if (t_kiv_err err = object_attr_getvalueof(x->assoc, attr->name, &n, &values))
         return err;
-    t_max_err err = attr_give_atoms(ac, av, n, values);
+    t_kiv_err err = attr_give_atoms(ac, av, n, values);
     if (values)
         sysmem_freeptr(values);
     return err;
 }
 
-t_max_err owner_set(t_jwind* x, t_attr* attr, long ac, t_atom* av)
+t_kiv_err owner_set(t_jwind* x, t_attr* attr, long ac, t_atom* av)
 {
     if (!x->assoc)
         return -1;
     return object_attr_setvalueof(x->assoc, attr->name, ac, av);
 }
 
-t_max_err readonly_set(t_jwind*, t_attr*, long, t_atom*) { return -1; }
+t_kiv_err readonly_set(t_jwind*, t_attr*, long, t_atom*) { return -1; }
 
 #define WINDOW_OR_FAIL(x)          \
     KivTopLevelWindow* w = (x)->window; \
     if (!w)                        \
         return -1;
 
-t_max_err refcount_get(t_jwind* x, t_attr*, long* ac, t_atom** av)
+t_kiv_err refcount_get(t_jwind* x, t_attr*, long* ac, t_atom** av)
 {
     return attr_give_long(ac, av, x->refcount);
 }
-t_max_err refcount_set(t_jwind* x, t_attr*, long ac, t_atom* av)
+t_kiv_err refcount_set(t_jwind* x, t_attr*, long ac, t_atom* av)
 {
     if (ac < 1 || !av)
         return -1;
     x->refcount = atom_getlong(av);
     return 0;
 }
-t_max_err active_get(t_jwind* x, t_attr*, long* ac, t_atom** av)
+t_kiv_err active_get(t_jwind* x, t_attr*, long* ac, t_atom** av)
 {
     return attr_give_long(ac, av, x->active);
 }
-t_max_err active_set(t_jwind* x, t_attr*, long ac, t_atom* av)
+t_kiv_err active_set(t_jwind* x, t_attr*, long ac, t_atom* av)
 {
     if (ac < 1 || !av)
         return -1;
@@ -131,12 +131,12 @@ t_max_err active_set(t_jwind* x, t_attr*, long ac, t_atom* av)
     return 0;
 }
 
-t_max_err hasgrow_get(t_jwind* x, t_attr*, long* ac, t_atom** av)
+t_kiv_err hasgrow_get(t_jwind* x, t_attr*, long* ac, t_atom** av)
 {
     WINDOW_OR_FAIL(x);
     return attr_give_long(ac, av, (w->getDesktopWindowStyleFlags() & 0x10) ? 1 : 0);
 }
-t_max_err hasgrow_set(t_jwind* x, t_attr*, long ac, t_atom* av)
+t_kiv_err hasgrow_set(t_jwind* x, t_attr*, long ac, t_atom* av)
 {
     WINDOW_OR_FAIL(x);
     if (ac < 1 || !av)
@@ -147,12 +147,12 @@ t_max_err hasgrow_set(t_jwind* x, t_attr*, long ac, t_atom* av)
     return 0;
 }
 
-t_max_err hastitlebar_get(t_jwind* x, t_attr*, long* ac, t_atom** av)
+t_kiv_err hastitlebar_get(t_jwind* x, t_attr*, long* ac, t_atom** av)
 {
     WINDOW_OR_FAIL(x);
     return attr_give_long(ac, av, (w->getDesktopWindowStyleFlags() & kivwindow_notitlebar) ? 0 : 1);
 }
-t_max_err hastitlebar_set(t_jwind* x, t_attr*, long ac, t_atom* av)
+t_kiv_err hastitlebar_set(t_jwind* x, t_attr*, long ac, t_atom* av)
 {
     WINDOW_OR_FAIL(x);
     if (ac < 1 || !av)
@@ -187,7 +187,7 @@ bool& switch_of(KivTopLevelWindow* w, Switch s)
 }
 
 template <Switch s>
-t_max_err switch_get(t_jwind* x, t_attr*, long* ac, t_atom** av)
+t_kiv_err switch_get(t_jwind* x, t_attr*, long* ac, t_atom** av)
 {
     WINDOW_OR_FAIL(x);
     if (s == floating_switch)
@@ -198,7 +198,7 @@ t_max_err switch_get(t_jwind* x, t_attr*, long* ac, t_atom** av)
 }
 
 template <Switch s>
-t_max_err switch_set(t_jwind* x, t_attr*, long ac, t_atom* av)
+t_kiv_err switch_set(t_jwind* x, t_attr*, long ac, t_atom* av)
 {
     WINDOW_OR_FAIL(x);
     if (ac < 1 || !av)
@@ -212,12 +212,12 @@ t_max_err switch_set(t_jwind* x, t_attr*, long ac, t_atom* av)
     return 0;
 }
 
-t_max_err fullscreen_get(t_jwind* x, t_attr*, long* ac, t_atom** av)
+t_kiv_err fullscreen_get(t_jwind* x, t_attr*, long* ac, t_atom** av)
 {
     WINDOW_OR_FAIL(x);
     return attr_give_long(ac, av, w->isFullScreen() ? 1 : 0);
 }
-t_max_err fullscreen_set(t_jwind* x, t_attr*, long ac, t_atom* av)
+t_kiv_err fullscreen_set(t_jwind* x, t_attr*, long ac, t_atom* av)
 {
     WINDOW_OR_FAIL(x);
     if (ac < 1 || !av)
@@ -225,12 +225,12 @@ t_max_err fullscreen_set(t_jwind* x, t_attr*, long ac, t_atom* av)
     w->setReallyFullScreen(atom_getlong(av) != 0);
     return 0;
 }
-t_max_err zoomed_get(t_jwind* x, t_attr*, long* ac, t_atom** av)
+t_kiv_err zoomed_get(t_jwind* x, t_attr*, long* ac, t_atom** av)
 {
     WINDOW_OR_FAIL(x);
     return attr_give_long(ac, av, w->isMaximised() ? 1 : 0);
 }
-t_max_err zoomed_set(t_jwind* x, t_attr*, long ac, t_atom* av)
+t_kiv_err zoomed_set(t_jwind* x, t_attr*, long ac, t_atom* av)
 {
     WINDOW_OR_FAIL(x);
     if (ac < 1 || !av)
@@ -238,12 +238,12 @@ t_max_err zoomed_set(t_jwind* x, t_attr*, long ac, t_atom* av)
     w->setMaximised(atom_getlong(av) != 0);
     return 0;
 }
-t_max_err minimized_get(t_jwind* x, t_attr*, long* ac, t_atom** av)
+t_kiv_err minimized_get(t_jwind* x, t_attr*, long* ac, t_atom** av)
 {
     WINDOW_OR_FAIL(x);
     return attr_give_long(ac, av, w->isMinimised() ? 1 : 0);
 }
-t_max_err minimized_set(t_jwind* x, t_attr*, long ac, t_atom* av)
+t_kiv_err minimized_set(t_jwind* x, t_attr*, long ac, t_atom* av)
 {
     WINDOW_OR_FAIL(x);
     if (ac < 1 || !av)
@@ -252,14 +252,14 @@ t_max_err minimized_set(t_jwind* x, t_attr*, long ac, t_atom* av)
     return 0;
 }
 
-t_max_err size_get(t_jwind* x, t_attr*, long* ac, t_atom** av)
+t_kiv_err size_get(t_jwind* x, t_attr*, long* ac, t_atom** av)
 {
     t_atom a[2];
     atom_setfloat(a, x->window ? x->window->getWidth() : 0);
     atom_setfloat(a + 1, x->window ? x->window->getHeight() : 0);
     return attr_give_atoms(ac, av, 2, a);
 }
-t_max_err size_set(t_jwind* x, t_attr*, long ac, t_atom* av)
+t_kiv_err size_set(t_jwind* x, t_attr*, long ac, t_atom* av)
 {
     if (ac < 2 || !av)
         return -1;
@@ -268,7 +268,7 @@ t_max_err size_set(t_jwind* x, t_attr*, long ac, t_atom* av)
                            juce::roundToInt(atom_getfloat(av + 1)));
     return 0;
 }
-t_max_err rect_get(t_jwind* x, t_attr*, long* ac, t_atom** av)
+t_kiv_err rect_get(t_jwind* x, t_attr*, long* ac, t_atom** av)
 {
     t_atom a[4];
     auto b = x->window ? x->window->getBounds() : juce::Rectangle<int>();
@@ -278,7 +278,7 @@ t_max_err rect_get(t_jwind* x, t_attr*, long* ac, t_atom** av)
     atom_setfloat(a + 3, b.getHeight());
     return attr_give_atoms(ac, av, 4, a);
 }
-t_max_err rect_set(t_jwind* x, t_attr*, long ac, t_atom* av)
+t_kiv_err rect_set(t_jwind* x, t_attr*, long ac, t_atom* av)
 {
     if (ac < 4 || !av)
         return -1;
@@ -287,35 +287,35 @@ t_max_err rect_set(t_jwind* x, t_attr*, long ac, t_atom* av)
     jwind_setrect(x, &r);
     return 0;
 }
-t_max_err assoc_get(t_jwind* x, t_attr*, long* ac, t_atom** av) { return attr_give_obj(ac, av, x->assoc); }
-t_max_err commandtarget_get(t_jwind* x, t_attr*, long* ac, t_atom** av)
+t_kiv_err assoc_get(t_jwind* x, t_attr*, long* ac, t_atom** av) { return attr_give_obj(ac, av, x->assoc); }
+t_kiv_err commandtarget_get(t_jwind* x, t_attr*, long* ac, t_atom** av)
 {
     return attr_give_obj(ac, av, x->commandtarget);
 }
-t_max_err commandtarget_set(t_jwind* x, t_attr*, long ac, t_atom* av)
+t_kiv_err commandtarget_set(t_jwind* x, t_attr*, long ac, t_atom* av)
 {
     if (ac < 1 || !av)
         return -1;
     x->commandtarget = (t_object*)atom_getobj(av);
     return 0;
 }
-t_max_err next_get(t_jwind* x, t_attr*, long* ac, t_atom** av)
+t_kiv_err next_get(t_jwind* x, t_attr*, long* ac, t_atom** av)
 {
     t_jwind* n = jwind_getnext(x);
     return n ? attr_give_obj(ac, av, (t_object*)n) : -1;
 }
-t_max_err prev_get(t_jwind* x, t_attr*, long* ac, t_atom** av)
+t_kiv_err prev_get(t_jwind* x, t_attr*, long* ac, t_atom** av)
 {
     t_jwind* p = jwind_getprev(x);
     return p ? attr_give_obj(ac, av, (t_object*)p) : -1;
 }
-t_max_err hasmenu_get(t_jwind* x, t_attr*, long* ac, t_atom** av)
+t_kiv_err hasmenu_get(t_jwind* x, t_attr*, long* ac, t_atom** av)
 {
     WINDOW_OR_FAIL(x);
     (void)w;
     return attr_give_long(ac, av, x->hasmenu);
 }
-t_max_err hasmenu_set(t_jwind* x, t_attr*, long ac, t_atom* av)
+t_kiv_err hasmenu_set(t_jwind* x, t_attr*, long ac, t_atom* av)
 {
     WINDOW_OR_FAIL(x);
     (void)w;
@@ -325,7 +325,7 @@ t_max_err hasmenu_set(t_jwind* x, t_attr*, long ac, t_atom* av)
     jm_attachwindow(x->window);
     return 0;
 }
-t_max_err reallyhasmenu_get(t_jwind* x, t_attr*, long* ac, t_atom** av)
+t_kiv_err reallyhasmenu_get(t_jwind* x, t_attr*, long* ac, t_atom** av)
 {
     WINDOW_OR_FAIL(x);
     (void)w;

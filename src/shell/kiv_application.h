@@ -85,7 +85,7 @@ void* kivapplication_new(void);
 void kivapplication_free(t_kivapplication* x);
 // (Re)starts the tick timer with the "eventinterval" of "kiv".
 void kivapplication_setupeventtimer(t_kivapplication* x);
-t_max_err kivapplication_notify(t_kivapplication* x, t_symbol* s, t_symbol* msg, void* sender,
+t_kiv_err kivapplication_notify(t_kivapplication* x, t_symbol* s, t_symbol* msg, void* sender,
                                 void* data);
 // A nested message loop that ends when `quit` lowers the run level again.
 long kivapplication_run(t_kivapplication* x);

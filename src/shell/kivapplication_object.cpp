@@ -101,7 +101,7 @@ extern "C" void kivapplication_setupeventtimer(t_kivapplication* x)
     x->timer->startTimer((int)ms);
 }
 
-extern "C" t_max_err kivapplication_notify(t_kivapplication* x, t_symbol*, t_symbol* msg,
+extern "C" t_kiv_err kivapplication_notify(t_kivapplication* x, t_symbol*, t_symbol* msg,
                                            void* sender, void* data)
 {
     if (msg == gensym("attr_modified") && sender && sender == (void*)s_sym_kiv->thing && data) {

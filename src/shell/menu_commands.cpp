@@ -420,7 +420,7 @@ void kiv_definecommandinstructions(t_kiv*, t_symbol*, long ac, t_atom* av)
         s_keytexts[record] = atom_getsym(av + 2);
 }
 
-t_max_err kiv_lookupcommand(t_kiv*, t_symbol*, long ac, t_atom* av, t_atom* rv)
+t_kiv_err kiv_lookupcommand(t_kiv*, t_symbol*, long ac, t_atom* av, t_atom* rv)
 {
     if (!rv)
         return -1;
@@ -431,7 +431,7 @@ t_max_err kiv_lookupcommand(t_kiv*, t_symbol*, long ac, t_atom* av, t_atom* rv)
     return 0;
 }
 
-t_max_err kiv_lookupcommandinstructions(t_kiv*, t_symbol*, long ac, t_atom* av, t_atom* rv)
+t_kiv_err kiv_lookupcommandinstructions(t_kiv*, t_symbol*, long ac, t_atom* av, t_atom* rv)
 {
     if (!rv)
         return -1;

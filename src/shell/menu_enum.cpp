@@ -472,7 +472,7 @@ extern "C" KIV_API long jmenu_enumerate_getfile(t_hashtab* table, t_atom_long id
     t_object* found = nullptr;
     if (!table)
         return -1;
-    if (t_max_err err = hashtab_lookup(table, key_of(id), &found))
+    if (t_kiv_err err = hashtab_lookup(table, key_of(id), &found))
         return err;
     give_file((t_jenum*)found, type, name, path, data);
     return 0;

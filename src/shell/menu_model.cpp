@@ -201,7 +201,7 @@ void move_checks(t_jcommand* cmd, t_symbol* type, const t_atom* value, long on)
             jmenu_checkitem(item->menu, item->index, on);
 }
 
-t_max_err cmdattr_get(t_jcommand* x, t_object* attr, long* ac, t_atom** av)
+t_kiv_err cmdattr_get(t_jcommand* x, t_object* attr, long* ac, t_atom** av)
 {
     t_symbol* name = (t_symbol*)object_method(attr, S("getname"));
     auto& values = command_values()[x];
@@ -210,14 +210,14 @@ t_max_err cmdattr_get(t_jcommand* x, t_object* attr, long* ac, t_atom** av)
     if (name && values.count(name))
         value = values[name];
     char alloc = 0;
-    if (t_max_err err = atom_alloc_array(1, ac, av, &alloc))
+    if (t_kiv_err err = atom_alloc_array(1, ac, av, &alloc))
         return err;
     (*av)[0] = value;
     *ac = 1;
     return 0;
 }
 
-t_max_err cmdattr_set(t_jcommand* x, t_object* attr, long ac, t_atom* av)
+t_kiv_err cmdattr_set(t_jcommand* x, t_object* attr, long ac, t_atom* av)
 {
     if (ac < 1 || !av)
         return -1;

@@ -73,7 +73,7 @@ struct t_wiretap_standin {
 t_class* s_wiretap_class = nullptr;
 long s_wiretap_nextid = 1;
 
-t_max_err wiretap_lastmessage_get(t_wiretap_standin* x, t_object*, long* ac, t_atom** av)
+t_kiv_err wiretap_lastmessage_get(t_wiretap_standin* x, t_object*, long* ac, t_atom** av)
 {
     if (!ac || !av)
         return -1;
@@ -87,7 +87,7 @@ t_max_err wiretap_lastmessage_get(t_wiretap_standin* x, t_object*, long* ac, t_a
     return 0;
 }
 
-t_max_err wiretap_lastmessage_set(t_wiretap_standin* x, t_object*, long ac, t_atom* av)
+t_kiv_err wiretap_lastmessage_set(t_wiretap_standin* x, t_object*, long ac, t_atom* av)
 {
     x->lastcount = ac < 0 ? 0 : (ac > 64 ? 64 : ac);
     for (long i = 0; i < x->lastcount; i++)

@@ -160,7 +160,7 @@ void take_boxes(PatcherComponent* c, std::vector<juce::Component::SafePointer<Bo
 
 }  // namespace
 
-t_max_err PatcherComponent::getCurrentBoxes(long* count, t_atom** atoms)
+t_kiv_err PatcherComponent::getCurrentBoxes(long* count, t_atom** atoms)
 {
     if (!count || !atoms)
         return -1;

@@ -275,7 +275,7 @@ void jbpatcher_replace(t_jbpatcher* x, t_symbol* s, long undo)
 
 namespace {
 
-t_max_err build_from_dictionary(t_jbpatcher* x, t_dictionary* given)
+t_kiv_err build_from_dictionary(t_jbpatcher* x, t_dictionary* given)
 {
     t_dictionary* pd = nullptr;
     if (dictionary_getdictionary(given, S("patcher"), (t_object**)&pd) || !pd)
@@ -297,7 +297,7 @@ t_max_err build_from_dictionary(t_jbpatcher* x, t_dictionary* given)
 
 // ---- attributes ----
 
-t_max_err noscroll_get(t_jbpatcher* x, t_object*, long* ac, t_atom** av)
+t_kiv_err noscroll_get(t_jbpatcher* x, t_object*, long* ac, t_atom** av)
 {
     if (!one_atom(ac, av))
         return -4;
@@ -305,14 +305,14 @@ t_max_err noscroll_get(t_jbpatcher* x, t_object*, long* ac, t_atom** av)
     return 0;
 }
 
-t_max_err noscroll_set(t_jbpatcher* x, t_object*, long ac, t_atom* av)
+t_kiv_err noscroll_set(t_jbpatcher* x, t_object*, long ac, t_atom* av)
 {
     if (ac && av)
         object_attr_setchar(x, S("lockeddragscroll"), atom_getlong(av) ? 0 : 1);
     return 0;
 }
 
-t_max_err args_set(t_jbpatcher* x, t_object*, long ac, t_atom* av)
+t_kiv_err args_set(t_jbpatcher* x, t_object*, long ac, t_atom* av)
 {
     // The args are a fixed array: a longer list keeps its first 256.
     if (ac < 0 || !av)
@@ -325,7 +325,7 @@ t_max_err args_set(t_jbpatcher* x, t_object*, long ac, t_atom* av)
     return 0;
 }
 
-t_max_err patcherdictionary_get(t_jbpatcher* x, t_object*, long* ac, t_atom** av)
+t_kiv_err patcherdictionary_get(t_jbpatcher* x, t_object*, long* ac, t_atom** av)
 {
     if (!one_atom(ac, av))
         return -4;
@@ -336,7 +336,7 @@ t_max_err patcherdictionary_get(t_jbpatcher* x, t_object*, long* ac, t_atom** av
     return 0;
 }
 
-t_max_err patcherdictionary_set(t_jbpatcher* x, t_object*, long ac, t_atom* av)
+t_kiv_err patcherdictionary_set(t_jbpatcher* x, t_object*, long ac, t_atom* av)
 {
     if (ac != 1 || !av || atom_gettype(av) != A_OBJ || !atom_getobj(av) ||
         object_classname(atom_getobj(av)) != S("dictionary"))
@@ -344,7 +344,7 @@ t_max_err patcherdictionary_set(t_jbpatcher* x, t_object*, long ac, t_atom* av)
     return build_from_dictionary(x, (t_dictionary*)atom_getobj(av));
 }
 
-t_max_err embed_set(t_jbpatcher* x, t_object*, long ac, t_atom* av)
+t_kiv_err embed_set(t_jbpatcher* x, t_object*, long ac, t_atom* av)
 {
     if (!ac || !av)
         return 0;
@@ -453,7 +453,7 @@ void add_attributes(t_class* c)
 // ---- messages ----
 
 // Old patcher text: rectangle, offset, then the name, a flags word and args.
-t_max_err jbpatcher_stdargs(t_dictionary* d, t_symbol*, long argc, t_atom* argv)
+t_kiv_err jbpatcher_stdargs(t_dictionary* d, t_symbol*, long argc, t_atom* argv)
 {
     if (!d || argc < 6 || !argv)
         return -1;

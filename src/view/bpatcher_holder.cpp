@@ -83,7 +83,7 @@ bool box_rect(t_bpatcher_holder* x, t_rect* r)
     return true;
 }
 
-t_max_err holder_getrect(t_bpatcher_holder* x, t_rect* r)
+t_kiv_err holder_getrect(t_bpatcher_holder* x, t_rect* r)
 {
     box_rect(x, r);
     return -1;

@@ -363,7 +363,7 @@ long patcherview_command(t_object* view, t_symbol* s, long ac, t_atom* av, t_ato
     if (t_object* owner = x->owner)
         if (zgetfn(owner, s)) {
             object_attr_setobj(owner, S("activeview"), target);
-            t_max_err err = object_method_typed(owner, s, ac, av, &rv);
+            t_kiv_err err = object_method_typed(owner, s, ac, av, &rv);
             object_attr_setobj(owner, S("activeview"), nullptr);
             if (!err && atom_gettype(&rv) == A_LONG && atom_getlong(&rv))
                 return (long)atom_getlong(&rv);

@@ -219,7 +219,7 @@ long helpover_isvisible(t_helpover* x)
     return x->view ? (long)object_attr_getlong(x->view, S("visible")) : 0;
 }
 
-t_max_err helpover_notify(t_helpover* x, t_symbol*, t_symbol* msg, void* sender, void*)
+t_kiv_err helpover_notify(t_helpover* x, t_symbol*, t_symbol* msg, void* sender, void*)
 {
     if (msg == S("free") && sender == x->box) {
         x->box = nullptr;

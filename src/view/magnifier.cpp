@@ -50,13 +50,13 @@ void set_view_attr(t_magnifier* x, t_object** field, t_object* v)
         object_attach_byptr(x, v);
 }
 
-t_max_err patcherview_attr_set(t_magnifier* x, t_object*, long ac, t_atom* av)
+t_kiv_err patcherview_attr_set(t_magnifier* x, t_object*, long ac, t_atom* av)
 {
     set_view_attr(x, &x->patcherview, ac && av ? (t_object*)atom_getobj(av) : nullptr);
     return 0;
 }
 
-t_max_err floatingpatcherview_attr_set(t_magnifier* x, t_object*, long ac, t_atom* av)
+t_kiv_err floatingpatcherview_attr_set(t_magnifier* x, t_object*, long ac, t_atom* av)
 {
     set_view_attr(x, &x->floatingpatcherview, ac && av ? (t_object*)atom_getobj(av) : nullptr);
     return 0;
@@ -84,7 +84,7 @@ void magnifier_free(t_magnifier* x)
     set_view_attr(x, &x->floatingpatcherview, nullptr);
 }
 
-t_max_err magnifier_notify(t_magnifier* x, t_symbol*, t_symbol* msg, void* sender, void* data)
+t_kiv_err magnifier_notify(t_magnifier* x, t_symbol*, t_symbol* msg, void* sender, void* data)
 {
     PatcherMagnifierComponent* c = x->component;
     if (!c)

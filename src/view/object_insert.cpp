@@ -146,7 +146,7 @@ void patcherview_insertboxtext(t_patcherview* x, t_object* box, t_symbol* text)
         begin_edit_box(x->canvas, box, text);
 }
 
-t_max_err patcherview_attrsetexplorertarget(t_patcherview* x, t_object*, long ac, t_atom* av)
+t_kiv_err patcherview_attrsetexplorertarget(t_patcherview* x, t_object*, long ac, t_atom* av)
 {
     set_target(x, ac >= 1 && av && atom_gettype(av) == A_OBJ ? (t_object*)atom_getobj(av)
                                                                : nullptr);

@@ -27,7 +27,7 @@ void patcherview_doinsert(t_patcherview* x, t_dictionary* box);
 void patcherview_insertboxtext(t_patcherview* x, t_object* box, t_symbol* text);
 // The explorer target's setter: the view listens to the new target, so a
 // freed target is dropped when it says so and never touched afterwards.
-t_max_err patcherview_attrsetexplorertarget(t_patcherview* x, t_object* attr, long ac,
+t_kiv_err patcherview_attrsetexplorertarget(t_patcherview* x, t_object* attr, long ac,
                                             t_atom* av);
 // The insertion and prototype messages of the view class.
 void patcherview_addinsertmessages(t_class* c);

@@ -37,10 +37,10 @@ void bounds_task(PatcherComponent* c)
 
 // ---- the six canvas preferences ----
 
-t_max_err give_colour(const juce::Colour& c, long* ac, t_atom** av)
+t_kiv_err give_colour(const juce::Colour& c, long* ac, t_atom** av)
 {
     char alloc = 0;
-    if (t_max_err err = atom_alloc_array(4, ac, av, &alloc))
+    if (t_kiv_err err = atom_alloc_array(4, ac, av, &alloc))
         return err;
     atom_setfloat(*av, c.getFloatRed());
     atom_setfloat(*av + 1, c.getFloatGreen());
@@ -50,19 +50,19 @@ t_max_err give_colour(const juce::Colour& c, long* ac, t_atom** av)
     return 0;
 }
 
-t_max_err take_colour(juce::Colour* c, long ac, t_atom* av)
+t_kiv_err take_colour(juce::Colour* c, long ac, t_atom* av)
 {
     t_jrgba rgba{0, 0, 0, 0};
-    if (t_max_err err = atoms_to_jrgba(ac, av, &rgba))
+    if (t_kiv_err err = atoms_to_jrgba(ac, av, &rgba))
         return err;
     *c = juce_color_from_jrgba(&rgba);
     return 0;
 }
 
-t_max_err give_long(long v, long* ac, t_atom** av)
+t_kiv_err give_long(long v, long* ac, t_atom** av)
 {
     char alloc = 0;
-    if (t_max_err err = atom_alloc(ac, av, &alloc))
+    if (t_kiv_err err = atom_alloc(ac, av, &alloc))
         return err;
     atom_setlong(*av, v);
     *ac = 1;
@@ -79,53 +79,53 @@ long PatcherComponent::s_boxfadetime = 200;
 long PatcherComponent::s_scrollanimatetime = 200;
 
 extern "C" {
-t_max_err patchercomponent_getboxselectioncolor(void*, void*, long* ac, t_atom** av)
+t_kiv_err patchercomponent_getboxselectioncolor(void*, void*, long* ac, t_atom** av)
 {
     return give_colour(PatcherComponent::s_boxSelectionColour, ac, av);
 }
-t_max_err patchercomponent_setboxselectioncolor(void*, void*, long ac, t_atom* av)
+t_kiv_err patchercomponent_setboxselectioncolor(void*, void*, long ac, t_atom* av)
 {
     return take_colour(&PatcherComponent::s_boxSelectionColour, ac, av);
 }
-t_max_err patchercomponent_getboxactiveselectioncolor(void*, void*, long* ac, t_atom** av)
+t_kiv_err patchercomponent_getboxactiveselectioncolor(void*, void*, long* ac, t_atom** av)
 {
     return give_colour(PatcherComponent::s_boxActiveSelectionColour, ac, av);
 }
-t_max_err patchercomponent_setboxactiveselectioncolor(void*, void*, long ac, t_atom* av)
+t_kiv_err patchercomponent_setboxactiveselectioncolor(void*, void*, long ac, t_atom* av)
 {
     return take_colour(&PatcherComponent::s_boxActiveSelectionColour, ac, av);
 }
-t_max_err patchercomponent_getassistancebgcolor(void*, void*, long* ac, t_atom** av)
+t_kiv_err patchercomponent_getassistancebgcolor(void*, void*, long* ac, t_atom** av)
 {
     return give_colour(PatcherComponent::s_assistanceBackgroundColour, ac, av);
 }
-t_max_err patchercomponent_setassistancebgcolor(void*, void*, long ac, t_atom* av)
+t_kiv_err patchercomponent_setassistancebgcolor(void*, void*, long ac, t_atom* av)
 {
     return take_colour(&PatcherComponent::s_assistanceBackgroundColour, ac, av);
 }
-t_max_err patchercomponent_getassistancetextcolor(void*, void*, long* ac, t_atom** av)
+t_kiv_err patchercomponent_getassistancetextcolor(void*, void*, long* ac, t_atom** av)
 {
     return give_colour(PatcherComponent::s_assistanceTextColour, ac, av);
 }
-t_max_err patchercomponent_setassistancetextcolor(void*, void*, long ac, t_atom* av)
+t_kiv_err patchercomponent_setassistancetextcolor(void*, void*, long ac, t_atom* av)
 {
     return take_colour(&PatcherComponent::s_assistanceTextColour, ac, av);
 }
-t_max_err patchercomponent_getboxfadetime(void*, void*, long* ac, t_atom** av)
+t_kiv_err patchercomponent_getboxfadetime(void*, void*, long* ac, t_atom** av)
 {
     return give_long(PatcherComponent::s_boxfadetime, ac, av);
 }
-t_max_err patchercomponent_setboxfadetime(void*, void*, long ac, t_atom* av)
+t_kiv_err patchercomponent_setboxfadetime(void*, void*, long ac, t_atom* av)
 {
     if (ac >= 1 && av)
         PatcherComponent::s_boxfadetime = (long)atom_getlong(av);
     return 0;
 }
-t_max_err patchercomponent_getscrollanimatetime(void*, void*, long* ac, t_atom** av)
+t_kiv_err patchercomponent_getscrollanimatetime(void*, void*, long* ac, t_atom** av)
 {
     return give_long(PatcherComponent::s_scrollanimatetime, ac, av);
 }
-t_max_err patchercomponent_setscrollanimatetime(void*, void*, long ac, t_atom* av)
+t_kiv_err patchercomponent_setscrollanimatetime(void*, void*, long ac, t_atom* av)
 {
     if (ac >= 1 && av)
         PatcherComponent::s_scrollanimatetime = (long)atom_getlong(av);
@@ -1033,7 +1033,7 @@ void SelectedComponentSet::updateSelectionForView()
         updateComponent(getSelectedItem(i));
 }
 
-t_max_err SelectedComponentSet::getSelectedObjects(long* count, t_atom** atoms, long leading,
+t_kiv_err SelectedComponentSet::getSelectedObjects(long* count, t_atom** atoms, long leading,
                                                    long trailing)
 {
     if (!count || !atoms)
@@ -1057,7 +1057,7 @@ t_max_err SelectedComponentSet::getSelectedObjects(long* count, t_atom** atoms, 
     return 0;
 }
 
-t_max_err SelectedComponentSet::setSelectedObjects(long count, t_atom* atoms)
+t_kiv_err SelectedComponentSet::setSelectedObjects(long count, t_atom* atoms)
 {
     deselectAll();
     for (long i = 0; atoms && i < count; i++) {

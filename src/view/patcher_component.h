@@ -92,8 +92,8 @@ public:
     explicit SelectedComponentSet(PatcherComponent* owner) : owner_(owner) {}
     void itemSelected(SelectableComponent* c) override;
     void itemDeselected(SelectableComponent* c) override;
-    t_max_err getSelectedObjects(long* count, t_atom** atoms, long leading, long trailing);
-    t_max_err setSelectedObjects(long count, t_atom* atoms);
+    t_kiv_err getSelectedObjects(long* count, t_atom** atoms, long leading, long trailing);
+    t_kiv_err setSelectedObjects(long count, t_atom* atoms);
     void updateSelectionForView();
     void updateComponent(SelectableComponent* c);
 
@@ -347,11 +347,11 @@ public:
     // ---- selection ----
     SelectedComponentSet boxSelection{this};
     SelectedComponentSet lineSelection{this};
-    t_max_err getSelectedBoxes(long* count, t_atom** atoms, long leading = 0, long trailing = 0)
+    t_kiv_err getSelectedBoxes(long* count, t_atom** atoms, long leading = 0, long trailing = 0)
     {
         return boxSelection.getSelectedObjects(count, atoms, leading, trailing);
     }
-    t_max_err getSelectedLines(long* count, t_atom** atoms)
+    t_kiv_err getSelectedLines(long* count, t_atom** atoms)
     {
         return lineSelection.getSelectedObjects(count, atoms, 0, 0);
     }
@@ -552,7 +552,7 @@ public:
     void endSizeBoxes();
     void finishMoveOrSizeObjects();
     // The boxes of the running move or size, as getSelectedObjects gives them.
-    t_max_err getCurrentBoxes(long* count, t_atom** atoms);
+    t_kiv_err getCurrentBoxes(long* count, t_atom** atoms);
     // A box freed during the operation leaves an empty entry.
     const std::vector<juce::Component::SafePointer<BoxComponent>>& currentBoxes() const
     {

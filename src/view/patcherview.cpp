@@ -68,7 +68,7 @@ void publish_instances()
     kivdebug_setformat(S("patcherview_instances"), "l", (long)s_instances);
 }
 
-t_max_err readonly_set(t_patcherview*, t_object*, long, t_atom*) { return -1; }
+t_kiv_err readonly_set(t_patcherview*, t_object*, long, t_atom*) { return -1; }
 
 // The patcher's "gridonopen"-style switch: 0 takes the preference, 1 off,
 // anything else on.
@@ -123,7 +123,7 @@ namespace {
 
 // ---- attributes ----
 
-t_max_err visible_set(t_patcherview* x, t_object*, long ac, t_atom* av)
+t_kiv_err visible_set(t_patcherview* x, t_object*, long ac, t_atom* av)
 {
     if (ac < 1 || !av)
         return -1;
@@ -134,13 +134,13 @@ t_max_err visible_set(t_patcherview* x, t_object*, long ac, t_atom* av)
     return 0;
 }
 
-t_max_err locked_set(t_patcherview*, t_object*, long ac, t_atom* av)
+t_kiv_err locked_set(t_patcherview*, t_object*, long ac, t_atom* av)
 {
     // Patchers stay locked in this edition: the value is taken and ignored.
     return ac >= 1 && av ? 0 : -1;
 }
 
-t_max_err nextview_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
+t_kiv_err nextview_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
 {
     t_object* next = nullptr;
     t_jpatcher* p = jp(x);
@@ -152,12 +152,12 @@ t_max_err nextview_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
     return attr_give_obj(ac, av, next);
 }
 
-t_max_err patcher_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
+t_kiv_err patcher_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
 {
     return attr_give_obj(ac, av, x->patcher);
 }
 
-t_max_err topview_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
+t_kiv_err topview_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
 {
     t_object* top = nullptr;
     if (x->canvas) {
@@ -167,7 +167,7 @@ t_max_err topview_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
     return attr_give_obj(ac, av, top);
 }
 
-t_max_err ownswindow_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
+t_kiv_err ownswindow_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
 {
     bool owns = x->ownsholder && x->holder && object_classname(x->holder) == S("jwind");
     return attr_give_obj(ac, av, owns ? (t_object*)1 : nullptr);
@@ -185,13 +185,13 @@ t_object* editing_box(t_patcherview* x)
     return nullptr;
 }
 
-t_max_err editbox_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
+t_kiv_err editbox_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
 {
     t_object* box = editing_box(x);
     return box ? attr_give_obj(ac, av, box) : attr_give_atoms(ac, av, 0, nullptr);
 }
 
-t_max_err selectedboxes_get(t_patcherview* x, t_object* attr, long* ac, t_atom** av)
+t_kiv_err selectedboxes_get(t_patcherview* x, t_object* attr, long* ac, t_atom** av)
 {
     t_symbol* name = ((t_attr*)attr)->name;
     if (name == S("fonttarget"))
@@ -207,36 +207,36 @@ t_max_err selectedboxes_get(t_patcherview* x, t_object* attr, long* ac, t_atom**
     if (n == 0 && name == S("fonttarget")) {
         return attr_give_obj(ac, av, x->patcher);
     }
-    t_max_err err = attr_give_atoms(ac, av, n, a);
+    t_kiv_err err = attr_give_atoms(ac, av, n, a);
     if (a)
         sysmem_freeptr(a);
     return err;
 }
 
-t_max_err selectedboxes_set(t_patcherview* x, t_object*, long ac, t_atom* av)
+t_kiv_err selectedboxes_set(t_patcherview* x, t_object*, long ac, t_atom* av)
 {
     return x->canvas ? x->canvas->boxSelection.setSelectedObjects(ac, av) : -1;
 }
 
-t_max_err selectedlines_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
+t_kiv_err selectedlines_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
 {
     if (!x->canvas)
         return -1;
     long n = 0;
     t_atom* a = nullptr;
     x->canvas->getSelectedLines(&n, &a);
-    t_max_err err = attr_give_atoms(ac, av, n, a);
+    t_kiv_err err = attr_give_atoms(ac, av, n, a);
     if (a)
         sysmem_freeptr(a);
     return err;
 }
 
-t_max_err selectedlines_set(t_patcherview* x, t_object*, long ac, t_atom* av)
+t_kiv_err selectedlines_set(t_patcherview* x, t_object*, long ac, t_atom* av)
 {
     return x->canvas ? x->canvas->lineSelection.setSelectedObjects(ac, av) : -1;
 }
 
-t_max_err dirty_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
+t_kiv_err dirty_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
 {
     if (x->owner && object_attr_get(x->owner, S("dirty")) &&
         !object_attr_getvalueof(x->owner, S("dirty"), ac, av))
@@ -244,7 +244,7 @@ t_max_err dirty_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
     return object_attr_getvalueof(x->patcher, S("dirty"), ac, av);
 }
 
-t_max_err dirty_set(t_patcherview* x, t_object*, long ac, t_atom* av)
+t_kiv_err dirty_set(t_patcherview* x, t_object*, long ac, t_atom* av)
 {
     if (x->owner && object_attr_get(x->owner, S("dirty")) &&
         !object_attr_setvalueof(x->owner, S("dirty"), ac, av))
@@ -252,7 +252,7 @@ t_max_err dirty_set(t_patcherview* x, t_object*, long ac, t_atom* av)
     return object_attr_setvalueof(x->patcher, S("dirty"), ac, av);
 }
 
-t_max_err ownerattr_get(t_patcherview* x, t_object* attr, long* ac, t_atom** av)
+t_kiv_err ownerattr_get(t_patcherview* x, t_object* attr, long* ac, t_atom** av)
 {
     t_symbol* name = ((t_attr*)attr)->name;
     if (x->owner && object_attr_get(x->owner, name) &&
@@ -261,12 +261,12 @@ t_max_err ownerattr_get(t_patcherview* x, t_object* attr, long* ac, t_atom** av)
     return object_attr_getvalueof(x->patcher, name, ac, av);
 }
 
-t_max_err bgcolor_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
+t_kiv_err bgcolor_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
 {
     return x->patcher ? object_attr_getvalueof(x->patcher, S("bgcolor"), ac, av) : -1;
 }
 
-t_max_err bgcolor_set(t_patcherview* x, t_object*, long ac, t_atom* av)
+t_kiv_err bgcolor_set(t_patcherview* x, t_object*, long ac, t_atom* av)
 {
     return x->patcher ? object_attr_setvalueof(x->patcher, S("bgcolor"), ac, av) : -1;
 }
@@ -357,7 +357,7 @@ void add_late_attributes(t_class* c)
 
 // ---- the object palette's size ----
 
-t_max_err paletterect_get(void*, void*, long* ac, t_atom** av)
+t_kiv_err paletterect_get(void*, void*, long* ac, t_atom** av)
 {
     if (t_object* palette = objectpalette_get()) {
         t_rect r{s_paletterect[0], s_paletterect[1], s_paletterect[2], s_paletterect[3]};
@@ -370,7 +370,7 @@ t_max_err paletterect_get(void*, void*, long* ac, t_atom** av)
     return attr_give_rect(ac, av, s_paletterect);
 }
 
-t_max_err paletterect_set(void*, void*, long ac, t_atom* av)
+t_kiv_err paletterect_set(void*, void*, long ac, t_atom* av)
 {
     // A rectangle is four numbers: anything shorter leaves the kept one.
     if (ac < 4 || !av)
@@ -663,7 +663,7 @@ void patcherview_patchernotify(t_patcherview* x, t_symbol* name, t_object*)
     }
 }
 
-t_max_err patcherview_notify(t_patcherview* x, t_symbol*, t_symbol* msg, void* sender, void*)
+t_kiv_err patcherview_notify(t_patcherview* x, t_symbol*, t_symbol* msg, void* sender, void*)
 {
     if (msg == S("free") && sender && sender == x->explorertarget)
         x->explorertarget = nullptr;
@@ -888,7 +888,7 @@ extern "C" KIV_API t_jgraphics* patcherview_get_jgraphics(t_object* view)
     return nullptr;
 }
 
-extern "C" KIV_API t_max_err patcherview_set_jgraphics(t_object* view, t_jgraphics* g)
+extern "C" KIV_API t_kiv_err patcherview_set_jgraphics(t_object* view, t_jgraphics* g)
 {
     t_patcherview* x = patcherview_record(view);
     if (!x)

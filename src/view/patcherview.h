@@ -62,7 +62,7 @@ t_class* patcherview_class(void);
 t_patcherview* patcherview_record(t_object* view);
 
 KIV_API struct _jgraphics* patcherview_get_jgraphics(t_object* view);
-KIV_API t_max_err patcherview_set_jgraphics(t_object* view, struct _jgraphics* g);
+KIV_API t_kiv_err patcherview_set_jgraphics(t_object* view, struct _jgraphics* g);
 KIV_API t_object* patcherview_findpatcherview(int x, int y);
 KIV_API void plug_setloopfun(void* a, void* b);
 long patcherview_isvisible(t_object* view);

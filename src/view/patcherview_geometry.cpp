@@ -24,7 +24,7 @@ namespace {
 
 t_symbol* S(const char* s) { return gensym(s); }
 
-t_max_err give_rect(long* ac, t_atom** av, const t_rect& r)
+t_kiv_err give_rect(long* ac, t_atom** av, const t_rect& r)
 {
     const double v[4] = {r.x, r.y, r.width, r.height};
     return attr_give_rect(ac, av, v);
@@ -146,14 +146,14 @@ void patcherview_getvisiblecanvasrect(t_patcherview* x, t_rect* r)
 
 // ---- attributes ----
 
-t_max_err patcherview_rect_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
+t_kiv_err patcherview_rect_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
 {
     t_rect r{0, 0, 0, 0};
     patcherview_getrect(x, &r);
     return give_rect(ac, av, r);
 }
 
-t_max_err patcherview_rect_set(t_patcherview* x, t_object*, long ac, t_atom* av)
+t_kiv_err patcherview_rect_set(t_patcherview* x, t_object*, long ac, t_atom* av)
 {
     t_rect r;
     if (!take_rect(ac, av, &r))
@@ -173,14 +173,14 @@ t_max_err patcherview_rect_set(t_patcherview* x, t_object*, long ac, t_atom* av)
     return 0;
 }
 
-t_max_err patcherview_windowrect_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
+t_kiv_err patcherview_windowrect_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
 {
     t_rect r{0, 0, 0, 0};
     patcherview_getwindowrect(x, &r);
     return give_rect(ac, av, r);
 }
 
-t_max_err patcherview_windowrect_set(t_patcherview* x, t_object*, long ac, t_atom* av)
+t_kiv_err patcherview_windowrect_set(t_patcherview* x, t_object*, long ac, t_atom* av)
 {
     t_rect r;
     if (!take_rect(ac, av, &r))
@@ -197,21 +197,21 @@ t_max_err patcherview_windowrect_set(t_patcherview* x, t_object*, long ac, t_ato
     return 0;
 }
 
-t_max_err patcherview_viewspan_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
+t_kiv_err patcherview_viewspan_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
 {
     t_rect r{0, 0, 0, 0};
     patcherview_getviewspan(x, &r);
     return give_rect(ac, av, r);
 }
 
-t_max_err patcherview_visiblecanvasrect_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
+t_kiv_err patcherview_visiblecanvasrect_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
 {
     t_rect r{0, 0, 0, 0};
     patcherview_getvisiblecanvasrect(x, &r);
     return give_rect(ac, av, r);
 }
 
-t_max_err patcherview_visiblecanvasrect_set(t_patcherview* x, t_object*, long ac, t_atom* av)
+t_kiv_err patcherview_visiblecanvasrect_set(t_patcherview* x, t_object*, long ac, t_atom* av)
 {
     t_rect r;
     if (!take_rect(ac, av, &r))
@@ -243,12 +243,12 @@ t_max_err patcherview_visiblecanvasrect_set(t_patcherview* x, t_object*, long ac
     return 0;
 }
 
-t_max_err patcherview_zoomfactor_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
+t_kiv_err patcherview_zoomfactor_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
 {
     return attr_give_float(ac, av, x->canvas ? x->canvas->getZoomFactor() : 1.0);
 }
 
-t_max_err patcherview_zoomfactor_set(t_patcherview* x, t_object*, long ac, t_atom* av)
+t_kiv_err patcherview_zoomfactor_set(t_patcherview* x, t_object*, long ac, t_atom* av)
 {
     if (ac < 1 || !av || !x->canvas)
         return -1;
@@ -260,7 +260,7 @@ t_max_err patcherview_zoomfactor_set(t_patcherview* x, t_object*, long ac, t_ato
     return 0;
 }
 
-t_max_err patcherview_presentation_set(t_patcherview* x, t_object*, long ac, t_atom* av)
+t_kiv_err patcherview_presentation_set(t_patcherview* x, t_object*, long ac, t_atom* av)
 {
     if (ac < 1 || !av)
         return -1;
@@ -282,7 +282,7 @@ void patcherview_setenablescrollbars(t_patcherview* x, long h, long v)
         x->canvas->getViewport()->setScrollBarsShown(x->enablevscroll, x->enablehscroll);
 }
 
-t_max_err patcherview_hscroll_set(t_patcherview* x, t_object*, long ac, t_atom* av)
+t_kiv_err patcherview_hscroll_set(t_patcherview* x, t_object*, long ac, t_atom* av)
 {
     // A float is refused: only an integer toggles a scroll bar.
     if (!integer_atom(ac, av))
@@ -291,7 +291,7 @@ t_max_err patcherview_hscroll_set(t_patcherview* x, t_object*, long ac, t_atom* 
     return 0;
 }
 
-t_max_err patcherview_vscroll_set(t_patcherview* x, t_object*, long ac, t_atom* av)
+t_kiv_err patcherview_vscroll_set(t_patcherview* x, t_object*, long ac, t_atom* av)
 {
     if (!integer_atom(ac, av))
         return -1;
@@ -299,7 +299,7 @@ t_max_err patcherview_vscroll_set(t_patcherview* x, t_object*, long ac, t_atom* 
     return 0;
 }
 
-t_max_err patcherview_grid_set(t_patcherview* x, t_object*, long ac, t_atom* av)
+t_kiv_err patcherview_grid_set(t_patcherview* x, t_object*, long ac, t_atom* av)
 {
     if (ac < 1 || !av)
         return -1;

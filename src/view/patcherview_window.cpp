@@ -596,14 +596,14 @@ t_symbol* patcherview_computedtitle(t_patcherview* x)
     return gensym(name);
 }
 
-t_max_err patcherview_title_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
+t_kiv_err patcherview_title_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
 {
     t_atom a;
     atom_setsym(&a, patcherview_computedtitle(x));
     return attr_give_atoms(ac, av, 1, &a);
 }
 
-t_max_err patcherview_titleoverride_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
+t_kiv_err patcherview_titleoverride_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
 {
     long explicitly = 0;
     jpatcher_get_windowtitle(x->patcher, &explicitly);
@@ -613,7 +613,7 @@ t_max_err patcherview_titleoverride_get(t_patcherview* x, t_object*, long* ac, t
     return attr_give_atoms(ac, av, 1, &a);
 }
 
-t_max_err patcherview_toolbarid_set(t_patcherview* x, t_object*, long ac, t_atom* av)
+t_kiv_err patcherview_toolbarid_set(t_patcherview* x, t_object*, long ac, t_atom* av)
 {
     if (ac < 1 || !av)
         return -1;
@@ -628,7 +628,7 @@ t_max_err patcherview_toolbarid_set(t_patcherview* x, t_object*, long ac, t_atom
     return 0;
 }
 
-t_max_err patcherview_bar_set(t_patcherview* x, t_object* attr, long ac, t_atom* av)
+t_kiv_err patcherview_bar_set(t_patcherview* x, t_object* attr, long ac, t_atom* av)
 {
     if (ac < 1 || !av)
         return -1;
@@ -696,7 +696,7 @@ juce::Rectangle<int> patcherview_framerect(t_patcherview* x)
     return f->getBounds();
 }
 
-t_max_err patcherview_jframe_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
+t_kiv_err patcherview_jframe_get(t_patcherview* x, t_object*, long* ac, t_atom** av)
 {
     return attr_give_obj(ac, av, (t_object*)x->frame);
 }

@@ -59,11 +59,11 @@ void patcherview_boxcontextitems(t_patcherview* x, t_object* box, t_object* menu
 
 // ---- attributes ----
 t_symbol* patcherview_computedtitle(t_patcherview* x);
-t_max_err patcherview_title_get(t_patcherview* x, t_object* attr, long* ac, t_atom** av);
-t_max_err patcherview_titleoverride_get(t_patcherview* x, t_object* attr, long* ac,
+t_kiv_err patcherview_title_get(t_patcherview* x, t_object* attr, long* ac, t_atom** av);
+t_kiv_err patcherview_titleoverride_get(t_patcherview* x, t_object* attr, long* ac,
                                         t_atom** av);
-t_max_err patcherview_toolbarid_set(t_patcherview* x, t_object* attr, long ac, t_atom* av);
-t_max_err patcherview_bar_set(t_patcherview* x, t_object* attr, long ac, t_atom* av);
+t_kiv_err patcherview_toolbarid_set(t_patcherview* x, t_object* attr, long ac, t_atom* av);
+t_kiv_err patcherview_bar_set(t_patcherview* x, t_object* attr, long ac, t_atom* av);
 
 // ---- the frame's life with the view ----
 // Makes the frame of a view held by a window (not for owners or popups).
@@ -74,6 +74,6 @@ juce::Rectangle<int> patcherview_framebounds(t_patcherview* x, juce::Rectangle<i
 // The window's rectangle: on screen the window's, else the frame's own.
 juce::Rectangle<int> patcherview_framerect(t_patcherview* x);
 // The frame as the view's `jframe` (windows and errors ask for it).
-t_max_err patcherview_jframe_get(t_patcherview* x, t_object* attr, long* ac, t_atom** av);
+t_kiv_err patcherview_jframe_get(t_patcherview* x, t_object* attr, long* ac, t_atom** av);
 // Patcher notifications the frame follows.
 void patcherview_frame_patchernotify(t_patcherview* x, t_symbol* msg);

@@ -322,7 +322,7 @@ struct t_jcluelistener {
 namespace {
 t_class* s_clueclass = nullptr;
 
-t_max_err jcluelistener_notify(t_jcluelistener* x, t_symbol*, t_symbol* msg, void*, void* data)
+t_kiv_err jcluelistener_notify(t_jcluelistener* x, t_symbol*, t_symbol* msg, void*, void* data)
 {
     if (msg != gensym("attr_modified") || !data || !x->bar)
         return 0;

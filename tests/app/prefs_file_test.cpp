@@ -104,7 +104,7 @@ TEST(PreferencesFile, UnknownKeysSurviveObsoleteOnesGoAndLateOwnersGetTheirValue
 
     // A subsystem that defines its preference after the restore hears the value.
     static t_atom_long heard = 0;
-    auto set = [](t_object*, t_object*, long ac, t_atom* av) -> t_max_err {
+    auto set = [](t_object*, t_object*, long ac, t_atom* av) -> t_kiv_err {
         if (ac > 0)
             heard = atom_getlong(av);
         return 0;

@@ -220,7 +220,7 @@ inline void stubhandler_note(t_stubhandler* h, const char* what)
         h->log->push_back(what);
 }
 
-inline t_max_err stubhandler_ask(t_stubhandler* h, t_symbol* s, long, t_atom*, t_atom* rv)
+inline t_kiv_err stubhandler_ask(t_stubhandler* h, t_symbol* s, long, t_atom*, t_atom* rv)
 {
     stubhandler_note(h, s->name);
     const std::string n = s->name;

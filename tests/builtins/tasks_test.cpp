@@ -216,7 +216,7 @@ struct Listener {
     std::vector<std::string>* heard;
 };
 
-t_max_err listener_notify(Listener* x, t_symbol*, t_symbol* msg, void*, void*)
+t_kiv_err listener_notify(Listener* x, t_symbol*, t_symbol* msg, void*, void*)
 {
     x->heard->push_back(msg->name);
     return 0;

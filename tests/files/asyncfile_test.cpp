@@ -177,7 +177,7 @@ TEST_F(AsyncFiles, AWaitFromTheWorkerIsRefused)
 {
     struct Probe {
         t_asyncfile* file;
-        t_max_err answer = 0;
+        t_kiv_err answer = 0;
     } probe{file};
     t_asyncfile_params p{};
     p.file = file;

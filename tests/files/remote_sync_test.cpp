@@ -37,7 +37,7 @@ void* recording_get(const char* url, t_symbol* id)
     return std::string(id->name) == "peerpaths" ? &s_handle : nullptr;
 }
 
-t_max_err recording_send(void* handle, t_symbol* s, long ac, t_atom* av, t_atom*)
+t_kiv_err recording_send(void* handle, t_symbol* s, long ac, t_atom* av, t_atom*)
 {
     EXPECT_EQ(handle, &s_handle);
     EXPECT_EQ(ac, 2);
@@ -97,7 +97,7 @@ protected:
         made_.erase(std::find(made_.begin(), made_.end(), x));
     }
 
-    static t_max_err call(t_object* x, const char* selector, std::vector<t_atom> args, t_atom* rv = nullptr)
+    static t_kiv_err call(t_object* x, const char* selector, std::vector<t_atom> args, t_atom* rv = nullptr)
     {
         t_atom unused;
         return object_method_typed(x, gensym(selector), (long)args.size(), args.data(), rv ? rv : &unused);

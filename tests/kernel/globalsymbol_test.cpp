@@ -23,7 +23,7 @@ struct Watcher {
     std::vector<Note>* notes;
 };
 
-t_max_err watcher_notify(Watcher* x, t_symbol*, t_symbol* msg, void*, void* data)
+t_kiv_err watcher_notify(Watcher* x, t_symbol*, t_symbol* msg, void*, void* data)
 {
     x->notes->push_back({msg->name, data});
     return 0;

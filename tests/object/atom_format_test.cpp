@@ -316,7 +316,7 @@ struct Valued {
     t_atom_long level;
 };
 
-t_max_err valued_getvalueof(Valued* x, long* ac, t_atom** av)
+t_kiv_err valued_getvalueof(Valued* x, long* ac, t_atom** av)
 {
     if (*ac <= 0 || !*av)
         *av = (t_atom*)sysmem_newptr(2 * sizeof(t_atom));

@@ -66,7 +66,7 @@ inline std::string value_text(void* x, const char* name)
     return text;
 }
 
-inline t_max_err target_record(Target* x, t_object* attr, long ac, t_atom* av)
+inline t_kiv_err target_record(Target* x, t_object* attr, long ac, t_atom* av)
 {
     auto* name = (t_symbol*)object_method(attr, gensym("getname"));
     x->sets->push_back(std::string(name->name) + ":" + (ac ? " " : "") + atoms_text(ac, av));

@@ -97,14 +97,14 @@ void thing_notify(Thing* x, t_symbol*, t_symbol* msg, void* sender, void* data)
     g_heard.push_back({msg, sender, data, reachable});
 }
 
-t_max_err thing_setvalueof(Thing* x, long ac, t_atom* av)
+t_kiv_err thing_setvalueof(Thing* x, long ac, t_atom* av)
 {
     x->values_set++;
     x->count = ac ? atom_getlong(av) : 0;
     return 0;
 }
 
-t_max_err thing_getvalueof(Thing* x, long* ac, t_atom** av)
+t_kiv_err thing_getvalueof(Thing* x, long* ac, t_atom** av)
 {
     if (*ac <= 0 || !*av)
         *av = (t_atom*)sysmem_newptr(sizeof(t_atom));
@@ -113,14 +113,14 @@ t_max_err thing_getvalueof(Thing* x, long* ac, t_atom** av)
     return 0;
 }
 
-t_max_err thing_getvalueof_ext(Thing* x, long* ac, t_atom** av, void* extra)
+t_kiv_err thing_getvalueof_ext(Thing* x, long* ac, t_atom** av, void* extra)
 {
     thing_getvalueof(x, ac, av);
     atom_setlong(*av, x->count + (t_atom_long)(t_ptr_int)extra);
     return 0;
 }
 
-t_max_err thing_setvalueof_ext(Thing* x, long ac, t_atom* av, void* extra)
+t_kiv_err thing_setvalueof_ext(Thing* x, long ac, t_atom* av, void* extra)
 {
     thing_setvalueof(x, ac, av);
     x->count += (t_atom_long)(t_ptr_int)extra;
@@ -625,7 +625,7 @@ void* hooked_attr_gettarget(Hooked* x, t_symbol* name)
     return name == gensym("count") ? (void*)x->other : (void*)x;
 }
 
-t_max_err hooked_attr_getnames(Hooked*, long* count, t_symbol*** names)
+t_kiv_err hooked_attr_getnames(Hooked*, long* count, t_symbol*** names)
 {
     *count = 1;
     *names = (t_symbol**)sysmem_newptr(sizeof(t_symbol*));

@@ -155,7 +155,7 @@ struct Seen {
 };
 Seen g_seen;
 
-t_max_err doubling(void* owner, t_attr* attr, long ac, t_atom* av)
+t_kiv_err doubling(void* owner, t_attr* attr, long ac, t_atom* av)
 {
     g_seen.owner = owner;
     g_seen.attr = attr;
@@ -219,7 +219,7 @@ TEST(ProcFilter, ProcedureMessagesAndMissingPieces)
 
 long g_set_count = -1;
 
-t_max_err counting_set(void*, t_attr*, long ac, t_atom*)
+t_kiv_err counting_set(void*, t_attr*, long ac, t_atom*)
 {
     g_set_count = ac;
     return 0;

@@ -30,9 +30,9 @@ struct Owner {
 
 #define OWNER_OFFSET(field) ((long)offsetof(Owner, field))
 
-inline t_max_err attr_send_set(t_object* attr, void* owner, long ac, t_atom* av)
+inline t_kiv_err attr_send_set(t_object* attr, void* owner, long ac, t_atom* av)
 {
-    return (t_max_err)(intptr_t)object_method(attr, gensym("set"), owner, (void*)(intptr_t)ac,
+    return (t_kiv_err)(intptr_t)object_method(attr, gensym("set"), owner, (void*)(intptr_t)ac,
                                                av);
 }
 

@@ -490,7 +490,7 @@ TEST(AttrMessages, MethodTypeFromTheMethodTypeBits)
     EXPECT_EQ(attr_getmethodtype(nullptr, gensym("get")), 8);
 }
 
-t_max_err custom_get(void*, t_attr*, long* ac, t_atom** av)
+t_kiv_err custom_get(void*, t_attr*, long* ac, t_atom** av)
 {
     if (!*av || *ac <= 0)
         *av = (t_atom*)sysmem_newptr(sizeof(t_atom));

@@ -797,7 +797,7 @@ struct FakePatcher {
     t_symbol* kivclass;
 };
 
-t_max_err fakepatcher_newobject(FakePatcher* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
+t_kiv_err fakepatcher_newobject(FakePatcher* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
 {
     t_object* box = nullptr;
     if (ac != 1 || !atomisdictionary(av) ||
@@ -1107,7 +1107,7 @@ TEST_F(DictionaryAttributes, GetattributeSetsFromTheKeyOrTheClassPrototype)
 struct ApplyCase {
     const char* attr;
     std::vector<std::pair<const char*, std::vector<t_atom>>> entries;
-    t_max_err result;
+    t_kiv_err result;
     std::vector<double> value;  // the attribute afterwards
 };
 

@@ -194,7 +194,7 @@ void typed_gimme(Typed* x, t_symbol* s, long ac, t_atom* av)
 }
 void typed_long(Typed* x, t_atom_long v) { x->first = v; }
 void typed_sym(Typed* x, t_symbol* s) { x->sym = s; }
-t_max_err typed_back(Typed*, t_symbol*, long, t_atom*, t_atom* rv)
+t_kiv_err typed_back(Typed*, t_symbol*, long, t_atom*, t_atom* rv)
 {
     atom_setlong(rv, 99);
     return 5;

@@ -34,7 +34,7 @@ TEST(Quickmap, MadeByNameAnswersItsMessagesAndFreesNoKey)
     object_method(m, gensym("add"), key, (void*)(t_ptr_int)42);
     object_method(m, gensym("readonly"), (void*)(t_ptr_int)1);
     void* found = nullptr;
-    EXPECT_EQ((t_max_err)(t_ptr_int)object_method(m, gensym("lookup_key1"), key, &found), 0);
+    EXPECT_EQ((t_kiv_err)(t_ptr_int)object_method(m, gensym("lookup_key1"), key, &found), 0);
     EXPECT_EQ((t_ptr_int)found, 42);
     object_free(m);
     // The key outlives the map: symbols are never the map's to free.

@@ -52,7 +52,7 @@ void hear(t_symbol* s, long ac, t_atom* av)
 void target_take(Target*, t_symbol* s, long ac, t_atom* av) { hear(s, ac, av); }
 
 // The calling form of methods with a return atom: the count comes back.
-t_max_err target_answer(Target*, t_symbol* s, long ac, t_atom* av, t_atom* rv)
+t_kiv_err target_answer(Target*, t_symbol* s, long ac, t_atom* av, t_atom* rv)
 {
     hear(s, ac, av);
     if (rv)
@@ -60,7 +60,7 @@ t_max_err target_answer(Target*, t_symbol* s, long ac, t_atom* av, t_atom* rv)
     return 7;
 }
 
-t_max_err target_getvalueof(Target* x, long* ac, t_atom** av)
+t_kiv_err target_getvalueof(Target* x, long* ac, t_atom** av)
 {
     if (*ac <= 0 || !*av)
         *av = (t_atom*)sysmem_newptr(sizeof(t_atom) * 2);
@@ -130,7 +130,7 @@ struct TypedCalls : ::testing::Test {
 TEST_F(TypedCalls, SingleValuesArriveAsOneAtom)
 {
     struct Case {
-        t_max_err (*send)(Target*, t_symbol*);
+        t_kiv_err (*send)(Target*, t_symbol*);
         const char* heard;
     };
     const Case cases[] = {

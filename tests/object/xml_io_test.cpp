@@ -38,7 +38,7 @@ struct Doc {
     }
 };
 
-t_max_err with_name(t_max_err (*fn)(t_xmltree_document*, t_symbol*, long, t_atom*),
+t_kiv_err with_name(t_kiv_err (*fn)(t_xmltree_document*, t_symbol*, long, t_atom*),
                     t_xmltree_document* d, const std::string& file)
 {
     t_atom a;

@@ -29,7 +29,7 @@ struct t_stubborn {
     t_jbox b;
 };
 
-t_max_err refuse(t_object*, t_object*, long, t_atom*) { return -1; }
+t_kiv_err refuse(t_object*, t_object*, long, t_atom*) { return -1; }
 
 void* stubborn_new(t_symbol*, long argc, t_atom* argv)
 {

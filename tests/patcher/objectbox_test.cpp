@@ -103,7 +103,7 @@ struct Replacer {
 
 t_class* s_replacer_class = nullptr;
 
-t_max_err replacer_replace(Replacer* x, t_symbol*, long ac, t_atom* av)
+t_kiv_err replacer_replace(Replacer* x, t_symbol*, long ac, t_atom* av)
 {
     t_dictionary* d = ac >= 2 ? (t_dictionary*)atom_getobj(av) : nullptr;
     long n = 0;

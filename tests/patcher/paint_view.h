@@ -52,7 +52,7 @@ inline std::vector<t_atom>& paintview_selection(t_paintview* v)
     return all[v];
 }
 
-inline t_max_err paintview_getselected(t_paintview* v, t_object*, long* ac, t_atom** av)
+inline t_kiv_err paintview_getselected(t_paintview* v, t_object*, long* ac, t_atom** av)
 {
     std::vector<t_atom>& sel = paintview_selection(v);
     *ac = (long)sel.size();
@@ -172,7 +172,7 @@ inline t_paintview* paintview_new(t_object* patcher, int width, int height, doub
 }
 
 // Pictures of a run go to the test home, which the build keeps; 0 or -1.
-inline t_max_err paintview_writepng(t_paintview* v, const char* name)
+inline t_kiv_err paintview_writepng(t_paintview* v, const char* name)
 {
     const char* home = getenv("HOME");
     short id = 0;

@@ -88,7 +88,7 @@ struct t_listener {
     std::vector<std::string>* heard;
 };
 
-t_max_err listener_notify(t_listener* x, t_symbol*, t_symbol* msg, void*, void*)
+t_kiv_err listener_notify(t_listener* x, t_symbol*, t_symbol* msg, void*, void*)
 {
     x->heard->push_back(msg->name);
     return 0;

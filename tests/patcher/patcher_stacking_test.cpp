@@ -65,7 +65,7 @@ TEST(StackingOrder, StepsStayInTheirLayerAndStillTellTheViews)
     jpatcher_linkview(p.obj, view);
     struct Case {
         const char* id;
-        t_max_err (*step)(t_jbox*);
+        t_kiv_err (*step)(t_jbox*);
         Strings order;
     };
     const Case cases[] = {
@@ -94,14 +94,14 @@ void bring_obj3_to_front(void* item, void* arg)
 {
     auto* b = static_cast<t_jbox*>(item);
     if (b->id == gensym("obj-3"))
-        *static_cast<t_max_err*>(arg) = jbox_bringtofront(b);
+        *static_cast<t_kiv_err*>(arg) = jbox_bringtofront(b);
 }
 
 TEST(StackingOrder, MovesAskedDuringAnIterationRunAfterIt)
 {
     Stack p;
     drain_queue();
-    t_max_err result = -5;
+    t_kiv_err result = -5;
     linklist_funall(p->boxlist, bring_obj3_to_front, &result);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(p.order(), (Strings{"obj-1", "obj-2", "obj-3", "obj-4", "obj-5"}));
@@ -309,7 +309,7 @@ struct Template {
             atom_setfloat(r + i, i < 2 ? 0 : (i == 2 ? w : h));
         dictionary_appendatoms(box, ps_patching_rect, 4, r);
     }
-    t_max_err replace(t_object* p, std::vector<t_atom> rest)
+    t_kiv_err replace(t_object* p, std::vector<t_atom> rest)
     {
         std::vector<t_atom> args(1);
         atom_setobj(&args[0], patch);

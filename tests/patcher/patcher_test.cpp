@@ -149,7 +149,7 @@ TEST(PatcherObject, SettersWithoutAValueChangeNothing)
     for (const char* attr : {"enablehscroll", "statusbarvisible", "toolbarvisible"}) {
         t_object* a = object_attr_get(p.obj, gensym(attr));
         ASSERT_NE(a, nullptr) << attr;
-        auto set = (t_max_err(*)(t_object*, t_object*, long, t_atom*))((t_attr*)a)->set;
+        auto set = (t_kiv_err(*)(t_object*, t_object*, long, t_atom*))((t_attr*)a)->set;
         EXPECT_EQ(set(p.obj, a, 0, nullptr), -1) << attr;
     }
     EXPECT_EQ(object_attr_getlong(p.obj, gensym("statusbarvisible")), 2);

@@ -45,15 +45,15 @@ std::vector<double> midpoints(t_object* l)
     return v;
 }
 
-t_max_err send(t_object* l, const char* msg, std::vector<double> args)
+t_kiv_err send(t_object* l, const char* msg, std::vector<double> args)
 {
     std::vector<t_atom> av(args.size());
     for (size_t i = 0; i < args.size(); i++)
         atom_setfloat(&av[i], args[i]);
     t_atom rv;
     atom_setlong(&rv, 0);
-    t_max_err err = object_method_typed(l, gensym(msg), (long)av.size(), av.data(), &rv);
-    return err ? err : (t_max_err)atom_getlong(&rv);
+    t_kiv_err err = object_method_typed(l, gensym(msg), (long)av.size(), av.data(), &rv);
+    return err ? err : (t_kiv_err)atom_getlong(&rv);
 }
 
 long hittest(t_object* l, double x, double y, double w, double h)

@@ -155,7 +155,7 @@ inline void recview_editbox(t_recview* v, t_object* thing)
     v->heard->push_back(std::string("edit ") + (id ? id->name : "?"));
 }
 
-inline t_max_err recview_getselected(t_recview* v, t_object*, long* ac, t_atom** av)
+inline t_kiv_err recview_getselected(t_recview* v, t_object*, long* ac, t_atom** av)
 {
     long n = (long)v->selected->size();
     if (!*av || *ac < n)
@@ -167,13 +167,13 @@ inline t_max_err recview_getselected(t_recview* v, t_object*, long* ac, t_atom**
     return 0;
 }
 
-inline t_max_err recview_setselected(t_recview* v, t_object*, long ac, t_atom* av)
+inline t_kiv_err recview_setselected(t_recview* v, t_object*, long ac, t_atom* av)
 {
     v->selected->assign(av, av + ac);
     return 0;
 }
 
-inline t_max_err recview_setlines(t_recview* v, t_object*, long ac, t_atom*)
+inline t_kiv_err recview_setlines(t_recview* v, t_object*, long ac, t_atom*)
 {
     v->heard->push_back("selectedlines " + std::to_string(ac));
     return 0;

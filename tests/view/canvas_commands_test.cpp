@@ -74,7 +74,7 @@ struct t_cmdowner {
 t_class* s_owner = nullptr;
 t_object* s_expectedview = nullptr;
 
-t_max_err owner_copy(t_cmdowner* x, t_symbol*, long, t_atom*, t_atom* rv)
+t_kiv_err owner_copy(t_cmdowner* x, t_symbol*, long, t_atom*, t_atom* rv)
 {
     x->commands++;
     x->sawactiveview = x->activeview == s_expectedview;

@@ -31,7 +31,7 @@ std::vector<double> doubles(t_object* o, const char* attr)
     return v;
 }
 
-t_max_err set_doubles(t_object* o, const char* attr, std::vector<double> v)
+t_kiv_err set_doubles(t_object* o, const char* attr, std::vector<double> v)
 {
     std::vector<t_atom> a(v.size());
     for (size_t i = 0; i < v.size(); i++)

@@ -140,7 +140,7 @@ struct t_visiblewatch {
     long notices;
 };
 t_class* s_watch = nullptr;
-t_max_err watch_notify(t_visiblewatch* x, t_symbol*, t_symbol* msg, void*, void* data)
+t_kiv_err watch_notify(t_visiblewatch* x, t_symbol*, t_symbol* msg, void*, void* data)
 {
     if (msg == S("attr_modified") && data &&
         object_method((t_object*)data, S("getname")) == S("visible"))
