@@ -207,6 +207,30 @@ const StartupFormat k_startup_formats[] = {
     {".strings", "TEXT", 0, nullptr, "stringsfile"},
 };
 
+// The pictures the image and SVG readers take, under the types their callers
+// ask for ('svg ' to find drawings, 'PNG ' to export a view, all of them in a
+// picture box's open dialog) and the kinds that drops of pictures go by.
+// They follow the table above at start-up, so every file is typed with them
+// whatever the start-up folders hold.
+const StartupFormat k_picture_formats[] = {
+    {".png", "PNG ", 0, nullptr, "imagefile"},
+    {".jpg", "JPEG", 0, nullptr, "imagefile"},
+    {".jpeg", "JPEG", 0, nullptr, "imagefile"},
+    {".gif", "GIFf", 0, nullptr, "imagefile"},
+    {".svg", "svg ", 0, nullptr, "vectorimagefile"},
+};
+
+void add_formats(const StartupFormat* table, size_t count)
+{
+    for (size_t i = 0; i < count; i++) {
+        const StartupFormat& f = table[i];
+        fileformat_add(gensym(f.suffix), gensym(f.type), f.nosub,
+                       f.description ? gensym(f.description) : nullptr, gensym(f.kind));
+        if (strcmp(f.suffix, ".app") == 0)
+            filekind_iconfileforname(gensym("object"), "object_icon.png");
+    }
+}
+
 // ---- sniffing ----
 
 // Where the bytes come from: a file opened on the first sniffer that runs,
@@ -328,13 +352,8 @@ extern "C" void fileformat_init(void)
 {
     if (!registry_create())
         return;
-    for (size_t i = 0; i < sizeof k_startup_formats / sizeof k_startup_formats[0]; i++) {
-        const StartupFormat& f = k_startup_formats[i];
-        fileformat_add(gensym(f.suffix), gensym(f.type), f.nosub,
-                       f.description ? gensym(f.description) : nullptr, gensym(f.kind));
-        if (strcmp(f.suffix, ".app") == 0)
-            filekind_iconfileforname(gensym("object"), "object_icon.png");
-    }
+    add_formats(k_startup_formats, sizeof k_startup_formats / sizeof k_startup_formats[0]);
+    add_formats(k_picture_formats, sizeof k_picture_formats / sizeof k_picture_formats[0]);
     sniffer_append(KIV_FOURCC('T', 'E', 'X', 'T'), sniff_text, 16, nullptr);
     sniffer_append(KIV_FOURCC('k', 'i', 'v', 'b'), sniff_binarypatcher, 16, nullptr);
     install_template(KIV_FOURCC('k', 'v', '@', 'c'), &k_collective);

@@ -13,6 +13,7 @@
 #include "files/file_dialogs_internal.h"
 #include "files/prefs_home.h"
 #include "kiv/fileformats.h"
+#include "kiv/jgraphics.h"
 #include "kiv/kernel.h"
 #include "kiv/memory.h"
 #include "kiv/paths.h"
@@ -206,6 +207,31 @@ TEST(OpenPanel, TypesGiveTheWildcardsOfTheirSuffixes)
     EXPECT_STREQ(small, "*.txt");
     EXPECT_EQ(cocoa_utils_patternlist(" *.a , *.b:*.c;; ;"),
               juce::StringArray({"*.a", "*.b", "*.c"}));
+}
+
+TEST(OpenPanel, TheImageTypesShowThePictureFiles)
+{
+    long count = 0;
+    long* types = nullptr;
+    char mustfree = 1;
+    jgraphics_getfiletypes(nullptr, &count, &types, &mustfree);
+    ASSERT_GT(count, 0);
+    std::vector<t_fourcc> list(types, types + count);
+    char out[512];
+    cocoa_utils_typestopatterns(list.data(), (short)list.size(), out, sizeof out);
+    EXPECT_STREQ(out, "*.gif,*.jpg,*.jpeg,*.png,*.svg");
+    const juce::StringArray patterns = cocoa_utils_patternlist(out);
+    TempTree tree;
+    struct Case {
+        const char* name;
+        bool shown;
+    } cases[] = {{"red.png", true}, {"Red.JPG", true}, {"red.jpeg", true}, {"red.gif", true},
+                 {"square.svg", true}, {"notes.txt", false}, {"red.bmp", false}};
+    for (const auto& c : cases) {
+        tree.file(c.name);
+        EXPECT_EQ(cocoa_utils_shouldshow(patterns, juce::File(tree.path(c.name))), c.shown)
+            << c.name;
+    }
 }
 
 TEST(OpenPanel, TheFilterShowsMatchesFoldersAndLinksThatLeadToThem)

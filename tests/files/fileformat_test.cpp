@@ -1,9 +1,11 @@
 // fileformat_test.cpp: the format registry's start-up table, suffix and type
-// lookups, suffix stripping, type lists, and typing real files by package,
-// folder, suffix and sniffed content.
+// lookups, suffix stripping, type lists, and typing real files (pictures
+// among them) by package, folder, suffix and sniffed content.
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "files/fileformats_internal.h"
 #include "files/temp_tree.h"
 #include "kiv/fileformats.h"
+#include "kiv/memory.h"
 #include "kiv/paths.h"
 #include "support/atom_builders.h"
 #include "support/post_capture.h"
@@ -24,6 +27,13 @@ const t_fourcc kExternal = KIV_FOURCC('i', 'L', 'a', 'X');
 const t_fourcc kCollective = KIV_FOURCC('k', 'v', '@', 'c');
 const t_fourcc kMidi = KIV_FOURCC('M', 'i', 'd', 'i');
 const t_fourcc kFold = KIV_FOURCC('f', 'o', 'l', 'd');
+
+// The bytes of a file under tests/fixtures.
+std::string fixture(const std::string& name)
+{
+    std::ifstream in(std::string(KIV_FIXTURES_DIR) + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 std::string typetext(t_fourcc t)
 {
@@ -399,6 +409,71 @@ TEST_F(FileFormatTest, SuffixDecidesUnlessUnknown)
     t_fourcc t = 123;
     EXPECT_EQ(fileformat_filetype("data.zzz", folder_, &t, nullptr, 0, 0), 1);
     EXPECT_EQ(t, 0u);
+}
+
+TEST_F(FileFormatTest, PicturesAreTypedByTheirSuffixElseByTheirData)
+{
+    const std::string png = fixture("pictures/red.png");
+    const std::string jpeg = fixture("pictures/red.jpg");
+    const std::string gif = fixture("pictures/red.gif");
+    const std::string svg = fixture("pictures/square.svg");
+    ASSERT_FALSE(png.empty() || jpeg.empty() || gif.empty() || svg.empty());
+    struct Case {
+        const char* name;
+        std::string data;
+        const char* type;  // "-" for none
+        const char* kind;
+    };
+    const Case cases[] = {
+        {"red.png", png, "PNG ", "imagefile"},
+        {"Red.PNG", png, "PNG ", "imagefile"},
+        {"red.jpg", jpeg, "JPEG", "imagefile"},
+        {"red.jpeg", jpeg, "JPEG", "imagefile"},
+        {"red.gif", gif, "GIFf", "imagefile"},
+        {"square.svg", svg, "svg ", "vectorimagefile"},
+        // A suffix with one type decides without looking at the data.
+        {"notes.png", "just some text", "PNG ", "imagefile"},
+        {"red-png.svg", png, "svg ", "vectorimagefile"},
+        // Without a suffix the sniffers decide, and a type alone has no kind.
+        {"redgif", gif, "GIFf", "file"},
+        {"redjpeg", jpeg, "JPEG", "file"},
+        {"redpng", png, "-", "file"},
+        {"squaresvg", svg, "TEXT", "file"},
+    };
+    for (const auto& c : cases) {
+        bytes(c.name, c.data);
+        EXPECT_EQ(typed(c.name, 1), c.type) << c.name;
+        t_symbol* kind = nullptr;
+        filekind_getname(c.name, folder_, &kind);
+        EXPECT_STREQ(kind ? kind->name : "(null)", c.kind) << c.name;
+    }
+
+    t_symbol* suffixes[FILEFORMAT_MAXSUFFIXES];
+    short n = -1;
+    fileformat_typetosuffix(KIV_FOURCC('J', 'P', 'E', 'G'), suffixes, &n);
+    ASSERT_EQ(n, 2);
+    EXPECT_STREQ(suffixes[0]->name, ".jpg");
+    EXPECT_STREQ(suffixes[1]->name, ".jpeg");
+    struct KindTypes {
+        const char* kind;
+        std::vector<std::string> types;
+    };
+    const KindTypes kinds[] = {
+        {"imagefile", {"PNG ", "JPEG", "JPEG", "GIFf"}},
+        {"vectorimagefile", {"svg "}},
+    };
+    for (const auto& k : kinds) {
+        long count = 0;
+        t_fourcc* types = nullptr;
+        char allocated = 0;
+        ASSERT_EQ(filekind_getfiletypes(gensym(k.kind), &count, &types, &allocated), 0) << k.kind;
+        std::vector<std::string> texts;
+        for (long i = 0; i < count; i++)
+            texts.push_back(typetext(types[i]));
+        if (allocated)
+            sysmem_freeptr(types);
+        EXPECT_EQ(texts, k.types) << k.kind;
+    }
 }
 
 TEST_F(FileFormatTest, FoldersAndPackages)

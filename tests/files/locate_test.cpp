@@ -22,6 +22,9 @@ namespace {
 
 const t_fourcc kText = KIV_FOURCC('T', 'E', 'X', 'T');
 const t_fourcc kJson = KIV_FOURCC('J', 'S', 'O', 'N');
+const t_fourcc kPng = KIV_FOURCC('P', 'N', 'G', ' ');
+const t_fourcc kJpeg = KIV_FOURCC('J', 'P', 'E', 'G');
+const t_fourcc kSvg = KIV_FOURCC('s', 'v', 'g', ' ');
 
 // Search list [F1, F2], an empty default list, and the cache either built
 // over the search list (slow search off) or empty (slow search on): both
@@ -49,6 +52,8 @@ public:
         tree_.file("one dir/twice.txt", "first");
         tree_.file("two/twice.txt", "second");
         tree_.link("one dir/alias.txt", tree_.path("two/bar.txt"));
+        tree_.file("two/red.png", "\x89PNG\r\n\x1a\n");
+        tree_.file("one dir/square.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>");
 
         saved_search_ = g_pathlist_search;
         saved_default_ = g_pathlist_default;
@@ -111,6 +116,14 @@ TEST_P(LocateTest, FindsByNameAndTypeInSearchOrder)
         {"bar.txt", {kJson}, 1, "bar.txt", 0, 0},
         {"missing", {}, 1, "missing", 0, 0},
         {"sub/foo.txt", {}, 1, "sub/foo.txt", 0, 0},
+        // Pictures, by their own types and through the suffixes of theirs.
+        {"red.png", {}, 0, "red.png", 2, kPng},
+        {"red.png", {kPng}, 0, "red.png", 2, kPng},
+        {"red", {kJpeg, kPng}, 0, "red.png", 2, kPng},
+        {"square.svg", {kSvg}, 0, "square.svg", 1, kSvg},
+        {"square", {kSvg}, 0, "square.svg", 1, kSvg},
+        {"red.png", {kSvg}, 1, "red.png", 0, 0},
+        {"square", {kPng}, 1, "square", 0, 0},
     };
     for (const auto& c : cases) {
         char name[PATH_NAME_SIZE];

@@ -235,7 +235,6 @@ TEST(Svg, FilesAreReadAndTheSearchPathOnesKeptByName)
         EXPECT_EQ(capture.texts(), std::vector<std::string>{"jsvg_create_from_file: can't get pathname"});
     }
 
-    fileformat_add(gensym(".svg"), gensym("svg "), 0, nullptr, nullptr);
     path_addpath(folder, 0, 0);
     juce::Drawable* first = nullptr;
     juce::Drawable* again = nullptr;

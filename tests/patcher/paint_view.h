@@ -63,6 +63,15 @@ inline t_kiv_err paintview_getselected(t_paintview* v, t_object*, long* ac, t_at
     return 0;
 }
 
+// A drop selects the boxes it made: they become the selection. Without a
+// setter the attribute's default one would write over the object's header.
+inline t_kiv_err paintview_setselected(t_paintview* v, t_object*, long ac, t_atom* av)
+{
+    std::vector<t_atom>& sel = paintview_selection(v);
+    sel.assign(av, av + (av && ac > 0 ? ac : 0));
+    return 0;
+}
+
 inline t_jgraphics* paintview_getjgraphics(t_paintview* v) { return v->g; }
 
 inline void paintview_getscale(t_paintview* v, double* scale)
@@ -112,6 +121,7 @@ inline void paintview_free(t_paintview* v)
         jgraphics_destroy(v->g);
     if (v->surface)
         jgraphics_surface_destroy(v->surface);
+    paintview_selection(v).clear();
 }
 
 inline t_class* paintview_class()
@@ -131,7 +141,8 @@ inline t_class* paintview_class()
     class_addmethod(c, (method)paintview_tinge, "tinge", A_CANT, 0);
     class_addmethod(c, (method)paintview_fadetinge, "fadetinge", A_CANT, 0);
     class_addattr(c, attr_offset_new("selectedboxes", gensym("atom"), 0,
-                                     (method)paintview_getselected, nullptr, 0));
+                                     (method)paintview_getselected,
+                                     (method)paintview_setselected, 0));
     class_addattr(c, attr_offset_new("zoomfactor", gensym("float64"), 0, nullptr, nullptr,
                                      (long)offsetof(t_paintview, zoomfactor)));
     class_addattr(c, attr_offset_new("patcher", gensym("object"), 0, nullptr, nullptr,

@@ -1,9 +1,11 @@
 // patcher_drag_test.cpp: the drag model and drops onto patchers and boxes:
 // drag descriptions, roles, the drop that runs one action, boxes made at the
-// drop point, files named with spaces, locked patchers, colours with undo,
-// the box's drop actions and its context menu.
+// drop point, files named with spaces, pictures found on the search path,
+// locked patchers, colours with undo, the box's drop actions and its context
+// menu.
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,14 +14,20 @@
 #include "kiv/kernel.h"
 #include "kiv/atom_format.h"
 #include "kiv/attributes.h"
+#include "kiv/filekinds.h"
 #include "kiv/jbox.h"
 #include "kiv/jdrag.h"
 #include "kiv/jpatchercontroller.h"
+#include "kiv/locate.h"
 #include "kiv/object_attributes.h"
+#include "kiv/pathlists.h"
+#include "files/temp_tree.h"
 #include "patcher/box_drag.h"
 #include "patcher/paint_view.h"
 #include "patcher/patcher_drag.h"
+#include "patcher/patcher_internal.h"
 #include "patcher/test_patcher.h"
+#include "support/post_capture.h"
 #include "view/jdrag_internal.h"
 
 namespace {
@@ -192,6 +200,105 @@ TEST(PatcherDrop, PatcherFileWithASpaceQuotedOnlyForTheBpatcher)
                   nullptr);
     ASSERT_EQ(dp.boxes(), before + 2);
     EXPECT_EQ(text_of(dp.last()), "p \"my patch.kivpat\"");
+}
+
+// The drop-action menu for a test's time: it keeps the texts it was shown
+// and answers the item the test set.
+struct AnsweringMenu {
+    AnsweringMenu()
+    {
+        saved = patcher_getpopupfn();
+        patcher_setpopupfn(show);
+    }
+    ~AnsweringMenu() { patcher_setpopupfn(saved); }
+    static long show(const t_patcher_menuitem* items, long count, const t_patcher_menustyle*, int,
+                     int)
+    {
+        texts().clear();
+        for (long i = 0; i < count; i++)
+            texts().push_back(items[i].text);
+        return answer();
+    }
+    static Strings& texts()
+    {
+        static Strings t;
+        return t;
+    }
+    static long& answer()
+    {
+        static long a = 0;
+        return a;
+    }
+    t_patcher_popupfn saved = nullptr;
+};
+
+// The fixture pictures in a folder on the search path for a test's time.
+struct PictureFolder {
+    PictureFolder()
+    {
+        for (const char* name : {"red.png", "square.svg"}) {
+            std::ifstream in(std::string(KIV_FIXTURES_DIR) + "/pictures/" + name,
+                             std::ios::binary);
+            std::ofstream(tree.path(name), std::ios::binary) << in.rdbuf();
+        }
+        folder = posix_folder_id(tree.root());
+        path_addpath(folder, 0, 0);
+    }
+    ~PictureFolder() { path_removepath(folder); }
+    TempTree tree;
+    short folder = 0;
+};
+
+TEST(PatcherDrop, APictureOnTheSearchPathDropsAsAnImage)
+{
+    PictureFolder pictures;
+    AnsweringMenu menu;
+    struct Case {
+        const char* name;
+        t_fourcc type;
+        const char* kind;
+    } cases[] = {{"red.png", KIV_FOURCC('P', 'N', 'G', ' '), "imagefile"},
+                 {"square.svg", KIV_FOURCC('s', 'v', 'g', ' '), "vectorimagefile"}};
+    for (const auto& c : cases) {
+        // What the file browser puts in a drag of the file: its path, and its
+        // kind as the role.
+        char name[PATH_NAME_SIZE];
+        snprintf(name, sizeof name, "%s", c.name);
+        short path = 0;
+        t_fourcc type = 0;
+        ASSERT_EQ(locatefile_extended(name, &path, &type, nullptr, 0), 0) << c.name;
+        EXPECT_EQ(path, pictures.folder);
+        EXPECT_EQ(type, c.type) << c.name;
+        t_symbol* kind = nullptr;
+        EXPECT_EQ(filekind_getname(name, path, &kind), 0) << c.name;
+        ASSERT_STREQ(kind->name, c.kind);
+        const std::string file = pictures.tree.path(c.name);
+        Drag d(file.c_str(), kind->name);
+
+        DropPatcher dp;
+        ASSERT_EQ(jpatcher_acceptsdrag(dp.p.obj, d.obj(), &dp.view->ob), 1) << c.name;
+        EXPECT_EQ(d.actions(),
+                  (Strings{"drag_image_fpic", "drag_image_embedded", "drag_file_message"}));
+        // Three actions: the menu chooses, here the message box that reads it.
+        AnsweringMenu::answer() = 3;
+        jdrag_process_drop(d.drag, dp.p.obj, &dp.view->ob, gensym("dropaction"), 30, 40);
+        EXPECT_EQ(AnsweringMenu::texts(),
+                  (Strings{"Create an fpic object that loads " + file,
+                           "Create an embedded image from " + file,
+                           "Create a message box with 'read " + file + "'"}));
+        ASSERT_EQ(dp.boxes(), 1) << c.name;
+        EXPECT_EQ(text_of(dp.last()), "read " + file);
+        // The first asks for the picture box that loads it. Its class comes
+        // with the picture plug-in; until then a placeholder keeps the box.
+        AnsweringMenu::answer() = 1;
+        PostCapture posts;
+        jdrag_process_drop(d.drag, dp.p.obj, &dp.view->ob, gensym("dropaction"), 30, 80);
+        ASSERT_EQ(dp.boxes(), 2) << c.name;
+        t_object* box = dp.last();
+        EXPECT_EQ(object_attr_getsym(box, gensym("realclass")), gensym("fpic"));
+        EXPECT_EQ(object_attr_getsym(box, gensym("pic")), gensym(file.c_str()));
+        EXPECT_EQ(posts.texts(), Strings{"fpic: no such object"});
+    }
 }
 
 TEST(PatcherDrop, LockedPatcherTakesOnlyModules)
