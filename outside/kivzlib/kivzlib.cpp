@@ -1,15 +1,18 @@
 // kivzlib.cpp: the outside class "kivzlib". "zip" packs a folder into an
 // archive under the folder's own name; "unzip" restores it inside another
 // folder. Both answer null on success. Archives may come from anywhere, so
-// every member name is checked before anything is written: no absolute
-// names, no "." or "..", nothing that could land outside the destination,
-// and no links.
+// every member is checked before anything is written: no absolute names, no
+// "." or "..", nothing that could land outside the destination, no links, no
+// more members or bytes than the bounds allow, and nothing in the destination
+// is ever replaced.
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +24,7 @@
 #include "kiv/objects.h"
 #include "kiv/post.h"
 #include "kiv/symbols.h"
+#include "kivzlib_limits.h"
 
 namespace {
 
@@ -127,6 +131,13 @@ void* kivzlib_zip(t_kivzlib* x, const char* folder, const char* archive)
 
 // ---- unpacking ----
 
+// One member as the checks before writing found it.
+struct t_member {
+    std::vector<std::string> parts;
+    bool isfolder = false;
+    zip_uint64_t size = 0;  // unpacked, as the archive states it
+};
+
 // Splits a member name into plain names; false for any name that is not a
 // relative path made of plain names.
 bool member_parts(const char* name, std::vector<std::string>* parts, bool* isfolder)
@@ -194,45 +205,151 @@ bool write_all(int fd, const char* data, zip_int64_t n)
     return true;
 }
 
-bool unpack_member(t_kivzlib* x, zip_t* za, zip_uint64_t i, int root,
-                   const std::vector<std::string>& parts, bool isfolder)
+// Files are only ever made new (a member named twice is refused), and no
+// member writes more than it states: the stated sizes were counted against
+// the bound, so what the bytes themselves turn out to be stays within it.
+bool unpack_member(t_kivzlib* x, zip_t* za, const char* archive, zip_uint64_t i, int root,
+                   const t_member& m)
 {
+    const char* name = zip_get_name(za, i, 0);
     int dir = dup(root);
-    size_t folders = isfolder ? parts.size() : parts.size() - 1;
+    size_t folders = m.isfolder ? m.parts.size() : m.parts.size() - 1;
     for (size_t k = 0; dir >= 0 && k < folders; k++) {
-        int next = enter_folder(dir, parts[k]);
+        int next = enter_folder(dir, m.parts[k]);
         close(dir);
         dir = next;
     }
     if (dir < 0) {
-        object_error(&x->z_ob, "unzip: can't make the folder of %s: %s", zip_get_name(za, i, 0),
-                     strerror(errno));
+        object_error(&x->z_ob, "unzip: can't make the folder of %s: %s", name, strerror(errno));
         return false;
     }
-    if (isfolder) {
+    if (m.isfolder) {
         close(dir);
         return true;
     }
-    bool ok = false;
-    int fd = openat(dir, parts.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
-                    member_mode(za, i));
+    int fd = openat(dir, m.parts.back().c_str(),
+                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, member_mode(za, i));
+    int openerr = errno;
     close(dir);
-    zip_file_t* zf = fd >= 0 ? zip_fopen_index(za, i, 0) : nullptr;
-    if (zf) {
+    if (fd < 0) {
+        if (openerr == EEXIST)
+            object_error(&x->z_ob, "unzip: %s: refused member %s named twice", archive, name);
+        else
+            object_error(&x->z_ob, "unzip: can't write %s: %s", name, strerror(openerr));
+        return false;
+    }
+    bool ok = false, over = false;
+    if (zip_file_t* zf = zip_fopen_index(za, i, 0)) {
         char buf[16384];
-        zip_int64_t n;
+        zip_int64_t n = 0;
+        zip_uint64_t room = m.size;
         ok = true;
-        while (ok && (n = zip_fread(zf, buf, sizeof buf)) > 0)
-            ok = write_all(fd, buf, n);
+        while (ok && (n = zip_fread(zf, buf, sizeof buf)) > 0) {
+            over = (zip_uint64_t)n > room;
+            ok = !over && write_all(fd, buf, n);
+            room -= over ? 0 : (zip_uint64_t)n;
+        }
         if (n < 0)
             ok = false;
         zip_fclose(zf);
     }
-    if (fd >= 0 && close(fd))
+    if (close(fd))
         ok = false;
-    if (!ok)
-        object_error(&x->z_ob, "unzip: can't write %s", zip_get_name(za, i, 0));
+    if (over)
+        object_error(&x->z_ob,
+                     "unzip: %s: refused member %s, which holds more than the %llu bytes it states",
+                     archive, name, (unsigned long long)m.size);
+    else if (!ok)
+        object_error(&x->z_ob, "unzip: can't write %s", name);
     return ok;
+}
+
+int remove_entry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
+
+// Removes a folder this unzip made, with everything in it; links are removed,
+// never followed.
+void remove_made(const std::string& path)
+{
+    nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+// Moves one name from a folder to another, never over anything there.
+int move_new(int from, const std::string& name, int to)
+{
+    if (renameat2(from, name.c_str(), to, name.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return -1;
+    // A file system that cannot refuse by itself: look first.
+    struct stat st;
+    if (fstatat(to, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return renameat(from, name.c_str(), to, name.c_str());
+}
+
+// Moves what was unpacked into the destination. When a name there is taken
+// after all, what was moved goes back, so the destination is as it was.
+bool move_into_place(t_kivzlib* x, const char* archive, const char* folder, int from, int to,
+                     const std::vector<std::string>& tops)
+{
+    size_t moved = 0;
+    while (moved < tops.size() && move_new(from, tops[moved], to) == 0)
+        moved++;
+    if (moved == tops.size())
+        return true;
+    if (errno == EEXIST)
+        object_error(&x->z_ob, "unzip: %s: %s already exists in %s", archive, tops[moved].c_str(),
+                     folder);
+    else
+        object_error(&x->z_ob, "unzip: can't move %s into %s: %s", tops[moved].c_str(), folder,
+                     strerror(errno));
+    while (moved-- > 0)
+        move_new(to, tops[moved], from);
+    return false;
+}
+
+// Every member is checked before anything is written, so a hostile archive
+// leaves the destination as it was: names, links, the number of members and
+// their stated sizes against the bounds, and the names already in the
+// destination.
+bool check_members(t_kivzlib* x, zip_t* za, const char* archive, zip_int64_t count,
+                   std::vector<t_member>* members, std::vector<std::string>* tops)
+{
+    if (count < 0 || count > k_unzip_max_members) {
+        object_error(&x->z_ob, "unzip: %s: refused, it holds more than %lld members", archive,
+                     k_unzip_max_members);
+        return false;
+    }
+    members->resize((size_t)count);
+    zip_uint64_t left = (zip_uint64_t)k_unzip_max_bytes;
+    for (zip_int64_t i = 0; i < count; i++) {
+        t_member& m = (*members)[(size_t)i];
+        const char* name = zip_get_name(za, (zip_uint64_t)i, 0);
+        if (!member_parts(name, &m.parts, &m.isfolder)) {
+            object_error(&x->z_ob, "unzip: %s: refused member name %s", archive,
+                         name ? name : "(none)");
+            return false;
+        }
+        if (member_islink(za, (zip_uint64_t)i)) {
+            object_error(&x->z_ob, "unzip: %s: refused link %s", archive, name);
+            return false;
+        }
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(za, (zip_uint64_t)i, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
+            m.size = st.size;
+        if (m.size > left) {
+            object_error(&x->z_ob, "unzip: %s: refused, it unpacks to more than %lld bytes",
+                         archive, k_unzip_max_bytes);
+            return false;
+        }
+        left -= m.size;
+        if (std::find(tops->begin(), tops->end(), m.parts[0]) == tops->end())
+            tops->push_back(m.parts[0]);
+    }
+    return true;
 }
 
 void* kivzlib_unzip(t_kivzlib* x, const char* archive, const char* folder)
@@ -245,36 +362,52 @@ void* kivzlib_unzip(t_kivzlib* x, const char* archive, const char* folder)
         object_error(&x->z_ob, "unzip: can't open %s", archive);
         return k_failed;
     }
+    std::vector<t_member> members;
+    std::vector<std::string> tops;
     zip_int64_t count = zip_get_num_entries(za, 0);
-    std::vector<std::vector<std::string>> members((size_t)(count > 0 ? count : 0));
-    std::vector<char> folders(members.size(), 0);
-    // Every name is checked before anything is written, so a hostile
-    // archive leaves the destination as it was.
-    for (zip_int64_t i = 0; i < count; i++) {
-        const char* name = zip_get_name(za, (zip_uint64_t)i, 0);
-        bool isfolder = false;
-        if (!member_parts(name, &members[(size_t)i], &isfolder)) {
-            object_error(&x->z_ob, "unzip: %s: refused member name %s", archive, name ? name : "(none)");
-            zip_discard(za);
-            return k_failed;
-        }
-        if (member_islink(za, (zip_uint64_t)i)) {
-            object_error(&x->z_ob, "unzip: %s: refused link %s", archive, name);
-            zip_discard(za);
-            return k_failed;
-        }
-        folders[(size_t)i] = isfolder;
+    if (!check_members(x, za, archive, count, &members, &tops)) {
+        zip_discard(za);
+        return k_failed;
     }
-    int root = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (root < 0) {
+    int dest = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dest < 0) {
         object_error(&x->z_ob, "unzip: can't open folder %s", folder);
         zip_discard(za);
         return k_failed;
     }
     bool ok = true;
-    for (zip_int64_t i = 0; ok && i < count; i++)
-        ok = unpack_member(x, za, (zip_uint64_t)i, root, members[(size_t)i], folders[(size_t)i] != 0);
-    close(root);
+    for (const std::string& top : tops) {
+        struct stat st;
+        if (fstatat(dest, top.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            object_error(&x->z_ob, "unzip: %s: %s already exists in %s", archive, top.c_str(),
+                         folder);
+            ok = false;
+            break;
+        }
+    }
+    // Unpacked into a new folder of its own inside the destination and moved
+    // into place whole, an archive refused part way leaves nothing that a
+    // later load would take for a good bundle.
+    std::string work = std::string(folder) + "/.kivzlib.XXXXXX";
+    if (ok && !mkdtemp(work.data())) {
+        object_error(&x->z_ob, "unzip: can't make a folder in %s: %s", folder, strerror(errno));
+        ok = false;
+        work.clear();
+    }
+    if (ok) {
+        int root = open(work.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        ok = root >= 0;
+        if (!ok)
+            object_error(&x->z_ob, "unzip: can't open folder %s", work.c_str());
+        for (zip_int64_t i = 0; ok && i < count; i++)
+            ok = unpack_member(x, za, archive, (zip_uint64_t)i, root, members[(size_t)i]);
+        if (ok)
+            ok = move_into_place(x, archive, folder, root, dest, tops);
+        if (root >= 0)
+            close(root);
+        remove_made(work);
+    }
+    close(dest);
     zip_discard(za);
     return ok ? nullptr : k_failed;
 }

@@ -461,8 +461,8 @@ extern "C" short xpcoll_unzipmachoextern(t_xpcoll* x, const char* filename, shor
         } else {
             std::string from, to;
             if (xpcoll_folder_path(temp, &from) && xpcoll_folder_path(folder, &to)) {
-                // Unpacked over an earlier copy, files that the new one lacks
-                // would stay in the bundle.
+                // "unzip" never writes over anything, so an earlier copy goes
+                // first, as it does for a rebuild from the pieces.
                 path_deletefolder(folder, filename);
                 if (!object_method(zip, gensym("unzip"), (from + "/" + archive).c_str(), to.c_str()))
                     result = 1;

@@ -390,6 +390,27 @@ TEST_F(CollectiveZipped, StoredZipIsUnpackedNotRebuilt)
     EXPECT_EQ(std::count(temp.begin(), temp.end(), "foo.kvo.zip"), 0);
 }
 
+TEST_F(CollectiveZipped, ZipRefusedPartWayLeavesNoBundleBehind)
+{
+    REQUIRE_ZIP_CLASS();
+    // The executable comes whole; the member after it holds more than it
+    // states, which shows only as its bytes are written.
+    std::string zip = zip_of({{"foo.kvo/Contents/Linux/foo.so", "ELF?", 0100755},
+                              {"foo.kvo/Contents/Info.plist", std::string(100, 'x'), 0100644, 5}});
+    t_xpcoll* x = make("refused.kvf", {{"foo.kvo", "iLaX", 0, std::string(4, '\0')},
+                                       {"foo/zipfile", "", 0, zip}});
+    ASSERT_NE(x, nullptr);
+    PostCapture posts;
+    // Nothing to rebuild it from either.
+    EXPECT_EQ(xpcoll_writemachoextern(x, entry(x, "foo.kvo"), "foo.kvo", "foo.kvo", out_, 0), -1);
+    EXPECT_TRUE(folder_names(tree_.path("out")).empty());
+    std::string archive = folder_of_path(path_tempfolder()) + "/foo.kvo.zip";
+    EXPECT_EQ(posts.texts(),
+              std::vector<std::string>{"unzip: " + archive +
+                                       ": refused member foo.kvo/Contents/Info.plist, which holds "
+                                       "more than the 5 bytes it states"});
+}
+
 TEST_F(CollectiveZipped, ExternalInAnOpenCollectiveWinsOverOneOnDisk)
 {
     REQUIRE_ZIP_CLASS();

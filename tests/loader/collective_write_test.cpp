@@ -19,6 +19,7 @@
 #include "kiv/kernel.h"
 #include "kiv/pathlists.h"
 #include "kiv/special_folders.h"
+#include "kivzlib_limits.h"
 #include "loader/collective_bytes.h"
 #include "loader/collective_internal.h"
 #include "loader/xpcoll_internal.h"
@@ -428,47 +429,6 @@ TEST_F(CollectiveBundle, StoredZipUnpacksToTheBundle)
 
 // ---- the zip class and hostile archives ----
 
-std::string le16(uint32_t v) { return std::string{(char)v, (char)(v >> 8)}; }
-std::string le32(uint32_t v) { return le16(v) + le16(v >> 16); }
-
-uint32_t crc32_of(const std::string& data)
-{
-    uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char c : data) {
-        crc ^= c;
-        for (int k = 0; k < 8; k++)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-struct Member {
-    std::string name;
-    std::string data;
-    uint32_t mode;  // unix mode with its type bits
-};
-
-// A stored (uncompressed) zip archive, laid out by hand so that any name
-// and any mode can be put in it.
-std::string zip_of(const std::vector<Member>& members)
-{
-    std::string local, central;
-    for (const auto& m : members) {
-        uint32_t crc = crc32_of(m.data);
-        uint32_t at = (uint32_t)local.size();
-        std::string common = le16(20) + le16(0) + le16(0) + le16(0) + le16(0) + le32(crc) +
-                             le32((uint32_t)m.data.size()) + le32((uint32_t)m.data.size()) +
-                             le16((uint32_t)m.name.size()) + le16(0);
-        local += le32(0x04034b50) + common + m.name + m.data;
-        central += le32(0x02014b50) + le16(0x0300 | 20) + common + le16(0) + le16(0) + le16(0) +
-                   le32(m.mode << 16) + le32(at) + m.name;
-    }
-    std::string end = le32(0x06054b50) + le16(0) + le16(0) + le16((uint32_t)members.size()) +
-                      le16((uint32_t)members.size()) + le32((uint32_t)central.size()) +
-                      le32((uint32_t)local.size()) + le16(0);
-    return local + central + end;
-}
-
 class KivzlibTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -509,6 +469,8 @@ TEST_F(KivzlibTest, FolderComesBackUnderItsOwnName)
     ASSERT_EQ(zip(tree_.path("src/pack"), tree_.path("pack.zip")), nullptr);
     std::string dest = tree_.folder("dest");
     ASSERT_EQ(unzip(tree_.path("pack.zip"), dest), nullptr);
+    // The folder it was unpacked in on the way went with it.
+    EXPECT_EQ(folder_names(dest), std::vector<std::string>{"pack"});
     EXPECT_EQ(folder_names(dest + "/pack"), (std::vector<std::string>{"a.txt", "empty", "inner"}));
     EXPECT_EQ(slurp(dest + "/pack/a.txt"), "alpha");
     EXPECT_EQ(slurp(dest + "/pack/inner/b.bin"), std::string("b\0b", 3));
@@ -565,6 +527,112 @@ TEST_F(KivzlibTest, LinkAlreadyInTheDestinationIsNotFollowed)
     PostCapture posts;
     EXPECT_NE(unzip(tree_.path("p.zip"), dest), nullptr);
     EXPECT_TRUE(folder_names(elsewhere).empty());
+}
+
+struct Refusal {
+    const char* what;
+    std::vector<Member> members;
+    std::string error;  // after "unzip: ARCHIVE: "
+};
+
+TEST_F(KivzlibTest, ArchivesPastTheBoundsAreRefusedBeforeAnythingIsWritten)
+{
+    const uint32_t file = 0100644, folder = 040755;
+    const int64_t half = k_unzip_max_bytes / 2 + 1;
+    const std::string members = std::to_string(k_unzip_max_members);
+    const std::string bytes = std::to_string(k_unzip_max_bytes);
+    const Refusal cases[] = {
+        {"too many members", std::vector<Member>((size_t)k_unzip_max_members + 1, {"pack/", "", folder}),
+         "refused, it holds more than " + members + " members"},
+        {"one member too large",
+         {{"pack/ok.txt", "ok", file}, {"pack/big", "x", file, k_unzip_max_bytes + 1}},
+         "refused, it unpacks to more than " + bytes + " bytes"},
+        {"members too large together", {{"pack/a", "a", file, half}, {"pack/b", "b", file, half}},
+         "refused, it unpacks to more than " + bytes + " bytes"},
+    };
+    for (const auto& c : cases) {
+        std::string dest = tree_.folder(std::string("dest-") + c.what);
+        spit(tree_.path("b.zip"), zip_of(c.members));
+        PostCapture posts;
+        EXPECT_NE(unzip(tree_.path("b.zip"), dest), nullptr) << c.what;
+        EXPECT_TRUE(folder_names(dest).empty()) << c.what;
+        EXPECT_EQ(posts.texts(), std::vector<std::string>{"unzip: " + tree_.path("b.zip") + ": " + c.error})
+            << c.what;
+    }
+}
+
+TEST_F(KivzlibTest, ArchiveOfAsManyMembersAsTheBoundUnpacks)
+{
+    std::vector<Member> members((size_t)k_unzip_max_members - 1, {"pack/", "", 040755});
+    members.push_back({"pack/ok.txt", "ok", 0100644});
+    spit(tree_.path("m.zip"), zip_of(members));
+    std::string dest = tree_.folder("dest");
+    EXPECT_EQ(unzip(tree_.path("m.zip"), dest), nullptr);
+    EXPECT_EQ(slurp(dest + "/pack/ok.txt"), "ok");
+}
+
+TEST_F(KivzlibTest, ArchiveRefusedPartWayLeavesNothingBehind)
+{
+    const uint32_t file = 0100644;
+    const std::string archive = tree_.path("w.zip");
+    const Refusal cases[] = {
+        {"a member named twice", {{"pack/a", "1", file}, {"pack/a", "2", file}},
+         "refused member pack/a named twice"},
+        {"a member holding more than it states",
+         {{"pack/ok.txt", "ok", file}, {"pack/liar", std::string(100, 'x'), file, 5}},
+         "refused member pack/liar, which holds more than the 5 bytes it states"},
+    };
+    for (const auto& c : cases) {
+        std::string dest = tree_.folder(std::string("dest-") + c.what);
+        spit(archive, zip_of(c.members));
+        PostCapture posts;
+        EXPECT_NE(unzip(archive, dest), nullptr) << c.what;
+        EXPECT_TRUE(folder_names(dest).empty()) << c.what;
+        EXPECT_EQ(posts.texts(), std::vector<std::string>{"unzip: " + archive + ": " + c.error})
+            << c.what;
+    }
+    // A failure to write, not a refusal, takes away what was written too.
+    std::string dest = tree_.folder("dest-folder");
+    spit(archive, zip_of({{"pack/a", "1", file}, {"pack/a/b", "2", file}}));
+    PostCapture posts;
+    EXPECT_NE(unzip(archive, dest), nullptr);
+    EXPECT_TRUE(folder_names(dest).empty());
+    EXPECT_EQ(posts.texts(),
+              std::vector<std::string>{"unzip: can't make the folder of pack/a/b: Not a directory"});
+}
+
+struct Taken {
+    const char* what;
+    bool folder;  // what the destination holds as "pack": a folder, else a file
+    std::vector<Member> members;
+};
+
+TEST_F(KivzlibTest, NothingInTheDestinationIsReplaced)
+{
+    const uint32_t file = 0100644;
+    const Taken cases[] = {
+        {"a folder", true, {{"pack/keep.txt", "theirs", file}}},
+        {"a file", false, {{"pack/keep.txt", "theirs", file}}},
+        {"a folder after a free name", true, {{"other/x", "x", file}, {"pack/y", "y", file}}},
+    };
+    const std::string archive = tree_.path("t.zip");
+    for (const auto& c : cases) {
+        std::string dest = tree_.folder(std::string("dest-") + c.what);
+        std::string kept = "pack";
+        if (c.folder) {
+            tree_.folder(std::string("dest-") + c.what + "/pack");
+            kept = "pack/keep.txt";
+        }
+        tree_.file(std::string("dest-") + c.what + "/" + kept, "mine");
+        spit(archive, zip_of(c.members));
+        PostCapture posts;
+        EXPECT_NE(unzip(archive, dest), nullptr) << c.what;
+        EXPECT_EQ(folder_names(dest), std::vector<std::string>{"pack"}) << c.what;
+        EXPECT_EQ(slurp(dest + "/" + kept), "mine") << c.what;
+        EXPECT_EQ(posts.texts(),
+                  std::vector<std::string>{"unzip: " + archive + ": pack already exists in " + dest})
+            << c.what;
+    }
 }
 
 }  // namespace
