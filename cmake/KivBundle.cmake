@@ -22,10 +22,18 @@ function(kiv_bundle_module name contents bundle_name identifier package_type)
     file(MAKE_DIRECTORY ${contents}/Resources)
 endfunction()
 
+# Every bundle binds its calls to the interface's clock_gettime within
+# itself (cmake/bundle_clock.c says why), as libkiv binds its own calls.
+add_library(kiv_bundle_clock OBJECT ${CMAKE_CURRENT_LIST_DIR}/bundle_clock.c)
+target_include_directories(kiv_bundle_clock PRIVATE ${CMAKE_SOURCE_DIR}/include)
+target_link_libraries(kiv_bundle_clock PRIVATE kiv_warnings)
+
 # kiv_add_bundle(NAME OUTPUT_DIR dir SOURCES ...): builds a plug-in bundle
 #   dir/NAME.kvo/Contents/Linux/NAME.so with Contents/Info.plist and an empty
 #   Contents/Resources. The bundle links against libkiv only, so its interface
-#   names carry libkiv's version and bind to the running library.
+#   names carry libkiv's version and bind to the running library; the one
+#   name glibc also defines that a caller could reach by mistake is bound
+#   inside the bundle.
 function(kiv_add_bundle name)
     cmake_parse_arguments(ARG "" "OUTPUT_DIR;IDENTIFIER" "SOURCES" ${ARGN})
     if(NOT ARG_OUTPUT_DIR)
@@ -36,7 +44,7 @@ function(kiv_add_bundle name)
     endif()
     kiv_bundle_module(${name} ${ARG_OUTPUT_DIR}/${name}.kvo/Contents ${name} ${ARG_IDENTIFIER}
         iLaX ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE kiv)
+    target_link_libraries(${name} PRIVATE kiv kiv_bundle_clock)
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/include)
 endfunction()
 

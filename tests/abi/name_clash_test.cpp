@@ -70,3 +70,21 @@ TEST(NameClash, LibkivsOwnCallsReachItsClock)
     EXPECT_EQ(decoy, 7.0);
     EXPECT_EQ(now, 1234.5);
 }
+
+// A bundle's call to the interface's clock_gettime goes to libkiv's function
+// too, whatever else in the process defines the name.
+TEST(NameClash, BundlesReachTheLibrarysClock)
+{
+    void* handle = dlopen(KIV_TESTCLOCK_BUNDLE "/Contents/Linux/testclock.so", RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << dlerror();
+    auto read = reinterpret_cast<double (*)(int, void*, double)>(dlsym(handle, "testclock_read"));
+    ASSERT_NE(read, nullptr);
+    t_object* sched = scheduler_get();
+    double saved = 0.0;
+    scheduler_gettime(sched, &saved);
+    scheduler_settime(sched, 1234.5);
+    double now = read(-1, nullptr, 7.0);
+    scheduler_settime(sched, saved);
+    EXPECT_EQ(now, 1234.5);
+    dlclose(handle);
+}
