@@ -13,6 +13,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -245,9 +246,13 @@ bool unpack_member(t_kivzlib* x, zip_t* za, const char* archive, zip_uint64_t i,
         zip_uint64_t room = m.size;
         ok = true;
         while (ok && (n = zip_fread(zf, buf, sizeof buf)) > 0) {
-            over = (zip_uint64_t)n > room;
-            ok = !over && write_all(fd, buf, n);
-            room -= over ? 0 : (zip_uint64_t)n;
+            if ((zip_uint64_t)n > room) {
+                over = true;
+                ok = false;
+                break;
+            }
+            room -= (zip_uint64_t)n;
+            ok = write_all(fd, buf, n);
         }
         if (n < 0)
             ok = false;
@@ -324,6 +329,7 @@ bool check_members(t_kivzlib* x, zip_t* za, const char* archive, zip_int64_t cou
     }
     members->resize((size_t)count);
     zip_uint64_t left = (zip_uint64_t)k_unzip_max_bytes;
+    std::set<std::string> seen;
     for (zip_int64_t i = 0; i < count; i++) {
         t_member& m = (*members)[(size_t)i];
         const char* name = zip_get_name(za, (zip_uint64_t)i, 0);
@@ -346,7 +352,7 @@ bool check_members(t_kivzlib* x, zip_t* za, const char* archive, zip_int64_t cou
             return false;
         }
         left -= m.size;
-        if (std::find(tops->begin(), tops->end(), m.parts[0]) == tops->end())
+        if (seen.insert(m.parts[0]).second)
             tops->push_back(m.parts[0]);
     }
     return true;
@@ -392,7 +398,6 @@ void* kivzlib_unzip(t_kivzlib* x, const char* archive, const char* folder)
     if (ok && !mkdtemp(work.data())) {
         object_error(&x->z_ob, "unzip: can't make a folder in %s: %s", folder, strerror(errno));
         ok = false;
-        work.clear();
     }
     if (ok) {
         int root = open(work.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
