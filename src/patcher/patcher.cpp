@@ -556,11 +556,7 @@ t_kiv_err attr_get_numviews(t_jpatcher* x, t_object*, long* ac, t_atom** av)
 
 t_kiv_err attr_get_numwindowviews(t_jpatcher* x, t_object*, long* ac, t_atom** av)
 {
-    long n = 0;
-    for (t_atom_long i = 0, size = linklist_getsize(x->viewlist); i < size; i++)
-        if (object_attr_getlong(linklist_getindex(x->viewlist, (long)i), gensym("viewownswindow")))
-            n++;
-    return getlong_result(n, ac, av);
+    return getlong_result(jpatcher_getnumwindowviews(&x->ob), ac, av);
 }
 
 t_kiv_err attr_get_firstobject(t_jpatcher* x, t_object*, long* ac, t_atom** av)

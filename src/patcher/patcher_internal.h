@@ -201,6 +201,8 @@ void jpatcher_forgetboxpositions(t_object* p);
 void jpatcher_notepasted(t_object* patcher, long made);
 // The "setfont" word of the patcher's "window" message.
 void jpatcher_window_setfont(t_jpatcher* x, long ac, t_atom* av);
+// The views that own a window of their own (patcher_windows.cpp).
+KIV_API long jpatcher_getnumwindowviews(t_object* p);
 
 // ---- the dictionary (patcher_dictionary.cpp) ----
 t_kiv_err jpatcher_appendobjtoatomarray(t_object* obj, t_atom* array, long* count, long capacity,

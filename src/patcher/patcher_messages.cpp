@@ -1270,11 +1270,7 @@ extern "C" KIV_API t_object* jpatcher_vis_imp(t_object* p, long moveintodisplay)
     t_jpatcher* x = as_patcher(p);
     if (!x)
         return nullptr;
-    bool owned = false;
-    for (t_atom_long i = 0, n = linklist_getsize(x->viewlist); i < n; i++)
-        if (object_attr_getlong(linklist_getindex(x->viewlist, (long)i), gensym("viewownswindow")))
-            owned = true;
-    if (!owned)
+    if (!jpatcher_getnumwindowviews(p))
         patcher_makeview(x, nullptr);
     if (x->vismessages) {
         auto* queued = reinterpret_cast<t_linklist*>(x->vismessages);

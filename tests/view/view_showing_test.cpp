@@ -83,6 +83,23 @@ TEST_F(Showing, HidingTheOnlyWindowKeepsItsRectangleAndBangs)
     object_free(v);
 }
 
+TEST_F(Showing, ShowingThePatcherAgainShowsTheWindowItHas)
+{
+    t_object* v = window_view();
+    object_method(v, S("vis"));
+    ASSERT_TRUE(pump_until([&] { return rec(v)->canvas->isShowing(); }));
+    object_method(v, S("invis"));
+    ASSERT_EQ(object_attr_getchar(v, S("visible")), 0);
+    // Hidden or shown, the window view is used again: no second window.
+    for (int i = 0; i < 2; i++) {
+        object_method(p.obj, S("vis"));
+        EXPECT_EQ(object_attr_getlong(p.obj, S("numviews")), 1);
+        EXPECT_EQ(object_attr_getlong(p.obj, S("numwindowviews")), 1);
+        EXPECT_TRUE(pump_until([&] { return rec(v)->canvas->isShowing(); }));
+    }
+    object_free(v);
+}
+
 TEST_F(Showing, AWindowRebuiltByExecSendsNoCloseBang)
 {
     t_object* v = window_view();
