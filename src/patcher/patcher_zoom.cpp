@@ -146,12 +146,10 @@ extern "C" void jpatcher_setzoomfactor(t_object* p, double zoom)
     t_jpatcher* x = as_patcher(p);
     if (!x)
         return;
-    std::vector<t_object*> views = views_of(x);
-    if (views.empty()) {
-        x->zoomfactor = zoom;
-        return;
-    }
-    for (t_object* v : views)
+    // Kept with views too, so a view made after the last one went opens at
+    // the factor last asked for rather than at one asked for before.
+    x->zoomfactor = zoom;
+    for (t_object* v : views_of(x))
         jpatcher_dosetviewzoomfactor(v, zoom);
 }
 

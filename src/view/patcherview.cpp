@@ -430,6 +430,11 @@ void* patcherview_new(t_symbol*, long ac, t_atom* av)
     x->findindex = -1;
 
     x->canvas = new PatcherComponent(patcher, x);
+    // The first view takes the zoom asked for while the patcher had none.
+    // Zoomed before it has a size and boxes, it starts at the canvas origin
+    // and places every box and cord at that zoom from the start.
+    if (jpatcher_getnumviews(patcher) == 0 && p->zoomfactor != 1.0)
+        object_attr_setfloat(&x->ob, S("zoomfactor"), p->zoomfactor);
     patcherview_setenablescrollbars(x, x->enablehscroll, x->enablevscroll);
 
     t_rect r{0, 0, 0, 0};
