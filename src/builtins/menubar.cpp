@@ -72,7 +72,7 @@ t_class* s_receiver_class = nullptr;
 t_object* s_receiver = nullptr;
 // The bar shown before the first custom bar went up; one for all boxes.
 void* s_saved_bar = nullptr;
-// The box whose bar is the one showing, if any.
+// The box whose bar is the one showing, if any: the one box installed.
 t_menubar* s_shown_box = nullptr;
 
 t_symbol* S(const char* s) { return gensym(s); }
@@ -435,18 +435,24 @@ void menubar_build(t_menubar* x)
         sysmenu_insert(menu->native, 0);
 }
 
-void menubar_restore(t_menubar* x)
+// The box no longer owns the bar: it hears the receiver no more, and its
+// items leave File and Edit, which every box shares, so the next box's bar
+// shows only its own.
+void menubar_letgo(t_menubar* x)
 {
-    if (!x->installed)
-        return;
     object_detach_byptr(x, s_receiver);
     x->installed = 0;
     if (s_shown_box == x)
         s_shown_box = nullptr;
-    // File and Edit are shared with every other box: its items leave them,
-    // so the next box's bar shows only its own.
     clear_commands(&x->menus[1]);
     clear_commands(&x->menus[2]);
+}
+
+void menubar_restore(t_menubar* x)
+{
+    if (!x->installed)
+        return;
+    menubar_letgo(x);
     if (!s_saved_bar)
         return;
     void* current = sysmenu_getbar();
@@ -455,13 +461,17 @@ void menubar_restore(t_menubar* x)
         sysmenu_destroybar(current);
     sysmenu_setbar(s_saved_bar);
     s_saved_bar = nullptr;
-    s_shown_box = nullptr;
 }
 
 void menubar_install(t_menubar* x, t_symbol*, short, t_atom*)
 {
     if (x->installed)
         return;
+    // One bar shows at a time. The box whose bar this one replaces is
+    // switched off, so that neither its `int 0` nor its freeing takes this
+    // bar down, and the next restoring brings back the standard bar.
+    if (s_shown_box && s_shown_box != x)
+        menubar_letgo(s_shown_box);
     void* current = sysmenu_getbar();
     if (!s_saved_bar)
         s_saved_bar = current;

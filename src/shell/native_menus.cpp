@@ -409,6 +409,17 @@ void jm_noticehighlight(const juce::String& text)
 
 // ---- the window's menu bar ----
 
+namespace {
+
+void remove_keys(KivTopLevelWindow* window, KivMenuModel* model)
+{
+    if (model)
+        if (auto* cm = model->commandManager())
+            window->removeKeyListener(cm->getKeyMappings());
+}
+
+}  // namespace
+
 void jm_attachwindow(KivTopLevelWindow* window)
 {
     if (!window)
@@ -416,8 +427,14 @@ void jm_attachwindow(KivTopLevelWindow* window)
     t_jwind* w = window->wind();
     KivMenuModel* model = s_installed;
     bool want = model && s_menubar_shown && w && w->hasmenu;
+    // The keys of the bar the window showed go with that bar: a model taken
+    // off (and then destroyed, as a menubar box's is) must leave no listener
+    // behind.
+    auto* before = dynamic_cast<KivMenuModel*>(model_of(window));
+    if (before != model)
+        remove_keys(window, before);
     if (want) {
-        if (model_of(window) != model)
+        if (before != model)
             window->setMenuBar(model);
         if (auto* cm = model->commandManager()) {
             window->removeKeyListener(cm->getKeyMappings());

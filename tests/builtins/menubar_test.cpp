@@ -205,3 +205,37 @@ TEST(Menubar, FreedWhileInstalledLetsGoOfTheReceiver)
     receive("customabout");  // must not reach the freed box
     SUCCEED();
 }
+
+// A shows its bar, then B its own: B's replaced A's, so A is switched off.
+// Whichever goes next, by `int 0` or by being freed, leaves the other's
+// state true: B's going leaves none installed (and A may switch on again),
+// A's going leaves B's bar and B alone hearing it.
+TEST(Menubar, ABoxWhoseBarIsReplacedIsSwitchedOff)
+{
+    struct Case { bool b_goes; bool freed; } cases[] = {
+        {true, false}, {true, true}, {false, false}, {false, true}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(std::string(c.b_goes ? "b" : "a") + (c.freed ? " freed" : " off"));
+        Patch p;
+        t_object* a = p.make_probed("menubar", "a");
+        t_object* b = p.make_probed("menubar", "b");
+        p.send(a, "1");
+        p.send(b, "1");
+        receive("customabout");
+        EXPECT_EQ(p.take(), (Log{"b0: int 1"}));
+        t_object* gone = c.b_goes ? b : a;
+        if (c.freed)
+            p.free(gone);
+        else
+            p.send(gone, "0");
+        receive("customabout");
+        if (!c.b_goes) {
+            EXPECT_EQ(p.take(), (Log{"b0: int 1"}));
+            continue;
+        }
+        EXPECT_TRUE(p.take().empty());
+        p.send(a, "1");
+        receive("customabout");
+        EXPECT_EQ(p.take(), (Log{"a0: int 1"}));
+    }
+}

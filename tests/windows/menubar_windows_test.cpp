@@ -1,7 +1,8 @@
 // menubar_windows_test.cpp: a menubar box's own bar in real windows, built
 // from the application's interface file: its menus and shortcuts, items
 // chosen from the bar and by key, the File redirects, items appended to the
-// bar showing, item states, and the replaced bar given back to every window.
+// bar showing, item states, the replaced bar given back to every window and two
+// boxes switched on in turn.
 
 #include <gtest/gtest.h>
 
@@ -464,6 +465,111 @@ TEST_F(MenubarWindows, ARowOfTheWindowMenuLeavesTheFourthOutlet)
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(jmenu_process(entry->id, (t_object*)owner_->wind), 0);
     EXPECT_EQ(take(), (Log{"out3: int " + std::to_string(entry->index)}));
+}
+
+// The command the shown bar's key mappings run for a key.
+struct InvokedCommands : juce::ApplicationCommandManagerListener {
+    explicit InvokedCommands(void* model)
+        : manager(((KivMenuModel*)model)->commandManager())
+    {
+        if (manager)
+            manager->addListener(this);
+    }
+    ~InvokedCommands() override
+    {
+        if (manager)
+            manager->removeListener(this);
+    }
+    using Invocation = juce::ApplicationCommandTarget::InvocationInfo;
+    void applicationCommandInvoked(const Invocation& info) override
+    {
+        ids.push_back(info.commandID);
+    }
+    void applicationCommandListChanged() override {}
+    juce::ApplicationCommandManager* manager;
+    std::vector<int> ids;
+};
+
+// Each bar that came down, replaced by another box's or by the standard
+// bar, took its keys off the window with it: a key typed then runs the
+// command of the bar showing, and only that.
+TEST_F(MenubarWindows, AKeyTypedAfterBarsCameDownRunsOnlyTheShowingBarsCommand)
+{
+    t_object* first = make(4, {"about x", "end"});
+    t_object* second = make(4, {"about y", "end"});
+    send(first, "1");
+    send(second, "1");
+    send(second, "0");
+    ASSERT_EQ(shown(owner_), standard_bar());
+    InvokedCommands invoked(shown(owner_));
+    ASSERT_NE(invoked.manager, nullptr);
+    type("F2");
+    EXPECT_TRUE(pump_until([&] { return !invoked.ids.empty(); }, 5000));
+    EXPECT_EQ(invoked.ids, (std::vector<int>{row_id(shown(owner_), "Window", "Console")}));
+}
+
+const std::vector<std::string> kFirst = {
+    "about About Patch A", "file 1 Export", "menutitle 5 Tools", "item 5 1 Go", "end",
+};
+const std::vector<std::string> kSecond = {
+    "about About Patch B", "menutitle 5 Mixer", "item 5 1 Mute", "end",
+};
+
+// Box A shows its bar, then box B its own, which replaces A's: A is
+// switched off. B's bar then has only B's rows and only B hears it, and
+// whichever box goes next, switched off or freed, leaves the other's state
+// true: after B the standard bar shows and A can switch on again; after A,
+// B's bar stays.
+TEST_F(MenubarWindows, OfTwoBoxesSwitchedOnTheLastOwnsTheBarUntilEitherGoes)
+{
+    juce::String app = g_kiv_appname[0] ? g_kiv_appname : "Kiv";
+    auto file_texts = [&] {
+        std::vector<std::string> out;
+        for (const Row& r : rows(shown(owner_), "File"))
+            out.push_back(r.text);
+        return out;
+    };
+    const std::vector<std::string> standard_file = {"New", "Open...", "-", "Close", "Save",
+                                                    "Save As..."};
+    struct Case { bool second_goes; bool freed; } cases[] = {
+        {true, false}, {true, true}, {false, false}, {false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.second_goes ? "B" : "A") + (c.freed ? " freed" : " off"));
+        t_object* a = make(6, kFirst);
+        t_object* b = make(6, kSecond);
+        send(a, "1");
+        send(b, "1");
+        EXPECT_NE(menu_index(shown(owner_), "Mixer"), -1);
+        EXPECT_EQ(menu_index(shown(owner_), "Tools"), -1);
+        EXPECT_EQ(file_texts(), standard_file);
+        choose(app.toRawUTF8(), "About Patch B");
+        EXPECT_EQ(take(), (Log{"out0: int 1"}));
+
+        t_object* gone = c.second_goes ? b : a;
+        t_object* stays = c.second_goes ? a : b;
+        if (c.freed)
+            release(gone);
+        else
+            send(gone, "0");
+        if (c.second_goes) {
+            EXPECT_EQ(shown(owner_), standard_bar());
+            send(a, "1");
+            EXPECT_NE(menu_index(shown(owner_), "Tools"), -1);
+            auto with = standard_file;
+            with.push_back("Export");
+            EXPECT_EQ(file_texts(), with);
+            choose("Tools", "Go");
+        } else {
+            EXPECT_NE(menu_index(shown(owner_), "Mixer"), -1);
+            choose("Mixer", "Mute");
+        }
+        EXPECT_EQ(take(), (Log{"out4: int 1"}));
+        send(stays, "0");
+        EXPECT_EQ(shown(owner_), standard_bar());
+        if (!c.freed)
+            release(gone);
+        release(stays);
+    }
 }
 
 // Last: the Window menu is the application's own, and the console's row
