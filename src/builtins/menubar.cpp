@@ -74,6 +74,9 @@ t_object* s_receiver = nullptr;
 void* s_saved_bar = nullptr;
 // The box whose bar is the one showing, if any: the one box installed.
 t_menubar* s_shown_box = nullptr;
+// Where the Console row stood in the application's Window menu while a bar
+// built under `kivinwmenu` 0 leaves it out; -1 while the row is in place.
+long s_console_place = -1;
 
 t_symbol* S(const char* s) { return gensym(s); }
 
@@ -384,6 +387,45 @@ bool bar_holds(const t_jmenubar* bar, const t_jmenu* menu)
     return false;
 }
 
+// The model showing learns a menu's new rows: their commands and keys.
+void model_learn(t_jmenu* menu)
+{
+    sysmenu_insert(menu->native, 0);
+    sysmenu_setbar(sysmenu_getbar());
+}
+
+long command_place(const t_jmenu* menu, const t_jcommand* cmd)
+{
+    for (size_t i = 0; cmd && i < menu->items->size(); i++)
+        if ((*menu->items)[i]->kind == jmenuitem_command && (*menu->items)[i]->command == cmd)
+            return (long)i;
+    return -1;
+}
+
+// The Window menu is the application's own, shared by every bar: a bar
+// that leaves the Console row out takes it out for its time only, and the
+// row goes back to its place for any other bar.
+void console_row_leave(t_jmenu* window)
+{
+    auto* cmd = (t_jcommand*)jcommand_lookup(S("kivwindow"));
+    long place = command_place(window, cmd);
+    if (place < 0)
+        return;
+    s_console_place = place;
+    jmenu_clearcommands(window, cmd);
+}
+
+// True when the row went back.
+bool console_row_return(t_jmenu* window)
+{
+    long place = s_console_place;
+    s_console_place = -1;
+    auto* cmd = (t_jcommand*)jcommand_lookup(S("kivwindow"));
+    if (place < 0 || !cmd || command_place(window, cmd) >= 0)
+        return false;
+    return jmenu_insert(window, cmd, place) != nullptr;
+}
+
 // Builds the bar into the model current now (the one made by its first menu).
 void menubar_build(t_menubar* x)
 {
@@ -422,7 +464,9 @@ void menubar_build(t_menubar* x)
     if (auto* window = (t_jmenu*)jmenu_lookup(S("windowmenu"))) {
         renew_shortcuts(window);
         if (g_kiv_nostatusitem)
-            jmenu_clearcommands(window, (t_jcommand*)jcommand_lookup(S("kivwindow")));
+            console_row_leave(window);
+        else
+            console_row_return(window);
         jmenubar_addmenu(x->built_bar, window, 0);
     }
     if (auto* help = (t_jmenu*)jmenu_lookup(S("customhelpmenu"))) {
@@ -461,6 +505,9 @@ void menubar_restore(t_menubar* x)
         sysmenu_destroybar(current);
     sysmenu_setbar(s_saved_bar);
     s_saved_bar = nullptr;
+    if (auto* window = (t_jmenu*)jmenu_lookup(S("windowmenu")))
+        if (console_row_return(window))
+            model_learn(window);
 }
 
 void menubar_install(t_menubar* x, t_symbol*, short, t_atom*)
@@ -630,10 +677,8 @@ void menubar_append(t_menubar* x, t_symbol* s, long ac, t_atom* av)
         return;
     build_item(x, m, menu, it);
     // On the bar showing: the model learns the row's command and key now.
-    if (x->installed && s_shown_box == x && bar_holds(x->built_bar, menu)) {
-        sysmenu_insert(menu->native, 0);
-        sysmenu_setbar(sysmenu_getbar());
-    }
+    if (x->installed && s_shown_box == x && bar_holds(x->built_bar, menu))
+        model_learn(menu);
 }
 
 // checkitem, markitem, enableitem: menu, row, value. Here 1 and 2 name File

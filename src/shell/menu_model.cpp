@@ -567,6 +567,25 @@ extern "C" t_jmenuitem* jmenu_add(t_jmenu* menu, t_jcommand* cmd)
     return item;
 }
 
+extern "C" t_jmenuitem* jmenu_insert(t_jmenu* menu, t_jcommand* cmd, long position)
+{
+    t_jmenuitem* item = jmenu_add(menu, cmd);
+    if (!item)
+        return nullptr;
+    // Appended as every item is, then moved with its native row: the rows
+    // stand in the list's order, one for one.
+    auto& items = *menu->items;
+    size_t last = items.size() - 1;
+    size_t to = (size_t)std::clamp(position, 0L, (long)last);
+    if (to == last || !menu->native || menu->native->items->size() != items.size())
+        return item;
+    auto& rows = *menu->native->items;
+    std::rotate(items.begin() + (long)to, items.end() - 1, items.end());
+    std::rotate(rows.begin() + (long)to, rows.end() - 1, rows.end());
+    jmenu_renumber(menu);
+    return item;
+}
+
 extern "C" KIV_API void* jmenu_addsubmenu(t_object* m, t_object* s, t_object* c)
 {
     auto* menu = (t_jmenu*)m;

@@ -127,6 +127,8 @@ t_jcommand* jcommand_new(t_symbol* message, t_symbol* label, t_symbol* target,
 t_jcommand* jcommand_fromid(t_atom_long id);
 t_jmenuitem* jmenuitem_fromid(t_atom_long id);
 t_jmenuitem* jmenu_add(t_jmenu* menu, t_jcommand* command);
+// As jmenu_add, the item put at the 0-based position (the end when beyond).
+t_jmenuitem* jmenu_insert(t_jmenu* menu, t_jcommand* command, long position);
 void jmenu_addsymarray(t_jmenu* menu, long count, t_atom* names);
 t_jmenubar* jmenubar_new(t_symbol* id, long position, long count, t_atom* names);
 void jmenubar_addmenu(t_jmenubar* bar, t_jmenu* menu, long position);

@@ -644,7 +644,12 @@ extern "C" void jm_insertmenu(t_jm* menu, long position)
             m->menus.push_back(menu);
         }
     }
-    m->addItemsWithCommands(menu);
+    // Learnt again from every menu: rows gone since (a menubar box's, or the
+    // Console row a box's bar leaves out) take their identifiers along, so a
+    // key they had reaches the row that has it now.
+    m->commands.clearQuick();
+    for (t_jm* each : m->menus)
+        m->addItemsWithCommands(each);
     m->menuItemsChanged();
 }
 

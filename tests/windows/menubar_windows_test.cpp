@@ -1,8 +1,8 @@
 // menubar_windows_test.cpp: a menubar box's own bar in real windows, built
 // from the application's interface file: its menus and shortcuts, items
 // chosen from the bar and by key, the File redirects, items appended to the
-// bar showing, item states, the replaced bar given back to every window and two
-// boxes switched on in turn.
+// bar showing, item states, the replaced bar given back to every window, two
+// boxes switched on in turn, and the Console row of the shared Window menu.
 
 #include <gtest/gtest.h>
 
@@ -467,6 +467,19 @@ TEST_F(MenubarWindows, ARowOfTheWindowMenuLeavesTheFourthOutlet)
     EXPECT_EQ(take(), (Log{"out3: int " + std::to_string(entry->index)}));
 }
 
+// Sets the application's `kivinwmenu` switch, and puts it back on at the
+// end of the test however that ends.
+struct ConsoleInWindowMenu {
+    explicit ConsoleInWindowMenu(long on) { set(on); }
+    ~ConsoleInWindowMenu() { set(1); }
+    static void set(long on)
+    {
+        t_atom a;
+        atom_setlong(&a, on);
+        typedmess(S("kiv")->thing, S("kivinwmenu"), 1, &a);
+    }
+};
+
 // The command the shown bar's key mappings run for a key.
 struct InvokedCommands : juce::ApplicationCommandManagerListener {
     explicit InvokedCommands(void* model)
@@ -489,6 +502,85 @@ struct InvokedCommands : juce::ApplicationCommandManagerListener {
     juce::ApplicationCommandManager* manager;
     std::vector<int> ids;
 };
+
+// Opens a menu of the bar, takes a picture of the screen once it shows and
+// closes it.
+struct PictureThenClose : juce::Timer {
+    PictureThenClose() { startTimer(300); }
+    void timerCallback() override
+    {
+        auto* menu = juce::Component::getCurrentlyModalComponent();
+        if (menu && !done) {
+            done = true;
+            shot = screen_image();
+            menu->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
+        }
+    }
+    bool done = false;
+    juce::Image shot;
+};
+
+// The Window menu is the application's own, shared by every bar: a bar
+// built while the switch is off leaves the Console row out for its time
+// only; the application's bar, and bars built with the switch on, have the
+// row in its place with its key.
+TEST_F(MenubarWindows, TheConsoleRowIsLeftOutOnlyOfBarsBuiltWhileTheApplicationSaysSo)
+{
+    auto window_rows = [&] { return rows(shown(owner_), "Window"); };
+    auto without_console = [](std::vector<Row> r) {
+        auto console = [](const Row& x) { return x.text == "Console"; };
+        r.erase(std::remove_if(r.begin(), r.end(), console), r.end());
+        return r;
+    };
+    auto picture = [&](const char* name) {
+        PictureThenClose taking;
+        bar_of(owner_)->showMenu(menu_index(shown(owner_), "Window"));
+        ASSERT_TRUE(pump_until([&] { return taking.done; }));
+        EXPECT_TRUE(pump_until([] { return !any_menu_showing(); }));
+        if (taking.shot.isValid())
+            save_png(taking.shot.getClippedImage(owner_->wind->window->getScreenBounds()), name);
+    };
+    const std::vector<Row> standard = window_rows();
+    ASSERT_NE(standard, without_console(standard));
+    t_object* mb = make(4, {"about x", "end"});
+    send(mb, "1");
+    const std::vector<Row> whole = window_rows();
+    ASSERT_NE(whole, without_console(whole));
+    send(mb, "0");
+    {
+        ConsoleInWindowMenu off(0);
+        send(mb, "1");
+        EXPECT_EQ(window_rows(), without_console(whole));
+        picture("menubar-window-menu-console-left-out.png");
+        send(mb, "0");
+        EXPECT_EQ(shown(owner_), standard_bar());
+        EXPECT_EQ(window_rows(), standard);
+
+        // Its key runs the row's command again in the application's bar.
+        {
+            InvokedCommands invoked(shown(owner_));
+            ASSERT_NE(invoked.manager, nullptr);
+            type("F2");
+            EXPECT_TRUE(pump_until([&] { return !invoked.ids.empty(); }, 5000));
+            EXPECT_EQ(invoked.ids, (std::vector<int>{row_id(shown(owner_), "Window", "Console")}));
+        }
+
+        picture("menubar-window-menu-after-custom-bar.png");
+
+        // Built again while the switch is off, the row is left out again.
+        send(mb, "1");
+        EXPECT_EQ(window_rows(), without_console(whole));
+        send(mb, "0");
+    }
+    // With the switch on, a new build shows the row, and its key works there.
+    send(mb, "1");
+    EXPECT_EQ(window_rows(), whole);
+    InvokedCommands invoked(shown(owner_));
+    ASSERT_NE(invoked.manager, nullptr);
+    type("F2");
+    EXPECT_TRUE(pump_until([&] { return !invoked.ids.empty(); }, 5000));
+    EXPECT_EQ(invoked.ids, (std::vector<int>{row_id(shown(owner_), "Window", "Console")}));
+}
 
 // Each bar that came down, replaced by another box's or by the standard
 // bar, took its keys off the window with it: a key typed then runs the
@@ -570,32 +662,6 @@ TEST_F(MenubarWindows, OfTwoBoxesSwitchedOnTheLastOwnsTheBarUntilEitherGoes)
             release(gone);
         release(stays);
     }
-}
-
-// Last: the Window menu is the application's own, and the console's row
-// stays out of it once a bar was built so.
-TEST_F(MenubarWindows, TheConsoleRowLeavesTheWindowMenuWhenTheApplicationSaysSo)
-{
-    auto window_texts = [&] {
-        std::vector<std::string> out;
-        for (const Row& r : rows(shown(owner_), "Window"))
-            out.push_back(r.text);
-        return out;
-    };
-    auto has_console = [](const std::vector<std::string>& texts) {
-        return std::find(texts.begin(), texts.end(), "Console") != texts.end();
-    };
-    t_object* mb = make(4, {"about x", "end"});
-    send(mb, "1");
-    EXPECT_TRUE(has_console(window_texts()));
-    send(mb, "0");
-    t_atom off;
-    atom_setlong(&off, 0);
-    typedmess(S("kiv")->thing, S("kivinwmenu"), 1, &off);
-    send(mb, "1");
-    EXPECT_FALSE(has_console(window_texts()));
-    atom_setlong(&off, 1);
-    typedmess(S("kiv")->thing, S("kivinwmenu"), 1, &off);
 }
 
 }  // namespace
