@@ -27,8 +27,8 @@
 #include "tools/pending.h"
 
 short g_kiv_debug = 0;
-bool g_kiv_trace = false;
-bool g_kiv_tracewait = false;
+std::atomic<bool> g_kiv_trace{false};
+std::atomic<bool> g_kiv_tracewait{false};
 
 extern "C" long kiv_debugsetting(void) { return g_kiv_debug; }
 

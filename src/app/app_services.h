@@ -3,6 +3,7 @@
 // the update checker and the object debugging recorder.
 #pragma once
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdint>
 
@@ -43,8 +44,9 @@ void sysres_addstring(const unsigned char* list, t_symbol* name);
 // The "debug" message's switch; the kernel posts more while it is set.
 extern short g_kiv_debug;
 long kiv_debugsetting(void);
-extern bool g_kiv_trace;
-extern bool g_kiv_tracewait;
+// Read by posting threads and painting while the main thread switches them.
+extern std::atomic<bool> g_kiv_trace;
+extern std::atomic<bool> g_kiv_tracewait;
 // Message tracing on (non-zero) or off; see the overdrive lock it takes.
 void trace_enable(short state);
 // The debugger's end of an auto-continue, once the message stack has

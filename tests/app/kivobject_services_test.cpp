@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <chrono>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "app/kiv_files.h"
@@ -664,6 +666,30 @@ TEST(Trace, OffWhilePausedAtAStepContinuesAndStaysOn)
 namespace {
 
 void queued_nothing(void*) {}
+
+// The switches are read off the main thread (posting, painting) while the
+// main thread turns tracing on and off: plain flags there would be a race.
+TEST(Trace, SwitchesAreAtomicForTheThreadsThatReadThem)
+{
+    EXPECT_TRUE((std::is_same_v<decltype(g_kiv_trace), std::atomic<bool>>));
+    EXPECT_TRUE((std::is_same_v<decltype(g_kiv_tracewait), std::atomic<bool>>));
+    app();
+    kiv_setoverdrive(nullptr, 0);
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        while (!done.load())
+            (void)static_cast<bool>(g_kiv_trace);
+    });
+    for (int i = 0; i < 200; i++) {
+        trace_enable(1);
+        trace_enable(0);
+    }
+    done = true;
+    reader.join();
+    EXPECT_FALSE(g_kiv_trace);
+    EXPECT_FALSE(g_kiv_tracewait);
+    EXPECT_EQ(g_kiv_lockpreempt, 0);
+}
 
 TEST_F(KivServices, PrintqueueNamesEveryQueuedElement)
 {
