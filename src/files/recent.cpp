@@ -315,15 +315,19 @@ extern "C" short recent_savefile(t_recententry* entry, t_handle h)
 {
     if (!entry || !h)
         return -1;
-    // Room for the quotes requote may add.
-    char pathname[PATH_NAME_SIZE + 2];
+    char pathname[PATH_NAME_SIZE];
     if (short err = path_topathname(entry->folder, entry->name->name, pathname))
         return err;
-    requote(pathname);
+    // Written as the message text writer writes a symbol, escaped and quoted,
+    // so the reader takes back the same path whatever it holds.
+    t_atom a;
+    atom_setsym(&a, gensym(pathname));
+    t_message_writer w;
+    message_writer_add(&w, &a, 0);
     t_symbol* type = fileformat_filetypetosym(entry->type, nullptr);
-    std::vector<char> line(std::strlen(pathname) + std::strlen(type->name) + 64);
+    std::vector<char> line(w.out.size() + std::strlen(type->name) + 64);
     int n = std::snprintf(line.data(), line.size(), "kiv recentfile %s %s %d;\n", type->name,
-                          pathname, (int)(int32_t)entry->time);
+                          w.out.c_str(), (int)(int32_t)entry->time);
     if (n > 0)
         sysmem_ptrandhand(line.data(), h, n);
     return 0;

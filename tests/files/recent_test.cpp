@@ -221,16 +221,21 @@ struct EntryLine {
 // The line format an entry has in the file, which its reader takes back.
 TEST_F(Recent, EntriesFormatTheFilesLines)
 {
-    home.tree.file("plain.txt");
-    home.tree.file("with blank.aif");
     const EntryLine cases[] = {
         {"plain.txt", KIV_FOURCC('T', 'E', 'X', 'T'), 5,
          "kiv recentfile TEXT root:@/plain.txt 5;\n"},
         {"with blank.aif", KIV_FOURCC('A', 'I', 'F', ' '), 3700000000u,
          "kiv recentfile AIF \"root:@/with blank.aif\" -594967296;\n"},
+        {"say \"hi\".txt", KIV_FOURCC('T', 'E', 'X', 'T'), 5,
+         "kiv recentfile TEXT \"root:@/say \\\"hi\\\".txt\" 5;\n"},
+        {"a\"b.txt", KIV_FOURCC('T', 'E', 'X', 'T'), 5,
+         "kiv recentfile TEXT root:@/a\\\"b.txt 5;\n"},
+        {"semi;comma,.txt", KIV_FOURCC('T', 'E', 'X', 'T'), 5,
+         "kiv recentfile TEXT root:@/semi\\;comma\\,.txt 5;\n"},
     };
     short folder = posix_folder_id(home.tree.root());
     for (const EntryLine& c : cases) {
+        home.tree.file(c.file);
         t_recententry e{gensym(c.file), folder, c.type, c.time, 0, nullptr};
         t_handle h = sysmem_newhandle(0);
         ASSERT_EQ(recent_savefile(&e, h), 0) << c.file;
@@ -239,8 +244,22 @@ TEST_F(Recent, EntriesFormatTheFilesLines)
         std::string want = c.line;
         want.replace(want.find('@'), 1, home.tree.root());
         EXPECT_EQ(got, want) << c.file;
+        // The reader takes the line, and its path is the entry's own.
         home.write("lines.txt", got);
         EXPECT_EQ(recent_readitems("lines.txt", posix_folder_id(home.folder())), 1) << c.file;
+        void* b = binbuf_new();
+        t_handle text = sysmem_newhandle(0);
+        sysmem_ptrandhand(got.data(), text, (long)got.size());
+        ASSERT_EQ(binbuf_text(b, text, sysmem_handlesize(text)), 0) << c.file;
+        sysmem_freehandle(text);
+        long typeoffset = 0, valueoffset = 0;
+        t_atom a[4];
+        for (t_atom& one : a)
+            ASSERT_EQ(binbuf_getatom(b, &typeoffset, &valueoffset, &one), 0) << c.file;
+        object_free(b);
+        ASSERT_EQ(atom_gettype(&a[3]), A_SYM) << c.file;
+        EXPECT_EQ(std::string(atom_getsym(&a[3])->name),
+                  "root:" + home.tree.root() + "/" + c.file);
     }
     t_recententry missing{gensym("nothere.txt"), folder, 0, 0, 0, nullptr};
     t_handle h = sysmem_newhandle(0);
