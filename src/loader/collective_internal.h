@@ -144,8 +144,10 @@ short xpcoll_machoload(t_xpcoll* x, t_xpcentry* e, const char* lowername, const 
                        t_symbol* classname);
 short xpcoll_external_load(const char* filename, short path, t_symbol* classname);
 // Rebuilds the bundle named filename in the folder, from its zip or else
-// from its pieces: 0, -1 without an executable, or the status of opening
-// the entry. Names that are not one plain file name are refused (-1).
+// from its pieces: 0; -1 without an executable or when any file or folder
+// of the bundle could not be made (what was made is taken away again); or
+// the status of opening the entry. Names that are not one plain file name
+// are refused (-1).
 short xpcoll_writemachoextern(t_xpcoll* x, t_xpcentry* e, const char* entryname,
                               const char* filename, short folder, short setdate);
 // 1 when the stored zip was unpacked into the folder, else 0.

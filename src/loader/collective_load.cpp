@@ -387,19 +387,40 @@ extern "C" short xpcoll_writemachoextern(t_xpcoll* x, t_xpcentry* e, const char*
     long nmatches = 0;
     xpcoll_getmatchingentries(x, gensym(marker.c_str()), &matches, &nmatches);
 
+    // Every file of the bundle must be written: a bundle missing one is no
+    // bundle, and is taken away again rather than left to be loaded.
+    bool ok = true;
+    auto written = [&](short err, const char* name, short where) {
+        if (err) {
+            cpost("error creating file '%s' in temporary folder '%s'\n", name,
+                  path_name_of(where).c_str());
+            ok = false;
+        }
+    };
     short bundle = 0, contents = 0, linuxfolder = 0;
-    if (!path_createnewfolder(folder, filename, &bundle) &&
-        !path_createfolder(bundle, "Contents", &contents) &&
-        !path_createfolder(contents, "Linux", &linuxfolder)) {
+    if (path_createnewfolder(folder, filename, &bundle) ||
+        path_createfolder(bundle, "Contents", &contents) ||
+        path_createfolder(contents, "Linux", &linuxfolder)) {
+        cpost("error creating folder '%s' in temporary folder '%s'\n", filename,
+              path_name_of(folder).c_str());
+        ok = false;
+    } else {
         std::string exefile = exe;
         if (plist.open()) {
-            write_file(plist.fh, "Info.plist", contents);
-            if (t_filehandle info = nullptr; !path_createsysfile("PkgInfo", contents, 0, &info)) {
+            written(write_file(plist.fh, "Info.plist", contents), "Info.plist", contents);
+            t_filehandle info = nullptr;
+            short err = path_createsysfile("PkgInfo", contents, 0, &info);
+            if (!err) {
                 long n = 8;
-                sysfile_write(info, &n, "iLaX????");
-                sysfile_seteof(info, 8);
-                sysfile_close(info);
+                err = (short)sysfile_write(info, &n, "iLaX????");
+                if (!err && n != 8)
+                    err = -1;
+                if (!err)
+                    err = (short)sysfile_seteof(info, 8);
+                short closed = (short)sysfile_close(info);
+                err = err ? err : closed;
             }
+            written(err, "PkgInfo", contents);
             // The loader looks for the executable the property list names.
             std::string where, named;
             if (xpcoll_folder_path(contents, &where))
@@ -409,36 +430,51 @@ extern "C" short xpcoll_writemachoextern(t_xpcoll* x, t_xpcentry* e, const char*
         }
         if (exefile.size() < 3 || exefile.compare(exefile.size() - 3, 3, ".so"))
             exefile += ".so";
-        write_file(executable.fh, exefile.c_str(), linuxfolder);
+        written(write_file(executable.fh, exefile.c_str(), linuxfolder), exefile.c_str(),
+                linuxfolder);
 
         short resources = 0;
-        if ((resource.open() || nmatches > 0) &&
-            !path_createfolder(contents, "Resources", &resources)) {
-            if (resource.open())
-                write_file(resource.fh, (exe + ".rsrc").c_str(), resources);
-            for (long i = 0; i < nmatches; i++) {
-                const char* lookup = matches[i]->e_lookupname->name;
-                const char* rest = strstr(lookup, marker.c_str()) + marker.size();
-                if (!name_is_plain(x, rest))
-                    continue;
-                t_filehandle fh = nullptr;
-                if (xpcoll_openentry(x, matches[i], &fh))
-                    continue;
-                if (write_file(fh, rest, resources))
-                    cpost("error creating file '%s' in temporary folder '%s'\n", entry_name(e),
-                          path_name_of(resources).c_str());
-                sysfile_close(fh);
+        if (resource.open() || nmatches > 0) {
+            if (path_createfolder(contents, "Resources", &resources)) {
+                cpost("error creating folder '%s' in temporary folder '%s'\n", "Resources",
+                      path_name_of(contents).c_str());
+                ok = false;
+            } else {
+                if (resource.open()) {
+                    std::string rsrc = exe + ".rsrc";
+                    written(write_file(resource.fh, rsrc.c_str(), resources), rsrc.c_str(),
+                            resources);
+                }
+                for (long i = 0; i < nmatches; i++) {
+                    const char* lookup = matches[i]->e_lookupname->name;
+                    const char* rest = strstr(lookup, marker.c_str()) + marker.size();
+                    if (!name_is_plain(x, rest))
+                        continue;
+                    t_filehandle fh = nullptr;
+                    if (xpcoll_openentry(x, matches[i], &fh)) {
+                        error("%s: error opening %s in collective", filename,
+                              entry_name(matches[i]));
+                        continue;
+                    }
+                    written(write_file(fh, rest, resources), entry_name(e), resources);
+                    sysfile_close(fh);
+                }
             }
         }
-        if (setdate)
-            path_setfilemoddate(filename, folder, (int64_t)e->e_moddate);
+        if (ok && setdate && path_setfilemoddate(filename, folder, (int64_t)e->e_moddate)) {
+            cpost("error setting the date of '%s' in temporary folder '%s'\n", filename,
+                  path_name_of(folder).c_str());
+            ok = false;
+        }
     }
+    if (!ok)
+        path_deletefolder(folder, filename);
     if (matches)
         sysmem_freeptr(matches);
     close_piece(&plist);
     close_piece(&executable);
     close_piece(&resource);
-    return 0;
+    return ok ? 0 : -1;
 }
 
 extern "C" short xpcoll_unzipmachoextern(t_xpcoll* x, const char* filename, short folder)
@@ -464,7 +500,12 @@ extern "C" short xpcoll_unzipmachoextern(t_xpcoll* x, const char* filename, shor
                 // "unzip" never writes over anything, so an earlier copy goes
                 // first, as it does for a rebuild from the pieces.
                 path_deletefolder(folder, filename);
-                if (!object_method(zip, gensym("unzip"), (from + "/" + archive).c_str(), to.c_str()))
+                // Only the bundle itself counts: an archive that held some
+                // other folder unpacked nothing of use.
+                short unpacked = 0;
+                if (!object_method(zip, gensym("unzip"), (from + "/" + archive).c_str(),
+                                   to.c_str()) &&
+                    !path_getpath(folder, filename, &unpacked))
                     result = 1;
             }
         }

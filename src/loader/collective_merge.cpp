@@ -178,8 +178,6 @@ short write_entry_bundle(t_xpcoll* x, t_xpcentry* e, const char* name, short fol
     short tempid = folder_id(temp);
     bool ok = tempid && !xpcoll_writemachoextern(x, e, entry_name(e), name, tempid, 1);
     fs::path built = fs::path(temp) / name;
-    // The rebuild reports success without an executable in place.
-    ok = ok && !fs::is_empty(built / "Contents" / "Linux", err) && !err;
     fs::path target = fs::path(where) / name;
     fs::path old = fs::path(temp) / ".old";
     bool moved = false;

@@ -8,6 +8,8 @@
 #include "support/bundle_host.h"
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <dirent.h>
 #include <string>
 #include <unistd.h>
@@ -23,6 +25,7 @@
 #include "loader/collective_internal.h"
 #include "loader/loader_internal.h"
 #include "loader/xpcoll_internal.h"
+#include "support/file_size_limit.h"
 #include "support/post_capture.h"
 #include "support/syslog_capture.h"
 
@@ -289,6 +292,57 @@ TEST_F(CollectiveExternal, WithoutAnExecutableNothingLoadsFromTheCollective)
     EXPECT_EQ(xpcoll_extload("foo.kvo", gensym("foo"), x->c_volume), -1);
 }
 
+struct BrokenRebuild {
+    const char* what;
+    std::function<short(TempTree&, short out)> place;  // the folder to rebuild in
+    size_t executable;                                  // bytes of the stored executable
+    rlim_t limit;                                       // writes past it fail; 0 for none
+    const char* logged;  // the system log's line, "@" the folder's path name
+};
+
+// A bundle that could not be made whole answers a failure, says why and
+// leaves nothing behind to be loaded.
+TEST_F(CollectiveExternal, ABundleThatCannotBeWrittenWholeFailsAndLeavesNothing)
+{
+    const BrokenRebuild cases[] = {
+        {"the folder to rebuild in is gone",
+         [](TempTree& t, short) {
+             short gone = posix_folder_id(t.folder("gone"));
+             rmdir(t.path("gone").c_str());
+             return gone;
+         },
+         4, 0, "error creating folder 'foo.kvo' in temporary folder '@'\n"},
+        {"the executable cannot be written", [](TempTree&, short out) { return out; }, 5000, 1000,
+         "error creating file 'foo.so' in temporary folder '@/foo.kvo/Contents/Linux'\n"},
+    };
+    int n = 0;
+    for (const BrokenRebuild& c : cases) {
+        std::vector<Entry> e = pieces(false);
+        e.push_back({"foo/executable", "", 0, std::string(c.executable, 'x')});
+        std::string name = "broken" + std::to_string(n++) + ".kvf";
+        t_xpcoll* x = make(name.c_str(), e);
+        ASSERT_NE(x, nullptr) << c.what;
+        short folder = c.place(tree_, out_);
+        std::string where = folder_of_path(folder);
+        if (where.empty())
+            where = tree_.path("gone");
+        SyslogCapture log;
+        short result;
+        {
+            std::unique_ptr<FileSizeLimit> limit;
+            if (c.limit)
+                limit = std::make_unique<FileSizeLimit>(c.limit);
+            result = xpcoll_writemachoextern(x, entry(x, "foo.kvo"), "foo.kvo", "foo.kvo",
+                                             folder, 1);
+        }
+        EXPECT_EQ(result, -1) << c.what;
+        EXPECT_FALSE(exists(where + "/foo.kvo")) << c.what;
+        std::string line = c.logged;
+        line.replace(line.find('@'), 1, "root:" + where);
+        EXPECT_NE(log.text().find(line), std::string::npos) << c.what << "\n" << log.text();
+    }
+}
+
 TEST_F(CollectiveExternal, ExtloadAnswersOnlyForACollectiveHoldingTheExternal)
 {
     t_xpcoll* x = make("other.kvf", {{"bar.kvo", "iLaX", 0, std::string(4, '\0')}});
@@ -409,6 +463,29 @@ TEST_F(CollectiveZipped, ZipRefusedPartWayLeavesNoBundleBehind)
               std::vector<std::string>{"unzip: " + archive +
                                        ": refused member foo.kvo/Contents/Info.plist, which holds "
                                        "more than the 5 bytes it states"});
+}
+
+// Unpacking counts only when it gives the bundle: an archive of some other
+// folder leaves the rebuild to the pieces.
+TEST_F(CollectiveZipped, AZipHoldingAnotherFolderGivesWayToThePieces)
+{
+    REQUIRE_ZIP_CLASS();
+    tree_.folder("src");
+    tree_.folder("src/other.kvo");
+    tree_.file("src/other.kvo/note.txt", "other");
+    auto* zip = (t_object*)object_new(gensym("nobox"), gensym("kivzlib"));
+    ASSERT_NE(zip, nullptr);
+    EXPECT_EQ(object_method(zip, gensym("zip"), tree_.path("src/other.kvo").c_str(),
+                            tree_.path("other.zip").c_str()),
+              nullptr);
+    object_free(zip);
+    std::vector<Entry> e = pieces();
+    e.push_back({"foo/zipfile", "", 0, slurp(tree_.path("other.zip"))});
+    t_xpcoll* x = make("otherzip.kvf", e);
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(xpcoll_writemachoextern(x, entry(x, "foo.kvo"), "foo.kvo", "foo.kvo", out_, 0), 0);
+    EXPECT_EQ(slurp(tree_.path("out/foo.kvo/Contents/Linux/foo.so")), "ELF?");
+    EXPECT_EQ(slurp(tree_.path("out/foo.kvo/Contents/PkgInfo")), "iLaX????");
 }
 
 TEST_F(CollectiveZipped, ExternalInAnOpenCollectiveWinsOverOneOnDisk)

@@ -6,14 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <dirent.h>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -27,6 +25,7 @@
 #include "loader/loader_bundles.h"
 #include "loader/xpcoll_internal.h"
 #include "support/bundle_host.h"
+#include "support/file_size_limit.h"
 #include "support/post_capture.h"
 
 namespace {
@@ -403,28 +402,6 @@ TEST_F(Merge, LinkAtTheTargetIsReplacedAndWhatItPointsToIsLeft)
     EXPECT_EQ(slurp(tree_.path("disk/b.txt")), "abcd");
     path_removenamed(0, tree_.path("out/Devices/dev").c_str());
 }
-
-// Writes beyond the limit fail (the signal is ignored), as on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        old_handler_ = signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit r = old_;
-        r.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &r);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        signal(SIGXFSZ, old_handler_);
-    }
-
-private:
-    rlimit old_;
-    void (*old_handler_)(int);
-};
 
 TEST_F(Merge, WriteFailingMidwayLeavesDiskFileAndCollectiveAsTheyWere)
 {
