@@ -260,6 +260,15 @@ const char* const kTables[] = {
     // Metadata finds its objects by name and role, once per record and
     // harvested file. A file of an older layout gains it on opening.
     "CREATE INDEX IF NOT EXISTS objects_name_role ON objects (name, role_id_ext)",
+    // The metadata rows each harvest made, by the object of the harvested
+    // file: its next harvest replaces those and nothing else, so neither
+    // what the user added nor what files of the same name gave is lost. A
+    // row that goes takes its mark with it.
+    "CREATE TABLE IF NOT EXISTS harvested (metadata_id_ext INTEGER PRIMARY KEY NOT NULL, "
+    "object_id_ext INTEGER)",
+    "CREATE INDEX IF NOT EXISTS harvested_object ON harvested (object_id_ext)",
+    "CREATE TRIGGER IF NOT EXISTS harvested_row_gone AFTER DELETE ON metadata BEGIN DELETE FROM "
+    "harvested WHERE metadata_id_ext = OLD.metadata_id; END",
 };
 
 void join_threads(void)
@@ -496,7 +505,7 @@ extern "C" void pathcache_reset(void)
         return;
     join_threads();
     for (const char* table : {"docs", "environment", "files", "metadata", "objects", "paths",
-                              "roles", "types"}) {
+                              "roles", "types", "harvested"}) {
         std::string sql = std::string("DROP TABLE IF EXISTS ") + table;
         pathcache_sql(nullptr, sql.c_str(), {});
     }

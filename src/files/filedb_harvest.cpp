@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -52,6 +51,7 @@ struct MetaRecord {
     long role_id;
     t_symbol* cls;
     t_symbol* data;
+    long harvester;  // the object whose harvest made it; 0 for what the user adds
 };
 
 std::mutex s_meta_lock;
@@ -151,37 +151,65 @@ void gather_text(t_xmltree_node* n, t_xml_textcollector* c)
     }
 }
 
-void replace_meta(const char* name, long role, const char* cls, const char* data)
+// Marks a row as made by the harvest of that object.
+void note_harvested(long metadata_id, long harvester)
 {
-    const std::string role_text = number(role);
+    if (!metadata_id || !harvester)
+        return;
+    const std::string row = number(metadata_id), by = number(harvester);
     pathcache_sql(nullptr,
-                  "DELETE FROM metadata WHERE object_name = ? AND object_role_id_ext = ? AND "
-                  "class = ? AND data = ?",
-                  {name, role_text.c_str(), cls, data});
-    pathcache_sql(nullptr,
-                  "INSERT INTO metadata (object_id_ext, object_name, object_role_id_ext, class, "
-                  "data) VALUES (0, ?, ?, ?, ?)",
-                  {name, role_text.c_str(), cls, data});
+                  "INSERT OR REPLACE INTO harvested (metadata_id_ext, object_id_ext) VALUES (?, ?)",
+                  {row.c_str(), by.c_str()});
 }
 
-// A reharvest replaces what the last harvest of the object left, so a
-// changed tag or description does not linger beside the new one.
-void forget_harvested(std::set<std::pair<std::string, long>>* seen, const char* name, long role)
+// A harvested row, replacing the same row this harvest made already. The
+// same row the user added stands for it and is not doubled.
+void replace_meta(long harvester, const char* name, long role, const char* cls, const char* data)
 {
-    if (!seen->insert({name, role}).second)
-        return;
-    const std::string role_text = number(role);
+    const std::string role_text = number(role), by = number(harvester);
     pathcache_sql(nullptr,
-                  "DELETE FROM metadata WHERE object_name = ? AND object_role_id_ext = ? AND "
-                  "class IN ('tag', 'description')",
-                  {name, role_text.c_str()});
+                  "DELETE FROM metadata WHERE metadata_id IN (SELECT metadata_id_ext FROM "
+                  "harvested WHERE object_id_ext = ?) AND object_name = ? AND "
+                  "object_role_id_ext = ? AND class = ? AND data = ?",
+                  {by.c_str(), name, role_text.c_str(), cls, data});
+    t_object* r = nullptr;
+    pathcache_sql(&r,
+                  "SELECT metadata_id FROM metadata WHERE object_name = ? AND "
+                  "object_role_id_ext = ? AND class = ? AND data = ? AND metadata_id NOT IN "
+                  "(SELECT metadata_id_ext FROM harvested) LIMIT 1",
+                  {name, role_text.c_str(), cls, data});
+    bool added_by_user = db_result_numrecords(r) > 0;
+    if (r)
+        object_free(r);
+    if (added_by_user)
+        return;
+    note_harvested(pathcache_insert("INSERT INTO metadata (object_id_ext, object_name, "
+                                    "object_role_id_ext, class, data) VALUES (0, ?, ?, ?, ?)",
+                                    {name, role_text.c_str(), cls, data}),
+                   harvester);
 }
+
+// A reharvest replaces what the last harvest of the same file made, so a
+// changed tag or description does not linger beside the new one. Nothing
+// else goes: not what the user added, not what other files gave.
+void forget_harvested(long harvester)
+{
+    const std::string by = number(harvester);
+    pathcache_sql(nullptr,
+                  "DELETE FROM metadata WHERE metadata_id IN (SELECT metadata_id_ext FROM "
+                  "harvested WHERE object_id_ext = ?)",
+                  {by.c_str()});
+}
+
+// Of the rows of a class with that name (and role), those some harvest made:
+// a harvested description gives way to the one harvested now.
+const char kHarvestedOnly[] = " AND metadata_id IN (SELECT metadata_id_ext FROM harvested)";
 
 void add_record(const MetaRecord& r, bool from_message);
 
-void push_tag(t_symbol* name, t_symbol* role, const char* tag)
+void push_tag(long harvester, t_symbol* name, t_symbol* role, const char* tag)
 {
-    add_record(MetaRecord{kRecordMark, name, role, 0, sym("tag"), sym(tag)}, false);
+    add_record(MetaRecord{kRecordMark, name, role, 0, sym("tag"), sym(tag), harvester}, false);
 }
 
 // ---- the patcher harvest ----
@@ -359,7 +387,7 @@ void pathcache_harvest_xml(const char* filename, short path, long object_id, t_s
     if (collector.used > 0)
         pathcache_addcontent(title.c_str(), kind->name, object_id, buffer.data());
 
-    std::set<std::pair<std::string, long>> seen;
+    forget_harvested(object_id);
     t_xmltree_element* wbt = first_element(&doc->node, sym("wbtobject"));
     std::string role_name = attribute(wbt, "kind");
     if (role_name.empty())
@@ -380,36 +408,33 @@ void pathcache_harvest_xml(const char* filename, short path, long object_id, t_s
                 cls = "bogus";
             std::string data;
             data = first_text(m, &data) ? stripwhitespace(data.c_str()) : "no value";
-            forget_harvested(&seen, name.c_str(), role);
-            replace_meta(name.c_str(), role, cls.c_str(), data.c_str());
+            replace_meta(object_id, name.c_str(), role, cls.c_str(), data.c_str());
             last_name = name;
         }
     }
     if (!description.empty()) {
         std::string name = last_name.empty() ? object_name->name : last_name;
+        const std::string of_role = std::string("DELETE FROM metadata WHERE class = "
+                                                "'description' AND object_name = ? AND "
+                                                "object_role_id_ext = ?") +
+                                    kHarvestedOnly;
         if (kind == sym("reffile")) {
-            forget_harvested(&seen, name.c_str(), role);
             const std::string role_text = number(role);
-            pathcache_sql(nullptr,
-                          "DELETE FROM metadata WHERE class = 'description' AND object_name = ? "
-                          "AND object_role_id_ext = ?",
-                          {name.c_str(), role_text.c_str()});
-            replace_meta(name.c_str(), role, "description", description.c_str());
+            pathcache_sql(nullptr, of_role.c_str(), {name.c_str(), role_text.c_str()});
+            replace_meta(object_id, name.c_str(), role, "description", description.c_str());
             long refrole = pathcache_role_id(sym("reffile"));
-            const std::string refrole_text = number(refrole);
-            pathcache_sql(nullptr,
-                          "DELETE FROM metadata WHERE class = 'description' AND object_name = ?",
-                          {filename});
+            const std::string of_file =
+                std::string("DELETE FROM metadata WHERE class = 'description' AND "
+                            "object_name = ?") +
+                kHarvestedOnly;
+            pathcache_sql(nullptr, of_file.c_str(), {filename});
             std::string what = name + " reference";
-            replace_meta(filename, refrole, "description", what.c_str());
+            replace_meta(object_id, filename, refrole, "description", what.c_str());
         } else {
             long own = pathcache_role_id(kind);
             const std::string own_text = number(own);
-            pathcache_sql(nullptr,
-                          "DELETE FROM metadata WHERE class = 'description' AND object_name = ? "
-                          "AND object_role_id_ext = ?",
-                          {name.c_str(), own_text.c_str()});
-            replace_meta(name.c_str(), own, "description", description.c_str());
+            pathcache_sql(nullptr, of_role.c_str(), {name.c_str(), own_text.c_str()});
+            replace_meta(object_id, name.c_str(), own, "description", description.c_str());
         }
     }
     object_free(doc);
@@ -429,14 +454,12 @@ void pathcache_harvest_json(const char* filename, short path, long object_id, t_
         size_t limit = (size_t)size + 1;
         t_object* patcherobj = nullptr;
         long role = pathcache_role_id(sym("patcher"));
-        std::set<std::pair<std::string, long>> seen;
         if (dictionary_getdictionary(d, sym("patcher"), &patcherobj) == 0 && patcherobj) {
             auto* patcher = (t_dictionary*)patcherobj;
-            const std::string role_text = number(role);
-            forget_harvested(&seen, object_name->name, role);
+            forget_harvested(object_id);
             t_symbol* digest = nullptr;
             if (dictionary_getsym(patcher, sym("digest"), &digest) == 0 && digest && *digest->name)
-                replace_meta(object_name->name, role, "description", digest->name);
+                replace_meta(object_id, object_name->name, role, "description", digest->name);
             t_symbol* tags = nullptr;
             if (dictionary_getsym(patcher, sym("tags"), &tags) == 0 && tags && *tags->name) {
                 long ac = 0;
@@ -445,7 +468,7 @@ void pathcache_harvest_json(const char* filename, short path, long object_id, t_
                     for (long i = 0; i < ac; i++) {
                         std::string word = atom_word(av + i);
                         if (!word.empty())
-                            replace_meta(object_name->name, role, "tag", word.c_str());
+                            replace_meta(object_id, object_name->name, role, "tag", word.c_str());
                     }
                     sysmem_freeptr(av);
                 }
@@ -457,17 +480,17 @@ void pathcache_harvest_json(const char* filename, short path, long object_id, t_
     }
     if (kind == sym("patcher")) {
         if (features & (F_SPECTRAL | F_PORTS | F_VOICE))
-            push_tag(object_name, kind,
+            push_tag(object_id, object_name, kind,
                      (features & F_SPECTRAL) ? "pfft" : (features & F_VOICE) ? "poly" : "abstraction");
         if (features & F_MIDI)
-            push_tag(object_name, kind, "midi");
+            push_tag(object_id, object_name, kind, "midi");
         if (features & F_VIDEO)
-            push_tag(object_name, kind, "brelix");
+            push_tag(object_id, object_name, kind, "brelix");
         if ((features & F_SIGNAL) && !(features & (F_SPECTRAL | F_VOICE)))
-            push_tag(object_name, kind, "ruv");
+            push_tag(object_id, object_name, kind, "ruv");
     } else if (kind == sym("vogdsp") || kind == sym("vogjit")) {
-        push_tag(object_name, kind, "vog");
-        push_tag(object_name, kind, kind == sym("vogdsp") ? "dsp" : "brelix");
+        push_tag(object_id, object_name, kind, "vog");
+        push_tag(object_id, object_name, kind, kind == sym("vogdsp") ? "dsp" : "brelix");
     }
 }
 
@@ -491,6 +514,15 @@ void metadata_push(const MetaRecord& rec)
     bool present = db_result_numrecords(r) > 0;
     if (r)
         object_free(r);
+    if (present && !rec.harvester) {
+        // What the user adds is the user's, also where a harvest made it
+        // first: no harvest takes it away from here on.
+        pathcache_sql(nullptr,
+                      "DELETE FROM harvested WHERE metadata_id_ext IN (SELECT metadata_id FROM "
+                      "metadata WHERE class = ? AND data = ? AND object_id_ext IN (SELECT "
+                      "object_id FROM objects WHERE name = ? AND role_id_ext = ?))",
+                      {rec.cls->name, rec.data->name, rec.name->name, role_text.c_str()});
+    }
     if (!present) {
         r = nullptr;
         pathcache_sql(&r, "SELECT object_id FROM objects WHERE name = ? AND role_id_ext = ?",
@@ -521,6 +553,7 @@ void metadata_push(const MetaRecord& rec)
                                          "object_name, object_role_id_ext) VALUES (?, ?, ?, ?, ?)",
                                          {id, rec.cls->name, rec.data->name, rec.name->name,
                                           role_text.c_str()});
+                note_harvested(moved, rec.harvester);
             }
             pathcache_update_metadata_summary(nullptr, atol(id));
         }
@@ -575,7 +608,7 @@ extern "C" void pathcache_addmetadata(void*, t_symbol* s, long ac, t_atom* av)
         error("wrong number of args for addmetadata");
         return;
     }
-    MetaRecord r{kRecordMark, atom_getsym(av), nullptr, 0, atom_getsym(av + 2), nullptr};
+    MetaRecord r{kRecordMark, atom_getsym(av), nullptr, 0, atom_getsym(av + 2), nullptr, 0};
     role_of(av + 1, &r);
     r.data = sym(atom_word(av + 3).c_str());
     add_record(r, s != nullptr);

@@ -496,6 +496,80 @@ TEST_F(FileDb, ATouchedReferenceIsReharvestedAndAnUnchangedOneConfirmed)
               "Emit bangs at regular intervals");
 }
 
+struct UserMetadata {
+    const char* what;
+    std::vector<std::string> added;  // db.addmetadata's four words
+    const char* file;                // the file changed before the next pass
+    std::string from, to;            // the change in its text
+    const char* object;
+    std::set<std::string> tags;      // the object's tags after the pass
+};
+
+// What the user added stays through every harvest; only what the last
+// harvest of a file made gives way to what the file holds now.
+TEST_F(FileDb, AReharvestKeepsTheMetadataTheUserAdded)
+{
+    const UserMetadata cases[] = {
+        {"a tag of a patcher", {"p", "patcher", "tag", "mine"}, "search/p.kivpat", "a b", "a c",
+         "p", {"a", "c", "mine", "pfft"}},
+        {"a tag the patcher's file also held, then dropped", {"p", "patcher", "tag", "b"},
+         "search/p.kivpat", "a b", "a", "p", {"a", "b", "pfft"}},
+        {"a tag of an object its reference page describes", {"metro", "object", "tag", "clock"},
+         "search/metro.kivref.xml", "timing</metadata>", "tempo!</metadata>", "metro",
+         {"clock", "tempo!"}},
+        {"a description of an object its reference page describes",
+         {"metro", "object", "description", "mine"}, "search/metro.kivref.xml",
+         "timing</metadata>", "tempo!</metadata>", "metro", {"tempo!"}},
+    };
+    for (const UserMetadata& c : cases) {
+        tree_.file("search/metro.kivref.xml", kMetro);
+        tree_.file("search/p.kivpat", kPatcher);
+        pathcache_getfilepath(nullptr, nullptr, nullptr);
+        remove(dbfile().c_str());
+        start();
+        message(pathcache_addmetadata, c.added);
+        std::string text = slurp(tree_.path(c.file));
+        text.replace(text.find(c.from), c.from.size(), c.to);
+        tree_.file(c.file, text);
+        struct utimbuf later {time(nullptr) + 100, time(nullptr) + 100};
+        utime(tree_.path(c.file).c_str(), &later);
+        pass();
+        EXPECT_EQ(tags_of(c.object), c.tags) << c.what;
+        EXPECT_EQ(one("SELECT COUNT(*) FROM metadata WHERE object_name = ? AND class = ? AND "
+                      "data = ?",
+                      {c.added[0].c_str(), c.added[2].c_str(), c.added[3].c_str()}),
+                  "1")
+            << c.what;
+        pathcache_test_close();
+        path_freelist(g_pathlist_search);
+        g_pathlist_search = nullptr;
+    }
+}
+
+// Files of one name in several folders are objects of one name: the harvest
+// of one takes away only what it made itself.
+TEST_F(FileDb, AReharvestKeepsWhatSameNamedFilesElsewhereGave)
+{
+    pathcache_role_define(sym("patcher"), 0);
+    for (const char* f : {"one", "two"}) {
+        tree_.folder(f);
+        tree_.file(std::string(f) + "/q.kivpat",
+                   std::string("{\"patcher\": {\"tags\": \"") + f + "\", \"boxes\": []}}");
+        add_search(tree_.path(f));
+    }
+    start();
+    auto tags = [] {
+        return col("SELECT DISTINCT data FROM metadata WHERE object_name = 'q' AND class = 'tag' "
+                   "ORDER BY data");
+    };
+    ASSERT_EQ(tags(), (std::vector<std::string>{"one", "two"}));
+    tree_.file("one/q.kivpat", "{\"patcher\": {\"tags\": \"uno\", \"boxes\": []}}");
+    struct utimbuf later {time(nullptr) + 100, time(nullptr) + 100};
+    utime(tree_.path("one/q.kivpat").c_str(), &later);
+    pass();
+    EXPECT_EQ(tags(), (std::vector<std::string>{"two", "uno"}));
+}
+
 TEST_F(FileDb, ARemovedFolderKeepsItsRowAndItsFilesReadGoneUntilOrphansAreFlushed)
 {
     start();
@@ -844,12 +918,16 @@ TEST_F(FileDbCached, AFileOfAnOlderLayoutGainsTheIndexesAndStillServes)
     start_abc();
     pathcache_sql(nullptr, "DROP INDEX objects_name_role", {});
     pathcache_sql(nullptr, "DROP INDEX files_path", {});
+    pathcache_sql(nullptr, "DROP TRIGGER harvested_row_gone", {});
+    pathcache_sql(nullptr, "DROP TABLE harvested", {});
     pathcache_test_close();
     g_kiv_enabledatabase = true;
     pathcache_new();
     pathcache_test_wait();
     EXPECT_EQ(col("SELECT name FROM sqlite_master WHERE type = 'index' ORDER BY name"),
-              (std::vector<std::string>{"files_path", "objects_name_role"}));
+              (std::vector<std::string>{"files_path", "harvested_object", "objects_name_role"}));
+    EXPECT_EQ(col("SELECT name FROM sqlite_master WHERE type = 'trigger'"),
+              std::vector<std::string>{"harvested_row_gone"});
     EXPECT_EQ(abc(), (std::vector<std::string>{"1", "1", "1"}));
     EXPECT_EQ(validity("p.kivpat"), "1");
 }
