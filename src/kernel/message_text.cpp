@@ -31,6 +31,17 @@ bool lex_isdigit(char c) { return c >= '0' && c <= '9'; }
 
 bool lex_ishexletter(char c) { return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
+// An argument marker alone: the lead character and one digit, nothing after
+// it. The lexer, the typed-text conversion and the insertion of "#" forms all
+// ask this, so a word such as "#1foo.aif" is never taken for an argument by
+// one of them while another keeps it a word. The digit, or -1.
+int lone_marker(const char* name, char lead)
+{
+    if (name[0] != lead || !lex_isdigit(name[1]) || name[2])
+        return -1;
+    return name[1] - '0';
+}
+
 enum class NumberKind { none, decimal, hex, floating };
 
 NumberKind number_kind(const char* token)
@@ -85,9 +96,10 @@ short token_toatom(const char* token, long n, bool dollar_first, t_atom* out)
     if (n == 0)
         return 0;
     if (dollar_first && lex_isdigit(token[1])) {
-        if (n == 2) {
+        int digit = lone_marker(token, '$');
+        if (digit >= 0) {
             out->type = A_DOLLAR;
-            out->value.w_long = token[1] - '0';
+            out->value.w_long = digit;
             return 1;
         }
         if (!(token[2] >= '1' && token[2] <= '9')) {
@@ -395,9 +407,9 @@ extern "C" void dollarprocess(const char* name, t_atom* a)
     if (!name || !a)
         return;
     if (name[0] == '$' && name[1] >= '1' && name[1] <= '9') {
-        if (!name[2]) {
+        if (int digit = lone_marker(name, '$'); digit >= 0) {
             a->type = A_DOLLAR;
-            a->value.w_long = name[1] - '0';
+            a->value.w_long = digit;
             return;
         }
         if (!(name[2] >= '1' && name[2] <= '9')) {
@@ -409,15 +421,15 @@ extern "C" void dollarprocess(const char* name, t_atom* a)
     atom_setsym(a, unescaped(name));
 }
 
+// Only "#" and one digit are an argument. Longer words stay symbols: the
+// insertion's callers hand it names of files, ports and menu items, and
+// "#1foo.aif" read as argument 1 followed by "foo.aif" would be written out
+// and read back as another name.
 extern "C" void dollarprocess2(const char* name, t_atom* a)
 {
-    if (!name || !a || name[0] != '#' || !lex_isdigit(name[1]))
+    int digit = name && a ? lone_marker(name, '#') : -1;
+    if (digit < 0)
         return;
-    if (!name[2]) {
-        a->type = A_DOLLAR;
-        a->value.w_long = name[1] - '0';
-    } else if (!lex_isdigit(name[2])) {
-        a->type = A_DOLLSYM;
-        a->value.w_sym = gensym(name + 1);
-    }
+    a->type = A_DOLLAR;
+    a->value.w_long = digit;
 }

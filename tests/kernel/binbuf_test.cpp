@@ -169,6 +169,25 @@ TEST_F(Binbuf, InsertAddsSemicolonAndCapsLongMessages)
     EXPECT_EQ(rec()->b_count, 4097);
 }
 
+// A "#" and one digit alone become an argument; every longer word, a file
+// name among them, is kept as written and reads back the same from the text.
+TEST_F(Binbuf, InsertTakesOnlyALoneHashAndDigitForAnArgument)
+{
+    std::vector<t_atom> in = {Sy("open"), Sy("#1foo.aif"), Sy("#1"), Sy("#0"), Sy("#12"),
+                              Sy("#"),    Sy("#1-"),       Sy("#N")};
+    EXPECT_EQ(binbuf_insert(b, nullptr, (short)in.size(), in.data()), 0);
+    const char* atoms = "Sopen S#1foo.aif $1 $0 S#12 S# S#1- S#N ;";
+    EXPECT_EQ(describe(contents(b)), atoms);
+    EXPECT_EQ(binbuf_vinsert(b, "ss", gensym("open"), gensym("#1foo.aif")), 0);
+    EXPECT_EQ(describe(contents(b)), std::string(atoms) + " Sopen S#1foo.aif ;");
+    const std::string text = totext(b);
+    EXPECT_EQ(text, "open #1foo.aif $1 $0 #12 # #1- #N;\ropen #1foo.aif;\r");
+    void* back = binbuf_new();
+    fromtext(back, text);
+    EXPECT_EQ(describe(contents(back)), std::string(atoms) + " Sopen S#1foo.aif ;");
+    freeobject((t_object*)back);
+}
+
 TEST_F(Binbuf, SetConvertsTypedText)
 {
     std::vector<t_atom> in = {Sy("foo"), Sy(";x"), Sy("$1"), Sy(","), Sy("bar")};

@@ -308,8 +308,10 @@ TEST(MessageTextWriter, UnslashAndDollarConversion)
         dollarprocess(c.name, &a);
         EXPECT_EQ(show(a), c.atom) << c.name;
     }
-    const Case pound[] = {{"#1", "$:1"}, {"#0", "$:0"}, {"#1-x", "$s:1-x"}, {"#12", "s:#12"},
-                          {"#a", "s:#a"}};
+    // Only "#" and one digit are an argument; any longer word stays the word.
+    const Case pound[] = {{"#1", "$:1"},           {"#0", "$:0"},   {"#1-x", "s:#1-x"},
+                          {"#1foo.aif", "s:#1foo.aif"}, {"#1-", "s:#1-"}, {"#12", "s:#12"},
+                          {"#", "s:#"},            {"#a", "s:#a"}};
     for (const auto& c : pound) {
         t_atom a;
         atom_setsym(&a, gensym(c.name));
