@@ -533,6 +533,15 @@ extern "C" KIV_API long itm_parse(t_itm* x, long ac, t_atom* av, t_atom_long fla
     Parsed out;
     const t_atom* last = av + ac - 1;
     t_symbol* u = last->type == A_SYM ? last->value.w_sym : nullptr;
+    // The value's atoms: all but the unit. A unit may also come first, as
+    // when it is the selector of a message ("ms 50").
+    const t_atom* first = av;
+    if (ac > 1 && !(u && itm_validunit(u)) && av->type == A_SYM && av->value.w_sym &&
+        itm_validunit(av->value.w_sym)) {
+        u = av->value.w_sym;
+        first = av + 1;
+    }
+    const long values = ac - 1;
     if (ac == 1) {
         if (av->type == A_SYM) {
             if (!av->value.w_sym || !parse_text(x, av->value.w_sym->name, nullptr, flags, out))
@@ -549,15 +558,15 @@ extern "C" KIV_API long itm_parse(t_itm* x, long ac, t_atom* av, t_atom_long fla
             return -1;
         }
     } else if (u && itm_validunit(u)) {
-        if (av->type == A_SYM) {
+        if (first->type == A_SYM) {
             // A failure here leaves the outputs at 0 and the unit unset.
             Parsed text;
-            if (av->value.w_sym && parse_text(x, av->value.w_sym->name, u, flags, text))
+            if (first->value.w_sym && parse_text(x, first->value.w_sym->name, u, flags, text))
                 out = text;
-        } else if (ac > 2) {
-            parse_list(x, ac - 1, av, u, flags, out);
-        } else if (is_number(av)) {
-            parse_pair(x, number(av), u, flags, out);
+        } else if (values > 1) {
+            parse_list(x, values, first, u, flags, out);
+        } else if (is_number(first)) {
+            parse_pair(x, number(first), u, flags, out);
         }
     } else {
         parse_list(x, ac, av, nullptr, flags, out);
@@ -595,9 +604,7 @@ extern "C" KIV_API void itm_format(t_itm* x, t_atom_long flags, t_symbol* unit, 
     bool nounit = (flags & TIME_FLAGS_NOUNITS) != 0;
     if (nounit)
         count--;
-    if (atom_alloc_array(count, ac, av, nullptr))
-        return;
-    t_atom* a = *av;
+    t_atom a[5];
     // A unit without a form of its own still gives whole atoms.
     for (long i = 0; i < count; i++)
         atom_setlong(a + i, 0);
@@ -641,4 +648,15 @@ extern "C" KIV_API void itm_format(t_itm* x, t_atom_long flags, t_symbol* unit, 
         else
             atom_setfloat(a, 0.0);
     }
+    // A caller's array too small for the whole value gets its leading atoms,
+    // as the attribute getters fill theirs: the single-value getters read
+    // the first one through an array of one.
+    long n = count;
+    if (*ac > 0 && *av)
+        n = *ac < count ? *ac : count;
+    else if (atom_alloc_array(count, ac, av, nullptr))
+        return;
+    for (long i = 0; i < n; i++)
+        (*av)[i] = a[i];
+    *ac = n;
 }

@@ -258,6 +258,35 @@ TEST_F(TimeValues, ASelectorInFrontIsPartOfTheValue)
     time_setvalue(owner->interval, gensym("2n"), 1, &ms);
     EXPECT_DOUBLE_EQ(time_getms(owner->interval), 1000.0);
     EXPECT_EQ(owner->interval->unit, gensym("ms"));
+    // A unit as the selector: the atoms behind it are the value in that unit.
+    t_atom fifty = L(50);
+    time_setvalue(owner->interval, gensym("ms"), 1, &fifty);
+    EXPECT_DOUBLE_EQ(time_getms(owner->interval), 50.0);
+    EXPECT_EQ(owner->interval->unit, gensym("ms"));
+    EXPECT_EQ(owner->interval->flags & TIME_FLAGS_BBUSOURCE, 0);
+}
+
+// The single-value getters read through an array of one atom: they get the
+// value's first atom, not nothing.
+TEST_F(TimeValues, ASingleValueGetterReadsTheValuesFirstAtom)
+{
+    make(0);
+    struct Case {
+        std::vector<t_atom> value;
+        double first;
+    };
+    const Case cases[] = {
+        {{L(250), S("ms")}, 250.0},
+        {{L(2), S("hz")}, 2.0},
+        {{S("3.2.0")}, 3.0},
+        {{L(90), S("ticks")}, 90.0},
+    };
+    for (const Case& c : cases) {
+        std::vector<t_atom> value = c.value;
+        object_attr_setvalueof(owner, gensym("interval"), (long)value.size(), value.data());
+        EXPECT_EQ(object_attr_getfloat(owner, gensym("interval")), c.first);
+        EXPECT_EQ(object_attr_getlong(owner, gensym("interval")), (t_atom_long)c.first);
+    }
 }
 
 TEST_F(TimeValues, DisablingFollowsTheUnit)

@@ -47,6 +47,10 @@ TEST_F(TimeUnits, ParsingTable)
         {"set is not a time", {S("set")}, 0, -1, 0, 0, nullptr},
         {"the empty symbol is not a time", {S("")}, 0, -1, 0, 0, nullptr},
         {"a non-time before a unit sets nothing", {S("set"), S("ms")}, 0, 0, 0, 0, nullptr},
+        {"a unit first, as a message's selector", {S("ms"), L(50)}, 0, 0, 0, 50, "ms"},
+        {"hz first wanting ms", {S("hz"), L(4)}, TIME_FLAGS_FIXEDONLY, 0, 0, 250, "hz"},
+        {"a unit before text", {S("ms"), S("4n")}, 0, 0, 0, 500, "ms"},
+        {"a unit before a list", {S("ticks"), L(1), L(2), L(3)}, 0, 0, 1920 + 960 + 3, 0, "ticks"},
         {"an hour count past 64 bits", {S("99999999999999999999:0")}, 0, -1, 0, 0, nullptr},
         {"bars past 64 bits", {S("1.99999999999999999999.0")}, 0, -1, 0, 0, nullptr},
         {"an infinite number", {F(INFINITY), S("ms")}, 0, -1, 0, 0, nullptr},
@@ -144,14 +148,42 @@ TEST_F(TimeUnits, FormattingTable)
         EXPECT_EQ(formatted(x, c.flags, c.unit, c.ms, c.ticks), c.expected) << c.unit;
 }
 
-TEST_F(TimeUnits, FormattingIntoTooSmallAnArrayWritesNothing)
+// As the attribute getters fill a caller's array: the value's leading atoms,
+// as many as the array holds, and the count of those written.
+TEST_F(TimeUnits, FormattingIntoTooSmallAnArrayKeepsTheLeadingAtoms)
 {
-    t_atom one[1];
-    atom_setlong(one, 7);
-    long ac = 1;
-    t_atom* av = one;
-    itm_format(x, 0, gensym("hh:mm:ss"), &ac, &av, 1000, 0);
-    EXPECT_EQ(atom_getlong(one), 7);
+    struct Case {
+        const char* unit;
+        double ms, ticks;
+        long room;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"ms", 12.5, 0, 1, "12.5"},
+        {"hh:mm:ss", 3723500, 0, 1, "1"},
+        {"hh:mm:ss", 3723500, 0, 3, "1 2 3"},
+        {"bbu", 0, 4320, 2, "2 1"},
+        {"ms", 12.5, 0, 4, "12.5 ms"},
+    };
+    for (const Case& c : cases) {
+        t_atom room[4];
+        for (t_atom& a : room)
+            atom_setlong(&a, 7);
+        long ac = c.room;
+        t_atom* av = room;
+        itm_format(x, 0, gensym(c.unit), &ac, &av, c.ms, c.ticks);
+        EXPECT_EQ(av, room) << c.unit;
+        std::string out;
+        for (long i = 0; i < ac; i++) {
+            char buf[64];
+            if (av[i].type == A_SYM)
+                snprintf(buf, sizeof buf, "%s", av[i].value.w_sym->name);
+            else
+                snprintf(buf, sizeof buf, "%g", atom_getfloat(av + i));
+            out += (i ? " " : "") + std::string(buf);
+        }
+        EXPECT_EQ(out, c.expected) << c.unit << " into " << c.room;
+    }
 }
 
 TEST_F(TimeUnits, NegativeTicksCountBackFromTheEndOfTheBar)

@@ -116,6 +116,23 @@ TEST_F(Metro, TheRightInletChangesTheIntervalWithoutRestarting)
     EXPECT_EQ(object_attr_getlong(x, gensym("active")), 1);
 }
 
+// The interval reads as a number, and a unit may lead a message into the
+// right inlet as it may follow a number.
+TEST_F(Metro, TheIntervalReadsAsANumberAndAUnitMayComeFirst)
+{
+    t_object* x = patch.make_probed("metro 500");
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(object_attr_getfloat(x, gensym("interval")), 500.0);
+    patch.send(x, "ms 50", 1);
+    EXPECT_EQ(attr_text(x, "interval"), "50 ms");
+    EXPECT_EQ(object_attr_getfloat(x, gensym("interval")), 50.0);
+    patch.send(x, "bang", 0);
+    EXPECT_EQ(run_to(120), (Log{"0 out0: bang", "50 out0: bang", "100 out0: bang"}));
+    patch.send(x, "hz 10", 1);
+    EXPECT_EQ(object_attr_getfloat(x, gensym("interval")), 10.0);
+    EXPECT_EQ(run_to(350), (Log{"150 out0: bang", "250 out0: bang", "350 out0: bang"}));
+}
+
 TEST_F(Metro, QmetroGoesThroughTheLowPriorityQueue)
 {
     t_object* x = patch.make_probed("qmetro 10");
