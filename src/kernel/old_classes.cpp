@@ -14,6 +14,7 @@
 #include "kernel/pending.h"
 #include "kernel/post_internal.h"
 #include "kernel/symbols_internal.h"
+#include "kernel/type_list_entries.h"
 #include "kernel/va_words.h"
 #include "kiv/kernel.h"
 #include "object/object_internal.h"
@@ -251,8 +252,8 @@ extern "C" void c_setup(t_messlist* loader_entry, t_symbol* classname, int path,
     s_util_kiv_install = r;
 }
 
-extern "C" KIV_API void setup(t_messlist** ident, method makefun, method freefun, short size,
-                              method menufun, short type, ...)
+extern "C" void setup_valist(t_messlist** ident, method makefun, method freefun, short size,
+                             method menufun, int type, va_list ap)
 {
     install_record* r = s_util_kiv_install;
     if (r && menufun) {
@@ -268,10 +269,7 @@ extern "C" KIV_API void setup(t_messlist** ident, method makefun, method freefun
     t_messlist* entry = r->loader_entry;
     entry->fn = makefun;
     memset(entry->argtypes, 0, sizeof entry->argtypes);
-    va_list ap;
-    va_start(ap, type);
     va_type_codes(ap, type, entry->argtypes, 6);
-    va_end(ap);
 
     t_messlist* newmess = (t_messlist*)sysmem_newptr(sizeof(t_messlist));
     if (!newmess) {
@@ -319,7 +317,7 @@ extern "C" KIV_API void class_setname(const char* classname, const char* filenam
         r->image.c_filename = gensym(filename);
 }
 
-extern "C" void c_addmess(method f, t_symbol* s, short type, ...)
+extern "C" void c_addmess(method f, t_symbol* s, int type, ...)
 {
     if (!s)
         return;
@@ -331,15 +329,12 @@ extern "C" void c_addmess(method f, t_symbol* s, short type, ...)
     install_append(entry);
 }
 
-extern "C" KIV_API void addmess(method f, const char* s, short type, ...)
+extern "C" void addmess_valist(method f, const char* s, int type, va_list ap)
 {
     if (!s)
         return;
     t_messlist entry = entry_of(gensym(s), f, 0);
-    va_list ap;
-    va_start(ap, type);
     va_type_codes(ap, type, entry.argtypes, 7);
-    va_end(ap);
     install_append(entry);
 }
 

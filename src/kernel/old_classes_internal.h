@@ -11,7 +11,8 @@ extern "C" {
 void c_setup(t_messlist* loader_entry, t_symbol* classname, int path, t_symbol* filename);
 // The kernel's form of setup.
 void c_new(t_symbol* name, method freefun, long size, long noheader, long noinlet);
-void c_addmess(method f, t_symbol* s, short type, ...);
+// The type is an int: the walk of the codes after it starts there.
+void c_addmess(method f, t_symbol* s, int type, ...);
 void addanything(method f);
 void addlist(method f);
 void check_alias(const char* filename, const char* classname);

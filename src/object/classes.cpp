@@ -14,6 +14,7 @@
 #include "kernel/post_internal.h"
 #include "kernel/strings_internal.h"
 #include "kernel/symbols_internal.h"
+#include "kernel/type_list_entries.h"
 #include "kernel/va_words.h"
 #include "kiv/kernel.h"
 #include "loader/pending.h"
@@ -255,8 +256,8 @@ void class_record_discard(t_class* copy, t_class* source)
 
 // ---- building and registering ----
 
-extern "C" KIV_API t_class* class_new(const char* name, method mnew, method mfree, long size,
-                                      method mmenu, short type, ...)
+extern "C" t_class* class_new_valist(const char* name, method mnew, method mfree, long size,
+                                     method mmenu, int type, va_list ap)
 {
     if (!name)
         return nullptr;
@@ -276,11 +277,8 @@ extern "C" KIV_API t_class* class_new(const char* name, method mnew, method mfre
     }
     c->c_newmess->sel = c->c_sym;
     c->c_newmess->fn = mnew;
-    va_list ap;
-    va_start(ap, type);
     // Codes past the sixth are dropped without a word: the entry has no room.
     va_type_codes(ap, type, c->c_newmess->argtypes, kConstructorCodesMax);
-    va_end(ap);
 
     c->c_messlist = (t_messlist*)sysmem_newptrclear(sizeof(t_messlist) * 3);
     if (!c->c_messlist) {
