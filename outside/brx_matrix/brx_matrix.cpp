@@ -114,9 +114,12 @@ void* matrix_new(t_symbol*, long ac, t_atom* av)
     }
     if (!name)
         name = symbol_unique();
-    if (object_register(brelix_space(), name, x) != x) {
-        object_error((t_object*)x, "brx.matrix: %s is taken", name->name);
-        object_free(x);
+    // Any other answer means the registry has freed this one: another class
+    // holds the name, or a matrix that does gave us a reference we do not keep.
+    if (void* got = object_register(brelix_space(), name, x); got != x) {
+        error("brx.matrix: %s is taken", name->name);
+        if (got)
+            object_release((t_object*)got);
         return nullptr;
     }
     x->name = name;

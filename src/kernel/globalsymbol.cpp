@@ -64,8 +64,11 @@ t_globalsymbol* globalsymbol_make(t_symbol* key, t_symbol* name, t_symbol* class
     x->refcount = 0;
     x->bound = nullptr;
     // Registered so that clients can attach to it and hear its notifications.
-    if (!object_register(gensym("nobox"), symbol_unique(), x)) {
-        object_free(x);
+    // Any other answer means the registry has freed it (its name was taken);
+    // a same-class holder of the name gave us a reference we do not keep.
+    if (void* got = object_register(gensym("nobox"), symbol_unique(), x); got != x) {
+        if (got)
+            object_release((t_object*)got);
         return nullptr;
     }
     // The table only finds records; a record goes with its last user.

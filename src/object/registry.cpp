@@ -381,6 +381,11 @@ t_class* registry_class(const char* name, method mfree, long size)
 
 // ---- registering ----
 
+// What a caller may do with its pointer afterwards: a result other than the
+// object given means that object is gone, unless it was registered before
+// and still is (under its old name, or in another name space). So a null
+// result never leaves the caller an object of its own to free, whichever
+// way the registration failed.
 extern "C" KIV_API void* object_register(t_symbol* name_space, t_symbol* s, void* x)
 {
     if (!x)
@@ -399,11 +404,16 @@ extern "C" KIV_API void* object_register(t_symbol* name_space, t_symbol* s, void
     if (kiv_debugsetting())
         post("registering: %s in %p", s->name, (void*)name_space);
 
-    t_hashtab* table = namespace_table(name_space, true);
-    if (!table)
-        return nullptr;
-
     t_object* object = (t_object*)x;
+    t_hashtab* table = namespace_table(name_space, true);
+    if (!table) {
+        t_symbol* held_space = nullptr;
+        t_symbol* held_name = nullptr;
+        if (!registered_names(object, object_obex_fast(object), &held_space, &held_name))
+            object_free(object);
+        return nullptr;
+    }
+
     {
         GlobalRegion region;
         bool still_registered = false;
@@ -430,7 +440,9 @@ extern "C" KIV_API void* object_register(t_symbol* name_space, t_symbol* s, void
 
         if (t_reg_object* taken = registration_in(table, s)) {
             if (object_classname(object) != object_classname(taken->object)) {
-                object_free(object);
+                // Still registered under its old name, it is someone's yet.
+                if (!still_registered)
+                    object_free(object);
                 return nullptr;
             }
             t_object* result = taken->object;
@@ -490,6 +502,8 @@ extern "C" KIV_API void* object_register(t_symbol* name_space, t_symbol* s, void
             // is freed; without an entry there its name would outlive it.
             if (!pmap) {
                 hashtab_delete(table, s);
+                if (!still_registered)
+                    object_free(object);
                 return nullptr;
             }
             g_registry_bare_registrations.fetch_add(1, std::memory_order_acq_rel);

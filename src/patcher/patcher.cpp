@@ -1092,8 +1092,11 @@ extern "C" KIV_API void* jpatcher_new(t_symbol*, long argc, t_atom* argv)
     auto* x = static_cast<t_jpatcher*>(object_alloc(s_jpatcher_class));
     if (!x)
         return nullptr;
-    if (!object_register(gensym("nobox"), symbol_unique(), x)) {
-        object_free(x);
+    // Any other answer means the registry has freed it (its name was taken);
+    // a same-class holder of the name gave us a reference we do not keep.
+    if (void* got = object_register(gensym("nobox"), symbol_unique(), x); got != x) {
+        if (got)
+            object_release(static_cast<t_object*>(got));
         return nullptr;
     }
     t_symbol* bindp = gensym("#P");

@@ -362,6 +362,80 @@ TEST_F(Registry, ANewNameWhileTheOldOneHoldsReferencesGetsACopy)
     EXPECT_EQ(g_freed, (std::vector<std::string>{"x", "copy"}));
 }
 
+// Moving to a name another class holds fails, and an object still registered
+// under its old name stays there, alive: the old name's users hold it.
+TEST_F(Registry, AnotherClassesNameLeavesAnObjectStillRegisteredAsItWas)
+{
+    t_class* others = probe_class("regother_move");
+    Probe* x = probe_new(things, "x");
+    Probe* y = probe_new(others, "y");
+    t_symbol* old_name = fresh("kept");
+    t_symbol* taken = fresh("held_by_other");
+    object_register(nobox(), old_name, x);
+    object_register(nobox(), old_name, x);
+    ASSERT_EQ(object_register(nobox(), taken, y), y);
+
+    EXPECT_EQ(object_register(nobox(), taken, x), nullptr);
+    EXPECT_TRUE(g_freed.empty());
+    EXPECT_EQ(x->ob.magic, KIV_OBJECT_MAGIC);
+    EXPECT_EQ(object_findregistered(nobox(), old_name), x);
+    EXPECT_EQ(registration(nobox(), old_name)->refcount, 1);
+    EXPECT_EQ(object_findregistered(nobox(), taken), y);
+
+    object_free(x);
+    object_free(y);
+    EXPECT_EQ(g_freed, (std::vector<std::string>{"x", "y"}));
+}
+
+// Makes the next symbol_unique answer a name of our choosing: releases
+// 10,001 names, takes back the oldest ones (other tests' first, then the
+// first of ours), and releases one more, so the second of ours comes next.
+t_symbol* next_unique_name(t_class* c)
+{
+    const int released = 10001;
+    std::vector<t_symbol*> order;
+    for (int i = 0; i < released; i++)
+        order.push_back(symbol_unique());
+    for (t_symbol* name : order) {
+        Probe* p = probe_new(c, "p");
+        object_register(nobox(), name, p);
+        object_free(p);
+    }
+    bool found = false;
+    for (int i = 0; i < 2 * released && !found; i++)
+        found = symbol_unique() == order[0];
+    if (!found)
+        return nullptr;
+    Probe* p = probe_new(c, "p");
+    object_register(nobox(), symbol_unique(), p);
+    object_free(p);
+    return order[1];
+}
+
+// The kernel's own records are registered under unique names. When another
+// class holds the name, the registry frees the newcomer; its maker gives up
+// without freeing it a second time, and the next try gets a free name.
+TEST_F(Registry, AMakerWhoseUniqueNameIsTakenDoesNotFreeItsObjectAgain)
+{
+    t_class* others = probe_class("regother_unique");
+    t_symbol* next = next_unique_name(things);
+    ASSERT_NE(next, nullptr);
+    Probe* holder = probe_new(others, "holder");
+    ASSERT_EQ(object_register(nobox(), next, holder), holder);
+
+    Probe* bound = probe_new(things, "bound");
+    const std::string name = unique_name("regglobal");
+    EXPECT_EQ(globalsymbol_bind((t_object*)bound, name.c_str()), -1);
+    EXPECT_EQ(object_findregistered(nobox(), next), holder);
+    EXPECT_EQ(globalsymbol_bind((t_object*)bound, name.c_str()), 0);
+    EXPECT_EQ(globalsymbol_reference(nullptr, name.c_str(), class_nameget(things)->name),
+              bound);
+    globalsymbol_dereference(nullptr, name.c_str(), class_nameget(things)->name);
+    globalsymbol_unbind((t_object*)bound, name.c_str());
+    object_free(bound);
+    object_free(holder);
+}
+
 // ---- unique names ----
 
 TEST(UniqueNames, LookLikeTheLetterUAndNineDigits)

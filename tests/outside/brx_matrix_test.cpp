@@ -111,4 +111,24 @@ TEST_F(BrxMatrix, RegisteredMatrixAnswersInfoAndDataAsFourCharPlanes)
     EXPECT_EQ(find(gensym("brxtest_b")), nullptr);
 }
 
+// A name held by another matrix, or by an object of another class, refuses
+// the newcomer, which the registry has freed; the holder keeps its name and
+// a single registration.
+TEST_F(BrxMatrix, ATakenNameRefusesTheNewMatrixAndTheHolderKeepsIt)
+{
+    t_object* m = make("brxtest_taken");
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(make("brxtest_taken"), nullptr);
+    EXPECT_EQ(object_findregistered(gensym("brelix"), gensym("brxtest_taken")), m);
+    object_free(m);
+    EXPECT_EQ(object_findregistered(gensym("brelix"), gensym("brxtest_taken")), nullptr);
+
+    t_object* other = (t_object*)object_new(gensym("nobox"), gensym("linklist"));
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(object_register(gensym("brelix"), gensym("brxtest_other"), other), other);
+    EXPECT_EQ(make("brxtest_other"), nullptr);
+    EXPECT_EQ(object_findregistered(gensym("brelix"), gensym("brxtest_other")), other);
+    object_free(other);
+}
+
 }  // namespace
