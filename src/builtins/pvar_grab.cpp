@@ -226,31 +226,6 @@ struct t_grab {
 
 t_class* s_grab_class = nullptr;
 
-// The object's outlets carry the donor outlets' connections while it
-// handles the message, as outlet_substmess does for a connected object.
-void grab_substmess(t_object* to, t_outlet* donor, t_symbol* s, short ac, t_atom* av)
-{
-    constexpr int kMax = 64;
-    t_outlet* own[kMax];
-    t_dll* kept[kMax];
-    t_symbol* types[kMax];
-    int n = 0;
-    t_class* c = object_class(to);
-    auto* mine = (c && !c->c_noheader) ? (t_outlet*)to->outlets : nullptr;
-    for (t_outlet* g = donor; g && mine && n < kMax; g = g->o_next, mine = mine->o_next, ++n) {
-        own[n] = mine;
-        kept[n] = mine->o_connections;
-        types[n] = mine->o_type;
-        mine->o_connections = g->o_connections;
-        mine->o_type = g->o_type;
-    }
-    typedmess(to, s, ac, av);
-    while (n-- > 0) {
-        own[n]->o_connections = kept[n];
-        own[n]->o_type = types[n];
-    }
-}
-
 void grab_send(t_grab* x, t_symbol* s, long ac, t_atom* av)
 {
     short n = (short)(ac > 32767 ? 32767 : ac);
@@ -262,7 +237,7 @@ void grab_send(t_grab* x, t_symbol* s, long ac, t_atom* av)
     if (!obj || obj->magic != KIV_OBJECT_MAGIC)
         return;
     if (object_classname(obj) != gensym("through")) {
-        grab_substmess(obj, x->first_result, s, n, av);
+        substmess(obj, nullptr, x->first_result, s, n, av);
         return;
     }
     auto* channel = reinterpret_cast<t_through*>(obj);

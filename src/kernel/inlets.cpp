@@ -9,6 +9,7 @@
 #include "kernel/inlets_internal.h"
 #include "kernel/old_classes_internal.h"
 #include "kernel/post_internal.h"
+#include "kernel/proxy_internal.h"
 #include "kernel/symbols_internal.h"
 #include "kiv/inlets.h"
 #include "kiv/kernel.h"
@@ -185,15 +186,22 @@ void container_free(t_inlet* container)
     freeobject((t_object*)container);
 }
 
+// A walk of the list (outlet_notify's, on the main thread) may be reading
+// it meanwhile: the links it reads are written whole.
 void entry_unlink(t_inlet* x, t_dll* e)
 {
+    t_dll* next = e->d_next;
     if (e->d_prev)
-        e->d_prev->d_next = e->d_next;
+        __atomic_store_n(&e->d_prev->d_next, next, __ATOMIC_RELEASE);
     else
-        x->i_incoming = e->d_next;
-    if (e->d_next)
-        e->d_next->d_prev = e->d_prev;
+        __atomic_store_n(&x->i_incoming, next, __ATOMIC_RELEASE);
+    if (next)
+        next->d_prev = e->d_prev;
 }
+
+// A walk of the incoming list (outlet_notify's, whose owners may disconnect
+// in the middle of it) may hold the entry: it then goes when that walk ends.
+void entry_release(t_dll* e) { outlet_record_release(e); }
 
 void list_spread_inlets(t_object* x, long ac, t_atom* av)
 {
@@ -313,7 +321,7 @@ extern "C" long inlet_connect_incoming(t_inlet* x, t_outlet* source, t_dll* conn
     e->d_next = x->i_incoming;
     if (x->i_incoming)
         x->i_incoming->d_prev = e;
-    x->i_incoming = e;
+    __atomic_store_n(&x->i_incoming, e, __ATOMIC_RELEASE);
     return 0;
 }
 
@@ -340,7 +348,7 @@ extern "C" void inlet_disconnect_incoming(t_inlet* x, t_outlet* source, t_dll* c
         return;
     }
     entry_unlink(x, found);
-    freeobject((t_object*)found);
+    entry_release(found);
 }
 
 // ---- freeing ----
@@ -359,9 +367,13 @@ extern "C" void inlet_free(t_inlet* x)
             t_outlet* source = dll_entry_outlet(e);
             t_dll* connection = dll_entry_connection(e);
             entry_unlink(x, e);
-            freeobject((t_object*)e);
+            entry_release(e);
             outlet_drop_connection(source, connection);
         }
+        // A proxy it fed forgets it. Only a destination other than the
+        // owner can be one, and it may be gone already: it is not read.
+        if (x->i_dest && x->i_dest != x->i_owner)
+            proxy_inlet_gone(x->i_dest, x);
     }
     t_object* owner = x->i_owner;
     if (!owner)

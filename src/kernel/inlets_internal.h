@@ -35,6 +35,10 @@ enum {
     // Taken out of its outlet while a send was in progress: no longer in any
     // list, kept only until the send is over (its next link stays valid).
     DLL_FLAG_GONE = 4,
+    // Heads an outlet's list while a grab lends it the connections of the
+    // receiver, an outlet: a send delivers through that outlet and stops
+    // there, so the outlet's own connections behind it wait, still listed.
+    DLL_FLAG_LENT = 8,
 };
 
 typedef struct inlet {
@@ -77,6 +81,15 @@ static_assert(offsetof(t_outlet, o_connections) == 16, "outlet fields follow the
 static_assert(offsetof(t_outlet, o_next) == 48, "outlet next last of the record's own fields");
 static_assert(offsetof(t_dll, d_next) == sizeof(t_object), "connection fields follow the header");
 
+// The links and flags a walk reads while another thread may be changing
+// them: the main thread sends without the timer region that a disconnect on
+// the timer thread holds. So they are read and written whole, and a record
+// is published only once its fields are set.
+inline t_dll* dll_first(const t_outlet* x) { return __atomic_load_n(&x->o_connections, __ATOMIC_ACQUIRE); }
+inline t_dll* dll_next(const t_dll* d) { return __atomic_load_n(&d->d_next, __ATOMIC_ACQUIRE); }
+inline long dll_flags(const t_dll* d) { return __atomic_load_n(&d->d_flags, __ATOMIC_RELAXED); }
+inline void dll_setflags(t_dll* d, long flags) { __atomic_store_n(&d->d_flags, flags, __ATOMIC_RELAXED); }
+
 // The incoming-list entry's fields under their meaning there.
 inline t_outlet* dll_entry_outlet(const t_dll* e) { return (t_outlet*)(void*)e->d_method; }
 inline t_dll* dll_entry_connection(const t_dll* e) { return (t_dll*)e->d_receiver; }
@@ -106,6 +119,12 @@ void inlet_disconnect_incoming(t_inlet* x, t_outlet* source, t_dll* connection);
 // marked gone, until the outermost send returns, since the walk may hold it as
 // its next record; 1 when kept so, 0 when the caller frees it now.
 long outlet_connection_retire(t_dll* d);
+// Disposes of a record (a connection or an incoming-list entry) just taken
+// out of its list: kept while a walk on this thread may hold it; taken out
+// on any thread but the main one, freed by the main thread, whose sends may
+// be walking it meanwhile, once no send of its own is in progress; else
+// freed now.
+void outlet_record_release(t_dll* d);
 // Sets the outlet's kept receiver, method and connection from its list, or
 // clears them when the list is not one plain connection of a typed outlet.
 // Called after every change to the list (with the outlet's region held) or
@@ -125,6 +144,19 @@ void outlet_disconnect_incoming(void* receiver);
 void outlet_drop_connection(t_outlet* source, t_dll* connection);
 // A float method that hands the value, truncated, to the object's int method.
 void stdfloat(t_object* x, double f);
+
+// The grab substitution: while an object handles one message, its outlets,
+// in list order, send through the donor outlet and the ones after it
+// (pairwise, up to the stop outlet, at most max of them). Each of its
+// outlets gets a record that leads to its donor at the head of its list;
+// its own connections stay behind it, where connecting, disconnecting and
+// freeing find them as ever. The return takes the records away again.
+struct outlet_loan {
+    t_outlet* outlet;
+    t_dll* lent;
+};
+int outlet_lend(t_object* to, t_outlet* donor, t_outlet* stop, outlet_loan* loans, int max);
+void outlet_lend_return(outlet_loan* loans, int n);
 
 // Asks the patcher of an inlet's or outlet's owner to free the patch cords
 // of that inlet or outlet, before it goes.

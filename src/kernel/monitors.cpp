@@ -12,7 +12,7 @@ t_dll* first_connection_to(t_outlet* o, t_object* receiver)
     if (!o)
         return nullptr;
     for (t_dll* d = o->o_connections; d; d = d->d_next)
-        if (d->d_receiver == receiver)
+        if (d->d_receiver == receiver && !(d->d_flags & DLL_FLAG_LENT))
             return d;
     return nullptr;
 }
@@ -23,7 +23,7 @@ extern "C" t_kiv_err dll_addentry(t_dll* x, long flags, t_symbol* key, t_object*
 {
     if (!x)
         return -1;
-    x->d_flags = flags;
+    dll_setflags(x, flags);
     // A monitor already under the key belongs to its watchpoint: let it go
     // without freeing it.
     object_obex_chuck(x, key);
@@ -34,7 +34,7 @@ extern "C" void dll_removeentry(t_dll* x, long flags, t_symbol* key)
 {
     if (!x)
         return;
-    x->d_flags &= ~flags;
+    dll_setflags(x, dll_flags(x) & ~flags);
     object_obex_chuck(x, key);
 }
 

@@ -22,7 +22,9 @@
 #include "kiv/memory.h"
 #include "kiv/objects.h"
 #include "kiv/post.h"
+#include "kiv/qelem.h"
 #include "kiv/symbols.h"
+#include "kiv/systhread.h"
 #include "patcher/patcher_services.h"
 
 namespace {
@@ -158,15 +160,63 @@ void overflow_finish(t_send_record* r)
     overflow_count_remove();
 }
 
+// Records taken out on a thread other than the main one. The main thread
+// sends without the timer region a disconnect holds, so one of its sends
+// may be walking them; it frees them itself, from its queue, once no send
+// of its own is in progress. Linked through d_prev, as retired ones are.
+std::mutex s_handoff_lock;
+t_dll* s_handoff = nullptr;
+bool s_handoff_queued = false;
+
+void handoff_free(t_object*, t_symbol*, short, t_atom*)
+{
+    t_dll* list = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(s_handoff_lock);
+        list = s_handoff;
+        s_handoff = nullptr;
+        s_handoff_queued = false;
+    }
+    while (t_dll* d = list) {
+        list = d->d_prev;
+        if (!outlet_connection_retire(d))
+            freeobject((t_object*)d);
+    }
+}
+
+void record_handoff(t_dll* d)
+{
+    __atomic_fetch_or(&d->d_flags, (long)DLL_FLAG_GONE, __ATOMIC_RELAXED);
+    bool queue = false;
+    {
+        std::lock_guard<std::mutex> lock(s_handoff_lock);
+        d->d_prev = s_handoff;
+        s_handoff = d;
+        queue = !s_handoff_queued;
+        s_handoff_queued = true;
+    }
+    if (queue && !defer_low(nullptr, handoff_free, nullptr, 0, nullptr)) {
+        // Kept for the next hand-over to queue again.
+        std::lock_guard<std::mutex> lock(s_handoff_lock);
+        s_handoff_queued = false;
+    }
+}
+
 // What waits for the outermost send to return: the end of an overflow, and
 // the connections taken out meanwhile, which no walk can hold any more.
 __attribute__((noinline)) void send_settle(t_send_record* r)
 {
     if (r->overflowflag)
         overflow_finish(r);
+    if (!r->retired)
+        return;
+    const bool main = systhread_ismainthread() != 0;
     while (t_dll* d = r->retired) {
         r->retired = d->d_prev;
-        freeobject((t_object*)d);
+        if (main)
+            freeobject((t_object*)d);
+        else
+            record_handoff(d);
     }
 }
 
@@ -292,9 +342,11 @@ inline __attribute__((always_inline)) void* outlet_send(t_send_record* r, t_outl
     // on the stack. The walk below then has no debugger tests at all.
     if (__builtin_expect(!send_gate_closed() && (uintptr_t)frame > r->stacklimit, 1)) {
         const bool outermost = send_enter(r, frame);
-        for (t_dll* d = x->o_connections; d;) {
-            t_dll* next = d->d_next;
-            visit(d, nullptr);
+        for (t_dll* d = dll_first(x); d;) {
+            t_dll* next = dll_next(d);
+            // Only a lent record stops this walk: it is taken on its flags.
+            if (visit(d, nullptr))
+                break;
             if (PerConnectionStop && __builtin_expect(overflow_pending(), 0)
                 && send_stopped(r, x))
                 break;
@@ -314,9 +366,9 @@ inline __attribute__((always_inline)) void* outlet_send(t_send_record* r, t_outl
     }
     if (__builtin_expect((uintptr_t)frame <= r->stacklimit, 0))
         return send_overflow(r, x, stack, outermost);
-    for (t_dll* d = x->o_connections; d;) {
+    for (t_dll* d = dll_first(x); d;) {
         // Taken first: the receiver may remove the connection it is called through.
-        t_dll* next = d->d_next;
+        t_dll* next = dll_next(d);
         if (visit(d, stack))
             break;
         if (PerConnectionStop && __builtin_expect(overflow_pending(), 0) && send_stopped(r, x))
@@ -335,15 +387,19 @@ void* anything_send(t_outlet* x, t_symbol* s, short ac, t_atom* av, long strict)
     if (!r)
         return nullptr;
     return outlet_send<true>(r, x, s, ac, av, [&](t_dll* d, t_msg_stack* stack) {
-        if (d->d_flags & DLL_FLAG_GONE)
-            return false;
+        if (dll_flags(d) & (DLL_FLAG_GONE | DLL_FLAG_LENT)) {
+            if (dll_flags(d) & DLL_FLAG_GONE)
+                return false;
+            anything_send((t_outlet*)d->d_receiver, s, ac, av, strict);
+            return true;
+        }
         t_object* to = (t_object*)d->d_receiver;
         // The lookup has posted "doesn't understand" for a receiver without a
         // method: skipped before its monitors hear of it.
         t_messlist* m = typedmess_lookup(to, s, strict);
         if (!m)
             return false;
-        if (d->d_flags & DLL_FLAG_MONITORS)
+        if (dll_flags(d) & DLL_FLAG_MONITORS)
             monitors_tell(d, s, ac, av);
         if (stack && debug_note(stack, x, d))
             return true;
@@ -417,10 +473,14 @@ KIV_API void* outlet_bang(void* o)
         return nullptr;
     const bool typed = x->o_type == s_syms.bang;
     return outlet_send<true>(r, x, s_syms.bang, 0, nullptr, [&](t_dll* d, t_msg_stack* stack) {
-        if (__builtin_expect(d->d_flags != 0, 0)) {
-            if (d->d_flags & DLL_FLAG_GONE)
+        if (__builtin_expect(dll_flags(d) != 0, 0)) {
+            if (dll_flags(d) & DLL_FLAG_GONE)
                 return false;
-            if (d->d_flags & DLL_FLAG_MONITORS) {
+            if (dll_flags(d) & DLL_FLAG_LENT) {
+                outlet_bang(d->d_receiver);
+                return true;
+            }
+            if (dll_flags(d) & DLL_FLAG_MONITORS) {
                 t_atom a;
                 atom_setsym(&a, s_syms.bang);
                 monitors_tell(d, s_syms.bang, 1, &a);
@@ -445,6 +505,10 @@ KIV_API void* outlet_bang(void* o)
 
 namespace {
 
+// A lent record's delivery: the value goes out through the donor outlet.
+inline void value_send_on(t_outlet* donor, t_atom_long n) { outlet_int(donor, n); }
+inline void value_send_on(t_outlet* donor, double f) { outlet_float(donor, f); }
+
 // outlet_int and outlet_float: one value of a kind the receivers' methods take
 // as a plain argument.
 // The selector is named by its field: the symbols are filled with the first
@@ -463,10 +527,14 @@ __attribute__((noinline)) void* outlet_value_full(t_send_record* r, t_outlet* x,
     const bool typed = x->o_type == sel;
     const short ac = av ? 1 : 0;
     return outlet_send<true>(r, x, sel, ac, av, [&](t_dll* d, t_msg_stack* stack) {
-        if (__builtin_expect(d->d_flags != 0, 0)) {
-            if (d->d_flags & DLL_FLAG_GONE)
+        if (__builtin_expect(dll_flags(d) != 0, 0)) {
+            if (dll_flags(d) & DLL_FLAG_GONE)
                 return false;
-            if (d->d_flags & DLL_FLAG_MONITORS) {
+            if (dll_flags(d) & DLL_FLAG_LENT) {
+                value_send_on((t_outlet*)d->d_receiver, n);
+                return true;
+            }
+            if (dll_flags(d) & DLL_FLAG_MONITORS) {
                 t_atom m;
                 atom_set(&m, n);
                 monitors_tell(d, sel, 1, &m);
@@ -509,13 +577,17 @@ __attribute__((noinline)) void value_walk(t_outlet* x, t_dll* d, bool typed, V n
 {
     t_symbol* const sel = s_syms.*Sel;
     while (d) {
-        t_dll* next = d->d_next;
-        if (__builtin_expect(d->d_flags != 0, 0)) {
-            if (d->d_flags & DLL_FLAG_GONE) {
+        t_dll* next = dll_next(d);
+        if (__builtin_expect(dll_flags(d) != 0, 0)) {
+            if (dll_flags(d) & DLL_FLAG_GONE) {
                 d = next;
                 continue;
             }
-            if (d->d_flags & DLL_FLAG_MONITORS) {
+            if (dll_flags(d) & DLL_FLAG_LENT) {
+                value_send_on((t_outlet*)d->d_receiver, n);
+                break;
+            }
+            if (dll_flags(d) & DLL_FLAG_MONITORS) {
                 t_atom m;
                 AtomSet(&m, n);
                 monitors_tell(d, sel, 1, &m);
@@ -536,10 +608,10 @@ template <typename V, t_symbol* send_symbols::*Sel, t_kiv_err (*AtomSet)(t_atom*
 __attribute__((noinline)) void* value_deliver_rest(t_outlet* x, V n)
 {
     const bool typed = x->o_type == s_syms.*Sel;
-    t_dll* d = x->o_connections;
+    t_dll* d = dll_first(x);
     if (!d)
         return (void*)1;
-    if (!d->d_next && !d->d_flags)
+    if (!dll_next(d) && !dll_flags(d))
         value_call(d, typed, s_syms.*Sel, n);
     else
         value_walk<V, Sel, AtomSet>(x, d, typed, n);
@@ -558,11 +630,11 @@ __attribute__((noinline)) void* value_deliver_rest(t_outlet* x, V n)
 template <typename V, t_symbol* send_symbols::*Sel, t_kiv_err (*AtomSet)(t_atom*, V)>
 inline __attribute__((always_inline)) void* value_deliver(t_outlet* x, V n)
 {
-    t_dll* d = x->o_connections;
+    t_dll* d = dll_first(x);
     if (__builtin_expect(x->o_type != s_syms.*Sel, 0)) {
         // An untyped outlet's one plain connection, as common as the typed
         // one: scanned and called here, which saves it the jump and a frame.
-        if (!d || d->d_next || d->d_flags)
+        if (!d || dll_next(d) || dll_flags(d))
             return value_deliver_rest<V, Sel, AtomSet>(x, n);
         value_call(d, false, s_syms.*Sel, n);
         return (void*)1;
@@ -646,10 +718,14 @@ KIV_API void* outlet_list(void* o, t_symbol* s, short ac, t_atom* av)
     if (!r)
         return nullptr;
     return outlet_send<true>(r, x, s, ac, av, [&](t_dll* d, t_msg_stack* stack) {
-        if (__builtin_expect(d->d_flags != 0, 0)) {
-            if (d->d_flags & DLL_FLAG_GONE)
+        if (__builtin_expect(dll_flags(d) != 0, 0)) {
+            if (dll_flags(d) & DLL_FLAG_GONE)
                 return false;
-            if (d->d_flags & DLL_FLAG_MONITORS)
+            if (dll_flags(d) & DLL_FLAG_LENT) {
+                outlet_list(d->d_receiver, s, ac, av);
+                return true;
+            }
+            if (dll_flags(d) & DLL_FLAG_MONITORS)
                 monitors_tell(d, s_syms.list, ac, av);
         }
         if (__builtin_expect(stack != nullptr, 0) && debug_note(stack, x, d))
@@ -677,8 +753,12 @@ void* outlet_substmess(void* o, void* donor, t_symbol* s, short ac, t_atom* av)
     if (!r)
         return nullptr;
     return outlet_send<true>(r, x, s, ac, av, [&](t_dll* d, t_msg_stack* stack) {
-        if (d->d_flags & DLL_FLAG_GONE)
-            return false;
+        if (dll_flags(d) & (DLL_FLAG_GONE | DLL_FLAG_LENT)) {
+            if (dll_flags(d) & DLL_FLAG_GONE)
+                return false;
+            outlet_substmess(d->d_receiver, give, s, ac, av);
+            return true;
+        }
         if (stack && debug_note(stack, x, d))
             return true;
         t_object* to = (t_object*)d->d_receiver;
@@ -689,29 +769,22 @@ void* outlet_substmess(void* o, void* donor, t_symbol* s, short ac, t_atom* av)
                 return false;
             }
         }
-        // The grabbed object's outlets carry the donor's connections while it
-        // handles the message, so whatever it sends goes out through them.
-        t_outlet* own[kGrabMaxOutlets];
-        t_dll* kept[kGrabMaxOutlets];
-        t_symbol* types[kGrabMaxOutlets];
-        int n = 0;
-        t_class* c = object_class(to);
-        t_outlet* mine = (c && !c->c_noheader) ? to->outlets : nullptr;
-        for (t_outlet* g = give; g && mine && g != x && mine != x && n < kGrabMaxOutlets;
-             g = g->o_next, mine = mine->o_next, ++n) {
-            own[n] = mine;
-            kept[n] = mine->o_connections;
-            types[n] = mine->o_type;
-            mine->o_connections = g->o_connections;
-            mine->o_type = g->o_type;
-        }
-        typedmess(to, s, ac, av);
-        while (n-- > 0) {
-            own[n]->o_connections = kept[n];
-            own[n]->o_type = types[n];
-        }
+        substmess(to, x, give, s, ac, av);
         return false;
     });
+}
+
+// The grabbed object's outlets send through the donor's while it handles
+// the message, so whatever it sends goes out through the donor's
+// connections; its own stay where they are, behind the lent records.
+void* substmess(t_object* to, t_outlet* stop, t_outlet* donor, t_symbol* s, short ac,
+                t_atom* av)
+{
+    outlet_loan loans[kGrabMaxOutlets];
+    int n = outlet_lend(to, donor, stop, loans, kGrabMaxOutlets);
+    void* result = typedmess(to, s, ac, av);
+    outlet_lend_return(loans, n);
+    return result;
 }
 
 void* outlet_fanmess(void* o, void* donor, t_symbol* s, short ac, t_atom* av)
@@ -721,7 +794,13 @@ void* outlet_fanmess(void* o, void* donor, t_symbol* s, short ac, t_atom* av)
     if (!r)
         return nullptr;
     return outlet_send<false>(r, x, s, ac, av, [&](t_dll* d, t_msg_stack*) {
-        if (!(d->d_flags & DLL_FLAG_GONE) && outlet_isoutlet(d->d_receiver))
+        if (dll_flags(d) & DLL_FLAG_GONE)
+            return false;
+        if (dll_flags(d) & DLL_FLAG_LENT) {
+            outlet_fanmess(d->d_receiver, donor, s, ac, av);
+            return true;
+        }
+        if (outlet_isoutlet(d->d_receiver))
             outlet_substmess(d->d_receiver, donor, s, ac, av);
         return false;
     });
@@ -760,7 +839,7 @@ t_object* object_top_patcher_with_fallback(t_object* x)
     t_class* c = object_class(x);
     if (!c || c->c_noheader || !x->outlets)
         return nullptr;
-    t_dll* d = x->outlets->o_connections;
+    t_dll* d = dll_first(x->outlets);
     return d ? top_patcher_of_receiver(d->d_receiver) : nullptr;
 }
 
@@ -792,10 +871,20 @@ long outlet_connection_retire(t_dll* d)
     t_send_record* r = &tl_record;
     if (!send_inside(r) || !d)
         return 0;
-    d->d_flags |= DLL_FLAG_GONE;
+    __atomic_fetch_or(&d->d_flags, (long)DLL_FLAG_GONE, __ATOMIC_RELAXED);
     d->d_prev = r->retired;
     r->retired = d;
     return 1;
+}
+
+void outlet_record_release(t_dll* d)
+{
+    if (!d || outlet_connection_retire(d))
+        return;
+    if (systhread_ismainthread())
+        freeobject((t_object*)d);
+    else
+        record_handoff(d);
 }
 
 long outlet_walk_begin(void)

@@ -14,6 +14,11 @@ void* outlet_anything_exact(void* o, t_symbol* s, short ac, t_atom* av);
 void* outlet_substmess(void* o, void* donor, t_symbol* s, short ac, t_atom* av);
 // outlet_substmess for each receiver; the receivers are outlets.
 void* outlet_fanmess(void* o, void* donor, t_symbol* s, short ac, t_atom* av);
+// Sends the message to the object with typedmess while its outlets, up to
+// the stop outlet (or null), send through the donor outlet and the ones
+// after it; the typedmess result.
+void* substmess(t_object* to, t_outlet* stop, t_outlet* donor, t_symbol* s, short ac,
+                t_atom* av);
 
 // object_top_patcher, else that of the receiver of the first connection of
 // the object's first outlet.

@@ -92,10 +92,11 @@ t_outlet* outlet_alloc(t_object* owner, t_symbol* type)
     return x;
 }
 
+// The outlet's own connections: a grab's lent records are none of them.
 t_dll* connection_to(t_outlet* x, void* receiver)
 {
     for (t_dll* d = x->o_connections; d; d = d->d_next)
-        if (d->d_receiver == receiver)
+        if (d->d_receiver == receiver && !(d->d_flags & DLL_FLAG_LENT))
             return d;
     return nullptr;
 }
@@ -311,25 +312,37 @@ bool incoming_take(const void* receiver, incoming_link* out)
     return true;
 }
 
-// Joins the record's neighbours; the caller holds the outlet's region.
+// Joins the record's neighbours; the caller holds the outlet's region. A
+// send on another thread may be walking the list, so the links it reads are
+// written whole.
 void connection_unlink(t_outlet* x, t_dll* d)
 {
+    t_dll* next = d->d_next;
     if (d->d_prev)
-        d->d_prev->d_next = d->d_next;
+        __atomic_store_n(&d->d_prev->d_next, next, __ATOMIC_RELEASE);
     else
-        x->o_connections = d->d_next;
-    if (d->d_next)
-        d->d_next->d_prev = d->d_prev;
+        __atomic_store_n(&x->o_connections, next, __ATOMIC_RELEASE);
+    if (next)
+        next->d_prev = d->d_prev;
     outlet_keep_lonely(x);
 }
 
-// A send in progress on this thread may still hold the record as the next
-// one to visit; it then goes when that send is over.
-void connection_release(t_dll* d)
+// Puts a new record after prev (at the head for null), published last.
+void connection_link(t_outlet* x, t_dll* prev, t_dll* d)
 {
-    if (!outlet_connection_retire(d))
-        freeobject((t_object*)d);
+    t_dll** at = prev ? &prev->d_next : &x->o_connections;
+    d->d_prev = prev;
+    d->d_next = *at;
+    if (d->d_next)
+        d->d_next->d_prev = d;
+    __atomic_store_n(at, d, __ATOMIC_RELEASE);
+    outlet_keep_lonely(x);
 }
+
+// A send in progress may still hold the record as the next one to visit: on
+// this thread, it goes when that send is over; on the main thread, whose
+// sends take no region, when the main thread frees it.
+void connection_release(t_dll* d) { outlet_record_release(d); }
 
 bool connection_listed(t_outlet* x, t_dll* d)
 {
@@ -362,8 +375,14 @@ void outlet_notify_depth(t_outlet* x, int depth)
     if (!x || depth > 256)
         return;
     if (t_inlet* chain = x->o_chain) {
-        for (t_dll* e = chain->i_incoming; e; e = e->d_next)
-            outlet_notify_depth(dll_entry_outlet(e), depth + 1);
+        // An owner told may disconnect, and so take entries out of this very
+        // list: while the walk lasts they are only marked gone, their next
+        // links kept, and an outlet named by one that is not gone still lives.
+        long walking = outlet_walk_begin();
+        for (t_dll* e = __atomic_load_n(&chain->i_incoming, __ATOMIC_ACQUIRE); e; e = dll_next(e))
+            if (!(dll_flags(e) & DLL_FLAG_GONE))
+                outlet_notify_depth(dll_entry_outlet(e), depth + 1);
+        outlet_walk_end(walking);
         return;
     }
     t_object* owner = x->o_owner;
@@ -458,11 +477,12 @@ extern "C" KIV_API long outlet_add(t_outlet* x, void* receiver)
         critical_exit(region);
         return 1;
     }
-    d->d_next = x->o_connections;
-    if (x->o_connections)
-        x->o_connections->d_prev = d;
-    x->o_connections = d;
-    outlet_keep_lonely(x);
+    // New connections go first, but behind a grab's lent records: they are
+    // the outlet's own, which wait there until the grab is over.
+    t_dll* prev = nullptr;
+    for (t_dll* e = x->o_connections; e && (e->d_flags & DLL_FLAG_LENT); e = e->d_next)
+        prev = e;
+    connection_link(x, prev, d);
     critical_exit(region);
     return 0;
 }
@@ -518,6 +538,15 @@ extern "C" void outlet_disconnect_incoming(void* receiver)
 extern "C" void outlet_free(t_outlet* x)
 {
     while (t_dll* d = x->o_connections) {
+        if (d->d_flags & DLL_FLAG_LENT) {
+            // A lent record has no mirror anywhere: it only goes.
+            t_critical region = outlet_region(x);
+            critical_enter(region);
+            connection_unlink(x, d);
+            critical_exit(region);
+            connection_release(d);
+            continue;
+        }
         outlet_rm(x, d->d_receiver);
         // outlet_rm takes the first record to that receiver, which is this
         // head; should it not, stop rather than spin.
@@ -594,6 +623,8 @@ extern "C" long outlet_connected(t_outlet* x, t_object* o)
     if (!x || !o)
         return 0;
     for (t_dll* d = x->o_connections; d; d = d->d_next) {
+        if (d->d_flags & DLL_FLAG_LENT)
+            continue;
         if (d->d_receiver == o)
             return 1;
         if (inlet_isinlet(d->d_receiver) && ((t_inlet*)d->d_receiver)->i_owner == o)
@@ -604,7 +635,12 @@ extern "C" long outlet_connected(t_outlet* x, t_object* o)
 
 extern "C" void* outlet_get(t_outlet* x)
 {
-    return x && x->o_connections ? x->o_connections->d_receiver : nullptr;
+    if (!x)
+        return nullptr;
+    for (t_dll* d = x->o_connections; d; d = d->d_next)
+        if (!(d->d_flags & DLL_FLAG_LENT))
+            return d->d_receiver;
+    return nullptr;
 }
 
 extern "C" KIV_API void outlet_msg(t_outlet* x, t_symbol* classname, t_symbol* s, void* a1,
@@ -616,6 +652,11 @@ extern "C" KIV_API void outlet_msg(t_outlet* x, t_symbol* classname, t_symbol* s
     long walking = outlet_walk_begin();
     for (t_dll* d = x->o_connections; d;) {
         t_dll* next = d->d_next;
+        if ((d->d_flags & (DLL_FLAG_GONE | DLL_FLAG_LENT)) == DLL_FLAG_LENT) {
+            // Lent by a grab: the donor's connections stand for this outlet's.
+            outlet_msg((t_outlet*)d->d_receiver, classname, s, a1, a2);
+            break;
+        }
         if (!(d->d_flags & DLL_FLAG_GONE) && inlet_isinlet(d->d_receiver)) {
             t_object* owner = ((t_inlet*)d->d_receiver)->i_owner;
             if (owner && owner->magic == KIV_OBJECT_MAGIC && object_classname(owner) == classname)
@@ -624,4 +665,43 @@ extern "C" KIV_API void outlet_msg(t_outlet* x, t_symbol* classname, t_symbol* s
         d = next;
     }
     outlet_walk_end(walking);
+}
+
+// ---- the grab substitution ----
+
+extern "C" int outlet_lend(t_object* to, t_outlet* donor, t_outlet* stop, outlet_loan* loans,
+                           int max)
+{
+    t_class* c = to ? object_class(to) : nullptr;
+    t_outlet* mine = (c && !c->c_noheader) ? (t_outlet*)to->outlets : nullptr;
+    int n = 0;
+    for (t_outlet* g = donor; g && mine && g != stop && mine != stop && n < max;
+         g = g->o_next, mine = mine->o_next) {
+        t_dll* lent = dll_new();
+        if (!lent)
+            break;
+        // Delivered through the donor's own sender, so the donor's type and
+        // connections, as they are at each send, decide.
+        lent->d_receiver = g;
+        lent->d_method = nullptr;
+        lent->d_flags = DLL_FLAG_LENT;
+        t_critical region = outlet_region(mine);
+        critical_enter(region);
+        connection_link(mine, nullptr, lent);
+        critical_exit(region);
+        loans[n++] = {mine, lent};
+    }
+    return n;
+}
+
+extern "C" void outlet_lend_return(outlet_loan* loans, int n)
+{
+    while (n-- > 0) {
+        t_outlet* x = loans[n].outlet;
+        t_critical region = outlet_region(x);
+        critical_enter(region);
+        connection_unlink(x, loans[n].lent);
+        critical_exit(region);
+        connection_release(loans[n].lent);
+    }
 }

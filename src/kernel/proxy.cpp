@@ -5,6 +5,7 @@
 #include "kernel/proxy_internal.h"
 
 #include <mutex>
+#include <unordered_set>
 
 #include "kernel/inlets_internal.h"
 #include "kiv/inlets.h"
@@ -117,7 +118,31 @@ void proxy_anything(t_proxy* x, t_symbol* s, short ac, t_atom* av)
 
 void proxy_anythingmap(t_proxy* x, t_symbol* s) { x->anythingmap = s; }
 
-void proxy_free(t_proxy*) {}
+// The proxies that live, so that an inlet going away can tell whether its
+// destination is one that still names it without reading a destination that
+// may be gone already.
+std::mutex s_live_lock;
+std::unordered_set<const void*>& live_proxies()
+{
+    static auto* const live = new std::unordered_set<const void*>();
+    return *live;
+}
+
+// A proxy freed while its owner lives must not stay its inlet's
+// destination: the inlet goes on delivering, now to the owner, as an inlet
+// given up by proxy_setinletptr does.
+void proxy_free(t_proxy* x)
+{
+    {
+        std::lock_guard<std::mutex> lock(s_live_lock);
+        live_proxies().erase(x);
+    }
+    if (t_inlet* in = x->inlet) {
+        x->inlet = nullptr;
+        if (in->i_dest == (t_object*)x)
+            inlet_to(in, x->owner);
+    }
+}
 
 void proxy_makeclass(void)
 {
@@ -154,12 +179,24 @@ t_proxy* proxy_make(void* owner, long id, long* stuffloc)
     if (stuffloc)
         *stuffloc = 0;
     x->inlet = nullptr;
+    std::lock_guard<std::mutex> lock(s_live_lock);
+    live_proxies().insert(x);
     return x;
 }
 
 }  // namespace
 
 extern "C" void proxy_initclass(void) { std::call_once(s_proxy_once, proxy_makeclass); }
+
+extern "C" void proxy_inlet_gone(t_object* dest, t_inlet* inlet)
+{
+    std::lock_guard<std::mutex> lock(s_live_lock);
+    if (!live_proxies().count(dest))
+        return;
+    t_proxy* x = (t_proxy*)dest;
+    if (x->inlet == inlet)
+        x->inlet = nullptr;
+}
 
 extern "C" KIV_API void* proxy_new(void* owner, long id, long* stuffloc)
 {

@@ -21,5 +21,8 @@ typedef struct proxy {
 
 // Registers the class "proxy" in "nobox". Idempotent.
 void proxy_initclass(void);
+// Told by an inlet that goes away while its destination may be a proxy that
+// still names it, so a proxy freed later does not reach the freed inlet.
+void proxy_inlet_gone(t_object* dest, struct inlet* inlet);
 
 }  // extern "C"

@@ -653,6 +653,64 @@ TEST_F(Inlets, NotifyTellsTheOwnerOrThroughAChainInletTheOutletsFeedingIt)
     EXPECT_EQ(g_log, std::vector<std::string>{"feeder userconnect 0"});
 }
 
+// A feeder told of a change may disconnect, itself or the next feeder, from
+// the chain inlet whose list the notice is walking.
+struct unplug_order {
+    t_outlet* outlet;
+    void* receiver;
+};
+unplug_order g_unplug = {nullptr, nullptr};
+
+void p_userconnect_unplug(probe* x, t_outlet* o)
+{
+    g_log.push_back(tag_of(x) + " userconnect");
+    if (unplug_order u = g_unplug; u.outlet) {
+        g_unplug = {nullptr, nullptr};
+        outlet_rm(u.outlet, u.receiver);
+    }
+}
+
+TEST_F(Inlets, NotifyGoesOnWhenAFeederDisconnectsFromTheChainMeanwhile)
+{
+    static t_class* unplugging = [] {
+        t_class* c = class_new("hf_inlets_unplug", nullptr, nullptr, (long)sizeof(probe),
+                               nullptr, 0);
+        class_addmethod(c, (method)p_userconnect_unplug, "userconnect", A_CANT, 0);
+        class_register(gensym("nobox"), c);
+        return c;
+    }();
+    struct Case {
+        const char* what;
+        bool itself;
+        std::vector<std::string> told;
+    };
+    const Case cases[] = {
+        {"itself", true, {"second userconnect", "first userconnect"}},
+        {"the next", false, {"second userconnect"}},
+    };
+    for (const Case& c : cases) {
+        probe* box = keep(new_probe("box"));
+        probe* inner = keep(new_probe("inner"));
+        auto* first = keep((probe*)object_alloc(unplugging));
+        auto* second = keep((probe*)object_alloc(unplugging));
+        first->tag = "first";
+        second->tag = "second";
+        t_outlet* boxout = outlet_new(box, nullptr);
+        t_inlet* chain = c_inlet_new(&inner->ob, (t_object*)boxout, nullptr, nullptr);
+        inlet_chain(chain);
+        t_outlet* from_first = outlet_new(first, nullptr);
+        t_outlet* from_second = outlet_new(second, nullptr);
+        ASSERT_EQ(outlet_add(from_first, chain), 0);
+        ASSERT_EQ(outlet_add(from_second, chain), 0);
+        // The newest feeder is told first.
+        g_unplug = {c.itself ? from_second : from_first, chain};
+        g_log.clear();
+        outlet_notify(boxout);
+        EXPECT_EQ(g_log, c.told) << c.what;
+        EXPECT_EQ(g_unplug.outlet, nullptr) << c.what;
+    }
+}
+
 TEST_F(Inlets, OutletMsgReachesOwnersOfTheNamedClassThroughTheirInlets)
 {
     probe* x = keep(new_probe("x"));

@@ -5,6 +5,9 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,7 @@
 #include "kiv/proxy.h"
 #include "support/atom_builders.h"
 #include "support/post_capture.h"
+#include "support/queue_drain.h"
 #include "support/kept_classes.h"
 
 namespace {
@@ -352,6 +356,86 @@ TEST_F(OutletSend, GrabSendsTheReceiversOutputThroughTheDonor)
                             {"grabbed int 3", "collector int 30", "usual int 4"}));
 }
 
+// What a grabbed object may do to connections while it handles the grab's
+// message: each case runs as the grabbed object's int method begins.
+struct grab_scene {
+    t_outlet* donor;
+    node* grabbed;
+    node* collector;
+    node* usual;
+    node* late;
+};
+grab_scene g_scene;
+
+void unplug_lent(node*) { outlet_rm(g_scene.grabbed->out, g_scene.collector); }
+void unplug_donor(node*) { outlet_rm(g_scene.donor, g_scene.collector); }
+void free_own_receiver(node*) { object_free(g_scene.usual); }
+void unplug_own(node*) { outlet_rm(g_scene.grabbed->out, g_scene.usual); }
+void plug_own(node*) { outlet_add(g_scene.grabbed->out, g_scene.late); }
+void plug_donor(node*) { outlet_add(g_scene.donor, g_scene.late); }
+
+// The donor's connections as they are at each send carry the grabbed
+// object's output; its own, changed meanwhile, are its own again after.
+TEST_F(OutletSend, AGrabbedObjectMayChangeConnectionsWhileItHandlesTheGrab)
+{
+    struct Case {
+        const char* what;
+        void (*act)(node*);
+        std::vector<std::string> heard;
+        bool bug;  // "outlet_rm: wasn't in table"
+    };
+    const Case cases[] = {
+        {"disconnect the donor's receiver through its own outlet", unplug_lent,
+         {"grabbed int 3", "collector int 30", "collector int 7", "usual int 4"}, true},
+        {"disconnect the donor's receiver", unplug_donor, {"grabbed int 3", "usual int 4"},
+         false},
+        {"free its own receiver", free_own_receiver,
+         {"grabbed int 3", "collector int 30", "collector int 7"}, false},
+        {"disconnect its own receiver", unplug_own,
+         {"grabbed int 3", "collector int 30", "collector int 7"}, false},
+        {"connect its own", plug_own,
+         {"grabbed int 3", "collector int 30", "collector int 7", "late int 4", "usual int 4"},
+         false},
+        {"connect the donor's", plug_donor,
+         {"grabbed int 3", "late int 30", "collector int 30", "late int 7", "collector int 7",
+          "usual int 4"},
+         false},
+    };
+    for (const Case& c : cases) {
+        for (const char* type : {"int", (const char*)nullptr}) {
+            node* grabber = make("grabber", nullptr, type);
+            t_outlet* via = outlet_append((t_object*)grabber, nullptr, nullptr);
+            node* collector = make("collector");
+            node* usual = make("usual");
+            node* late = make("late");
+            node* grabbed = make("grabbed", nullptr, type);
+            collector->out = usual->out = late->out = nullptr;
+            ASSERT_EQ(outlet_add(grabber->out, collector), 0);
+            ASSERT_EQ(outlet_add(via, grabbed), 0);
+            ASSERT_EQ(outlet_add(grabbed->out, usual), 0);
+            g_scene = {grabber->out, grabbed, collector, usual, late};
+            grabbed->once = c.act;
+            if (c.act == free_own_receiver)
+                forget(usual);
+            g_events.clear();
+            PostCapture cap;
+            t_atom three = L(3);
+            EXPECT_EQ(outlet_substmess(via, grabber->out, gensym("int"), 1, &three), (void*)1);
+            outlet_int(grabber->out, 7);
+            outlet_int(grabbed->out, 4);
+            const std::string label = std::string(c.what) + (type ? " typed" : " untyped");
+            EXPECT_EQ(g_events, c.heard) << label;
+            EXPECT_EQ(cap.texts(), c.bug ? std::vector<std::string>{"outlet_rm: wasn't in table"}
+                                         : std::vector<std::string>{})
+                << label;
+            // Every list is whole again: the grabbed outlet lists its own
+            // connections only, each once.
+            for (t_dll* d = grabbed->out->o_connections; d; d = d->d_next)
+                EXPECT_EQ(d->d_flags & (DLL_FLAG_LENT | DLL_FLAG_GONE), 0) << label;
+        }
+    }
+}
+
 // A patcher stands in through the "#P" entry of its objects.
 struct Overflow : OutletSend {
     void SetUp() override
@@ -456,6 +540,100 @@ void* thread_recurse(void* arg)
 // The limit comes from the real bounds of the thread's own small stack:
 // measured against the main thread's, or counted from the frame of a first
 // send made deep in the stack, the recursion would run off its end.
+// The main thread sends without the timer region; another thread that
+// holds it (the timer thread, with overdrive on) may disconnect meanwhile.
+// The two meet at stated points: the main thread's send is held inside its
+// first receiver while the other thread disconnects the second.
+struct meeting {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool held = false;  // the main thread is inside the first receiver
+    bool done = false;  // the other thread has disconnected
+    bool wait(bool meeting::*flag)
+    {
+        std::unique_lock<std::mutex> l(lock);
+        return changed.wait_for(l, std::chrono::seconds(30), [&] { return this->*flag; });
+    }
+    void set(bool meeting::*flag)
+    {
+        {
+            std::lock_guard<std::mutex> l(lock);
+            this->*flag = true;
+        }
+        changed.notify_all();
+    }
+};
+meeting* g_meeting = nullptr;
+
+void hold_main(node*)
+{
+    g_meeting->set(&meeting::held);
+    EXPECT_TRUE(g_meeting->wait(&meeting::done));
+}
+
+struct other_thread_run {
+    node* trigger;  // sent through on the other thread, or null to disconnect directly
+    t_outlet* from;
+    node* to;
+};
+
+void* other_thread_disconnect(void* arg)
+{
+    auto* run = (other_thread_run*)arg;
+    if (g_meeting->wait(&meeting::held)) {
+        if (run->trigger)
+            outlet_int(run->trigger->out, 1);
+        else
+            outlet_rm(run->from, run->to);
+    }
+    g_meeting->set(&meeting::done);
+    return nullptr;
+}
+
+// The record the main thread's walk holds next is not freed under it: the
+// walk steps over it, and the main thread frees it from its queue.
+TEST_F(OutletSend, AConnectionTakenAwayOnAnotherThreadOutlivesTheMainThreadsWalk)
+{
+    for (bool within_a_send : {false, true}) {
+        for (const char* type : {"int", (const char*)nullptr}) {
+            node* src = make("src", nullptr, type);
+            node* second = make("second");
+            node* first = make("first");
+            node* trigger = make("trigger");
+            node* unplugger = make("unplugger");
+            second->out = first->out = unplugger->out = nullptr;
+            ASSERT_EQ(outlet_add(src->out, second), 0);
+            ASSERT_EQ(outlet_add(src->out, first), 0);
+            ASSERT_EQ(outlet_add(trigger->out, unplugger), 0);
+            unplugger->once = disconnect_other;
+            unplugger->unplugfrom = src->out;
+            unplugger->other = second;
+            first->once = hold_main;
+            meeting m;
+            g_meeting = &m;
+            other_thread_run run = {within_a_send ? trigger : nullptr, src->out, second};
+            g_events.clear();
+            pthread_t t;
+            ASSERT_EQ(pthread_create(&t, nullptr, other_thread_disconnect, &run), 0);
+            EXPECT_EQ(outlet_int(src->out, 1), (void*)1);
+            pthread_join(t, nullptr);
+            g_meeting = nullptr;
+            drain_queue();
+            const std::string label =
+                std::string(within_a_send ? "within a send" : "directly") +
+                (type ? " typed" : " untyped");
+            std::vector<std::string> heard = {"first int 1"};
+            if (within_a_send)
+                heard.push_back("unplugger int 1");
+            EXPECT_EQ(g_events, heard) << label;
+            EXPECT_EQ(outlet_connected(src->out, (t_object*)second), 0) << label;
+            g_events.clear();
+            EXPECT_EQ(outlet_int(src->out, 2), (void*)1);
+            EXPECT_EQ(g_events, std::vector<std::string>{"first int 2"}) << label;
+        }
+    }
+}
+
 TEST_F(OutletSend, AnotherThreadIsStoppedAtItsOwnStack)
 {
     node* loop = make("loop");

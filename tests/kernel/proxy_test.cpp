@@ -220,4 +220,30 @@ TEST_F(Proxy, ForAnExistingInletTakesItOver)
     proxy_delete(p);
 }
 
+// A proxy freed while its owner lives gives its inlet back to the owner, as
+// a moved one does, so what comes in there reaches the owner directly; a
+// proxy freed after its owner leaves alone the inlet that went with it.
+TEST_F(Proxy, AFreedProxyGivesItsInletBackAndOutlivesItsOwnersInlets)
+{
+    t_object* src = (t_object*)object_alloc(g_owner_class);
+    t_outlet* out = outlet_append(src, nullptr, nullptr);
+    t_inlet* in = (t_inlet*)inlet_of(x_, 2);
+    ASSERT_EQ(outlet_add(out, in), 0);
+    object_free(x_->proxies[2]);
+    x_->proxies[2] = nullptr;
+    EXPECT_EQ(in->i_dest, (t_object*)x_);
+    outlet_int(out, 4);
+    EXPECT_EQ(seen_, std::vector<std::string>{"int 4 0/0"});
+
+    owner* y = make(g_owner_class);
+    made_.pop_back();
+    void* kept[3] = {y->proxies[1], y->proxies[2], y->proxies[3]};
+    object_free(y);
+    for (void* p : kept) {
+        EXPECT_EQ(proxy_getinletptr(p), nullptr);
+        object_free(p);
+    }
+    object_free(src);
+}
+
 }  // namespace
