@@ -16,6 +16,7 @@
 #include "support/post_capture.h"
 #include "support/syslog_capture.h"
 #include "support/kept_classes.h"
+#include "support/next_unique_name.h"
 
 namespace {
 
@@ -387,38 +388,13 @@ TEST_F(Registry, AnotherClassesNameLeavesAnObjectStillRegisteredAsItWas)
     EXPECT_EQ(g_freed, (std::vector<std::string>{"x", "y"}));
 }
 
-// Makes the next symbol_unique answer a name of our choosing: releases
-// 10,001 names, takes back the oldest ones (other tests' first, then the
-// first of ours), and releases one more, so the second of ours comes next.
-t_symbol* next_unique_name(t_class* c)
-{
-    const int released = 10001;
-    std::vector<t_symbol*> order;
-    for (int i = 0; i < released; i++)
-        order.push_back(symbol_unique());
-    for (t_symbol* name : order) {
-        Probe* p = probe_new(c, "p");
-        object_register(nobox(), name, p);
-        object_free(p);
-    }
-    bool found = false;
-    for (int i = 0; i < 2 * released && !found; i++)
-        found = symbol_unique() == order[0];
-    if (!found)
-        return nullptr;
-    Probe* p = probe_new(c, "p");
-    object_register(nobox(), symbol_unique(), p);
-    object_free(p);
-    return order[1];
-}
-
 // The kernel's own records are registered under unique names. When another
 // class holds the name, the registry frees the newcomer; its maker gives up
 // without freeing it a second time, and the next try gets a free name.
 TEST_F(Registry, AMakerWhoseUniqueNameIsTakenDoesNotFreeItsObjectAgain)
 {
     t_class* others = probe_class("regother_unique");
-    t_symbol* next = next_unique_name(things);
+    t_symbol* next = next_unique_name();
     ASSERT_NE(next, nullptr);
     Probe* holder = probe_new(others, "holder");
     ASSERT_EQ(object_register(nobox(), next, holder), holder);

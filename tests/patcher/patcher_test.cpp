@@ -32,6 +32,7 @@
 #include "patcher/patcher_internal.h"
 #include "patcher/patcher_syms.h"
 #include "support/patch_fixture.h"
+#include "support/next_unique_name.h"
 #include "support/post_capture.h"
 
 using Patcher = TestPatcher;
@@ -114,6 +115,22 @@ TEST(PatcherObject, NewPatcherHasItsDefaults)
     object_free(b.obj);
     b.obj = nullptr;
     EXPECT_EQ(jpatcher_frompatcherid(gone), nullptr);
+}
+
+// A patcher registers under a unique name; when another class holds that
+// name the registry frees the new patcher, which is not freed again, and
+// the next one gets a free name.
+TEST(PatcherObject, ANewPatcherWhoseUniqueNameIsTakenIsFreedOnce)
+{
+    t_symbol* next = next_unique_name();
+    ASSERT_NE(next, nullptr);
+    t_object* holder = (t_object*)dictionary_new();
+    ASSERT_EQ(object_register(gensym("nobox"), next, holder), holder);
+    EXPECT_EQ(object_new_typed(gensym("nobox"), gensym("jpatcher"), 0, nullptr), nullptr);
+    EXPECT_EQ(object_findregistered(gensym("nobox"), next), holder);
+    Patcher p;
+    EXPECT_NE(p.obj, nullptr);
+    object_free(holder);
 }
 
 TEST(PatcherObject, SettersKeepTheirRules)
