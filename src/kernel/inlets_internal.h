@@ -85,10 +85,16 @@ static_assert(offsetof(t_dll, d_next) == sizeof(t_object), "connection fields fo
 // them: the main thread sends without the timer region that a disconnect on
 // the timer thread holds. So they are read and written whole, and a record
 // is published only once its fields are set.
-inline t_dll* dll_first(const t_outlet* x) { return __atomic_load_n(&x->o_connections, __ATOMIC_ACQUIRE); }
+inline t_dll* dll_first(const t_outlet* x)
+{
+    return __atomic_load_n(&x->o_connections, __ATOMIC_ACQUIRE);
+}
 inline t_dll* dll_next(const t_dll* d) { return __atomic_load_n(&d->d_next, __ATOMIC_ACQUIRE); }
 inline long dll_flags(const t_dll* d) { return __atomic_load_n(&d->d_flags, __ATOMIC_RELAXED); }
-inline void dll_setflags(t_dll* d, long flags) { __atomic_store_n(&d->d_flags, flags, __ATOMIC_RELAXED); }
+inline void dll_setflags(t_dll* d, long flags)
+{
+    __atomic_store_n(&d->d_flags, flags, __ATOMIC_RELAXED);
+}
 
 // The incoming-list entry's fields under their meaning there.
 inline t_outlet* dll_entry_outlet(const t_dll* e) { return (t_outlet*)(void*)e->d_method; }
