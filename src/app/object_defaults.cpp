@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/prefs_internal.h"
+#include "object/containers_internal.h"
 #include "kiv/atomarray.h"
 #include "kiv/attr_access.h"
 #include "kiv/attr_attrs.h"
@@ -384,10 +385,11 @@ void defaults_dumpclass(t_defaults*, t_symbol*, long ac, t_atom* av)
         error("defaults dump: no default-definitions folder");
         return;
     }
+    // The definitions in the class's own order, the same in every run.
     long count = 0;
     t_symbol** names = nullptr;
     if (c->c_attributes)
-        hashtab_getkeys(c->c_attributes, &count, &names);
+        hashtab_getkeys_ordered(c->c_attributes, &count, &names);
     std::vector<t_atom> defs;
     for (long i = 0; i < count; i++) {
         t_dictionary* e = dictionary_new();

@@ -20,6 +20,7 @@
 #include "kiv/post.h"
 #include "kiv/symbols.h"
 #include "kiv/systime.h"
+#include "object/containers_internal.h"
 
 namespace {
 
@@ -276,9 +277,11 @@ extern "C" void userhistory_save(void)
     t_dictionary* d = dictionary_new();
     if (!d)
         return;
+    // The lists in the order they were made (read from the file, then
+    // added), so the file keeps its order from run to run.
     long nkeys = 0;
     t_symbol** keys = nullptr;
-    if (hashtab_getkeys(s_userhistory_classtab, &nkeys, &keys) == 0) {
+    if (hashtab_getkeys_ordered(s_userhistory_classtab, &nkeys, &keys) == 0) {
         for (long k = 0; k < nkeys; k++) {
             t_linklist* list = userhistory_lookup(keys[k]);
             if (!list)

@@ -11,6 +11,7 @@
 #include "kiv/kernel.h"
 #include "object/attr_internal.h"
 #include "object/attributes_internal.h"
+#include "object/containers_internal.h"
 #include "object/dictionary_internal.h"
 #include "object/object_internal.h"
 #include "kiv/kernel.h"
@@ -182,12 +183,20 @@ t_kiv_err attr_read(void* x, t_symbol* name, long* ac, t_atom** av)
     return err;
 }
 
-void prototype_register_entry(t_hashtab_entry* e, void* c)
-{
-    class_attr_prototype_register((t_class*)c, e->value);
-}
-
 }  // namespace
+
+extern "C" void class_prototype_register_all(t_class* c)
+{
+    long count = 0;
+    t_symbol** names = nullptr;
+    if (!c->c_attributes || hashtab_getkeys_ordered(c->c_attributes, &count, &names))
+        return;
+    for (long i = 0; i < count; i++)
+        if (t_object* attr = table_get(c->c_attributes, names[i]))
+            class_attr_prototype_register(c, attr);
+    if (names)
+        sysmem_freeptr(names);
+}
 
 // ---- class attributes ----
 
@@ -225,8 +234,7 @@ extern "C" KIV_API t_kiv_err class_buildprototype(t_class* c)
 {
     if (!c)
         return -2;
-    if (c->c_attributes)
-        hashtab_funall(c->c_attributes, prototype_register_entry, c);
+    class_prototype_register_all(c);
     return 0;
 }
 
@@ -310,10 +318,12 @@ extern "C" KIV_API t_kiv_err object_attr_getnames(void* x, long* argc, t_symbol*
         ((t_attr_getnames_hook)hook)(x, argc, argv);
         return 0;
     }
+    // In the order the attributes were added, which is the same in every run
+    // (the tables' slots follow the symbols' addresses).
     long class_count = 0;
     t_symbol** class_names = nullptr;
     if (c->c_attributes)
-        hashtab_getkeys(c->c_attributes, &class_count, &class_names);
+        hashtab_getkeys_ordered(c->c_attributes, &class_count, &class_names);
     t_hashtab* local = local_table(x);
     if (!local) {
         *argc = class_count;
@@ -322,7 +332,7 @@ extern "C" KIV_API t_kiv_err object_attr_getnames(void* x, long* argc, t_symbol*
     }
     long local_count = 0;
     t_symbol** local_names = nullptr;
-    hashtab_getkeys(local, &local_count, &local_names);
+    hashtab_getkeys_ordered(local, &local_count, &local_names);
 
     long total = class_count;
     for (long i = 0; i < local_count; i++)
@@ -580,7 +590,7 @@ extern "C" KIV_API t_kiv_err object_attrhash_apply(t_object* x, t_hashtab* attrs
     // through the clone and the notification, and the table may be x's own.
     long count = 0;
     t_symbol** names = nullptr;
-    hashtab_getkeys(attrs, &count, &names);
+    hashtab_getkeys_ordered(attrs, &count, &names);
     for (long i = 0; i < count; i++) {
         t_object* clone = object_clone(table_get(attrs, names[i]));
         if (clone && object_addattr(x, clone))

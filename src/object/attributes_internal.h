@@ -16,5 +16,8 @@ t_kiv_err object_attr_dumpout(t_object* x, t_symbol* s, long argc, t_atom* argv)
 t_kiv_err object_getvalueof_default(void* x, long* ac, t_atom** av);
 // Registration's step for each attribute: defaults into the class prototype.
 void class_attr_prototype_register(t_class* c, t_object* attr);
+// That step for every attribute of the class, in the order the class added
+// them.
+void class_prototype_register_all(t_class* c);
 
 }  // extern "C"

@@ -19,6 +19,7 @@
 #include "kiv/kernel.h"
 #include "loader/pending.h"
 #include "object/attr_internal.h"
+#include "object/containers_internal.h"
 #include "object/attributes_internal.h"
 #include "object/object_internal.h"
 #include "object/attr_attrs_internal.h"
@@ -210,11 +211,6 @@ t_messlist* messlist_grow(t_class* c)
     return list + count - 2;
 }
 
-void prototype_register_entry(t_hashtab_entry* e, void* c)
-{
-    class_attr_prototype_register((t_class*)c, e->value);
-}
-
 // The "file" extra names the first attribute whose style ends in "file".
 void class_find_file_attribute(t_class* c)
 {
@@ -365,7 +361,7 @@ extern "C" KIV_API t_kiv_err class_register(t_symbol* name_space, t_class* c)
     }
 
     if (c->c_attributes) {
-        hashtab_funall(c->c_attributes, prototype_register_entry, c);
+        class_prototype_register_all(c);
         hashtab_readonly(c->c_attributes, 1);
         if (box)
             class_find_file_attribute(c);
@@ -554,9 +550,10 @@ extern "C" KIV_API t_kiv_err class_subclass(t_class* superclass, t_class* subcla
     }
 
     if (superclass->c_attributes) {
+        // In the superclass's order, so the subclass saves them in it too.
         long count = 0;
         t_symbol** names = nullptr;
-        hashtab_getkeys(superclass->c_attributes, &count, &names);
+        hashtab_getkeys_ordered(superclass->c_attributes, &count, &names);
         for (long i = 0; i < count; i++) {
             t_object* attr = nullptr;
             hashtab_lookup(superclass->c_attributes, names[i], &attr);

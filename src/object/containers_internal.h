@@ -16,6 +16,12 @@ extern t_class* g_linklist_class;
 
 typedef long (*t_entrycmpfn)(t_hashtab_entry* a, t_hashtab_entry* b);
 
+// The keys in the order they were first stored (a key stored again keeps its
+// place; one removed and stored again goes last), not the slots' order, in a
+// new array the caller frees with sysmem_freeptr: 0, with a count of 0 and a
+// null array for an empty table; -1 for null outputs or when memory ran out.
+// Whatever saves what a table holds lists it so, the same in every run.
+t_kiv_err hashtab_getkeys_ordered(t_hashtab* x, long* count, t_symbol*** keys);
 void hashtab_funall_sorted(t_hashtab* x, t_entryfn fn, void* arg, t_entrycmpfn cmp);
 void hashtab_merge_funall_sorted(t_hashtab* x, t_hashtab* y, t_entryfn fn, void* arg,
                                  t_entrycmpfn cmp);

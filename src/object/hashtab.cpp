@@ -2,8 +2,12 @@
 // count picks a slot, each slot a linklist of entry objects; the table has no
 // lock of its own, only its slots' locks.
 
+#include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdarg>
+#include <utility>
+#include <vector>
 
 #include "kernel/va_words.h"
 #include "kiv/kernel.h"
@@ -18,6 +22,16 @@ t_class* g_hashtab_entry_class = nullptr;
 namespace {
 
 constexpr long kDefaultSlots = 59;
+
+// An entry as the table makes it: the exported record, then the place its
+// key took when it was first stored, so the keys can be given in the order
+// they came (hashtab_getkeys_ordered) whatever the symbols' addresses. One
+// count serves the process; only the order within one table is ever read.
+struct t_ordered_entry {
+    t_hashtab_entry entry;
+    uint64_t order;
+};
+std::atomic<uint64_t> s_entry_order{0};
 
 t_symbol* ps_hashtab_entry_new = nullptr;
 t_symbol* ps_hashtab_entry_free = nullptr;
@@ -385,7 +399,7 @@ extern "C" void hashtab_initclass(void)
     }
     if (!g_hashtab_entry_class) {
         t_class* c = class_new("hashtab_entry", (method)hashtab_entry_new,
-                               (method)hashtab_entry_free, sizeof(t_hashtab_entry), 0L, A_CANT,
+                               (method)hashtab_entry_free, sizeof(t_ordered_entry), 0L, A_CANT,
                                0);
         if (c) {
             c->c_flags |= CLASS_FLAG_NOZERO;
@@ -447,6 +461,8 @@ extern "C" t_hashtab_entry* hashtab_entry_new(t_symbol* key, t_object* value)
     x->value = value;
     x->flags = 0;
     x->parent = nullptr;
+    reinterpret_cast<t_ordered_entry*>(x)->order =
+        s_entry_order.fetch_add(1, std::memory_order_relaxed);
     return x;
 }
 
@@ -660,6 +676,41 @@ extern "C" KIV_API t_kiv_err hashtab_getkeys(t_hashtab* x, long* count, t_symbol
         linklist_lock_exit(list, locked);
     }
     *count = written;
+    *keys = out;
+    return 0;
+}
+
+extern "C" t_kiv_err hashtab_getkeys_ordered(t_hashtab* x, long* count, t_symbol*** keys)
+{
+    if (!count || !keys)
+        return -1;
+    *count = 0;
+    *keys = nullptr;
+    if (!usable(x))
+        return 0;
+    std::vector<std::pair<uint64_t, t_symbol*>> found;
+    found.reserve((size_t)hashtab_getsize(x));
+    for (long i = 0; i < x->slotcount; ++i) {
+        t_linklist* list = slot_get(x, i);
+        if (!list)
+            continue;
+        long locked = linklist_lock_enter(list);
+        for (t_llelem* el = list->head; el; el = el->next)
+            if (t_hashtab_entry* e = entry_of(el))
+                found.emplace_back(reinterpret_cast<t_ordered_entry*>(e)->order, e->key);
+        linklist_lock_exit(list, locked);
+    }
+    if (found.empty())
+        return 0;
+    std::sort(found.begin(), found.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    auto* out = reinterpret_cast<t_symbol**>(
+        sysmem_newptr((unsigned long)found.size() * sizeof(t_symbol*)));
+    if (!out)
+        return -1;
+    for (size_t i = 0; i < found.size(); i++)
+        out[i] = found[i].second;
+    *count = (long)found.size();
     *keys = out;
     return 0;
 }

@@ -79,7 +79,7 @@ void replace_dictionary_args(t_jbox* b, t_dictionary* d, long pac, t_atom* pav)
 {
     long numkeys = 0;
     t_symbol** keys = nullptr;
-    if (dictionary_getkeys(d, &numkeys, &keys))
+    if (dictionary_getkeys_ordered(d, &numkeys, &keys))
         return;
     t_dictionary* replaced = nullptr;
     for (long i = 0; i < numkeys; i++) {

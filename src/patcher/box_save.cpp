@@ -12,6 +12,7 @@
 #include "app/pending.h"
 #include "kernel/atombuf_internal.h"
 #include "kernel/message_text_internal.h"
+#include "object/containers_internal.h"
 #include "object/dictionary_internal.h"
 #include "patcher/box_internal.h"
 #include "patcher/patcher_internal.h"
@@ -31,13 +32,15 @@ long attr_long(t_object* attr, const char* key)
     return (long)object_attr_getlong(attr, S(key));
 }
 
-// The names of a hash table's entries, in its iteration order.
+// The names of an attribute table's entries in the order they were added
+// (the class's own order), never the slots' order, which follows the
+// symbols' addresses and would change the saved bytes from run to run.
 std::vector<t_symbol*> table_keys(t_hashtab* table)
 {
     std::vector<t_symbol*> out;
     long n = 0;
     t_symbol** keys = nullptr;
-    if (table && !hashtab_getkeys(table, &n, &keys) && keys) {
+    if (table && !hashtab_getkeys_ordered(table, &n, &keys) && keys) {
         out.assign(keys, keys + n);
         sysmem_freeptr(keys);
     }
@@ -340,7 +343,8 @@ extern "C" void jbox_getinstanceattributes(t_jbox* b, t_dictionary* d)
     t_dictionary* ia = (t_dictionary*)sub;
     long n = 0;
     t_symbol** keys = nullptr;
-    if (dictionary_getkeys(ia, &n, &keys))
+    // Made in the entry's order, they are written back in it.
+    if (dictionary_getkeys_ordered(ia, &n, &keys))
         return;
     for (long i = 0; i < n; i++) {
         long ac = 0;
@@ -474,7 +478,7 @@ extern "C" void jbox_getattrattributes(t_jbox* b)
     t_dictionary* saved = (t_dictionary*)kept;
     long n = 0;
     t_symbol** keys = nullptr;
-    if (!dictionary_getkeys(saved, &n, &keys)) {
+    if (!dictionary_getkeys_ordered(saved, &n, &keys)) {
         for (long i = 0; i < n; i++) {
             t_object* sub = nullptr;
             if (dictionary_getdictionary(saved, keys[i], &sub) || !sub)
@@ -484,7 +488,7 @@ extern "C" void jbox_getattrattributes(t_jbox* b)
             t_object* attr = object_attr_get(b, keys[i]);
             long m = 0;
             t_symbol** aakeys = nullptr;
-            if (dictionary_getkeys((t_dictionary*)sub, &m, &aakeys))
+            if (dictionary_getkeys_ordered((t_dictionary*)sub, &m, &aakeys))
                 continue;
             for (long j = 0; j < m; j++)
                 dictionary_getattribute((t_dictionary*)sub, aakeys[j], aakeys[j], attr);

@@ -117,7 +117,8 @@ extern "C" void object_addattrs_fromdictionary(t_object* x, t_dictionary* d)
         return;
     long n = 0;
     t_symbol** keys = nullptr;
-    if (dictionary_getkeys(d, &n, &keys))
+    // In the dictionary's order, which the box writes them back in.
+    if (dictionary_getkeys_ordered(d, &n, &keys))
         return;
     for (long i = 0; i < n; i++) {
         t_symbol* key = keys[i];

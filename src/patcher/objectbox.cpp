@@ -258,7 +258,7 @@ void restore_attributes(t_object* held, t_dictionary* d)
             continue;
         long n = 0;
         t_symbol** keys = nullptr;
-        if (dictionary_getkeys(sub, &n, &keys) != 0)
+        if (dictionary_getkeys_ordered(sub, &n, &keys) != 0)
             continue;
         for (long i = 0; i < n; i++) {
             dictionary_getattribute(sub, keys[i], keys[i], held);
@@ -272,7 +272,7 @@ void restore_attributes(t_object* held, t_dictionary* d)
         return;
     long n = 0;
     t_symbol** keys = nullptr;
-    if (dictionary_getkeys(sub, &n, &keys) != 0)
+    if (dictionary_getkeys_ordered(sub, &n, &keys) != 0)
         return;
     for (long i = 0; i < n; i++) {
         t_dictionary* aa = nullptr;
@@ -281,7 +281,7 @@ void restore_attributes(t_object* held, t_dictionary* d)
             continue;
         long m = 0;
         t_symbol** aakeys = nullptr;
-        if (dictionary_getkeys(aa, &m, &aakeys) != 0)
+        if (dictionary_getkeys_ordered(aa, &m, &aakeys) != 0)
             continue;
         for (long j = 0; j < m; j++) {
             long ac = 0;

@@ -715,11 +715,14 @@ namespace {
 constexpr long kAheadItems = 4;
 constexpr long kAheadBytes = 2048;
 
-void ask_ahead(long i, long ac, t_atom* av)
+// The element `ahead` places on in the walk's direction (negative going
+// back to front).
+void ask_ahead(long i, long ac, t_atom* av, long ahead = kAheadItems)
 {
-    if (i + kAheadItems >= ac || atom_gettype(av + i + kAheadItems) != A_OBJ)
+    long at = i + ahead;
+    if (at < 0 || at >= ac || atom_gettype(av + at) != A_OBJ)
         return;
-    const char* c = static_cast<const char*>(atom_getobj(av + i + kAheadItems));
+    const char* c = static_cast<const char*>(atom_getobj(av + at));
     for (long k = 0; k < kAheadBytes; k += 64)
         __builtin_prefetch(c + k);
 }
@@ -773,8 +776,12 @@ extern "C" KIV_API void* jpatcher_pastefromdictionary(t_object* p, t_dictionary*
         }
     }
     if (!dictionary_getatoms(d, KIV_SYM("lines"), &ac, &av)) {
-        for (long i = 0; i < ac; i++) {
-            ask_ahead(i, ac, av);
+        // "lines" holds the cords head first and each cord made goes to the
+        // head, so they are made from the last to the first: the list comes
+        // back in the order it was written, made in the order it was made,
+        // and saving again writes the same file.
+        for (long i = ac - 1; i >= 0; i--) {
+            ask_ahead(i, ac, av, -kAheadItems);
             t_dictionary* element = as_dictionary(static_cast<t_object*>(atom_getobj(av + i)));
             t_object* line = nullptr;
             if (!element || dictionary_getdictionary(element, KIV_SYM("patchline"), &line) ||
@@ -837,13 +844,14 @@ extern "C" KIV_API t_kiv_err jpatcher_newobject(t_object* p, t_symbol*, long arg
                     auto* r = reinterpret_cast<t_dictionary*>(replaced);
                     long count = 0;
                     t_symbol** keys = nullptr;
-                    if (!dictionary_getkeys(r, &count, &keys)) {
+                    if (!dictionary_getkeys_ordered(r, &count, &keys)) {
                         for (long k = 0; k < count; k++) {
                             long ac = 0;
                             t_atom* av = nullptr;
                             if (dictionary_copyatoms(r, keys[k], &ac, &av))
                                 continue;
-                            dictionary_deleteentry(d, keys[k]);
+                            // Replaced where it stands: the entry keeps its
+                            // place among the box's keys.
                             dictionary_appendatoms(d, keys[k], ac, av);
                             sysmem_freeptr(av);
                         }

@@ -569,8 +569,8 @@ TEST(PatcherDictionary, ATenThousandBoxPatcherIsWrittenWholeAndInPart)
     ASSERT_EQ(jpatcher_appendtodictionary(p.obj, top), 0);
     t_dictionary* pd = subdictionary(top, "patcher");
     ASSERT_NE(pd, nullptr);
-    // Boxes in the order they were made; each cord made goes to the head of
-    // the cord list, so the cords come out last made first.
+    // Boxes and cords come out in the order the text gave them: the cords
+    // are made last first, each going to the head of the cord list.
     std::vector<t_dictionary*> boxes = entries(pd, "boxes", "box");
     ASSERT_EQ((long)boxes.size(), kBoxes);
     for (long i = 0; i < kBoxes; i++) {
@@ -585,7 +585,7 @@ TEST(PatcherDictionary, ATenThousandBoxPatcherIsWrittenWholeAndInPart)
     std::vector<t_dictionary*> lines = entries(pd, "lines", "patchline");
     ASSERT_EQ((long)lines.size(), kBoxes - 1);
     for (long k = 0; k < kBoxes - 1; k++) {
-        const long from = kBoxes - 1 - k;
+        const long from = k + 1;
         ASSERT_EQ(cord_end(lines[(size_t)k], "source"), "obj-" + std::to_string(from) + ":0");
         ASSERT_EQ(cord_end(lines[(size_t)k], "destination"),
                   "obj-" + std::to_string(from + 1) + ":0");
@@ -624,7 +624,7 @@ TEST(PatcherDictionary, ATenThousandBoxPatcherIsWrittenWholeAndInPart)
     lines = entries(part, "lines", "patchline");
     ASSERT_EQ(lines.size(), cords.size());
     for (size_t j = 0; j < lines.size(); j++) {
-        const long from = kBoxes - 1 - 3 * (long)j;
+        const long from = 1 + 3 * (long)j;
         ASSERT_EQ(cord_end(lines[j], "source"), "obj-" + std::to_string(from) + ":0");
     }
     object_free(part);
