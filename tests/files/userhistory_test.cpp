@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <dirent.h>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -180,6 +182,44 @@ TEST_F(UserHistory, EmptyOtherTextIsLeftOutOfTheFile)
     const std::string first = home.read(k_file);
     restart();
     EXPECT_EQ(search("newobj", "").texts, (Texts{"hinted", "plain"}));
+    userhistory_save();
+    EXPECT_EQ(home.read(k_file), first);
+}
+
+// The lists are written in the order they were made, read back in it and
+// written in it again, never in the order the table's slots give, which
+// follows where the names' symbols lie.
+TEST_F(UserHistory, ListsKeepTheirOrderInTheFile)
+{
+    std::map<uintptr_t, t_symbol*> by_slot;
+    for (int i = 0; by_slot.size() < 5; i++) {
+        t_symbol* s = sym(("historylist" + std::to_string(i)).c_str());
+        by_slot.emplace((uintptr_t)s % 59, s);
+    }
+    Texts made;
+    for (auto it = by_slot.rbegin(); it != by_slot.rend(); ++it) {
+        userhistory_add(it->second, sym("t"), sym("object"), sym(""));
+        made.push_back(it->second->name);
+    }
+    auto keys_of_file = [&] {
+        Texts out;
+        t_dictionary* d = saved();
+        long n = 0;
+        t_symbol** keys = nullptr;
+        if (d && !dictionary_getkeys_ordered(d, &n, &keys))
+            for (long i = 0; i < n; i++)
+                out.push_back(keys[i]->name);
+        if (d) {
+            dictionary_freekeys(d, n, keys);
+            object_free(d);
+        }
+        return out;
+    };
+    userhistory_save();
+    EXPECT_EQ(keys_of_file(), made);
+    const std::string first = home.read(k_file);
+    restart();
+    EXPECT_EQ(search(made[0].c_str(), "").texts, Texts{"t"});
     userhistory_save();
     EXPECT_EQ(home.read(k_file), first);
 }

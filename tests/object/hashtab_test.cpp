@@ -352,6 +352,43 @@ long later_key_first(t_hashtab_entry* a, t_hashtab_entry* b) { return a->key >= 
 
 }  // namespace
 
+struct OrderedKeysCase {
+    const char* what;
+    std::vector<long> stores;   // keys stored, in this order; a negative one is deleted
+    std::vector<long> ordered;  // the keys as hashtab_getkeys_ordered gives them
+};
+
+// Keys in the order they were first stored, whatever slots they lie in: 61
+// goes to slot 2 of 59, before 3 and 5 in a walk of the slots.
+TEST(Hashtab, OrderedKeysComeAsTheyWereFirstStored)
+{
+    const OrderedKeysCase cases[] = {
+        {"each stored once", {5, 61, 3}, {5, 61, 3}},
+        {"a key stored again keeps its place", {5, 61, 3, 5, 61}, {5, 61, 3}},
+        {"a key removed and stored again goes last", {5, 61, 3, -5, 5}, {61, 3, 5}},
+        {"nothing stored", {}, {}},
+    };
+    for (const OrderedKeysCase& c : cases) {
+        t_hashtab* x = hashtab_new(59);
+        for (long k : c.stores)
+            if (k < 0)
+                hashtab_delete(x, key(-k));
+            else
+                hashtab_storeflags(x, key(k), value(k), OBJ_FLAG_DATA);
+        long n = -1;
+        t_symbol** keys = (t_symbol**)&n;
+        ASSERT_EQ(hashtab_getkeys_ordered(x, &n, &keys), 0) << c.what;
+        std::vector<long> got;
+        for (long i = 0; i < n; i++)
+            got.push_back((long)(intptr_t)keys[i]);
+        EXPECT_EQ(got, c.ordered) << c.what;
+        if (c.ordered.empty())
+            EXPECT_EQ(keys, nullptr) << c.what;
+        sysmem_freeptr(keys);
+        object_free(x);
+    }
+}
+
 TEST_F(HashtabOwnership, FunallMayDeleteTheEntryItIsGiven)
 {
     t_hashtab* x = hashtab_new(3);
