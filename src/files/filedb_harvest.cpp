@@ -201,8 +201,8 @@ void forget_harvested(long harvester)
                   {by.c_str()});
 }
 
-// Of the rows of a class with that name (and role), those some harvest made:
-// a harvested description gives way to the one harvested now.
+// Narrows a delete to rows some harvest made: a reference page's
+// description replaces harvested descriptions, never one the user added.
 const char kHarvestedOnly[] = " AND metadata_id IN (SELECT metadata_id_ext FROM harvested)";
 
 void add_record(const MetaRecord& r, bool from_message);

@@ -715,8 +715,8 @@ namespace {
 constexpr long kAheadItems = 4;
 constexpr long kAheadBytes = 2048;
 
-// The element `ahead` places on in the walk's direction (negative going
-// back to front).
+// Asks for the element `ahead` places from this one; a walk from the back
+// asks with a negative count.
 void ask_ahead(long i, long ac, t_atom* av, long ahead = kAheadItems)
 {
     long at = i + ahead;
