@@ -347,6 +347,8 @@ TEST(ObjectDefaults, DumpClassWritesTheDefinitionsOfDefaultedAttributesOnly)
         EXPECT_EQ(value, attr == gensym("tint") ? 0.5 : 0.25);
         EXPECT_EQ(dictionary_hasentry(e, gensym("label")), attr == gensym("tint"));
     }
+    // In the order the class added them, the same in every run.
+    EXPECT_EQ(attrs, (std::vector<std::string>{"tint", "shade"}));
     std::sort(attrs.begin(), attrs.end());
     EXPECT_EQ(attrs, (std::vector<std::string>{"shade", "tint"}));
     object_free(d);
