@@ -303,7 +303,11 @@ extern "C" void* object_attr_gettarget(void* x, t_symbol* attrname)
     return x;
 }
 
-extern "C" KIV_API t_kiv_err object_attr_getnames(void* x, long* argc, t_symbol*** argv)
+namespace {
+
+// The names of object_attr_getnames, its tables' keys taken by `keys`.
+t_kiv_err attr_names(void* x, long* argc, t_symbol*** argv,
+                     t_kiv_err (*keys)(t_hashtab*, long*, t_symbol***))
 {
     if (!argc || !argv)
         return 0;
@@ -318,12 +322,10 @@ extern "C" KIV_API t_kiv_err object_attr_getnames(void* x, long* argc, t_symbol*
         ((t_attr_getnames_hook)hook)(x, argc, argv);
         return 0;
     }
-    // In the order the attributes were added, which is the same in every run
-    // (the tables' slots follow the symbols' addresses).
     long class_count = 0;
     t_symbol** class_names = nullptr;
     if (c->c_attributes)
-        hashtab_getkeys_ordered(c->c_attributes, &class_count, &class_names);
+        keys(c->c_attributes, &class_count, &class_names);
     t_hashtab* local = local_table(x);
     if (!local) {
         *argc = class_count;
@@ -332,7 +334,7 @@ extern "C" KIV_API t_kiv_err object_attr_getnames(void* x, long* argc, t_symbol*
     }
     long local_count = 0;
     t_symbol** local_names = nullptr;
-    hashtab_getkeys_ordered(local, &local_count, &local_names);
+    keys(local, &local_count, &local_names);
 
     long total = class_count;
     for (long i = 0; i < local_count; i++)
@@ -355,6 +357,18 @@ extern "C" KIV_API t_kiv_err object_attr_getnames(void* x, long* argc, t_symbol*
     if (local_names)
         sysmem_freeptr(local_names);
     return 0;
+}
+
+}  // namespace
+
+extern "C" KIV_API t_kiv_err object_attr_getnames(void* x, long* argc, t_symbol*** argv)
+{
+    return attr_names(x, argc, argv, hashtab_getkeys);
+}
+
+extern "C" t_kiv_err object_attr_getnames_ordered(void* x, long* argc, t_symbol*** argv)
+{
+    return attr_names(x, argc, argv, hashtab_getkeys_ordered);
 }
 
 extern "C" KIV_API method object_attr_method(t_object* x, t_symbol* methodname, void** attr,

@@ -19,5 +19,9 @@ void class_attr_prototype_register(t_class* c, t_object* attr);
 // That step for every attribute of the class, in the order the class added
 // them.
 void class_prototype_register_all(t_class* c);
+// object_attr_getnames with each table's names in the order they were added
+// rather than in its slots' order, which follows the symbols' addresses:
+// for what is written, which must read the same in every run.
+t_kiv_err object_attr_getnames_ordered(void* x, long* argc, t_symbol*** argv);
 
 }  // extern "C"

@@ -12,6 +12,7 @@
 #include "app/pending.h"
 #include "kernel/atombuf_internal.h"
 #include "kernel/message_text_internal.h"
+#include "object/attributes_internal.h"
 #include "object/containers_internal.h"
 #include "object/dictionary_internal.h"
 #include "patcher/box_internal.h"
@@ -316,7 +317,7 @@ extern "C" void jbox_appendattrattributes(t_jbox* b, t_dictionary* d)
             continue;
         long n = 0;
         t_symbol** aanames = nullptr;
-        if (!object_attr_getnames(attr, &n, &aanames) && aanames) {
+        if (!object_attr_getnames_ordered(attr, &n, &aanames) && aanames) {
             for (long i = 0; i < n; i++) {
                 t_object* aa = object_attr_get(attr, aanames[i]);
                 if (aa && attr_long(aa, "save"))

@@ -110,19 +110,6 @@ std::vector<std::string> keys_in_order(t_dictionary* d)
     return out;
 }
 
-// The keys as a walk of the dictionary's table meets them.
-std::vector<std::string> keys_in_slots(t_dictionary* d)
-{
-    std::vector<std::string> out;
-    long n = 0;
-    t_symbol** keys = nullptr;
-    if (!dictionary_getkeys(d, &n, &keys))
-        for (long i = 0; i < n; i++)
-            out.push_back(keys[i]->name);
-    dictionary_freekeys(d, n, keys);
-    return out;
-}
-
 // The names among `keys` that are in `wanted`, in the order of `keys`.
 std::vector<std::string> those_of(const std::vector<std::string>& keys,
                                   const std::vector<t_symbol*>& wanted)
@@ -143,20 +130,45 @@ std::vector<std::string> names_of(const std::vector<t_symbol*>& symbols)
     return out;
 }
 
-// Five names whose slots in a table of 59 (what attribute tables and
-// dictionaries use) run against the order they are given in: a walk of the
-// slots meets them back to front.
-std::vector<t_symbol*> against_the_slots(const std::string& stem)
+// Names, one for each of a few slots of a table of `slots`, given in the
+// opposite order to the slots': a walk of such a table meets them back to
+// front. Classes keep their attributes in tables of 59 slots, objects their
+// own attributes in tables of 3.
+std::vector<t_symbol*> against_the_slots(const std::string& stem, uintptr_t slots = 59)
 {
+    const size_t wanted = slots < 5 ? (size_t)slots : 5;
     std::map<uintptr_t, t_symbol*> by_slot;
-    for (int i = 0; by_slot.size() < 5; i++) {
+    for (int i = 0; by_slot.size() < wanted; i++) {
         t_symbol* s = gensym((stem + std::to_string(i)).c_str());
-        by_slot.emplace((uintptr_t)s % 59, s);
+        by_slot.emplace((uintptr_t)s % slots, s);
     }
     std::vector<t_symbol*> out;
     for (auto it = by_slot.rbegin(); it != by_slot.rend(); ++it)
         out.push_back(it->second);
     return out;
+}
+
+// The keys as a walk of the table's slots meets them.
+std::vector<std::string> table_walk(t_hashtab* table)
+{
+    std::vector<std::string> out;
+    long n = 0;
+    t_symbol** keys = nullptr;
+    if (table && !hashtab_getkeys(table, &n, &keys))
+        for (long i = 0; i < n; i++)
+            out.push_back(keys[i]->name);
+    if (keys)
+        sysmem_freeptr(keys);
+    return out;
+}
+
+// An object's table of its own attributes.
+t_hashtab* own_attributes(t_object* x)
+{
+    t_object* table = nullptr;
+    if (!x || object_obex_lookup(x, S("attributes"), &table))
+        return nullptr;
+    return (t_hashtab*)table;
 }
 
 // ---- a box class whose saved attributes were added against their slots ----
@@ -192,6 +204,13 @@ const std::vector<t_symbol*>& orderbox_attributes()
     return names;
 }
 
+// The saved attribute-attributes of the class's attribute "saveorder_holder".
+const std::vector<t_symbol*>& orderbox_attrattrs()
+{
+    static const std::vector<t_symbol*> names = against_the_slots("saveorder_attrattr_", 3);
+    return names;
+}
+
 t_symbol* orderbox_class()
 {
     if (!s_orderbox_class) {
@@ -205,6 +224,14 @@ t_symbol* orderbox_class()
                                                     i++ * sizeof(t_atom_long))));
             class_attr_addattr_parse(c, name->name, "save", "long", 0, "1");
         }
+        class_addattr(c, attr_offset_new("saveorder_holder", S("long"), 0, nullptr, nullptr,
+                                         (long)offsetof(OrderBox, values)));
+        class_attr_addattr_parse(c, "saveorder_holder", "attr_attr_save", "long", 0, "1");
+        t_object* holder = class_attr_get(c, S("saveorder_holder"));
+        for (t_symbol* name : orderbox_attrattrs()) {
+            class_attr_addattr_parse(c, "saveorder_holder", name->name, "long", 0, "5");
+            object_attr_addattr_parse(holder, name->name, "save", "long", 0, "1");
+        }
         class_register(S("box"), c);
         s_orderbox_class = c;
     }
@@ -212,13 +239,14 @@ t_symbol* orderbox_class()
 }
 
 // A box made from an entry as a paste makes it, then written back.
-t_dictionary* box_written(t_object* patcher, t_dictionary* entry)
+t_dictionary* box_written(t_object* patcher, t_dictionary* entry, t_object** made_box)
 {
     t_atom a, made;
     atom_setobj(&a, entry);
     atom_setobj(&made, nullptr);
     jpatcher_newobject(patcher, S("newobject"), 1, &a, &made);
     auto* box = (t_object*)atom_getobj(&made);
+    *made_box = box;
     if (!box)
         return nullptr;
     t_dictionary* written = dictionary_new();
@@ -270,34 +298,49 @@ struct OrderCase {
     const char* what;
     // Makes the box entry, its keys given in the order of `names`.
     std::function<t_dictionary*(const std::vector<t_symbol*>& names)> entry;
-    // Where the written entry holds the names.
+    // The table the box keeps the names in.
+    std::function<t_hashtab*(t_object* box)> table;
+    // Where the written entry holds them.
     std::function<t_dictionary*(t_dictionary* written)> holder;
-    const std::vector<t_symbol*>* names;  // null: names of the case's own
+    const std::vector<t_symbol*>* names;
 };
 
 // A class's saved attributes come in the order the class added them, and
 // what a box keeps from its entry (instance attributes, a placeholder's
-// keys) in the entry's order, even where a walk of the slots goes the other
-// way.
+// keys) in the entry's order, even where a walk of the slots of the table
+// that holds them goes the other way.
 TEST(PatcherSaveOrder, KeysComeInTheirOwnOrderNotInTheSlotsOrder)
 {
     orderbox_class();
-    const std::vector<t_symbol*> own = against_the_slots("saveorder_key_");
+    const std::vector<t_symbol*> own = against_the_slots("saveorder_key_", 3);
     auto place = [](t_dictionary* d) {
         t_atom r[4];
         for (int i = 0; i < 4; i++)
             atom_setfloat(r + i, 10.0 * (i + 1));
         dictionary_appendatoms(d, S("patching_rect"), 4, r);
     };
+    auto orderbox_entry = [&](const std::vector<t_symbol*>&) {
+        t_dictionary* d = dictionary_new();
+        dictionary_appendsym(d, S("kivclass"), orderbox_class());
+        place(d);
+        return d;
+    };
+    auto itself = [](t_dictionary* w) { return w; };
     const OrderCase cases[] = {
-        {"the saved attributes of a class",
-         [&](const std::vector<t_symbol*>&) {
-             t_dictionary* d = dictionary_new();
-             dictionary_appendsym(d, S("kivclass"), orderbox_class());
-             place(d);
-             return d;
+        {"the saved attributes of a class", orderbox_entry,
+         [](t_object* box) { return object_class(box)->c_attributes; }, itself,
+         &orderbox_attributes()},
+        {"the saved attribute-attributes of an attribute", orderbox_entry,
+         [](t_object* box) { return own_attributes(object_attr_get(box, S("saveorder_holder"))); },
+         [](t_dictionary* w) {
+             t_object* saved = nullptr;
+             t_object* holder = nullptr;
+             dictionary_getdictionary(w, S("saved_attribute_attributes"), &saved);
+             if (saved)
+                 dictionary_getdictionary((t_dictionary*)saved, S("saveorder_holder"), &holder);
+             return (t_dictionary*)holder;
          },
-         [](t_dictionary* w) { return w; }, &orderbox_attributes()},
+         &orderbox_attrattrs()},
         {"the instance attributes of an object box",
          [&](const std::vector<t_symbol*>& names) {
              t_dictionary* d = dictionary_new();
@@ -311,12 +354,13 @@ TEST(PatcherSaveOrder, KeysComeInTheirOwnOrderNotInTheSlotsOrder)
              dictionary_appenddictionary(d, S("instance_attributes"), (t_object*)ia);
              return d;
          },
+         own_attributes,
          [](t_dictionary* w) {
              t_object* ia = nullptr;
              dictionary_getdictionary(w, S("instance_attributes"), &ia);
              return (t_dictionary*)ia;
          },
-         nullptr},
+         &own},
         {"the keys of a placeholder",
          [&](const std::vector<t_symbol*>& names) {
              t_dictionary* d = dictionary_new();
@@ -327,24 +371,23 @@ TEST(PatcherSaveOrder, KeysComeInTheirOwnOrderNotInTheSlotsOrder)
                  dictionary_appendlong(d, n, v++);
              return d;
          },
-         [](t_dictionary* w) { return w; }, nullptr},
+         own_attributes, itself, &own},
     };
     PostCapture posts;
     auto* patcher = (t_object*)object_new_typed(S("nobox"), S("jpatcher"), 0, nullptr);
     ASSERT_NE(patcher, nullptr);
     for (const OrderCase& c : cases) {
-        const std::vector<t_symbol*>& names = c.names ? *c.names : own;
-        t_dictionary* entry = c.entry(names);
-        t_dictionary* written = box_written(patcher, entry);
+        const std::vector<std::string> expected = names_of(*c.names);
+        t_dictionary* entry = c.entry(*c.names);
+        t_object* box = nullptr;
+        t_dictionary* written = box_written(patcher, entry, &box);
         object_free(entry);
         ASSERT_NE(written, nullptr) << c.what;
+        // A walk of the box's table meets the names in another order.
+        ASSERT_NE(those_of(table_walk(c.table(box)), *c.names), expected) << c.what;
         t_dictionary* holder = c.holder(written);
         ASSERT_NE(holder, nullptr) << c.what;
-        // A walk of the holder's own slots meets the names back to front.
-        std::vector<std::string> walked = keys_in_slots(holder);
-        std::vector<std::string> expected = names_of(names);
-        ASSERT_NE(those_of(walked, names), expected) << c.what;
-        EXPECT_EQ(those_of(keys_in_order(holder), names), expected) << c.what;
+        EXPECT_EQ(those_of(keys_in_order(holder), *c.names), expected) << c.what;
         object_free(written);
     }
     object_free(patcher);
@@ -359,7 +402,13 @@ TEST(PatcherSaveOrder, ADictionaryIsWrittenInTheOrderItsKeysWereSet)
     long v = 1;
     for (t_symbol* n : names)
         dictionary_appendlong(d, n, v++);
-    ASSERT_NE(keys_in_slots(d), names_of(names));
+    // The names as the dictionary's table walks them, not as they were set.
+    long n = 0;
+    t_symbol** walked = nullptr;
+    ASSERT_EQ(dictionary_getkeys(d, &n, &walked), 0);
+    ASSERT_EQ(n, (long)names.size());
+    ASSERT_NE(std::vector<t_symbol*>(walked, walked + n), names);
+    dictionary_freekeys(d, n, walked);
     t_jsonwriter* w = jsonwriter_new();
     jsonwriter_writedictionary(w, (t_object*)d);
     t_handle out = nullptr;
