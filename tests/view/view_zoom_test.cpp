@@ -216,13 +216,15 @@ Painted painted(const juce::Image& shot, t_object* view, t_object* patcher)
     return p;
 }
 
-// The box draws its frame at its rectangle times the zoom.
+// The box draws its frame at its rectangle times the zoom, and its cord is
+// a line a few pixels wide: the screen shows the whole window, not one part
+// painted and another still waiting (which reads as ink across the probe).
 bool frame_at_zoom(const Painted& p, t_object* patcher, double z)
 {
     t_rect r{0, 0, 0, 0};
     jbox_get_patching_rect(jpatcher_getboxfromid(patcher, S("two")), &r);
     return std::abs(p.frame.getWidth() - r.width * z) <= 3 &&
-           std::abs(p.frame.getHeight() - r.height * z) <= 3;
+           std::abs(p.frame.getHeight() - r.height * z) <= 3 && p.cord > 0 && p.cord <= 6 * z;
 }
 
 TEST_F(ZoomWindow, ZoomsWhileShownAndBackToOne)
