@@ -25,7 +25,6 @@
 #include "builtins/through_internal.h"
 #include "files/fileformats_internal.h"
 #include "files/pending.h"
-#include "files/recent_internal.h"
 #include "kernel/creation_internal.h"
 #include "kiv/atom_format.h"
 #include "kiv/attr_access.h"
@@ -239,27 +238,6 @@ void kiv_oblist(t_kiv* x, t_symbol* category, t_symbol* classname, t_symbol* ext
     finder_symaddclass((t_object*)x, category, classname, extra);
 }
 
-void kiv_sendlist(t_symbol* receiver, long count, t_atom* list)
-{
-    for (long i = 0; i < count; i++)
-        if (atom_gettype(list + i) == A_SYM)
-            kiv_reply(receiver, atom_getsym(list + i), 0, nullptr);
-}
-
-void kiv_sendrecent(t_symbol* receiver, void (*getlist)(long*, t_atom**))
-{
-    long count = 0;
-    t_atom* list = nullptr;
-    getlist(&count, &list);
-    kiv_sendlist(receiver, count, list);
-    if (list)
-        sysmem_freeptr(list);
-}
-
-void kiv_sendrecentlist(t_kiv*, t_symbol* s) { kiv_sendrecent(s, recent_getlist); }
-
-void kiv_sendrecentprojectlist(t_kiv*, t_symbol* s) { kiv_sendrecent(s, recent_project_getlist); }
-
 // ---- pointer, colours and fonts ----
 
 void kiv_pupdate(t_kiv*, long x, long y) { jmouse_setposition_global((int)x, (int)y); }
@@ -447,11 +425,6 @@ const char* kiv_getpattr_separator(t_kiv*) { return "::"; }
 
 void kiv_shortcut(t_kiv*, t_symbol*, long ac, t_atom* av) { kiv_shortcut_add(ac, av); }
 
-void kiv_recentfile(t_kiv*, t_symbol* type, t_symbol* pathname, long time)
-{
-    recent_recentfile(type, pathname, time);
-}
-
 void kiv_movecursor(t_kiv*, long x, long y)
 {
     movecursor((long)(((unsigned long)x & 0xFFFF) << 16 | ((unsigned long)y & 0xFFFF)));
@@ -528,10 +501,6 @@ const t_kiv_message s_messages[] = {
     {"definesniffer", (method)kiv_definesniffer},
     {"sendapppath", (method)kiv_sendapppath},
     {"oblist", (method)kiv_oblist},
-    {"sendrecentlist", (method)kiv_sendrecentlist},
-    {"sendrecentprojectlist", (method)kiv_sendrecentprojectlist},
-    {"recentfile", (method)kiv_recentfile},
-    {"recentproject", (method)kiv_recentfile},
     {"pupdate", (method)kiv_pupdate},
     {"hidecursor", (method)kiv_hidecursor},
     {"showcursor", (method)kiv_showcursor},

@@ -1,6 +1,5 @@
-// kiv_recent.cpp: the application object's recent-items messages. The lists
-// stay empty in this edition, so filling a menu adds no items and sending a
-// list sends nothing.
+// kiv_recent.cpp: the application object's recent-items messages: filling
+// the menus, opening a chosen item, and sending the lists.
 
 #include "app/kiv_internal.h"
 #include "files/recent_internal.h"
@@ -12,6 +11,11 @@ namespace {
 void kiv_recentfile(t_kiv*, t_symbol* type, t_symbol* pathname, t_atom_long time)
 {
     recent_recentfile(type, pathname, time);
+}
+
+void kiv_recentproject(t_kiv*, t_symbol* type, t_symbol* pathname, t_atom_long time)
+{
+    recent_recentproject(type, pathname, time);
 }
 
 // Menu fills: (menu, command).
@@ -26,25 +30,25 @@ void kiv_listrecentprojects(t_kiv*, t_object* menu, t_object* command)
 void kiv_openrecent(t_kiv*, t_symbol*, long ac, t_atom* av)
 {
     if (ac >= 2 && av)
-        recent_fromcmd(atom_getlong(av + 1));
+        recent_openentry(recent_fromcmd(atom_getlong(av + 1)));
 }
 
 void kiv_openrecentproject(t_kiv*, t_symbol*, long ac, t_atom* av)
 {
     if (ac >= 2 && av)
-        recent_project_fromcmd(atom_getlong(av + 1));
+        recent_openentry(recent_project_fromcmd(atom_getlong(av + 1)));
 }
 
 void kiv_recentbyname(t_kiv*, t_symbol*, long ac, t_atom* av)
 {
     if (ac >= 1 && av && atom_gettype(av) == A_SYM)
-        recent_fromname(atom_getsym(av));
+        recent_openentry(recent_fromname(atom_getsym(av)));
 }
 
 void kiv_recentprojectbyname(t_kiv*, t_symbol*, long ac, t_atom* av)
 {
     if (ac >= 1 && av && atom_gettype(av) == A_SYM)
-        recent_project_fromname(atom_getsym(av));
+        recent_openentry(recent_project_fromname(atom_getsym(av)));
 }
 
 // Each path name goes to the receiver as a message of its own, in list order.
@@ -68,7 +72,7 @@ void kiv_sendrecentprojectlist(t_kiv*, t_symbol* receiver)
 
 const t_kiv_message s_messages[] = {
     {"recentfile", (method)kiv_recentfile},
-    {"recentproject", (method)kiv_recentfile},
+    {"recentproject", (method)kiv_recentproject},
     {"listrecent", (method)kiv_listrecent},
     {"listrecentprojects", (method)kiv_listrecentprojects},
     {"openrecent", (method)kiv_openrecent},

@@ -1,6 +1,7 @@
-// recent.cpp: the lists of recently used files and projects. This edition
-// keeps no recent items: adding stores nothing and saving writes nothing, so
-// the menus are built empty and "recentitems.txt" is read but never written.
+// recent.cpp: the lists of recently used files and projects behind the
+// recent-items menus. Each use of a document puts it first; the lists are
+// kept in "recentitems.txt" in the preferences folder, written again after
+// every change, and read back at their first use in a run.
 
 #include "files/recent_internal.h"
 
@@ -9,10 +10,12 @@
 #include <vector>
 
 #include "app/pending.h"
+#include "app/prefs_internal.h"
 #include "kernel/message_text_internal.h"
 #include "kiv/atoms.h"
 #include "kiv/binbuf.h"
 #include "kiv/fileformats.h"
+#include "kiv/fileinfo.h"
 #include "kiv/linklist.h"
 #include "kiv/memory.h"
 #include "kiv/objects.h"
@@ -21,6 +24,7 @@
 #include "kiv/symbols.h"
 #include "kiv/sysfile.h"
 #include "kiv/systime.h"
+#include "loader/loader_internal.h"
 #include "shell/pending.h"
 
 namespace {
@@ -29,12 +33,20 @@ const char* const k_recentfile = "recentitems.txt";
 // A recent-items file holds a line per item; anything this large is not one,
 // and reading it would only cost memory.
 constexpr long k_recent_maxfile = 1L << 20;
+// Entries kept in each list: the menu shows them all, and a longer one would
+// be hard to read.
+constexpr long k_recent_max = 20;
+constexpr t_fourcc k_projecttype = KIV_FOURCC('m', 'P', 'r', 'j');
 
 t_linklist* s_recent_patcher_list = nullptr;
 t_linklist* s_recent_project_list = nullptr;
 bool s_recent_inited = false;
 t_recententry* s_recent_patcher_oldest = nullptr;
 t_recententry* s_recent_project_oldest = nullptr;
+// A change the file does not hold: its write failed.
+bool s_recent_dirty = false;
+// While the file's own lines are taken, nothing has changed.
+bool s_recent_reading = false;
 
 // Which list an operation works on.
 enum RecentKind { RECENT_FILES, RECENT_PROJECTS };
@@ -47,6 +59,17 @@ t_linklist* recent_list(RecentKind kind)
 t_recententry*& recent_oldest(RecentKind kind)
 {
     return kind == RECENT_FILES ? s_recent_patcher_oldest : s_recent_project_oldest;
+}
+
+// The message of the kind's lines in the file, and its menu command.
+const char* recent_message(RecentKind kind)
+{
+    return kind == RECENT_FILES ? "recentfile" : "recentproject";
+}
+
+const char* recent_command(RecentKind kind)
+{
+    return kind == RECENT_FILES ? "openrecent" : "openrecentproject";
 }
 
 t_linklist* recent_newlist()
@@ -81,10 +104,19 @@ t_symbol* recent_pathname(t_recententry* e)
     return e->pathname;
 }
 
-void recent_enumerate_kind(RecentKind kind, struct object* menu, struct object* command)
+long recent_changed(RecentKind kind);
+
+// The lists come from the file at their first use, whatever uses them first:
+// a list sent or looked up before any menu was filled is the file's too.
+void recent_ensure()
 {
     if (!s_recent_inited)
         recent_init();
+}
+
+void recent_enumerate_kind(RecentKind kind, struct object* menu, struct object* command)
+{
+    recent_ensure();
     jmenu_clearenums(menu, command);
     for (t_recententry* e : recent_entries(kind))
         e->item = jmenu_addenum(menu, command, e->name->name);
@@ -100,6 +132,7 @@ t_recententry* recent_fromcmd_kind(RecentKind kind, t_atom_long item)
 
 t_recententry* recent_fromname_kind(RecentKind kind, t_symbol* pathname)
 {
+    recent_ensure();
     for (t_recententry* e : recent_entries(kind))
         if (recent_pathname(e) == pathname)
             return e;
@@ -108,6 +141,7 @@ t_recententry* recent_fromname_kind(RecentKind kind, t_symbol* pathname)
 
 void recent_getlist_kind(RecentKind kind, long* count, t_atom** list)
 {
+    recent_ensure();
     std::vector<t_recententry*> entries = recent_entries(kind);
     if (count)
         *count = (long)entries.size();
@@ -128,6 +162,7 @@ void recent_getlist_kind(RecentKind kind, long* count, t_atom** list)
 
 void recent_pruneoldest_kind(RecentKind kind)
 {
+    recent_ensure();
     t_recententry* oldest = nullptr;
     for (t_recententry* e : recent_entries(kind))
         if (!oldest || e->time < oldest->time)
@@ -138,6 +173,132 @@ void recent_pruneoldest_kind(RecentKind kind)
     linklist_deleteobject(recent_list(kind), oldest);
     // The entry is gone: keeping its address would leave a dangling record.
     recent_oldest(kind) = nullptr;
+    recent_changed(kind);
+}
+
+// The entry naming the same file as the key, or null.
+t_recententry* recent_match(RecentKind kind, const t_recententry* key)
+{
+    for (t_recententry* e : recent_entries(kind))
+        if (recent_find(e, key))
+            return e;
+    return nullptr;
+}
+
+t_recententry* recent_newentry(const t_recententry& from)
+{
+    auto* e = (t_recententry*)sysmem_newptr(sizeof(t_recententry));
+    if (e)
+        *e = from;
+    return e;
+}
+
+// Puts an entry into its list: first, for a use now, or before the first
+// entry used earlier, for a use the file or a message dates.
+void recent_place(RecentKind kind, t_recententry* e, bool first)
+{
+    long at = 0;
+    if (!first) {
+        std::vector<t_recententry*> entries = recent_entries(kind);
+        at = (long)entries.size();
+        for (long i = 0; i < (long)entries.size(); i++)
+            if (recent_checkinsert(e, entries[i])) {
+                at = i;
+                break;
+            }
+    }
+    linklist_insertindex(recent_list(kind), e, at);
+}
+
+// The list is kept in order of use, so the entries past its length are the
+// ones used longest ago.
+void recent_trim(RecentKind kind)
+{
+    t_linklist* list = recent_list(kind);
+    while (list && linklist_getsize(list) > k_recent_max)
+        linklist_deleteindex(list, (long)linklist_getsize(list) - 1);
+}
+
+// The file as the lists are now; 0, or the error, which is posted.
+long recent_write()
+{
+    short path = 0;
+    if (short err = recent_getpath(&path)) {
+        error("error %d writing %s", err, k_recentfile);
+        return err;
+    }
+    t_handle h = sysmem_newhandle(0);
+    if (!h) {
+        error("error %d writing %s", -108, k_recentfile);
+        return -108;
+    }
+    for (RecentKind kind : {RECENT_FILES, RECENT_PROJECTS})
+        for (t_recententry* e : recent_entries(kind))
+            // An entry whose path cannot be made any more is left out.
+            recent_saveline(e, h, recent_message(kind));
+    long size = sysmem_handlesize(h);
+    long err = prefs_writefile(path, k_recentfile, size ? *h : "", (size_t)size);
+    sysmem_freehandle(h);
+    if (!err)
+        s_recent_dirty = false;
+    return err;
+}
+
+// A list changed: the file is written at once, so a run that ends badly
+// keeps what it used, and the menus showing the list are built again.
+long recent_changed(RecentKind kind)
+{
+    if (s_recent_reading)
+        return 0;
+    s_recent_dirty = true;
+    long err = recent_write();
+    if (t_object* kiv = gensym("kiv")->thing)
+        object_method(kiv, gensym("refreshmenu"), gensym(recent_command(kind)));
+    return err;
+}
+
+long recent_recentitem(RecentKind kind, t_symbol* type, t_symbol* pathname, t_atom_long time)
+{
+    t_fourcc filetype = 0;
+    if (type)
+        fileformat_symtofiletype(type, &filetype);
+    if (!pathname || !*pathname->name)
+        return 0;
+    short path = 0;
+    char name[PATH_NAME_SIZE];
+    // A file that is gone is no recent item.
+    if (path_frompathname(pathname->name, &path, name) || !name[0])
+        return 0;
+    recent_ensure();
+    // Kept as the path names layer writes it, whatever form the line gave.
+    char full[PATH_NAME_SIZE];
+    if (path_topathname(path, name, full))
+        return 0;
+    // The file's times are signed 32-bit numbers of unsigned seconds.
+    const t_recententry key{gensym(name), path, filetype, (uint32_t)time, 0, gensym(full)};
+    t_recententry* e = recent_match(kind, &key);
+    if (e) {
+        if (!recent_checkinsert(&key, e))
+            return 0;
+        linklist_chuckobject(recent_list(kind), e);
+        e->time = key.time;
+    } else if (!(e = recent_newentry(key))) {
+        return 0;
+    }
+    recent_place(kind, e, false);
+    recent_trim(kind);
+    return recent_changed(kind);
+}
+
+bool recent_kindof(const t_recententry* e, RecentKind* kind)
+{
+    for (RecentKind k : {RECENT_FILES, RECENT_PROJECTS})
+        if (t_linklist* list = recent_list(k))
+            if (linklist_objptr2index(list, (void*)e) >= 0) {
+                *kind = k;
+                return true;
+            }
+    return false;
 }
 
 bool is_sym(const t_atom& a, const char* name = nullptr)
@@ -155,7 +316,8 @@ bool recent_readline(const std::vector<t_atom>& m)
         return false;
     if (m.size() == 5 && atom_gettype(&m[4]) != A_LONG)
         return false;
-    recent_recentfile(atom_getsym(&m[2]), atom_getsym(&m[3]),
+    recent_recentitem(is_sym(m[1], "recentfile") ? RECENT_FILES : RECENT_PROJECTS,
+                      atom_getsym(&m[2]), atom_getsym(&m[3]),
                       m.size() == 5 ? atom_getlong(&m[4]) : 0);
     return true;
 }
@@ -208,30 +370,65 @@ extern "C" void recent_pruneoldest(void) { recent_pruneoldest_kind(RECENT_FILES)
 
 extern "C" void recent_project_pruneoldest(void) { recent_pruneoldest_kind(RECENT_PROJECTS); }
 
-// ---- adding, the messages and the file ----
+// ---- adding, opening, the messages and the file ----
 
-// Both read the time an entry would be stamped with; this edition stores none.
-extern "C" KIV_API short recent_add(const char*, short, t_fourcc, long)
+extern "C" KIV_API short recent_add(const char* filename, short path, t_fourcc type, long)
 {
-    (void)systime_seconds();
-    return 0;
-}
-
-extern "C" long recent_recentfile(t_symbol* type, t_symbol* pathname, t_atom_long)
-{
-    t_fourcc filetype = 0;
-    if (type)
-        fileformat_symtofiletype(type, &filetype);
-    if (!pathname || !*pathname->name)
+    const uint32_t now = (uint32_t)systime_seconds();
+    char pathname[PATH_NAME_SIZE];
+    if (!filename || !*filename || path_topathname(path, filename, pathname))
         return 0;
-    short path = 0;
-    char name[PATH_NAME_SIZE];
-    if (path_frompathname(pathname->name, &path, name) == 0)
-        (void)systime_seconds();
-    return 0;
+    recent_ensure();
+    const RecentKind kind = type == k_projecttype ? RECENT_PROJECTS : RECENT_FILES;
+    // The path name is kept from the start: once the file is gone it can
+    // no longer be made, and the entry is still reported and found by it.
+    const t_recententry key{gensym(filename), path, type, now, 0, gensym(pathname)};
+    t_recententry* e = recent_match(kind, &key);
+    if (e) {
+        linklist_chuckobject(recent_list(kind), e);
+        e->time = now;
+    } else if (!(e = recent_newentry(key))) {
+        return -108;
+    }
+    recent_place(kind, e, true);
+    recent_trim(kind);
+    return (short)recent_changed(kind);
 }
 
-extern "C" void recent_save(void) {}
+extern "C" void recent_openentry(t_recententry* e)
+{
+    RecentKind kind = RECENT_FILES;
+    if (!e || !recent_kindof(e, &kind))
+        return;
+    if (!path_exists(e->folder, e->name->name)) {
+        t_symbol* shown = recent_pathname(e);
+        error("%s: no longer there, taken off the recent items", (shown ? shown : e->name)->name);
+        linklist_deleteobject(recent_list(kind), e);
+        recent_changed(kind);
+        return;
+    }
+    // Copied out: opening uses the file again, which moves the entry.
+    char name[PATH_NAME_SIZE];
+    std::snprintf(name, sizeof name, "%s", e->name->name);
+    menuload_file(name, e->folder, e->type);
+}
+
+extern "C" long recent_recentfile(t_symbol* type, t_symbol* pathname, t_atom_long time)
+{
+    return recent_recentitem(RECENT_FILES, type, pathname, time);
+}
+
+extern "C" long recent_recentproject(t_symbol* type, t_symbol* pathname, t_atom_long time)
+{
+    return recent_recentitem(RECENT_PROJECTS, type, pathname, time);
+}
+
+extern "C" void recent_save(void)
+{
+    // Each change was written as it came; only one whose write failed is left.
+    if (s_recent_inited && s_recent_dirty)
+        recent_write();
+}
 
 extern "C" void recent_exec(void) {}
 
@@ -242,7 +439,9 @@ extern "C" void recent_init(void)
     if (!s_recent_project_list)
         s_recent_project_list = recent_newlist();
     s_recent_inited = true;
+    s_recent_reading = true;
     recent_open();
+    s_recent_reading = false;
 }
 
 extern "C" void recent_open(void)
@@ -313,7 +512,12 @@ extern "C" long recent_readitems(const char* filename, short path)
 
 extern "C" short recent_savefile(t_recententry* entry, t_handle h)
 {
-    if (!entry || !h)
+    return recent_saveline(entry, h, "recentfile");
+}
+
+extern "C" short recent_saveline(t_recententry* entry, t_handle h, const char* message)
+{
+    if (!entry || !h || !message)
         return -1;
     char pathname[PATH_NAME_SIZE];
     if (short err = path_topathname(entry->folder, entry->name->name, pathname))
@@ -325,8 +529,8 @@ extern "C" short recent_savefile(t_recententry* entry, t_handle h)
     t_message_writer w;
     message_writer_add(&w, &a, 0);
     t_symbol* type = fileformat_filetypetosym(entry->type, nullptr);
-    std::vector<char> line(w.out.size() + std::strlen(type->name) + 64);
-    int n = std::snprintf(line.data(), line.size(), "kiv recentfile %s %s %d;\n", type->name,
+    std::vector<char> line(w.out.size() + std::strlen(type->name) + std::strlen(message) + 64);
+    int n = std::snprintf(line.data(), line.size(), "kiv %s %s %s %d;\n", message, type->name,
                           w.out.c_str(), (int)(int32_t)entry->time);
     if (n > 0)
         sysmem_ptrandhand(line.data(), h, n);
@@ -357,5 +561,5 @@ extern "C" void recent_forget(void)
         *list = nullptr;
     }
     s_recent_patcher_oldest = s_recent_project_oldest = nullptr;
-    s_recent_inited = false;
+    s_recent_inited = s_recent_dirty = s_recent_reading = false;
 }

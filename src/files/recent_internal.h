@@ -1,6 +1,5 @@
 // recent_internal.h: the recent-files and recent-projects lists behind the
-// recent-items menus and the `kiv` receiver's recent messages. This edition
-// never puts an entry into either list.
+// recent-items menus and the `kiv` receiver's recent messages.
 #pragma once
 
 #include <cstdint>
@@ -25,8 +24,8 @@ typedef struct recententry {
 // Each operation has a form for files and one for projects.
 
 // Fills the command's enumerated items of the menu with one item per entry.
-// The first fill of either kind creates both lists and reads
-// "recentitems.txt".
+// The first use of either list, this or any other below, creates both lists
+// and reads "recentitems.txt".
 void recent_enumerate(struct object* menu, struct object* command);
 void recent_project_enumerate(struct object* menu, struct object* command);
 // The first entry shown by that menu item, or null.
@@ -43,11 +42,19 @@ void recent_project_getlist(long* count, t_atom** list);
 void recent_pruneoldest(void);
 void recent_project_pruneoldest(void);
 
-// The "recentfile" and "recentproject" messages: the type, the full path
-// name and the time of an item. Nothing is stored; 0.
-long recent_recentfile(t_symbol* type, t_symbol* pathname, t_atom_long time);
+// Opens the entry's file as the File Open command opens the file it is
+// given, which makes it the newest entry. An entry whose file is gone is
+// reported and taken off its list.
+void recent_openentry(t_recententry* entry);
 
-// Shutdown: nothing is saved in this edition.
+// The "recentfile" and "recentproject" messages: the type, the full path
+// name and the time of an item, put into the file or project list by its
+// time. A path that names no file is ignored. 0, or the error of writing
+// the file.
+long recent_recentfile(t_symbol* type, t_symbol* pathname, t_atom_long time);
+long recent_recentproject(t_symbol* type, t_symbol* pathname, t_atom_long time);
+
+// Shutdown: writes the file when a change is not in it yet (its write failed).
 void recent_save(void);
 void recent_exec(void);
 // Creates both lists and reads "recentitems.txt".
@@ -61,6 +68,8 @@ long recent_readitems(const char* filename, short path);
 // Appends the entry's line of "recentitems.txt" to the handle: 0, or the
 // error of making its path name.
 short recent_savefile(t_recententry* entry, t_handle h);
+// The same with the line's message: "recentfile" or "recentproject".
+short recent_saveline(t_recententry* entry, t_handle h, const char* message);
 // The preferences folder, made when missing: 0, or an error.
 short recent_getpath(short* path);
 // Whether a was used later than b.
@@ -69,9 +78,9 @@ long recent_checkinsert(const t_recententry* a, const t_recententry* b);
 long recent_find(const t_recententry* a, const t_recententry* b);
 long recent_addinternal(void);
 
-// Whether the lists exist (a fill has happened).
+// Whether the lists exist (they have been used).
 long recent_inited(void);
-// Frees both lists, so the next fill starts as the first of a run does.
+// Frees both lists, so their next use starts as the first of a run does.
 void recent_forget(void);
 
 }  // extern "C"

@@ -75,6 +75,9 @@ void* stringload_unique(const char* name, short reuse);
 short dropload(const char* filename, short path);
 // The File Open command.
 void menuload(void);
+// What the File Open command does with the file the dialog gave, of the type
+// it reported; the recent-files menu opens its items through it too.
+void menuload_file(const char* name, short path, t_fourcc type);
 // Loads one file of a start-up folder: 1 loaded.
 short startupfile(const char* filename, short path, t_fourcc type);
 

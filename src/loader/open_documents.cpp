@@ -200,6 +200,13 @@ extern "C" void menuload(void)
     dialog_setkey(KIV_FOURCC('m', 'o', 'p', 'n'));
     if (open_dialog(name, &path, &type, s_documenttypes, kDocumentsAndCollectivesCount))
         return;
+    menuload_file(name, path, type);
+}
+
+extern "C" void menuload_file(const char* name, short path, t_fourcc type)
+{
+    if (!name || !*name)
+        return;
     t_fileinfo info;
     t_fourcc reread = 0;
     if (!path_extendedfileinfo(name, path, &info, s_documenttypes, kDocumentsAndCollectivesCount, 1))

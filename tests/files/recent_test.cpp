@@ -1,10 +1,15 @@
-// recent_test.cpp: the recent-files and recent-projects lists. They stay
-// empty in this edition; "recentitems.txt" is read at the first menu fill,
-// only for its recent-item lines, and never written.
+// recent_test.cpp: the recent-files and recent-projects lists. Each use of a
+// document puts it first; the lists are written to "recentitems.txt" at each
+// change, read back (only for their recent-item lines) at their first use in
+// a run, and fill the menus in order of use.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -12,6 +17,7 @@
 #include "files/prefs_home.h"
 #include "files/recent_internal.h"
 #include "kiv/kernel.h"
+#include "shell/native_menus.h"
 #include "shell/pending.h"
 #include "support/patch_fixture.h"
 
@@ -51,6 +57,60 @@ protected:
     }
     // The items the fills left in the menu.
     long items() const { return (long)menu->items->size(); }
+    // Their texts, in menu order.
+    Lines texts() const
+    {
+        Lines out;
+        for (t_jmenuitem* item : *menu->items) {
+            char text[512] = "";
+            jm_gettext(menu->native, item->index, text);
+            out.push_back(text);
+        }
+        return out;
+    }
+    // The menu item of the entry of that file name, or 0.
+    t_atom_long item_of(const char* name) const
+    {
+        Lines shown = texts();
+        for (size_t i = 0; i < shown.size(); i++)
+            if (shown[i] == name)
+                return (*menu->items)[i]->id;
+        return 0;
+    }
+    // The full path names of a list, in list order.
+    static Lines names(void (*getlist)(long*, t_atom**))
+    {
+        long count = 0;
+        t_atom* list = nullptr;
+        getlist(&count, &list);
+        Lines out;
+        for (long i = 0; list && i < count; i++)
+            out.push_back(atom_getsym(list + i)->name);
+        if (list)
+            sysmem_freeptr(list);
+        return out;
+    }
+    // A file of the tree, as recent_add is given it.
+    short add(const std::string& name, t_fourcc type = KIV_FOURCC('T', 'E', 'X', 'T'))
+    {
+        home.tree.file(name);
+        return recent_add(name.c_str(), posix_folder_id(home.tree.root()), type, 0);
+    }
+    std::string pathname(const std::string& name) const
+    {
+        return "root:" + home.tree.root() + "/" + name;
+    }
+    // The line an entry of the tree has in the file.
+    std::string fileline(const char* message, const char* type, const std::string& name,
+                         const std::string& quoted = "")
+    {
+        t_recententry* e = recent_fromname(gensym(pathname(name).c_str()));
+        if (!e)
+            e = recent_project_fromname(gensym(pathname(name).c_str()));
+        const std::string path = quoted.empty() ? pathname(name) : quoted;
+        return std::string("kiv ") + message + " " + type + " " + path + " " +
+               std::to_string(e ? (int)(int32_t)e->time : -1) + ";\n";
+    }
     // "kiv recentfile TEXT <path> <time>;" for a real file of the tree.
     std::string recentline(const char* message, const std::string& file, long time = 3700000000L)
     {
@@ -71,60 +131,72 @@ protected:
     t_jcommand* command = nullptr;
 };
 
-TEST_F(Recent, OpenedDocumentsNeverReachTheListsOrTheMenus)
+TEST_F(Recent, UsedDocumentsComeFirstInTheMenusTheListsAndTheFile)
 {
-    std::string a = home.tree.file("a.txt", "one");
-    std::string b = home.tree.file("b b.kivpat", "{}");
-    short folder = posix_folder_id(home.tree.root());
-    const long added = items();
-
-    EXPECT_EQ(recent_add("a.txt", folder, KIV_FOURCC('T', 'E', 'X', 'T'), 0), 0);
-    EXPECT_EQ(recent_add("b b.kivpat", folder, KIV_FOURCC('J', 'S', 'O', 'N'), 0), 0);
-    send(("recentfile TEXT \"root:" + a + "\" 5").c_str());
-    send(("recentproject JSON \"root:" + b + "\"").c_str());
-    // Before the first fill there are no lists, which counts as empty.
+    // Nothing used yet: the lists are empty and no file is made.
     send("sendrecentlist kivtest_recent");
-    send("sendrecentprojectlist kivtest_recent");
-    EXPECT_FALSE(recent_inited());
-    fill_menus();
-    EXPECT_TRUE(recent_inited());
-    send("sendrecentlist kivtest_recent");
-    send("sendrecentprojectlist kivtest_recent");
     EXPECT_EQ(p.take(), Lines{});
-    EXPECT_EQ(items(), added);
+    EXPECT_EQ(add("a.txt"), 0);
+    EXPECT_EQ(add("b b.kivpat", KIV_FOURCC('J', 'S', 'O', 'N')), 0);
+    EXPECT_EQ(add("show.kivproj", KIV_FOURCC('m', 'P', 'r', 'j')), 0);
+    EXPECT_EQ(add("a.txt"), 0);
 
-    long count = -1;
-    t_atom* list = nullptr;
-    recent_getlist(&count, &list);
-    EXPECT_EQ(count, 0);
-    EXPECT_EQ(list, nullptr) << "no array is made for no entries";
-    EXPECT_EQ(recent_fromname(gensym(("root:" + a).c_str())), nullptr);
-    EXPECT_EQ(recent_fromcmd(1), nullptr);
-    send(("recentbyname \"root:" + a + "\"").c_str());
-    send("openrecent 0 1");
-    recent_pruneoldest();
+    object_method(kiv, gensym("listrecent"), menu, command);
+    EXPECT_EQ(texts(), (Lines{"a.txt", "b b.kivpat"}));
+    object_method(kiv, gensym("listrecentprojects"), menu, command);
+    EXPECT_EQ(texts(), (Lines{"show.kivproj"}));
+    send("sendrecentlist kivtest_recent");
+    send("sendrecentprojectlist kivtest_recent");
+    EXPECT_EQ(p.take(), (Lines{"out: " + pathname("a.txt"), "out: " + pathname("b b.kivpat"),
+                               "out: " + pathname("show.kivproj")}));
+
+    EXPECT_EQ(home.read("recentitems.txt"),
+              fileline("recentfile", "TEXT", "a.txt") +
+                  fileline("recentfile", "JSON", "b b.kivpat",
+                           "\"" + pathname("b b.kivpat") + "\"") +
+                  fileline("recentproject", "mPrj", "show.kivproj"));
+    struct stat st {};
+    ASSERT_EQ(stat(home.file("recentitems.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "the user's own, as every settings file";
     EXPECT_EQ(p.console(), Lines{});
 }
 
-TEST_F(Recent, ValidLinesOfTheFileStillGiveEmptyMenus)
+// Lines come in by their times; the file's order of use is the menu's.
+TEST_F(Recent, TheFilesLinesFillTheMenusInOrderOfUse)
 {
     std::string a = home.tree.file("a.txt", "one");
     std::string b = home.tree.file("with blank.txt", "two");
-    home.write("recentitems.txt", recentline("recentfile", a) + recentline("recentfile", b, 12) +
-                                      recentline("recentproject", a));
-    const long added = items();
-    fill_menus();
-    fill_menus();
-    EXPECT_EQ(items(), added);
-    long count = -1;
-    recent_getlist(&count, nullptr);
-    EXPECT_EQ(count, 0);
-    recent_project_getlist(&count, nullptr);
-    EXPECT_EQ(count, 0);
+    std::string c = home.tree.file("c.txt", "three");
+    home.write("recentitems.txt", recentline("recentfile", a, 100) +
+                                      recentline("recentfile", b, 300) +
+                                      recentline("recentproject", a, 5) +
+                                      recentline("recentfile", home.tree.path("gone.txt"), 400));
+    object_method(kiv, gensym("listrecent"), menu, command);
+    EXPECT_EQ(texts(), (Lines{"with blank.txt", "a.txt"})) << "the file that is gone is left out";
+    EXPECT_EQ(names(recent_project_getlist), Lines{"root:" + a});
     EXPECT_EQ(p.console(), Lines{});
-    // The lines are what the file is for: all three are taken.
-    short prefs = posix_folder_id(home.folder());
-    EXPECT_EQ(recent_readitems("recentitems.txt", prefs), 3);
+    const std::string read = home.read("recentitems.txt");
+    EXPECT_NE(read.find("gone.txt"), std::string::npos) << "reading changes nothing";
+
+    // A message dated between them goes between them and is written; one
+    // dated before an entry's last use changes nothing.
+    send(("recentfile TEXT \"root:" + c + "\" 200").c_str());
+    send(("recentfile TEXT \"root:" + b + "\" 50").c_str());
+    EXPECT_EQ(names(recent_getlist), (Lines{"root:" + b, "root:" + c, "root:" + a}));
+    EXPECT_EQ(home.read("recentitems.txt"),
+              fileline("recentfile", "TEXT", "with blank.txt",
+                       "\"" + pathname("with blank.txt") + "\"") +
+                  fileline("recentfile", "TEXT", "c.txt") + fileline("recentfile", "TEXT", "a.txt") +
+                  "kiv recentproject TEXT " + pathname("a.txt") + " 5;\n");
+}
+
+// The lists are read at their first use, whatever it is.
+TEST_F(Recent, AListSentBeforeAnyMenuFillIsTheFiles)
+{
+    std::string a = home.tree.file("a.txt", "one");
+    home.write("recentitems.txt", recentline("recentfile", a));
+    send("sendrecentlist kivtest_recent");
+    EXPECT_EQ(p.take(), (Lines{"out: root:" + a}));
 }
 
 // The file is read, never run as message text: a line of it that is not a
@@ -185,15 +257,18 @@ TEST_F(Recent, BadFilesChangeNothing)
     }
 }
 
-TEST_F(Recent, ShutdownLeavesTheFileAsItWas)
+TEST_F(Recent, AShutdownWithNothingNewLeavesTheFileAsItWas)
 {
+    // No list used: nothing to write, and no file made.
+    recent_save();
+    EXPECT_EQ(home.read("recentitems.txt"), "<missing>");
+
     std::string a = home.tree.file("a.txt", "one");
     const std::string bytes = recentline("recentfile", a) + "# a note\r\nkiv quit;";
     home.write("recentitems.txt", bytes);
     struct stat before {};
     ASSERT_EQ(stat(home.file("recentitems.txt").c_str(), &before), 0);
     fill_menus();
-    recent_add("a.txt", posix_folder_id(home.tree.root()), KIV_FOURCC('T', 'E', 'X', 'T'), 0);
     recent_save();
     struct stat after {};
     ASSERT_EQ(stat(home.file("recentitems.txt").c_str(), &after), 0);
@@ -201,6 +276,112 @@ TEST_F(Recent, ShutdownLeavesTheFileAsItWas)
     EXPECT_EQ(after.st_ino, before.st_ino) << "not even replaced by a copy";
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+}
+
+// Holds the size a process may give a file at some bytes, so a write of the
+// settings file fails with EFBIG whoever runs the test (root included).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        // Past the limit the write fails; the signal would end the process.
+        old_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit held = saved_;
+        held.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &held);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, old_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*old_)(int) = nullptr;
+};
+
+TEST_F(Recent, AFailedWriteIsReportedLeavesTheOldFileAndIsTriedAgainAtShutdown)
+{
+    ASSERT_EQ(add("a.txt"), 0);
+    const std::string old = home.read("recentitems.txt");
+    ASSERT_NE(old.find("a.txt"), std::string::npos);
+    {
+        FileSizeLimit limit(8);
+        EXPECT_EQ(add("b.txt"), -27);
+    }
+    EXPECT_EQ(p.console(), (Lines{"error : error -27 writing recentitems.txt"}));
+    EXPECT_EQ(home.read("recentitems.txt"), old);
+    EXPECT_EQ(names(recent_getlist), (Lines{pathname("b.txt"), pathname("a.txt")}))
+        << "the list keeps the use";
+    recent_save();
+    EXPECT_EQ(home.read("recentitems.txt"),
+              fileline("recentfile", "TEXT", "b.txt") + fileline("recentfile", "TEXT", "a.txt"));
+    // Written: the next shutdown has nothing to do.
+    struct stat before {};
+    ASSERT_EQ(stat(home.file("recentitems.txt").c_str(), &before), 0);
+    recent_save();
+    struct stat after {};
+    ASSERT_EQ(stat(home.file("recentitems.txt").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+}
+
+TEST_F(Recent, EachListKeepsTheTwentyUsedLast)
+{
+    ASSERT_EQ(add("show.kivproj", KIV_FOURCC('m', 'P', 'r', 'j')), 0);
+    Lines newest;
+    for (int i = 0; i < 25; i++) {
+        const std::string name = "f" + std::to_string(100 + i) + ".txt";
+        ASSERT_EQ(add(name), 0);
+        newest.insert(newest.begin(), pathname(name));
+    }
+    newest.resize(20);
+    EXPECT_EQ(names(recent_getlist), newest);
+    EXPECT_EQ(names(recent_project_getlist), Lines{pathname("show.kivproj")});
+    // Used again, an entry comes first and nothing else goes.
+    ASSERT_EQ(add("f110.txt"), 0);
+    newest.erase(std::find(newest.begin(), newest.end(), pathname("f110.txt")));
+    newest.insert(newest.begin(), pathname("f110.txt"));
+    EXPECT_EQ(names(recent_getlist), newest);
+    recent_forget();
+    EXPECT_EQ(names(recent_getlist), newest) << "the file holds them all";
+}
+
+// A restart reads back what the last run wrote, whatever its paths hold.
+TEST_F(Recent, PathsWithQuotesAndBlanksComeBackAfterARestart)
+{
+    const char* const files[] = {"plain.txt", "with blank.txt", "say \"hi\".txt",
+                                 "a\"b.txt", "semi;comma,.txt", "dollar $1.txt",
+                                 "  two leading blanks.txt", "123"};
+    Lines newest;
+    for (const char* f : files) {
+        ASSERT_EQ(add(f), 0) << f;
+        newest.insert(newest.begin(), pathname(f));
+    }
+    EXPECT_EQ(names(recent_getlist), newest);
+    recent_forget();
+    fill_menus();
+    EXPECT_EQ(names(recent_getlist), newest);
+    EXPECT_EQ(p.console(), Lines{});
+}
+
+TEST_F(Recent, ChoosingAnItemWhoseFileIsGoneReportsItAndTakesItOff)
+{
+    ASSERT_EQ(add("a.txt"), 0);
+    ASSERT_EQ(add("b.txt"), 0);
+    ASSERT_EQ(add("c.txt"), 0);
+    object_method(kiv, gensym("listrecent"), menu, command);
+    ASSERT_EQ(texts(), (Lines{"c.txt", "b.txt", "a.txt"}));
+    std::remove(home.tree.path("b.txt").c_str());
+    std::remove(home.tree.path("c.txt").c_str());
+    send(("openrecent b.txt " + std::to_string((long long)item_of("b.txt"))).c_str());
+    send(("recentbyname \"" + pathname("c.txt") + "\"").c_str());
+    EXPECT_EQ(p.console(),
+              (Lines{"error : " + pathname("b.txt") + ": no longer there, taken off the recent items",
+                     "error : " + pathname("c.txt") + ": no longer there, taken off the recent items"}));
+    EXPECT_EQ(names(recent_getlist), Lines{pathname("a.txt")});
+    EXPECT_EQ(home.read("recentitems.txt"), fileline("recentfile", "TEXT", "a.txt"));
 }
 
 TEST_F(Recent, MissingFileOrPreferencesFolderIsNoError)

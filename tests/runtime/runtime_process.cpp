@@ -115,10 +115,14 @@ void wait_for(pid_t pid, int limit_seconds, RuntimeRun& run)
 RuntimeProcess runtime_start(const std::vector<std::string>& args, const RuntimeOptions& options)
 {
     RuntimeProcess process;
-    char pattern[] = "/tmp/kiv-runtime-XXXXXX";
-    if (!mkdtemp(pattern))
-        return process;
-    process.root = pattern;
+    if (!options.root.empty()) {
+        process.root = options.root;
+        process.kept = true;
+    } else {
+        process.root = runtime_make_root();
+        if (process.root.empty())
+            return process;
+    }
     const fs::path home = home_of(process);
     std::error_code ignored;
     fs::create_directories(home / ".config", ignored);
@@ -257,10 +261,34 @@ RuntimeRun runtime_finish(RuntimeProcess& process, int limit_seconds)
         run.syslog = read_file(syslog_of(process));
         run.output = read_file(output_of(process));
         std::error_code ignored;
-        fs::remove_all(process.root, ignored);
+        if (process.kept) {
+            // The next run on the root starts its log afresh.
+            fs::remove(syslog_of(process), ignored);
+            fs::remove(output_of(process), ignored);
+        } else {
+            fs::remove_all(process.root, ignored);
+        }
         process.root.clear();
     }
     return run;
+}
+
+std::string runtime_make_root()
+{
+    char pattern[] = "/tmp/kiv-runtime-XXXXXX";
+    return mkdtemp(pattern) ? pattern : "";
+}
+
+void runtime_remove_root(const std::string& root)
+{
+    std::error_code ignored;
+    if (!root.empty())
+        fs::remove_all(root, ignored);
+}
+
+std::string runtime_preferences_file(const std::string& root, const std::string& name)
+{
+    return (fs::path(root) / "home" / ".config" / "Kiv" / name).string();
 }
 
 RuntimeRun runtime_run(const std::vector<std::string>& args, int limit_seconds)

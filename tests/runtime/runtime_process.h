@@ -22,6 +22,9 @@ struct RuntimeOptions {
     int stderr_fd = -1;
     // Words put before the runtime's path, such as {"nohup"}.
     std::vector<std::string> launcher;
+    // A root made by runtime_make_root: the run's home lies there and is
+    // kept after it, so a later run given the same root finds its settings.
+    std::string root;
 };
 
 // A runtime started and not yet waited for.
@@ -29,7 +32,14 @@ struct RuntimeProcess {
     pid_t pid = -1;        // what was spawned: the runtime, or xvfb-run around it
     bool wrapped = false;  // under xvfb-run
     std::string root;      // the temporary home, system log and output file
+    bool kept = false;     // the root is the caller's, kept after the run
 };
+
+// A temporary root for runs that share a home; removed by runtime_remove_root.
+std::string runtime_make_root();
+void runtime_remove_root(const std::string& root);
+// The path of a file in the preferences folder of runs under that root.
+std::string runtime_preferences_file(const std::string& root, const std::string& name);
 
 // Starts `runtime ARGS...` in a fresh temporary home, under xvfb-run when no
 // display is set. The three quit signals and SIGPIPE start with their usual
@@ -51,7 +61,8 @@ bool runtime_wait_for_line(const RuntimeProcess& process, const std::string& lin
 unsigned long long runtime_signal_mask(pid_t pid, const char* field);
 
 // Waits for the process at most `limit_seconds` before killing it, reads what
-// it logged and removes its home.
+// it logged and removes its home (only its log and output when the root is
+// the caller's).
 RuntimeRun runtime_finish(RuntimeProcess& process, int limit_seconds = 60);
 
 // Starts the runtime and finishes it: runtime_start, then runtime_finish.

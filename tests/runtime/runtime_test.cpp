@@ -224,6 +224,59 @@ TEST(Runtime, AnArgumentThatDoesNotResolveIsLoggedAndTheNextStillOpens)
         << describe(run);
 }
 
+std::string read_text(const std::string& file)
+{
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    std::string text;
+    if (!f)
+        return "<missing>";
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+        text.append(buffer, n);
+    std::fclose(f);
+    return text;
+}
+
+// A patcher opened in one run is a recent file of the next: the first run
+// writes it to the preferences folder, the second reads it back and sends
+// it. Its name holds quotes and blanks.
+TEST(Runtime, ARecentFileOfOneRunIsTheNextRunsToo)
+{
+    const std::string root = runtime_make_root();
+    ASSERT_FALSE(root.empty());
+    char folder[] = "/tmp/kiv-recent-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string opened = std::string(folder) + "/say \"hi\" now.kivpat";
+    {
+        std::FILE* out = std::fopen(opened.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        const std::string text = read_text(fixture("quit.kivpat"));
+        std::fwrite(text.data(), 1, text.size(), out);
+        std::fclose(out);
+    }
+    RuntimeOptions options;
+    options.root = root;
+    RuntimeProcess first = runtime_start({opened}, options);
+    RuntimeRun run = runtime_finish(first);
+    expect_clean_exit(run);
+    const std::string line = "kiv recentfile JSON \"root:" + std::string(folder) +
+                             "/say \\\"hi\\\" now.kivpat\" ";
+    const std::string written = read_text(runtime_preferences_file(root, "recentitems.txt"));
+    EXPECT_EQ(written.rfind(line, 0), 0u) << written << describe(run);
+
+    RuntimeProcess second = runtime_start({fixture("recentlist.kivpat")}, options);
+    run = runtime_finish(second);
+    expect_clean_exit(run);
+    // The print box's line is the message: the path name, as its selector.
+    const auto lines = runtime_lines(run.syslog);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+        return l.rfind("root:" + opened, 0) == 0;
+    })) << written << describe(run);
+    runtime_remove_root(root);
+    std::remove(opened.c_str());
+    rmdir(folder);
+}
+
 unsigned long long signal_bit(int sig) { return 1ull << (sig - 1); }
 
 // Starts the runtime on a runaway loop and waits until its outlets are
