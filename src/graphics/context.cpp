@@ -182,8 +182,18 @@ extern "C" KIV_API void jgraphics_push_group(t_jgraphics* g)
             return 1;
         return v > kImageMaxSide ? kImageMaxSide : round_int(v);
     };
-    int gw = side(m.mat00 * w + m.mat01 * h + m.mat02);
-    int gh = side(m.mat10 * w + m.mat11 * h + m.mat12);
+    // The group covers the pixels of the target's Graphics: a nominal size
+    // is in device units and goes through the device transform, an image is
+    // measured in those pixels already.
+    int gw, gh;
+    if (w <= 0. && h <= 0. && g->target->image.isValid()) {
+        gw = g->target->image.getWidth();
+        gh = g->target->image.getHeight();
+    }
+    else {
+        gw = side(m.mat00 * w + m.mat01 * h + m.mat02);
+        gh = side(m.mat10 * w + m.mat11 * h + m.mat12);
+    }
     t_jsurface* group = jgraphics_image_surface_create(JGRAPHICS_FORMAT_ARGB32, gw, gh);
     if (!group)
         return;
@@ -194,12 +204,15 @@ extern "C" KIV_API void jgraphics_push_group(t_jgraphics* g)
     g->state->target = group;  // the group's one reference
 }
 
+// The group's pixels are the target's: its pattern maps user space through
+// both transforms, so that drawn back under the same transforms it lands on
+// the pixels it was drawn for, not moved again by the device transform.
 extern "C" KIV_API t_jpattern* jgraphics_pop_group(t_jgraphics* g)
 {
     t_jpattern* p = jgraphics_pattern_create_for_surface(g->state->target);
     jgraphics_restore(g);
     t_jmatrix m;
-    matrix_from_juce_matrix(g->state->user, &m);
+    matrix_from_juce_matrix(context_user_to_screen(g), &m);
     jgraphics_pattern_set_matrix(p, &m);
     return p;
 }

@@ -223,12 +223,16 @@ extern "C" KIV_API void jgraphics_ellipse(t_jgraphics* g, double x, double y, do
     g->path.addPath(e, g->state->user);
 }
 
+// Built apart and mapped like every other shape, so an oval and an ellipse of
+// one rectangle coincide under any user transform.
 extern "C" KIV_API void jgraphics_oval(t_jgraphics* g, double x, double y, double width,
                                        double height)
 {
-    g->path.startNewSubPath((float)(x + width / 2.), (float)y);
-    g->path.addArc((float)x, (float)y, (float)width, (float)height, 0.f, (float)kTwoPi, true);
-    g->path.closeSubPath();
+    juce::Path o;
+    o.startNewSubPath((float)(x + width / 2.), (float)y);
+    o.addArc((float)x, (float)y, (float)width, (float)height, 0.f, (float)kTwoPi, true);
+    o.closeSubPath();
+    g->path.addPath(o, g->state->user);
 }
 
 extern "C" KIV_API void jgraphics_rectangle_rounded(t_jgraphics* g, double x, double y,

@@ -225,19 +225,78 @@ TEST(Contexts, ASizeOfZeroMakesASurfaceOnePixelAcross)
     jgraphics_surface_destroy(s);
 }
 
-TEST(Contexts, AGroupOnASurfaceWithoutNominalSizeIsOnePixel)
+TEST(Contexts, AGroupOnAnImageSurfaceCoversTheImage)
 {
-    Canvas c(20, 20);
+    Canvas c(20, 30);
     jgraphics_push_group(c.g);
     t_jsurface* group = jgraphics_get_group_target(c.g);
     EXPECT_NE(group, c.surface);
-    EXPECT_EQ(jgraphics_image_surface_get_width(group), 1);
+    EXPECT_EQ(jgraphics_image_surface_get_width(group), 20);
+    EXPECT_EQ(jgraphics_image_surface_get_height(group), 30);
     jgraphics_pop_group_to_source(c.g);
     EXPECT_EQ(jgraphics_get_group_target(c.g), c.surface);
     // The group surface is held by the source pattern alone.
     t_jpattern* source = c.g->state->source;
     ASSERT_NE(source, nullptr);
     EXPECT_EQ(jgraphics_pattern_get_surface(source)->refcount, 1);
+}
+
+TEST(Contexts, AGroupWithoutNominalSizeOrImageIsOnePixel)
+{
+    juce::Image image(juce::Image::ARGB, 10, 10, true);
+    juce::Graphics gr(image);
+    t_jgraphics* g = jgraphics_create_internal(gr, juce::AffineTransform(), 0, 0);
+    jgraphics_push_group(g);
+    EXPECT_EQ(jgraphics_image_surface_get_width(jgraphics_get_group_target(g)), 1);
+    EXPECT_EQ(jgraphics_image_surface_get_height(jgraphics_get_group_target(g)), 1);
+    jgraphics_destroy(g);
+}
+
+struct GroupCase {
+    const char* name;
+    double zoom;          // an image surface's context made zoomed, else 0
+    float shift;          // a component's context translated by this much
+};
+
+// A square drawn in a group and painted back lands where it would have been
+// drawn without the group, whatever the device transform.
+TEST(Contexts, AGroupComesBackOnThePixelsItWasDrawnFor)
+{
+    const GroupCase cases[] = {
+        {"image_surface", 1., 0.f},
+        {"zoomed_image_surface", 2., 0.f},
+        {"translated_component", 0., 5.f},
+    };
+    for (const auto& k : cases) {
+        juce::Image image(juce::Image::ARGB, 80, 80, true);
+        juce::Graphics gr(image);
+        t_jsurface* s = nullptr;
+        t_jgraphics* g;
+        if (k.zoom > 0.) {
+            s = jgraphics_image_surface_create_from_juce_image(image);
+            g = jgraphics_create_zoomed(s, k.zoom);
+        }
+        else {
+            g = jgraphics_create_internal(gr, juce::AffineTransform::translation(k.shift, k.shift),
+                                          70, 70);
+        }
+        jgraphics_translate(g, 4, 4);
+        jgraphics_push_group(g);
+        jgraphics_set_source_rgb(g, 0., 0., 1.);
+        jgraphics_rectangle(g, 6, 6, 10, 10);
+        jgraphics_fill(g);
+        jgraphics_pop_group_to_source(g);
+        jgraphics_paint(g);
+        // The square's user rectangle 10..20, through the device transform.
+        const double scale = k.zoom > 0. ? k.zoom : 1.;
+        const int from = (int)(10. * scale + k.shift), to = (int)(20. * scale + k.shift);
+        EXPECT_EQ(image.getPixelAt(from + 1, from + 1).getAlpha(), 255) << k.name;
+        EXPECT_EQ(image.getPixelAt(to - 1, to - 1).getAlpha(), 255) << k.name;
+        EXPECT_EQ(image.getPixelAt(from - 1, from - 1).getAlpha(), 0) << k.name;
+        EXPECT_EQ(image.getPixelAt(to + 1, to + 1).getAlpha(), 0) << k.name;
+        jgraphics_destroy(g);
+        jgraphics_surface_destroy(s);
+    }
 }
 
 TEST(Contexts, AGroupOnAComponentsGraphicsComesBackAsTheSource)
@@ -310,21 +369,71 @@ TEST(Paths, ACopiedPathAppendedUnderScaleTwoDoubles)
     jgraphics_path_destroy(doubled);
 }
 
-TEST(Paths, AnOvalIgnoresTheUserTransformAndAnEllipseDoesNot)
+struct OvalCase {
+    const char* name;
+    double sx, sy, tx, ty, angle;
+};
+
+// Filled in two canvases under the same transform, an oval and an ellipse of
+// one rectangle differ only in the shading of edge pixels.
+TEST(Paths, AnOvalAndAnEllipseOfOneRectangleCoincideUnderAnyUserTransform)
 {
-    Canvas c(100, 100);
+    const OvalCase cases[] = {
+        {"identity", 1., 1., 0., 0., 0.},
+        {"half", 0.5, 0.5, 0., 0., 0.},
+        {"stretched_and_moved", 1.2, 0.4, 10., 20., 0.},
+        {"rotated", 1., 1., 50., 0., kPi / 6},
+    };
+    for (const auto& k : cases) {
+        Canvas oval(100, 100), ellipse(100, 100);
+        for (Canvas* c : {&oval, &ellipse}) {
+            jgraphics_translate(c->g, k.tx, k.ty);
+            jgraphics_rotate(c->g, k.angle);
+            jgraphics_scale(c->g, k.sx, k.sy);
+            if (c == &oval)
+                jgraphics_oval(c->g, 0, 0, 80, 60);
+            else
+                jgraphics_ellipse(c->g, 0, 0, 80, 60);
+            jgraphics_set_source_rgb(c->g, 0., 0., 0.);
+            jgraphics_fill(c->g);
+        }
+        int apart = 0, covered = 0;
+        for (int y = 0; y < 100; y++)
+            for (int x = 0; x < 100; x++) {
+                apart += std::fabs(oval.alpha(x, y) - ellipse.alpha(x, y)) > 0.5;
+                covered += ellipse.alpha(x, y) > 0.5;
+            }
+        EXPECT_EQ(apart, 0) << k.name;
+        EXPECT_GT(covered, 100) << k.name;
+    }
+}
+
+// The graphics test box's picture: at scale 0.5 the red oval lies under the
+// green ellipse, so no red shows beside it.
+TEST(Paths, AStrokedOvalLiesUnderTheEllipseOfItsRectangle)
+{
+    Canvas c(200, 160);
+    c.paper();
     jgraphics_scale(c.g, 0.5, 0.5);
-    jgraphics_oval(c.g, 0, 0, 80, 80);
-    t_jpath* oval = jgraphics_copy_path(c.g);
-    jgraphics_new_path(c.g);
-    jgraphics_ellipse(c.g, 0, 0, 80, 80);
-    t_jpath* ellipse = jgraphics_copy_path(c.g);
-    EXPECT_NEAR(jgraphics_path_getlength(oval), kPi * 80, 1.);
-    EXPECT_NEAR(jgraphics_path_getlength(ellipse), kPi * 40, 1.);
-    EXPECT_EQ(jgraphics_path_contains(oval, 60, 40), 1);
-    EXPECT_EQ(jgraphics_path_contains(ellipse, 60, 40), 0);
-    jgraphics_path_destroy(oval);
-    jgraphics_path_destroy(ellipse);
+    jgraphics_set_line_width(c.g, 2);
+    jgraphics_oval(c.g, 10, 10, 380, 300);
+    jgraphics_set_source_rgb(c.g, 1, 0, 0);
+    jgraphics_stroke(c.g);
+    jgraphics_ellipse(c.g, 10, 10, 380, 300);
+    jgraphics_set_source_rgb(c.g, 0, 1, 0);
+    jgraphics_stroke(c.g);
+    c.keep("oval_under_ellipse");
+    int red = 0;
+    for (int y = 0; y < 160; y++)
+        for (int x = 0; x < 200; x++) {
+            const t_jrgba p = c.at(x, y);
+            if (p.red > 0.9 && p.green < 0.5)
+                red++;
+        }
+    EXPECT_EQ(red, 0);
+    // The ellipse's left edge at half scale.
+    EXPECT_GT(c.at(5, 80).green, 0.5);
+    EXPECT_LT(c.at(5, 80).red, 0.5);
 }
 
 TEST(Paths, ExtentsAndHitTestsMapThroughTheUserTransform)
