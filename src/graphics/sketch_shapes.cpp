@@ -10,6 +10,7 @@
 #include "kiv/atomarray.h"
 #include "kiv/atoms.h"
 #include "kiv/classes.h"
+#include "kiv/post.h"
 #include "kiv/symbols.h"
 
 namespace {
@@ -161,11 +162,24 @@ void sketch_shapeorient(t_sketch* x, t_symbol*, long ac, t_atom* av)
     x->orient[2] = o.z;
 }
 
+// The shapes draw up to slices times stacks strips in one message: counts
+// past this would keep a single sphere drawing for minutes.
+constexpr long kMaxSlices = 1000;
+
 void sketch_shapeslice(t_sketch* x, t_symbol*, long ac, t_atom* av)
 {
     const long first = sketch_arglong(ac, av, 0, 0);
+    long slices[4];
+    for (long i = 0; i < 4; i++) {
+        slices[i] = sketch_arglong(ac, av, i, first);
+        if (slices[i] > kMaxSlices || slices[i] < -kMaxSlices) {
+            object_error(&x->ob, "shapeslice: %ld is past the limit of %ld slices; nothing changed",
+                         slices[i], kMaxSlices);
+            return;
+        }
+    }
     for (long i = 0; i < 4; i++)
-        x->slices[i] = sketch_arglong(ac, av, i, first);
+        x->slices[i] = slices[i];
 }
 
 void sketch_shapeprim(t_sketch* x, t_symbol*, long ac, t_atom* av)

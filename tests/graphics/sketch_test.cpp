@@ -311,6 +311,44 @@ TEST(Sketch, EmptySlicesAndOneSliceCubesDrawNothing)
     EXPECT_FALSE(all_white(k));
 }
 
+struct SliceCase {
+    const char* name;
+    Atoms args;
+    const char* line;
+};
+
+// Counts past the limit would keep one shape drawing for minutes: they are
+// refused whole, with the count named, and the slices stay as they were.
+TEST(Sketch, SliceCountsPastTheLimitAreRefused)
+{
+    const SliceCase cases[] = {
+        {"huge_first", {L(2000000000)},
+         "shapeslice: 2000000000 is past the limit of 1000 slices; nothing changed"},
+        {"huge_stacks", {L(10), L(1001)},
+         "shapeslice: 1001 is past the limit of 1000 slices; nothing changed"},
+        {"huge_negative", {L(10), L(10), L(-5000)},
+         "shapeslice: -5000 is past the limit of 1000 slices; nothing changed"},
+        {"huge_float", {F(1e30)},
+         "shapeslice: 9223372036854775807 is past the limit of 1000 slices; nothing changed"},
+    };
+    for (const auto& c : cases) {
+        Sketch k({L(16), L(16)});
+        k.send("shapeslice", {L(12), L(8)});
+        PostCapture posts;
+        k.send("shapeslice", c.args);
+        EXPECT_EQ(posts.texts(), std::vector<std::string>{c.line}) << c.name;
+        EXPECT_EQ(k.s()->slices[0], 12) << c.name;
+        EXPECT_EQ(k.s()->slices[1], 8) << c.name;
+        EXPECT_EQ(k.s()->slices[3], 12) << c.name;
+    }
+    Sketch k({L(16), L(16)});
+    PostCapture posts;
+    k.send("shapeslice", {L(1000), L(-1000)});
+    EXPECT_TRUE(posts.texts().empty());
+    EXPECT_EQ(k.s()->slices[0], 1000);
+    EXPECT_EQ(k.s()->slices[1], -1000);
+}
+
 TEST(Sketch, TextMovesThePenByItsAlignment)
 {
     Sketch k({L(64), L(32)});
