@@ -192,7 +192,7 @@ void font_apply_defaults(void)
 juce::Font font_make(const char* family, bool bold, bool italic, float height)
 {
     font_apply_defaults();
-    Resolved r = resolve(juce::String::fromUTF8(family ? family : ""), bold, italic);
+    Resolved r = resolve(graphics_string(family), bold, italic);
     return juce::Font(r.family, r.style, height);
 }
 

@@ -41,8 +41,6 @@ void copy_name(const juce::String& name, char* buffer, long size)
     buffer[n] = 0;
 }
 
-juce::String utf8(const char* text) { return juce::String::fromUTF8(text ? text : ""); }
-
 }  // namespace
 
 extern "C" KIV_API t_jfont* jfont_create(const char* family, long slant, long weight, double size)
@@ -147,7 +145,7 @@ extern "C" KIV_API void jfont_text_measure(t_jfont* font, const char* text, doub
     if (height)
         *height = font->font.getHeight();
     if (width && text)
-        *width = font->font.getStringWidthFloat(juce::String::fromUTF8(text));
+        *width = font->font.getStringWidthFloat(graphics_string(text));
 }
 
 extern "C" KIV_API void jfont_text_measuretext_wrapped(t_jfont* font, const char* text,
@@ -188,7 +186,7 @@ extern "C" KIV_API double jfont_get_heighttocharheightratio(t_jfont* font)
 
 extern "C" KIV_API long jfont_isfixedwidth(const char* family)
 {
-    return font_family_isfixed(utf8(family)) ? 1 : 0;
+    return font_family_isfixed(graphics_string(family)) ? 1 : 0;
 }
 
 extern "C" KIV_API const char* jfont_get_default_fixedwidth_name(void)
@@ -224,7 +222,7 @@ extern "C" KIV_API void jfont_copy_juce_platform_fontname(char* buffer, long siz
 extern "C" KIV_API void jfont_set_juce_default_fontname(const char* family)
 {
     juce::String name;
-    font_resolve(utf8(family), false, false, &name, nullptr);
+    font_resolve(graphics_string(family), false, false, &name, nullptr);
     s_default_fontname = name;
     juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypefaceName(name);
 }
@@ -233,7 +231,7 @@ extern "C" KIV_API void jfont_set_juce_fallback_fontname(const char* family)
 {
     font_apply_defaults();
     juce::String name, style;
-    font_resolve(utf8(family), false, false, &name, &style);
+    font_resolve(graphics_string(family), false, false, &name, &style);
     juce::Font::setFallbackFontName(name);
     juce::Font::setFallbackFontStyle(style);
 }

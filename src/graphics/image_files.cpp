@@ -94,7 +94,7 @@ extern "C" KIV_API t_jsurface* jgraphics_image_surface_create_from_file(const ch
     t_jsurface* s = nullptr;
     std::string native = native_name(readpath, name, true);
     if (!native.empty()) {
-        juce::File file(juce::String::fromUTF8(native.c_str()));
+        juce::File file(graphics_string(native.c_str()));
         juce::MemoryBlock bytes;
         if (file.getSize() <= kMaxImageFile && file.loadFileAsData(bytes)) {
             juce::Image image = image_decode(bytes.getData(), bytes.getSize());
@@ -181,13 +181,13 @@ extern "C" KIV_API t_kiv_err jgraphics_get_resource_data(const void* bundle, con
     juce::File folder = bundle_resources_folder(bundle);
     if (!folder.isDirectory())
         return 0;
-    const juce::String base = juce::String::fromUTF8(name);
+    const juce::String base = graphics_string(name);
     juce::File found;
     for (long i = 0; i < ntypes && extensions && found == juce::File(); i++) {
         t_symbol* ext = atom_getsym(extensions + i);
         if (!ext || !*ext->name)
             continue;
-        juce::File f = folder.getChildFile(base + "." + juce::String::fromUTF8(ext->name));
+        juce::File f = folder.getChildFile(base + "." + graphics_string(ext->name));
         if (f.existsAsFile())
             found = f;
     }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "graphics/canvas.h"
 #include "graphics/graphics_internal.h"
@@ -331,6 +332,51 @@ TEST(TextLayout, WrappedMeasuresCountLinesAndTheirHeight)
     EXPECT_EQ(h, 30.);
     jfont_text_measuretext_wrapped(f, "first\nsecond", 1e9, 0, &w, &h, &lines);
     EXPECT_EQ(lines, 2);
+    jfont_destroy(f);
+}
+
+struct Utf8Case {
+    const char* name;
+    const char* bytes;
+    std::vector<long> characters;
+};
+
+// Text from old files or the clipboard need not be UTF-8. The toolkit sizes
+// such a string by what it decodes and copies the bytes as they are, past the
+// string's end (the sanitizer build sees it); each byte that begins no
+// well-formed character is laid out as U+FFFD instead.
+TEST(TextLayout, BytesThatAreNotUtf8AreLaidOutAsReplacementCharacters)
+{
+    const long r = 0xFFFD;
+    const Utf8Case cases[] = {
+        {"lone_continuation", "a\x81" "b", {'a', r, 'b'}},
+        {"overlong_nul", "\xC0\x80" "c", {r, r, 'c'}},
+        {"overlong_letter", "\xC1\x81", {r, r}},
+        {"leads_without_continuations", "\xE0\xE0\xE0\xE0", {r, r, r, r}},
+        {"cut_at_the_end", "x\xE2\x82", {'x', r, r}},
+        {"surrogate", "\xED\xA0\x80", {r, r, r}},
+        {"past_the_last_character", "\xF4\x90\x80\x80", {r, r, r, r}},
+        {"well_formed", "\xE2\x82\xAC\xC3\xA9", {0x20AC, 0xE9}},
+    };
+    t_jfont* f = jfont_create("Arial", 0, 0, 10);
+    for (const auto& k : cases) {
+        t_jtextlayout* l = jtextlayout_create();
+        jtextlayout_set(l, k.bytes, f, 0, 0, 1000, 100, 9, JGRAPHICS_TEXTLAYOUT_NOWRAP);
+        std::vector<long> got;
+        for (long i = 0; i < jtextlayout_getnumchars(l); i++) {
+            long c = 0;
+            jtextlayout_getchar(l, i, &c);
+            got.push_back(c);
+        }
+        EXPECT_EQ(got, k.characters) << k.name;
+        double w = 0., h = 0.;
+        long lines = 0;
+        jfont_text_measuretext_wrapped(f, k.bytes, 1000, 1, &w, &h, &lines);
+        EXPECT_EQ(lines, 1) << k.name;
+        jfont_text_measure(f, k.bytes, &w, &h);
+        EXPECT_GT(w, 0.) << k.name;
+        jtextlayout_destroy(l);
+    }
     jfont_destroy(f);
 }
 
