@@ -84,9 +84,27 @@ extern "C" void jbogus_helpname(t_object* x, char* buf)
         strcpy(buf, word.c_str());
 }
 
+namespace {
+
+// A placeholder grows a pin for every cord a file plugs into it; a number
+// from a damaged file would have it build pins for minutes. No object a
+// placeholder stands for has more than this.
+constexpr long kPlaceholderMaxPins = 1024;
+
+bool pin_in_range(t_jbox* b, long n, const char* kind)
+{
+    if (n < kPlaceholderMaxPins)
+        return true;
+    object_error(&b->b_ob, "placeholder %s %ld out of range (at most %ld): deleting patchcord",
+                 kind, n, kPlaceholderMaxPins);
+    return false;
+}
+
+}  // namespace
+
 extern "C" void* jbogus_makeinlet(t_jbox* b, long n)
 {
-    if (!b || !b->firstin || n < 0)
+    if (!b || !b->firstin || n < 0 || !pin_in_range(b, n, "inlet"))
         return nullptr;
     t_object* held = b->firstin;
     // The held object's inlet n is its proxy n - 1 (inlet 0 is the object).
@@ -99,7 +117,7 @@ extern "C" void* jbogus_makeinlet(t_jbox* b, long n)
 
 extern "C" void* jbogus_makeoutlet(t_jbox* b, long n)
 {
-    if (!b || !b->firstin || n < 0)
+    if (!b || !b->firstin || n < 0 || !pin_in_range(b, n, "outlet"))
         return nullptr;
     t_object* held = b->firstin;
     while (outlet_count(held) <= n)

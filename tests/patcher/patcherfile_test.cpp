@@ -296,6 +296,27 @@ TEST_F(PatcherFileRun, CordFromAnOutletOutOfRangeIsRefusedAndTheRestLoads)
     EXPECT_EQ(posts(), std::vector<std::string>{"x: bang"});
 }
 
+TEST_F(PatcherFileRun, APlaceholderGrowsPinsForItsCordsUpToItsLimit)
+{
+    // The missing class's box takes cords to its outlet 2 and inlet 3, and
+    // refuses one from an outlet numbered past a long and one to inlet 1024.
+    t_object* p = load("run_placeholder_pins.kivpat");
+    ASSERT_NE(p, nullptr);
+    const std::vector<std::string> refusals = {
+        "newobj: placeholder outlet 9223372036854775807 out of range (at most 1024): deleting "
+        "patchcord",
+        "newobj: placeholder inlet 1024 out of range (at most 1024): deleting patchcord",
+    };
+    std::vector<std::string> got = errors();
+    ASSERT_GE(got.size(), refusals.size());
+    EXPECT_EQ(std::vector<std::string>(got.end() - 2, got.end()), refusals);
+    EXPECT_EQ(cord_count(p), 2);
+    t_jbox* placeholder = box(p, "obj-2");
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(jbox_numoutlets(placeholder), 3);
+    EXPECT_EQ(jbox_numinlets(placeholder), 4);
+}
+
 TEST_F(PatcherFileRun, SubpatcherLoadBangsComeBeforeTheParents)
 {
     // The top [loadbang] is made before the subpatcher, and still fires after it.
