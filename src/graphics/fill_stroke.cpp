@@ -7,24 +7,20 @@
 
 #include "graphics/graphics_internal.h"
 
-namespace {
-
 // A dashed outline that would take more pieces than this is drawn solid: a
 // stroke must end, whatever lengths and path it is given.
 constexpr double kMaxDashPieces = 200000.;
 
-void set_winding(t_jgraphics* g) { g->path.setUsingNonZeroWinding(g->state->fillrule == 0); }
-
-// The dash lengths scaled and cleaned for the toolkit's dasher, which loops
-// for ever on lengths that never move it along the path: negative and
-// non-finite lengths count as 0, an odd count is repeated to make pairs, and
-// a pattern too fine for the path's length gives no dashes at all.
-bool dash_lengths(const t_jgraphics_state* st, double scale, double pathlength,
-                  std::vector<float>* out)
+// The toolkit's dasher loops for ever on lengths that never move it along
+// the path: negative and non-finite lengths count as 0, an odd count is
+// repeated to make pairs, and a pattern too fine for the path's length, or
+// one that would cut more pieces than the budget left, gives no dashes.
+bool dash_pattern(const float* lengths, int count, double scale, double pathlength,
+                  std::vector<float>* out, double* budget)
 {
     out->clear();
-    for (int i = 0; i < st->dashcount; i++) {
-        double d = (double)st->dashes[i] * scale;
+    for (int i = 0; i < count; i++) {
+        double d = (double)lengths[i] * scale;
         out->push_back(std::isfinite(d) && d > 0. ? (float)d : 0.f);
     }
     if (out->size() % 2) {
@@ -42,8 +38,18 @@ bool dash_lengths(const t_jgraphics_state* st, double scale, double pathlength,
     // Each length must still move a single-precision position at the path's end.
     if (smallest < juce::jmax(1., pathlength) * 1e-6)
         return false;
-    return pathlength / period * (double)out->size() <= kMaxDashPieces;
+    const double pieces = pathlength / period * (double)out->size();
+    const double allowed = budget ? juce::jmin(*budget, kMaxDashPieces) : kMaxDashPieces;
+    if (!(pieces <= allowed))
+        return false;
+    if (budget)
+        *budget -= pieces;
+    return true;
 }
+
+namespace {
+
+void set_winding(t_jgraphics* g) { g->path.setUsingNonZeroWinding(g->state->fillrule == 0); }
 
 void stroke_path(t_jgraphics* g, double alpha)
 {
@@ -56,7 +62,7 @@ void stroke_path(t_jgraphics* g, double alpha)
     if (st->dashcount >= 1 && st->dashes) {
         const double s = jgraphics_scale_factor_from_transform(st->user);
         std::vector<float> dashes;
-        if (dash_lengths(st, s, g->path.getLength(), &dashes)) {
+        if (dash_pattern(st->dashes, st->dashcount, s, g->path.getLength(), &dashes, nullptr)) {
             juce::PathStrokeType type((float)(st->linewidth * s), join, cap);
             juce::Path outline;
             type.createDashedStroke(outline, g->path, dashes.data(), (int)dashes.size());

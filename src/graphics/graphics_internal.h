@@ -154,6 +154,13 @@ juce::AffineTransform context_user_to_screen(t_jgraphics* g);
 // Maps a user-space point into device space.
 juce::Point<float> context_to_device(t_jgraphics* g, double x, double y);
 
+// Dash lengths scaled and made safe for the toolkit's dasher over a path of
+// that length (strokes of contexts and of SVG drawings). False when the
+// stroke is to be drawn solid. A budget, when given, is the count of pieces
+// still allowed and loses what the pattern takes.
+bool dash_pattern(const float* lengths, int count, double scale, double pathlength,
+                  std::vector<float>* out, double* budget);
+
 // ---- copied paths ----
 struct _jpath {
     juce::Path path;
