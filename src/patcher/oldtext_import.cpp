@@ -286,6 +286,12 @@ extern "C" KIV_API t_object* jpatcher_newinstance(t_object* p, t_symbol* s, long
     atoms.insert(atoms.end(), av, av + ac);
 
     t_class* c = class_findbyname_casefree(x->classnamespace, classname);
+    // The creator words make boxes. A class of the name space that makes no
+    // box ("#P user t b" names the trigger) would make an object that no box
+    // list holds and that would be written to as a box: such a class fails as
+    // an unknown one does, with a placeholder.
+    if (c && !class_is_ui(c))
+        c = nullptr;
     t_dictionary* d = nullptr;
     if (c && (c->c_flags & CLASS_FLAG_NEWDICTIONARY)) {
         d = dictionary_new();

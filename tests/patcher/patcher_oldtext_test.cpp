@@ -170,6 +170,28 @@ TEST(OldText, ClipboardPasteBuildsAtTheOffsetAndOneUndoRemovesIt)
     drain_queue();
 }
 
+// "#P user" names any class of the name space, and most are objects that
+// go in object boxes, not boxes: such an object was made, written to as a
+// box and held by nothing (the fuzzer saw the triggers leak). Each gives a
+// placeholder box instead, as an unknown class does.
+TEST(OldText, UserWordsNamingNoBoxClassGivePlaceholders)
+{
+    TestPatcher p;
+    PostCapture posts;
+    paste_text(p.obj, "#P user t 10 20 40 196617;\n#P user + 60 20 40 196617;\n"
+                      "#P hidden user t 110 20 40 196617;\n#P newex 10 40 50 196617 t b;\n");
+    ASSERT_EQ(linklist_getsize(p->boxlist), 4);
+    for (long i = 0; i < 4; i++) {
+        auto* b = static_cast<t_object*>(linklist_getindex(p->boxlist, i));
+        EXPECT_TRUE(class_is_ui(object_class(b))) << i;
+        EXPECT_EQ(jbox_get_bogus((t_jbox*)b), i > 0) << i;
+    }
+    EXPECT_TRUE(class_is_ui(object_class(p->lastbox)));
+    const std::vector<std::string> errors = {"t: no such object", "+: no such object",
+                                             "t: no such object"};
+    EXPECT_EQ(posts.texts(), errors);
+}
+
 // "#N" makes an object for the next "#P newobj" to take; one that no box
 // takes belonged to nobody and stayed bound for the rest of the run.
 TEST(OldText, ObjectsNoBoxTookAreFreedAfterThePaste)
