@@ -1,12 +1,14 @@
 // circle_menu.cpp: the circle menu of a box. The ring lives in the canvas's
 // editing overlay and follows the box; its caption is a borderless desktop
-// window painted by a small owner object. Pop-ups are modal, so while one
-// is open a timer on the view clock follows the mouse over the ring and
-// switches to the menu of the segment it enters.
+// window painted by a small owner object, beside a second one that paints
+// nothing. Pop-ups are modal, so while one is open a timer on the view clock
+// follows the mouse over the ring and switches to the menu of the segment it
+// enters.
 
 #include "view/circle_menu.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "kiv/atoms.h"
 #include "kiv/memory.h"
@@ -33,6 +35,15 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr int kTrackPeriod = 50;
 constexpr int kCaptionHeight = 18;
 constexpr int kMargin = 5;
+// Command flag bit 9: the command's item is a section header.
+constexpr long kHeaderFlag = 0x200;
+// Enumerated items carry bit 30 and their index from bit 16; the index must
+// stay below bit 14 of it so the two never meet.
+constexpr int kEnumeratedBit = 1 << 30;
+constexpr long kMaxEnumerated = (1 << 14) - 1;
+
+bool is_enumerated(int id) { return (id & kEnumeratedBit) != 0; }
+int index_of(int id) { return (id >> 16) & ~(1 << 14); }
 
 const juce::uint8 kColours[6][3] = {{213, 230, 78}, {106, 209, 255}, {213, 230, 78},
                                     {185, 165, 248}, {222, 222, 222}, {255, 146, 46}};
@@ -194,6 +205,7 @@ CircleMenuComponent::CircleMenuComponent(BoxComponent* box)
 {
     box->addComponentListener(this);
     captionOwner_ = owner_new(this, 0);
+    secondOwner_ = owner_new(this, 1);
     t_dictionary* d = jmenu_interface_getdictionary();
     t_dictionary* entry = nullptr;
     if (d && !dictionary_getdictionary(d, S("menubar"), (t_object**)&entry) && entry)
@@ -204,12 +216,17 @@ CircleMenuComponent::CircleMenuComponent(BoxComponent* box)
 CircleMenuComponent::~CircleMenuComponent()
 {
     stopTimer();
+    freeEnumerations();
     if (BoxComponent* b = box_.getComponent())
         b->removeComponentListener(this);
     if (caption_)
         jdesktopui_destroy(caption_);
+    if (second_)
+        jdesktopui_destroy(second_);
     if (captionOwner_)
         object_free(captionOwner_);
+    if (secondOwner_)
+        object_free(secondOwner_);
     if (bar_)
         object_free(bar_);
 }
@@ -235,6 +252,16 @@ t_jmenu* CircleMenuComponent::menuOf(int segment) const
     if (!bar_ || !bar_->menus || segment < 0 || segment >= (int)bar_->menus->size())
         return nullptr;
     return (*bar_->menus)[(size_t)segment];
+}
+
+t_jmenuitem* CircleMenuComponent::itemOf(int id) const
+{
+    t_jmenu* m = menuOf(highlighted);
+    if (m && m->items)
+        for (t_jmenuitem* it : *m->items)
+            if (it->kind != jmenuitem_separator && (int)it->id == (id & 0xffff))
+                return it;
+    return nullptr;
 }
 
 // ---- mouse ----
@@ -312,6 +339,16 @@ void CircleMenuComponent::hideCaption()
     captionShown_ = false;
 }
 
+void CircleMenuComponent::makeWindows(juce::Rectangle<int> ring)
+{
+    t_rect r{(double)ring.getX(), (double)ring.getY(), (double)ring.getWidth(),
+             (double)ring.getHeight()};
+    if (!caption_)
+        caption_ = jdesktopui_new(captionOwner_, 0, r);
+    if (!second_)
+        second_ = jdesktopui_new(secondOwner_, 0, r);
+}
+
 juce::String CircleMenuComponent::captionTitle() const
 {
     t_jmenu* m = menuOf(highlighted);
@@ -367,11 +404,9 @@ void CircleMenuComponent::segmentAction(bool openPopup)
     }
     t_rect r{(double)(ring.getX() + ring.getWidth() / 2 - (int)width / 2),
              (double)(ring.getBottom() + 3), (double)(int)width, (double)kCaptionHeight};
-    if (!caption_)
-        caption_ = jdesktopui_new(captionOwner_, 0, r);
-    else
-        jdesktopui_setrect(caption_, r);
+    makeWindows(ring);
     if (caption_) {
+        jdesktopui_setrect(caption_, r);
         jdesktopui_setvisible(caption_, 1);
         jdesktopui_redraw(caption_);
         captionShown_ = true;
@@ -396,6 +431,7 @@ t_jpopupmenu* CircleMenuComponent::makePopup()
     if (view)
         object_obex_store(view, S("menu"), boxobj);
     itemTexts_.clear();
+    freeEnumerations();
     int added = 0;
     for (size_t i = 0; i < m->items->size(); i++) {
         t_jmenuitem* item = (*m->items)[i];
@@ -409,7 +445,7 @@ t_jpopupmenu* CircleMenuComponent::makePopup()
             continue;
         }
         if (cmd->enummsg && cmd->enummsg != S("")) {
-            // Enumerated items come from the view; it enumerates nothing yet.
+            added += addEnumeratedItems(p, item, view, boxobj);
             continue;
         }
         if (view)
@@ -417,6 +453,10 @@ t_jpopupmenu* CircleMenuComponent::makePopup()
         long enabled = jcommand_getenable(cmd, view);
         long check = 0;
         jmenuitem_getcheck(item, &check);
+        if (cmd->flags & kHeaderFlag) {
+            jpopupmenu_addheader(p, cmd->label ? cmd->label->name : "");
+            continue;
+        }
         t_symbol* dynamic = nullptr;
         if (view)
             object_obex_lookupsym(view, S("getname"), &dynamic);
@@ -427,6 +467,7 @@ t_jpopupmenu* CircleMenuComponent::makePopup()
         added++;
     }
     if (!added) {
+        freeEnumerations();
         jpopupmenu_destroy(p);
         return nullptr;
     }
@@ -443,11 +484,94 @@ t_jpopupmenu* CircleMenuComponent::makePopup()
     return p;
 }
 
-void CircleMenuComponent::itemHighlighted(void* data, const char*, int id, int, int, int, void*)
+int CircleMenuComponent::addEnumeratedItems(t_jpopupmenu* p, t_jmenuitem* item, t_object* view,
+                                            t_object* boxobj)
 {
-    auto* self = static_cast<CircleMenuComponent*>(data);
-    if (self && id > 0)
+    if (!view)
+        return 0;
+    t_jcommand* cmd = item->command;
+    long count = 0, keeps = 0;
+    t_symbol** names = nullptr;
+    t_jsurface** images = nullptr;
+    void* data = nullptr;
+    object_method(view, cmd->enummsg, boxobj, &count, &names, &images, &data, &keeps);
+    if (data) {
+        // A second item of the same command hands in data of its own.
+        auto old = enumData_.find(cmd);
+        if (old != enumData_.end() && old->second != data)
+            sysmem_freeptr(old->second);
+        enumData_[cmd] = data;
+    }
+    int added = 0;
+    for (long i = 0; names && i < count && i <= kMaxEnumerated; i++) {
+        const char* name = names[i] ? names[i]->name : "";
+        if (!std::strcmp(name, "-")) {
+            jpopupmenu_addseperator(p);
+            continue;
+        }
+        bool checked = name[0] == '!';
+        const char* text = checked ? name + 1 : name;
+        int id = (int)(i << 16) + (int)item->id;
+        id |= kEnumeratedBit;
+        jpopupmenu_additem(p, id, text, nullptr, checked, 0, images ? images[i] : nullptr);
+        itemTexts_[id] = juce::String::fromUTF8(text);
+        added++;
+    }
+    if (!keeps) {
+        if (images) {
+            for (long i = 0; i < count; i++)
+                if (images[i])
+                    jgraphics_surface_destroy(images[i]);
+            sysmem_freeptr(images);
+        }
+        if (names)
+            sysmem_freeptr(names);
+    }
+    return added;
+}
+
+void CircleMenuComponent::freeEnumerations()
+{
+    for (auto& e : enumData_)
+        if (e.second)
+            sysmem_freeptr(e.second);
+    enumData_.clear();
+}
+
+void CircleMenuComponent::itemHighlighted(void* data, const char*, int id, int f1, int f2,
+                                          int f3, void* component)
+{
+    if (auto* self = static_cast<CircleMenuComponent*>(data))
+        self->itemHighlight(id, f1, f2, f3, component);
+}
+
+void CircleMenuComponent::itemHighlight(int id, int f1, int f2, int f3, void* component)
+{
+    t_object* view = trackedView_;
+    BoxComponent* b = box_.getComponent();
+    t_object* boxobj = b ? b->getObject() : nullptr;
+    if (id <= 0) {
+        if (trackedItem_ && trackedCommand_ && view)
+            object_method(view, S("enumitemtrack"), trackedCommand_->enummsg, boxobj, nullptr,
+                          nullptr, nullptr, nullptr, nullptr, nullptr);
+        trackedItem_ = 0;
+        trackedCommand_ = nullptr;
+        return;
+    }
+    if (!is_enumerated(id)) {
         jmenu_showcmdclue(id);
+        return;
+    }
+    t_jmenuitem* item = itemOf(id);
+    if (!item || !item->command || !view)
+        return;
+    auto data = enumData_.find(item->command);
+    object_method(view, S("enumitemtrack"), item->command->enummsg, boxobj,
+                  data != enumData_.end() ? data->second : nullptr,
+                  (void*)(t_ptr_int)index_of(id), (void*)(t_ptr_int)f1, (void*)(t_ptr_int)f2,
+                  (void*)(t_ptr_int)f3, component);
+    trackedItem_ = id;
+    trackedCommand_ = item->command;
 }
 
 void CircleMenuComponent::showPopup(t_jpopupmenu* p)
@@ -456,20 +580,17 @@ void CircleMenuComponent::showPopup(t_jpopupmenu* p)
     int chosen =
         jpopupmenu_popup(p, t_pt{(double)popupPlace.x, (double)popupPlace.y}, 0);
     jpopupmenu_setitemcallback(nullptr, nullptr);
+    itemHighlight(0, 0, 0, 0, nullptr);
     if (chosen)
         popupAction(chosen);
+    freeEnumerations();
 }
 
 void CircleMenuComponent::popupAction(int id)
 {
-    int index = (id >> 16) & ~(1 << 14);
+    int index = index_of(id);
     int low = id & 0xffff;
-    t_jmenu* m = menuOf(highlighted);
-    t_jmenuitem* item = nullptr;
-    if (m && m->items)
-        for (t_jmenuitem* it : *m->items)
-            if (it->kind != jmenuitem_separator && (int)it->id == low)
-                item = it;
+    t_jmenuitem* item = itemOf(id);
     if (!item || !item->command) {
         cpost("no menu item found %d %d\n", low, index);
         return;
@@ -494,11 +615,12 @@ void CircleMenuComponent::popupAction(int id)
     BoxComponent* b = box_.getComponent();
     if (!view)
         return;
+    auto data = enumData_.find(cmd);
     t_atom av[4];
     atom_setlong(av, index);
     atom_setsym(av + 1, text);
     atom_setobj(av + 2, b ? b->getObject() : nullptr);
-    atom_setobj(av + 3, nullptr);
+    atom_setobj(av + 3, data != enumData_.end() ? (t_object*)data->second : nullptr);
     object_method_typed(view, cmd->message, 4, av, nullptr);
 }
 

@@ -3,7 +3,18 @@
 // interface definition; hovering one names it in a caption under the ring,
 // clicking opens it as a pop-up beside the segment, and the commands of its
 // items run with the box as their subject.
+//
+// A command with an enumeration selector lists items the view gives: the
+// view is sent that selector with (box, long* count, t_symbol*** names,
+// t_jsurface*** images, void** data, long* keeps). Each name is an item ("-"
+// a separator, a leading "!" a check mark), an image may stand beside it
+// (the images array may stay null), and `data` goes back to the view with
+// the chosen item. Unless the view sets `keeps`, the menu frees the two
+// arrays (sysmem_freeptr) and destroys the images; it frees `data`
+// (sysmem_freeptr) when the pop-up closes.
 #pragma once
+
+#include <map>
 
 #include "kiv/jdesktopui.h"
 #include "kiv/jpopupmenu.h"
@@ -11,6 +22,8 @@
 
 struct t_jmenubar;
 struct t_jmenu;
+struct t_jmenuitem;
+struct t_jcommand;
 
 class CircleMenuComponent : public ZoomableComponent,
                             private juce::ComponentListener,
@@ -67,6 +80,10 @@ public:
     juce::String captionTitle() const;
     // The caption window, made on first use; null before.
     t_jdesktopui* getCaption() const { return caption_; }
+    // The second desktop window, made with the caption; it paints nothing.
+    t_jdesktopui* getSecondWindow() const { return second_; }
+    // One step of the pop-up's item highlight: an id of 0 for none.
+    void itemHighlight(int id, int f1, int f2, int f3, void* component);
     bool isCaptionVisible() const { return captionShown_; }
 
     int highlighted = -1;
@@ -84,7 +101,11 @@ private:
     void segmentAction(bool openPopup);
     void showPopup(t_jpopupmenu* popup);
     void hideCaption();
+    void makeWindows(juce::Rectangle<int> ring);
     t_jmenu* menuOf(int segment) const;
+    t_jmenuitem* itemOf(int id) const;
+    int addEnumeratedItems(t_jpopupmenu* p, t_jmenuitem* item, t_object* view, t_object* boxobj);
+    void freeEnumerations();
     static void itemHighlighted(void* data, const char* text, int id, int, int, int, void*);
 
     juce::Component::SafePointer<BoxComponent> box_;
@@ -92,11 +113,18 @@ private:
     t_jmenubar* bar_ = nullptr;
     t_object* captionOwner_ = nullptr;
     t_jdesktopui* caption_ = nullptr;
+    t_object* secondOwner_ = nullptr;
+    t_jdesktopui* second_ = nullptr;
     bool captionShown_ = false;
     t_object* trackedView_ = nullptr;
     t_jpopupmenu* popup_ = nullptr;
     // The texts of the items added, by id: the pop-up's own are not read back.
     std::map<int, juce::String> itemTexts_;
+    // The enumerator data of each enumerating command of the open pop-up.
+    std::map<t_jcommand*, void*> enumData_;
+    // The enumerated item the view was last told of, 0 for none.
+    int trackedItem_ = 0;
+    t_jcommand* trackedCommand_ = nullptr;
     juce::Path arcs_[6];
     int arcsWidth_ = -1, arcsHeight_ = -1;
 };

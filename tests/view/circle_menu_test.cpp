@@ -10,8 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "graphics/desktop_windows.h"
 #include "kiv/atoms.h"
 #include "kiv/attr_access.h"
+#include "kiv/classes.h"
+#include "kiv/memory.h"
 #include "kiv/objects.h"
 #include "kiv/paths.h"
 #include "kiv/symbols.h"
@@ -27,6 +30,86 @@
 namespace {
 
 t_symbol* S(const char* s) { return gensym(s); }
+
+// What the view was told by the circle menu, through the methods below.
+struct Told {
+    std::vector<std::string> tracks;
+    std::vector<std::string> picks;
+    void* data = nullptr;
+    long keeps = 0;
+    t_symbol** names = nullptr;
+};
+Told& told()
+{
+    static Told t;
+    return t;
+}
+
+std::string text_of(t_object* o) { return o ? object_classname(o)->name : "null"; }
+
+// The test's enumeration: a checked item, a separator and an item with an
+// image, with data of its own.
+void enumerate(t_object*, t_object* box, long* count, t_symbol*** names, t_jsurface*** images,
+               void** data, long* keeps)
+{
+    *count = 3;
+    *names = (t_symbol**)sysmem_newptr(3 * sizeof(t_symbol*));
+    (*names)[0] = gensym("!Alpha");
+    (*names)[1] = gensym("-");
+    (*names)[2] = gensym("Beta");
+    *images = (t_jsurface**)sysmem_newptrclear(3 * sizeof(t_jsurface*));
+    t_jsurface* image = jgraphics_image_surface_create(JGRAPHICS_FORMAT_ARGB32, 12, 12);
+    if (t_jgraphics* g = jgraphics_create(image)) {
+        jgraphics_set_source_rgba(g, 0.9, 0.3, 0.2, 1);
+        jgraphics_ellipse(g, 1, 1, 10, 10);
+        jgraphics_fill(g);
+        jgraphics_destroy(g);
+    }
+    (*images)[2] = image;
+    *data = sysmem_newptr(16);
+    *keeps = told().keeps;
+    told().data = *data;
+    told().names = *names;
+    told().tracks.push_back("enumerate " + text_of(box));
+}
+
+void enumitemtrack(t_object*, t_symbol* selector, t_object* box, void* data, t_ptr_int index)
+{
+    std::string line = std::string(selector ? selector->name : "") + " " + text_of(box);
+    if (data)
+        line += (data == told().data ? " data " : " other ") + std::to_string(index);
+    told().tracks.push_back(line);
+}
+
+void pick(t_object*, t_symbol* s, long ac, t_atom* av)
+{
+    std::string line = s->name;
+    for (long i = 0; i < ac; i++) {
+        if (atom_gettype(av + i) == A_LONG)
+            line += " " + std::to_string(atom_getlong(av + i));
+        else if (atom_gettype(av + i) == A_SYM)
+            line += " " + std::string(atom_getsym(av + i)->name);
+        else
+            line += atom_getobj(av + i) == told().data ? " data" : " " + text_of((t_object*)atom_getobj(av + i));
+    }
+    told().picks.push_back(line);
+}
+
+// The view answers the test's enumeration and its item tracking; no view
+// message of the system enumerates yet.
+void teach_the_view()
+{
+    static bool taught = false;
+    t_class* c = class_findbyname(S("nobox"), S("patcherview"));
+    ASSERT_NE(c, nullptr);
+    if (!taught) {
+        taught = true;
+        class_addmethod(c, (method)enumerate, "circletest_enumerate", A_CANT, 0);
+        class_addmethod(c, (method)enumitemtrack, "enumitemtrack", A_CANT, 0);
+        class_addmethod(c, (method)pick, "circletest_pick", A_GIMME, 0);
+    }
+    told() = Told();
+}
 
 void load_interface()
 {
@@ -225,6 +308,185 @@ TEST_F(CircleMenu, AClickOnASegmentOpensItsPopUpModallyAndEscapePutsItAway)
     ASSERT_EQ(canvas()->getCircleMenu(), m);
     EXPECT_EQ(m->depth, 0);
     EXPECT_FALSE(m->isCaptionVisible());
+}
+
+struct Row {
+    bool header, separator, ticked, enabled, image;
+    int id;
+    std::string text;
+};
+
+std::vector<Row> rows_of(t_jpopupmenu* m)
+{
+    std::vector<Row> rows;
+    auto* menu = (juce::PopupMenu*)jpopupmenu_getjucemenu(m);
+    for (juce::PopupMenu::MenuItemIterator it(*menu); it.next();) {
+        const auto& item = it.getItem();
+        rows.push_back({item.isSectionHeader, item.isSeparator, item.isTicked, item.isEnabled,
+                        item.image != nullptr, item.itemID, item.text.toStdString()});
+    }
+    return rows;
+}
+
+// A command flagged as a header heads its section; an enumerating command
+// lists what the view answers its enumeration selector with: a leading "!"
+// checks an item, "-" separates, the index rides in the id above bit 16 and
+// comes back with the chosen item, its text and the view's data.
+TEST_F(CircleMenu, AnEnumeratingCommandListsTheViewsItemsUnderAHeaderOfItsOwn)
+{
+    p.box("a", 100, 100, 80, 30, juce::Colours::orange);
+    open();
+    teach_the_view();
+    canvas()->showCircleMenuFor(canvas()->boxComponentFromBox(p.byid("a")));
+    CircleMenuComponent* m = canvas()->getCircleMenu();
+    ASSERT_NE(m, nullptr);
+    m->highlighted = 3;
+    t_jpopupmenu* popup = m->makePopup();
+    ASSERT_NE(popup, nullptr);
+    std::vector<Row> rows = rows_of(popup);
+    ASSERT_EQ(rows.size(), 7u);
+    EXPECT_TRUE(rows[0].header && rows[0].text == "Three");
+    EXPECT_TRUE(rows[1].header && rows[1].text == "Heading");
+    const int enumerated = 1 << 30;
+    const Row& alpha = rows[2];
+    EXPECT_EQ(alpha.text, "Alpha");
+    EXPECT_TRUE(alpha.ticked);
+    EXPECT_FALSE(alpha.image);
+    EXPECT_TRUE(rows[3].separator);
+    const Row& beta = rows[4];
+    EXPECT_EQ(beta.text, "Beta");
+    EXPECT_FALSE(beta.ticked);
+    EXPECT_TRUE(beta.image);
+    for (const Row* r : {&alpha, &beta}) {
+        EXPECT_TRUE(r->enabled) << r->text;
+        EXPECT_TRUE(r->id & enumerated) << r->text;
+    }
+    EXPECT_EQ((alpha.id >> 16) & ~(1 << 14), 0);
+    EXPECT_EQ((beta.id >> 16) & ~(1 << 14), 2);
+    EXPECT_EQ(alpha.id & 0xffff, beta.id & 0xffff);
+    EXPECT_TRUE(rows[5].separator);
+    EXPECT_EQ(rows[6].text, "Second Thing");
+    EXPECT_FALSE(rows[6].id & enumerated);
+    EXPECT_EQ(told().tracks, std::vector<std::string>({"enumerate viewtestbox"}));
+
+    m->popupAction(beta.id);
+    EXPECT_EQ(told().picks, std::vector<std::string>({"circletest_pick 2 Beta viewtestbox data"}));
+    jpopupmenu_destroy(popup);
+
+    // An enumeration the view does not answer adds nothing, and a header
+    // alone makes no pop-up.
+    m->highlighted = 4;
+    EXPECT_EQ(m->makePopup(), nullptr);
+}
+
+// Walks the open pop-up with the keys: down to each enumerated item, painting
+// it highlighted, then Return on the second; a pop-up that Return did not put
+// away goes with Escape.
+struct EnumeratedReader : MenuWatcher<EnumeratedReader> {
+    std::vector<std::string> items;
+    juce::Rectangle<int> ring;
+    void act(juce::Component* menu)
+    {
+        for (juce::Component* c : menu->getChildren())
+            if (auto* h = c->getAccessibilityHandler())
+                items.push_back(h->getTitle().toStdString());
+        for (int i = 0; i < 2; i++) {
+            menu->keyPressed(juce::KeyPress(juce::KeyPress::downKey));
+            juce::Image shot = menu->createComponentSnapshot(menu->getLocalBounds(), true, 2.0f);
+            if (i == 1)
+                viewtest_save_picture(shot, "circle_menu_enumerated.png");
+        }
+        // The pop-up beside its ring, as the screen shows them.
+        if (auto* peer = menu->getPeer())
+            peer->performAnyPendingRepaintsNow();
+        settle(100);
+        juce::Rectangle<int> area = ring.getUnion(menu->getScreenBounds()).expanded(6);
+        viewtest_save_picture(screen_image().getClippedImage(area), "circle_menu_enumerated_screen.png");
+        juce::Component::SafePointer<juce::Component> open(menu);
+        menu->keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+        if (open && open->isShowing())
+            open->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
+    }
+};
+
+TEST_F(CircleMenu, TheViewHearsWhichEnumeratedItemIsHighlightedAndWhichIsChosen)
+{
+    p.box("a", 100, 100, 80, 30, juce::Colours::orange);
+    open();
+    teach_the_view();
+    CircleMenuComponent* m = showRingOfA();
+    ASSERT_NE(m, nullptr);
+    const int cx = m->getWidth() / 2, cy = m->getHeight() / 2;
+    move(ring_point(m, cx - 8, cy + 10));
+    ASSERT_EQ(m->highlighted, 3);
+    EXPECT_EQ(m->captionTitle(), "Three");
+    auto reader = std::make_shared<EnumeratedReader>();
+    reader->ring = m->getScreenBounds();
+    reader->post();
+    press(ring_point(m, cx - 8, cy + 10), juce::ModifierKeys::leftButtonModifier);
+    press(ring_point(m, cx - 8, cy + 10), 0);
+    reader->done = true;
+    EXPECT_EQ(reader->items, std::vector<std::string>({"Three", "Heading", "Alpha", "", "Beta",
+                                                       "", "Second Thing"}));
+    // Each highlighted item with its index, and once the pop-up closed the
+    // selector and box alone.
+    EXPECT_EQ(told().tracks,
+              std::vector<std::string>({"enumerate viewtestbox",
+                                        "circletest_enumerate viewtestbox data 0",
+                                        "circletest_enumerate viewtestbox data 2",
+                                        "circletest_enumerate viewtestbox"}));
+    EXPECT_EQ(told().picks, std::vector<std::string>({"circletest_pick 2 Beta viewtestbox data"}));
+    EXPECT_EQ(m->depth, 0);
+}
+
+// The lists a view keeps are left to it.
+TEST_F(CircleMenu, AViewThatKeepsItsListsKeepsThem)
+{
+    p.box("a", 100, 100, 80, 30, juce::Colours::orange);
+    open();
+    teach_the_view();
+    told().keeps = 1;
+    canvas()->showCircleMenuFor(canvas()->boxComponentFromBox(p.byid("a")));
+    CircleMenuComponent* m = canvas()->getCircleMenu();
+    ASSERT_NE(m, nullptr);
+    m->highlighted = 3;
+    t_jpopupmenu* popup = m->makePopup();
+    ASSERT_NE(popup, nullptr);
+    jpopupmenu_destroy(popup);
+    ASSERT_NE(told().names, nullptr);
+    EXPECT_EQ(told().names[2], gensym("Beta"));
+    sysmem_freeptr(told().names);
+}
+
+// Beside the caption the ring has a second desktop window that shows
+// nothing; both go with the ring.
+TEST_F(CircleMenu, TheSecondDesktopWindowPaintsNothingAndGoesWithTheRing)
+{
+    p.box("a", 100, 100, 80, 30, juce::Colours::orange);
+    open();
+    CircleMenuComponent* m = showRingOfA();
+    ASSERT_NE(m, nullptr);
+    move(ring_point(m, m->getWidth() / 2 + 12, m->getHeight() / 2));
+    ASSERT_TRUE(m->isCaptionVisible());
+    ASSERT_NE(m->getSecondWindow(), nullptr);
+    juce::Component::SafePointer<juce::Component> caption(jdesktopui_component(m->getCaption()));
+    juce::Component::SafePointer<juce::Component> second(jdesktopui_component(m->getSecondWindow()));
+    ASSERT_NE(second.getComponent(), nullptr);
+    EXPECT_NE(second.getComponent(), caption.getComponent());
+    EXPECT_TRUE(second->isOnDesktop());
+    EXPECT_FALSE(second->isVisible());
+    juce::Image image(juce::Image::ARGB, second->getWidth(), second->getHeight(), true);
+    {
+        juce::Graphics g(image);
+        second->paintEntireComponent(g, false);
+    }
+    for (int y = 0; y < image.getHeight(); y++)
+        for (int x = 0; x < image.getWidth(); x++)
+            ASSERT_EQ(image.getPixelAt(x, y).getAlpha(), 0) << x << " " << y;
+    canvas()->freeInspectorButtonIfSafe();
+    EXPECT_EQ(canvas()->getCircleMenu(), nullptr);
+    EXPECT_EQ(caption.getComponent(), nullptr);
+    EXPECT_EQ(second.getComponent(), nullptr);
 }
 
 TEST_F(CircleMenu, AtZoomTwoTheInspectorButtonIsHalfAsManyUnitsAndAsManyPoints)
