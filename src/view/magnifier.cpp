@@ -325,8 +325,8 @@ void PatcherMagnifierComponent::updateWithScreenPosition(juce::Point<int> p)
             if (!yes)
                 return;
         }
-        if (v->toolbarid == S(""))
-            return;
+        // A view without a toolbar is magnified too: no patcher here names one
+        // unless it asks, and the owner's `allowmagnifier` is how a view says no.
         sourcecanvas_ = canvas;
         sourceview_ = v;
         createPatcherview();

@@ -133,15 +133,21 @@ TEST_F(Magnifier, HidingTheSourceEmptiesTheLens)
 
 TEST_F(Magnifier, ViewsItMustNotMagnify)
 {
-    // An owner without the method, and a view without a toolbar.
+    // An owner without the method.
     t_object* other = patcher_.byid("a");
     rec(view_)->owner = other;
     lens_->updateWithScreenPosition(over(40, 30));
     EXPECT_EQ(lens_->lensView(), nullptr);
-    rec(view_)->owner = nullptr;
+}
+
+// Patchers name no toolbar unless they ask for one, so a view without one is
+// magnified like any other.
+TEST_F(Magnifier, AViewWithoutAToolbarIsMagnified)
+{
     object_attr_setsym(view_, S("toolbarid"), S(""));
     lens_->updateWithScreenPosition(over(40, 30));
-    EXPECT_EQ(lens_->lensView(), nullptr);
+    ASSERT_NE(lens_->lensView(), nullptr);
+    EXPECT_EQ(lens_->sourceView(), rec(view_));
 }
 
 TEST_F(Magnifier, InTheSecondModeTheLensWaitsForOption)
