@@ -30,6 +30,7 @@ juce::Font mapped_font(const char* family, float size, bool bold)
 }
 
 const juce::Identifier kClassicBar("kivClassicScrollbar");
+const juce::Identifier kMenuInToolbar("kivMenuInToolbar");
 
 }  // namespace
 
@@ -50,6 +51,11 @@ void kivlnf_set_classic(juce::ScrollBar& bar, bool classic)
 bool kivlnf_is_classic(const juce::ScrollBar& bar)
 {
     return (bool)bar.getProperties().getWithDefault(kClassicBar, false);
+}
+
+void kivlnf_set_menu_in_toolbar(juce::Component& target, bool inToolbar)
+{
+    target.getProperties().set(kMenuInToolbar, inToolbar);
 }
 
 void KivViewport::lookAndFeelChanged()
@@ -85,6 +91,18 @@ KivLookAndFeel& KivLookAndFeel::shared()
 {
     static KivLookAndFeel look;
     return look;
+}
+
+void KivLookAndFeel::drawPopupMenuBackgroundWithOptions(juce::Graphics& g, int width, int height,
+                                                        const juce::PopupMenu::Options& options)
+{
+    // A menu paints after the click that opened it has returned, so the
+    // flag comes from the component the menu belongs to.
+    juce::Component* target = options.getTargetComponent();
+    bool inToolbar = drawPopupMenuBackgroundIsInToolbar ||
+                     (target && (bool)target->getProperties().getWithDefault(kMenuInToolbar, false));
+    const juce::ScopedValueSetter<bool> flag(drawPopupMenuBackgroundIsInToolbar, inToolbar);
+    drawPopupMenuBackground(g, width, height);
 }
 
 void KivLookAndFeel::drawPopupMenuBackground(juce::Graphics& g, int width, int height)

@@ -27,6 +27,8 @@ public:
     virtual void drawViewportCorner(juce::Graphics& g, int x, int y, int width, int height);
 
     void drawPopupMenuBackground(juce::Graphics& g, int width, int height) override;
+    void drawPopupMenuBackgroundWithOptions(juce::Graphics& g, int width, int height,
+                                            const juce::PopupMenu::Options& options) override;
     void drawPopupMenuItem(juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
                            bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
                            const juce::String& text, const juce::String& shortcutKeyText,
@@ -123,6 +125,10 @@ bool kivlnf_window_active(const juce::Component* c);
 // both its bars.
 void kivlnf_set_classic(juce::ScrollBar& bar, bool classic);
 bool kivlnf_is_classic(const juce::ScrollBar& bar);
+
+// A menu shown for that component draws as a menu in a toolbar (the look's
+// `drawPopupMenuBackgroundIsInToolbar`) for as long as it is open.
+void kivlnf_set_menu_in_toolbar(juce::Component& target, bool inToolbar);
 
 // A viewport that asks the look and feel for its scroll-bar mode whenever
 // its look and feel changes, and takes the bar width from it: JUCE 7's

@@ -547,6 +547,25 @@ void PatcherToolbarComponent::getToolbarItemScreenBounds(t_symbol* name, t_rect*
 
 void PatcherToolbarComponent::visibilityChanged() { updateTimer(); }
 
+juce::Button* PatcherToolbarComponent::getOverflowButton() const
+{
+    for (juce::Component* c : getChildren())
+        if (auto* b = dynamic_cast<juce::Button*>(c))
+            if (!dynamic_cast<juce::ToolbarItemComponent*>(c))
+                return b;
+    return nullptr;
+}
+
+void PatcherToolbarComponent::lookAndFeelChanged()
+{
+    // The toolkit makes the overflow button again for each look; its menu
+    // opens after the click returns, so our look learns from the button
+    // that it draws a menu in a toolbar.
+    juce::Toolbar::lookAndFeelChanged();
+    if (juce::Button* b = getOverflowButton())
+        kivlnf_set_menu_in_toolbar(*b, dynamic_cast<KivLookAndFeel*>(&getLookAndFeel()) != nullptr);
+}
+
 void PatcherToolbarComponent::paint(juce::Graphics& g)
 {
     bool active = isWindowActive();

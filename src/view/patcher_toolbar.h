@@ -110,7 +110,10 @@ public:
     void visibilityChanged() override;
     void paint(juce::Graphics& g) override;
     void resized() override;
+    void lookAndFeelChanged() override;
     bool isRefreshing() const { return isTimerRunning(); }
+    // The button that shows the items that do not fit, or null.
+    juce::Button* getOverflowButton() const;
 
     static constexpr int kRefreshMs = 333;
 

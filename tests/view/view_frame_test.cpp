@@ -549,6 +549,48 @@ TEST_F(Frame, ToolbarItemBoundsOnScreenAndOnTheCanvas)
     EXPECT_EQ(r.width, 0);
 }
 
+// The items that do not fit open in a menu that draws as a menu in a
+// toolbar: a shade from the top of the menu to the bottom, where a plain
+// menu is one grey.
+TEST_F(Frame, TheMenuOfItemsThatDoNotFitDrawsAsAMenuInAToolbar)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 12; i++)
+        names.push_back("frametest_overflowing_" + std::to_string(i));
+    std::vector<t_atom> a(names.size());
+    for (size_t i = 0; i < names.size(); i++) {
+        command(names[i].c_str(), 0, "frametest_nobody");
+        atom_setsym(&a[i], S(names[i].c_str()));
+    }
+    jtoolbar_new(S("frametest_overflow"), (long)a.size(), a.data());
+    object_attr_setsym(p.obj, S("toolbarid"), S("frametest_overflow"));
+    object_attr_setchar(p.obj, S("toolbarvisible"), 1);
+    show();
+    PatcherToolbarComponent* tb = frame()->getToolbar();
+    ASSERT_NE(tb, nullptr);
+    juce::Button* more = tb->getOverflowButton();
+    ASSERT_NE(more, nullptr);
+    ASSERT_TRUE(pump_until([&] { return more->isShowing(); }));
+    more->onClick();
+    juce::Component* menu = nullptr;
+    ASSERT_TRUE(pump_until([&] {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); i++)
+            if (desktop.getComponent(i)->isShowing() && desktop.getComponent(i)->getName() == "menu")
+                menu = desktop.getComponent(i);
+        return menu != nullptr;
+    }));
+    juce::Image shot = menu->createComponentSnapshot(menu->getLocalBounds(), true, 1.0f);
+    viewtest_save_picture(menu->createComponentSnapshot(menu->getLocalBounds(), true, 2.0f),
+                          "toolbar_overflow_menu.png");
+    juce::PopupMenu::dismissAllActiveMenus();
+    ASSERT_GT(shot.getHeight(), 20);
+    // Beside the items, on the menu's own background.
+    juce::Colour top = shot.getPixelAt(3, 3), bottom = shot.getPixelAt(3, shot.getHeight() - 4);
+    EXPECT_NEAR(top.getBrightness(), 202.f / 255.f, 0.03f);
+    EXPECT_LT(bottom.getBrightness(), top.getBrightness() - 0.1f);
+}
+
 TEST_F(Frame, AnInactiveWindowDrawsItsItemsDisabledUntilTheMouseComesIn)
 {
     // Aimed at no object: the view's own enablers (which disable commands
