@@ -203,6 +203,9 @@ void jpatcher_notepasted(t_object* patcher, long made);
 void jpatcher_window_setfont(t_jpatcher* x, long ac, t_atom* av);
 // The views that own a window of their own (patcher_windows.cpp).
 KIV_API long jpatcher_getnumwindowviews(t_object* p);
+// The patcher's "view" message (patcher_windows.cpp): a message to the view
+// a leading index picks, or to every view.
+void* jpatcher_view(t_object* p, t_symbol* s, long ac, t_atom* av);
 
 // ---- the dictionary (patcher_dictionary.cpp) ----
 t_kiv_err jpatcher_appendobjtoatomarray(t_object* obj, t_atom* array, long* count, long capacity,

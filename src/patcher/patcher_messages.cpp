@@ -1124,6 +1124,7 @@ extern "C" void jpatcher_addmethods(t_class* c)
         {"editobject", (method)patcher_editobject, 0},
         {"ownervis", (method)patcher_ownervis, 3},
         {"window", (method)patcher_window, 1},
+        {"view", (method)jpatcher_view, 1},
         {"addpvar", (method)patcher_addpvar, 3},
         {"deletepvar", (method)patcher_deletepvar, 3},
         {"openparent", (method)patcher_openparent, 0},

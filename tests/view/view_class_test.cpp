@@ -12,6 +12,11 @@
 #include "kiv/preferences.h"
 #include "kiv/symbols.h"
 #include "view/view_fixture.h"
+#include "support/post_capture.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -30,6 +35,50 @@ TEST(ViewClassAttributes, FindMasterAndDrawerControllerAreKeptAsGiven)
         object_attr_setobj(v, S(name), nullptr);
     }
     object_free(v);
+}
+
+struct ViewMessage {
+    std::vector<const char*> words;  // a word of digits is an index
+    long first, second;              // each view's showcpuusage afterwards
+    std::vector<std::string> posted;
+};
+
+// Message text reaches a patcher's views through its "view" message. A view
+// answers every selector, so one it does not know does nothing; a message
+// it takes only from code is refused by the dispatch.
+TEST(ViewClassMessages, MessageTextReachesTheViewsThroughTheirPatcher)
+{
+    viewtest_setup();
+    ViewPatcher p;
+    t_object* first = p.view();
+    t_object* second = p.view();
+    const std::string missing = "missing arguments for message \"getwind\"";
+    const ViewMessage cases[] = {
+        {{"showcpuusage", "1"}, 1, 1, {}},
+        {{"0", "showcpuusage", "0"}, 0, 1, {}},
+        {{"7", "showcpuusage", "0"}, 0, 1, {}},
+        {{"nonsense", "3"}, 0, 1, {}},
+        {{"getwind"}, 0, 1, {missing, missing}},
+    };
+    for (const ViewMessage& c : cases) {
+        std::vector<t_atom> av(c.words.size());
+        for (size_t i = 0; i < c.words.size(); i++) {
+            if (c.words[i][0] >= '0' && c.words[i][0] <= '9')
+                atom_setlong(&av[i], std::atol(c.words[i]));
+            else
+                atom_setsym(&av[i], S(c.words[i]));
+        }
+        PostCapture posted;
+        typedmess(p.obj, S("view"), (short)av.size(), av.data());
+        std::string text;
+        for (const char* w : c.words)
+            text += std::string(w) + " ";
+        EXPECT_EQ(posted.texts(), c.posted) << text;
+        EXPECT_EQ(object_attr_getlong(first, S("showcpuusage")), c.first) << text;
+        EXPECT_EQ(object_attr_getlong(second, S("showcpuusage")), c.second) << text;
+    }
+    object_free(second);
+    object_free(first);
 }
 
 long published_views()
