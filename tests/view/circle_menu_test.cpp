@@ -38,6 +38,7 @@ struct Told {
     void* data = nullptr;
     long keeps = 0;
     t_symbol** names = nullptr;
+    t_jsurface** images = nullptr;
 };
 Told& told()
 {
@@ -70,6 +71,7 @@ void enumerate(t_object*, t_object* box, long* count, t_symbol*** names, t_jsurf
     *keeps = told().keeps;
     told().data = *data;
     told().names = *names;
+    told().images = *images;
     told().tracks.push_back("enumerate " + text_of(box));
 }
 
@@ -454,7 +456,12 @@ TEST_F(CircleMenu, AViewThatKeepsItsListsKeepsThem)
     ASSERT_NE(popup, nullptr);
     jpopupmenu_destroy(popup);
     ASSERT_NE(told().names, nullptr);
+    ASSERT_NE(told().images, nullptr);
     EXPECT_EQ(told().names[2], gensym("Beta"));
+    ASSERT_NE(told().images[2], nullptr);
+    EXPECT_EQ(jgraphics_image_surface_get_width(told().images[2]), 12);
+    jgraphics_surface_destroy(told().images[2]);
+    sysmem_freeptr(told().images);
     sysmem_freeptr(told().names);
 }
 
