@@ -99,8 +99,8 @@ void KivLookAndFeel::drawPopupMenuBackgroundWithOptions(juce::Graphics& g, int w
     // A menu paints after the click that opened it has returned, so the
     // flag comes from the component the menu belongs to.
     juce::Component* target = options.getTargetComponent();
-    bool inToolbar = drawPopupMenuBackgroundIsInToolbar ||
-                     (target && (bool)target->getProperties().getWithDefault(kMenuInToolbar, false));
+    bool marked = target && (bool)target->getProperties().getWithDefault(kMenuInToolbar, false);
+    bool inToolbar = drawPopupMenuBackgroundIsInToolbar || marked;
     const juce::ScopedValueSetter<bool> flag(drawPopupMenuBackgroundIsInToolbar, inToolbar);
     drawPopupMenuBackground(g, width, height);
 }

@@ -91,8 +91,10 @@ void pick(t_object*, t_symbol* s, long ac, t_atom* av)
             line += " " + std::to_string(atom_getlong(av + i));
         else if (atom_gettype(av + i) == A_SYM)
             line += " " + std::string(atom_getsym(av + i)->name);
+        else if (atom_getobj(av + i) == told().data)
+            line += " data";
         else
-            line += atom_getobj(av + i) == told().data ? " data" : " " + text_of((t_object*)atom_getobj(av + i));
+            line += " " + text_of((t_object*)atom_getobj(av + i));
     }
     told().picks.push_back(line);
 }
@@ -403,7 +405,8 @@ struct EnumeratedReader : MenuWatcher<EnumeratedReader> {
             peer->performAnyPendingRepaintsNow();
         settle(100);
         juce::Rectangle<int> area = ring.getUnion(menu->getScreenBounds()).expanded(6);
-        viewtest_save_picture(screen_image().getClippedImage(area), "circle_menu_enumerated_screen.png");
+        viewtest_save_picture(screen_image().getClippedImage(area),
+                              "circle_menu_enumerated_screen.png");
         juce::Component::SafePointer<juce::Component> open(menu);
         menu->keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
         if (open && open->isShowing())
@@ -477,7 +480,8 @@ TEST_F(CircleMenu, TheSecondDesktopWindowPaintsNothingAndGoesWithTheRing)
     ASSERT_TRUE(m->isCaptionVisible());
     ASSERT_NE(m->getSecondWindow(), nullptr);
     juce::Component::SafePointer<juce::Component> caption(jdesktopui_component(m->getCaption()));
-    juce::Component::SafePointer<juce::Component> second(jdesktopui_component(m->getSecondWindow()));
+    juce::Component::SafePointer<juce::Component> second(
+        jdesktopui_component(m->getSecondWindow()));
     ASSERT_NE(second.getComponent(), nullptr);
     EXPECT_NE(second.getComponent(), caption.getComponent());
     EXPECT_TRUE(second->isOnDesktop());

@@ -575,9 +575,11 @@ TEST_F(Frame, TheMenuOfItemsThatDoNotFitDrawsAsAMenuInAToolbar)
     juce::Component* menu = nullptr;
     ASSERT_TRUE(pump_until([&] {
         auto& desktop = juce::Desktop::getInstance();
-        for (int i = 0; i < desktop.getNumComponents(); i++)
-            if (desktop.getComponent(i)->isShowing() && desktop.getComponent(i)->getName() == "menu")
-                menu = desktop.getComponent(i);
+        for (int i = 0; i < desktop.getNumComponents(); i++) {
+            juce::Component* c = desktop.getComponent(i);
+            if (c->isShowing() && c->getName() == "menu")
+                menu = c;
+        }
         return menu != nullptr;
     }));
     juce::Image shot = menu->createComponentSnapshot(menu->getLocalBounds(), true, 1.0f);
