@@ -391,24 +391,30 @@ struct EnumeratedReader : MenuWatcher<EnumeratedReader> {
     juce::Rectangle<int> ring;
     void act(juce::Component* menu)
     {
+        // Nothing here lets the event loop run, so the pop-up goes only when
+        // a key put it away.
+        juce::Component::SafePointer<juce::Component> open(menu);
         for (juce::Component* c : menu->getChildren())
             if (auto* h = c->getAccessibilityHandler())
                 items.push_back(h->getTitle().toStdString());
-        for (int i = 0; i < 2; i++) {
-            menu->keyPressed(juce::KeyPress(juce::KeyPress::downKey));
-            juce::Image shot = menu->createComponentSnapshot(menu->getLocalBounds(), true, 2.0f);
+        for (int i = 0; i < 2 && open; i++) {
+            open->keyPressed(juce::KeyPress(juce::KeyPress::downKey));
+            if (!open)
+                return;
+            juce::Image shot = open->createComponentSnapshot(open->getLocalBounds(), true, 2.0f);
             if (i == 1)
                 viewtest_save_picture(shot, "circle_menu_enumerated.png");
         }
-        // The pop-up beside its ring, as the screen shows them.
-        if (auto* peer = menu->getPeer())
+        if (!open)
+            return;
+        // The pop-up beside its ring, as the screen shows them: the paint
+        // reaches the server before the read of its pixels.
+        if (auto* peer = open->getPeer())
             peer->performAnyPendingRepaintsNow();
-        settle(100);
-        juce::Rectangle<int> area = ring.getUnion(menu->getScreenBounds()).expanded(6);
+        juce::Rectangle<int> area = ring.getUnion(open->getScreenBounds()).expanded(6);
         viewtest_save_picture(screen_image().getClippedImage(area),
                               "circle_menu_enumerated_screen.png");
-        juce::Component::SafePointer<juce::Component> open(menu);
-        menu->keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+        open->keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
         if (open && open->isShowing())
             open->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
     }
