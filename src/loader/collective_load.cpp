@@ -363,8 +363,17 @@ extern "C" short xpcoll_writemachoextern(t_xpcoll* x, t_xpcentry* e, const char*
             sysmem_freehandle(h);
         sysfile_close(fh);
     }
-    if (xpcoll_unzipmachoextern(x, filename, folder))
+    if (xpcoll_unzipmachoextern(x, filename, folder)) {
+        // A merge compares dates next time: an unpacked bundle dated now
+        // would count as newer on disk than the entry it came from.
+        if (setdate && path_setfilemoddate(filename, folder, (int64_t)e->e_moddate)) {
+            cpost("error setting the date of '%s' in temporary folder '%s'\n", filename,
+                  path_name_of(folder).c_str());
+            path_deletefolder(folder, filename);
+            return -1;
+        }
         return 0;
+    }
 
     std::string base = xpcoll_external_base(entryname);
     std::string exe = xpcoll_external_base(filename);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "files/file_platform.h"
+#include "files/fileref_internal.h"
 #include "files/temp_tree.h"
 #include "kiv/fileinfo.h"
 #include "kiv/kernel.h"
@@ -91,6 +92,7 @@ protected:
         if (x_ && xpcoll_fromvolid(volume_) == x_)
             object_free(x_);
         search_.reset();
+        kivzlib_setextensionsfolder(nullptr);
     }
 
     // A disk file dated in the file layer's count.
@@ -426,6 +428,14 @@ TEST_F(Merge, WriteFailingMidwayLeavesDiskFileAndCollectiveAsTheyWere)
     path_removenamed(0, tree_.path("out/Devices/dev").c_str());
 }
 
+// How the collective holds the bundle: whichever way it is rebuilt, the
+// merged bundle carries the entry's date, so the next comparison finds the
+// two the same.
+struct StoredBundle {
+    const char* what;
+    bool zipped;
+};
+
 TEST_F(Merge, StoredExternalSwapsInWholeAfterTheOldBundleIsBackedUp)
 {
     if (!binary_serves_as_libkiv())
@@ -435,43 +445,71 @@ TEST_F(Merge, StoredExternalSwapsInWholeAfterTheOldBundleIsBackedUp)
     tree_.folder("src");
     const std::string built = std::string(KIV_LOADER_BUNDLES_DIR) + "/foo.kvo";
     fs::copy(built, tree_.path("src/zed.kvo"), fs::copy_options::recursive);
-    // The disk's older bundle carries a file the new one lacks.
-    fs::copy(built, tree_.path("disk/zed.kvo"), fs::copy_options::recursive);
-    tree_.file("disk/zed.kvo/Contents/old.txt", "old");
-    ASSERT_EQ(path_setfilemoddate("zed.kvo", disk_, 500), 0);
+    const short src = posix_folder_id(tree_.path("src"));
+    // The zip class once loaded stays for the process: the zipped case
+    // loads it, and the other case stores the pieces without asking it.
+    kivzlib_setextensionsfolder(KIV_TEST_APP_DIR "/extensions");
+    const StoredBundle cases[] = {{"unpacked from its zip", true},
+                                  {"rebuilt from its pieces", false}};
+    for (const StoredBundle& c : cases) {
+        // The disk's older bundle carries a file the new one lacks.
+        fs::remove_all(tree_.path("disk/zed.kvo"));
+        fs::remove_all(tree_.path("out/Devices"));
+        fs::copy(built, tree_.path("disk/zed.kvo"), fs::copy_options::recursive);
+        tree_.file("disk/zed.kvo/Contents/old.txt", "old");
+        ASSERT_EQ(path_setfilemoddate("zed.kvo", disk_, 500), 0) << c.what;
 
-    t_xpcoll* w = nullptr;
-    ASSERT_EQ(xpcoll_beginwrite("dev.kvf", coll_, &w), 0);
-    t_handle h = sysmem_newhandle(2);
-    (*h)[0] = '{';
-    (*h)[1] = '}';
-    xpcoll_addhandle(w, h, "dev", kJSON, 0, 0, XPCENTRY_FLAG_TOPLEVEL, 900);
-    sysmem_freehandle(h);
-    ASSERT_EQ(xpcoll_addfile(w, "zed.kvo", "zed.kvo", posix_folder_id(tree_.path("src")),
-                             XPC_TYPE_EXTERNAL, 1000, 0),
-              0);
-    ASSERT_EQ(xpcoll_endwrite(w), 0);
-    freeobject(reinterpret_cast<t_object*>(w));
-    search_ = std::make_unique<OnSearchPath>(tree_.path("disk"));
-    x_ = xpcoll_open("dev.kvf", coll_, XPCOLL_FILETYPE, 0, 0, nullptr);
-    ASSERT_NE(x_, nullptr);
-    volume_ = x_->c_volume;
+        t_xpcoll* w = nullptr;
+        ASSERT_EQ(xpcoll_beginwrite("dev.kvf", coll_, &w), 0) << c.what;
+        t_handle h = sysmem_newhandle(2);
+        (*h)[0] = '{';
+        (*h)[1] = '}';
+        xpcoll_addhandle(w, h, "dev", kJSON, 0, 0, XPCENTRY_FLAG_TOPLEVEL, 900);
+        sysmem_freehandle(h);
+        if (c.zipped) {
+            ASSERT_EQ(kivzlib_load(), 0) << "the kivzlib class did not load";
+            ASSERT_EQ(xpcoll_addfile(w, "zed.kvo", "zed.kvo", src, XPC_TYPE_EXTERNAL, 1000, 0), 0);
+            ASSERT_NE(xpcoll_getnamedentry(w, gensym("zed/zipfile")), nullptr);
+        } else {
+            t_handle placeholder = sysmem_newhandleclear(4);
+            xpcoll_addhandle(w, placeholder, "zed.kvo", XPC_TYPE_EXTERNAL, 0, 0, 0, 1000);
+            sysmem_freehandle(placeholder);
+            char name[PATH_NAME_SIZE];
+            short at = 0;
+            ASSERT_EQ(path_getbundleexecutable("zed.kvo", src, name, &at), 0);
+            ASSERT_EQ(xpcoll_addfile(w, name, "zed/executable", at, 0, 1000, 0), 0);
+            ASSERT_EQ(path_getbundleplist("zed.kvo", src, name, &at), 0);
+            ASSERT_EQ(xpcoll_addfile(w, name, "zed/plist", at, 0, 1000, 0), 0);
+        }
+        ASSERT_EQ(xpcoll_endwrite(w), 0) << c.what;
+        freeobject(reinterpret_cast<t_object*>(w));
+        if (!search_)
+            search_ = std::make_unique<OnSearchPath>(tree_.path("disk"));
+        x_ = xpcoll_open("dev.kvf", coll_, XPCOLL_FILETYPE, 0, 0, nullptr);
+        ASSERT_NE(x_, nullptr) << c.what;
+        volume_ = x_->c_volume;
 
-    xpcoll_initmerge(x_, 0);
-    ASSERT_EQ(xpcentry_mergestate(entry("zed.kvo")), XPCENTRY_MERGE_COLLECTIVENEWER);
-    PostCapture posts;
-    xpcoll_merge(x_, nullptr, out_, "Devices", 0);
-    EXPECT_FALSE(fs::exists(tree_.path("disk/zed.kvo/Contents/old.txt")));
-    EXPECT_FALSE(listing(tree_.path("disk/zed.kvo/Contents/Linux")).empty());
-    EXPECT_EQ(date_of(tree_.path("disk/zed.kvo")), 1000);
-    Texts dated = backups("out/Devices/dev");
-    ASSERT_EQ(dated.size(), 1u);
-    EXPECT_EQ(slurp(tree_.path("out/Devices/dev/discarded/" + dated[0] +
-                               "/zed.kvo/Contents/old.txt")),
-              "old");
-    // Nothing of the rebuild is left beside the bundle.
-    EXPECT_EQ(listing(tree_.path("disk")), Texts{"zed.kvo"});
-    path_removenamed(0, tree_.path("out/Devices/dev").c_str());
+        xpcoll_initmerge(x_, 0);
+        ASSERT_EQ(xpcentry_mergestate(entry("zed.kvo")), XPCENTRY_MERGE_COLLECTIVENEWER) << c.what;
+        PostCapture posts;
+        xpcoll_merge(x_, nullptr, out_, "Devices", 0);
+        EXPECT_FALSE(fs::exists(tree_.path("disk/zed.kvo/Contents/old.txt"))) << c.what;
+        EXPECT_FALSE(listing(tree_.path("disk/zed.kvo/Contents/Linux")).empty()) << c.what;
+        EXPECT_EQ(date_of(tree_.path("disk/zed.kvo")), 1000) << c.what;
+        xpcoll_initmerge(x_, 0);
+        EXPECT_EQ(xpcentry_mergestate(entry("zed.kvo")), XPCENTRY_MERGE_SAME) << c.what;
+        Texts dated = backups("out/Devices/dev");
+        ASSERT_EQ(dated.size(), 1u) << c.what;
+        EXPECT_EQ(slurp(tree_.path("out/Devices/dev/discarded/" + dated[0] +
+                                   "/zed.kvo/Contents/old.txt")),
+                  "old")
+            << c.what;
+        // Nothing of the rebuild is left beside the bundle.
+        EXPECT_EQ(listing(tree_.path("disk")), Texts{"zed.kvo"}) << c.what;
+        path_removenamed(0, tree_.path("out/Devices/dev").c_str());
+        object_free(x_);
+        x_ = nullptr;
+    }
 }
 
 }  // namespace
