@@ -64,6 +64,11 @@ KIV_API t_kiv_err jpatcher_newobject(t_object* p, t_symbol* s, long argc, t_atom
                                      t_atom* rv);
 KIV_API t_object* jpatcher_makejuibogus(t_object* p, t_symbol* classname, t_dictionary* d);
 
+/* ---- the patcher's text (patcher_text.cpp) ---- */
+/* A new handle of the patcher's JSON text, as its file would hold it, in
+   *(t_handle*)handle: 0, or an error with no handle. */
+KIV_API long jpatcher_savetohandle(t_object* p, void* handle);
+
 /* ---- notifications, files, saving (patcher_messages.cpp) ---- */
 KIV_API void jpatcher_boxnotify(t_object* p, t_object* box, t_symbol* msg);
 KIV_API void jpatcher_patchernotify(t_object* p, t_symbol* msg);

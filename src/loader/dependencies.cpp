@@ -50,7 +50,6 @@
 extern "C" {
 KIV_API long jpatcher_getnumdependencies(t_object* p);
 KIV_API long jpatcher_getdependencyat(t_object* p, long index, t_symbol** name, t_fourcc* type);
-KIV_API long jpatcher_savetohandle(t_object* p, void* handle);
 }
 
 // Declarations are credited to the declaring object's file, not to the
@@ -733,17 +732,21 @@ extern "C" long dependencylist_buildcollective(t_dependencylist* x, t_xpcoll* co
     if (!x || !coll)
         return 0;
     intern();
-    t_handle saved = nullptr;
-    if (x->l_patcher && jpatcher_savetohandle(x->l_patcher, &saved) && saved) {
+    if (x->l_patcher) {
         t_symbol* name = object_attr_getsym(x->l_patcher, gensym("filename"));
         if (is_empty(name))
             name = object_attr_getsym(x->l_patcher, gensym("name"));
         if (is_empty(name))
             name = object_attr_getsym(x->l_patcher, gensym("title"));
-        xpcoll_addhandle(coll, saved, or_empty(name)->name, kJSON, 0, 0,
-                         XPCENTRY_FLAG_LOADONOPEN | XPCENTRY_FLAG_TOPLEVEL,
-                         (uint32_t)systime_seconds());
-        sysmem_freehandle(saved);
+        t_handle saved = nullptr;
+        // A collective without its patcher is reported like any file left out.
+        if (jpatcher_savetohandle(x->l_patcher, &saved) || !saved ||
+            !xpcoll_addhandle(coll, saved, or_empty(name)->name, kJSON, 0, 0,
+                              XPCENTRY_FLAG_LOADONOPEN | XPCENTRY_FLAG_TOPLEVEL,
+                              (uint32_t)systime_seconds()))
+            post("Unable to add %s!\n", or_empty(name)->name);
+        if (saved)
+            sysmem_freehandle(saved);
     }
     for (long i = 0, n = dependencylist_getsize(x); i < n; i++) {
         t_dependency* d = dependencylist_getindex(x, i);

@@ -9,6 +9,7 @@
 #include "kiv/kernel.h"
 #include "kiv/atoms.h"
 #include "kiv/dictionary.h"
+#include "kiv/filedialogs.h"
 #include "kiv/fileformats.h"
 #include "kiv/jpatchercontroller.h"
 #include "kiv/linklist.h"
@@ -16,11 +17,13 @@
 #include "kiv/objects.h"
 #include "kiv/paths.h"
 #include "kiv/post.h"
+#include "kiv/strings.h"
 #include "kiv/symbols.h"
 #include "kiv/systime.h"
 #include "kiv/attr_access.h"
 #include "kiv/object_attributes.h"
 #include "shell/systime_internal.h"
+#include "loader/collective_internal.h"
 #include "loader/dependencies_internal.h"
 #include "patcher/patcher_internal.h"
 
@@ -51,11 +54,16 @@ struct Dependency {
 };
 
 constexpr t_fourcc kFolder = KIV_FOURCC('f', 'o', 'l', 'd');
+constexpr t_fourcc kCollective = KIV_FOURCC('k', 'v', '@', 'c');
+constexpr t_fourcc kApplication = KIV_FOURCC('A', 'P', 'P', 'L');
+constexpr t_fourcc kBuildKey = KIV_FOURCC('c', 'b', 'l', 'd');
 
 t_jpatcher* as_patcher(t_object* p)
 {
     return p && jpatcher_is_patcher(p) ? reinterpret_cast<t_jpatcher*>(p) : nullptr;
 }
+
+bool is_empty(t_symbol* s) { return !s || !s->name[0]; }
 
 Dependency* entry_at(t_jpatcher* x, long index)
 {
@@ -318,6 +326,47 @@ void dependency_dumpall(t_jpatcher* x)
     }
 }
 
+// The name the build dialog offers: the patcher's own with the collective's
+// suffix in place of a document suffix.
+void build_name(t_jpatcher* x, char* name)
+{
+    t_symbol* own = !is_empty(x->filename) ? x->filename : x->title;
+    strncpy_zero(name, is_empty(own) ? "Untitled" : own->name, PATH_NAME_SIZE);
+    t_fourcc documents[32];
+    short count = 0;
+    typelist_make(documents, TYPELIST_DOCUMENTS, &count);
+    fileformat_stripsuffix(name, documents, count);
+    t_symbol* suffix = nullptr;
+    fileformat_typetofirstsuffix(kCollective, &suffix);
+    if (suffix && strlen(name) + strlen(suffix->name) < PATH_NAME_SIZE)
+        strcat(name, suffix->name);
+}
+
+// A fresh list, so the collective holds what the files are now; the writer
+// reports its own failures and leaves no collective behind when it fails.
+void dependency_build(t_jpatcher* x)
+{
+    t_dependencylist* list = dependencylist_new(&x->ob);
+    if (!list)
+        return;
+    char name[PATH_NAME_SIZE];
+    build_name(x, name);
+    short path = 0;
+    t_fourcc type = kCollective;
+    const t_fourcc types[2] = {kCollective, kApplication};
+    dialog_setkey(kBuildKey);
+    saveas_autoextension(1);
+    saveas_setselectedtype(kCollective);
+    t_xpcoll* coll = nullptr;
+    if (saveasdialog_extended(name, &path, &type, types, 2) == 0 &&
+        xpcoll_beginwrite(name, path, &coll) == 0) {
+        dependencylist_buildcollective(list, coll, 0);
+        xpcoll_endwrite(coll);
+        freeobject(reinterpret_cast<t_object*>(coll));
+    }
+    object_free(list);
+}
+
 void patcher_dependency(t_jpatcher* x, t_symbol*, long ac, t_atom* av)
 {
     if (ac < 1 || !av || atom_gettype(av) != A_SYM)
@@ -348,9 +397,9 @@ void patcher_dependency(t_jpatcher* x, t_symbol*, long ac, t_atom* av)
         dependency_dumpall(x);
     } else if (word == gensym("cleardependencylist")) {
         jpatcher_cleardependencylist(&x->ob);
+    } else if (word == gensym("build")) {
+        dependency_build(x);
     }
-    // "build" asks where to write a collective; no save dialog exists, so
-    // it is always cancelled and nothing is written.
 }
 
 void patcher_updatedependencies(t_jpatcher* x) { jpatcher_updatedependencies(&x->ob); }

@@ -1113,7 +1113,7 @@ extern "C" void jpatcher_addmethods(t_class* c)
         {"getlinecount", (method)patcher_getlinecount, 0},
         {"dumpboxes", (method)patcher_dumpboxes, 0},
         {"selectbox", (method)patcher_selectbox, 1},
-        {"savetohandle", (method)patcher_producesnothing, 3},
+        {"savetohandle", (method)jpatcher_savetohandle, 3},
         {"buildtohandle", (method)patcher_producesnothing, 3},
         {"path", (method)patcher_path, 0},
         {"fullscreen", (method)patcher_fullscreen, 5},

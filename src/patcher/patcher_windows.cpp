@@ -529,4 +529,3 @@ extern "C" KIV_API void jpatcher_setlocked(t_object*, long) {}
 extern "C" KIV_API void jpatcher_updatelocked(t_object*) {}
 extern "C" KIV_API void jpatcher_origin(t_object*) {}
 extern "C" KIV_API long jpatcher_buildtohandle(t_object*, void*) { return 0; }
-extern "C" KIV_API long jpatcher_savetohandle(t_object*, void*) { return 0; }

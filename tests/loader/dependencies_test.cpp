@@ -19,6 +19,7 @@
 #include "kiv/loader.h"
 #include "kiv/object_attributes.h"
 #include "kiv/objects.h"
+#include "loader/collected_patcher.h"
 #include "loader/collective_internal.h"
 #include "loader/dependencies_internal.h"
 #include "loader/loader_internal.h"
@@ -356,6 +357,70 @@ protected:
     uint32_t marker_size_ = 0;
 };
 
+// [loadbang] -> [i 5] -> [run_addten] -> [print r], the abstraction adding
+// 10, and notes.txt in its own dependency list: built into a collective, the
+// collective alone gives the patcher back, which runs as the original did.
+TEST_F(BuildCollective, SavedPatcherComesBackFromTheCollectiveWithItsBoxesCordsAndFiles)
+{
+    fixture("collected.kivpat");
+    fixture("run_addten.kivpat");
+    tree_.file("notes.txt", "some notes");
+    tree_.folder("out");
+    research();
+    PostCapture posts;
+    t_object* p = keep(static_cast<t_object*>(fileload("collected.kivpat", path_)));
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(posts.texts(), Texts{"15"});
+    const std::string original = boxes_and_cords(p);
+    ASSERT_NE(original.find("run_addten"), std::string::npos);
+
+    auto* list = dependencylist_new(p);
+    ASSERT_NE(list, nullptr);
+    const short out = posix_folder_id(tree_.path("out"));
+    t_xpcoll* w = nullptr;
+    ASSERT_EQ(xpcoll_beginwrite("collected.kvf", out, &w), 0);
+    EXPECT_EQ(dependencylist_buildcollective(list, w, 0), 0);
+    ASSERT_EQ(xpcoll_endwrite(w), 0);
+    freeobject(reinterpret_cast<t_object*>(w));
+    object_free(list);
+
+    // Only the collective knows the files from here on.
+    search_.reset();
+    std::remove(tree_.path("collected.kivpat").c_str());
+    std::remove(tree_.path("run_addten.kivpat").c_str());
+    std::remove(tree_.path("notes.txt").c_str());
+    posts.clear();
+    t_xpcoll* x = xpcoll_open("collected.kvf", out, XPCOLL_FILETYPE, 0, 0, nullptr);
+    ASSERT_NE(x, nullptr);
+    // Held by the test: closing an entry opened on it lets go of it otherwise.
+    xpcoll_reference(x);
+    Texts entries;
+    for (long i = 0; i < (long)linklist_getsize(x->c_entries); i++) {
+        auto* e = static_cast<t_xpcentry*>(linklist_getindex(x->c_entries, i));
+        t_symbol* type = nullptr;
+        fileformat_filetypetosym(e->e_type, &type);
+        entries.push_back(std::string(e->e_name->name) + " " + type->name + " " +
+                          std::to_string(e->e_flags));
+    }
+    EXPECT_EQ(entries, (Texts{"collected.kivpat JSON 17", "notes.txt TEXT 0",
+                              "run_addten.kivpat JSON 0"}));
+    t_filehandle fh = nullptr;
+    ASSERT_EQ(xpcoll_openentry(x, xpcoll_getnamedentry(x, gensym("notes.txt")), &fh), 0);
+    char** notes = nullptr;
+    EXPECT_EQ(sysfile_readtohandle(fh, &notes), 0);
+    sysfile_close(fh);
+    ASSERT_NE(notes, nullptr);
+    EXPECT_EQ(std::string(*notes, sysmem_handlesize(notes)), "some notes");
+    sysmem_freehandle(notes);
+
+    std::vector<t_object*> loaded = load_collected(x);
+    ASSERT_EQ(loaded.size(), 1u);
+    keep(loaded[0]);
+    EXPECT_EQ(boxes_and_cords(loaded[0]), original);
+    EXPECT_EQ(posts.texts(), Texts{"15"});
+    xpcoll_dereference(x);
+}
+
 TEST_F(BuildCollective, LowPriorityBuildMarksFilesAndAFolderEntryCannotBeAdded)
 {
     tree_.file("loop.aif", "FORM1234");
@@ -371,7 +436,8 @@ TEST_F(BuildCollective, LowPriorityBuildMarksFilesAndAFolderEntryCannotBeAdded)
     SyslogCapture log;
     Texts entries = build(list, 2, "low.kvf");
     std::sort(entries.begin(), entries.end());
-    EXPECT_EQ(entries, (Texts{"kick.wav - 32", "loop.aif - 32", "snare.aif - 32"}));
+    // First the patcher itself, with no name as it was never saved or titled.
+    EXPECT_EQ(entries, (Texts{" JSON 17", "kick.wav - 32", "loop.aif - 32", "snare.aif - 32"}));
     Texts texts = posts.texts();
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Unable to add Samples!\n"), texts.end());
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Adding file loop.aif\n"), texts.end());
@@ -388,12 +454,13 @@ TEST_F(BuildCollective, LowPriorityBuildWithNothingAddedGainsOneMarkerEntry)
     for (const char* file : {"m1.kvf", "m2.kvf"}) {
         SyslogCapture log;
         marker_size_ = 0;
-        EXPECT_EQ(build(list, 2, file), Texts{"fff888aaakkkeee bJAM 32"}) << file;
+        // The patcher's entry is not low priority, so the marker comes too.
+        EXPECT_EQ(build(list, 2, file), (Texts{" JSON 17", "fff888aaakkkeee bJAM 32"})) << file;
         EXPECT_EQ(marker_size_, 16u);
         EXPECT_NE(log.text().find("adding the fake data thingie\n"), std::string::npos);
     }
     // Without bit 1 there is no marker.
-    EXPECT_EQ(build(list, 0, "m3.kvf"), Texts{});
+    EXPECT_EQ(build(list, 0, "m3.kvf"), Texts{" JSON 17"});
     object_free(list);
 }
 
