@@ -302,10 +302,11 @@ TEST_F(PatcherFileRun, APlaceholderGrowsPinsForItsCordsUpToItsLimit)
     // refuses one from an outlet numbered past a long and one to inlet 1024.
     t_object* p = load("run_placeholder_pins.kivpat");
     ASSERT_NE(p, nullptr);
+    // Cords are read last first, so the file's later refusal comes first.
     const std::vector<std::string> refusals = {
+        "newobj: placeholder inlet 1024 out of range (at most 1024): deleting patchcord",
         "newobj: placeholder outlet 9223372036854775807 out of range (at most 1024): deleting "
         "patchcord",
-        "newobj: placeholder inlet 1024 out of range (at most 1024): deleting patchcord",
     };
     std::vector<std::string> got = errors();
     ASSERT_GE(got.size(), refusals.size());
