@@ -231,7 +231,8 @@ extern "C" KIV_API short saveasdialog_extended(char* name, short* path, t_fourcc
     } else if (type && type != typelist) {
         *type = 0;
     }
-    short r = jdialog_savefile(name, path, type, typelist, numtypes, start, text_of(s.saveprompt));
+    short r = jdialog_savefile(name, path, type, typelist, numtypes, start, text_of(s.saveprompt),
+                               s.autoextension ? 1 : 0);
     if (t_fourcc key = take_key()) {
         if (r == 0)
             fileutils_savedialogpath(key, path ? *path : 0, 0);

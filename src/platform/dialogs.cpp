@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "kiv/fileformats.h"
 #include "kiv/memory.h"
@@ -16,6 +17,7 @@
 #include "kiv/translation.h"
 #include "platform/cfbundle.h"
 #include "platform/plist.h"
+#include "platform/save_name.h"
 
 namespace {
 
@@ -133,12 +135,16 @@ juce::TextEditor* name_box(juce::Component& browser)
 
 // Runs a chooser box over the browser; true when the user confirmed. The
 // name box takes the keys when the box shows (Return there confirms), and
-// Escape there cancels, as it does elsewhere in the box.
+// Escape there cancels, as it does elsewhere in the box. prepare, when
+// given, sees the box before it shows.
 bool run_chooser(const juce::String& title, juce::FileBrowserComponent& browser, bool save,
-                 bool folders = false)
+                 bool folders = false,
+                 const std::function<void(juce::FileChooserDialogBox&)>& prepare = nullptr)
 {
     juce::FileChooserDialogBox box(title, {}, browser, save,
                                    browser.findColour(juce::AlertWindow::backgroundColourId));
+    if (prepare)
+        prepare(box);
     juce::Component::SafePointer<juce::TextEditor> name(name_box(browser));
     if (name) {
         name->onEscapeKey = [&box] { box.exitModalState(0); };
@@ -376,9 +382,31 @@ std::vector<std::string> cocoa_utils_savetypes(const t_fourcc* types, short coun
     return names;
 }
 
+namespace {
+
+// The type a save records for a name: the accepted type whose extension it
+// carries, else the one offered first; current when that has no type.
+t_fourcc saved_type(const std::string& ext, const std::vector<std::string>& accepted,
+                    const t_fourcc* types, short count, t_fourcc current)
+{
+    const std::string* recorded = accepted.empty() ? nullptr : &accepted[0];
+    for (auto& n : accepted)
+        if (!ext.empty() && ext == cocoa_utils_cfbundletype_extension(n.c_str())) {
+            recorded = &n;
+            break;
+        }
+    if (recorded) {
+        t_fourcc t = cocoa_utils_cfbundletype_to_ostype(recorded->c_str());
+        return t ? t : current;
+    }
+    return types && count > 0 ? types[0] : current;
+}
+
+}  // namespace
+
 extern "C" short cocoa_utils_savedialog(void*, char* name, short* outpath, t_fourcc* type,
                                         const t_fourcc* types, short count, short startpath,
-                                        const char* defname)
+                                        const char* defname, short autoextension)
 {
     if (!have_toolkit())
         return -1;
@@ -411,7 +439,16 @@ extern "C" short cocoa_utils_savedialog(void*, char* name, short* outpath, t_fou
                                            | juce::FileBrowserComponent::canSelectFiles
                                            | juce::FileBrowserComponent::doNotClearFileNameOnRootChange,
                                        initial, &filter, nullptr);
-    if (!run_chooser({}, browser, true) || browser.getNumSelectedFiles() == 0)
+    SaveNameRule rule;
+    rule.autoextension = autoextension != 0;
+    rule.types.assign(ordered.begin(), ordered.end());
+    rule.proposed = start;
+    // A name without a suffix of the types is saved as the type offered first.
+    rule.type = saved_type("", accepted, types, count, type ? *type : 0);
+    if (!rule.type && !ordered.empty())
+        rule.type = ordered[0];
+    auto confirm = [&](juce::FileChooserDialogBox& box) { savename_confirm(box, browser, rule); };
+    if (!run_chooser({}, browser, true, false, confirm) || browser.getNumSelectedFiles() == 0)
         return -1;
     juce::File chosen = browser.getSelectedFile(0);
     char leaf[512] = "";
@@ -422,23 +459,9 @@ extern "C" short cocoa_utils_savedialog(void*, char* name, short* outpath, t_fou
         put_name(name, leaf);
     if (outpath)
         *outpath = path;
-    if (type) {
-        // The type whose extension the chosen name carries, else the one
-        // offered first.
-        std::string ext = chosen.getFileExtension().substring(1).toStdString();
-        const std::string* recorded = accepted.empty() ? nullptr : &accepted[0];
-        for (auto& n : accepted)
-            if (!ext.empty() && ext == cocoa_utils_cfbundletype_extension(n.c_str())) {
-                recorded = &n;
-                break;
-            }
-        if (recorded) {
-            if (t_fourcc t = cocoa_utils_cfbundletype_to_ostype(recorded->c_str()))
-                *type = t;
-        } else if (types && count > 0) {
-            *type = types[0];
-        }
-    }
+    if (type)
+        *type = saved_type(chosen.getFileExtension().substring(1).toStdString(), accepted, types,
+                           count, *type);
     return 0;
 }
 

@@ -31,10 +31,11 @@ short cocoa_utils_openfiledialog(const char* prompt, short path, char* name, sho
                                  short choosefolder);
 // 0 when saved: the name (in: the start name when defname is null), the
 // folder and the type; -1 when cancelled. view is ignored: panels are modal
-// to the application.
+// to the application. With autoextension the name gets the suffix of its
+// type when it has none (save_name.h); a name that exists is asked about.
 short cocoa_utils_savedialog(void* view, char* name, short* outpath, t_fourcc* type,
                              const t_fourcc* types, short count, short startpath,
-                             const char* defname);
+                             const char* defname, short autoextension);
 // 1 with a new UTF-8 block in *text (freed with sysmem_freeptr), 0 when
 // cancelled.
 long cocoa_utils_textdialog(const char* message, const char* initial, long ignored, char** text);

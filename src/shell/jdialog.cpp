@@ -172,12 +172,12 @@ extern "C" short jdialog_getfile(char* name, short* path, t_fourcc* type,
 
 extern "C" short jdialog_savefile(char* name, short* path, t_fourcc* type,
                                   const t_fourcc* typelist, short numtypes, short startpath,
-                                  const char*)
+                                  const char*, short autoextension)
 {
     if (g_kiv_testing_dialogsuppress)
         return -1;
     return cocoa_utils_savedialog(nullptr, name, path, type, typelist, numtypes, startpath,
-                                  name)
+                                  name, autoextension)
                ? (short)-1
                : (short)0;
 }

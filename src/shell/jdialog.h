@@ -17,8 +17,11 @@ extern long g_kiv_testing_dialogsuppress;
 // message is not shown.
 short jdialog_getfile(char* name, short* path, t_fourcc* type, const t_fourcc* typelist,
                       short numtypes, short startpath, const char* message, const char* prompt);
+// With autoextension the save dialog adds the type's suffix to a name that
+// has none.
 short jdialog_savefile(char* name, short* path, t_fourcc* type, const t_fourcc* typelist,
-                       short numtypes, short startpath, const char* prompt);
+                       short numtypes, short startpath, const char* prompt,
+                       short autoextension);
 short jdialog_choosefolder(short* path, short startpath);
 
 // jdialog_showtext and jdialog_getnameandpassword are in kiv/filedialogs.h.

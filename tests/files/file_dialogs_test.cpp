@@ -19,6 +19,8 @@
 #include "kiv/paths.h"
 #include "platform/dialogs.h"
 #include "platform/plist.h"
+#include "platform/save_name.h"
+#include "shell/alerts_testing.h"
 #include "shell/menus_internal.h"
 #include "shell/jdialog.h"
 #include "support/post_capture.h"
@@ -75,7 +77,7 @@ TEST_F(FileDialogs, SuppressedDialogsAnswerAtOnceAndKeepTheKey)
     short path = 7;
     t_fourcc type = 0;
     EXPECT_EQ(jdialog_getfile(name, &path, &type, nullptr, -1, 0, nullptr, "p"), -1);
-    EXPECT_EQ(jdialog_savefile(name, &path, &type, nullptr, 0, 0, "p"), -1);
+    EXPECT_EQ(jdialog_savefile(name, &path, &type, nullptr, 0, 0, "p", 1), -1);
     EXPECT_EQ(jdialog_choosefolder(&path, 0), -1);
     char* text = (char*)"untouched";
     EXPECT_EQ(jdialog_showtext("prompt", "initial", 0, &text), 0);
@@ -369,4 +371,71 @@ TEST(DocumentTypesFile, EntriesWithoutNamesAndValuesOfOtherKindsAreLeftOut)
     tree.file("broken.plist", "<plist><dict><key>CFBundleDocumentTypes</key><array>");
     EXPECT_FALSE(plist_documenttypes(tree.path("broken.plist"), &types));
     EXPECT_FALSE(plist_documenttypes(tree.path("missing.plist"), &types));
+}
+
+// ---- the save panel's name: the automatic extension and replacing ----
+
+TEST(SaveNames, TheSuffixOfTheTypeIsAddedOnlyToANameWithoutOneOfTheTypes)
+{
+    const t_fourcc collective = KIV_FOURCC('k', 'v', '@', 'c');
+    const t_fourcc application = KIV_FOURCC('A', 'P', 'P', 'L');
+    const t_fourcc json = KIV_FOURCC('J', 'S', 'O', 'N');
+    const t_fourcc nosuffix = KIV_FOURCC('z', 'q', 'z', 'q');
+    const std::vector<t_fourcc> build = {collective, application};
+    struct Case {
+        bool on;
+        const char* name;
+        t_fourcc type;
+        std::vector<t_fourcc> types;
+        const char* proposed;
+        const char* added;
+    } cases[] = {
+        {true, "piece", collective, build, "Untitled", ".kvf"},
+        {false, "piece", collective, build, "Untitled", ""},
+        {true, "piece.kvf", collective, build, "", ""},
+        {true, "piece.KVF", collective, build, "", ""},
+        // A suffix of another of the types keeps that type.
+        {true, "piece.app", collective, build, "", ""},
+        {true, "player", application, build, "", ".app"},
+        // A dot that starts no suffix of the types is part of the name.
+        {true, "piece.v2", collective, build, "", ".kvf"},
+        // Of several suffixes the first is added and every one is kept.
+        {true, "song", json, {json}, "", ".kivpat"},
+        {true, "song.kivhelp", json, {json}, "", ""},
+        {true, "song.json", json, {json}, "", ""},
+        // The caller's own suffix, unknown to the registry, stays.
+        {true, "untitled.kivswatches", json, {json}, "untitled.kivswatches", ""},
+        {true, "blue.KIVSWATCHES", json, {json}, "untitled.kivswatches", ""},
+        {true, "blue.txt", json, {json}, "untitled.kivswatches", ".kivpat"},
+        {true, "notes", nosuffix, {nosuffix}, "", ""},
+        {true, "", collective, build, "", ""},
+    };
+    for (const auto& c : cases) {
+        SaveNameRule rule;
+        rule.autoextension = c.on;
+        rule.type = c.type;
+        rule.types = c.types;
+        rule.proposed = c.proposed;
+        EXPECT_EQ(savename_suffixtoadd(c.name, rule), c.added) << c.name << " on " << c.on;
+    }
+}
+
+TEST(SaveNames, TheQuestionNamesTheFileAndItsFolderAndOnlyReplaceGoesOn)
+{
+    TempTree tree;
+    const juce::File file(tree.file("piece.kvf"));
+    alerts_testing_clear();
+    alerts_testing_push(3);
+    EXPECT_TRUE(savename_askreplace(file));
+    alerts_testing_push(1);
+    EXPECT_FALSE(savename_askreplace(file));
+    alerts_testing_push(2);
+    EXPECT_FALSE(savename_askreplace(file));
+    ASSERT_EQ(alerts_testing_count(), 3);
+    EXPECT_EQ(std::string(alerts_testing_text(0)),
+              "\xe2\x80\x9cpiece.kvf\xe2\x80\x9d already exists. Do you want to replace it?\n"
+              "A file or folder with this name is already in \xe2\x80\x9c"
+                  + tree.root()
+                  + "\xe2\x80\x9d. Replacing it will overwrite its contents.");
+    alerts_testing_clear();
 }

@@ -546,3 +546,236 @@ TEST_F(FileDialogWindows, AStartFolderWithoutForceNeedsTheApplicationsSwitch)
     g_kiv_setdlgtofilepath = false;
     EXPECT_EQ(root, folder_);
 }
+
+// ---- the automatic extension and the question before replacing ----
+
+namespace {
+
+const t_fourcc kCollective = KIV_FOURCC('k', 'v', '@', 'c');
+const t_fourcc kApplication = KIV_FOURCC('A', 'P', 'P', 'L');
+const t_fourcc kJson = KIV_FOURCC('J', 'S', 'O', 'N');
+const t_fourcc kText = KIV_FOURCC('T', 'E', 'X', 'T');
+
+juce::TextEditor* save_name_box()
+{
+    auto* browser = find_child<juce::FileBrowserComponent>(
+        dynamic_cast<juce::FileChooserDialogBox*>(modal()),
+        [](juce::FileBrowserComponent*) { return true; });
+    if (!browser)
+        return nullptr;
+    for (auto* c : browser->getChildren())
+        if (auto* e = dynamic_cast<juce::TextEditor*>(c); e && e->isShowing())
+            return e;
+    return nullptr;
+}
+
+// The name typed into the save box and Return pressed there.
+std::function<bool()> enter_name(const char* text)
+{
+    return [text] {
+        auto* e = save_name_box();
+        if (!e)
+            return false;
+        e->setText(text, true);
+        e->keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+        return true;
+    };
+}
+
+// Once the question shows: its text kept, a picture taken when asked for,
+// the named button pressed.
+std::function<bool()> answer(const char* button, std::vector<std::string>* asked,
+                             juce::Image* shot = nullptr)
+{
+    return [button, asked, shot] {
+        auto* alert = dynamic_cast<juce::AlertWindow*>(modal());
+        if (!alert || !alert->isShowing())
+            return false;
+        auto* pressed = find_child<juce::TextButton>(alert, [button](juce::TextButton* b) {
+            return b->getButtonText() == button;
+        });
+        if (!pressed)
+            return false;
+        if (shot) {
+            juce::Thread::sleep(200);
+            *shot = dialog_picture();
+        }
+        asked->push_back(alert->getName().toStdString());
+        pressed->triggerClick();
+        return true;
+    };
+}
+
+// The save box back on top, still holding the name that was typed.
+std::function<bool()> back_in_box(const char* typed)
+{
+    return [typed] {
+        auto* e = save_name_box();
+        return e && e->getText() == typed;
+    };
+}
+
+}  // namespace
+
+class SaveNameWindows : public FileDialogWindows {
+protected:
+    void SetUp() override
+    {
+        FileDialogWindows::SetUp();
+        tree_.file("Info.plist",
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                   "<key>CFBundleDocumentTypes</key><array>"
+                   + entry("Kiv patcher", "kivpat", "JSON")
+                   + entry("Kiv help file", "kivhelp", "JSON")
+                   + entry("Collective", "kvf", "kv@c") + entry("Application", "app", "APPL")
+                   + "</array></dict></plist>\n");
+        cocoa_utils_setinfoplist(tree_.path("Info.plist").c_str());
+    }
+    void TearDown() override
+    {
+        cocoa_utils_setinfoplist(nullptr);
+        saveas_autoextension(1);
+        FileDialogWindows::TearDown();
+    }
+    static std::string entry(const char* name, const char* ext, const char* os)
+    {
+        return std::string("<dict><key>CFBundleTypeName</key><string>") + name
+               + "</string><key>CFBundleTypeExtensions</key><array><string>" + ext
+               + "</string></array><key>CFBundleTypeOSTypes</key><array><string>" + os
+               + "</string></array></dict>";
+    }
+    // A save dialog in the test's folder over the types, driven by the
+    // steps; 0 and the name chosen, or 1.
+    short save(const std::vector<t_fourcc>& types, std::vector<std::function<bool()>> steps,
+               char* name, t_fourcc* type)
+    {
+        Script script(std::move(steps));
+        short path = 0;
+        saveasdialog_pathset(folderid_, 1);
+        short r = saveasdialog_extended(name, &path, type, types.data(), (short)types.size());
+        EXPECT_TRUE(script.finished()) << name;
+        if (r == 0) {
+            EXPECT_EQ(path, folderid_) << name;
+        }
+        return r;
+    }
+};
+
+TEST_F(SaveNameWindows, TheSuffixOfTheTypeIsAddedWhenTheFlagIsOnAndTheNameHasNone)
+{
+    const std::vector<t_fourcc> build = {kCollective, kApplication};
+    struct Case {
+        char flag;
+        std::vector<t_fourcc> types;
+        const char* typed;
+        const char* saved;
+        t_fourcc type;
+    } cases[] = {
+        {1, build, "piece", "piece.kvf", kCollective},
+        {1, build, "player.app", "player.app", kApplication},
+        {1, build, "piece.v2", "piece.v2.kvf", kCollective},
+        {0, build, "piece", "piece", kCollective},
+        {1, {kJson}, "song", "song.kivpat", kJson},
+        {1, {kJson}, "song.kivhelp", "song.kivhelp", kJson},
+        {1, {kJson}, "song.json", "song.json", kJson},
+        {1, {kText}, "notes2", "notes2.txt", kText},
+    };
+    for (const auto& c : cases) {
+        saveas_autoextension(c.flag);
+        char name[512] = "Untitled";
+        t_fourcc type = 0;
+        EXPECT_EQ(save(c.types, {enter_name(c.typed)}, name, &type), 0) << c.typed;
+        EXPECT_STREQ(name, c.saved) << c.typed << " flag " << (int)c.flag;
+        EXPECT_EQ(type, c.type) << c.typed;
+    }
+    // The flag stays as it was set: on again for every later dialog.
+    saveas_autoextension(1);
+    char name[512] = "Untitled";
+    t_fourcc type = 0;
+    EXPECT_EQ(save(build, {enter_name("again")}, name, &type), 0);
+    EXPECT_STREQ(name, "again.kvf");
+}
+
+TEST_F(SaveNameWindows, ANameThatExistsIsAskedAboutOnceAndReplaceReturnsIt)
+{
+    tree_.file("docs/piece.kvf", "old");
+    tree_.file("docs/lone", "old");
+    struct Case {
+        char flag;
+        const char* typed;
+        const char* saved;
+        std::vector<std::string> asked;
+    } cases[] = {
+        // The name with its suffix is the one asked about.
+        {1, "piece", "piece.kvf",
+         {"\xe2\x80\x9cpiece.kvf\xe2\x80\x9d already exists. Do you want to replace it?"}},
+        // A typed name that exists, with or without the flag, is asked
+        // about by this question alone, not by the toolkit's too.
+        {1, "piece.kvf", "piece.kvf",
+         {"\xe2\x80\x9cpiece.kvf\xe2\x80\x9d already exists. Do you want to replace it?"}},
+        {0, "lone", "lone",
+         {"\xe2\x80\x9clone\xe2\x80\x9d already exists. Do you want to replace it?"}},
+        // What the typed name names is not replaced: nothing to ask.
+        {1, "lone", "lone.kvf", {}},
+    };
+    for (const auto& c : cases) {
+        saveas_autoextension(c.flag);
+        std::vector<std::string> asked;
+        std::vector<std::function<bool()>> steps = {enter_name(c.typed)};
+        if (!c.asked.empty())
+            steps.push_back(answer("Replace", &asked));
+        char name[512] = "Untitled";
+        t_fourcc type = 0;
+        EXPECT_EQ(save({kCollective, kApplication}, steps, name, &type), 0) << c.typed;
+        EXPECT_STREQ(name, c.saved) << c.typed;
+        EXPECT_EQ(asked, c.asked) << c.typed;
+    }
+    // The dialog only chooses the name: the files are as they were.
+    std::ifstream in(tree_.path("docs/piece.kvf"));
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "old");
+}
+
+TEST_F(SaveNameWindows, CancelInTheQuestionGoesBackToTheDialogWithTheNameAsTyped)
+{
+    tree_.file("docs/piece.kvf", "old");
+    std::vector<std::string> asked;
+    juce::Image shot;
+    char name[512] = "Untitled";
+    t_fourcc type = 0;
+    EXPECT_EQ(save({kCollective, kApplication},
+                   {enter_name("piece"), answer("Cancel", &asked, &shot), back_in_box("piece"),
+                    enter_name("fresh")},
+                   name, &type),
+              0);
+    EXPECT_STREQ(name, "fresh.kvf");
+    EXPECT_EQ(type, kCollective);
+    EXPECT_EQ(asked, std::vector<std::string>{"\xe2\x80\x9cpiece.kvf\xe2\x80\x9d already exists. "
+                                              "Do you want to replace it?"});
+    ASSERT_TRUE(shot.isValid());
+    save_png(shot, "dialogs-replace-question.png");
+    // Escape in the question cancels it too; Escape in the box then
+    // cancels the save.
+    asked.clear();
+    strcpy(name, "Untitled");
+    EXPECT_EQ(save({kCollective, kApplication},
+                   {enter_name("piece"),
+                    [&asked] {
+                        auto* alert = dynamic_cast<juce::AlertWindow*>(modal());
+                        if (!alert || !alert->isShowing())
+                            return false;
+                        asked.push_back(alert->getName().toStdString());
+                        static_cast<juce::Component*>(alert)->keyPressed(
+                            juce::KeyPress(juce::KeyPress::escapeKey));
+                        return true;
+                    },
+                    back_in_box("piece"),
+                    [] {
+                        save_name_box()->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
+                        return true;
+                    }},
+                   name, &type),
+              1);
+    EXPECT_STREQ(name, "Untitled");
+    EXPECT_EQ(asked.size(), 1u);
+}
