@@ -108,6 +108,8 @@ extern "C" KIV_API void saveasdialog_pathset(short path, short force)
 
 extern "C" KIV_API void saveas_autoextension(char flag) { state().autoextension = flag; }
 
+extern "C" char saveas_getautoextension(void) { return (char)state().autoextension; }
+
 extern "C" KIV_API void saveas_setselectedtype(t_fourcc type) { state().selectedtype = type; }
 
 extern "C" KIV_API void dialog_setkey(t_fourcc key) { state().key = key; }

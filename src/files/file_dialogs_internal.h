@@ -19,4 +19,7 @@ void fileutils_setdialogpath(t_symbol* key, t_symbol* pathname);
 // as data. Shutdown: writes the entries not marked unsaved back to it.
 void fileutils_init(void);
 void fileutils_saveprefs(void);
+// The automatic-extension flag `saveas_autoextension` sets, for a caller
+// that turns it off around a dialog of its own and back as it was.
+char saveas_getautoextension(void);
 }  // extern "C"

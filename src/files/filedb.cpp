@@ -19,6 +19,7 @@
 #include "files/filedb_internal.h"
 #include "files/filedb_state.h"
 #include "files/file_platform.h"
+#include "files/file_dialogs_internal.h"
 #include "files/pending.h"
 #include "kiv/db.h"
 #include "kiv/kernel.h"
@@ -547,7 +548,11 @@ extern "C" void pathcache_dump(void*, t_symbol*, long ac, t_atom* av)
         t_fourcc type = KIV_FOURCC('J', 'S', 'O', 'N');
         t_fourcc out = 0;
         snprintf(name, sizeof name, "kivdb");
+        // The name begins the names of the tables' files; no suffix belongs to it.
+        const char autoextension = saveas_getautoextension();
+        saveas_autoextension(0);
         have = saveasdialog_extended(name, &path, &out, &type, 1) == 0;
+        saveas_autoextension(autoextension);
     }
     if (!have) {
         error("kiv cannot create file for database dump");
