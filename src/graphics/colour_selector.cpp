@@ -19,6 +19,7 @@
 #include "kiv/preferences.h"
 #include "kiv/symbols.h"
 #include "kiv/translation.h"
+#include "platform/utf8_text.h"
 #include "shell/kiv_application.h"
 #include "view/jdrag_internal.h"
 
@@ -198,7 +199,7 @@ public:
         t_symbol* text = jdrag_color_tostring(c.getFloatRed(), c.getFloatGreen(), c.getFloatBlue(),
                                               c.getFloatAlpha());
         juce::Point<int> offset(-e.getMouseDownX(), -e.getMouseDownY());
-        container->startDragging(juce::String::fromUTF8(text ? text->name : ""), this,
+        container->startDragging(utf8_string(text ? text->name : ""), this,
                                  juce::ScaledImage(img), true, &offset);
     }
 
@@ -338,7 +339,7 @@ JColourSelector::JColourSelector(int f, int gap, int colourSpaceGap) : flags(f),
         const char* labels[6] = {"0-255", "0-1", "hex", str_tr("store"), str_tr("load"),
                                  str_tr("save")};
         for (int i = 0; i < 6; i++) {
-            buttons[i] = std::make_unique<ColourTextButton>(juce::String::fromUTF8(labels[i]), i + 1);
+            buttons[i] = std::make_unique<ColourTextButton>(utf8_string(labels[i]), i + 1);
             if (i < 4)
                 buttons[i]->setClickingTogglesState(true);
             buttons[i]->addListener(this);

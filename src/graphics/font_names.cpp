@@ -16,6 +16,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "graphics/graphics_internal.h"
+#include "platform/utf8_text.h"
 
 namespace {
 
@@ -134,11 +135,11 @@ Resolved resolve_locked(const juce::String& family, bool bold, bool italic)
     FcChar8* text = nullptr;
     juce::String file;
     if (FcPatternGetString(m, FC_FAMILY, 0, &text) == FcResultMatch)
-        r.family = juce::String::fromUTF8((const char*)text);
+        r.family = utf8_string((const char*)text);
     if (FcPatternGetString(m, FC_STYLE, 0, &text) == FcResultMatch)
-        r.style = juce::String::fromUTF8((const char*)text);
+        r.style = utf8_string((const char*)text);
     if (FcPatternGetString(m, FC_FILE, 0, &text) == FcResultMatch)
-        file = juce::String::fromUTF8((const char*)text);
+        file = utf8_string((const char*)text);
     int spacing = 0;
     r.fixed = FcPatternGetInteger(m, FC_SPACING, 0, &spacing) == FcResultMatch &&
               spacing >= FC_MONO;
@@ -192,7 +193,7 @@ void font_apply_defaults(void)
 juce::Font font_make(const char* family, bool bold, bool italic, float height)
 {
     font_apply_defaults();
-    Resolved r = resolve(graphics_string(family), bold, italic);
+    Resolved r = resolve(utf8_string(family), bold, italic);
     return juce::Font(r.family, r.style, height);
 }
 

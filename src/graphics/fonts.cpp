@@ -14,6 +14,7 @@
 #include "kiv/jpatcher_accessors.h"
 #include "kiv/memory.h"
 #include "kiv/symbols.h"
+#include "platform/utf8_text.h"
 #include "shell/desktop_switches.h"
 #include "shell/jwind.h"
 #include "shell/pending.h"
@@ -145,7 +146,7 @@ extern "C" KIV_API void jfont_text_measure(t_jfont* font, const char* text, doub
     if (height)
         *height = font->font.getHeight();
     if (width && text)
-        *width = font->font.getStringWidthFloat(graphics_string(text));
+        *width = font->font.getStringWidthFloat(utf8_string(text));
 }
 
 extern "C" KIV_API void jfont_text_measuretext_wrapped(t_jfont* font, const char* text,
@@ -186,7 +187,7 @@ extern "C" KIV_API double jfont_get_heighttocharheightratio(t_jfont* font)
 
 extern "C" KIV_API long jfont_isfixedwidth(const char* family)
 {
-    return font_family_isfixed(graphics_string(family)) ? 1 : 0;
+    return font_family_isfixed(utf8_string(family)) ? 1 : 0;
 }
 
 extern "C" KIV_API const char* jfont_get_default_fixedwidth_name(void)
@@ -214,7 +215,7 @@ extern "C" KIV_API void jfont_copy_juce_platform_fontname(char* buffer, long siz
                                          (long)sizeof s_jgraphics_juce_fontname);
         return;
     }
-    copy_name(juce::String::fromUTF8(s_jgraphics_juce_fontname), buffer, size);
+    copy_name(utf8_string(s_jgraphics_juce_fontname), buffer, size);
 }
 
 // Both names go through the same resolution as every other family, so the
@@ -222,7 +223,7 @@ extern "C" KIV_API void jfont_copy_juce_platform_fontname(char* buffer, long siz
 extern "C" KIV_API void jfont_set_juce_default_fontname(const char* family)
 {
     juce::String name;
-    font_resolve(graphics_string(family), false, false, &name, nullptr);
+    font_resolve(utf8_string(family), false, false, &name, nullptr);
     s_default_fontname = name;
     juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypefaceName(name);
 }
@@ -231,7 +232,7 @@ extern "C" KIV_API void jfont_set_juce_fallback_fontname(const char* family)
 {
     font_apply_defaults();
     juce::String name, style;
-    font_resolve(graphics_string(family), false, false, &name, &style);
+    font_resolve(utf8_string(family), false, false, &name, &style);
     juce::Font::setFallbackFontName(name);
     juce::Font::setFallbackFontStyle(style);
 }

@@ -14,11 +14,6 @@
 // a value that is not a number.
 int round_int(double d);
 
-// Text handed in as UTF-8 (null for none) as a toolkit string; each byte that
-// begins no well-formed character becomes U+FFFD, since the toolkit would
-// write such text past the end of the string it makes.
-juce::String graphics_string(const char* utf8);
-
 // ---- surfaces ----
 struct _jsurface {
     juce::Image image;                  // invalid for a surface that only wraps a Graphics

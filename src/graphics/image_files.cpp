@@ -22,6 +22,7 @@
 #include "kiv/post.h"
 #include "kiv/special_folders.h"
 #include "kiv/symbols.h"
+#include "platform/utf8_text.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ extern "C" KIV_API t_jsurface* jgraphics_image_surface_create_from_file(const ch
     t_jsurface* s = nullptr;
     std::string native = native_name(readpath, name, true);
     if (!native.empty()) {
-        juce::File file(graphics_string(native.c_str()));
+        juce::File file(utf8_string(native.c_str()));
         juce::MemoryBlock bytes;
         if (file.getSize() <= kMaxImageFile && file.loadFileAsData(bytes)) {
             juce::Image image = image_decode(bytes.getData(), bytes.getSize());
@@ -158,13 +159,13 @@ juce::File bundle_resources_folder(const void* bundle)
         return {};
     juce::File executable;
     if (map->l_name && *map->l_name) {
-        executable = juce::File(juce::String::fromUTF8(map->l_name));
+        executable = juce::File(utf8_string(map->l_name));
     }
     else {
         char real[PATH_MAX];
         if (!realpath("/proc/self/exe", real))
             return {};
-        executable = juce::File(juce::String::fromUTF8(real));
+        executable = juce::File(utf8_string(real));
     }
     // NAME.kvo/Contents/Linux/NAME.so: the resources are in Contents/Resources.
     return executable.getParentDirectory().getParentDirectory().getChildFile("Resources");
@@ -181,13 +182,13 @@ extern "C" KIV_API t_kiv_err jgraphics_get_resource_data(const void* bundle, con
     juce::File folder = bundle_resources_folder(bundle);
     if (!folder.isDirectory())
         return 0;
-    const juce::String base = graphics_string(name);
+    const juce::String base = utf8_string(name);
     juce::File found;
     for (long i = 0; i < ntypes && extensions && found == juce::File(); i++) {
         t_symbol* ext = atom_getsym(extensions + i);
         if (!ext || !*ext->name)
             continue;
-        juce::File f = folder.getChildFile(base + "." + graphics_string(ext->name));
+        juce::File f = folder.getChildFile(base + "." + utf8_string(ext->name));
         if (f.existsAsFile())
             found = f;
     }

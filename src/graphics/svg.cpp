@@ -30,6 +30,7 @@
 #include "kiv/post.h"
 #include "kiv/special_folders.h"
 #include "kiv/symbols.h"
+#include "platform/utf8_text.h"
 
 struct _jsvg {
     std::unique_ptr<juce::Drawable> drawable;
@@ -74,7 +75,7 @@ void flush_text(Parse* p)
         return;
     if (!p->open.empty() && p->text.find_first_not_of(" \t\r\n") != std::string::npos)
         p->open.back()->addChildElement(
-            juce::XmlElement::createTextElement(juce::String::fromUTF8(p->text.data(), (int)p->text.size())));
+            juce::XmlElement::createTextElement(utf8_string(p->text.data(), p->text.size())));
     p->text.clear();
 }
 
@@ -86,10 +87,10 @@ void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** atts)
         return refuse(p, "more than 10000 elements");
     if ((int)p->open.size() >= kSvgMaxDepth)
         return refuse(p, "elements nest deeper than 64");
-    auto* e = new juce::XmlElement(juce::String::fromUTF8(name));
+    auto* e = new juce::XmlElement(utf8_string(name));
     for (int i = 0; atts[i] && atts[i + 1]; i += 2)
-        e->setAttribute(juce::Identifier(juce::String::fromUTF8(atts[i])),
-                        juce::String::fromUTF8(atts[i + 1]));
+        e->setAttribute(juce::Identifier(utf8_string(atts[i])),
+                        utf8_string(atts[i + 1]));
     p->lines[e] = (int)XML_GetCurrentLineNumber(p->parser);
     if (p->open.empty()) {
         p->root.reset(e);
@@ -1066,7 +1067,7 @@ extern "C" KIV_API t_jsvg* jsvg_create_from_file(const char* filename, short pat
     }
     else if (path_nameconform(full, native, 3, 3) == 0) {
         // One byte past the limit is enough to know the file is too large.
-        juce::File file(graphics_string(native));
+        juce::File file(utf8_string(native));
         std::unique_ptr<juce::FileInputStream> in = file.createInputStream();
         if (in) {
             juce::MemoryBlock text;

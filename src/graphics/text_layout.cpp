@@ -6,6 +6,7 @@
 #include <set>
 
 #include "graphics/graphics_internal.h"
+#include "platform/utf8_text.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ void draw_glyphs(t_jgraphics* g, const juce::GlyphArrangement& glyphs)
 void textlayout_line(juce::GlyphArrangement& glyphs, const juce::Font& font, const char* text,
                      float x, float y)
 {
-    glyphs.addLineOfText(font, graphics_string(text), x, y);
+    glyphs.addLineOfText(font, utf8_string(text), x, y);
 }
 
 }  // namespace
@@ -65,7 +66,7 @@ extern "C" KIV_API void jtextlayout_set(t_jtextlayout* layout, const char* text,
     const juce::Justification just((int)(justification & 127));
     const bool block = (justification & kBlockBits) != 0;
     const float baseline = block ? 0.f : (float)jgraphics_round(Y + f.getAscent());
-    const juce::String s = graphics_string(text);
+    const juce::String s = utf8_string(text);
     if (flags & JGRAPHICS_TEXTLAYOUT_NOWRAP)
         glyphs.addCurtailedLineOfText(f, s, X, baseline, (float)width,
                                       (flags & JGRAPHICS_TEXTLAYOUT_USEELLIPSIS) != 0);

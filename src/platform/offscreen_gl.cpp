@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "graphics/graphics_internal.h"
+#include "platform/utf8_text.h"
 
 struct _nsgl_pixelformat {
     GLenum format;
@@ -91,7 +92,7 @@ juce::Image* cocoa_utils_cgimage_from_file(const char* path)
 {
     if (!path)
         return nullptr;
-    juce::File file(juce::String::fromUTF8(path));
+    juce::File file(utf8_string(path));
     // The readers refuse larger pictures anyway; this keeps a huge file
     // that is not an image from being read whole.
     if (!file.existsAsFile() || file.getSize() > ((juce::int64)1 << 30))

@@ -21,6 +21,7 @@
 #include "kiv/compat.h"
 #include "kiv/jgraphics.h"
 #include "kiv/memory.h"
+#include "platform/utf8_text.h"
 
 namespace {
 
@@ -263,7 +264,7 @@ extern "C" long systemclip_puttext(const char* text, long length)
         c.stored = t;
         c.storedtext = !t.empty();
     } else {
-        juce::SystemClipboard::copyTextToClipboard(juce::String::fromUTF8(t.data(), (int)t.size()));
+        juce::SystemClipboard::copyTextToClipboard(utf8_string(t.data(), t.size()));
         note_own_window(c);
     }
     c.storedimage.clear();

@@ -18,6 +18,7 @@
 #include "kiv/systhread.h"
 #include "kiv/translation.h"
 #include "platform/syslog.h"
+#include "platform/utf8_text.h"
 #include "shell/alerts_testing.h"
 
 namespace {
@@ -115,15 +116,14 @@ extern "C" short cocoa_utils_advise(void* view, const char* message, const char*
     }
     // The window only places the alert: it is modal to the whole
     // application, as every other alert.
-    juce::AlertWindow alert(juce::String::fromUTF8(message ? message : ""),
-                            juce::String::fromUTF8(explanation ? explanation : ""),
+    juce::AlertWindow alert(utf8_string(message), utf8_string(explanation),
                             juce::MessageBoxIconType::QuestionIcon, component_of_native(view));
     const short escape = escape_answer(first, second, third);
     auto add = [&](const char* label, int answer, bool isdefault) {
         juce::KeyPress key1 = isdefault ? juce::KeyPress(juce::KeyPress::returnKey) : juce::KeyPress();
         juce::KeyPress key2 = escape == answer ? juce::KeyPress(juce::KeyPress::escapeKey)
                                                : juce::KeyPress();
-        alert.addButton(juce::String::fromUTF8(label), answer, key1, key2);
+        alert.addButton(utf8_string(label), answer, key1, key2);
     };
     add(given(first) ? first : str_tr("OK"), 1, true);
     if (given(second))

@@ -9,6 +9,7 @@
 #include "kiv/objects.h"
 #include "kiv/symbols.h"
 #include "kiv/translation.h"
+#include "platform/utf8_text.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ class ColourPanelWindow : public juce::DocumentWindow,
                           private juce::ChangeListener {
 public:
     ColourPanelWindow()
-        : juce::DocumentWindow(juce::String::fromUTF8(str_tr("Colors")),
+        : juce::DocumentWindow(utf8_string(str_tr("Colors")),
                                juce::Colour::greyLevel(0.9f), juce::DocumentWindow::closeButton)
     {
         setUsingNativeTitleBar(true);

@@ -20,6 +20,7 @@
 #include "kiv/qelem.h"
 #include "kiv/symbols.h"
 #include "kiv/translation.h"
+#include "platform/utf8_text.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ class FontPanelWindow : public juce::DocumentWindow,
                         private juce::ListBoxModel {
 public:
     FontPanelWindow()
-        : juce::DocumentWindow(juce::String::fromUTF8(str_tr("Fonts")),
+        : juce::DocumentWindow(utf8_string(str_tr("Fonts")),
                                juce::Colour::greyLevel(0.9f), juce::DocumentWindow::closeButton)
     {
         setUsingNativeTitleBar(true);
@@ -88,7 +89,7 @@ public:
         if (jfont_getfontlist(&n, &list) == 0 && list) {
             for (long i = 0; i < n; i++)
                 if (!s_fixedwidthonly || jfont_isfixedwidth(list[i]->name))
-                    names.add(juce::String::fromUTF8(list[i]->name));
+                    names.add(utf8_string(list[i]->name));
             sysmem_freeptr(list);
         }
         names.sortNatural();
@@ -136,9 +137,9 @@ private:
             addAndMakeVisible(sizes);
             addAndMakeVisible(colour);
             addAndMakeVisible(preview);
-            familyLabel.setText(juce::String::fromUTF8(str_tr("Family")), juce::dontSendNotification);
-            sizeLabel.setText(juce::String::fromUTF8(str_tr("Size")), juce::dontSendNotification);
-            colour.setButtonText(juce::String::fromUTF8(str_tr("Color")));
+            familyLabel.setText(utf8_string(str_tr("Family")), juce::dontSendNotification);
+            sizeLabel.setText(utf8_string(str_tr("Size")), juce::dontSendNotification);
+            colour.setButtonText(utf8_string(str_tr("Color")));
             preview.setJustificationType(juce::Justification::centred);
             preview.setColour(juce::Label::backgroundColourId, juce::Colours::white);
             families.setRowHeight(18);
@@ -245,10 +246,10 @@ extern "C" void cocoa_utils_fontpanel_setselection(const char* name, const t_jrg
                                                    long fixedwidthonly, long, double size)
 {
     cocoa_utils_fontpanel_init();
-    juce::String n = juce::String::fromUTF8(name ? name : "");
+    juce::String n = utf8_string(name);
     if (!font_exists(n)) {
         t_symbol* def = preferences_getsym("default_fontname");
-        juce::String d = juce::String::fromUTF8(def ? def->name : "");
+        juce::String d = utf8_string(def ? def->name : "");
         n = d.isNotEmpty() && font_exists(d) ? d : juce::String("Lucida Grande");
     }
     s_name = n;
@@ -276,7 +277,7 @@ extern "C" void cocoa_utils_fontpanel_handle_change(const char* name, double siz
         defer_low(nullptr, (t_deferfn)refresh_later, nullptr, 0, nullptr);
         return;
     }
-    s_name = juce::String::fromUTF8(name);
+    s_name = utf8_string(name);
     if (size > 0)
         s_size = size;
     if (colour)

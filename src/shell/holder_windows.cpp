@@ -28,6 +28,7 @@
 #include "kiv/message_text.h"
 #include "kiv/objects.h"
 #include "kiv/symbols.h"
+#include "platform/utf8_text.h"
 #include "shell/look_and_feel.h"
 #include "tools/pending.h"
 #include "view/pending.h"
@@ -558,14 +559,14 @@ public:
         if (!caption)
             return;
         const juce::Font font("Arial", 14.f, juce::Font::bold);
-        const float tw = (float)font.getStringWidth(juce::String::fromUTF8(caption->name));
+        const float tw = (float)font.getStringWidth(utf8_string(caption->name));
         const float fh = font.getHeight();
         const float cx = grown.getCentreX();
         g.setColour(juce::Colours::black.withAlpha(0.75f));
         g.fillRoundedRectangle(cx - tw / 2 - 3, grown.getBottom() + 2, tw + 10, fh + 3, 4.f);
         g.setColour(juce::Colours::white);
         g.setFont(font);
-        g.drawText(juce::String::fromUTF8(caption->name),
+        g.drawText(utf8_string(caption->name),
                    juce::Rectangle<float>(cx - tw / 2 + 2, grown.getBottom() + 4, tw + 4,
                                           (float)juce::roundToInt(fh)),
                    juce::Justification::centredLeft, false);

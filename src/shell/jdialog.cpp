@@ -10,6 +10,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "platform/dialogs.h"
+#include "platform/utf8_text.h"
 
 long g_kiv_testing_dialogsuppress = 0;
 
@@ -52,7 +53,7 @@ public:
     {
         juce::String titletext = "enter name and password";
         if (note && *note)
-            titletext << "\n" << juce::String::fromUTF8(note);
+            titletext << "\n" << utf8_string(note);
         title_.setText(titletext, juce::dontSendNotification);
         title_.setJustificationType(juce::Justification::centredLeft);
         title_.setFont(juce::Font(15.0f, juce::Font::bold));
@@ -75,8 +76,8 @@ public:
             e->onReturnKey = [this] { finish(1); };
             e->onEscapeKey = [this] { finish(0); };
         }
-        nameeditor_.setText(juce::String::fromUTF8(name ? name : ""), false);
-        passwordeditor_.setText(juce::String::fromUTF8(password ? password : ""), false);
+        nameeditor_.setText(utf8_string(name), false);
+        passwordeditor_.setText(utf8_string(password), false);
         cancel_.setButtonText("Cancel");
         connect_.setButtonText("Connect");
         cancel_.onClick = [this] { finish(0); };

@@ -5,6 +5,9 @@
 
 #include "shell/kiv_application.h"
 
+#include <unistd.h>
+
+#include <climits>
 #include <cstring>
 
 #include "app/pending.h"
@@ -14,6 +17,7 @@
 #include "kiv/kernel.h"
 #include "kiv_build_settings.h"
 #include "loader/loader_internal.h"
+#include "platform/utf8_text.h"
 #include "shell/jwind.h"
 #include "shell/look_and_feel.h"
 #include "shell/pending.h"
@@ -45,7 +49,7 @@ juce::String named_item(const char* format, const juce::String& name)
 {
     char text[1024];
     snprintf_tr(text, sizeof text, format, name.toRawUTF8());
-    return juce::String::fromUTF8(text);
+    return utf8_string(text);
 }
 
 // A quit signal, heard on the message thread: the system's quit request.
@@ -113,7 +117,7 @@ void KivApplication::shutdown()
 
 const juce::String KivApplication::getApplicationName()
 {
-    return juce::String::fromUTF8(g_kiv_appname[0] ? g_kiv_appname : "Kiv");
+    return utf8_string(g_kiv_appname[0] ? g_kiv_appname : "Kiv");
 }
 
 const juce::String KivApplication::getApplicationVersion()
@@ -149,12 +153,12 @@ juce::String KivApplication::translateColourIntoDragDescription(const juce::Colo
 {
     t_jrgba c = jrgba_from_juce_color(colour);
     t_symbol* text = jdrag_color_tostring(c.red, c.green, c.blue, c.alpha);
-    return juce::String::fromUTF8(text ? text->name : "");
+    return utf8_string(text ? text->name : "");
 }
 
 juce::String KivApplication::getServicesMenuItem()
 {
-    return juce::String::fromUTF8(str_tr("Services"));
+    return utf8_string(str_tr("Services"));
 }
 
 juce::String KivApplication::getHideApplicationMenuItem()
@@ -164,12 +168,12 @@ juce::String KivApplication::getHideApplicationMenuItem()
 
 juce::String KivApplication::getHideOthersMenuItem()
 {
-    return juce::String::fromUTF8(str_tr("Hide Others"));
+    return utf8_string(str_tr("Hide Others"));
 }
 
 juce::String KivApplication::getShowAllMenuItem()
 {
-    return juce::String::fromUTF8(str_tr("Show All"));
+    return utf8_string(str_tr("Show All"));
 }
 
 juce::String KivApplication::getQuitApplicationMenuItem()
@@ -219,9 +223,11 @@ void KivApplication::processCommandLine(const juce::StringArray& args)
         if (text[0] != '-') {
             // A relative name typed in a terminal means the shell's folder;
             // path names ("root:/...") and absolute paths stay as they are.
-            if (text[0] != '/' && !std::strchr(text, ':')) {
+            // The toolkit's own working folder reads the name unchecked.
+            char cwd[PATH_MAX];
+            if (text[0] != '/' && !std::strchr(text, ':') && getcwd(cwd, sizeof cwd)) {
                 juce::String absolute =
-                    juce::File::getCurrentWorkingDirectory().getChildFile(text).getFullPathName();
+                    juce::File(utf8_string(cwd)).getChildFile(utf8_string(text)).getFullPathName();
                 if (char* full = utf8_block(absolute)) {
                     sysmem_freeptr(text);
                     text = full;

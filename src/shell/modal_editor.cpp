@@ -12,11 +12,12 @@
 #include "kiv/preferences.h"
 #include "kiv/symbols.h"
 #include "kiv/translation.h"
+#include "platform/utf8_text.h"
 #include "shell/pending.h"
 
 namespace {
 
-juce::String tr(const char* text) { return juce::String::fromUTF8(str_tr(text)); }
+juce::String tr(const char* text) { return utf8_string(str_tr(text)); }
 
 juce::Point<int> beside(juce::Component* owner)
 {
@@ -68,7 +69,7 @@ ModalEditorComponent::ModalEditorComponent(ModalEditorWindow* w, const juce::Str
     : ok(tr("OK")), cancel(tr("Cancel")), window(w)
 {
     t_symbol* font = preferences_getsym("system_fontname");
-    editor.setFont(juce::Font(juce::String::fromUTF8(font && *font->name ? font->name : "Arial"),
+    editor.setFont(juce::Font(utf8_string(font && *font->name ? font->name : "Arial"),
                               13.f, juce::Font::plain));
     editor.setMultiLine(true, true);
     editor.setReturnKeyStartsNewLine(!returnconfirms);
@@ -152,8 +153,7 @@ extern "C" long jdialog_boxeditorwindow(t_object* box, t_object* view, const cha
         object_method(view, gensym("boxcomponent"), box, &bc);
     if (!bc)
         return -1;
-    auto* w = new ModalEditorWindow(bc, juce::String::fromUTF8(text ? text : ""),
-                                    juce::String::fromUTF8(title ? title : ""), (flags & 1) != 0);
+    auto* w = new ModalEditorWindow(bc, utf8_string(text), utf8_string(title), (flags & 1) != 0);
     w->setVisible(true);
     const int result = w->runModalLoop();
     if (result && out) {

@@ -12,6 +12,7 @@
 #include "kernel/post_internal.h"
 #include "kiv/post.h"
 #include "platform/dialogs.h"
+#include "platform/utf8_text.h"
 #include "shell/look_and_feel.h"
 #include "shell/toolkit_events.h"
 #include "shell/toplevel_window.h"
@@ -200,7 +201,7 @@ juce::StringArray KivMenuModel::getMenuBarNames()
     for (t_jm* m : menus) {
         if (m == appMenu) {
             const char* app = g_kiv_appname[0] ? g_kiv_appname : "Kiv";
-            names.add(juce::String::fromUTF8(app));
+            names.add(utf8_string(app));
         } else {
             names.add(jm_shown_text(m->title->name));
         }
@@ -335,7 +336,7 @@ const juce::KeyPress* KivMenuModel::keyPressFor(t_atom_long id) const
 
 juce::String jm_shown_text(const char* text)
 {
-    juce::String s = juce::String::fromUTF8(text ? text : "");
+    juce::String s = utf8_string(text);
     int end = s.indexOfIgnoreCase("<end>");
     return end >= 0 ? s.substring(0, end) : s;
 }

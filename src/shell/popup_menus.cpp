@@ -13,6 +13,7 @@
 #include "kiv/jpopupmenu.h"
 #include "kiv/juce_interop.h"
 #include "kiv/post.h"
+#include "platform/utf8_text.h"
 #include "shell/look_and_feel.h"
 #include "shell/native_menus.h"
 
@@ -180,7 +181,7 @@ extern "C" KIV_API void jpopupmenu_additem(t_jpopupmenu* m, int itemid, const ch
 {
     if (!m)
         return;
-    juce::PopupMenu::Item item(juce::String::fromUTF8(utf8 ? utf8 : ""));
+    juce::PopupMenu::Item item(utf8_string(utf8));
     item.itemID = itemid;
     item.isTicked = checked != 0;
     item.isEnabled = disabled == 0;
@@ -205,7 +206,7 @@ extern "C" KIV_API void jpopupmenu_addseperator(t_jpopupmenu* m)
 extern "C" KIV_API void jpopupmenu_addheader(t_jpopupmenu* m, const char* utf8)
 {
     if (m)
-        m->menu.addSectionHeader(juce::String::fromUTF8(utf8 ? utf8 : ""));
+        m->menu.addSectionHeader(utf8_string(utf8));
 }
 
 extern "C" KIV_API void jpopupmenu_addsubmenu(t_jpopupmenu* m, const char* utf8,
@@ -213,7 +214,7 @@ extern "C" KIV_API void jpopupmenu_addsubmenu(t_jpopupmenu* m, const char* utf8,
 {
     if (!m || !submenu)
         return;
-    m->menu.addSubMenu(juce::String::fromUTF8(utf8 ? utf8 : ""), submenu->menu, disabled == 0);
+    m->menu.addSubMenu(utf8_string(utf8), submenu->menu, disabled == 0);
 }
 
 extern "C" KIV_API void jpopupmenu_setitemcallback(t_jpopupmenu_itemcallback callback,
@@ -228,7 +229,7 @@ extern "C" KIV_API void jpopupmenu_setitemtooltip(void* component, const char* u
     if (!component || !utf8)
         return;
     if (auto* t = dynamic_cast<juce::SettableTooltipClient*>((juce::Component*)component))
-        t->setTooltip(juce::String::fromUTF8(utf8));
+        t->setTooltip(utf8_string(utf8));
 }
 
 extern "C" KIV_API void jpopupmenu_setfont(t_jpopupmenu* m, t_jfont* font)

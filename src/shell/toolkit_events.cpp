@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "kiv/symbols.h"
+#include "platform/utf8_text.h"
 #include "view/pending.h"
 
 namespace kivtk {
@@ -418,7 +419,7 @@ juce::String colour_description(juce::Colour colour)
     // The colour as drag text, as the application describes colours.
     t_symbol* text = jdrag_color_tostring(colour.getFloatRed(), colour.getFloatGreen(),
                                           colour.getFloatBlue(), colour.getFloatAlpha());
-    return juce::String::fromUTF8(text ? text->name : "");
+    return utf8_string(text ? text->name : "");
 }
 
 juce::Component* drag_target_at(juce::Component& root, juce::Point<int> pos)

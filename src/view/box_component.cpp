@@ -19,6 +19,7 @@
 #include "patcher/box_internal.h"
 #include "patcher/patcher_internal.h"
 #include "patcher/textfield_internal.h"
+#include "platform/utf8_text.h"
 #include "tools/pending.h"
 #include "view/box_component_lookup.h"
 #include "view/patcher_component.h"
@@ -550,7 +551,7 @@ juce::String BoxComponent::getTooltip()
     if (!canvas_->getLocked() || object_attr_getlong(box_, S("hint_disabled")))
         return {};
     const char* hint = jbox_get_hintstring(box_);
-    return hint ? juce::String::fromUTF8(hint) : juce::String();
+    return hint ? utf8_string(hint) : juce::String();
 }
 
 int BoxComponent::getDelayBeforeTipAppears()

@@ -22,6 +22,7 @@
 #include "kiv/symbols.h"
 #include "kiv/translation.h"
 #include "patcher/box_internal.h"
+#include "platform/utf8_text.h"
 #include "view/canvas_drops.h"
 #include "view/patcher_component.h"
 #include "view/patcherview_geometry.h"
@@ -197,8 +198,7 @@ void PatcherComponent::beginMoveBoxes(long count, t_atom* boxes, const char* ver
         const char* noun = nullptr;
         t_symbol* key = S(count < 2 ? "box" : "boxes");
         localize_lookupstring(S("things"), key, &noun);
-        juce::String name = juce::String(juce::CharPointer_UTF8(verb ? verb : "")) + " " +
-                            juce::String(juce::CharPointer_UTF8(noun ? noun : key->name));
+        juce::String name = utf8_string(verb) + " " + utf8_string(noun ? noun : key->name);
         open_transaction(this, g, name.toRawUTF8(), false);
     }
     if (controller && count > 0)

@@ -11,6 +11,7 @@
 #include "kiv/objects.h"
 #include "kiv/preferences.h"
 #include "kiv/symbols.h"
+#include "platform/utf8_text.h"
 #include "view/patcher_component.h"
 
 namespace {
@@ -28,7 +29,7 @@ juce::Rectangle<int> monitor_for(juce::Point<int> p)
 juce::String system_font_name()
 {
     t_symbol* s = preferences_getsym("system_fontname");
-    return s && s->name[0] ? juce::String(juce::CharPointer_UTF8(s->name)) : "Arial";
+    return s && s->name[0] ? utf8_string(s->name) : "Arial";
 }
 
 }  // namespace
@@ -579,7 +580,7 @@ extern "C" void popup_show(t_object* handle, t_object* box, t_object* view, cons
             popper->bubble = new PopupComponent(bc);
     }
     if (auto* b = popper->bubble.getComponent())
-        b->show(juce::String(juce::CharPointer_UTF8(text ? text : "")));
+        b->show(utf8_string(text));
 }
 
 extern "C" void popup_free(t_object* handle) { delete reinterpret_cast<Popper*>(handle); }

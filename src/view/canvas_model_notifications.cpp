@@ -10,6 +10,7 @@
 #include "kiv/jbox.h"
 #include "kiv/objects.h"
 #include "kiv/symbols.h"
+#include "platform/utf8_text.h"
 
 void PatcherComponent::boxnotify_textmargins(t_object* box)
 {
@@ -90,7 +91,7 @@ void PatcherComponent::boxnotify_showcaption(t_object* box)
     ((void (*)(t_object*, char*, long, long*, long*, long*, long*))m)(o, text, (long)sizeof text,
                                                                       &x, &y, &w, &h);
     text[sizeof text - 1] = 0;
-    bc->showCaption(juce::String::fromUTF8(text), (int)x, (int)y, (int)w, (int)h);
+    bc->showCaption(utf8_string(text), (int)x, (int)y, (int)w, (int)h);
 }
 
 void PatcherComponent::boxnotify_hidecaption(t_object*)

@@ -24,6 +24,7 @@
 #include "graphics/input_codes.h"
 #include "patcher/box_drag.h"
 #include "patcher/box_internal.h"
+#include "platform/utf8_text.h"
 #include "shell/menus_internal.h"
 #include "view/inspector_button.h"
 
@@ -355,7 +356,7 @@ juce::String CircleMenuComponent::captionTitle() const
     if (!m || m->id == S("emptymenu"))
         return {};
     t_symbol* title = m->label && m->label->name[0] ? m->label : m->id;
-    return juce::String::fromUTF8(title ? title->name : "");
+    return utf8_string(title ? title->name : "");
 }
 
 void CircleMenuComponent::segmentAction(bool openPopup)
@@ -463,7 +464,7 @@ t_jpopupmenu* CircleMenuComponent::makePopup()
         t_symbol* text = dynamic && dynamic->name[0] ? dynamic : cmd->label;
         const char* t = text ? text->name : "";
         jpopupmenu_additem(p, (int)item->id, t, nullptr, check, enabled == 0, nullptr);
-        itemTexts_[(int)item->id] = juce::String::fromUTF8(t);
+        itemTexts_[(int)item->id] = utf8_string(t);
         added++;
     }
     if (!added) {
@@ -514,7 +515,7 @@ int CircleMenuComponent::addEnumeratedItems(t_jpopupmenu* p, t_jmenuitem* item, 
         int id = (int)(i << 16) + (int)item->id;
         id |= kEnumeratedBit;
         jpopupmenu_additem(p, id, text, nullptr, checked, 0, images ? images[i] : nullptr);
-        itemTexts_[id] = juce::String::fromUTF8(text);
+        itemTexts_[id] = utf8_string(text);
         added++;
     }
     if (!keeps) {

@@ -18,6 +18,7 @@
 #include "app/app_services.h"
 #include "patcher/patcher_internal.h"
 #include "patcher/patchline_internal.h"
+#include "platform/utf8_text.h"
 #include "tools/pending.h"
 
 const juce::Colour kCordMonitorColour(234, 161, 88), kCordBreakColour(221, 70, 82),
@@ -304,7 +305,7 @@ void WatchpointDisplayComponent::show(juce::Component* badge)
         if (!isOnDesktop())
             addToDesktop(juce::ComponentPeer::windowIsTemporary |
                          juce::ComponentPeer::windowIgnoresKeyPresses);
-        showAt(badge, juce::String(juce::CharPointer_UTF8(text)));
+        showAt(badge, utf8_string(text));
     }
     if (text)
         sysmem_freeptr(text);

@@ -16,6 +16,7 @@
 #include "kiv/qelem.h"
 #include "kiv/symbols.h"
 #include "patcher/patcher_internal.h"
+#include "platform/utf8_text.h"
 #include "tools/pending.h"
 #include "view/cord_editing.h"
 
@@ -420,7 +421,7 @@ void PatchlineMenuButtonComponent::paint(juce::Graphics& g, const juce::AffineTr
     g.fillEllipse(0, 0, size, size);
     g.setColour(juce::Colours::black);
     g.setFont(juce::Font("Arial", size - 2, juce::Font::bold));
-    g.drawText(juce::String::fromUTF8("\xe2\x96\xbc"), juce::Rectangle<float>(0, 0, size, size),
+    g.drawText(utf8_string("\xe2\x96\xbc"), juce::Rectangle<float>(0, 0, size, size),
                juce::Justification::centred, false);
 }
 

@@ -10,6 +10,7 @@
 #include "kiv/symbols.h"
 #include "kiv/translation.h"
 #include "patcher/box_internal.h"
+#include "platform/utf8_text.h"
 #include "tools/pending.h"
 #include "view/assistance.h"
 
@@ -96,7 +97,7 @@ void AssistanceComponent::show()
     }
     // The arrow points at the ring's edge, on the bubble's side, so the
     // window never lies under the pointer.
-    juce::String words = juce::String::fromUTF8(text);
+    juce::String words = utf8_string(text);
     int off = reach + 1;
     b->showAt(tip.x + off, tip.y, screenBox, words);
     if (b->arrowSide() == 3)

@@ -32,6 +32,7 @@
 #include "kiv/translation.h"
 #include "kernel/strings_internal.h"
 #include "patcher/patcher_internal.h"
+#include "platform/utf8_text.h"
 #include "view/jdrag_internal.h"
 #include "view/drag_recipient.h"
 #include "tools/pending.h"
@@ -709,7 +710,7 @@ void DragRecipient::dragHint(t_jdrag* x, t_object* receiver, bool option, juce::
     } else if (auto* a = n > chosen ? static_cast<t_dropaction*>(linklist_getindex(x->actions,
                                                                                    chosen))
                                     : nullptr) {
-        text = juce::String(juce::CharPointer_UTF8(a->description ? a->description : ""));
+        text = utf8_string(a->description);
     }
     t_dragitem* first = item_at(x, 0);
     t_symbol* role = first ? role_of(first->source) : nullptr;
@@ -724,7 +725,7 @@ void DragRecipient::dragHint(t_jdrag* x, t_object* receiver, bool option, juce::
     std::string t = fill2("Drag %s to %s", role->name, cls ? cls->name : "");
     if (t.size() > 255)
         t.resize(255);
-    title = juce::String(juce::CharPointer_UTF8(t.c_str()));
+    title = utf8_string(t.c_str());
 }
 
 void DragRecipient::itemDragMove(const SourceDetails& details)

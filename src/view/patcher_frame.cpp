@@ -13,6 +13,7 @@
 #include "kiv/symbols.h"
 #include "patcher/patcher_internal.h"
 #include "patcher/patcher_services.h"
+#include "platform/utf8_text.h"
 #include "shell/look_and_feel.h"
 #include "tools/pending.h"
 #include "view/patcher_component.h"
@@ -584,16 +585,15 @@ void PatcherFrameComponent::updateObtrusiveErrors()
     if (jpatcher_obtrusiveerror_count(view_->patcher) > 0)
         jpatcher_get_obtrusiveerror(view_->patcher, 0, &obj, &text, &owner, &param, &linktext,
                                     &hyperlink, &id);
-    auto u = [](const char* s) { return s ? juce::String::fromUTF8(s) : juce::String(); };
-    juce::String title = obj ? juce::String::fromUTF8(object_classname(obj)->name) : "";
+    juce::String title = obj ? utf8_string(object_classname(obj)->name) : "";
     // The console keeps the error too, as it did before windows had a bar:
     // nobody may be at the window (a runtime whose log is all that is read).
     // Once per error, by the view the patcher shows it in.
-    juce::String message = u(text);
+    juce::String message = utf8_string(text);
     if (message.isNotEmpty() && message != messagebar_->getMessage() &&
         jpatcher_getview(view_->patcher, 1 | 2) == &view_->ob)
         object_error(obj, "%s", text);
-    messagebar_->setMessage(title, message, u(linktext), u(hyperlink), id, {});
+    messagebar_->setMessage(title, message, utf8_string(linktext), utf8_string(hyperlink), id, {});
 }
 
 void PatcherFrameComponent::messageBarClicked(MessageBarComponent*)

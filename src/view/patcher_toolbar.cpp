@@ -13,6 +13,7 @@
 #include "kiv/objects.h"
 #include "kiv/paths.h"
 #include "kiv/symbols.h"
+#include "platform/utf8_text.h"
 #include "shell/look_and_feel.h"
 #include "shell/menus_internal.h"
 #include "tools/pending.h"
@@ -55,7 +56,7 @@ std::unique_ptr<juce::Drawable> drawable_for_icon(t_symbol* icon)
     char full[kPathChars], conformed[kPathChars];
     if (path_topathname(path, name, full) || path_nameconform(full, conformed, 1, 2))
         return nullptr;
-    return juce::Drawable::createFromImageFile(juce::File(juce::String::fromUTF8(conformed)));
+    return juce::Drawable::createFromImageFile(juce::File(utf8_string(conformed)));
 }
 
 bool window_active(const juce::Component* c)
@@ -233,8 +234,8 @@ PatcherToolbarItemComponent::PatcherToolbarItemComponent(int id, t_jtoolbaritem*
     normal_ = drawable_for_icon(icon);
     if (!normal_) {
         auto text = std::make_unique<juce::DrawableText>();
-        juce::String s = juce::String::fromUTF8(icon && *icon->name ? icon->name
-                                                : item->name ? item->name->name : "");
+        juce::String s = utf8_string(icon && *icon->name ? icon->name
+                                     : item->name ? item->name->name : "");
         juce::Font f(juce::Font::getDefaultSansSerifFontName(), 12.f, juce::Font::plain);
         text->setText(s);
         text->setFont(f, true);
@@ -336,7 +337,7 @@ juce::String PatcherToolbarItemComponent::getCaption() const
     t_symbol* chosen = toggled ? downcaption : caption;
     if (chosen && *chosen->name)
         label = chosen;
-    return juce::String::fromUTF8(label ? label->name : "");
+    return utf8_string(label ? label->name : "");
 }
 
 void PatcherToolbarItemComponent::createCaptionComponent()

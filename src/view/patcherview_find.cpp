@@ -25,6 +25,7 @@
 #include "kiv/symbols.h"
 #include "kiv/translation.h"
 #include "patcher/patcher_services.h"
+#include "platform/utf8_text.h"
 #include "tools/pending.h"
 #include "view/patcher_component.h"
 #include "view/patcher_frame.h"
@@ -73,7 +74,7 @@ public:
     juce::Font getPopupMenuFont() override
     {
         t_symbol* name = S("kiv")->thing ? preferences_getsym("system_fontname") : nullptr;
-        juce::String face = name && name->name[0] ? juce::String::fromUTF8(name->name)
+        juce::String face = name && name->name[0] ? utf8_string(name->name)
                                                   : juce::Font::getDefaultSansSerifFontName();
         return juce::Font(face, 11.5f, juce::Font::bold);
     }
@@ -298,7 +299,7 @@ void patcherview_findresults2clicked(t_patcherview* x, double sx, double sy)
             long long count = (long long)atom_getlong(&pairs[(size_t)(2 * i + 1)]);
             char suffix[64];
             snprintf_tr(suffix, sizeof suffix, " (%lld match%s)", count, count == 1 ? "" : "es");
-            menu.addItem((int)i + 1, juce::String::fromUTF8(description) + juce::String::fromUTF8(suffix));
+            menu.addItem((int)i + 1, utf8_string(description) + utf8_string(suffix));
         }
         juce::Rectangle<int> at(juce::roundToInt(sx), juce::roundToInt(sy), 1, 1);
         int choice = menu.showMenu(
@@ -370,7 +371,7 @@ void patcherview_setfindtext(t_patcherview* x, const char* text)
 {
     bar_of(x).text = text ? text : "";
     if (FindComponent* f = frame_bar(x))
-        f->setFindText(juce::String::fromUTF8(text ? text : ""));
+        f->setFindText(utf8_string(text));
 }
 void patcherview_getfindflags(t_patcherview* x, long* flags)
 {
@@ -387,13 +388,13 @@ void patcherview_setfindresult1text(t_patcherview* x, const char* text)
 {
     bar_of(x).result1 = text ? text : "";
     if (FindComponent* f = frame_bar(x))
-        f->setFindResult1Text(juce::String::fromUTF8(text ? text : ""));
+        f->setFindResult1Text(utf8_string(text));
 }
 void patcherview_setfindresult2text(t_patcherview* x, const char* text)
 {
     bar_of(x).result2 = text ? text : "";
     if (FindComponent* f = frame_bar(x))
-        f->setFindResult2Text(juce::String::fromUTF8(text ? text : ""));
+        f->setFindResult2Text(utf8_string(text));
 }
 void patcherview_setfindenablement(t_patcherview* x, long on)
 {
@@ -425,7 +426,7 @@ void patcherview_findbar_type(t_object* view, const char* text)
     FindRecord& bar = bar_of(x);
     bar.text = text ? text : "";
     if (FindComponent* f = frame_bar(x))
-        f->setFindText(juce::String::fromUTF8(text ? text : ""));
+        f->setFindText(utf8_string(text));
     if (bar.master)
         object_method(bar.master, S("findtextchanged"));
 }

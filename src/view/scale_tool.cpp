@@ -21,6 +21,7 @@
 #include "kiv/symbols.h"
 #include "kiv/translation.h"
 #include "patcher/box_internal.h"
+#include "platform/utf8_text.h"
 #include "tools/pending.h"
 #include "view/box_moving.h"
 
@@ -29,8 +30,6 @@ namespace {
 t_symbol* S(const char* s) { return gensym(s); }
 
 bool layoutbubbles() { return gensym("kiv")->thing && preferences_getlong("layoutbubbles"); }
-
-juce::String utf8(const char* s) { return juce::String(juce::CharPointer_UTF8(s ? s : "")); }
 
 double prop(BoxComponent* bc, const char* name, double otherwise)
 {
@@ -290,7 +289,7 @@ void BoxScalingComponent::updateLabel()
         verb = spacingOnly ? "scale spacing" : "scale";
         title = spacingOnly ? "Scale Object Spacing" : "Scale Objects";
     }
-    text = utf8(buf);
+    text = utf8_string(buf);
     if (!layoutbubbles()) {
         jclue_writetext(0, str_tr(title), text.toRawUTF8());
         return;
@@ -310,7 +309,7 @@ void BoxScalingComponent::updateLabel()
         zc->canvasToWorld(frameRect.x + frameRect.width, frameRect.y + frameRect.height));
     juce::Rectangle<int> at(tl.x - 10, tl.y - 10, std::max(0, br.x - tl.x + 20),
                             std::max(0, br.y - tl.y + 20));
-    bubble->showAt(at, utf8(str_tr(verb)) + ": " + text);
+    bubble->showAt(at, utf8_string(str_tr(verb)) + ": " + text);
 }
 
 void BoxScalingComponent::paint(juce::Graphics& g, const juce::AffineTransform& t)

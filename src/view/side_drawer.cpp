@@ -6,6 +6,7 @@
 #include "kiv/atoms.h"
 #include "kiv/attr_access.h"
 #include "kiv/symbols.h"
+#include "platform/utf8_text.h"
 #include "shell/look_and_feel.h"
 #include "view/patcher_frame.h"
 
@@ -69,7 +70,7 @@ DrawerBarComponent::DrawerBarComponent(t_object* controller) : controller_(contr
     if (controller && !object_attr_getvalueof(controller, gensym("tabs"), &n, &av)) {
         for (long i = 0; i < n; i++) {
             t_symbol* s = atom_getsym(av + i);
-            auto b = std::make_unique<juce::TextButton>(juce::String::fromUTF8(s->name));
+            auto b = std::make_unique<juce::TextButton>(utf8_string(s->name));
             b->setTooltip({});
             b->setWantsKeyboardFocus(false);
             b->setMouseClickGrabsKeyboardFocus(false);
@@ -91,7 +92,7 @@ DrawerBarComponent::DrawerBarComponent(t_object* controller) : controller_(contr
 void DrawerBarComponent::updateButtonState(t_symbol* name)
 {
     for (auto& b : buttons_)
-        b->setToggleState(name && b->getButtonText() == juce::String::fromUTF8(name->name),
+        b->setToggleState(name && b->getButtonText() == utf8_string(name->name),
                           juce::dontSendNotification);
 }
 

@@ -13,6 +13,7 @@
 #include "kiv/objects.h"
 #include "kiv/preferences.h"
 #include "kiv/symbols.h"
+#include "platform/utf8_text.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ void signalprobe_readvalue(long count, const t_atom* atoms, juce::String& text, 
         long size = 0;
         char* out = nullptr;
         if (!atom_gettext(count, const_cast<t_atom*>(atoms), &size, &out, 0) && out) {
-            juce::String all = juce::String::fromUTF8(out);
+            juce::String all = utf8_string(out);
             text = all.substring(0, 64);
         }
         if (out)

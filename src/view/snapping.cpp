@@ -27,6 +27,7 @@
 #include "patcher/box_internal.h"
 #include "patcher/patcher_internal.h"
 #include "patcher/patcher_snap.h"
+#include "platform/utf8_text.h"
 #include "tools/pending.h"
 #include "view/box_moving.h"
 #include "view/patcherview_geometry.h"
@@ -66,7 +67,7 @@ juce::String format(const char* english, ...)
         fmt = english;
     std::vsnprintf(buf, sizeof buf, fmt, ap);
     va_end(ap);
-    return juce::String(juce::CharPointer_UTF8(buf));
+    return utf8_string(buf);
 }
 
 bool system_font_has_delta()
@@ -83,7 +84,7 @@ juce::String description_of(t_object* box)
         t_object* o = jbox_get_object(box);
         d = o ? object_classname(o) : nullptr;
     }
-    return juce::String(juce::CharPointer_UTF8(d ? d->name : ""));
+    return utf8_string(d ? d->name : "");
 }
 
 // The boxes of the running operation with their span.

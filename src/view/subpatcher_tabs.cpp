@@ -12,6 +12,7 @@
 #include "kiv/symbols.h"
 #include "kiv/translation.h"
 #include "patcher/patcher_internal.h"
+#include "platform/utf8_text.h"
 #include "shell/look_and_feel.h"
 #include "view/patcher_component.h"
 #include "view/window_bars.h"
@@ -54,7 +55,7 @@ struct PatcherTabbedComponent::BarMouse : juce::MouseListener {
         t_object* p = tabs->owner_->patcher;
         bool on = object_attr_getchar(p, S("showrootpatcherontab")) != 0;
         juce::PopupMenu m;
-        m.addItem(1, juce::String::fromUTF8(str_tr("Show Root Patcher on Tab")), true, on);
+        m.addItem(1, utf8_string(str_tr("Show Root Patcher on Tab")), true, on);
         juce::Component::SafePointer<PatcherTabbedComponent> safe(tabs);
         m.showMenuAsync(juce::PopupMenu::Options(), [safe, p, on](int r) {
             if (r != 1 || !safe)
@@ -157,7 +158,7 @@ void PatcherTabbedComponent::addPatchertabIfNeededElseUpdateName(t_object* entry
         data_.push_back(std::make_unique<TabData>(owner_, entry));
         d = data_.back().get();
     }
-    addTab(juce::String::fromUTF8(name ? name->name : ""), juce::Colours::white, d->content, false,
+    addTab(utf8_string(name ? name->name : ""), juce::Colours::white, d->content, false,
            added_);
     resized();
     added_++;

@@ -5,6 +5,7 @@
 
 #include "kiv/objects.h"
 #include "kiv/symbols.h"
+#include "platform/utf8_text.h"
 #include "shell/menus_internal.h"
 #include "view/patcher_component.h"
 #include "view/patcherview_window.h"
@@ -43,7 +44,7 @@ void patcherview_tabmenu(t_patcherview* x, void*, long px, long py)
         if (c->enummsg && *c->enummsg->name)
             continue;
         entries->push_back({c});
-        pm.addItem((int)entries->size(), juce::String::fromUTF8(c->label ? c->label->name : ""));
+        pm.addItem((int)entries->size(), utf8_string(c->label ? c->label->name : ""));
     }
     // The menu outlives this call: the view is reached through its canvas,
     // which tells when the view has gone.

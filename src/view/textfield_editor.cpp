@@ -19,6 +19,7 @@
 #include "kiv/symbols.h"
 #include "patcher/textfield_internal.h"
 #include "platform/input_state.h"
+#include "platform/utf8_text.h"
 #include "view/textfield_component.h"
 
 namespace {
@@ -362,7 +363,7 @@ void TextfieldComponent::insertText(const char* text)
         return;
     editor_->clear();
     editor_->setCaretPosition(0);
-    editor_->insertTextAtCaret(juce::String::fromUTF8(text ? text : ""));
+    editor_->insertTextAtCaret(utf8_string(text));
     if (editor_)
         editor_->setCaretPosition(editor_->getTotalNumChars());
 }
@@ -404,7 +405,7 @@ void TextfieldComponent::initTextEditorFont()
     juce::Range<int> highlight = editor_->getHighlightedRegion();
     t_object* box = owner_->getObject();
     t_symbol* name = jbox_get_fontname(box);
-    juce::String typeface = name && name->name[0] ? juce::String::fromUTF8(name->name) : "Courier";
+    juce::String typeface = name && name->name[0] ? utf8_string(name->name) : "Courier";
     int face = owner_->box()->fontface;
     int style = juce::Font::plain;
     if (face == 1 || face == 3)
@@ -439,7 +440,7 @@ void TextfieldComponent::updateTextEditorText(bool forView)
     t_patcherview* view = owner_->canvas()->view;
     t_object* v = forView && view ? &view->ob : nullptr;
     auto* text = (const char*)object_method(textfield_, S("getptr_forview"), v);
-    juce::String s = juce::String::fromUTF8(text ? text : "");
+    juce::String s = utf8_string(text);
     if (s != editor_->getText()) {
         editor_->setText(s, false);
         notifiedText_ = s;

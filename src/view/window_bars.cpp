@@ -12,6 +12,7 @@
 #include "kiv/registry.h"
 #include "kiv/symbols.h"
 #include "kiv/translation.h"
+#include "platform/utf8_text.h"
 #include "shell/look_and_feel.h"
 #include "tools/pending.h"
 
@@ -24,7 +25,7 @@ bool windowbars_isactive(const juce::Component* c)
 juce::String windowbars_fontname()
 {
     t_symbol* s = gensym("kiv")->thing ? preferences_getsym("system_fontname") : nullptr;
-    return s && *s->name ? juce::String::fromUTF8(s->name)
+    return s && *s->name ? utf8_string(s->name)
                          : juce::Font::getDefaultSansSerifFontName();
 }
 
@@ -121,7 +122,7 @@ void MessageBarComponent::setDontShowAgain(t_symbol* id, const juce::String& lab
     if (checkbox_)
         return;
     checkbox_ = std::make_unique<CheckBoxToggleButton>(
-        label.isNotEmpty() ? label : juce::String::fromUTF8(str_tr("Don't show again")));
+        label.isNotEmpty() ? label : utf8_string(str_tr("Don't show again")));
     checkbox_->font = font_;
     checkbox_->setColour(juce::ToggleButton::textColourId, juce::Colours::grey);
     checkbox_->addListener(this);
@@ -329,7 +330,7 @@ t_kiv_err jcluelistener_notify(t_jcluelistener* x, t_symbol*, t_symbol* msg, voi
     auto* name = (t_symbol*)object_method((t_object*)data, gensym("getname"));
     if (name == gensym("text")) {
         t_symbol* text = object_attr_getsym(x->clue, gensym("text"));
-        x->bar->setMessage(juce::String::fromUTF8(text ? text->name : ""));
+        x->bar->setMessage(utf8_string(text ? text->name : ""));
     }
     return 0;
 }

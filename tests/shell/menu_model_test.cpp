@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,36 @@ TEST(OldMenuCalls, ALongTextIsCutTo511Bytes)
     std::string text(2000, 'a');
     sysmenu_appendrawitem(m, text.c_str());
     EXPECT_EQ(rows(m)[0].size(), 511u);
+    sysmenu_dispose(m);
+}
+
+// Menu texts from plug-ins and the interface file need not be UTF-8. The
+// toolkit would copy such text past the end of the string it makes (the
+// sanitizer build sees it); each byte that begins no character shows as
+// U+FFFD instead.
+TEST(OldMenuCalls, BytesThatAreNotUtf8ShowAsReplacementCharacters)
+{
+    struct Case {
+        const char* bytes;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"Open \x80 the most recent patcher", "Open \xEF\xBF\xBD the most recent patcher"},
+        {"Caf\xE9 cr\xE8me", "Caf\xEF\xBF\xBD cr\xEF\xBF\xBD" "me"},
+        {"Overlong \xC0\xAF slash", "Overlong \xEF\xBF\xBD\xEF\xBF\xBD slash"},
+        {"Cut short \xE2\x82", "Cut short \xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"Shown<end>\x80 kept behind", "Shown"},
+    };
+    t_jm* m = (t_jm*)sysmenu_new(0, "bytes");
+    for (const Case& c : cases)
+        sysmenu_appendrawitem(m, c.bytes);
+    std::unique_ptr<juce::PopupMenu> shown(jm_jucemenu(m, nullptr, true));
+    Lines got, expected;
+    for (juce::PopupMenu::MenuItemIterator it(*shown); it.next();)
+        got.push_back(it.getItem().text.toStdString());
+    for (const Case& c : cases)
+        expected.push_back(c.shown);
+    EXPECT_EQ(got, expected);
     sysmenu_dispose(m);
 }
 

@@ -19,6 +19,7 @@
 #include "patcher/textfield_internal.h"
 #include "tools/pending.h"
 #include "view/textfield_component.h"
+#include "view/textfield_editor.h"
 #include "view/view_fixture.h"
 
 namespace {
@@ -106,6 +107,42 @@ TEST_F(BoxComponents, ABoxWhoseTextIsBeingEditedIsTheEditBoxAndCannotBeSelected)
     if (a)
         sysmem_freeptr(a);
     EXPECT_TRUE(bc->canSelect());
+    object_free(v);
+}
+
+// Box texts come from files and need not be UTF-8. The toolkit would copy
+// such text past the end of the string it makes (the sanitizer build sees
+// it); the editor shows each byte that begins no character as U+FFFD.
+TEST_F(BoxComponents, TheEditorShowsBytesThatAreNotUtf8AsReplacementCharacters)
+{
+    struct Case {
+        const char* id;
+        const char* bytes;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"obj-1", "pack \x80 and a longer tail", "pack \xEF\xBF\xBD and a longer tail"},
+        {"obj-2", "pack caf\xE9 cr\xE8me", "pack caf\xEF\xBF\xBD cr\xEF\xBF\xBD" "me"},
+        {"obj-3", "pack \xC0\xAF \xED\xA0\x80 \xF5",
+         "pack \xEF\xBF\xBD\xEF\xBF\xBD \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
+         " \xEF\xBF\xBD"},
+    };
+    std::vector<t_object*> boxes;
+    for (const Case& c : cases)
+        boxes.push_back(make_box_text(p.obj, c.id, c.bytes, 20, 20 + 40 * (double)boxes.size()));
+    t_object* v = p.view();
+    for (size_t i = 0; i < boxes.size(); i++) {
+        SCOPED_TRACE(cases[i].id);
+        TextfieldComponent* tf = component(v, boxes[i])->getTextfieldComponent();
+        ASSERT_NE(tf, nullptr);
+        tf->beginEdit(nullptr);
+        ASSERT_NE(tf->getEditor(), nullptr);
+        EXPECT_EQ(tf->getEditor()->getText().toStdString(), cases[i].shown);
+        // Text put in by a message goes the same way.
+        tf->insertText(cases[(i + 1) % boxes.size()].bytes);
+        EXPECT_EQ(tf->getEditor()->getText().toStdString(), cases[(i + 1) % boxes.size()].shown);
+        tf->endEdit();
+    }
     object_free(v);
 }
 

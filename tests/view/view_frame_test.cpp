@@ -315,6 +315,26 @@ TEST_F(Frame, AnObtrusiveErrorOpensTheMessageBarUntilItIsCleared)
     EXPECT_EQ(canvas()->getY(), 0);
 }
 
+// An error's text and link come from patches and need not be UTF-8. The
+// toolkit would copy such text past the end of the string it makes (the
+// sanitizer build sees it); the bar shows each byte that begins no character
+// as U+FFFD instead.
+TEST_F(Frame, AnErrorsBytesThatAreNotUtf8ShowAsReplacementCharacters)
+{
+    show();
+    t_object* a = jbox_get_object(p.byid("a"));
+    PostCapture posted;
+    jpatcher_error_obtrusive(p.obj, a, "can't read \x80 from the file named below",
+                             "caf\xE9 cr\xE8me", nullptr, nullptr);
+    auto* bar = frame()->getMessageBar();
+    EXPECT_EQ(bar->getMessage().toStdString(),
+              "can't read \xEF\xBF\xBD from the file named below");
+    ASSERT_NE(bar->getLinkButton(), nullptr);
+    EXPECT_EQ(bar->getLinkButton()->getButtonText().toStdString(),
+              "caf\xEF\xBF\xBD cr\xEF\xBF\xBD" "me");
+    jpatcher_clear_obtrusiveerror(p.obj, 0);
+}
+
 TEST_F(Frame, TheConsoleKeepsEachShownErrorOnce)
 {
     show();
