@@ -3,8 +3,12 @@
 // library that plug-ins bind to. The toolkit's runner makes the one
 // KivApplication, whose initialise runs the start-up sequence.
 
+#include <string>
+#include <vector>
+
 #include "app/startup.h"
 #include "kiv/runtime.h"
+#include "platform/utf8_text.h"
 #include "shell/kiv_application.h"
 #include "shell/quit_signals.h"
 
@@ -20,7 +24,17 @@ extern "C" KIV_API int kiv_runtime_main(int argc, char** argv)
     // handler of its own.
     quitsignals_note();
     juce::JUCEApplicationBase::createInstance = &kivapplication_create;
-    return juce::JUCEApplicationBase::main(argc, (const char**)argv);
+    // The toolkit makes its argument strings as UTF-8 unchecked (and the
+    // executable's file from the first), so it is handed them well-formed.
+    // They live until the toolkit's runner returns, at the end of the run.
+    std::vector<std::string> args;
+    std::vector<const char*> pointers;
+    for (int i = 0; i < argc; i++)
+        args.push_back(utf8_string(argv[i]).toStdString());
+    for (const std::string& a : args)
+        pointers.push_back(a.c_str());
+    pointers.push_back(nullptr);
+    return juce::JUCEApplicationBase::main(argc, pointers.data());
 }
 
 extern "C" KIV_API short kiv_runtime_startup(void) { return kiv_startup(); }

@@ -224,6 +224,20 @@ TEST(Runtime, AnArgumentThatDoesNotResolveIsLoggedAndTheNextStillOpens)
         << describe(run);
 }
 
+// Arguments need not be UTF-8. The toolkit would copy such an argument past
+// the end of the string it makes (the sanitizer build sees it); each byte
+// that begins no character reads as U+FFFD.
+TEST(Runtime, AnArgumentThatIsNotUtf8ReadsWithReplacementCharacters)
+{
+    RuntimeRun run = runtime_run({"/no/such/kiv/folder/caf\xE9 \x80 patcher.kivpat",
+                                  fixture("quit.kivpat")});
+    expect_clean_exit(run);
+    const std::string shown =
+        "/no/such/kiv/folder/caf\xEF\xBF\xBD \xEF\xBF\xBD patcher.kivpat";
+    EXPECT_GE(find_line(runtime_lines(run.syslog), "Kiv: unable to open " + shown), 0)
+        << describe(run);
+}
+
 std::string read_text(const std::string& file)
 {
     std::FILE* f = std::fopen(file.c_str(), "rb");
