@@ -322,7 +322,8 @@ JColourSelector::JColourSelector(int f, int gap, int colourSpaceGap) : flags(f),
     if (flags & showSliders) {
         const char* names[4] = {"red", "green", "blue", "alpha"};
         for (int i = 0; i < 4; i++) {
-            sliders[i] = std::make_unique<JColourComponentSlider>(str_tr(names[i]), *this);
+            sliders[i] =
+                std::make_unique<JColourComponentSlider>(utf8_string(str_tr(names[i])), *this);
             sliders[i]->setSliderStyle(juce::Slider::LinearBar);
             addChildComponent(*sliders[i]);
             sliders[i]->setVisible(i < 3 || (flags & showAlpha));

@@ -13,6 +13,7 @@
 #include "kiv/fileformats.h"
 #include "kiv/symbols.h"
 #include "kiv/translation.h"
+#include "platform/utf8_text.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ void savename_confirm(juce::FileChooserDialogBox& box, juce::FileBrowserComponen
         const juce::File chosen =
             suffix.empty() ? typed
                            : typed.getSiblingFile(typed.getFileName()
-                                                  + juce::String::fromUTF8(suffix.c_str()));
+                                                  + utf8_string(suffix.c_str()));
         if (chosen.exists() && !savename_askreplace(chosen))
             return;
         if (!safe)

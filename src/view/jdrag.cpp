@@ -706,7 +706,7 @@ void DragRecipient::dragHint(t_jdrag* x, t_object* receiver, bool option, juce::
     if (option && n == 2)
         chosen = 1;
     if (option && n > 2) {
-        text = str_tr("Multiple actions possible, menu will appear when item dropped");
+        text = utf8_string(str_tr("Multiple actions possible, menu will appear when item dropped"));
     } else if (auto* a = n > chosen ? static_cast<t_dropaction*>(linklist_getindex(x->actions,
                                                                                    chosen))
                                     : nullptr) {

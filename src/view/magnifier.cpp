@@ -17,6 +17,7 @@
 #include "kiv/registry.h"
 #include "kiv/symbols.h"
 #include "kiv/translation.h"
+#include "platform/utf8_text.h"
 #include "view/clipped_component.h"
 #include "view/patcher_component.h"
 #include "view/patcherview.h"
@@ -194,7 +195,7 @@ void PatcherMagnifierComponent::settingsButtonClicked()
     const char* items[] = {"Magnify under cursor", "Magnify under cursor when Option key is pressed",
                            "Magnify under magnifier"};
     for (int i = 0; i < 3; i++)
-        menu.addItem(i + 1, str_tr(items[i]), true, mode_ == i + 1);
+        menu.addItem(i + 1, utf8_string(str_tr(items[i])), true, mode_ == i + 1);
     juce::Component::SafePointer<PatcherMagnifierComponent> self(this);
     menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(settings_.get()),
                        [self](int chosen) {
