@@ -256,13 +256,16 @@ t_kiv_err attr_set_openinpresentation(t_jpatcher* x, t_object* a, long ac, t_ato
     return set_redraw_char(x, a, ac, av, &x->openinpresentation, ps_redraw);
 }
 
+// The title is the text the atoms spell, each symbol as it is: written as
+// atom text, a symbol with a blank (a lone blank too) would come back quoted.
 t_kiv_err attr_set_title(t_jpatcher* x, t_object*, long ac, t_atom* av)
 {
+    const long raw_symbols = 0x2;
     char text[512];
     text[0] = 0;
     long size = 0;
     char* joined = nullptr;
-    if (ac > 0 && av && !atom_gettext(ac, av, &size, &joined, 0) && joined) {
+    if (ac > 0 && av && !atom_gettext(ac, av, &size, &joined, raw_symbols) && joined) {
         strncpy_zero(text, joined, sizeof(text));
         sysmem_freeptr(joined);
     }

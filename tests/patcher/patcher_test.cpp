@@ -177,6 +177,48 @@ TEST(PatcherObject, SettersWithoutAValueChangeNothing)
     EXPECT_EQ(doubles(p.obj, "openrect"), (std::vector<double>{0, 0, 0, 0}));
 }
 
+TEST(PatcherObject, TheTitleIsTheTextOfItsAtomsNeverTheirQuotedForm)
+{
+    auto word = [](const char* s) {
+        t_atom a;
+        atom_setsym(&a, gensym(s));
+        return a;
+    };
+    t_atom number;
+    atom_setlong(&number, 12);
+    struct Case {
+        std::vector<t_atom> atoms;
+        const char* title;
+    };
+    const Case cases[] = {
+        {{word("my patch")}, "my patch"},
+        {{word(" ")}, " "},
+        {{word("my"), word("patch")}, "my patch"},
+        {{word("a;b, \"c\"")}, "a;b, \"c\""},
+        {{word("take"), number}, "take 12"},
+    };
+    for (const auto& c : cases) {
+        Patcher p;
+        object_attr_setvalueof(p.obj, gensym("title"), (long)c.atoms.size(),
+                               const_cast<t_atom*>(c.atoms.data()));
+        EXPECT_STREQ(object_attr_getsym(p.obj, gensym("title"))->name, c.title);
+    }
+
+    // Read from a file and written back, the title stays as it was.
+    t_dictionary* d = dictionary_new();
+    dictionary_appendsym(d, gensym("title"), gensym("my patch"));
+    Patcher read(d);
+    object_free(d);
+    EXPECT_STREQ(object_attr_getsym(read.obj, gensym("title"))->name, "my patch");
+    t_dictionary* top = dictionary_new();
+    ASSERT_EQ(jpatcher_appendtodictionary(read.obj, top), 0);
+    t_symbol* written = nullptr;
+    dictionary_getsym(subdictionary(top, "patcher"), gensym("title"), &written);
+    ASSERT_NE(written, nullptr);
+    EXPECT_STREQ(written->name, "my patch");
+    object_free(top);
+}
+
 TEST(PatcherObject, FreeingLeavesTheViewsAlone)
 {
     t_object* view = static_cast<t_object*>(object_new(gensym("nobox"), gensym("linklist")));
