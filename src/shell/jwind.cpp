@@ -254,9 +254,10 @@ t_kiv_err minimized_set(t_jwind* x, t_attr*, long ac, t_atom* av)
 
 t_kiv_err size_get(t_jwind* x, t_attr*, long* ac, t_atom** av)
 {
+    auto b = x->window ? x->window->getOwnerArea() : juce::Rectangle<int>();
     t_atom a[2];
-    atom_setfloat(a, x->window ? x->window->getWidth() : 0);
-    atom_setfloat(a + 1, x->window ? x->window->getHeight() : 0);
+    atom_setfloat(a, b.getWidth());
+    atom_setfloat(a + 1, b.getHeight());
     return attr_give_atoms(ac, av, 2, a);
 }
 t_kiv_err size_set(t_jwind* x, t_attr*, long ac, t_atom* av)
@@ -264,14 +265,14 @@ t_kiv_err size_set(t_jwind* x, t_attr*, long ac, t_atom* av)
     if (ac < 2 || !av)
         return -1;
     if (x->window)
-        x->window->setSize(juce::roundToInt(atom_getfloat(av)),
-                           juce::roundToInt(atom_getfloat(av + 1)));
+        x->window->setOwnerSize(juce::roundToInt(atom_getfloat(av)),
+                                juce::roundToInt(atom_getfloat(av + 1)));
     return 0;
 }
 t_kiv_err rect_get(t_jwind* x, t_attr*, long* ac, t_atom** av)
 {
     t_atom a[4];
-    auto b = x->window ? x->window->getBounds() : juce::Rectangle<int>();
+    auto b = x->window ? x->window->getOwnerArea() : juce::Rectangle<int>();
     atom_setfloat(a, b.getX());
     atom_setfloat(a + 1, b.getY());
     atom_setfloat(a + 2, b.getWidth());
@@ -382,11 +383,11 @@ void jwind_makewind(t_jwind* x)
     object_attr_get_rect(x->assoc, S("windowrect"), &r);
     x->window = new KivTopLevelWindow(x, x->assoc);
     if (r.x != 0. || r.y != 0.)
-        x->window->setBounds(juce::roundToInt(r.x), juce::roundToInt(r.y),
-                             juce::roundToInt(r.width), juce::roundToInt(r.height));
+        x->window->setOwnerArea({juce::roundToInt(r.x), juce::roundToInt(r.y),
+                                 juce::roundToInt(r.width), juce::roundToInt(r.height)});
     else if (r.width > 0. && r.height > 0.)
         // Only the size: the window keeps its cascade position.
-        x->window->setSize(juce::roundToInt(r.width), juce::roundToInt(r.height));
+        x->window->setOwnerSize(juce::roundToInt(r.width), juce::roundToInt(r.height));
 }
 
 void jwind_repaint_task(t_jwind* x)
@@ -545,7 +546,7 @@ long jwind_getrect(t_jwind* x, t_rect* r)
 {
     if (!x->window || !r)
         return 0;
-    auto b = x->window->getBounds();
+    auto b = x->window->getOwnerArea();
     *r = t_rect{(double)b.getX(), (double)b.getY(), (double)b.getWidth(), (double)b.getHeight()};
     return -1;
 }
@@ -990,8 +991,8 @@ extern "C" void jwind_setrect(t_jwind* x, const t_rect* r)
 {
     if (!x || !x->window || !r)
         return;
-    x->window->setBounds(juce::roundToInt(r->x), juce::roundToInt(r->y),
-                         juce::roundToInt(r->width), juce::roundToInt(r->height));
+    x->window->setOwnerArea({juce::roundToInt(r->x), juce::roundToInt(r->y),
+                             juce::roundToInt(r->width), juce::roundToInt(r->height)});
 }
 
 // ---- saving ----

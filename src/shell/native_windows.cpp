@@ -189,6 +189,28 @@ void setPeerMaximised(juce::ComponentPeer* peer, bool maximised)
     XFlush(d);
 }
 
+int menuBarHeight(const juce::Component& window)
+{
+    auto* w = dynamic_cast<const juce::DocumentWindow*>(&window);
+    auto* bar = w ? w->getMenuBarComponent() : nullptr;
+    return bar && bar->isVisible() ? bar->getBottom() : 0;
+}
+
+juce::Rectangle<int> areaBelowMenuBar(juce::ComponentPeer* peer)
+{
+    if (!peer)
+        return {};
+    return peer->getBounds().withTrimmedTop(menuBarHeight(peer->getComponent()));
+}
+
+juce::Rectangle<int> boundsAroundAreaBelowMenuBar(juce::ComponentPeer* peer,
+                                                  juce::Rectangle<int> area)
+{
+    if (!peer)
+        return area;
+    return area.withTop(area.getY() - menuBarHeight(peer->getComponent()));
+}
+
 juce::BorderSize<int> frameOf(juce::ComponentPeer* peer)
 {
     if (!peer)

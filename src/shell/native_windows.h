@@ -33,6 +33,14 @@ void setWindowIsTransparentToHitTest(juce::ComponentPeer* peer, bool transparent
 bool isWindowTransparentToHitTest(juce::ComponentPeer* peer);
 // Tells the window manager of the maximised state.
 void setPeerMaximised(juce::ComponentPeer* peer, bool maximised);
+// The menu bar a window shows at its top on Linux, where there is no global
+// bar, adds to the window: what the system calls the window's rectangle is
+// the area below it. The bar's height (0 without one), that area in screen
+// coordinates, and the peer bounds that give that area.
+int menuBarHeight(const juce::Component& window);
+juce::Rectangle<int> areaBelowMenuBar(juce::ComponentPeer* peer);
+juce::Rectangle<int> boundsAroundAreaBelowMenuBar(juce::ComponentPeer* peer,
+                                                  juce::Rectangle<int> area);
 // The X window of a peer, 0 without one.
 unsigned long nativeWindow(juce::ComponentPeer* peer);
 // The frame the window manager put around the window; empty before mapping.

@@ -79,6 +79,8 @@ KivTopLevelWindow::KivTopLevelWindow(t_jwind* wind, t_object* owner)
         setConstrainer(&constrainer_);
     }
     constrainer_.setSizeLimits(50, 50, 32768, 32768);
+    // The bar first, so that the window is placed and sized with it.
+    jm_attachwindow(this);
 
     // Made at its place in the cascade, not at the origin and then moved:
     // the toolkit takes a window's position back from the server at every
@@ -90,7 +92,8 @@ KivTopLevelWindow::KivTopLevelWindow(t_jwind* wind, t_object* owner)
         if (s_wind_canons[i] < s_wind_canons[pos])
             pos = i;
     auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
-    setBounds(area.getX() + 25 + 25 * pos, area.getY() + 25 + 25 * pos, 800, 600);
+    setBounds(area.getX() + 25 + 25 * pos, area.getY() + 25 + 25 * pos, 800,
+              600 + kivtk::menuBarHeight(*this));
     addToDesktop(getDesktopWindowStyleFlags());
     kivtk::setEventContextParam(getPeer(), wind_);
     s_wind_canons[pos]++;
@@ -99,7 +102,6 @@ KivTopLevelWindow::KivTopLevelWindow(t_jwind* wind, t_object* owner)
     updateTitle();
     updateDirty();
     updateBackgroundColor();
-    jm_attachwindow(this);
 }
 
 KivTopLevelWindow::~KivTopLevelWindow()
@@ -180,17 +182,57 @@ void KivTopLevelWindow::updateBackgroundColor()
     }
 }
 
+juce::Rectangle<int> KivTopLevelWindow::getOwnerArea() const
+{
+    return getBounds().withTrimmedTop(kivtk::menuBarHeight(*this));
+}
+
+void KivTopLevelWindow::setOwnerArea(juce::Rectangle<int> area)
+{
+    setBounds(area.withTop(area.getY() - kivtk::menuBarHeight(*this)));
+}
+
+void KivTopLevelWindow::setOwnerSize(int width, int height)
+{
+    setSize(width, height + kivtk::menuBarHeight(*this));
+}
+
 void KivTopLevelWindow::resized()
 {
     juce::DocumentWindow::resized();
-    // The owner's area starts below the menu bar.
-    int top = 0;
-    if (auto* bar = getMenuBarComponent()) {
+    if (auto* bar = getMenuBarComponent())
         bar->setLookAndFeel(&KivLookAndFeel::shared());
-        top = bar->getBottom();
+    // A bar put on or taken off a window on the screen grows or shrinks the
+    // window, once the bars have settled: a bar replaced by another is taken
+    // off and put on in one go, and moving the window for that would close
+    // the menus the configure events meet.
+    int top = kivtk::menuBarHeight(*this);
+    if (top != menuBar_) {
+        if (!isOnDesktop()) {
+            menuBar_ = top;
+        } else if (!menuBarFitPending_) {
+            menuBarFitPending_ = true;
+            juce::Component::SafePointer<KivTopLevelWindow> self(this);
+            juce::MessageManager::callAsync([self] {
+                if (self)
+                    self->fitMenuBar();
+            });
+        }
     }
     if (auto* c = getContentComponent())
         c->setBounds(0, top, getWidth(), juce::jmax(0, getHeight() - top));
+}
+
+// The owner's area keeps its place and size: the window grows or shrinks
+// above it. A full screen or maximised window keeps its bounds instead.
+void KivTopLevelWindow::fitMenuBar()
+{
+    menuBarFitPending_ = false;
+    int top = kivtk::menuBarHeight(*this);
+    int grow = top - menuBar_;
+    menuBar_ = top;
+    if (grow != 0 && isOnDesktop() && !isFullScreen() && !isMinimised() && !maximised_)
+        setBounds(getX(), getY() - grow, getWidth(), getHeight() + grow);
 }
 
 void KivTopLevelWindow::moved()
@@ -218,6 +260,22 @@ void KivTopLevelWindow::placeAsAskedOnceShown()
     askedPlace_.reset();
     if (getPosition() != want)
         setTopLeftPosition(want);
+}
+
+// The toolkit's first paint of a native window (and its first after the
+// image it paints into was dropped, three idle seconds on) asks the server
+// again for the position the toolkit holds. Once a window is mapped, the
+// manager frames it at the screen's origin and moves the frame into place
+// after: a configure event read in between leaves the toolkit holding a
+// position at the origin, which that request would make the window's own.
+// Painted with the map, the request goes out while the toolkit still holds
+// the place the window asked for.
+void KivTopLevelWindow::paintWithTheMap()
+{
+    if (auto* peer = getPeer()) {
+        repaint();
+        peer->performAnyPendingRepaintsNow();
+    }
 }
 
 void KivTopLevelWindow::broughtToFront()
@@ -320,6 +378,8 @@ void KivTopLevelWindow::recreateDesktopWindow()
         setFullScreen(true);
     kivtk::keepPositionOnMap(getPeer(), bounds);
     setVisible(visible);
+    if (visible)
+        paintWithTheMap();
     if (!notitle && !reallyFullScreen && !floating)
         setProxyIcon();
     call_if(owner_, "recreate_vis");
@@ -344,6 +404,7 @@ void KivTopLevelWindow::makeVisible()
     bool first = getPeer() && !isVisible() && !getPeer()->getFrameSizeIfPresent();
     kivtk::keepPositionOnMap(getPeer(), bounds);
     setVisible(true);
+    paintWithTheMap();
     askedPlace_.reset();
     if (first) {
         kivtk::askPositionAfterMap(getPeer(), bounds.getPosition());

@@ -67,6 +67,12 @@ public:
     void setMaximised(bool on);
     bool isMaximised() const;
 
+    // The owner's area: the window less the menu bar at its top. The bar
+    // adds to the window, so the owner keeps the size it asks for.
+    juce::Rectangle<int> getOwnerArea() const;
+    void setOwnerArea(juce::Rectangle<int> area);
+    void setOwnerSize(int width, int height);
+
     t_jwind* wind() const { return wind_; }
     t_object* owner() const { return owner_; }
     ChildComponentBoundsConstrainer& constrainer() { return constrainer_; }
@@ -92,6 +98,8 @@ private:
     void handleAsyncUpdate() override;
     void applyNativeStyle();
     void placeAsAskedOnceShown();
+    void paintWithTheMap();
+    void fitMenuBar();
 
     t_jwind* wind_;
     t_object* owner_;
@@ -101,6 +109,10 @@ private:
     bool maximised_ = false;
     juce::Rectangle<int> normalBounds_;
     bool paintOpen_ = false;
+    // The height of the menu bar the window's bounds make room for, and
+    // whether a change of the bar waits to be fitted.
+    int menuBar_ = 0;
+    bool menuBarFitPending_ = false;
     // Where a window shown for the first time asked to be, until it is shown.
     std::optional<juce::Point<int>> askedPlace_;
 };

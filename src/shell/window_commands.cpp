@@ -264,7 +264,7 @@ extern "C" void jwind_savewindow(t_jwind* x, t_object* b, t_symbol* lead)
     if (x->assoc) {
         object_attr_get_rect(x->assoc, S("rect"), &r);
     } else {
-        auto bounds = x->window->getBounds();
+        auto bounds = x->window->getOwnerArea();
         r = t_rect{(double)bounds.getX(), (double)bounds.getY(), (double)bounds.getWidth(),
                    (double)bounds.getHeight()};
     }

@@ -103,7 +103,7 @@ void patcherview_getwindowrect(t_patcherview* x, t_rect* r)
         return;
     }
     if (auto* peer = c->getPeer()) {
-        auto b = peer->getBounds();
+        auto b = kivtk::areaBelowMenuBar(peer);
         *r = t_rect{(double)b.getX(), (double)b.getY(), (double)b.getWidth(),
                     (double)b.getHeight()};
         return;
@@ -188,8 +188,8 @@ t_kiv_err patcherview_windowrect_set(t_patcherview* x, t_object*, long ac, t_ato
     if (owner_answers(x, "setwindowrect", &r))
         return 0;
     juce::Component* c = window_component(x);
-    if (c && c->getPeer()) {
-        c->getPeer()->setBounds(r_int(r), false);
+    if (auto* peer = c ? c->getPeer() : nullptr) {
+        peer->setBounds(kivtk::boundsAroundAreaBelowMenuBar(peer, r_int(r)), false);
         return 0;
     }
     if (x->holder && zgetfn(x->holder, S("setrect")))

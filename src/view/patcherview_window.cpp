@@ -4,6 +4,7 @@
 // type questions of saving, and the menus the frame and toolbar ask for.
 
 #include "view/patcherview_find.h"
+#include "view/patcherview_geometry.h"
 #include "view/patcherview_window.h"
 
 #include <cstdio>
@@ -29,6 +30,7 @@
 #include "patcher/box_internal.h"
 #include "patcher/patcher_internal.h"
 #include "patcher/patcher_services.h"
+#include "shell/native_windows.h"
 #include "shell/toolkit_events.h"
 #include "tools/pending.h"
 #include "view/patcher_component.h"
@@ -59,14 +61,6 @@ t_patcherview* main_view(t_patcherview* x)
 {
     t_patcherview* m = patcherview_record(holder_obj(x->holder, "assoc"));
     return m ? m : x;
-}
-
-
-juce::Rectangle<int> view_rect(t_patcherview* x)
-{
-    if (!x->canvas)
-        return {};
-    return x->canvas->isShowing() ? x->canvas->getScreenBounds() : x->canvas->getBounds();
 }
 
 // The component the patcher names to take the focus when its window shows.
@@ -138,11 +132,10 @@ extern "C" void patcherview_invis(t_patcherview* x)
 {
     if (!x || !x->visible)
         return;
-    if (jpatcher_getnumwindowviews(x->patcher) == 1) {
-        auto r = x->frame ? patcherview_framerect(x) : view_rect(x);
-        jp(x)->defrect = t_rect{(double)r.getX(), (double)r.getY(), (double)r.getWidth(),
-                                (double)r.getHeight()};
-    }
+    // The view's rect is the canvas's, as a file stores it: the window grows
+    // around it by its bars when it opens again.
+    if (jpatcher_getnumwindowviews(x->patcher) == 1)
+        patcherview_getrect(x, &jp(x)->defrect);
     if (x->owner && has_method(x->owner, "patcherview_invis"))
         object_method(x->owner, S("patcherview_invis"), x);
     if (!x->recreatingwindow && (!x->holder || object_classname(x->holder) != S("navowind")))
@@ -692,7 +685,7 @@ juce::Rectangle<int> patcherview_framerect(t_patcherview* x)
         return {};
     juce::Component* w = f->getTopLevelComponent();
     if (w != f && w->isOnDesktop())
-        return w->getScreenBounds();
+        return kivtk::areaBelowMenuBar(w->getPeer());
     return f->getBounds();
 }
 

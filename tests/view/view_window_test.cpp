@@ -60,8 +60,10 @@ TEST_F(ViewWindow, BoxesPaintInsideThePaintsEventContextWithTheHolderAsData)
     t_patcherview* x = rec(v);
     object_method(v, S("vis"));
     ASSERT_TRUE(pump_until([&] { return x->canvas->isShowing(); }));
+    // The box's own component asked to paint: it keeps an image of what it
+    // drew, which a repaint of the canvas alone would reuse.
     viewtest_paintcontext() = ViewtestPaintContext{};
-    x->canvas->repaint();
+    x->canvas->boxComponentFromBox(p.byid("a"))->repaint();
     ASSERT_TRUE(pump_until([] { return viewtest_paintcontext().kind != -1; }));
     EXPECT_EQ(viewtest_paintcontext().kind, class_ui);
     EXPECT_EQ(viewtest_paintcontext().variant, variant_paint);

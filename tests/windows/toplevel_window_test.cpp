@@ -4,6 +4,7 @@
 #include "windows/window_fixture.h"
 
 #include "shell/native_windows.h"
+#include "shell/toolkit_events.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -125,6 +126,45 @@ TEST(Cascade, AWindowWhoseHintIsWrittenOverStillOpensWhereItAsked)
     // And it stays there once the manager is done with it.
     settle(300);
     EXPECT_EQ(w->getScreenPosition(), where());
+    stub_owner_free(o);
+}
+
+// The toolkit's first paint of a window asks the server again for the
+// position the toolkit holds. The manager frames a window at the screen's
+// origin before it moves the frame into place, and a configure event read
+// in between leaves the toolkit holding the origin: a first paint then
+// would put the window there. So the window paints as it is shown, before
+// the manager can have framed it (here the manager is held meanwhile).
+TEST(Cascade, AWindowPaintsAsItIsShownBeforeTheManagerFramesIt)
+{
+    struct Paints : kivtk::EventContextListener {
+        int count = 0;
+        void eventContextBegin(int type, void*) override { count += type == kivtk::paintContext; }
+        void eventContextEnd() override {}
+    } paints;
+    stub_owner* o = stub_owner_new(0, 0, 400, 300, juce::Colour(0xff40a040));
+    auto* w = window_of(o);
+    ASSERT_NE(w, nullptr);
+    auto asked = w->getPosition();
+    // The manager carries out the moves of windows it does not manage yet
+    // too: the window is where it asked before the manager is held.
+    ASSERT_TRUE(pump_until([&] { return position_on_server(w) == asked; }));
+    kivtk::addEventContextListener(&paints);
+    window_manager_hold(true);
+    object_method(o->wind, gensym("vis"));
+    const int painted = paints.count;
+    const auto held = position_on_server(w);
+    window_manager_hold(false);
+    kivtk::removeEventContextListener(&paints);
+    EXPECT_GE(painted, 1);
+    EXPECT_EQ(held, asked);
+    auto where = [&] {
+        auto frame = w->getPeer()->getFrameSizeIfPresent();
+        return frame ? asked + juce::Point<int>(frame->getLeft(), frame->getTop())
+                     : juce::Point<int>(-1, -1);
+    };
+    EXPECT_TRUE(pump_until([&] { return position_on_server(w) == where(); }))
+        << position_on_server(w).toString() << " asked " << asked.toString();
     stub_owner_free(o);
 }
 

@@ -2,6 +2,8 @@
 
 #include "windows/window_fixture.h"
 
+#include <X11/Xatom.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -213,6 +215,78 @@ bool server_focus_on(juce::Component* c)
     int revert = 0;
     XGetInputFocus(d, &focus, &revert);
     return focus == (::Window)(juce::pointer_sized_uint)peer->getNativeHandle();
+}
+
+std::string window_manager_title(juce::Component* c)
+{
+    auto* peer = c ? c->getPeer() : nullptr;
+    auto* xws = juce::XWindowSystem::getInstanceWithoutCreating();
+    ::Display* d = xws ? xws->getDisplay() : nullptr;
+    if (!peer || !d)
+        return {};
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(d, (::Window)(juce::pointer_sized_uint)peer->getNativeHandle(),
+                           XInternAtom(d, "_NET_WM_VISIBLE_NAME", False), 0, 1024, False,
+                           AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
+        data && format == 8)
+        title.assign((const char*)data, count);
+    if (data)
+        XFree(data);
+    return title;
+}
+
+juce::Point<int> position_on_server(juce::Component* c)
+{
+    auto* peer = c ? c->getPeer() : nullptr;
+    auto* xws = juce::XWindowSystem::getInstanceWithoutCreating();
+    ::Display* d = xws ? xws->getDisplay() : nullptr;
+    if (!peer || !d)
+        return {};
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    int x = 0, y = 0;
+    ::Window child = 0;
+    XTranslateCoordinates(d, (::Window)(juce::pointer_sized_uint)peer->getNativeHandle(),
+                          DefaultRootWindow(d), 0, 0, &x, &y, &child);
+    return {x, y};
+}
+
+bool window_manager_caught_up()
+{
+    auto* xws = juce::XWindowSystem::getInstanceWithoutCreating();
+    ::Display* d = xws ? xws->getDisplay() : nullptr;
+    if (!d)
+        return true;
+    std::vector<unsigned long> managed;
+    {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_CLIENT_LIST", False),
+                               0, 4096, False, XA_WINDOW, &type, &format, &count, &after,
+                               &data) == Success &&
+            data && format == 32)
+            managed.assign((unsigned long*)data, (unsigned long*)data + count);
+        if (data)
+            XFree(data);
+    }
+    for (unsigned long w : managed) {
+        bool shown = false;
+        for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0 && !shown;) {
+            auto* peer = juce::ComponentPeer::getPeer(i);
+            shown = (unsigned long)(juce::pointer_sized_uint)peer->getNativeHandle() == w &&
+                    peer->getComponent().isVisible();
+        }
+        if (!shown)
+            return false;
+    }
+    return true;
 }
 
 void release_stale_mouse_buttons()

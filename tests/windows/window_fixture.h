@@ -69,6 +69,21 @@ void stub_owner_free(stub_owner* o);
 // toolkit's own focus can be set before the window manager hands it over.
 bool server_focus_on(juce::Component* c);
 
+// The title the window manager shows in the frame of the component's
+// window (its _NET_WM_VISIBLE_NAME); empty while it shows none.
+std::string window_manager_title(juce::Component* c);
+
+// Where the server has the top-left corner of the component's window now,
+// in screen coordinates: the toolkit's own idea follows the configure
+// events it has read, behind the window manager's moves.
+juce::Point<int> position_on_server(juce::Component* c);
+
+// Whether the window manager has finished with every window hidden or
+// destroyed before: it manages only windows the toolkit shows. It moves
+// the focus on from a window when it lets it go, so a window shown after
+// that keeps the focus it is given.
+bool window_manager_caught_up();
+
 // A window that closes on a press takes the release with it: the server
 // sends that to whatever is under the pointer, often none of ours, and the
 // toolkit would hold the button down into the next test. Each test starts

@@ -166,8 +166,24 @@ void stop(pid_t pid)
 
 void window_manager_hold(bool hold)
 {
-    if (s_manager > 0)
-        kill(s_manager, hold ? SIGSTOP : SIGCONT);
+    if (s_manager <= 0)
+        return;
+    kill(s_manager, hold ? SIGSTOP : SIGCONT);
+    // The signal takes effect when the manager is next scheduled: until it
+    // shows as stopped, it may still answer a request made meanwhile.
+    const std::string stat = "/proc/" + std::to_string(s_manager) + "/stat";
+    for (int i = 0; hold && i < 5000; ++i) {
+        FILE* f = std::fopen(stat.c_str(), "r");
+        char state = 0;
+        if (f) {
+            if (std::fscanf(f, "%*d (%*[^)]) %c", &state) != 1)
+                state = 0;
+            std::fclose(f);
+        }
+        if (state == 'T')
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 int main(int argc, char** argv)
