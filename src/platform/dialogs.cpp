@@ -135,14 +135,18 @@ juce::TextEditor* name_box(juce::Component& browser)
 
 // Runs a chooser box over the browser; true when the user confirmed. The
 // name box takes the keys when the box shows (Return there confirms), and
-// Escape there cancels, as it does elsewhere in the box. prepare, when
-// given, sees the box before it shows.
+// Escape there cancels, as it does elsewhere in the box. The box is a window
+// the window manager frames and names: the title given, else what it does.
+// prepare, when given, sees the box before it shows.
 bool run_chooser(const juce::String& title, juce::FileBrowserComponent& browser, bool save,
                  bool folders = false,
                  const std::function<void(juce::FileChooserDialogBox&)>& prepare = nullptr)
 {
-    juce::FileChooserDialogBox box(title, {}, browser, save,
+    const char* does = save ? "Save" : folders ? "Choose a Folder" : "Open";
+    juce::String heading = title.isNotEmpty() ? title : juce::String::fromUTF8(str_tr(does));
+    juce::FileChooserDialogBox box(heading, {}, browser, save,
                                    browser.findColour(juce::AlertWindow::backgroundColourId));
+    box.setUsingNativeTitleBar(true);
     if (prepare)
         prepare(box);
     juce::Component::SafePointer<juce::TextEditor> name(name_box(browser));

@@ -36,6 +36,8 @@
 #include "kiv/symbols.h"
 #include "kiv/translation.h"
 #include "kiv/typed_calls.h"
+#include "app/prefs_internal.h"
+#include "app/sysinfo.h"
 #include "kiv_build_settings.h"
 #include "shell/menus_internal.h"
 
@@ -153,9 +155,7 @@ t_object* build_patcher(t_sysabout* x)
     if (!p)
         return nullptr;
     object_attr_setlong(p, S("locked"), 1);
-    // Set as it is: the attribute's setter writes its atoms as text, which
-    // quotes a lone blank.
-    jpatcher_settitle(p, S(" "));
+    object_attr_setsym(p, S("title"), S(" "));
     object_attr_setlong(p, S("noedit"), 1);
     window_flags(p, "nozoom");
     window_flags(p, "nominimize");
@@ -269,8 +269,16 @@ void* sysabout_show(long)
         s_about->patcher = build_patcher(s_about);
     if (t_object* p = s_about->patcher) {
         typedmess(p, S("vis"), 0, nullptr);
-        if (t_object* view = object_attr_getobj(p, S("firstview")))
+        if (t_object* view = object_attr_getobj(p, S("firstview"))) {
             object_attr_setobj(view, S("owner"), (t_object*)s_about);
+            // The patcher's title is a blank, which a window manager's frame
+            // and the Window menu would show as nothing: the window is named
+            // for the box, over the view's own title.
+            char title[256];
+            snprintf_tr(title, sizeof title, "About %s",
+                        g_kiv_appname[0] ? g_kiv_appname : "Kiv");
+            object_attr_setsym(view, S("title"), S(title));
+        }
     }
     return s_about;
 }

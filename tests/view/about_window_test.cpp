@@ -52,8 +52,14 @@ TEST(AboutWindow, ShowsItsTextsOnThePicturesDarkColour)
     });
     settle();
     juce::Component* window = canvas->getTopLevelComponent();
+    // The window manager's frame names the box; the patcher's own title
+    // stays the blank it was given.
+    EXPECT_TRUE(pump_until([&] { return window_manager_title(window) == "About Kiv"; }))
+        << window_manager_title(window);
+    EXPECT_STREQ(object_attr_getsym(p, S("title"))->name, " ");
     const juce::Image screen = screen_image();
-    keep(screen.getClippedImage(window->getScreenBounds()), "about-box");
+    auto frame = canvas->getPeer()->getFrameSizeIfPresent();
+    keep(screen.getClippedImage(frame->addedTo(window->getScreenBounds())), "about-box");
     const juce::Image shot = screen.getClippedImage(canvas->getScreenBounds());
     // Away from the texts the window shows the picture's dark colour, not
     // the stripes of a placeholder.

@@ -37,32 +37,51 @@ void save_png(const juce::Image& image, const std::string& name)
 }
 
 // Steps run one after the other from the message loop, which the dialog's
-// modal loop keeps running; a step answers false to be tried again.
+// modal loop keeps running; a step answers false to be tried again. The
+// window manager is left to finish with the windows of earlier dialogs
+// first: it moves the focus on from a window as it lets it go, and done
+// late, that would take the focus from the new dialog's field.
 class Script : private juce::Timer {
 public:
     explicit Script(std::vector<std::function<bool()>> steps) : steps_(std::move(steps))
     {
+        EXPECT_TRUE(pump_until(window_manager_caught_up));
+        started_ = juce::Time::getMillisecondCounter();
         startTimer(40);
     }
     ~Script() override { stopTimer(); }
     bool finished() const { return at_ == steps_.size(); }
+    // Whether the steps have all run, once the loop has had the chance to
+    // see what the dialog's closing completed.
+    bool finishes()
+    {
+        return pump_until([this] { return finished(); }, 5000);
+    }
 
 private:
-    // A step that never comes true would leave the dialog's modal loop
-    // running for good: past the limit the dialog is dismissed and the test
-    // fails where it stalled instead of hanging the run.
+    // A step that never comes true, or keys that never arrive, would leave
+    // the dialog's modal loop running for good: until the dialog the steps
+    // drove has gone, past the limit it is dismissed and the test fails
+    // where it stalled instead of hanging the run.
     static constexpr juce::uint32 kLimitMs = 30000;
 
     void timerCallback() override
     {
         while (at_ < steps_.size() && steps_[at_]())
             at_++;
-        if (finished()) {
+        if (finished() && !ranAll_) {
+            ranAll_ = true;
+            driven_ = modal();
+        }
+        if (finished() && (!driven_ || !driven_->isCurrentlyModal())) {
             stopTimer();
         } else if (juce::Time::getMillisecondCounter() - started_ > kLimitMs) {
             stopTimer();
             juce::Component* focus = juce::Component::getCurrentlyFocusedComponent();
-            ADD_FAILURE() << "dialog script stalled at step " << at_ << "; focused: "
+            juce::String where = finished()
+                                     ? juce::String("dialog still up after the last step")
+                                     : "dialog script stalled at step " + juce::String((int)at_);
+            ADD_FAILURE() << where << "; focused: "
                           << (focus ? juce::String(typeid(*focus).name()) + " \"" + focus->getName() +
                                           (server_focus_on(focus) ? "\" (server too)" : "\" (not the server's)")
                                     : juce::String("none"));
@@ -72,7 +91,10 @@ private:
     }
     std::vector<std::function<bool()>> steps_;
     size_t at_ = 0;
-    juce::uint32 started_ = juce::Time::getMillisecondCounter();
+    juce::uint32 started_ = 0;
+    // The dialog up when the last step ran, which the script waits out.
+    bool ranAll_ = false;
+    juce::Component::SafePointer<juce::Component> driven_;
 };
 
 template <typename T>
@@ -144,6 +166,13 @@ std::function<bool()> keys_until(const std::string& args, std::function<bool()> 
     };
 }
 
+
+// The key that ends the dialog, sent again while the dialog stays: a key
+// the window manager's focus moves took elsewhere is sent once more.
+std::function<bool()> closing_keys(const std::string& args)
+{
+    return keys_until(args, [] { return modal() == nullptr; });
+}
 
 juce::TextEditor* editor_named(const char* name)
 {
@@ -225,11 +254,11 @@ TEST(Dialogs, ReturnInThePasswordFieldConfirmsAndNothingIsLogged)
                    [] { return focused_editor("password") != nullptr; },
                    keys("type --delay 30 xyz"),
                    [] { return editor_named("password")->getTotalNumChars() == 3; },
-                   keys("key Return")});
+                   closing_keys("key Return")});
     EXPECT_EQ(jdialog_getnameandpassword_sized(name, sizeof name, password, sizeof password,
                                                nullptr),
               1);
-    EXPECT_TRUE(script.finished());
+    EXPECT_TRUE(script.finishes());
     EXPECT_STREQ(name, "abc");
     EXPECT_STREQ(password, "xyz");
     const std::string all = posted(posts) + syslog.text();
@@ -323,7 +352,7 @@ TEST_F(FileDialogWindows, TheOpenDialogShowsTheTypesFilesAndTakesATypedName)
                            juce::Component::getCurrentlyFocusedComponent());
                        return e && e->getText() == "notes.txt";
                    },
-                   keys("key Return")});
+                   closing_keys("key Return")});
     // The key's remembered folder is where the dialog starts.
     const t_fourcc mopn = KIV_FOURCC('m', 'o', 'p', 'n');
     fileutils_savedialogpath(mopn, folderid_, 1);
@@ -331,7 +360,7 @@ TEST_F(FileDialogWindows, TheOpenDialogShowsTheTypesFilesAndTakesATypedName)
     ASSERT_EQ(open_promptset("Open a text"), std::string("Open a text"));
     EXPECT_EQ(open_dialog(name, &path, &type, types, 1), 0);
     open_promptset(nullptr);
-    EXPECT_TRUE(script.finished());
+    EXPECT_TRUE(script.finishes());
     EXPECT_STREQ(name, "notes.txt");
     EXPECT_EQ(path, folderid_);
     EXPECT_EQ(type, text);
@@ -362,9 +391,66 @@ TEST_F(FileDialogWindows, ThePictureOfTheOpenDialogListsOnlyTextFilesAndFolders)
     short path = 0;
     EXPECT_EQ(jdialog_getfile(name, &path, nullptr, types, 1, folderid_, nullptr, "Open a text"),
               -1);
-    EXPECT_TRUE(script.finished());
+    EXPECT_TRUE(script.finishes());
     ASSERT_TRUE(shot.isValid());
     save_png(shot, "dialogs-open-file.png");
+}
+
+TEST_F(FileDialogWindows, EachPanelIsFramedAndNamedByTheWindowManager)
+{
+    const t_fourcc text = KIV_FOURCC('T', 'E', 'X', 'T');
+    struct Case {
+        const char* title;
+        std::function<void()> show;
+    };
+    const Case cases[] = {
+        {"Open a text",
+         [&] {
+             t_fourcc types[1] = {text};
+             char name[512] = "";
+             short path = 0;
+             jdialog_getfile(name, &path, nullptr, types, 1, folderid_, nullptr, "Open a text");
+         }},
+        {"Open",
+         [&] {
+             char name[512] = "";
+             short path = 0;
+             jdialog_getfile(name, &path, nullptr, nullptr, -1, folderid_, nullptr, nullptr);
+         }},
+        {"Save",
+         [&] {
+             t_fourcc types[1] = {text};
+             char name[512] = "song.txt";
+             short path = 0;
+             t_fourcc type = text;
+             saveasdialog_extended(name, &path, &type, types, 1);
+         }},
+        {"Choose a Folder",
+         [&] {
+             short chosen = 0;
+             getfolder(&chosen);
+         }},
+    };
+    for (const auto& c : cases) {
+        // Once the manager has taken the panel on, it names it: read what it
+        // shows then, and the frame it put around it.
+        std::string title;
+        juce::BorderSize<int> frame;
+        Script script({[&] {
+            auto* box = dynamic_cast<juce::FileChooserDialogBox*>(modal());
+            if (!box || !box->getPeer() || !box->getPeer()->getFrameSizeIfPresent() ||
+                window_manager_title(box).empty())
+                return false;
+            title = window_manager_title(box);
+            frame = *box->getPeer()->getFrameSizeIfPresent();
+            box->exitModalState(0);
+            return true;
+        }});
+        c.show();
+        EXPECT_TRUE(script.finishes()) << c.title;
+        EXPECT_EQ(title, c.title);
+        EXPECT_GT(frame.getTop(), 0) << c.title;
+    }
 }
 
 TEST_F(FileDialogWindows, ACancelledKeyedSaveIsNotWrittenAndAKeySetBeforeASuppressedDialogStays)
@@ -383,10 +469,10 @@ TEST_F(FileDialogWindows, ACancelledKeyedSaveIsNotWrittenAndAKeySetBeforeASuppre
     g_kiv_testing_dialogsuppress = 0;
     Script script({[] { return dynamic_cast<juce::FileChooserDialogBox*>(modal()) != nullptr; },
                    [] { return focused_any_editor() != nullptr; },
-                   keys("key Escape")});
+                   closing_keys("key Escape")});
     saveasdialog_pathset(folderid_, 1);
     EXPECT_EQ(saveasdialog_extended(name, &path, &type, types, 1), 1);
-    EXPECT_TRUE(script.finished());
+    EXPECT_TRUE(script.finishes());
     short remembered = -1;
     ASSERT_EQ(fileutils_getdialogpath(msav, &remembered), 0);
     EXPECT_EQ(remembered, 0);
@@ -424,12 +510,12 @@ TEST_F(FileDialogWindows, AConfirmedSaveRemembersItsFolderAndTheTypeOfTheName)
                            juce::Component::getCurrentlyFocusedComponent());
                        return e && e->getText() == "saved.kivhelp";
                    },
-                   keys("key Return")});
+                   closing_keys("key Return")});
     dialog_setkey(msav);
     saveasdialog_pathset(folderid_, 1);
     EXPECT_EQ(saveasdialog_extended(name, &path, &type, types, 1), 0);
     cocoa_utils_setinfoplist(nullptr);
-    EXPECT_TRUE(script.finished());
+    EXPECT_TRUE(script.finishes());
     EXPECT_STREQ(name, "saved.kivhelp");
     EXPECT_EQ(path, folderid_);
     EXPECT_EQ(type, json);
@@ -450,11 +536,11 @@ TEST_F(FileDialogWindows, ChoosingAFolderRemembersItForTheNextOne)
                            juce::Component::getCurrentlyFocusedComponent());
                        return e && e->getText() == "sub";
                    },
-                   keys("key Return")});
+                   closing_keys("key Return")});
     fileutils_savedialogpath(KIV_FOURCC('f', 'o', 'l', 'd'), folderid_, 0);
     short chosen = 0;
     EXPECT_EQ(getfolder(&chosen), 0);
-    EXPECT_TRUE(script.finished());
+    EXPECT_TRUE(script.finishes());
     char leaf[PATH_NAME_SIZE];
     short sub = 0;
     ASSERT_EQ(path_frompathname(tree_.path("docs/sub").c_str(), &sub, leaf), 0);
@@ -475,11 +561,11 @@ TEST(Dialogs, TheApplicationsDialogSaysAPatcherAsked)
                            title = l->getText().toStdString();
                        return true;
                    },
-                   keys("key Escape")});
+                   closing_keys("key Escape")});
     m_obj_init();
     ASSERT_NE(gensym("kiv")->thing, nullptr);
     typedmess(gensym("kiv")->thing, gensym("nameandpassword"), 0, nullptr);
-    EXPECT_TRUE(script.finished());
+    EXPECT_TRUE(script.finishes());
     EXPECT_EQ(title, "enter name and password\nA patcher asked for them.");
 }
 
@@ -491,9 +577,9 @@ TEST(Dialogs, TheTextDialogSelectsItsTextAndReturnConfirmsWhatWasTyped)
     Script script({[] { return focused_editor("text") != nullptr; },
                    [] { return focused_editor("text")->getHighlightedText() == "initial"; },
                    keys("type --delay 20 typed"), [] { return editor_holds("text", "typed"); },
-                   keys("key Return")});
+                   closing_keys("key Return")});
     EXPECT_EQ(jdialog_showtext("Name the preset", "initial", 0, &text), 1);
-    EXPECT_TRUE(script.finished());
+    EXPECT_TRUE(script.finishes());
     ASSERT_NE(text, nullptr);
     EXPECT_STREQ(text, "typed");
     sysmem_freeptr(text);
@@ -533,7 +619,7 @@ TEST_F(FileDialogWindows, AStartFolderWithoutForceNeedsTheApplicationsSwitch)
         Script script(root_then_cancel(&root));
         saveasdialog_pathset(folderid_, 0);
         EXPECT_EQ(saveasdialog_extended(name, &path, &type, types, 1), 1);
-        EXPECT_TRUE(script.finished());
+        EXPECT_TRUE(script.finishes());
     }
     EXPECT_NE(root, folder_);
     g_kiv_setdlgtofilepath = true;
@@ -541,7 +627,7 @@ TEST_F(FileDialogWindows, AStartFolderWithoutForceNeedsTheApplicationsSwitch)
         Script script(root_then_cancel(&root));
         saveasdialog_pathset(folderid_, 0);
         EXPECT_EQ(saveasdialog_extended(name, &path, &type, types, 1), 1);
-        EXPECT_TRUE(script.finished());
+        EXPECT_TRUE(script.finishes());
     }
     g_kiv_setdlgtofilepath = false;
     EXPECT_EQ(root, folder_);
