@@ -18,6 +18,7 @@
 #include "platform/cfbundle.h"
 #include "platform/plist.h"
 #include "platform/save_name.h"
+#include "platform/utf8_text.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ juce::String native_folder(short path)
     char full[PATH_NAME_SIZE], native[PATH_NAME_SIZE];
     if (path_topathname(path, "", full) || path_nameconform(full, native, 1, 5))
         return {};
-    return juce::String::fromUTF8(native);
+    return utf8_string(native);
 }
 
 // Copies a file name, cut to the 512 bytes callers provide on a character
@@ -133,6 +134,17 @@ juce::TextEditor* name_box(juce::Component& browser)
     return nullptr;
 }
 
+// The user's home folder. The toolkit's own reads $HOME without checking
+// its bytes, and a name that is not UTF-8 would be copied past the end of
+// the toolkit's string.
+juce::File home_folder()
+{
+    const char* home = std::getenv("HOME");
+    if (!home)
+        return juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+    return juce::File(home[0] == '/' ? utf8_string(home) : juce::String("/"));
+}
+
 // Runs a chooser box over the browser; true when the user confirmed. The
 // name box takes the keys when the box shows (Return there confirms), and
 // Escape there cancels, as it does elsewhere in the box. The box is a window
@@ -143,7 +155,7 @@ bool run_chooser(const juce::String& title, juce::FileBrowserComponent& browser,
                  const std::function<void(juce::FileChooserDialogBox&)>& prepare = nullptr)
 {
     const char* does = save ? "Save" : folders ? "Choose a Folder" : "Open";
-    juce::String heading = title.isNotEmpty() ? title : juce::String::fromUTF8(str_tr(does));
+    juce::String heading = title.isNotEmpty() ? title : utf8_string(str_tr(does));
     juce::FileChooserDialogBox box(heading, {}, browser, save,
                                    browser.findColour(juce::AlertWindow::backgroundColourId));
     box.setUsingNativeTitleBar(true);
@@ -233,7 +245,7 @@ extern "C" void cocoa_utils_typestopatterns(const t_fourcc* types, short count, 
 
 juce::StringArray cocoa_utils_patternlist(const char* patterns)
 {
-    juce::String text = juce::String::fromUTF8(patterns ? patterns : "");
+    juce::String text = utf8_string(patterns);
     text = text.replaceCharacter(',', ';').replaceCharacter(':', ';');
     juce::StringArray list;
     list.addTokens(text, ";", "");
@@ -282,11 +294,10 @@ extern "C" short cocoa_utils_openfiledialog(const char* prompt, short path, char
                 | (choosefolder ? juce::FileBrowserComponent::canSelectDirectories
                                 : juce::FileBrowserComponent::canSelectFiles);
     juce::String start = native_folder(path);
-    juce::File startfile = start.isNotEmpty() ? juce::File(start)
-                                              : juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+    juce::File startfile = start.isNotEmpty() ? juce::File(start) : home_folder();
     juce::FileBrowserComponent browser(flags, startfile, choosefolder ? nullptr : &filter,
                                        nullptr);
-    bool ok = run_chooser(juce::String::fromUTF8(prompt ? prompt : ""), browser, false,
+    bool ok = run_chooser(utf8_string(prompt), browser, false,
                           choosefolder != 0);
     if (ok && browser.getNumSelectedFiles() > 0) {
         juce::File chosen = browser.getSelectedFile(0);
@@ -427,17 +438,16 @@ extern "C" short cocoa_utils_savedialog(void*, char* name, short* outpath, t_fou
     std::vector<std::string> accepted =
         cocoa_utils_savetypes(ordered.data(), (short)ordered.size(), start);
     juce::String folder = native_folder(startpath);
-    juce::File dir = folder.isNotEmpty() ? juce::File(folder)
-                                         : juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+    juce::File dir = folder.isNotEmpty() ? juce::File(folder) : home_folder();
     juce::File initial = *start ? dir.getChildFile(juce::File::createLegalFileName(
-                                      juce::String::fromUTF8(start)))
+                                      utf8_string(start)))
                                 : dir;
     // The accepted types' extensions show the files of those types; the
     // first is the one offered.
     juce::StringArray patterns;
     for (auto& n : accepted)
         if (const char* ext = cocoa_utils_cfbundletype_extension(n.c_str()); *ext)
-            patterns.addIfNotAlreadyThere("*." + juce::String::fromUTF8(ext));
+            patterns.addIfNotAlreadyThere("*." + utf8_string(ext));
     PatternFilter filter(patterns);
     juce::FileBrowserComponent browser(juce::FileBrowserComponent::saveMode
                                            | juce::FileBrowserComponent::canSelectFiles
@@ -492,17 +502,17 @@ extern "C" long cocoa_utils_textdialog(const char* message, const char* initial,
         *text = nullptr;
     if (!have_toolkit())
         return 0;
-    juce::AlertWindow alert(juce::String::fromUTF8(message ? message : ""), {},
+    juce::AlertWindow alert(utf8_string(message), {},
                             juce::MessageBoxIconType::NoIcon);
     juce::TextEditor field("text");
     field.setSize(200, 24);
-    field.setText(juce::String::fromUTF8(initial ? initial : ""), false);
+    field.setText(utf8_string(initial), false);
     field.onReturnKey = [&alert] { alert.exitModalState(1); };
     field.onEscapeKey = [&alert] { alert.exitModalState(0); };
     alert.addCustomComponent(&field);
-    alert.addButton(juce::String::fromUTF8(str_tr("OK")), 1,
+    alert.addButton(utf8_string(str_tr("OK")), 1,
                     juce::KeyPress(juce::KeyPress::returnKey));
-    alert.addButton(juce::String::fromUTF8(str_tr("Cancel")), 0,
+    alert.addButton(utf8_string(str_tr("Cancel")), 0,
                     juce::KeyPress(juce::KeyPress::escapeKey));
     // The text is selected and takes the keys once the alert is on screen.
     field.setSelectAllWhenFocused(true);
@@ -520,10 +530,8 @@ void cocoa_utils_setinfoplist(const char* path) { s_infoplist = path ? path : ""
 extern "C" short cocoa_utils_appsupportfolderpath(short* path)
 {
     const char* data = getenv("XDG_DATA_HOME");
-    juce::File base = data && data[0] == '/'
-                          ? juce::File(juce::String::fromUTF8(data))
-                          : juce::File::getSpecialLocation(juce::File::userHomeDirectory)
-                                .getChildFile(".local/share");
+    juce::File base = data && data[0] == '/' ? juce::File(utf8_string(data))
+                                             : home_folder().getChildFile(".local/share");
     juce::File kiv = base.getChildFile("Kiv");
     if (!kiv.isDirectory() && !kiv.createDirectory())
         return -1;

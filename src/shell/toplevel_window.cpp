@@ -7,6 +7,7 @@
 #include "kiv/attr_access.h"
 #include "kiv/jpatcher_accessors.h"
 #include "kiv/paths.h"
+#include "platform/utf8_text.h"
 #include "shell/look_and_feel.h"
 #include "shell/native_menus.h"
 #include "shell/native_windows.h"
@@ -507,7 +508,7 @@ void KivTopLevelWindow::updateTitle()
     t_symbol* title = owner_ && object_attr_get(owner_, gensym("title"))
                           ? object_attr_getsym(owner_, gensym("title"))
                           : gensym("");
-    setName(juce::String::fromUTF8(title ? title->name : ""));
+    setName(utf8_string(title ? title->name : nullptr));
     setProxyIcon();
 }
 

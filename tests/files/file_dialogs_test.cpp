@@ -339,6 +339,31 @@ TEST(PlatformFacts, ApplicationSupportIsKivUnderTheDataHome)
     EXPECT_EQ(cocoa_utils_getscrollbarpreference(), 0);
 }
 
+// A home whose name is not UTF-8 is read through the checked conversion:
+// the toolkit's own reading would copy it past the end of its string.
+TEST(PlatformFacts, AHomeWhoseNameIsNotUtf8GivesAFolderInsideIt)
+{
+    TempTree tree;
+    const char* oldhome = getenv("HOME");
+    const char* olddata = getenv("XDG_DATA_HOME");
+    std::string savedhome = oldhome ? oldhome : "", saveddata = olddata ? olddata : "";
+    setenv("HOME", (tree.root() + "/home\xff\xc3").c_str(), 1);
+    unsetenv("XDG_DATA_HOME");
+    short path = 0;
+    EXPECT_EQ(cocoa_utils_appsupportfolderpath(&path), 0);
+    char name[4096] = "";
+    EXPECT_EQ(path_topathname(path, "", name), 0);
+    EXPECT_NE(std::string(name).find("/home\xef\xbf\xbd\xef\xbf\xbd/.local/share/Kiv"),
+              std::string::npos)
+        << name;
+    if (oldhome)
+        setenv("HOME", savedhome.c_str(), 1);
+    else
+        unsetenv("HOME");
+    if (olddata)
+        setenv("XDG_DATA_HOME", saveddata.c_str(), 1);
+}
+
 TEST(PlatformFacts, TheEditMenuStatusShowsTheNativeEditFlag)
 {
     PostCapture posts;
