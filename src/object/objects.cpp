@@ -179,6 +179,10 @@ void object_free_steps(t_object* x)
         }
     }
 
+    // Readers of the newest-object record compare against it and use it, so
+    // it never outlives its object; one compare keeps the hot path cheap.
+    if (g_kiv_newest == x)
+        g_kiv_newest = nullptr;
     x->magic = 0;
     sysmem_freeptr(x);
 }

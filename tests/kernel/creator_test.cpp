@@ -81,6 +81,25 @@ void* record_gimme(t_symbol* s, long ac, t_atom*)
     return &s_made;
 }
 
+// Real objects, so that freeing one runs the whole free path.
+t_class* plain_class()
+{
+    static t_class* c = [] {
+        t_class* k = class_new("creator_test_plain", nullptr, nullptr, (long)sizeof(t_object),
+                               nullptr, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    return c;
+}
+
+void* make_plain_longs(t_atom_long, t_atom_long, t_atom_long, t_atom_long)
+{
+    return object_alloc(plain_class());
+}
+
+void* make_plain_gimme(t_symbol*, long, t_atom*) { return object_alloc(plain_class()); }
+
 }  // namespace
 
 TEST_F(Creator, ListsItsConstructorsInTheTableOrder)
@@ -208,4 +227,50 @@ TEST_F(Creator, KernelClassesTakeConstructorsFromPictureOn)
     EXPECT_EQ(vc->c_flags & CLASS_FLAG_BOX, 0);
     freeobject(picture);
     freeobject(vpreset);
+}
+
+// Readers compare the record against what a load made and use it, so it
+// never points at an object that has been freed, however that happened.
+TEST_F(Creator, FreeingTheNewestObjectClearsTheRecord)
+{
+    struct Route {
+        const char* selector;
+        const char* entry;  // the constructor the selector reaches
+        method constructor;
+        short count;
+    };
+    const Route routes[] = {
+        {"vpatcher", "vpatcher", (method)make_plain_longs, 4},
+        {"creator_test_unlisted", "anything", (method)make_plain_gimme, 1},
+    };
+    struct Free {
+        const char* name;
+        void (*release)(t_object*);
+    };
+    const Free frees[] = {
+        {"object_free", [](t_object* x) { object_free(x); }},
+        {"freeobject", [](t_object* x) { freeobject(x); }},
+    };
+    t_atom av[4];
+    for (auto& a : av)
+        atom_setlong(&a, 1);
+    for (const Route& r : routes)
+        for (const Free& f : frees) {
+            ConstructorSwap swap(r.entry, r.constructor);
+            g_kiv_newest = nullptr;
+            auto* made = (t_object*)typedmess(&g_kiv_qnewobj, gensym(r.selector), r.count, av);
+            ASSERT_NE(made, nullptr) << r.selector << " " << f.name;
+            ASSERT_EQ(g_kiv_newest, made) << r.selector << " " << f.name;
+            f.release(made);
+            EXPECT_EQ(g_kiv_newest, nullptr) << r.selector << " " << f.name;
+        }
+
+    // Freeing any other object leaves the record as it was.
+    t_object* other = (t_object*)object_alloc(plain_class());
+    t_object* newest = (t_object*)object_alloc(plain_class());
+    g_kiv_newest = newest;
+    object_free(other);
+    EXPECT_EQ(g_kiv_newest, newest);
+    object_free(newest);
+    EXPECT_EQ(g_kiv_newest, nullptr);
 }
