@@ -11,6 +11,7 @@
 #include "kiv/atoms.h"
 #include "kiv/classes.h"
 #include "kiv/linklist.h"
+#include "kiv/post.h"
 #include "kiv/symbols.h"
 
 namespace {
@@ -349,6 +350,28 @@ void pass_to_stroke(t_sketch* x, t_symbol* s, long ac, t_atom* av)
         object_method(x->stroke, s, s, (void*)(intptr_t)ac, av);
 }
 
+// Each span of the curve is sampled segments + 1 times in every channel, so
+// a huge count would allocate and draw without end. Refused here, where the
+// sketch can say so; counts of 0 or less still mean one segment.
+constexpr long kMaxSegments = 1000;
+
+void sketch_strokeparam(t_sketch* x, t_symbol* s, long ac, t_atom* av)
+{
+    if (!x->stroke)
+        return;
+    t_symbol* name = sketch_argsym(ac, av, 0);
+    if ((name == w.segments || name == w.slices) && ac > 1) {
+        const long n = sketch_arglong(ac, av, 1, 0);
+        if (n > kMaxSegments) {
+            object_error(&x->ob,
+                         "strokeparam: %ld is past the limit of %ld segments; nothing changed", n,
+                         kMaxSegments);
+            return;
+        }
+    }
+    pass_to_stroke(x, s, ac, av);
+}
+
 void sketch_endstroke(t_sketch* x, t_symbol*, long, t_atom*)
 {
     if (!x->stroke)
@@ -377,7 +400,7 @@ void sketch_strokes_addmethods(t_class* c)
 {
     class_addmethod(c, (method)sketch_beginstroke, "beginstroke", A_GIMME, 0);
     class_addmethod(c, (method)pass_to_stroke, "strokepoint", A_GIMME, 0);
-    class_addmethod(c, (method)pass_to_stroke, "strokeparam", A_GIMME, 0);
+    class_addmethod(c, (method)sketch_strokeparam, "strokeparam", A_GIMME, 0);
     class_addmethod(c, (method)sketch_endstroke, "endstroke", A_GIMME, 0);
 }
 

@@ -523,6 +523,46 @@ TEST(SketchStroke, OrderIsHeldTo64)
     EXPECT_EQ(stroke->curve->degrees[3], 64);
 }
 
+// Every span is sampled segments + 1 times per channel: counts past the
+// limit are refused with the count named, and the stroke keeps its segments.
+TEST(SketchStroke, SegmentCountsPastTheLimitAreRefused)
+{
+    const SliceCase cases[] = {
+        {"just_past", {S("segments"), L(1001)},
+         "strokeparam: 1001 is past the limit of 1000 segments; nothing changed"},
+        {"slices_word", {S("slices"), L(2000000000)},
+         "strokeparam: 2000000000 is past the limit of 1000 segments; nothing changed"},
+        {"huge_float", {S("segments"), F(1e30)},
+         "strokeparam: 9223372036854775807 is past the limit of 1000 segments; nothing changed"},
+    };
+    for (const auto& c : cases) {
+        Sketch k({L(16), L(16)});
+        k.send("beginstroke", {S("basic2d")});
+        k.send("strokeparam", {S("segments"), L(4)});
+        auto* stroke = (t_sketch_stroke*)k.s()->stroke;
+        ASSERT_NE(stroke, nullptr) << c.name;
+        PostCapture posts;
+        k.send("strokeparam", c.args);
+        EXPECT_EQ(posts.texts(), std::vector<std::string>{c.line}) << c.name;
+        EXPECT_EQ(stroke->segments, 4) << c.name;
+    }
+    struct Kept {
+        Atoms args;
+        long segments;
+    };
+    const Kept kept[] = {
+        {{S("segments"), L(1000)}, 1000}, {{S("slices"), L(-2000000000)}, 1}, {{S("segments")}, 4}};
+    for (const auto& c : kept) {
+        Sketch k({L(16), L(16)});
+        k.send("beginstroke");
+        k.send("strokeparam", {S("segments"), L(4)});
+        PostCapture posts;
+        k.send("strokeparam", c.args);
+        EXPECT_TRUE(posts.texts().empty()) << c.segments;
+        EXPECT_EQ(((t_sketch_stroke*)k.s()->stroke)->segments, c.segments);
+    }
+}
+
 TEST(SketchStroke, OpenRibbonsHaveCapsAndClosedOnesNone)
 {
     Sketch k({L(32), L(32)});
