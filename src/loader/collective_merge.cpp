@@ -415,7 +415,7 @@ extern "C" long xpcentry_initmerge(t_xpcentry* e, t_xpcentrymerge* m)
         // A choice made since the last comparison stands while the disk file
         // stays as it was.
         if (changed)
-            e->e_mergeaction = is_lowpriority(e) ? XPCENTRY_ACTION_LEAVE : proposed;
+            e->e_mergeaction = is_lowpriority(e) ? (long)XPCENTRY_ACTION_LEAVE : proposed;
     }
     long state = xpcentry_mergestate(e);
     if (state == XPCENTRY_MERGE_NOTONDISK)

@@ -262,14 +262,6 @@ void add_attributes(t_jcommand* cmd, long count, t_atom* atoms)
     }
 }
 
-t_jmenuitem* first_item_of(t_jmenu* menu, t_jcommand* cmd)
-{
-    for (t_jmenuitem* item : *menu->items)
-        if (item->command == cmd)
-            return item;
-    return nullptr;
-}
-
 }  // namespace
 
 // ---- set-up ----

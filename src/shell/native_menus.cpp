@@ -32,12 +32,15 @@ KivMenuModel* s_installed = nullptr;
 int s_popup_next = 3000;
 bool s_menubar_shown = true;
 
+// Menu texts are cut to the menus' text limit on purpose.
 void copy_text(char* out, const char* text)
 {
     if (!out)
         return;
-    std::strncpy(out, text ? text : "", jmenu_textmax - 1);
-    out[jmenu_textmax - 1] = 0;
+    const char* from = text ? text : "";
+    const size_t n = strnlen(from, jmenu_textmax - 1);
+    std::memcpy(out, from, n);
+    out[n] = 0;
 }
 
 t_symbol* cut_symbol(const char* text)

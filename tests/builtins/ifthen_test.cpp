@@ -28,13 +28,6 @@ struct IfCase {
     Log expected;
 };
 
-// Probes "out0" (leftmost) and "out1" on the outlets.
-void probe_outlets(Patch& p, t_object* x)
-{
-    for (long i = 0; i < outlet_count(x); i++)
-        p.connect(x, i, p.probe(("out" + std::to_string(i)).c_str()), 0);
-}
-
 // A list as an outlet delivers it: spread over the inlets, the first item last.
 void send_list(t_object* x, const char* text)
 {

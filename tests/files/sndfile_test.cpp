@@ -295,14 +295,18 @@ TEST_F(SoundFiles, ReaderCases)
         PostCapture posts;
         t_sndfileinfo info;
         EXPECT_EQ(read(c.bytes, c.type, &info), c.result) << c.what;
-        if (c.comp)
+        if (c.comp) {
             EXPECT_EQ(info.comptype, c.comp) << c.what;
-        if (c.samplesize >= 0)
+        }
+        if (c.samplesize >= 0) {
             EXPECT_EQ(info.samplesize, c.samplesize) << c.what;
-        if (c.bigendian >= 0 && c.result == 0)
+        }
+        if (c.bigendian >= 0 && c.result == 0) {
             EXPECT_EQ(info.bigendian, c.bigendian) << c.what;
-        if (c.rate >= 0)
+        }
+        if (c.rate >= 0) {
             EXPECT_EQ(info.samplerate, c.rate) << c.what;
+        }
         EXPECT_EQ(posts.texts(), c.posted) << c.what;
     }
 }
@@ -439,8 +443,9 @@ TEST_F(SoundFiles, HostileHeadersFailClearlyOrClamp)
         PostCapture posts;
         t_sndfileinfo info;
         EXPECT_EQ(read(c.bytes, c.type, &info), c.result) << c.what;
-        if (c.datasize >= 0)
+        if (c.datasize >= 0) {
             EXPECT_EQ(info.datasize, c.datasize) << c.what;
+        }
         std::vector<std::string> expected;
         if (!c.posted.empty())
             expected.push_back(c.posted);

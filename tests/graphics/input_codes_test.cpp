@@ -16,8 +16,9 @@ TEST(KeyCodes, LettersGoLowerCaseAndSpecialKeysNegative)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(kiv_keycode_from_juce_keycode(c.first), c.second) << c.first;
-        if (c.second < 0)
+        if (c.second < 0) {
             EXPECT_EQ(juce_keycode_from_kiv_keycode(c.second), c.first) << c.second;
+        }
     }
     EXPECT_EQ(juce_keycode_from_kiv_keycode(-1), -1);
     EXPECT_EQ(juce_keycode_from_kiv_keycode(-55), -55);

@@ -149,9 +149,11 @@ TEST_F(Binbuf, TextOfManyBatchesIsKeptWholeAndInOrder)
     fromtext(b, text);
     std::vector<t_atom> out = contents(b);
     long longs = 0;
-    for (const t_atom& a : out)
-        if (a.type == A_LONG)
+    for (const t_atom& a : out) {
+        if (a.type == A_LONG) {
             ASSERT_EQ(a.value.w_long, longs++);
+        }
+    }
     EXPECT_EQ(longs, n);
     EXPECT_EQ(out.size(), (size_t)(n + n / 100));
 }

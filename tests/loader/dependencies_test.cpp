@@ -197,13 +197,15 @@ TEST_F(Dependencies, PatcherListsExternalAbstractionDeclaredFilesAndAListedFolde
     for (const Want& w : wants) {
         t_dependency* d = named(list, w.name);
         ASSERT_NE(d, nullptr) << w.name;
-        if (w.type)
+        if (w.type) {
             EXPECT_EQ(d->d_type, w.type) << w.name;
+        }
         EXPECT_EQ(d->d_path != 0, w.found) << w.name;
         EXPECT_EQ(d->d_flags, w.flags) << w.name;
         EXPECT_EQ(names_of(d), w.sources) << w.name;
-        if (w.found && w.type != kFold)
+        if (w.found && w.type != kFold) {
             EXPECT_NE(d->d_modtime, 0u) << w.name;
+        }
     }
     EXPECT_EQ(named(list, "ignored.aif"), nullptr);
     EXPECT_EQ(named(list, ".hidden"), nullptr);

@@ -382,8 +382,9 @@ TEST(Hashtab, OrderedKeysComeAsTheyWereFirstStored)
         for (long i = 0; i < n; i++)
             got.push_back((long)(intptr_t)keys[i]);
         EXPECT_EQ(got, c.ordered) << c.what;
-        if (c.ordered.empty())
+        if (c.ordered.empty()) {
             EXPECT_EQ(keys, nullptr) << c.what;
+        }
         sysmem_freeptr(keys);
         object_free(x);
     }

@@ -80,10 +80,12 @@ protected:
             sysmem_freeptr(boxes);
         if (np > 0)
             sysmem_freeptr(patchers);
-        if (nb == 0)
+        if (nb == 0) {
             EXPECT_EQ(boxes, nullptr);
-        if (np == 0)
+        }
+        if (np == 0) {
             EXPECT_EQ(patchers, nullptr);
+        }
         return f;
     }
 
