@@ -360,6 +360,14 @@ void ShownViewTest::openView(bool unlocked, const std::function<void(t_object*)>
         prepare(view);
     object_method(view, S("vis"));
     ASSERT_TRUE(pump_until([&] { return canvas()->isShowing() && canvas()->getPeer(); }));
+    // The manager frames and places the window after the map, and the
+    // toolkit hears where it went only from the events it handles. A press
+    // sent before then brings the window to the front, which makes the move
+    // asked for at the map there and then: the window would move between
+    // the toolkit's record of the press and the drag. Both happen here.
+    ASSERT_TRUE(pump_until([&] { return window_placed(peer()); }));
+    peer()->getComponent().toFront(true);
+    ASSERT_TRUE(pump_until([&] { return window_placed(peer()); }));
     settle();
     // The toolkit sends no move to a point where the last event was, and
     // the last test's window stood where this one does: start from outside.

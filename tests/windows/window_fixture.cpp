@@ -317,6 +317,21 @@ bool pump_until(const std::function<bool()>& condition, int limit_ms)
     return true;
 }
 
+bool window_placed(juce::ComponentPeer* peer)
+{
+    auto* xws = juce::XWindowSystem::getInstanceWithoutCreating();
+    ::Display* d = xws ? xws->getDisplay() : nullptr;
+    if (!peer || !d || !peer->getFrameSizeIfPresent())
+        return false;
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    int x = 0, y = 0;
+    ::Window child = 0;
+    if (!XTranslateCoordinates(d, (::Window)(juce::pointer_sized_uint)peer->getNativeHandle(),
+                               DefaultRootWindow(d), 0, 0, &x, &y, &child))
+        return false;
+    return peer->getBounds().getPosition() == juce::Point<int>(x, y);
+}
+
 void settle(int ms)
 {
     if (auto* xws = juce::XWindowSystem::getInstanceWithoutCreating())

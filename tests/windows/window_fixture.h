@@ -96,6 +96,10 @@ bool pump_until(const std::function<bool()>& condition, int limit_ms = 20000);
 // Runs the message loop a little, after the server has seen every request.
 void settle(int ms = 100);
 
+// Whether the manager has framed the peer's window and the toolkit has heard
+// where it stands: its position agrees with the server's.
+bool window_placed(juce::ComponentPeer* peer);
+
 // Stops the window manager (true) or lets it go on (false): requests made
 // meanwhile wait for it, so a test can put a step between two of them.
 void window_manager_hold(bool hold);
