@@ -146,8 +146,9 @@ public:
     }
     void end()
     {
-        if (dropped_)
+        if (dropped_) {
             EXPECT_EQ(seteuid(0), 0);
+        }
         dropped_ = false;
     }
     ~Unprivileged() { end(); }
