@@ -29,6 +29,18 @@ struct FontScale {
     ~FontScale() { jgraphics_setfontscale(1.); }
 };
 
+// Holds the native text switch, which the "nativetextrendering" preference
+// reads once the application object exists (an earlier test may have made
+// it), and puts back what it found.
+struct NativeText {
+    explicit NativeText(long on) : was(jgraphics_getnativetextrendering())
+    {
+        jgraphics_setnativetextrendering(on);
+    }
+    ~NativeText() { jgraphics_setnativetextrendering(was); }
+    long was;
+};
+
 // An object with the font attributes of a box.
 struct FontOwner {
     t_object ob;
@@ -186,6 +198,8 @@ TEST(Fonts, CountedReferencesAndTheToolkitsNames)
     char fallback[64];
     jfont_copy_juce_fallback_fontname(fallback, sizeof fallback);
     EXPECT_STREQ(fallback, "Liberation Sans");
+    // Without the preference only Arial answers.
+    NativeText off(0);
     EXPECT_EQ(jgraphics_fontname_hasglyph("Arial", 'a'), 1);
     EXPECT_EQ(jgraphics_fontname_hasglyph("Times", 'a'), 0);
 }
