@@ -4,7 +4,10 @@
 // object's inlets.
 
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "kernel/inlets_internal.h"
 #include "kernel/old_classes_internal.h"
@@ -203,6 +206,49 @@ void entry_unlink(t_inlet* x, t_dll* e)
 // in the middle of it) may hold the entry: it then goes when that walk ends.
 void entry_release(t_dll* e) { outlet_record_release(e); }
 
+// The chain links by chain inlet: every outlet whose chain inlet it is. An
+// inlet freed first must clear those outlets' chain, and cannot find them
+// through its destination, which may have been freed (or moved by inlet_to)
+// and so is never read; an outlet freed first takes itself out here.
+// Chaining and freeing run on any thread.
+std::mutex s_chain_lock;
+
+std::unordered_map<t_inlet*, std::vector<t_outlet*>>& chained_outlets()
+{
+    // Never destroyed: objects are still freed after static destructors run.
+    static auto* table = new std::unordered_map<t_inlet*, std::vector<t_outlet*>>;
+    return *table;
+}
+
+void chain_unlist(t_inlet* in, t_outlet* o)
+{
+    auto it = chained_outlets().find(in);
+    if (it == chained_outlets().end())
+        return;
+    std::vector<t_outlet*>& outs = it->second;
+    for (size_t i = 0; i < outs.size(); i++)
+        if (outs[i] == o) {
+            outs.erase(outs.begin() + (long)i);
+            break;
+        }
+    if (outs.empty())
+        chained_outlets().erase(it);
+}
+
+// Every outlet still chained to the inlet is alive: it would have left the
+// table when freed.
+void chain_inlet_gone(t_inlet* x)
+{
+    std::lock_guard<std::mutex> g(s_chain_lock);
+    auto it = chained_outlets().find(x);
+    if (it == chained_outlets().end())
+        return;
+    for (t_outlet* o : it->second)
+        if (o->o_chain == x)
+            o->o_chain = nullptr;
+    chained_outlets().erase(it);
+}
+
 void list_spread_inlets(t_object* x, long ac, t_atom* av)
 {
     long i = 1;
@@ -296,8 +342,25 @@ extern "C" KIV_API void inlet_to(t_inlet* x, t_object* dest)
 
 extern "C" void inlet_chain(t_inlet* x)
 {
-    if (x && outlet_isoutlet(x->i_dest))
-        ((t_outlet*)x->i_dest)->o_chain = x;
+    if (!x || !outlet_isoutlet(x->i_dest))
+        return;
+    auto* o = (t_outlet*)x->i_dest;
+    std::lock_guard<std::mutex> g(s_chain_lock);
+    if (o->o_chain == x)
+        return;
+    if (o->o_chain)
+        chain_unlist(o->o_chain, o);
+    o->o_chain = x;
+    chained_outlets()[x].push_back(o);
+}
+
+extern "C" void inlet_chain_outlet_gone(t_outlet* o)
+{
+    std::lock_guard<std::mutex> g(s_chain_lock);
+    if (t_inlet* in = o->o_chain) {
+        chain_unlist(in, o);
+        o->o_chain = nullptr;
+    }
 }
 
 // ---- the incoming list ----
@@ -359,6 +422,8 @@ extern "C" void inlet_free(t_inlet* x)
         x->i_obex = nullptr;
         obex_free(obex);
     }
+    // The outlets it is the chain inlet of no longer lead through it.
+    chain_inlet_gone(x);
     // Obex containers share this free method but keep no incoming list. The
     // connections that still lead here go with the inlet, as the patcher
     // takes its cords away first: an outlet must never call a freed inlet.

@@ -109,6 +109,8 @@ void outlet_free(t_outlet* x);
 t_outlet* c_outlet_new(t_object* owner, t_symbol* type);
 t_inlet* c_inlet_new(t_object* owner, t_object* dest, t_symbol* accepted, t_symbol* mapped);
 void inlet_chain(t_inlet* x);
+// An outlet that goes takes itself off its chain inlet's record.
+void inlet_chain_outlet_gone(t_outlet* o);
 long outlet_ordinal(t_outlet* x);
 long outlet_connected(t_outlet* x, t_object* o);
 void* outlet_get(t_outlet* x);

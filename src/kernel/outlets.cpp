@@ -537,6 +537,7 @@ extern "C" void outlet_disconnect_incoming(void* receiver)
 
 extern "C" void outlet_free(t_outlet* x)
 {
+    inlet_chain_outlet_gone(x);
     while (t_dll* d = x->o_connections) {
         if (d->d_flags & DLL_FLAG_LENT) {
             // A lent record has no mirror anywhere: it only goes.

@@ -653,6 +653,48 @@ TEST_F(Inlets, NotifyTellsTheOwnerOrThroughAChainInletTheOutletsFeedingIt)
     EXPECT_EQ(g_log, std::vector<std::string>{"feeder userconnect 0"});
 }
 
+// A subpatcher's inlet or outlet object may go before the box's outlet that
+// it chains to: the outlet then tells its own owner again, and never reads
+// the freed inlet.
+TEST_F(Inlets, AChainInletFreedFirstLeavesItsOutletUnchained)
+{
+    probe* box = keep(new_probe("box"));
+    probe* inner = keep(new_probe("inner"));
+    t_outlet* boxout = outlet_new(box, nullptr);
+    t_inlet* chain = c_inlet_new(&inner->ob, (t_object*)boxout, nullptr, nullptr);
+    inlet_chain(chain);
+    ASSERT_EQ(boxout->o_chain, chain);
+    freeobject((t_object*)chain);
+    EXPECT_EQ(boxout->o_chain, nullptr);
+    outlet_notify(boxout);
+    EXPECT_EQ(g_log, std::vector<std::string>{"box userconnect 0"});
+}
+
+// Only the inlet an outlet is chained to clears it; an outlet freed before
+// its chain inlet is not read when that inlet goes.
+TEST_F(Inlets, FreeingAChainInletClearsOnlyTheOutletsStillChainedToIt)
+{
+    probe* box = keep(new_probe("box"));
+    probe* inner = keep(new_probe("inner"));
+    t_outlet* boxout = outlet_new(box, nullptr);
+    t_inlet* first = c_inlet_new(&inner->ob, (t_object*)boxout, nullptr, nullptr);
+    t_inlet* second = c_inlet_new(&inner->ob, (t_object*)boxout, nullptr, nullptr);
+    inlet_chain(first);
+    inlet_chain(second);
+    freeobject((t_object*)first);
+    EXPECT_EQ(boxout->o_chain, second);
+
+    t_outlet* gone = outlet_new(box, nullptr);
+    t_inlet* third = c_inlet_new(&inner->ob, (t_object*)gone, nullptr, nullptr);
+    inlet_chain(third);
+    freeobject((t_object*)gone);
+    PostCapture cap;
+    freeobject((t_object*)third);
+    freeobject((t_object*)second);
+    EXPECT_EQ(boxout->o_chain, nullptr);
+    EXPECT_TRUE(cap.texts().empty());
+}
+
 // A feeder told of a change may disconnect, itself or the next feeder, from
 // the chain inlet whose list the notice is walking.
 struct unplug_order {
