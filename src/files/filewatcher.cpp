@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 
+#include "kernel/sched_internal.h"
 #include "kernel/scheduler_internal.h"
 #include "kiv/attributes.h"
 #include "kiv/classes.h"
@@ -211,8 +212,11 @@ void filewatcher_initclass(void)
 
 extern "C" void filewatcher_notice(t_filewatcher* w)
 {
+    // Counted from the timer's time now, not from the main-thread
+    // scheduler's, which stands where its last tick left it: a notice that
+    // comes while the main thread is busy must still wait its second.
     if (w && w->w_clock)
-        clock_fdelay(w->w_clock, k_settle_ms);
+        clock_fset(w->w_clock, systimer_gettimertime() + k_settle_ms);
 }
 
 extern "C" KIV_API void* filewatcher_new(t_object* owner, short path, const char* filename)

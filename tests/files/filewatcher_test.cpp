@@ -1,12 +1,16 @@
 // filewatcher_test.cpp: file watchers on real files, through both sources of
 // notices (the "fseventwatcher" bundle and the fallback folder watch),
-// driving the main-thread scheduler poll until a deadline.
+// driving the main-thread scheduler poll until a deadline, or on a held time
+// that the test steps where it counts the watcher's second.
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -18,6 +22,7 @@
 #include "kernel/scheduler_internal.h"
 #include "kiv/attr_access.h"
 #include "kiv/classes.h"
+#include "kiv/critical.h"
 #include "kiv/objects.h"
 #include "kiv/paths.h"
 #include "kiv/symbols.h"
@@ -137,12 +142,67 @@ protected:
     // Long enough for a pending update (one second) to have run.
     void settle() { poll_for(std::chrono::milliseconds(1600)); }
 
+    // Stops the timer task: from now on the scheduler's time moves only by
+    // step, so what the watcher counts does not depend on how fast the
+    // machine runs or how long it leaves this process waiting.
+    void hold_time()
+    {
+        systimer_stop();
+        held_ = systimer_gettimertime();
+        step(0);
+    }
+    // Moves the held time on and runs what fell due, as one main tick does.
+    void step(double ms)
+    {
+        held_ += ms;
+        systimer_settime(held_);
+        tick();
+    }
+    // When the watcher's update is due, or -1 while it is not set. A notice
+    // sets it on the source's thread, under the clock's region.
+    double update_due() const
+    {
+        t_critical region = scheduler_get_clock_critical(scheduler_getglobal(1));
+        critical_enter(region);
+        auto* c = (t_clock*)w()->w_clock;
+        double due = c->c_list ? c->c_time : -1.;
+        critical_exit(region);
+        return due;
+    }
+    // Waits until a notice has set the update a second after the held time;
+    // the deadline only keeps a broken build from hanging.
+    bool wait_for_notice() const
+    {
+        auto end = Clock::now() + std::chrono::seconds(10);
+        while (update_due() != held_ + 1000.) {
+            if (Clock::now() >= end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+    // Saves as editors often do, by renaming a draft over the file: one event
+    // in the watched folder, so once it is noticed no later one of the same
+    // save can move the update. The draft is written in a folder of its own
+    // and stamped with the given time, so that saves closer together than
+    // the file system's clock ticks still differ.
+    void save_by_rename(const std::string& rel, const std::string& text, const timespec& stamp)
+    {
+        std::string draft = drafts_.path("draft");
+        std::ofstream(draft, std::ios::trunc) << text;
+        const timespec times[2] = {stamp, stamp};
+        ASSERT_EQ(utimensat(AT_FDCWD, draft.c_str(), times, 0), 0);
+        ASSERT_EQ(std::rename(draft.c_str(), tree_.path(rel).c_str()), 0);
+    }
+
     void save(const std::string& rel, const std::string& text)
     {
         std::ofstream(tree_.path(rel), std::ios::trunc) << text;
     }
 
     TempTree tree_;
+    TempTree drafts_;
+    double held_ = 0.;
     short folder_ = 0;
     t_owner* owner_ = nullptr;
     void* watcher_ = nullptr;
@@ -160,22 +220,54 @@ TEST_P(FileWatcher, TheSourceIsTheOneAskedFor)
 }
 
 // Saves of equal size within one second leave "moddate" as it was: only the
-// finer stamp tells them apart.
+// finer stamp tells them apart. The time is held, so the saves land 150 ms
+// apart, stamped so on disk too, and the second after the last is counted
+// exactly.
 TEST_P(FileWatcher, ThreeQuickSavesGiveOneNoticeAfterTheLast)
 {
     tree_.file("song.txt", "aaaa");
+    struct stat first;
+    ASSERT_EQ(stat(tree_.path("song.txt").c_str(), &first), 0);
     ASSERT_TRUE(watch("song.txt"));
     filewatcher_start(watcher_);
     ASSERT_EQ(object_attr_getlong(watcher_, gensym("started")), 1);
+    hold_time();
+    timespec stamp = first.st_mtim;
+    int saves = 0;
     for (const char* text : {"bbbb", "cccc", "dddd"}) {
-        save("song.txt", text);
-        poll_for(std::chrono::milliseconds(150));
+        if (saves++)
+            step(150);
+        stamp.tv_nsec += 150000000;
+        if (stamp.tv_nsec >= 1000000000) {
+            stamp.tv_sec++;
+            stamp.tv_nsec -= 1000000000;
+        }
+        ASSERT_NO_FATAL_FAILURE(save_by_rename("song.txt", text, stamp));
+        ASSERT_TRUE(wait_for_notice()) << "save " << saves << " was never noticed";
     }
-    EXPECT_TRUE(names_.empty()) << "told before the burst settled";
-    ASSERT_TRUE(poll_until_told(1));
-    settle();
+    step(999);
+    EXPECT_TRUE(names_.empty()) << "told before a second had passed since the last save";
+    step(1);
     EXPECT_EQ(names_, std::vector<std::string>{"song.txt"});
     EXPECT_EQ(paths_, std::vector<short>{folder_});
+    step(2000);
+    EXPECT_EQ(names_.size(), 1u);
+}
+
+// A notice that comes while the main thread has not ticked for a while, as
+// during a long load, still waits its second: it counts from the notice.
+TEST_P(FileWatcher, ANoticeWhileTheMainThreadIsBusyStillWaitsASecond)
+{
+    ASSERT_TRUE(watch(""));
+    filewatcher_start(watcher_);
+    hold_time();
+    held_ += 5000.;
+    systimer_settime(held_);
+    filewatcher_notice(w());
+    step(999);
+    EXPECT_TRUE(names_.empty()) << "told before a second had passed since the notice";
+    step(1);
+    EXPECT_EQ(names_, std::vector<std::string>{""});
 }
 
 TEST_P(FileWatcher, ANoticeWithoutChangeTellsAFolderOwnerOnly)
