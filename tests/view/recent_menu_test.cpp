@@ -25,22 +25,6 @@ using Lines = std::vector<std::string>;
 
 t_symbol* S(const char* s) { return gensym(s); }
 
-// The application's own interface file, read once.
-void* standard_bar()
-{
-    static void* bar = [] {
-        // The application object fills the enumerated menus.
-        m_obj_init();
-        auto folder = juce::File(KIV_FIXTURES_DIR).getParentDirectory().getParentDirectory()
-                          .getChildFile("src/shell/interfaces");
-        short path = 0;
-        char name[] = "kivinterface.json";
-        EXPECT_EQ(path_frompathname(folder.getFullPathName().toRawUTF8(), &path, nullptr), 0);
-        EXPECT_EQ(jmenu_interface_fromfile(name, path), 0);
-        return sysmenu_getbar();
-    }();
-    return bar;
-}
 
 const char kPatcher[] = R"({ "patcher" : { "fileversion" : 1, "classnamespace" : "box",
     "rect" : [ 160.0, 140.0, 300.0, 200.0 ], "boxes" : [ ], "lines" : [ ] } })";
@@ -99,7 +83,7 @@ protected:
     {
         viewtest_setup();
         recent_forget();
-        sysmenu_setbar(standard_bar());
+        sysmenu_setbar(application_menu_bar());
         folder_ = posix_folder_id(home_.tree.root());
         owner_ = stub_owner_new(120, 120, 520, 320);
         owner_->title = S("Beta patcher");

@@ -31,21 +31,6 @@ namespace {
 
 t_symbol* S(const char* s) { return gensym(s); }
 
-// The application's own menu bar, read once from its interface file.
-void* application_bar()
-{
-    static void* bar = [] {
-        m_obj_init();
-        auto folder = juce::File(KIV_FIXTURES_DIR).getParentDirectory().getParentDirectory()
-                          .getChildFile("src/shell/interfaces");
-        short path = 0;
-        char name[] = "kivinterface.json";
-        EXPECT_EQ(path_frompathname(folder.getFullPathName().toRawUTF8(), &path, nullptr), 0);
-        EXPECT_EQ(jmenu_interface_fromfile(name, path), 0);
-        return sysmenu_getbar();
-    }();
-    return bar;
-}
 
 std::vector<double> rect_of(t_dictionary* d, const char* key)
 {
@@ -62,7 +47,7 @@ struct FileWindow : ::testing::Test {
     void SetUp() override
     {
         viewtest_setup();
-        sysmenu_setbar(application_bar());
+        sysmenu_setbar(application_menu_bar());
     }
     void TearDown() override
     {

@@ -47,22 +47,6 @@ t_class* probe_class()
     return c;
 }
 
-// The application's own interface file, read once; the bar it builds is the
-// one a custom bar replaces.
-void* standard_bar()
-{
-    static void* bar = [] {
-        m_obj_init();
-        auto folder = juce::File(KIV_FIXTURES_DIR).getParentDirectory().getParentDirectory()
-                          .getChildFile("src/shell/interfaces");
-        short path = 0;
-        char name[] = "kivinterface.json";
-        EXPECT_EQ(path_frompathname(folder.getFullPathName().toRawUTF8(), &path, nullptr), 0);
-        EXPECT_EQ(jmenu_interface_fromfile(name, path), 0);
-        return sysmenu_getbar();
-    }();
-    return bar;
-}
 
 // A message as text: a leading number is an int, other words that read as
 // whole numbers are ints, the rest symbols.
@@ -174,7 +158,7 @@ class MenubarWindows : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        sysmenu_setbar(standard_bar());
+        sysmenu_setbar(application_menu_bar());
         owner_ = stub_owner_new(120, 120, 520, 320);
         owner_->title = S("Beta patcher");
         owner_->log = &owner_log_;
@@ -194,7 +178,7 @@ protected:
         // Freed boxes give back the bar they replaced.
         for (auto it = boxes_.rbegin(); it != boxes_.rend(); ++it)
             object_free(*it);
-        EXPECT_EQ(sysmenu_getbar(), standard_bar());
+        EXPECT_EQ(sysmenu_getbar(), application_menu_bar());
         for (t_object* p : probes_)
             object_free(p);
         owner_->component->removeKeyListener(&seen_);
@@ -296,7 +280,7 @@ TEST_F(MenubarWindows, ACustomMenuShowsItsItemsAndAChosenItemLeavesItsOutlet)
     send(mb, "1");
     void* model = shown(owner_);
     ASSERT_NE(model, nullptr);
-    EXPECT_NE(model, standard_bar());
+    EXPECT_NE(model, application_menu_bar());
     juce::String app = g_kiv_appname[0] ? g_kiv_appname : "Kiv";
     EXPECT_EQ(((KivMenuModel*)model)->getMenuBarNames(),
               (juce::StringArray{app, "File", "Edit", "Tools", "Window", "Help"}));
@@ -400,11 +384,11 @@ TEST_F(MenubarWindows, SwitchedOffOrFreedEveryWindowGetsItsBarBack)
     send(mb, "1");
     send(mb, "1");  // installed once: the bar stays the same
     void* custom = shown(owner_);
-    EXPECT_NE(custom, standard_bar());
+    EXPECT_NE(custom, application_menu_bar());
     EXPECT_EQ(shown(other), custom);
     send(mb, "0");
-    EXPECT_EQ(shown(owner_), standard_bar());
-    EXPECT_EQ(shown(other), standard_bar());
+    EXPECT_EQ(shown(owner_), application_menu_bar());
+    EXPECT_EQ(shown(other), application_menu_bar());
     EXPECT_EQ(menu_index(shown(owner_), "Tools"), -1);
     EXPECT_NE(menu_index(shown(owner_), "Options"), -1);
     // The application menu's way back, taken from the low-priority queue.
@@ -412,13 +396,13 @@ TEST_F(MenubarWindows, SwitchedOffOrFreedEveryWindowGetsItsBarBack)
     juce::String app = g_kiv_appname[0] ? g_kiv_appname : "Kiv";
     choose(app.toRawUTF8(), "Back to Kiv Menus");
     sched_dequeue();
-    EXPECT_EQ(shown(owner_), standard_bar());
-    EXPECT_EQ(shown(other), standard_bar());
+    EXPECT_EQ(shown(owner_), application_menu_bar());
+    EXPECT_EQ(shown(other), application_menu_bar());
     send(mb, "1");
-    EXPECT_NE(shown(other), standard_bar());
+    EXPECT_NE(shown(other), application_menu_bar());
     release(mb);
-    EXPECT_EQ(shown(owner_), standard_bar());
-    EXPECT_EQ(shown(other), standard_bar());
+    EXPECT_EQ(shown(owner_), application_menu_bar());
+    EXPECT_EQ(shown(other), application_menu_bar());
     stub_owner_free(other);
 }
 
@@ -553,7 +537,7 @@ TEST_F(MenubarWindows, TheConsoleRowIsLeftOutOnlyOfBarsBuiltWhileTheApplicationS
         EXPECT_EQ(window_rows(), without_console(whole));
         picture("menubar-window-menu-console-left-out.png");
         send(mb, "0");
-        EXPECT_EQ(shown(owner_), standard_bar());
+        EXPECT_EQ(shown(owner_), application_menu_bar());
         EXPECT_EQ(window_rows(), standard);
 
         // Its key runs the row's command again in the application's bar.
@@ -592,7 +576,7 @@ TEST_F(MenubarWindows, AKeyTypedAfterBarsCameDownRunsOnlyTheShowingBarsCommand)
     send(first, "1");
     send(second, "1");
     send(second, "0");
-    ASSERT_EQ(shown(owner_), standard_bar());
+    ASSERT_EQ(shown(owner_), application_menu_bar());
     InvokedCommands invoked(shown(owner_));
     ASSERT_NE(invoked.manager, nullptr);
     type("F2");
@@ -644,7 +628,7 @@ TEST_F(MenubarWindows, OfTwoBoxesSwitchedOnTheLastOwnsTheBarUntilEitherGoes)
         else
             send(gone, "0");
         if (c.second_goes) {
-            EXPECT_EQ(shown(owner_), standard_bar());
+            EXPECT_EQ(shown(owner_), application_menu_bar());
             send(a, "1");
             EXPECT_NE(menu_index(shown(owner_), "Tools"), -1);
             auto with = standard_file;
@@ -657,7 +641,7 @@ TEST_F(MenubarWindows, OfTwoBoxesSwitchedOnTheLastOwnsTheBarUntilEitherGoes)
         }
         EXPECT_EQ(take(), (Log{"out4: int 1"}));
         send(stays, "0");
-        EXPECT_EQ(shown(owner_), standard_bar());
+        EXPECT_EQ(shown(owner_), application_menu_bar());
         if (!c.freed)
             release(gone);
         release(stays);

@@ -8,8 +8,11 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "app/kiv_internal.h"
 #include "kiv/attributes.h"
+#include "kiv/paths.h"
 #include "kiv/registry.h"
+#include "shell/menus_internal.h"
 
 namespace {
 
@@ -392,4 +395,19 @@ void AlertAnswers::timerCallback()
         return;
     questions_.push_back(alert->getName().toStdString());
     alert->triggerButtonClick(juce::String(buttons_[questions_.size() - 1]));
+}
+
+void* application_menu_bar()
+{
+    static void* bar = [] {
+        m_obj_init();
+        auto folder = juce::File(KIV_FIXTURES_DIR).getParentDirectory().getParentDirectory()
+                          .getChildFile("src/shell/interfaces");
+        short path = 0;
+        char name[] = "kivinterface.json";
+        EXPECT_EQ(path_frompathname(folder.getFullPathName().toRawUTF8(), &path, nullptr), 0);
+        EXPECT_EQ(jmenu_interface_fromfile(name, path), 0);
+        return sysmenu_getbar();
+    }();
+    return bar;
 }

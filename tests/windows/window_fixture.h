@@ -111,6 +111,10 @@ juce::Colour screen_pixel(int x, int y);
 // A command line run to its end; its exit status.
 int run_command(const std::string& command);
 
+// The menu bar the application's own interface file builds, read once per
+// test process after the application object has filled the enumerated menus.
+void* application_menu_bar();
+
 // Modal alerts answered from the message loop: each alert that shows up is
 // recorded (its title) and the named button pressed.
 class AlertAnswers : private juce::Timer {
