@@ -23,6 +23,7 @@
 #include "loader/collective_bytes.h"
 #include "loader/collective_internal.h"
 #include "loader/xpcoll_internal.h"
+#include "support/file_size_limit.h"
 #include "support/post_capture.h"
 
 using namespace collective_bytes;
@@ -220,29 +221,6 @@ TEST_F(CollectiveWrite, TargetThatCannotBeCreatedIsReported)
     EXPECT_EQ(x, nullptr);
     EXPECT_EQ(posts.texts(), std::vector<std::string>{"c.kvf: can't create file error -1"});
 }
-
-// A file-size limit makes the system refuse writes past it, the way a full
-// disk does; SIGXFSZ is ignored so the write reports the error instead.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        old_handler_ = signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit r = old_;
-        r.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &r);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        signal(SIGXFSZ, old_handler_);
-    }
-
-private:
-    rlimit old_;
-    void (*old_handler_)(int);
-};
 
 struct FailingWrite {
     const char* what;
