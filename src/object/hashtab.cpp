@@ -222,19 +222,33 @@ t_kiv_err remove_key(t_hashtab* x, t_symbol* key, bool keep)
     return 0;
 }
 
-// Detaches every value, so freeing the entries releases nothing.
-void detach_all(t_hashtab* x)
+// Calls f on every entry, slot by slot, each slot read under its lock; f
+// answers false to end the walk there.
+template <class F>
+void each_entry(t_hashtab* x, F f)
 {
     for (long i = 0; i < x->slotcount; ++i) {
         t_linklist* list = slot_get(x, i);
         if (!list)
             continue;
         long locked = linklist_lock_enter(list);
-        for (t_llelem* el = list->head; el; el = el->next)
-            if (entry_of(el))
-                entry_of(el)->value = nullptr;
+        bool go_on = true;
+        for (t_llelem* el = list->head; el && go_on; el = el->next)
+            if (t_hashtab_entry* e = entry_of(el))
+                go_on = f(e);
         linklist_lock_exit(list, locked);
+        if (!go_on)
+            return;
     }
+}
+
+// Detaches every value, so freeing the entries releases nothing.
+void detach_all(t_hashtab* x)
+{
+    each_entry(x, [](t_hashtab_entry* e) {
+        e->value = nullptr;
+        return true;
+    });
 }
 
 // Frees every slot list with its entries. Each slot is emptied before its
@@ -341,16 +355,10 @@ t_linklist* collect(t_hashtab* x, t_linklist* list, bool values)
         return list;
     if (!list && !(list = linklist_new()))
         return nullptr;
-    for (long i = 0; i < x->slotcount; ++i) {
-        t_linklist* slot = slot_get(x, i);
-        if (!slot)
-            continue;
-        long locked = linklist_lock_enter(slot);
-        for (t_llelem* el = slot->head; el; el = el->next)
-            if (t_hashtab_entry* e = entry_of(el))
-                linklist_append(list, values ? (void*)e->value : (void*)e);
-        linklist_lock_exit(slot, locked);
-    }
+    each_entry(x, [&](t_hashtab_entry* e) {
+        linklist_append(list, values ? (void*)e->value : (void*)e);
+        return true;
+    });
     return list;
 }
 
@@ -665,16 +673,11 @@ extern "C" KIV_API t_kiv_err hashtab_getkeys(t_hashtab* x, long* count, t_symbol
     // The table may change while it is read, so the capacity, not the size
     // taken above, bounds the writing.
     long written = 0;
-    for (long i = 0; i < x->slotcount && written < capacity; ++i) {
-        t_linklist* list = slot_get(x, i);
-        if (!list)
-            continue;
-        long locked = linklist_lock_enter(list);
-        for (t_llelem* el = list->head; el && written < capacity; el = el->next)
-            if (entry_of(el))
-                out[written++] = entry_of(el)->key;
-        linklist_lock_exit(list, locked);
-    }
+    if (capacity > 0)
+        each_entry(x, [&](t_hashtab_entry* e) {
+            out[written++] = e->key;
+            return written < capacity;
+        });
     *count = written;
     *keys = out;
     return 0;
@@ -690,16 +693,10 @@ extern "C" t_kiv_err hashtab_getkeys_ordered(t_hashtab* x, long* count, t_symbol
         return 0;
     std::vector<std::pair<uint64_t, t_symbol*>> found;
     found.reserve((size_t)hashtab_getsize(x));
-    for (long i = 0; i < x->slotcount; ++i) {
-        t_linklist* list = slot_get(x, i);
-        if (!list)
-            continue;
-        long locked = linklist_lock_enter(list);
-        for (t_llelem* el = list->head; el; el = el->next)
-            if (t_hashtab_entry* e = entry_of(el))
-                found.emplace_back(reinterpret_cast<t_ordered_entry*>(e)->order, e->key);
-        linklist_lock_exit(list, locked);
-    }
+    each_entry(x, [&](t_hashtab_entry* e) {
+        found.emplace_back(reinterpret_cast<t_ordered_entry*>(e)->order, e->key);
+        return true;
+    });
     if (found.empty())
         return 0;
     std::sort(found.begin(), found.end(),
@@ -765,22 +762,14 @@ extern "C" KIV_API t_kiv_err hashtab_findfirst(t_hashtab* x, void** found, t_val
     *found = nullptr;
     if (!usable(x) || !fn)
         return -1;
-    for (long i = 0; i < x->slotcount; ++i) {
-        t_linklist* list = slot_get(x, i);
-        if (!list)
-            continue;
-        long locked = linklist_lock_enter(list);
-        for (t_llelem* el = list->head; el; el = el->next) {
-            t_hashtab_entry* e = entry_of(el);
-            if (e && fn(e->value, arg)) {
-                *found = e->value;
-                linklist_lock_exit(list, locked);
-                return 0;
-            }
-        }
-        linklist_lock_exit(list, locked);
-    }
-    return -1;
+    bool matched = false;
+    each_entry(x, [&](t_hashtab_entry* e) {
+        matched = fn(e->value, arg) != 0;
+        if (matched)
+            *found = e->value;
+        return !matched;
+    });
+    return matched ? 0 : -1;
 }
 
 extern "C" void hashtab_funall_sorted(t_hashtab* x, t_entryfn fn, void* arg, t_entrycmpfn cmp)
