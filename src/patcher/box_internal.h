@@ -166,6 +166,10 @@ void juibogus_helpname(t_juibogus* x, char* buf);
 void* jbogus_makeinlet(t_jbox* b, long n);
 void* jbogus_makeoutlet(t_jbox* b, long n);
 void object_addattrs_fromdictionary(t_object* x, t_dictionary* d);
+// A copy of a placeholder's value whose arrays and dictionaries are copies
+// too, owned by the array; null when the atoms hold no objects or one of
+// them cannot be copied.
+extern "C" t_atomarray* placeholder_copyvalue(long ac, t_atom* av);
 // Draws the text at the largest size from largest down to smallest that fits
 // the rectangle less the inset; answers that size, 0 when none fits.
 long jgraphics_textbox(struct _jgraphics* g, const char* text, t_rect* r, const t_jrgba* color,

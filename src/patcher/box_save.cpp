@@ -74,6 +74,43 @@ void write_attribute(t_jbox* b, t_dictionary* d, t_symbol* name, t_object* attr,
         userfrozen->push_back(name);
 }
 
+// A placeholder's value that holds arrays or dictionaries goes into the
+// entry as copies the entry owns, so the entry stays whole when the box is
+// freed before it (an undo keeps a removed box's entry). False when the
+// value holds no objects, or they cannot be copied: it is written as usual.
+bool append_copied_value(t_jbox* b, t_dictionary* d, t_symbol* name)
+{
+    long ac = 0;
+    t_atom* av = nullptr;
+    if (object_attr_getvalueof((t_object*)b, name, &ac, &av) || ac <= 0 || !av) {
+        if (av)
+            sysmem_freeptr(av);
+        return false;
+    }
+    t_atomarray* copy = placeholder_copyvalue(ac, av);
+    sysmem_freeptr(av);
+    if (!copy)
+        return false;
+    long n = 0;
+    t_atom* copied = nullptr;
+    atomarray_getatoms(copy, &n, &copied);
+    t_kiv_err err;
+    if (n == 1) {
+        // A lone dictionary or array is the entry's value itself.
+        t_atom one = copied[0];
+        atomarray_flags(copy, 0);
+        object_free(copy);
+        err = dictionary_appendatom_flags(d, name, &one, 0);
+        if (err)
+            object_free(one.value.w_obj);
+    } else {
+        err = dictionary_appendobject_flags(d, name, (t_object*)copy, 0);
+        if (err)
+            object_free(copy);
+    }
+    return err == 0;
+}
+
 // The text of the atoms as the box shows it.
 std::string atoms_text(t_jbox* b)
 {
@@ -196,7 +233,9 @@ extern "C" void jbox_appendattributes(t_jbox* b, t_dictionary* d)
     if (b->bogus) {
         for (t_symbol* name : names) {
             t_object* attr = nullptr;
-            if (!hashtab_lookup(inst, name, &attr) && attr_long(attr, "bogus"))
+            if (hashtab_lookup(inst, name, &attr) || !attr_long(attr, "bogus"))
+                continue;
+            if (attr_long(attr, "frozen") || !append_copied_value(b, d, name))
                 write_attribute(b, d, name, attr, imprint, &userfrozen, true);
         }
     }

@@ -10,6 +10,7 @@
 #include "app/pending.h"
 #include "kiv/jgraphics.h"
 #include "kernel/creation_internal.h"
+#include "object/atomarray_internal.h"
 #include "object/object_internal.h"
 #include "patcher/box_internal.h"
 #include "patcher/textfield_internal.h"
@@ -129,6 +130,65 @@ extern "C" void* jbogus_makeoutlet(t_jbox* b, long n)
 
 // ---- juibogus ----
 
+namespace {
+
+bool has_objects(long ac, const t_atom* av)
+{
+    for (long i = 0; i < ac; i++)
+        if (av[i].type == A_OBJ)
+            return true;
+    return false;
+}
+
+t_symbol* keptvalues_key()
+{
+    static t_symbol* const key = gensym("#bogusvalues");
+    return key;
+}
+
+// The placeholder's own copies of its values that hold arrays or
+// dictionaries, by attribute name: a dictionary in the extended header,
+// freed with the object; null when there are none.
+t_dictionary* kept_values(t_object* x, bool make)
+{
+    t_object* kept = nullptr;
+    if (!object_obex_lookup(x, keptvalues_key(), &kept) && kept)
+        return (t_dictionary*)kept;
+    if (!make)
+        return nullptr;
+    t_dictionary* made = dictionary_new();
+    if (made && object_obex_store(x, keptvalues_key(), (t_object*)made)) {
+        object_free(made);
+        made = nullptr;
+    }
+    return made;
+}
+
+}  // namespace
+
+extern "C" t_atomarray* placeholder_copyvalue(long ac, t_atom* av)
+{
+    if (!has_objects(ac, av))
+        return nullptr;
+    t_atomarray* shallow = atomarray_new(ac, av);
+    t_atomarray* copy = shallow ? atomarray_clone(shallow) : nullptr;
+    if (shallow)
+        object_free(shallow);
+    if (!copy)
+        return nullptr;
+    atomarray_flags(copy, ATOMARRAY_FLAG_FREECHILDREN);
+    long n = 0;
+    t_atom* copied = nullptr;
+    atomarray_getatoms(copy, &n, &copied);
+    // An object that cannot be copied leaves a null atom: no copy then.
+    for (long i = 0; i < n; i++)
+        if (copied[i].type == A_OBJ && !copied[i].value.w_obj) {
+            object_free(copy);
+            return nullptr;
+        }
+    return copy;
+}
+
 extern "C" void object_addattrs_fromdictionary(t_object* x, t_dictionary* d)
 {
     if (!x || !d)
@@ -146,6 +206,18 @@ extern "C" void object_addattrs_fromdictionary(t_object* x, t_dictionary* d)
         t_atom* av = nullptr;
         if (dictionary_getatoms(d, key, &ac, &av) || ac <= 0)
             continue;
+        // Arrays and dictionaries in the value belong to the dictionary,
+        // which may go before the box: the box keeps copies of its own.
+        if (has_objects(ac, av)) {
+            t_atomarray* own = placeholder_copyvalue(ac, av);
+            t_dictionary* kept = own ? kept_values(x, true) : nullptr;
+            if (!kept || dictionary_appendatomarray(kept, key, (t_object*)own)) {
+                if (own)
+                    object_free(own);
+                continue;
+            }
+            atomarray_getatoms(own, &ac, &av);
+        }
         t_object* attr = attribute_new(key->name, S(type_of_value(d, key, ac, av)), 0, nullptr,
                                        nullptr);
         if (!attr)
@@ -179,6 +251,21 @@ extern "C" void* juibogus_new(t_symbol* s, long argc, t_atom* argv)
     x->b.firstin = (t_object*)x;
     object_addattrs_fromdictionary((t_object*)x, d);
     attr_dictionary_process(x, d);
+    // Setting the attributes from the dictionary gave them its arrays and
+    // dictionaries again: they take back the box's own copies.
+    if (t_dictionary* kept = kept_values((t_object*)x, false)) {
+        long n = 0;
+        t_symbol** keys = nullptr;
+        if (!dictionary_getkeys_ordered(kept, &n, &keys)) {
+            for (long i = 0; i < n; i++) {
+                long ac = 0;
+                t_atom* av = nullptr;
+                if (!dictionary_getatoms(kept, keys[i], &ac, &av) && ac > 0)
+                    object_attr_setvalueof(x, keys[i], ac, av);
+            }
+            dictionary_freekeys(kept, n, keys);
+        }
+    }
     jbox_ready(&x->b);
     return x;
 }

@@ -678,6 +678,59 @@ TEST_F(Patcher, MissingUiClassBecomesAPlaceholderThatSaysSo)
     EXPECT_EQ(object_attr_getlong(box, S("knobshape")), 3);
 }
 
+// A missing class's entry may hold arrays and dictionaries. The
+// placeholder outlives the dictionary it was made from, and the entry it
+// writes outlives the placeholder (an undo keeps a removed box's entry):
+// each holds copies of its own, so every value reads back whole.
+TEST_F(Patcher, APlaceholdersNestedValuesOutliveItsSourceAndItsEntryOutlivesIt)
+{
+    PostCapture capture;
+    t_dictionary* d = dictionary_new();
+    dictionary_appendsym(d, S("kivclass"), S("fancyslider"));
+    t_atom pair[2];
+    atom_setsym(pair, S("obj-1"));
+    atom_setlong(pair + 1, 5);
+    t_atom curve[2];
+    atom_setobj(curve, atomarray_new(2, pair));
+    atom_setfloat(curve + 1, 10.5);
+    dictionary_appendatoms(d, S("curve"), 2, curve);
+    t_dictionary* settings = dictionary_new();
+    dictionary_appendlong(settings, S("depth"), 7);
+    dictionary_appenddictionary(d, S("settings"), (t_object*)settings);
+
+    t_object* box = jpatcher_makejuibogus(patcher, S("fancyslider"), d);
+    object_free(d);
+    ASSERT_NE(box, nullptr);
+    t_dictionary* entry = dictionary_new();
+    jbox_appendtodictionary((t_jbox*)box, entry);
+    object_free(box);
+
+    t_dictionary* again = dictionary_clone(entry);
+    object_free(entry);
+    ASSERT_NE(again, nullptr);
+    long ac = 0;
+    t_atom* av = nullptr;
+    ASSERT_EQ(dictionary_getatoms(again, S("curve"), &ac, &av), 0);
+    ASSERT_EQ(ac, 2);
+    ASSERT_EQ(atom_gettype(av), A_OBJ);
+    long inner_count = 0;
+    t_atom* inner = nullptr;
+    atomarray_getatoms((t_atomarray*)atom_getobj(av), &inner_count, &inner);
+    ASSERT_EQ(inner_count, 2);
+    EXPECT_EQ(atom_getsym(inner), S("obj-1"));
+    EXPECT_EQ(atom_getlong(inner + 1), 5);
+    EXPECT_EQ(atom_getfloat(av + 1), 10.5);
+    t_dictionary* kept = nullptr;
+    ASSERT_EQ(dictionary_getdictionary(again, S("settings"), (t_object**)&kept), 0);
+    t_symbol* cls = nullptr;
+    EXPECT_EQ(dictionary_getsym(again, S("kivclass"), &cls), 0);
+    EXPECT_EQ(cls, S("fancyslider"));
+    t_atom_long depth = 0;
+    EXPECT_EQ(dictionary_getlong(kept, S("depth"), &depth), 0);
+    EXPECT_EQ(depth, 7);
+    object_free(again);
+}
+
 // ---- text boxes and #-arguments ----
 
 namespace {
