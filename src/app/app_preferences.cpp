@@ -10,7 +10,6 @@
 #include <sys/wait.h>
 
 #include "app/kiv_internal.h"
-#include "app/pending.h"
 #include "app/prefs_internal.h"
 #include "kernel/qelem_internal.h"
 #include "kernel/sched_internal.h"
@@ -18,17 +17,19 @@
 #include "kiv/attr_attrs.h"
 #include "kiv/classes.h"
 #include "kiv/jgraphics.h"
+#include "kiv/menus.h"
 #include "kiv/message_text.h"
 #include "kiv/objects.h"
 #include "kiv/paths.h"
 #include "kiv/post.h"
 #include "kiv/qelem.h"
 #include "kiv/sched.h"
-#include "kiv/symbols.h"
-#include "patcher/patcher_internal.h"
 #include "kiv/special_folders.h"
-#include "shell/pending.h"
+#include "kiv/symbols.h"
 #include "object/attr_give.h"
+#include "patcher/patcher_internal.h"
+
+std::atomic<char> g_kiv_disableschedstop{0};
 
 namespace {
 
@@ -520,6 +521,8 @@ extern "C" long preferences_fixwidthonfontchange(void)
         return (long)object_attr_getlong(app, name);
     return s_fixwidthonfontchange;
 }
+
+extern "C" long kiv_showconsoleatstartup(void) { return s_kivatstartup; }
 
 extern "C" const t_kiv_message* kiv_prefs_messages(long* count)
 {

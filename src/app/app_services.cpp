@@ -12,18 +12,18 @@
 
 #include "app/kiv_internal.h"
 #include "kernel/msg_stack_internal.h"
-#include "object/atom_format_internal.h"
 #include "kiv/atom_format.h"
-#include "kiv/attributes.h"
 #include "kiv/attr_access.h"
+#include "kiv/attributes.h"
 #include "kiv/classes.h"
 #include "kiv/hashtab.h"
 #include "kiv/memory.h"
+#include "kiv/menus.h"
 #include "kiv/object_attributes.h"
 #include "kiv/objects.h"
 #include "kiv/registry.h"
 #include "kiv/symbols.h"
-#include "shell/pending.h"
+#include "object/atom_format_internal.h"
 #include "tools/pending.h"
 
 short g_kiv_debug = 0;

@@ -16,11 +16,12 @@
 #include "kiv/hashtab.h"
 #include "kiv/linklist.h"
 #include "kiv/loader.h"
+#include "kiv/menus.h"
 #include "kiv/objects.h"
 #include "kiv/pathlists.h"
 #include "kiv/special_folders.h"
 #include "kiv/symbols.h"
-#include "shell/pending.h"
+#include "shell/menus_internal.h"
 
 namespace {
 

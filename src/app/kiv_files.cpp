@@ -18,13 +18,15 @@
 #include <thread>
 #include <vector>
 
+#include "app/app_services.h"
 #include "app/kiv_files.h"
 #include "app/kiv_internal.h"
-#include "app/pending.h"
 #include "app/prefs_internal.h"
+#include "browser/pending.h"
 #include "builtins/through_internal.h"
+#include "files/file_dialogs_internal.h"
 #include "files/fileformats_internal.h"
-#include "files/pending.h"
+#include "graphics/font_panel.h"
 #include "kernel/creation_internal.h"
 #include "kiv/atom_format.h"
 #include "kiv/attr_access.h"
@@ -34,6 +36,7 @@
 #include "kiv/fileformats.h"
 #include "kiv/fileops.h"
 #include "kiv/hashtab.h"
+#include "kiv/input_state.h"
 #include "kiv/jgraphics.h"
 #include "kiv/jpatcher_accessors.h"
 #include "kiv/loader.h"
@@ -49,12 +52,11 @@
 #include "kiv/symbols.h"
 #include "kiv/sysfile.h"
 #include "loader/loader_internal.h"
-#include "browser/pending.h"
-#include "graphics/pending.h"
-#include "shell/pending.h"
 #include "params/pending.h"
+#include "platform/input_state.h"
+#include "shell/menus_internal.h"
 #include "tools/pending.h"
-#include "view/pending.h"
+#include "view/canvas_export.h"
 
 extern char** environ;
 
@@ -245,7 +247,7 @@ void kiv_pupdate(t_kiv*, long x, long y) { jmouse_setposition_global((int)x, (in
 void kiv_hidecursor(t_kiv*)
 {
     if (!s_cursorhidden)
-        jmouse_setcursor_hidden(1);
+        cocoa_utils_hidecursor();
     s_cursorhidden = true;
 }
 
@@ -254,7 +256,7 @@ void kiv_showcursor(t_kiv*)
     // Only a pointer this message hid is shown again.
     if (!s_cursorhidden)
         return;
-    jmouse_setcursor_hidden(0);
+    cocoa_utils_showcursor();
     s_cursorhidden = false;
 }
 

@@ -136,3 +136,9 @@ extern std::atomic<char> g_kiv_mirrortoconsole;
 extern std::atomic<char> g_kiv_resolvealias;
 // The "disablecfmobjects" setting: 1 at start-up; the old-format loader reads it.
 extern std::atomic<char> g_kiv_disablecfmobjects;
+// Overdrive: the scheduler polls on the timer thread. The takeover record
+// holds its address, so it stays a byte-sized flag.
+extern std::atomic<char> g_kiv_overdrive;
+// Set when the application has begun to quit; the message-stack debugger
+// reads it after its nested loop returns.
+extern std::atomic<char> g_kiv_quitting;

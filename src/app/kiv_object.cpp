@@ -6,12 +6,12 @@
 
 #include "app/kiv_files.h"
 #include "app/kiv_internal.h"
-#include "app/pending.h"
+#include "app/prefs_internal.h"
 #include "app/sysinfo.h"
-#include "kiv/jgraphics.h"
+#include "graphics/font_numbers.h"
 #include "kernel/creation_internal.h"
 #include "kernel/dispatch_internal.h"
-#include "kernel/pending.h"
+#include "kernel/inlets_internal.h"
 #include "kiv/attr_access.h"
 #include "kiv/attr_attrs.h"
 #include "kiv/attributes.h"
@@ -21,6 +21,7 @@
 #include "kiv/dispatch.h"
 #include "kiv/fileformats.h"
 #include "kiv/hashtab.h"
+#include "kiv/jgraphics.h"
 #include "kiv/locate.h"
 #include "kiv/object_attributes.h"
 #include "kiv/objects.h"
@@ -29,8 +30,7 @@
 #include "kiv/post.h"
 #include "kiv/registry.h"
 #include "kiv/symbols.h"
-#include "graphics/font_numbers.h"
-#include "shell/pending.h"
+#include "shell/about_box.h"
 
 // The file references read it; the "resolvealias" attribute sets it.
 std::atomic<char> g_kiv_resolvealias{0};

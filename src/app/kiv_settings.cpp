@@ -7,24 +7,25 @@
 #include <mutex>
 
 #include "app/kiv_internal.h"
-#include "app/pending.h"
+#include "app/standalone.h"
 #include "files/fileformats_internal.h"
 #include "files/locate_internal.h"
 #include "kernel/qelem_internal.h"
 #include "kernel/sched_internal.h"
-#include "object/digests_internal.h"
 #include "kiv/attr_access.h"
 #include "kiv/classes.h"
 #include "kiv/compat.h"
+#include "kiv/dispatch.h"
 #include "kiv/fileformats.h"
 #include "kiv/locate.h"
-#include "kiv/dispatch.h"
 #include "kiv/objects.h"
 #include "kiv/paths.h"
 #include "kiv/post.h"
 #include "kiv/qelem.h"
 #include "kiv/sched.h"
 #include "kiv/symbols.h"
+#include "kiv/translation.h"
+#include "object/digests_internal.h"
 #include "shell/windows_quit.h"
 
 // ---- the settings ----
@@ -45,6 +46,8 @@ char g_kiv_autoboxedit_presentation = 0;
 char g_kiv_selecttextonclick_patching = 0;
 char g_kiv_selecttextonclick_presentation = 0;
 std::atomic<char> g_kiv_mirrortoconsole{0};
+std::atomic<char> g_kiv_overdrive{0};
+std::atomic<char> g_kiv_quitting{0};
 bool g_kiv_lowprioritycollectives = false;
 bool g_kiv_sort_patcher_dict_on_save = true;
 bool g_kiv_setdlgtofilepath = false;

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "app/kiv_internal.h"
-#include "app/pending.h"
 #include "app/prefs_internal.h"
 #include "kiv/attr_access.h"
 #include "kiv/attr_attrs.h"
@@ -33,6 +32,8 @@
 #include "object/attr_internal.h"
 #include "object/dictionary_internal.h"
 #include "object/json_internal.h"
+
+short g_kiv_prefresfile = 0;
 
 namespace {
 

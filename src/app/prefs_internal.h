@@ -2,6 +2,7 @@
 // translation and Extras modules share inside the application.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <vector>
 
@@ -68,6 +69,8 @@ long preferences_keptvalue(const char* name, t_atom* out);
 long preferences_fixwidthonfontchange(void);
 // Set while preferences_defaults runs.
 long preferences_applyingdefaults(void);
+// The "kivatstartup" preference: the console opens at start-up.
+long kiv_showconsoleatstartup(void);
 
 // ---- translation (translation.cpp) ----
 // Parses a table text into (source, translation) pairs.
@@ -127,3 +130,10 @@ void onecopy_init(void);
 long sysdateformat_relativeday(const t_datetime* d, const t_datetime* now);
 
 }  // extern "C"
+
+// The preferences resource-file number, whose address the file layer
+// publishes; there are no resource files, so it stays 0.
+extern short g_kiv_prefresfile;
+// The "disableschedstop" preference: Ctrl-period does not stop the
+// scheduler. The timer thread reads it.
+extern std::atomic<char> g_kiv_disableschedstop;

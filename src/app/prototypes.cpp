@@ -14,12 +14,12 @@
 #include "kiv/fileops.h"
 #include "kiv/json.h"
 #include "kiv/linklist.h"
+#include "kiv/menus.h"
 #include "kiv/objects.h"
 #include "kiv/packages.h"
 #include "kiv/pathlists.h"
 #include "kiv/paths.h"
 #include "kiv/symbols.h"
-#include "shell/pending.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "app/pending.h"
 #include "app/prefs_internal.h"
 #include "app/sysinfo.h"
 #include "kernel/creation_internal.h"
@@ -31,7 +31,7 @@
 #include "kiv/symbols.h"
 #include "loader/loader_internal.h"
 #include "platform/plist.h"
-#include "shell/pending.h"
+#include "shell/about_box.h"
 
 namespace {
 
@@ -40,6 +40,8 @@ constexpr unsigned short kNoVersionWord = 1120;
 
 // 0 until start-up reads the bundle.
 unsigned short s_versionword = 0;
+// Set once by path_init; read from the start-up steps and the loaders.
+std::atomic<short> s_standalone{0};
 t_xpcoll* s_single = nullptr;
 void (*s_observer)(const char*) = nullptr;
 
@@ -160,6 +162,10 @@ extern "C" void get_kivversion(void)
     exe[n > 0 ? n : 0] = 0;
     s_versionword = kiv_versionword_fromexe(exe, kiv_getstandalone());
 }
+
+extern "C" void kiv_setstandalone(short flag) { s_standalone = flag; }
+
+extern "C" short kiv_getstandalone(void) { return s_standalone; }
 
 extern "C" unsigned short kiv_getversionword(void) { return s_versionword; }
 

@@ -8,6 +8,11 @@
 
 extern "C" {
 
+// The standalone flag: whether the application runs its own collective
+// (single_check's answer, which path_init stores).
+void kiv_setstandalone(short flag);
+short kiv_getstandalone(void);
+
 // The version word of a "CFBundleVersion" text ("%d.%d.%d b%d"): major and
 // minor held at 15, a fix of 10 or more counted as 0, 0x4000 in standalone
 // mode; 1120 (4.6.0) without a text.

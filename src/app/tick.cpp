@@ -2,16 +2,17 @@
 // the heaps ready, runs the main-thread clocks and, outside overdrive, polls
 // the global scheduler, so by default all timed work runs on the main thread.
 
-#include "app/pending.h"
+#include "app/kiv_internal.h"
 #include "app/startup.h"
-#include "graphics/pending.h"
+#include "graphics/font_panel.h"
 #include "kernel/memory_internal.h"
 #include "kernel/msg_stack_internal.h"
 #include "kernel/qelem_internal.h"
 #include "kernel/sched_internal.h"
 #include "kernel/scheduler_internal.h"
 #include "kiv/application.h"
-#include "shell/pending.h"
+#include "shell/menus_internal.h"
+#include "shell/panels.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "kiv/post.h"
 #include "kiv/special_folders.h"
 #include "kiv/symbols.h"
-#include "shell/pending.h"
+#include "shell/languages.h"
 
 namespace {
 

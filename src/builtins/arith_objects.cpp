@@ -8,8 +8,8 @@
 #include "kernel/inlets_internal.h"
 #include "kernel/strings_internal.h"
 #include "kernel/symbols_internal.h"
+#include "kiv/input_state.h"
 #include "kiv/kernel.h"
-#include "shell/pending.h"
 
 namespace {
 

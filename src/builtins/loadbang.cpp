@@ -6,7 +6,7 @@
 
 #include "builtins/loadbang_internal.h"
 
-#include "app/pending.h"
+#include "app/app_services.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jpatcher_traverse.h"
 

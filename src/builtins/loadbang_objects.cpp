@@ -4,10 +4,9 @@
 
 #include <cstdio>
 
-#include "app/pending.h"
 #include "builtins/loadbang_internal.h"
 #include "kiv/jgraphics.h"
-#include "shell/pending.h"
+#include "shell/menu_options.h"
 
 namespace {
 

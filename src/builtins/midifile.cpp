@@ -14,7 +14,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "files/pending.h"
 #include "kiv/kernel.h"
 #include "tools/pending.h"
 

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <mutex>
 
-#include "app/pending.h"
 #include "kiv/kernel.h"
-#include "view/pending.h"
+#include "kiv/translation.h"
+#include "view/bubble_message.h"
 
 namespace {
 

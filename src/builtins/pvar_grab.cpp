@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "app/pending.h"
+#include "app/app_services.h"
 #include "builtins/patcher_control.h"
 #include "builtins/through_internal.h"
 #include "kernel/inlets_internal.h"

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "app/kiv_internal.h"
-#include "files/pending.h"
 #include "kernel/post_internal.h"
 #include "kernel/sched_internal.h"
 #include "kiv/paths.h"

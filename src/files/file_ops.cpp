@@ -18,17 +18,19 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/pending.h"
+#include "app/kiv_internal.h"
 #include "files/file_platform.h"
 #include "files/fileref_internal.h"
-#include "files/pending.h"
+#include "files/pathlists_internal.h"
 #include "files/sysfile_internal.h"
+#include "kiv/collectives.h"
+#include "kiv/fileformats.h"
 #include "kiv/fileops.h"
+#include "kiv/locate.h"
 #include "kiv/memory.h"
 #include "kiv/post.h"
 #include "kiv/strings.h"
 #include "kiv/symbols.h"
-#include "loader/pending.h"
 #include "platform/fsref.h"
 #include "platform/plist.h"
 

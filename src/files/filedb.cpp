@@ -16,18 +16,19 @@
 #include <string>
 #include <vector>
 
+#include "files/file_dialogs_internal.h"
+#include "files/file_platform.h"
 #include "files/filedb_internal.h"
 #include "files/filedb_state.h"
-#include "files/file_platform.h"
-#include "files/file_dialogs_internal.h"
-#include "files/pending.h"
+#include "files/pathlists_internal.h"
 #include "kiv/db.h"
 #include "kiv/kernel.h"
 #include "kiv/preferences.h"
 #include "kiv/systime.h"
-#include "shell/pending.h"
 
 t_pathcache_state g_pc;
+
+extern "C" const char* pathcache_nativefilepath(void) { return g_pc.nativepath.c_str(); }
 
 namespace {
 

@@ -11,10 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/pending.h"
 #include "files/filedb_internal.h"
 #include "files/filedb_state.h"
-#include "files/pending.h"
 #include "kiv/db.h"
 #include "kiv/dictionary.h"
 #include "kiv/json.h"

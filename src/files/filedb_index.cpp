@@ -16,12 +16,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/kiv_internal.h"
 #include "files/filedb_internal.h"
 #include "files/filedb_state.h"
-#include "app/pending.h"
 #include "files/fileref_internal.h"
 #include "files/path_cache_internal.h"
-#include "files/pending.h"
 #include "kiv/db.h"
 #include "kiv/fileformats.h"
 #include "kiv/filekinds.h"

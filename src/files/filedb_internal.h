@@ -24,6 +24,9 @@ void pathcache_dump(void* x, t_symbol* s, long ac, t_atom* av);
 void pathcache_dumptable(short path, const char* base, const char* table);
 void pathcache_db_log(void* x, t_symbol* s, long ac, t_atom* av);
 void pathcache_free(void);
+// The rooted native path of the database file, empty before the store has
+// chosen it (object-name completion opens it).
+const char* pathcache_nativefilepath(void);
 
 // ---- the indexer ----
 short pathcache_addfolder(short path);

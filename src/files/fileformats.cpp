@@ -22,7 +22,7 @@
 #include "kiv/memory.h"
 #include "kiv/post.h"
 #include "kiv/symbols.h"
-#include "loader/pending.h"
+#include "loader/xpcoll_internal.h"
 #include "platform/fsref.h"
 
 namespace {

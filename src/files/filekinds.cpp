@@ -11,15 +11,15 @@
 #include <utility>
 #include <vector>
 
+#include "files/filedb_internal.h"
 #include "files/fileformats_internal.h"
-#include "files/pending.h"
-#include "kiv/jgraphics.h"
 #include "kiv/atoms.h"
 #include "kiv/attr_access.h"
 #include "kiv/attributes.h"
 #include "kiv/classes.h"
 #include "kiv/dictionary.h"
 #include "kiv/fileinfo.h"
+#include "kiv/jgraphics.h"
 #include "kiv/linklist.h"
 #include "kiv/memory.h"
 #include "kiv/message_text.h"

@@ -10,15 +10,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/pending.h"
+#include "app/kiv_internal.h"
 #include "files/file_platform.h"
 #include "files/fileref_internal.h"
-#include "files/pending.h"
 #include "files/sysfile_internal.h"
+#include "kiv/classes.h"
+#include "kiv/fileformats.h"
 #include "kiv/fileinfo.h"
 #include "kiv/strings.h"
 #include "kiv/symbols.h"
-#include "loader/pending.h"
+#include "loader/xpcoll_internal.h"
 #include "platform/fsref.h"
 
 namespace {

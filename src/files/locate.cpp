@@ -20,7 +20,7 @@
 #include "kiv/post.h"
 #include "kiv/strings.h"
 #include "kiv/symbols.h"
-#include "loader/pending.h"
+#include "loader/xpcoll_internal.h"
 #include "platform/fsref.h"
 
 namespace {

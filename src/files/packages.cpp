@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-#include "app/pending.h"
+#include "app/prefs_internal.h"
 #include "files/pathlists_internal.h"
 #include "kernel/post_internal.h"
 #include "kiv/atomarray.h"

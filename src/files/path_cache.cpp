@@ -16,11 +16,11 @@
 #include <juce_cryptography/juce_cryptography.h>
 
 #include "files/file_platform.h"
+#include "kiv/classes.h"
 #include "kiv/fileformats.h"
 #include "kiv/fileinfo.h"
 #include "kiv/fileops.h"
 #include "kiv/filewatcher.h"
-#include "kiv/classes.h"
 #include "kiv/memory.h"
 #include "kiv/objects.h"
 #include "kiv/paths.h"
@@ -28,7 +28,7 @@
 #include "kiv/strings.h"
 #include "kiv/symbols.h"
 #include "kiv/systhread.h"
-#include "shell/pending.h"
+#include "kiv/systime.h"
 
 namespace {
 

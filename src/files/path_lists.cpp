@@ -7,11 +7,13 @@
 #include <cstring>
 #include <sys/stat.h>
 
-#include "app/pending.h"
+#include "app/kiv_internal.h"
 #include "browser/pending.h"
+#include "files/filedb_internal.h"
+#include "files/packages_internal.h"
 #include "files/path_cache_internal.h"
 #include "files/pathlists_internal.h"
-#include "files/pending.h"
+#include "files/remote_pathsync_internal.h"
 #include "kiv/attr_access.h"
 #include "kiv/eventcontext.h"
 #include "kiv/fileops.h"
@@ -19,7 +21,7 @@
 #include "kiv/objects.h"
 #include "kiv/post.h"
 #include "kiv/strings.h"
-#include "loader/pending.h"
+#include "loader/xpcoll_internal.h"
 #include "platform/fsref.h"
 
 t_pathlink* g_pathlist_search = nullptr;

@@ -5,16 +5,16 @@
 #include <cstring>
 #include <string>
 
-#include "app/pending.h"
+#include "app/kiv_internal.h"
 #include "files/file_platform.h"
 #include "files/fileref_internal.h"
-#include "files/pending.h"
 #include "files/paths_internal.h"
 #include "kiv/charset.h"
 #include "kiv/memory.h"
 #include "kiv/post.h"
+#include "kiv/special_folders.h"
 #include "kiv/strings.h"
-#include "loader/pending.h"
+#include "loader/xpcoll_internal.h"
 #include "platform/fsref.h"
 
 namespace {

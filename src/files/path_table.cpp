@@ -10,13 +10,19 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/pending.h"
+#include "app/kiv_internal.h"
+#include "app/prefs_internal.h"
+#include "app/standalone.h"
 #include "files/file_platform.h"
 #include "files/fileref_internal.h"
-#include "files/pending.h"
+#include "files/locate_internal.h"
+#include "files/pathlists_internal.h"
 #include "files/paths_internal.h"
+#include "files/remote_pathsync_internal.h"
 #include "kiv/memory.h"
+#include "kiv/pathlists.h"
 #include "kiv/post.h"
+#include "kiv/special_folders.h"
 #include "kiv/strings.h"
 #include "kiv/systhread.h"
 #include "platform/fsref.h"

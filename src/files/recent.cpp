@@ -9,7 +9,6 @@
 #include <cstring>
 #include <vector>
 
-#include "app/pending.h"
 #include "app/prefs_internal.h"
 #include "kernel/message_text_internal.h"
 #include "kiv/atoms.h"
@@ -18,6 +17,7 @@
 #include "kiv/fileinfo.h"
 #include "kiv/linklist.h"
 #include "kiv/memory.h"
+#include "kiv/menus.h"
 #include "kiv/objects.h"
 #include "kiv/paths.h"
 #include "kiv/post.h"
@@ -25,7 +25,6 @@
 #include "kiv/sysfile.h"
 #include "kiv/systime.h"
 #include "loader/loader_internal.h"
-#include "shell/pending.h"
 
 namespace {
 

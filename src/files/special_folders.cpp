@@ -18,15 +18,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/pending.h"
 #include "files/pathlists_internal.h"
-#include "files/pending.h"
 #include "kiv/dispatch.h"
 #include "kiv/fileinfo.h"
 #include "kiv/fileops.h"
 #include "kiv/locate.h"
 #include "kiv/memory.h"
 #include "kiv/post.h"
+#include "kiv/preferences.h"
 #include "kiv/registry.h"
 #include "kiv/strings.h"
 #include "kiv/sysfile.h"

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <vector>
 
-#include "app/pending.h"
 #include "kiv/atoms.h"
 #include "kiv/classes.h"
 #include "kiv/dictionary.h"
@@ -18,6 +17,7 @@
 #include "kiv/memory.h"
 #include "kiv/objects.h"
 #include "kiv/post.h"
+#include "kiv/preferences.h"
 #include "kiv/symbols.h"
 #include "kiv/systime.h"
 #include "object/containers_internal.h"

@@ -22,9 +22,9 @@
 #include "kiv/symbols.h"
 #include "kiv/translation.h"
 #include "kiv/typed_calls.h"
+#include "shell/jdialog.h"
 #include "shell/menus_internal.h"
 #include "shell/panels.h"
-#include "shell/pending.h"
 #include "view/patcher_component.h"
 
 class ColorPanelMouseTrackTimer;

@@ -9,7 +9,6 @@
 #include <cstdlib>
 
 #include "app/prefs_internal.h"
-#include "files/pending.h"
 #include "kiv/atomarray.h"
 #include "kiv/atoms.h"
 #include "kiv/dictionary.h"

@@ -6,9 +6,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "app/pending.h"
+#include "app/prefs_internal.h"
+#include "graphics/font_numbers.h"
 #include "graphics/graphics_internal.h"
-#include "graphics/pending.h"
 #include "kiv/attr_access.h"
 #include "kiv/jbox.h"
 #include "kiv/jpatcher_accessors.h"
@@ -17,7 +17,6 @@
 #include "platform/utf8_text.h"
 #include "shell/desktop_switches.h"
 #include "shell/jwind.h"
-#include "shell/pending.h"
 
 namespace {
 

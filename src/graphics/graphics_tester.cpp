@@ -7,9 +7,10 @@
 #include <cstring>
 #include <vector>
 
-#include "files/pending.h"
 #include "kiv/atoms.h"
+#include "kiv/attr_attrs.h"
 #include "kiv/classes.h"
+#include "kiv/filedialogs.h"
 #include "kiv/jbox.h"
 #include "kiv/jgraphics.h"
 #include "kiv/jpatcher_accessors.h"
@@ -18,7 +19,7 @@
 #include "kiv/post.h"
 #include "kiv/qelem.h"
 #include "kiv/symbols.h"
-#include "view/pending.h"
+#include "view/patcherview.h"
 
 namespace {
 

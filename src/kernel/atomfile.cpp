@@ -5,18 +5,17 @@
 #include "kiv/atomfile.h"
 #include "kernel/atomfile_internal.h"
 
+#include "files/file_platform.h"
+#include "kernel/dispatch_internal.h"
+#include "kernel/post_internal.h"
 #include "kiv/atoms.h"
 #include "kiv/classes.h"
 #include "kiv/memory.h"
 #include "kiv/objects.h"
 #include "kiv/post.h"
 #include "kiv/symbols.h"
-#include "kernel/dispatch_internal.h"
-#include "kernel/post_internal.h"
-#include "files/file_platform.h"
-#include "files/pending.h"
+#include "loader/loader_internal.h"
 #include "object/charset_internal.h"
-#include "loader/pending.h"
 
 #include <cerrno>
 #include <climits>

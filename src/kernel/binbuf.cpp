@@ -8,18 +8,17 @@
 #include <vector>
 
 #include "atomfile_internal.h"
+#include "builtins/error_dispatch.h"
+#include "builtins/loadbang_internal.h"
 #include "dispatch_internal.h"
+#include "kernel/memory_internal.h"
 #include "kiv/charset.h"
 #include "kiv/memory.h"
 #include "kiv/post.h"
 #include "kiv/symbols.h"
+#include "loader/loader_internal.h"
 #include "message_text_internal.h"
 #include "old_classes_internal.h"
-#include "../files/pending.h"
-#include "builtins/error_dispatch.h"
-#include "builtins/loadbang_internal.h"
-#include "kernel/memory_internal.h"
-#include "loader/pending.h"
 
 namespace {
 

@@ -5,11 +5,10 @@
 #include <atomic>
 #include <cstdio>
 
-#include "app/pending.h"
-#include "files/pending.h"
+#include "app/standalone.h"
+#include "files/pathlists_internal.h"
 #include "kernel/compat_internal.h"
 #include "kernel/inlets_internal.h"
-#include "kernel/pending.h"
 #include "kernel/symbols_internal.h"
 #include "kiv/compat.h"
 #include "kiv/inlets.h"

@@ -120,6 +120,9 @@ long inlet_isinlet(const void* x);
 long outlet_isoutlet(const void* x);
 // A new connection record, all links null.
 t_dll* dll_new(void);
+// Makes the class of connection records, "dll", at object-system start-up,
+// so no sender's first connection makes it; it is in no name space.
+void dll_initclass(void);
 // The inlet's incoming list: an entry per connection from an outlet.
 long inlet_connect_incoming(t_inlet* x, t_outlet* source, t_dll* connection);
 void inlet_disconnect_incoming(t_inlet* x, t_outlet* source, t_dll* connection);

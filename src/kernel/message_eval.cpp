@@ -7,11 +7,11 @@
 
 #include "kernel/creation_internal.h"
 #include "kernel/dispatch_internal.h"
-#include "kernel/pending.h"
+#include "kernel/message_text_internal.h"
 #include "kernel/post_internal.h"
 #include "kernel/symbols_internal.h"
+#include "kiv/alerts.h"
 #include "kiv/kernel.h"
-#include "shell/pending.h"
 
 CreatorProducts* g_kiv_creator_products = nullptr;
 

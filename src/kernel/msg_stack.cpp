@@ -9,13 +9,13 @@
 #include <cstring>
 #include <mutex>
 
+#include "app/app_services.h"
+#include "app/kiv_internal.h"
+#include "kernel/scheduler_internal.h"
 #include "kiv/jpatcher_accessors.h"
-#include "app/pending.h"
-#include "kernel/pending.h"
-#include "object/attr_attrs_internal.h"
 #include "kiv/kernel.h"
+#include "object/attr_attrs_internal.h"
 #include "shell/kiv_application_state.h"
-#include "shell/pending.h"
 #include "tools/pending.h"
 
 t_msg_debug_state g_msg_debug;

@@ -7,7 +7,6 @@
 
 #include <cstring>
 
-#include "files/pending.h"
 #include "kernel/old_classes_internal.h"
 #include "object/object_internal.h"
 

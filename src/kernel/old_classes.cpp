@@ -7,11 +7,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "files/pending.h"
 #include "kernel/creation_internal.h"
 #include "kernel/memory_internal.h"
 #include "kernel/old_classes_internal.h"
-#include "kernel/pending.h"
 #include "kernel/post_internal.h"
 #include "kernel/symbols_internal.h"
 #include "kernel/type_list_entries.h"

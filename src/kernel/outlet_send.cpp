@@ -13,7 +13,6 @@
 #include "kernel/dispatch_internal.h"
 #include "kernel/inlets_internal.h"
 #include "kernel/msg_stack_internal.h"
-#include "kernel/pending.h"
 #include "kernel/systhread_internal.h"
 #include "kiv/atoms.h"
 #include "kiv/classes.h"

@@ -14,8 +14,8 @@
 
 #include "kernel/inlets_internal.h"
 #include "kernel/old_classes_internal.h"
-#include "kernel/pending.h"
 #include "kernel/post_internal.h"
+#include "kernel/scheduler_internal.h"
 #include "kernel/symbols_internal.h"
 #include "kiv/inlets.h"
 #include "kiv/kernel.h"
@@ -416,6 +416,8 @@ extern "C" void outlet_keep_lonely(t_outlet* x)
     __atomic_store_n(&x->o_lonely_method, d->d_method, __ATOMIC_RELAXED);
     __atomic_store_n(&x->o_lonely_connection, d, __ATOMIC_RELEASE);
 }
+
+extern "C" void dll_initclass(void) { dll_class_handle(); }
 
 extern "C" t_dll* dll_new(void)
 {

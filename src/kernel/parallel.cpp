@@ -5,7 +5,6 @@
 #include "kiv/kernel.h"
 #include "kiv/parallel.h"
 #include "kernel/parallel_internal.h"
-#include "kernel/pending.h"  // atom_alloc_array
 #include "kiv/sched.h"
 
 #include <sched.h>

@@ -8,15 +8,16 @@
 #include <cstring>
 #include <mutex>
 
-#include "app/pending.h"
+#include "app/app_services.h"
+#include "app/prefs_internal.h"
 #include "builtins/error_dispatch.h"
 #include "kernel/atom_text_internal.h"
 #include "kernel/strings_internal.h"
 #include "kernel/symbols_internal.h"
 #include "kiv/kernel.h"
 #include "patcher/patcher_services.h"
+#include "platform/input_state.h"
 #include "platform/syslog.h"
-#include "shell/pending.h"
 #include "tools/pending.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <pthread.h>
 #include <sched.h>
 
-#include "kernel/pending.h"
 #include "kiv/memory.h"
+#include "kiv/sched.h"
 
 namespace {
 

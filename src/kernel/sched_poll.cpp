@@ -7,16 +7,20 @@
 
 #include <cmath>
 
-#include "app/pending.h"
+#include "app/app_services.h"
+#include "app/kiv_internal.h"
+#include "app/prefs_internal.h"
 #include "kernel/compat_internal.h"
+#include "kernel/qelem_internal.h"
 #include "kernel/scheduler_internal.h"
 #include "kernel/systhread_internal.h"
+#include "kiv/alerts.h"
 #include "kiv/critical.h"
 #include "kiv/outlets.h"
 #include "kiv/post.h"
-#include "kernel/qelem_internal.h"
 #include "midi/midi_internal.h"
-#include "shell/pending.h"
+#include "shell/about_box.h"
+#include "shell/input_queries.h"
 
 namespace {
 

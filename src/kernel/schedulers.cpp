@@ -5,14 +5,13 @@
 #include <cstddef>
 #include <mutex>
 
+#include "app/kiv_internal.h"
 #include "kernel/compat_internal.h"
 #include "kernel/critical_internal.h"
-#include "kernel/pending.h"
 #include "kernel/qelem_internal.h"
 #include "kernel/sched_internal.h"
 #include "kernel/scheduler_internal.h"
 #include "kernel/systhread_internal.h"
-#include "app/pending.h"
 #include "object/object_internal.h"
 
 t_scheduler* g_global_scheduler = nullptr;

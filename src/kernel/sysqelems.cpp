@@ -5,7 +5,7 @@
 
 #include <mutex>
 
-#include "app/pending.h"
+#include "app/kiv_internal.h"
 #include "kiv/sched.h"
 
 namespace {

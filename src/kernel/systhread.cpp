@@ -22,7 +22,7 @@
 #include <xmmintrin.h>
 #endif
 
-#include "kernel/pending.h"
+#include "kernel/outlet_send_internal.h"
 #include "kiv/memory.h"
 #include "kiv/post.h"
 

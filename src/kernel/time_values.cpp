@@ -9,10 +9,10 @@
 
 #include <cstring>
 
-#include "app/pending.h"
 #include "builtins/error_dispatch.h"
-#include "kiv/setclock.h"
 #include "kernel/scheduler_internal.h"
+#include "kiv/setclock.h"
+#include "kiv/translation.h"
 #include "object/object_internal.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <pthread.h>
 #include <sched.h>
 
-#include "app/pending.h"
+#include "app/kiv_internal.h"
 #include "kernel/systhread_internal.h"
 #include "kiv/memory.h"
 #include "kiv/symbols.h"

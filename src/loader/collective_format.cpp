@@ -12,7 +12,6 @@
 #include "loader/collective_internal.h"
 #include "loader/xpcoll_internal.h"
 #include "object/charset_internal.h"
-#include "shell/pending.h"
 #include "kiv/kernel.h"
 
 namespace {

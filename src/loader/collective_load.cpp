@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/pending.h"
+#include "app/standalone.h"
 #include "files/fileformats_internal.h"
 #include "files/locate_internal.h"
 #include "kiv/fileformats.h"
@@ -24,6 +24,7 @@
 #include "object/class_properties.h"
 #include "platform/fsref.h"
 #include "platform/plist.h"
+#include "shell/menu_options.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/pending.h"
+#include "app/kiv_internal.h"
 #include "files/fileformats_internal.h"
 #include "kernel/old_classes_internal.h"
 #include "kernel/post_internal.h"
@@ -33,8 +33,8 @@
 #include "kiv/special_folders.h"
 #include "loader/collective_internal.h"
 #include "loader/xpcoll_internal.h"
-#include "object/object_internal.h"
 #include "object/class_properties.h"
+#include "object/object_internal.h"
 #include "platform/fsref.h"
 #include "platform/plist.h"
 

@@ -67,6 +67,9 @@ short loader_getnounlock(void);
 // The load-in-progress flag of an outermost load.
 long loader_loadunderway(void);
 void loader_setloadunderway(long underway);
+// The hide-this-object flag, cleared before every outermost binary load.
+void loader_sethide(long hide);
+long loader_gethide(void);
 
 // ---- opening documents ----
 

@@ -6,7 +6,6 @@
 
 #include <cstring>
 
-#include "app/pending.h"
 #include "kernel/creation_internal.h"
 #include "kernel/memory_internal.h"
 #include "kiv/classes.h"
@@ -19,6 +18,7 @@
 #include "kiv/objects.h"
 #include "kiv/paths.h"
 #include "kiv/post.h"
+#include "kiv/translation.h"
 #include "object/object_internal.h"
 
 namespace {

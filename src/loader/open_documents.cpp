@@ -20,7 +20,6 @@
 #include "browser/pending.h"
 #include "builtins/error_dispatch.h"
 #include "builtins/patcher_control.h"
-#include "files/pending.h"
 #include "kernel/creation_internal.h"
 #include "loader/loader_internal.h"
 

@@ -4,15 +4,23 @@
 // whole tree of patchers exists, refuses files that would contain themselves
 // and parses each JSON file it meets once.
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "builtins/error_dispatch.h"
+#include "builtins/loadbang_internal.h"
+#include "kernel/atomfile_internal.h"
+#include "kernel/binbuf_internal.h"
+#include "kernel/dispatch_internal.h"
+#include "kernel/memory_internal.h"
+#include "kernel/message_text_internal.h"
+#include "kiv/atomfile.h"
 #include "kiv/atoms.h"
 #include "kiv/attr_access.h"
-#include "kiv/classes.h"
 #include "kiv/binbuf.h"
-#include "kiv/atomfile.h"
+#include "kiv/classes.h"
 #include "kiv/dictionary.h"
 #include "kiv/dispatch.h"
 #include "kiv/eventcontext.h"
@@ -30,14 +38,7 @@
 #include "kiv/strings.h"
 #include "kiv/symbols.h"
 #include "kiv/sysfile.h"
-#include "app/pending.h"
-#include "builtins/error_dispatch.h"
-#include "builtins/loadbang_internal.h"
-#include "kernel/atomfile_internal.h"
-#include "kernel/binbuf_internal.h"
-#include "kernel/dispatch_internal.h"
-#include "kernel/memory_internal.h"
-#include "kernel/message_text_internal.h"
+#include "kiv/translation.h"
 #include "loader/loader_internal.h"
 #include "object/json_internal.h"
 #include "object/object_internal.h"
@@ -64,6 +65,7 @@ t_hashtab* s_loader_jsoncache = nullptr;
 t_atom s_loader_placeholders[LOADER_ARGPAD_COUNT];
 unsigned long s_loader_parsecount = 0;
 bool s_loader_placeholders_made = false;
+std::atomic<long> s_loader_hide{0};
 
 t_atom* loader_placeholders()
 {
@@ -206,6 +208,10 @@ extern "C" short loader_getnounlock(void) { return g_kiv_no_unlock; }
 extern "C" long loader_loadunderway(void) { return g_loader_inlowload; }
 
 extern "C" void loader_setloadunderway(long underway) { g_loader_inlowload = underway ? 1 : 0; }
+
+extern "C" void loader_sethide(long hide) { s_loader_hide = hide; }
+
+extern "C" long loader_gethide(void) { return s_loader_hide; }
 
 extern "C" void* lowload_type(const char* filename, short path, t_fourcc type, short ac, t_atom* av,
                               short editor)

@@ -29,7 +29,6 @@
 #include "files/sysfile_internal.h"
 #include "kernel/scheduler_internal.h"
 #include "loader/collective_internal.h"
-#include "loader/pending.h"
 #include "loader/collective_merge.h"
 #include "loader/xpcoll_internal.h"
 

@@ -5,7 +5,8 @@
 
 #include <cstring>
 
-#include "app/pending.h"
+#include "app/app_services.h"
+#include "app/prefs_internal.h"
 #include "kernel/symbols_internal.h"
 #include "kiv/atom_format.h"
 #include "kiv/kernel.h"
@@ -14,7 +15,6 @@
 #include "object/containers_internal.h"
 #include "object/dictionary_internal.h"
 #include "object/object_internal.h"
-#include "kiv/kernel.h"
 
 namespace {
 

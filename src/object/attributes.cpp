@@ -9,7 +9,6 @@
 
 #include "kiv/atom_format.h"
 #include "kiv/kernel.h"
-#include "kernel/pending.h"
 #include "object/attr_internal.h"
 #include "kiv/kernel.h"
 #include "object/object_internal.h"

@@ -5,25 +5,22 @@
 #include <cstring>
 #include <vector>
 
-#include "app/pending.h"
+#include "app/app_services.h"
 #include "docs/pending.h"
-#include "files/pending.h"
 #include "kernel/creation_internal.h"
 #include "kernel/old_classes_internal.h"
-#include "kernel/pending.h"
 #include "kernel/post_internal.h"
 #include "kernel/strings_internal.h"
 #include "kernel/symbols_internal.h"
 #include "kernel/type_list_entries.h"
 #include "kernel/va_words.h"
 #include "kiv/kernel.h"
-#include "loader/pending.h"
-#include "object/attr_internal.h"
-#include "object/containers_internal.h"
-#include "object/attributes_internal.h"
-#include "object/object_internal.h"
+#include "loader/loader_internal.h"
 #include "object/attr_attrs_internal.h"
-#include "kiv/kernel.h"
+#include "object/attr_internal.h"
+#include "object/attributes_internal.h"
+#include "object/containers_internal.h"
+#include "object/object_internal.h"
 #include "params/pending.h"
 
 extern "C" {

@@ -14,7 +14,6 @@
 #include "kiv/db.h"
 #include "kiv/kernel.h"
 #include "files/paths_internal.h"
-#include "shell/pending.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include "files/pending.h"
 #include "kiv/atomarray.h"
 #include "kiv/compat.h"
 #include "kiv/dictionary.h"
@@ -18,7 +17,6 @@
 #include "object/dictionary_internal.h"
 #include "object/dictobj_internal.h"
 #include "object/json_internal.h"
-#include "shell/pending.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "app/pending.h"
+#include "app/app_services.h"
 #include "kernel/message_text_internal.h"
 #include "kiv/atomarray.h"
 #include "kiv/binbuf.h"

@@ -6,12 +6,12 @@
 
 #include <cstring>
 
-#include "app/pending.h"
 #include "kernel/message_text_internal.h"
 #include "kiv/atomarray.h"
 #include "kiv/attr_attrs.h"
-#include "object/attr_attrs_internal.h"
+#include "kiv/preferences.h"
 #include "kiv/string_object.h"
+#include "object/attr_attrs_internal.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include <string>
 #include <unistd.h>
 
-#include "files/pending.h"
 #include "kiv/dictionary.h"
 #include "kiv/json.h"
 #include "kiv/kernel.h"

@@ -6,14 +6,12 @@
 #include <cstdarg>
 #include <new>
 
+#include "app/app_services.h"
+#include "kernel/inlets_internal.h"
+#include "kernel/post_internal.h"
 #include "kernel/va_words.h"
 #include "kiv/kernel.h"
-#include "kernel/inlets_internal.h"
-#include "kernel/pending.h"
-#include "kernel/post_internal.h"
-#include "app/pending.h"
 #include "object/object_internal.h"
-#include "kiv/kernel.h"
 #include "object/registry_internal.h"
 
 namespace {

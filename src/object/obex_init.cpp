@@ -1,24 +1,24 @@
 // obex_init.cpp: start-up and shutdown of the object system, its global
 // tables, and the by-name binding to the outside video-family library.
 
-#include "kiv/kernel.h"
-#include "kernel/pending.h"
-#include "kernel/strings_internal.h"
 #include "browser/pending.h"
 #include "docs/pending.h"
 #include "files/obfile_internal.h"
+#include "graphics/graphics_init.h"
+#include "kernel/scheduler_internal.h"
+#include "kernel/strings_internal.h"
+#include "kiv/kernel.h"
+#include "kiv/xmltree.h"
 #include "object/atomarray_internal.h"
 #include "object/attr_internal.h"
 #include "object/containers_internal.h"
 #include "object/dictionary_internal.h"
-#include "graphics/graphics_init.h"
 #include "object/dictobj_internal.h"
 #include "object/multigraph_internal.h"
 #include "object/object_internal.h"
 #include "object/registry_internal.h"
 #include "object/string_object_internal.h"
 #include "params/pending.h"
-#include "kiv/xmltree.h"
 
 std::atomic<bool> _obex_init{false};
 t_hashtab* _reg_object_namespace = nullptr;

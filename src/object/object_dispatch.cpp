@@ -6,17 +6,15 @@
 #include <cstring>
 #include <mutex>
 
-#include "app/pending.h"
+#include "app/app_services.h"
 #include "kernel/dispatch_internal.h"
-#include "kernel/pending.h"
 #include "kernel/symbols_internal.h"
 #include "kernel/va_words.h"
 #include "kiv/kernel.h"
+#include "object/attr_attrs_internal.h"
 #include "object/attr_internal.h"
 #include "object/attributes_internal.h"
 #include "object/object_internal.h"
-#include "object/attr_attrs_internal.h"
-#include "kiv/kernel.h"
 
 namespace {
 

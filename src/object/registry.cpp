@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "app/app_services.h"
 #include "kiv/kernel.h"
-#include "app/pending.h"
 #include "object/object_internal.h"
 #include "object/registry_internal.h"
 

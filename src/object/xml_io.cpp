@@ -19,7 +19,6 @@
 #include <cstring>
 #include <string>
 
-#include "files/pending.h"
 #include "kiv/kernel.h"
 #include "kiv/xmltree.h"
 #include "object/xmltree_internal.h"

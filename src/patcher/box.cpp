@@ -7,23 +7,23 @@
 #include <initializer_list>
 #include <string>
 
-#include "kiv/kernel.h"
-#include "kiv/jbox.h"
-#include "kiv/jpatcher.h"
-#include "kiv/jpatcher_accessors.h"
-#include "app/pending.h"
+#include "app/app_services.h"
 #include "kernel/atombuf_internal.h"
 #include "kernel/creation_internal.h"
 #include "kernel/dispatch_internal.h"
 #include "kernel/inlets_internal.h"
 #include "kernel/scheduler_internal.h"
+#include "kiv/jbox.h"
+#include "kiv/jpatcher.h"
+#include "kiv/jpatcher_accessors.h"
+#include "kiv/kernel.h"
 #include "object/attr_internal.h"
 #include "object/dictionary_internal.h"
 #include "object/object_internal.h"
 #include "patcher/box_internal.h"
 #include "patcher/patcher_internal.h"
 #include "patcher/textfield_internal.h"
-#include "view/pending.h"
+#include "view/patcherview.h"
 
 namespace {
 

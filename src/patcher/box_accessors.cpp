@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "kiv/kernel.h"
 #include "kiv/jbox.h"
 #include "kiv/jpatcher_accessors.h"
-#include "app/pending.h"
+#include "kiv/kernel.h"
+#include "kiv/preferences.h"
 #include "patcher/box_internal.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "kiv/kernel.h"
 #include "kiv/jbox.h"
 #include "kiv/jpatcher_stacking.h"
-#include "app/pending.h"
+#include "kiv/kernel.h"
+#include "kiv/translation.h"
 #include "object/object_internal.h"
 #include "patcher/box_drag.h"
 #include "patcher/box_internal.h"

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "kiv/kernel.h"
+#include "app/prefs_internal.h"
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
-#include "app/pending.h"
+#include "kiv/kernel.h"
 #include "patcher/box_internal.h"
 #include "patcher/patcher_internal.h"
 #include "patcher/textfield_internal.h"

@@ -5,15 +5,15 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "kiv/kernel.h"
 #include "kiv/classes.h"
 #include "kiv/jbox.h"
 #include "kiv/jgraphics.h"
 #include "kiv/jpatcher_accessors.h"
+#include "kiv/kernel.h"
 #include "kiv/objects.h"
 #include "kiv/symbols.h"
 #include "patcher/box_layers.h"
-#include "view/pending.h"
+#include "view/patcherview.h"
 
 namespace {
 

@@ -6,19 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "kiv/kernel.h"
-#include "kiv/jbox.h"
-#include "kiv/string_object.h"
-#include "app/pending.h"
 #include "kernel/atombuf_internal.h"
 #include "kernel/message_text_internal.h"
+#include "kiv/jbox.h"
+#include "kiv/kernel.h"
+#include "kiv/preferences.h"
+#include "kiv/string_object.h"
 #include "object/attributes_internal.h"
 #include "object/containers_internal.h"
 #include "object/dictionary_internal.h"
 #include "patcher/box_internal.h"
+#include "patcher/literal_symbols.h"
 #include "patcher/patcher_internal.h"
 #include "patcher/textfield_internal.h"
-#include "patcher/literal_symbols.h"
 
 namespace {
 

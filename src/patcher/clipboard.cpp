@@ -29,7 +29,6 @@
 #include "kernel/dispatch_internal.h"
 #include "patcher/patcher_internal.h"
 #include "platform/systemclip.h"
-#include "shell/pending.h"
 #include "tools/pending.h"
 
 namespace {

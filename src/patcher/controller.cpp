@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "app/pending.h"
 #include "kernel/msg_stack_internal.h"
 #include "kiv/dictionary.h"
 #include "kiv/eventcontext.h"
@@ -22,14 +21,15 @@
 #include "kiv/jpatcher_sets.h"
 #include "kiv/jpatchline.h"
 #include "kiv/memory.h"
+#include "kiv/menus.h"
 #include "kiv/object_attributes.h"
 #include "kiv/post.h"
 #include "kiv/string_object.h"
+#include "kiv/translation.h"
 #include "patcher/clipboard_internal.h"
 #include "patcher/patcher_internal.h"
-#include "patcher/patcher_syms.h"
 #include "patcher/patcher_sets_internal.h"
-#include "shell/pending.h"
+#include "patcher/patcher_syms.h"
 
 namespace {
 

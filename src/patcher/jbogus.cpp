@@ -5,16 +5,16 @@
 #include <cstring>
 #include <string>
 
-#include "kiv/kernel.h"
-#include "kiv/jbox.h"
-#include "app/pending.h"
-#include "kiv/jgraphics.h"
 #include "kernel/creation_internal.h"
+#include "kiv/jbox.h"
+#include "kiv/jgraphics.h"
+#include "kiv/kernel.h"
+#include "kiv/preferences.h"
 #include "object/atomarray_internal.h"
 #include "object/object_internal.h"
 #include "patcher/box_internal.h"
 #include "patcher/textfield_internal.h"
-#include "view/pending.h"
+#include "view/patcherview.h"
 
 namespace {
 

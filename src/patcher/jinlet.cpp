@@ -10,23 +10,23 @@
 #include <string>
 #include <vector>
 
-#include "app/pending.h"
-#include "kiv/jgraphics.h"
 #include "kernel/inlets_internal.h"
+#include "kiv/atom_format.h"
 #include "kiv/attr_access.h"
 #include "kiv/attr_attrs.h"
-#include "kiv/atom_format.h"
 #include "kiv/attributes.h"
 #include "kiv/binbuf.h"
 #include "kiv/classes.h"
 #include "kiv/dictionary.h"
+#include "kiv/jgraphics.h"
 #include "kiv/jpatcher.h"
 #include "kiv/memory.h"
 #include "kiv/objects.h"
 #include "kiv/string_object.h"
+#include "kiv/translation.h"
 #include "patcher/box_internal.h"
 #include "patcher/patcher_internal.h"
-#include "view/pending.h"
+#include "view/patcherview.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/pending.h"
-#include "files/pending.h"
+#include "files/filedb_internal.h"
+#include "files/userhistory_internal.h"
 #include "kernel/atombuf_internal.h"
 #include "kernel/dispatch_internal.h"
 #include "kiv/atoms.h"
@@ -31,13 +31,13 @@
 #include "kiv/post.h"
 #include "kiv/string_object.h"
 #include "kiv/symbols.h"
+#include "kiv/translation.h"
 #include "loader/loader_internal.h"
 #include "object/dictionary_internal.h"
 #include "object/object_internal.h"
 #include "patcher/box_internal.h"
-#include "patcher/oldtext_internal.h"
-#include "view/pending.h"
 #include "patcher/literal_symbols.h"
+#include "patcher/oldtext_internal.h"
 
 namespace {
 

@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "kiv/kernel.h"
+#include "files/filedb_internal.h"
+#include "files/userhistory_internal.h"
 #include "kiv/atoms.h"
 #include "kiv/classes.h"
+#include "kiv/kernel.h"
 #include "kiv/memory.h"
 #include "kiv/object_attributes.h"
 #include "kiv/objects.h"
 #include "kiv/symbols.h"
-#include "files/pending.h"
-#include "files/userhistory_internal.h"
 #include "object/object_internal.h"
 #include "patcher/box_internal.h"
 #include "patcher/objectbox_completion.h"

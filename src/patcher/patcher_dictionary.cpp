@@ -8,13 +8,14 @@
 #include <cstring>
 #include <vector>
 
-#include "kiv/kernel.h"
+#include "app/standalone.h"
 #include "kiv/atomarray.h"
 #include "kiv/atoms.h"
 #include "kiv/attr_access.h"
 #include "kiv/classes.h"
 #include "kiv/dictionary.h"
 #include "kiv/eventcontext.h"
+#include "kiv/kernel.h"
 #include "kiv/linklist.h"
 #include "kiv/memory.h"
 #include "kiv/object_attributes.h"
@@ -22,14 +23,15 @@
 #include "kiv/pathlists.h"
 #include "kiv/paths.h"
 #include "kiv/post.h"
+#include "kiv/preferences.h"
 #include "kiv/symbols.h"
-#include "app/pending.h"
+#include "kiv/translation.h"
 #include "object/dictionary_internal.h"
 #include "object/object_internal.h"
 #include "patcher/box_internal.h"
+#include "patcher/literal_symbols.h"
 #include "patcher/patcher_internal.h"
 #include "patcher/patcher_syms.h"
-#include "patcher/literal_symbols.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "kiv/kernel.h"
-#include "kiv/jpatcher_accessors.h"
+#include "kernel/msg_stack_internal.h"
 #include "kiv/atom_format.h"
 #include "kiv/classes.h"
 #include "kiv/dictionary.h"
-#include "patcher/patcher_services.h"
+#include "kiv/jpatcher_accessors.h"
+#include "kiv/kernel.h"
 #include "kiv/linklist.h"
 #include "kiv/memory.h"
 #include "kiv/objects.h"
@@ -19,9 +19,9 @@
 #include "kiv/registry.h"
 #include "kiv/strings.h"
 #include "kiv/symbols.h"
-#include "app/pending.h"
-#include "kernel/msg_stack_internal.h"
+#include "kiv/translation.h"
 #include "patcher/patcher_internal.h"
+#include "patcher/patcher_services.h"
 #include "platform/syslog.h"
 
 namespace {

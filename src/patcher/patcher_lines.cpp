@@ -6,26 +6,26 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "kiv/kernel.h"
 #include "kiv/atomarray.h"
 #include "kiv/atoms.h"
 #include "kiv/attributes.h"
 #include "kiv/classes.h"
 #include "kiv/dictionary.h"
 #include "kiv/inlets.h"
-#include "kiv/jpatchline.h"
 #include "kiv/jpatcher_accessors.h"
+#include "kiv/jpatchline.h"
+#include "kiv/kernel.h"
 #include "kiv/linklist.h"
 #include "kiv/memory.h"
 #include "kiv/object_attributes.h"
 #include "kiv/objects.h"
 #include "kiv/post.h"
 #include "kiv/symbols.h"
-#include "app/pending.h"
+#include "kiv/translation.h"
 #include "patcher/box_internal.h"
-#include "patcher/patchline_internal.h"
 #include "patcher/patcher_internal.h"
 #include "patcher/patcher_syms.h"
+#include "patcher/patchline_internal.h"
 #include "tools/pending.h"
 
 namespace {

@@ -10,22 +10,22 @@
 #include <string>
 #include <vector>
 
-#include "kiv/kernel.h"
-#include "kiv/jpatcher_accessors.h"
 #include "kiv/atomarray.h"
 #include "kiv/attr_access.h"
 #include "kiv/classes.h"
 #include "kiv/dictionary.h"
-#include "patcher/patcher_services.h"
+#include "kiv/jpatcher_accessors.h"
+#include "kiv/kernel.h"
 #include "kiv/linklist.h"
 #include "kiv/memory.h"
 #include "kiv/objects.h"
 #include "kiv/paths.h"
 #include "kiv/strings.h"
 #include "kiv/symbols.h"
-#include "app/pending.h"
+#include "kiv/translation.h"
 #include "object/class_properties.h"
 #include "patcher/patcher_internal.h"
+#include "patcher/patcher_services.h"
 #include "patcher/textfield_internal.h"
 
 namespace {

@@ -4,13 +4,13 @@
 
 #include <cstdio>
 
-#include "kiv/kernel.h"
 #include "kiv/attr_attrs.h"
 #include "kiv/attributes.h"
 #include "kiv/classes.h"
-#include "patcher/patcher_services.h"
+#include "kiv/kernel.h"
 #include "kiv/symbols.h"
-#include "app/pending.h"
+#include "kiv/translation.h"
+#include "patcher/patcher_services.h"
 
 extern "C" void jpatcher_addservicemethods(t_class* c)
 {

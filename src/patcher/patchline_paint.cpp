@@ -7,7 +7,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "kiv/kernel.h"
 #include "kiv/atoms.h"
 #include "kiv/classes.h"
 #include "kiv/clocks.h"
@@ -18,17 +17,18 @@
 #include "kiv/jpatcher_traverse.h"
 #include "kiv/jpatchline.h"
 #include "kiv/jwind.h"
+#include "kiv/kernel.h"
+#include "kiv/memory.h"
 #include "kiv/objects.h"
 #include "kiv/preferences.h"
 #include "kiv/qelem.h"
-#include "kiv/symbols.h"
 #include "kiv/sched.h"
+#include "kiv/symbols.h"
 #include "kiv/translation.h"
-#include "kiv/memory.h"
-#include "patcher/patchline_internal.h"
-#include "patcher/patcher_internal.h"
-#include "view/pending.h"
 #include "patcher/literal_symbols.h"
+#include "patcher/patcher_internal.h"
+#include "patcher/patchline_internal.h"
+#include "view/patcherview.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "kiv/jgraphics.h"
 #include "kiv/attr_access.h"
 #include "kiv/attributes.h"
 #include "kiv/classes.h"
 #include "kiv/dictionary.h"
 #include "kiv/jbox.h"
+#include "kiv/jgraphics.h"
 #include "kiv/jpatcher.h"
 #include "kiv/memory.h"
 #include "kiv/objects.h"
@@ -20,8 +20,8 @@
 #include "kiv/string_object.h"
 #include "kiv/symbols.h"
 #include "object/object_internal.h"
-#include "view/pending.h"
 #include "patcher/literal_symbols.h"
+#include "view/patcherview.h"
 
 namespace {
 

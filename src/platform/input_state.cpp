@@ -31,7 +31,12 @@ struct XState {
     // environment names another one, so polls stay cheap without a server.
     std::string failed;
     bool triedonce = false;
-    bool cursorhidden = false;
+    // Hides not yet matched by a show: the application's "hidecursor" and
+    // the hider of a box being typed in each take one, so neither shows a
+    // pointer the other still wants hidden.
+    long hidecount = 0;
+    // Whether the server was told to hide it; only then is it told to show.
+    bool xhidden = false;
 };
 
 XState& xstate()
@@ -127,27 +132,35 @@ extern "C" void cocoa_utils_hidecursor(void)
 {
     XState& s = xstate();
     std::lock_guard<std::mutex> hold(s.lock);
-    Display* d = display_locked(s);
-    if (!d || s.cursorhidden)
+    if (s.hidecount++ > 0)
         return;
+    Display* d = display_locked(s);
     int event = 0, err = 0;
-    if (!XFixesQueryExtension(d, &event, &err))
+    if (!d || !XFixesQueryExtension(d, &event, &err))
         return;
     XFixesHideCursor(d, DefaultRootWindow(d));
     XFlush(d);
-    s.cursorhidden = true;
+    s.xhidden = true;
 }
 
 extern "C" void cocoa_utils_showcursor(void)
 {
     XState& s = xstate();
     std::lock_guard<std::mutex> hold(s.lock);
-    Display* d = display_locked(s);
-    if (!d || !s.cursorhidden)
+    if (s.hidecount == 0 || --s.hidecount > 0 || !s.xhidden)
         return;
-    XFixesShowCursor(d, DefaultRootWindow(d));
-    XFlush(d);
-    s.cursorhidden = false;
+    s.xhidden = false;
+    if (Display* d = display_locked(s)) {
+        XFixesShowCursor(d, DefaultRootWindow(d));
+        XFlush(d);
+    }
+}
+
+extern "C" long cocoa_utils_cursorhidden(void)
+{
+    XState& s = xstate();
+    std::lock_guard<std::mutex> hold(s.lock);
+    return s.xhidden ? 1 : 0;
 }
 
 extern "C" long cocoa_utils_leftmousebuttondown(void)

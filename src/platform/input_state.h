@@ -9,9 +9,12 @@ extern "C" {
 // Writes a text to the system log as one entry.
 void cocoa_utils_outputdebugstring(const char* text);
 
-// Hides the pointer over the whole screen, and shows it again.
+// Hides the pointer over the whole screen, and shows it again once every
+// hide has been matched by a show.
 void cocoa_utils_hidecursor(void);
 void cocoa_utils_showcursor(void);
+// 1 while the server holds the pointer hidden for us.
+long cocoa_utils_cursorhidden(void);
 
 // 1 while the left mouse button is down.
 long cocoa_utils_leftmousebuttondown(void);

@@ -12,7 +12,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "app/pending.h"
 #include "kiv/post.h"
 #include "kiv/qelem.h"
 #include "kiv/systhread.h"

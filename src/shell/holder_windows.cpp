@@ -22,17 +22,17 @@
 #include "kiv/attributes.h"
 #include "kiv/classes.h"
 #include "kiv/jgraphics.h"
-#include "kiv/kernel.h"
 #include "kiv/jpatcher_accessors.h"
 #include "kiv/juce_interop.h"
+#include "kiv/kernel.h"
 #include "kiv/message_text.h"
 #include "kiv/objects.h"
 #include "kiv/symbols.h"
+#include "object/attr_give.h"
 #include "platform/utf8_text.h"
 #include "shell/look_and_feel.h"
 #include "tools/pending.h"
-#include "view/pending.h"
-#include "object/attr_give.h"
+#include "view/box_component_lookup.h"
 
 namespace {
 

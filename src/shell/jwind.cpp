@@ -8,8 +8,6 @@
 #include <cstring>
 #include <vector>
 
-#include "app/pending.h"
-#include "files/pending.h"
 #include "kiv/attr_access.h"
 #include "kiv/attributes.h"
 #include "kiv/fileformats.h"
@@ -23,14 +21,14 @@
 #include "kiv/recent.h"
 #include "kiv/registry.h"
 #include "kiv/strings.h"
+#include "kiv/translation.h"
+#include "object/attr_give.h"
 #include "shell/alerts.h"
 #include "shell/native_menus.h"
 #include "shell/native_windows.h"
-#include "shell/pending.h"
 #include "shell/toolkit_events.h"
 #include "shell/toplevel_window.h"
 #include "shell/window_order.h"
-#include "object/attr_give.h"
 
 namespace {
 
@@ -866,6 +864,14 @@ extern "C" KIV_API t_symbol* jwind_nextuntitled(void)
     snprintf_zero(name, sizeof(name), "Untitled%ld", ++s_untitled);
     return gensym(name);
 }
+
+extern "C" t_object* window_activetopview(void)
+{
+    t_object* w = jwind_getactive();
+    return w ? (t_object*)object_method(w, gensym("getowner")) : nullptr;
+}
+
+extern "C" t_symbol* wind_nextuntitledname(void) { return jwind_nextuntitled(); }
 
 extern "C" void jwind_close_temporaries(void)
 {

@@ -53,6 +53,13 @@ void jwind_window(t_jwind* x, t_object* patcher, long ac, t_atom* av);
 void jwind_savewindow(t_jwind* x, t_object* binbuf, t_symbol* lead);
 void jwind_addcommands(t_class* c);
 
+// The view of the active window (its window object's owner); null when no
+// window is active.
+t_object* window_activetopview(void);
+// The next untitled window name, from the same counter as the windows' own:
+// "Untitled1", "Untitled2", ...
+t_symbol* wind_nextuntitledname(void);
+
 }  // extern "C"
 
 // The window object of a toolkit window, or null when it is not ours.

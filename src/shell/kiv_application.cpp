@@ -10,19 +10,20 @@
 #include <climits>
 #include <cstring>
 
-#include "app/pending.h"
+#include "app/prefs_internal.h"
 #include "app/startup.h"
 #include "app/sysinfo.h"
 #include "kiv/juce_interop.h"
 #include "kiv/kernel.h"
+#include "kiv/translation.h"
 #include "kiv_build_settings.h"
 #include "loader/loader_internal.h"
 #include "platform/utf8_text.h"
 #include "shell/jwind.h"
 #include "shell/look_and_feel.h"
-#include "shell/pending.h"
+#include "shell/menus_internal.h"
 #include "shell/quit_signals.h"
-#include "view/pending.h"
+#include "view/jdrag_internal.h"
 
 extern "C" {
 bool g_kivapp_nocmdline = false;

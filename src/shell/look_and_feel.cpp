@@ -8,7 +8,6 @@
 #include "kiv/juce_interop.h"
 #include "kiv/preferences.h"
 #include "platform/dialogs.h"
-#include "shell/pending.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "kiv/symbols.h"
 #include "kiv/translation.h"
 #include "platform/utf8_text.h"
-#include "shell/pending.h"
+#include "shell/jdialog.h"
 
 namespace {
 

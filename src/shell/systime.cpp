@@ -10,7 +10,6 @@
 #include <juce_core/juce_core.h>
 
 #include "files/file_platform.h"
-#include "shell/pending.h"
 
 extern "C" KIV_API unsigned long systime_seconds(void)
 {

@@ -21,7 +21,7 @@
 
 #include "kiv/symbols.h"
 #include "platform/utf8_text.h"
-#include "view/pending.h"
+#include "view/jdrag_internal.h"
 
 namespace kivtk {
 

@@ -3,10 +3,10 @@
 
 #include "shell/windows_quit.h"
 
-#include "app/pending.h"
-#include "kiv/attr_access.h"
+#include "app/kiv_internal.h"
 #include "kernel/msg_stack_internal.h"
-#include "shell/pending.h"
+#include "kiv/alerts.h"
+#include "kiv/attr_access.h"
 #include "shell/quit_signals.h"
 
 namespace {

@@ -21,7 +21,6 @@
 #include "patcher/patcher_internal.h"
 #include "view/canvas_export.h"
 #include "view/patcher_component.h"
-#include "view/pending.h"
 
 namespace {
 

@@ -12,3 +12,7 @@ t_jsurface* patcherview_getimage(t_patcherview* x, t_rect* rect);
 t_jsurface* patcherview_getzoomedimage(t_patcherview* x, t_rect* rect, double zoom);
 // The box at four times its size; null for a box the view does not show.
 t_jsurface* patcherview_getboximage(t_patcherview* x, t_object* box, t_rect* rect);
+
+// Exports the view's picture to the file (null: asks for one) at that
+// resolution, of the rectangle or, null, of the whole canvas.
+extern "C" void patcherview_doexportimage(t_object* view, t_symbol* file, long dpi, t_rect* r);

@@ -19,16 +19,19 @@
 #include <type_traits>
 #include <vector>
 
+#include "app/app_services.h"
 #include "app/kiv_files.h"
 #include "app/kiv_internal.h"
-#include "app/pending.h"
+#include "app/standalone.h"
 #include "kernel/msg_stack_internal.h"
 #include "kiv/kernel.h"
-#include "shell/pending.h"
+#include "kiv/menus.h"
 #include "kiv/pathlists.h"
 #include "kiv/paths.h"
-#include "support/post_capture.h"
+#include "platform/input_state.h"
+#include "shell/menus_internal.h"
 #include "support/patch_fixture.h"
+#include "support/post_capture.h"
 #include "support/queue_drain.h"
 
 namespace {
@@ -145,6 +148,40 @@ TEST_F(KivServices, OpenfileRefusesANameInUseAndClosefileOnlyPatchers)
     EXPECT_EQ(gensym("kivtest_used")->thing, other);
     EXPECT_EQ(other->magic, KIV_OBJECT_MAGIC);
     gensym("kivtest_used")->thing = nullptr;
+}
+
+// ---- the pointer ----
+
+TEST_F(KivServices, HidecursorHidesThePointerAndShowcursorShowsOnlyWhatItHid)
+{
+    struct Case {
+        const char* name;
+        bool otherhider;  // a box being typed in hides it too
+        std::vector<const char*> messages;
+        long hidden;
+    };
+    const Case cases[] = {
+        {"hide", false, {"hidecursor"}, 1},
+        {"hide and show", false, {"hidecursor", "showcursor"}, 0},
+        {"show alone", false, {"showcursor"}, 0},
+        {"hide twice, show once", false, {"hidecursor", "hidecursor", "showcursor"}, 0},
+        {"show alone beside another hider", true, {"showcursor"}, 1},
+        {"hide and show beside another hider", true, {"hidecursor", "showcursor"}, 1},
+    };
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs a display";
+    for (const Case& c : cases) {
+        ASSERT_EQ(cocoa_utils_cursorhidden(), 0) << c.name;
+        if (c.otherhider)
+            cocoa_utils_hidecursor();
+        for (const char* m : c.messages)
+            send(m);
+        EXPECT_EQ(cocoa_utils_cursorhidden(), c.hidden) << c.name;
+        send("showcursor");
+        if (c.otherhider)
+            cocoa_utils_showcursor();
+    }
+    EXPECT_EQ(cocoa_utils_cursorhidden(), 0);
 }
 
 // ---- device container files ----

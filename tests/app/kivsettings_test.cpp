@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "app/kiv_internal.h"
-#include "app/pending.h"
+#include "app/prefs_internal.h"
+#include "app/standalone.h"
 #include "files/locate_internal.h"
 #include "kernel/qelem_internal.h"
 #include "kernel/sched_internal.h"

@@ -32,7 +32,6 @@
 #include "kiv/pathlists.h"
 #include "../patcher/test_patcher.h"
 #include "shell/native_menus.h"
-#include "shell/pending.h"
 #include "support/patch_fixture.h"
 
 namespace {

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "app/kiv_internal.h"
-#include "app/pending.h"
 #include "app/prefs_internal.h"
 #include "files/prefs_home.h"
 #include "kernel/sched_internal.h"
@@ -227,6 +226,17 @@ TEST(ApplicationPreferences, OverdriveIsThePreferenceTheSchedulerReads)
     ASSERT_NE(attr, nullptr);
     EXPECT_EQ(object_attr_getsym(attr, gensym("label")), gensym("Layout Bubbles"));
     EXPECT_EQ(object_attr_getsym(attr, gensym("style")), gensym("onoff"));
+}
+
+TEST(ApplicationPreferences, TheConsoleOpensAtStartUpWhileKivatstartupIsOn)
+{
+    t_object* kiv = app();
+    const long was = object_attr_getlong(kiv, gensym("kivatstartup"));
+    for (char on : {0, 1, 0}) {
+        object_attr_setchar(kiv, gensym("kivatstartup"), on);
+        EXPECT_EQ(kiv_showconsoleatstartup(), on);
+    }
+    object_attr_setchar(kiv, gensym("kivatstartup"), (char)was);
 }
 
 TEST(SimplePreferences, TwoStoresInOneTickWriteTheFileOnce)

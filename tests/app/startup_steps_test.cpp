@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/pending.h"
+#include "app/standalone.h"
 #include "app/startup.h"
 #include "kernel/qelem_internal.h"
 #include "support/queue_drain.h"

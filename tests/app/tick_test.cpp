@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/pending.h"
+#include "app/kiv_internal.h"
 #include "app/startup.h"
 #include "kernel/msg_stack_internal.h"
 #include "kernel/qelem_internal.h"
@@ -14,7 +14,7 @@
 #include "kernel/scheduler_internal.h"
 #include "kiv/application.h"
 #include "kiv/kernel.h"
-#include "shell/pending.h"
+#include "shell/menus_internal.h"
 #include "support/queue_drain.h"
 
 namespace {

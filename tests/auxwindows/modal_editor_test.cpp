@@ -8,8 +8,8 @@
 #include "kiv/jgraphics.h"
 #include "kiv/memory.h"
 #include "patcher/test_patcher.h"
+#include "shell/jdialog.h"
 #include "shell/modal_editor.h"
-#include "shell/pending.h"
 
 using namespace aux;
 

@@ -18,14 +18,14 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/pending.h"
+#include "app/kiv_internal.h"
 #include "files/file_platform.h"
 #include "files/fileref_internal.h"
 #include "files/paths_internal.h"
 #include "kiv/fileinfo.h"
 #include "kiv/fileops.h"
-#include "kiv/pathlists.h"
 #include "kiv/memory.h"
+#include "kiv/pathlists.h"
 #include "kiv/paths.h"
 #include "kiv/sysfile.h"
 #include "support/post_capture.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/pending.h"
+#include "app/kiv_internal.h"
 #include "files/fileformats_internal.h"
 #include "files/temp_tree.h"
 #include "kiv/fileformats.h"

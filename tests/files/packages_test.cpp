@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/pending.h"
+#include "app/prefs_internal.h"
 #include "files/filewatcher_internal.h"
 #include "files/packages_internal.h"
 #include "files/pathlists_internal.h"

@@ -11,10 +11,10 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/pending.h"
 #include "files/file_platform.h"
 #include "files/paths_internal.h"
 #include "files/temp_tree.h"
+#include "kiv/classes.h"
 #include "kiv/memory.h"
 #include "platform/fsref.h"
 #include "support/post_capture.h"

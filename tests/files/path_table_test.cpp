@@ -12,12 +12,14 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/pending.h"
-#include "kiv/pathlists.h"
+#include "app/kiv_internal.h"
 #include "files/fileref_internal.h"
+#include "files/locate_internal.h"
+#include "files/pathlists_internal.h"
 #include "files/paths_internal.h"
-#include "files/pending.h"
 #include "files/temp_tree.h"
+#include "kiv/pathlists.h"
+#include "kiv/special_folders.h"
 #include "kiv/symbols.h"
 #include "platform/fsref.h"
 #include "support/post_capture.h"

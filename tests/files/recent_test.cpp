@@ -18,7 +18,6 @@
 #include "files/recent_internal.h"
 #include "kiv/kernel.h"
 #include "shell/native_menus.h"
-#include "shell/pending.h"
 #include "support/patch_fixture.h"
 
 namespace {

@@ -9,12 +9,12 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "app/pending.h"
+#include "app/kiv_internal.h"
+#include "files/path_cache_internal.h"
 #include "files/pathlists_internal.h"
 #include "files/temp_tree.h"
 #include "kiv/memory.h"
 #include "kiv/symbols.h"
-#include "files/path_cache_internal.h"
 #include "support/post_capture.h"
 #include "support/syslog_capture.h"
 

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "kernel/atomfile_internal.h"
-#include "loader/pending.h"
 #include "kiv/atoms.h"
-#include "kiv/paths.h"
 #include "kiv/memory.h"
 #include "kiv/objects.h"
+#include "kiv/paths.h"
 #include "kiv/symbols.h"
+#include "loader/loader_internal.h"
 #include "support/post_capture.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "kernel/binbuf_internal.h"
-#include "loader/pending.h"
 #include "kiv/kernel.h"
 #include "kiv/memory.h"
 #include "kiv/paths.h"
+#include "loader/loader_internal.h"
 #include "object/object_test_support.h"
 #include "support/post_capture.h"
 
@@ -510,4 +510,15 @@ TEST(BinbufLoad, AnOutermostLoadEndsTheLoadItStartedAndFreesTheBinbuf)
     EXPECT_EQ(binbuf_binload((t_binbuf*)binbuf_new(), "inner.kivpat", 0, nullptr), nullptr);
     EXPECT_EQ(loader_loadunderway(), 1);
     loader_setloadunderway(0);
+}
+
+TEST(BinbufLoad, EveryBinaryLoadClearsTheHideFlagFirst)
+{
+    for (long underway : {0, 1}) {
+        loader_sethide(1);
+        loader_setloadunderway(underway);
+        binbuf_binload((t_binbuf*)binbuf_new(), "hidden.kivpat", 0, nullptr);
+        EXPECT_EQ(loader_gethide(), 0) << underway;
+        loader_setloadunderway(0);
+    }
 }

@@ -9,7 +9,7 @@
 #include "kernel/dispatch_internal.h"
 #include "kernel/old_classes_internal.h"
 #include "kiv/kernel.h"
-#include "loader/pending.h"
+#include "loader/loader_internal.h"
 #include "object/object_internal.h"
 #include "support/post_capture.h"
 

@@ -169,4 +169,20 @@ TEST_F(Monitors, RemovingTheConnectionLeavesTheMonitorAlive)
     EXPECT_TRUE(g_events.empty());
 }
 
+TEST(ConnectionRecords, TheirClassIsMadeOnceAtStartUp)
+{
+    // Start-up makes it, and a second start-up step finds it made.
+    dll_initclass();
+    t_class* made = class_findbyname(gensym("nobox"), gensym("dll"));
+    ASSERT_NE(made, nullptr);
+    dll_initclass();
+    EXPECT_EQ(class_findbyname(gensym("nobox"), gensym("dll")), made);
+    EXPECT_EQ(class_findbyname(gensym("box"), gensym("dll")), nullptr);
+    t_dll* d = dll_new();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(object_class(d), made);
+    EXPECT_EQ(object_classname(d), gensym("dll"));
+    outlet_record_release(d);
+}
+
 }  // namespace

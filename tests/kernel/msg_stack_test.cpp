@@ -7,7 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/pending.h"
+#include "app/app_services.h"
+#include "app/kiv_internal.h"
 #include "kernel/msg_stack_internal.h"
 #include "kiv/inlets.h"
 #include "kiv/kernel.h"

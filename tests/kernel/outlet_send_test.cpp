@@ -14,7 +14,6 @@
 #include "kernel/inlets_internal.h"
 #include "kernel/msg_stack_internal.h"
 #include "kernel/outlet_send_internal.h"
-#include "kernel/pending.h"
 #include "kiv/inlets.h"
 #include "kiv/kernel.h"
 #include "kiv/outlets.h"

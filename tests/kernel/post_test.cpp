@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/pending.h"
+#include "app/kiv_internal.h"
 #include "kernel/post_internal.h"
 #include "kernel/symbols_internal.h"
 #include "kiv/atoms.h"

@@ -8,7 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/pending.h"
+#include "app/kiv_internal.h"
+#include "app/prefs_internal.h"
 #include "kernel/qelem_internal.h"
 #include "kernel/sched_internal.h"
 #include "kernel/scheduler_internal.h"

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <thread>
 
-#include "app/pending.h"
+#include "app/kiv_internal.h"
 #include "kernel/qelem_internal.h"
 #include "kernel/sched_internal.h"
 #include "kernel/scheduler_internal.h"

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <thread>
 
-#include "app/pending.h"
+#include "app/kiv_internal.h"
 #include "kernel/sched_internal.h"
 #include "support/post_capture.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/pending.h"
+#include "app/kiv_internal.h"
 #include "kiv/fileformats.h"
 #include "kiv/kernel.h"
 #include "kiv/loader.h"

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "kernel/pending.h"
 #include "kernel/symbols_internal.h"
 #include "kiv/kernel.h"
 #include "object/object_internal.h"

@@ -10,7 +10,6 @@
 #include "kiv/db.h"
 #include "kiv/kernel.h"
 #include "kiv/pathlists.h"
-#include "shell/pending.h"
 #include "support/bundle_host.h"
 #include "support/post_capture.h"
 #include "support/syslog_capture.h"

@@ -13,7 +13,7 @@
 #include "shell/jwind.h"
 #include "shell/kiv_application.h"
 #include "shell/kiv_application_state.h"
-#include "shell/pending.h"
+#include "shell/menus_internal.h"
 #include "support/patch_fixture.h"
 #include "support/syslog_capture.h"
 

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "app/pending.h"
+#include "app/kiv_internal.h"
 #include "fake_kiv.h"
 #include "kernel/msg_stack_internal.h"
 #include "shell/windows_quit.h"

@@ -17,7 +17,6 @@
 #include "kiv/symbols.h"
 #include "support/post_capture.h"
 #include "view/canvas_export.h"
-#include "view/pending.h"
 #include "view/view_fixture.h"
 
 namespace {

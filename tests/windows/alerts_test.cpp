@@ -7,13 +7,13 @@
 #include <atomic>
 #include <thread>
 
-#include "app/pending.h"
+#include "app/kiv_internal.h"
+#include "kernel/qelem_internal.h"
 #include "kiv/alerts.h"
 #include "shell/alerts.h"
 #include "shell/alerts_testing.h"
 #include "shell/fake_kiv.h"
 #include "shell/windows_quit.h"
-#include "kernel/qelem_internal.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "shell/native_windows.h"
 #include "shell/toolkit_events.h"
-#include "view/pending.h"
+#include "view/jdrag_internal.h"
 
 namespace {
 

@@ -5,8 +5,6 @@
 
 #include "windows/window_fixture.h"
 
-#include "view/pending.h"
-
 TEST(WindowList, AForeignWindowIsCountedButHasNoWindowObject)
 {
     long before = jwind_getcount();
