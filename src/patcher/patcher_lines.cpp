@@ -26,7 +26,6 @@
 #include "patcher/patcher_internal.h"
 #include "patcher/patcher_syms.h"
 #include "patcher/patchline_internal.h"
-#include "tools/pending.h"
 
 namespace {
 

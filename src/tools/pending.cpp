@@ -151,18 +151,18 @@ std::string& pending_cluetext()
     static std::string text;
     return text;
 }
+// The clue window's object, told of every new text (below).
+void clue_settext(const char* text);
 }  // namespace
-void jclue_pending_settext(const char* text);
 extern "C" void jclue_writetext(long, const char* headline, const char* text)
 {
     pending_cluetext() = std::string(headline ? headline : "") + ": " + (text ? text : "");
-    jclue_pending_settext(pending_cluetext().c_str());
+    clue_settext(pending_cluetext().c_str());
 }
-extern "C" const char* jclue_lasttext(void) { return pending_cluetext().c_str(); }
 extern "C" void jclue_clear(void)
 {
     pending_cluetext().clear();
-    jclue_pending_settext("");
+    clue_settext("");
 }
 extern "C" void jclue_show(void) {}
 // ---- watchpoints counted (menu enabling) ----
@@ -180,7 +180,7 @@ extern "C" void object_show_ifvisible(t_object*, long count, t_object**)
 extern "C" long object_show_lastcount(void) { return s_pending_showcount; }
 // ---- the clue of a named item (palette prototype buttons) ----
 // Shows the clue for a category and an item; the clue window is not built,
-// so the pair is kept as the last text.
+// so the pair becomes the clue object's text.
 extern "C" void jclue_writemessage(const char* category, const char* name)
 {
     jclue_writetext(0, category ? category : "", name ? name : "");
@@ -217,19 +217,21 @@ t_object* clue_instance()
     auto* x = (t_jclue*)object_alloc(s_clueclass);
     if (!x)
         return nullptr;
-    x->text = gensym("");
+    // Made after texts were written, it starts with the last one.
+    x->text = gensym(pending_cluetext().c_str());
     object_register(gensym("nobox"), symbol_unique(), x);
     s_clue = &x->ob;
     return s_clue;
 }
 
-}  // namespace
-void jclue_pending_settext(const char* text)
+void clue_settext(const char* text)
 {
     // Only a clue window someone asked for is told: none is made here.
     if (s_clue)
         object_attr_setsym(s_clue, gensym("text"), gensym(text));
 }
+
+}  // namespace
 
 extern "C" t_object* jclue_getinstance(void) { return clue_instance(); }
 

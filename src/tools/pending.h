@@ -60,10 +60,9 @@ struct object* jed_new(struct object* owner, long flags);
 }  // extern "C"
 // ---- the clue window (application object: jargon) ----
 extern "C" {
-// Shows a headline and a text in the clue window; there is none yet, so the
-// last pair is only kept (jclue_lasttext).
+// Shows a headline and a text in the clue window; there is no window yet, so
+// the clue object's `text` (jclue_getinstance) becomes "headline: text".
 void jclue_writetext(long flags, const char* headline, const char* text);
-const char* jclue_lasttext(void);
 // Empties the clue window (menus clear it when they close).
 void jclue_clear(void);
 // Opens the clue window: none yet.

@@ -17,6 +17,7 @@
 #include "kiv/symbols.h"
 #include "kiv/textfield.h"
 #include "patcher/textfield_internal.h"
+#include "support/clue_text.h"
 #include "tools/pending.h"
 #include "view/textfield_component.h"
 #include "view/textfield_editor.h"
@@ -207,15 +208,15 @@ TEST_F(BoxComponents, TheAnnotationGoesToTheClueUnderTheBoxsName)
     bc->showAnnotation();
     // No annotation: nothing to show, though the mouse is over the box.
     EXPECT_TRUE(bc->annotationShown());
-    EXPECT_STREQ(jclue_lasttext(), "");
+    EXPECT_EQ(clue_text(), "");
 
     jbox_set_annotation(b, "sets the level");
     object_attr_setsym(b, S("varname"), S("level"));
     bc->showAnnotation();
-    EXPECT_STREQ(jclue_lasttext(), "viewtestbox (level): sets the level");
+    EXPECT_EQ(clue_text(), "viewtestbox (level): sets the level");
     bc->clearAnnotation();
     EXPECT_FALSE(bc->annotationShown());
-    EXPECT_STREQ(jclue_lasttext(), "");
+    EXPECT_EQ(clue_text(), "");
     object_free(v);
 }
 

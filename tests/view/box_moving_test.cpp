@@ -19,6 +19,7 @@
 #include "kiv/symbols.h"
 #include "patcher/box_internal.h"
 #include "patcher/patchline_internal.h"
+#include "support/clue_text.h"
 #include "tools/pending.h"
 #include "view/box_moving.h"
 #include "view/scale_tool.h"
@@ -344,7 +345,7 @@ TEST_F(BoxMoving, ASnapWithinFiveUnitsShowsAMediumBlueGuideAndTheDistance)
         viewtest_save_picture(label->createComponentSnapshot(label->getLocalBounds()),
                      "box-moving-label.png");
     } else {
-        EXPECT_STREQ(jclue_lasttext(), "Move Object: \xce\x94x: 150 \xce\x94y: 0");
+        EXPECT_EQ(clue_text(), "Move Object: \xce\x94x: 150 \xce\x94y: 0");
     }
     viewtest_save_picture(render(view), "box-moving-guide.png");
     release(at(60 + 147, 60));

@@ -30,8 +30,8 @@
 #include "kernel/qelem_internal.h"
 #include "kiv/jdrag.h"
 #include "kiv/jpatchercontroller.h"
+#include "support/clue_text.h"
 #include "support/post_capture.h"
-#include "tools/pending.h"
 #include "view/bpatcher_box.h"
 #include "view/jdrag_internal.h"
 #include "view/view_fixture.h"
@@ -338,7 +338,7 @@ TEST_F(BPatcher, CommandShiftDragMovesTheContents)
     mouse(box, "mouseup", view, 62, 53, 0);
     EXPECT_EQ(b->offset[0], 12);
     EXPECT_EQ(b->offset[1], 3);
-    EXPECT_STREQ(jclue_lasttext(), "Move bpatcher Contents: X Offset 12, Y Offset 3");
+    EXPECT_EQ(clue_text(), "Move bpatcher Contents: X Offset 12, Y Offset 3");
 
     // Without the modifiers, a locked drag leaves the offset alone.
     mouse(box, "mousedown", view, 50, 50, 0);

@@ -18,6 +18,7 @@
 #include "kiv/symbols.h"
 #include "patcher/box_internal.h"
 #include "patcher/patchline_internal.h"
+#include "support/clue_text.h"
 #include "tools/pending.h"
 #include "view/cord_editing.h"
 #include "view/cord_handles.h"
@@ -243,7 +244,7 @@ TEST_F(CordEditing, ADragFromAnOutletToAnInletMakesOneConnectStep)
     open();
     std::string clueWhileHeld;
     drag(pin(a, 0, true), pin(b, 1, false), {}, {},
-         [&] { clueWhileHeld = jclue_lasttext(); });
+         [&] { clueWhileHeld = clue_text(); });
     EXPECT_EQ(cords_of(p.obj), std::vector<std::string>{"a:0>b:1"});
     EXPECT_FALSE(canvas()->hasPendingLines());
     EXPECT_EQ(clueWhileHeld, "connect: Release mouse button to connect to highlighted inlet");
@@ -563,7 +564,7 @@ TEST_F(CordEditing, AnOutletHoverShowsARingAndTheHint)
 {
     open();
     move(pin(a, 0, true));
-    EXPECT_EQ(std::string(jclue_lasttext()), "connect: Click and drag to connect from the outlet");
+    EXPECT_EQ(clue_text(), "connect: Click and drag to connect from the outlet");
     AssistanceComponent* as = assistance();
     ASSERT_NE(as, nullptr);
     EXPECT_TRUE(as->isVisible());
@@ -585,7 +586,7 @@ TEST_F(CordEditing, AnOutletHoverShowsARingAndTheHint)
     ASSERT_NE(as, nullptr);
     EXPECT_TRUE(as->isVisible());
     EXPECT_EQ(as->getBubble(), nullptr);
-    EXPECT_EQ(std::string(jclue_lasttext()), "cordbox: cordbox: out 1 of the test box");
+    EXPECT_EQ(clue_text(), "cordbox: cordbox: out 1 of the test box");
 }
 
 TEST_F(CordEditing, ADrawnCordWhoseBoxGoesIsForgotten)

@@ -15,6 +15,7 @@
 #include "kiv/symbols.h"
 #include "patcher/patcher_services.h"
 #include "shell/menus_internal.h"
+#include "support/clue_text.h"
 #include "tools/pending.h"
 #include "view/animation_sequence.h"
 #include "view/patcher_frame.h"
@@ -662,14 +663,14 @@ TEST_F(Frame, HoveringAnItemShowsItsCaptionAndClue)
     EXPECT_EQ(item->getCaptionComponent()->getText(), "Down caption");
     item->mouseExit(e);
     EXPECT_EQ(item->getCaptionComponent(), nullptr);
-    EXPECT_STREQ(jclue_lasttext(), "");
+    EXPECT_EQ(clue_text(), "");
 
     // An item naming nothing has no caption; its clue is the class "commands".
     auto* none = frame()->getToolbar()->getToolbarItemComponent(S("frametest_nothing"));
     ASSERT_NE(none, nullptr);
     EXPECT_EQ(none->getCaption(), "");
     none->mouseEnter(e);
-    EXPECT_STREQ(jclue_lasttext(), "commands: frametest_nothing");
+    EXPECT_EQ(clue_text(), "commands: frametest_nothing");
     none->mouseExit(e);
 }
 
