@@ -177,9 +177,12 @@ extern "C" KIV_API void exterror(const char* format, ...)
 {
     char text[2048];
     va_list ap;
-    va_start(ap, format);
-    vsnprintf(text, sizeof text, format ? format : "", ap);
-    va_end(ap);
+    text[0] = '\0';
+    if (format) {
+        va_start(ap, format);
+        vsnprintf(text, sizeof text, format, ap);
+        va_end(ap);
+    }
     post("- external object error:");
     post("%s", text);
 }

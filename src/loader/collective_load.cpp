@@ -31,7 +31,6 @@ namespace {
 const t_fourcc k_type_json = KIV_FOURCC('J', 'S', 'O', 'N');
 const t_fourcc k_type_text = KIV_FOURCC('T', 'E', 'X', 'T');
 const t_fourcc k_type_binary = KIV_FOURCC('k', 'i', 'v', 'b');
-const t_fourcc k_external_types[] = {XPC_TYPE_EXTERNAL};
 
 const char* coll_name(const t_xpcoll* x)
 {

@@ -38,14 +38,8 @@ private:
 
 class BookmarksBarComponent : public juce::Component {
 public:
-    explicit BookmarksBarComponent(PatcherFrameComponent* frame) : frame_(frame)
-    {
-        setBounds(0, 0, 0, 26);
-    }
+    explicit BookmarksBarComponent(PatcherFrameComponent*) { setBounds(0, 0, 0, 26); }
     void paint(juce::Graphics& g) override;
-
-private:
-    PatcherFrameComponent* frame_;
 };
 
 class PatcherFrameComponent : public juce::Component,

@@ -33,7 +33,8 @@ private:
     void removeBubble();
 
     PatcherComponent* canvas;
-    long scaleMode;
+    // The kind of tool: only kind 0 exists, so nothing reads it yet.
+    [[maybe_unused]] long scaleMode;
     std::vector<t_atom> boxes;
     std::vector<t_atom> lines;
     // Each cord's bend points as they were when the drag began.

@@ -127,7 +127,7 @@ void DrawerBarComponent::buttonClicked(juce::Button* b)
 // ---- drawer ----
 
 DrawerComponent::DrawerComponent(PatcherFrameComponent* frame)
-    : frame_(frame), controller_(frame->getView()->drawercontroller)
+    : controller_(frame->getView()->drawercontroller)
 {
     bar_ = std::make_unique<DrawerBarComponent>(controller_);
     addAndMakeVisible(bar_.get());

@@ -49,7 +49,6 @@ public:
     void resized() override;
 
 private:
-    PatcherFrameComponent* frame_;
     std::unique_ptr<DrawerBarComponent> bar_;
     juce::Component::SafePointer<juce::Component> content_;
     t_object* controller_;

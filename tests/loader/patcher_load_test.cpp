@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr t_fourcc kJSON = KIV_FOURCC('J', 'S', 'O', 'N');
 constexpr t_fourcc kTEXT = KIV_FOURCC('T', 'E', 'X', 'T');
 
 using PatcherLoad = PatcherFolder;
