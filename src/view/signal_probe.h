@@ -19,7 +19,7 @@ public:
 
 class SignalProbePatcherComponentListener : public PatcherComponentListener, public ViewTimer {
 public:
-    explicit SignalProbePatcherComponentListener(PatcherComponent* canvas) : canvas_(canvas) {}
+    explicit SignalProbePatcherComponentListener(PatcherComponent*) {}
     ~SignalProbePatcherComponentListener() override;
 
     void mouseEnterLine(PatcherComponent* canvas) override;
@@ -49,7 +49,6 @@ private:
     juce::Component::SafePointer<SignalBubbleMessageComponent> bubble;
     juce::Component* probedCord = nullptr;
     t_object* cordObject_ = nullptr;
-    PatcherComponent* canvas_;
 };
 
 // Makes the canvas's probe listener and registers it; the listener deletes
