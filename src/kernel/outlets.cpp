@@ -11,6 +11,7 @@
 #include <mutex>
 #include <new>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "kernel/inlets_internal.h"
 #include "kernel/old_classes_internal.h"
@@ -368,11 +369,12 @@ void connection_drop(t_outlet* x, t_dll* d)
         connection_release(d);
 }
 
-void outlet_notify_depth(t_outlet* x, int depth)
+void outlet_notify_depth(t_outlet* x, int depth, std::unordered_set<t_outlet*>& seen)
 {
     // Chain inlets only ever lead outwards through subpatchers; the cap keeps
-    // a corrupt chain that loops from exhausting the stack.
-    if (!x || depth > 256)
+    // a corrupt chain that loops from exhausting the stack, and each outlet
+    // is told once, so chains that meet again are not walked once a path.
+    if (!x || depth > 256 || !seen.insert(x).second)
         return;
     if (t_inlet* chain = x->o_chain) {
         // An owner told may disconnect, and so take entries out of this very
@@ -381,7 +383,7 @@ void outlet_notify_depth(t_outlet* x, int depth)
         long walking = outlet_walk_begin();
         for (t_dll* e = __atomic_load_n(&chain->i_incoming, __ATOMIC_ACQUIRE); e; e = dll_next(e))
             if (!(dll_flags(e) & DLL_FLAG_GONE))
-                outlet_notify_depth(dll_entry_outlet(e), depth + 1);
+                outlet_notify_depth(dll_entry_outlet(e), depth + 1, seen);
         outlet_walk_end(walking);
         return;
     }
@@ -521,7 +523,11 @@ extern "C" KIV_API void outlet_rm(t_outlet* x, void* receiver)
     connection_release(d);
 }
 
-extern "C" KIV_API void outlet_notify(t_outlet* x) { outlet_notify_depth(x, 0); }
+extern "C" KIV_API void outlet_notify(t_outlet* x)
+{
+    std::unordered_set<t_outlet*> seen;
+    outlet_notify_depth(x, 0, seen);
+}
 
 // ---- freeing ----
 

@@ -8,6 +8,12 @@
 
 extern "C" {
 
+// ---- the outlets a cord's messages come from (patchline_type.cpp) ----
+// The n-th outlet at the end of the chains that feed this one through
+// subpatcher inlets (the outlet itself when it is not chained), each outlet
+// counted once; null past the last.
+struct outlet* outlet_nthsource(struct outlet* o, long n);
+
 // ---- geometry and routing (patchline_geometry.cpp) ----
 // The start (outlet) or end (inlet) point of a cord, in patcher coordinates;
 // 0, 0 when it cannot be known.

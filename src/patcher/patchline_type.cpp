@@ -2,9 +2,12 @@
 // a subpatcher's inlet box carries what the outside feeds that inlet, so the
 // type is looked for along the chain of feeding outlets.
 
+#include <unordered_set>
+
 #include "kiv/kernel.h"
 #include "kiv/jpatchline.h"
 #include "kernel/inlets_internal.h"
+#include "patcher/patchline_internal.h"
 #include "patcher/patcher_internal.h"
 
 namespace {
@@ -14,14 +17,16 @@ namespace {
 constexpr int kMaxDepth = 256;
 
 // The n-th outlet at the end of the chains that feed this one, depth first;
-// *n counts down as outlets are passed.
-t_outlet* nth_source(t_outlet* o, long* n, int depth)
+// *n counts down as outlets are passed. Each outlet is walked once: chains
+// that meet again or loop would otherwise be walked once a path, which grows
+// with the power of their branching.
+t_outlet* nth_source(t_outlet* o, long* n, int depth, std::unordered_set<t_outlet*>& seen)
 {
-    if (!o || depth > kMaxDepth)
+    if (!o || depth > kMaxDepth || !seen.insert(o).second)
         return nullptr;
     if (t_inlet* chain = o->o_chain) {
         for (t_dll* e = chain->i_incoming; e; e = e->d_next)
-            if (t_outlet* found = nth_source(dll_entry_outlet(e), n, depth + 1))
+            if (t_outlet* found = nth_source(dll_entry_outlet(e), n, depth + 1, seen))
                 return found;
         return nullptr;
     }
@@ -35,11 +40,17 @@ t_symbol* type_of(t_outlet* o)
 
 }  // namespace
 
+t_outlet* outlet_nthsource(t_outlet* o, long n)
+{
+    std::unordered_set<t_outlet*> seen;
+    return n < 0 ? nullptr : nth_source(o, &n, 0, seen);
+}
+
 extern "C" KIV_API t_symbol* outlet_gets2_nth(void* outlet, long n)
 {
     if (!outlet || n < 0)
         return nullptr;
-    return type_of(nth_source(static_cast<t_outlet*>(outlet), &n, 0));
+    return type_of(outlet_nthsource(static_cast<t_outlet*>(outlet), n));
 }
 
 extern "C" KIV_API t_symbol* outlet_gets2(void* outlet)
@@ -67,8 +78,7 @@ extern "C" KIV_API long jpatchline_istype(t_jpatchline* l, t_symbol* type)
     if (!l->outlet)
         return jpatchline_gettype(l) == type ? 1 : 0;
     for (long i = 0;; i++) {
-        long n = i;
-        t_outlet* o = nth_source(static_cast<t_outlet*>(l->outlet), &n, 0);
+        t_outlet* o = outlet_nthsource(static_cast<t_outlet*>(l->outlet), i);
         if (!o)
             return 0;
         if (type_of(o) == type)

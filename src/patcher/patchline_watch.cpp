@@ -24,28 +24,12 @@ void linenotify(t_jpatchline* l, const char* msg)
         jpatcher_linenotify(l->patcher, &l->ob, gensym(msg));
 }
 
-// The owner of the outlet that carries the cord's n-th type: the source
-// object, or the outside object whose outlet feeds a subpatcher's inlet.
-t_outlet* nth_feeding_outlet(t_outlet* o, long* n, int depth)
-{
-    if (!o || depth > 256)
-        return nullptr;
-    if (t_inlet* chain = o->o_chain) {
-        for (t_dll* e = chain->i_incoming; e; e = e->d_next)
-            if (t_outlet* found = nth_feeding_outlet(dll_entry_outlet(e), n, depth + 1))
-                return found;
-        return nullptr;
-    }
-    return (*n)-- == 0 ? o : nullptr;
-}
-
 // The first method named "<type><suffix>" on the owner of an outlet feeding
 // the cord, in the order of the types it carries.
 method probe_method(t_jpatchline* l, const char* suffix, t_outlet** carrier)
 {
     for (long i = 0;; i++) {
-        long n = i;
-        t_outlet* o = nth_feeding_outlet(static_cast<t_outlet*>(l->outlet), &n, 0);
+        t_outlet* o = outlet_nthsource(static_cast<t_outlet*>(l->outlet), i);
         if (!o)
             return nullptr;
         if (!o->o_type || !o->o_owner)

@@ -10,6 +10,7 @@
 
 #include "kernel/inlets_internal.h"
 #include "kernel/symbols_internal.h"
+#include "kiv/jpatchline.h"
 #include "kiv/inlets.h"
 #include "kiv/kernel.h"
 #include "kiv/outlets.h"
@@ -651,6 +652,34 @@ TEST_F(Inlets, NotifyTellsTheOwnerOrThroughAChainInletTheOutletsFeedingIt)
     g_log.clear();
     outlet_notify(boxout);
     EXPECT_EQ(g_log, std::vector<std::string>{"feeder userconnect 0"});
+}
+
+// Chains that meet again, or loop (a corrupt patcher), are walked once an
+// outlet: walked once a path they would take time that doubles with every
+// step of the cap on their depth.
+TEST_F(Inlets, ChainsThatLoopAndMeetAgainAreWalkedOnceAnOutlet)
+{
+    probe* box = keep(new_probe("box"));
+    probe* inner = keep(new_probe("inner"));
+    probe* feeder = keep(new_probe("feeder"));
+    t_outlet* a = outlet_new(box, nullptr);
+    t_outlet* b = outlet_new(box, nullptr);
+    t_inlet* chain_a = c_inlet_new(&inner->ob, (t_object*)a, nullptr, nullptr);
+    t_inlet* chain_b = c_inlet_new(&inner->ob, (t_object*)b, nullptr, nullptr);
+    inlet_chain(chain_a);
+    inlet_chain(chain_b);
+    for (t_inlet* chain : {chain_a, chain_b}) {
+        outlet_add(a, chain);
+        outlet_add(b, chain);
+    }
+    t_outlet* feed = outlet_new(feeder, "int");
+    outlet_add(feed, chain_b);
+    g_log.clear();
+    outlet_notify(a);
+    EXPECT_EQ(g_log, std::vector<std::string>{"feeder userconnect 0"});
+    ASSERT_NE(outlet_gets2(a), nullptr);
+    EXPECT_STREQ(outlet_gets2(a)->name, "int");
+    EXPECT_EQ(outlet_gets2_nth(a, 1), nullptr);
 }
 
 // A subpatcher's inlet or outlet object may go before the box's outlet that
