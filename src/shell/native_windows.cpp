@@ -6,6 +6,7 @@
 #include <X11/extensions/shape.h>
 
 #include <cmath>
+#include <set>
 
 namespace kivtk {
 
@@ -113,22 +114,82 @@ void toBack(juce::ComponentPeer* peer)
     XFlush(d);
 }
 
-void keepPositionOnMap(juce::ComponentPeer* peer, juce::Rectangle<int> bounds)
+namespace {
+
+// Windows whose manager is to put their client area, not their frame, at
+// the position asked, until it has framed them.
+std::set<unsigned long> s_placed_by_client;
+
+// The gravity the manager reads the window's position by: static puts the
+// client area there, north-west the frame's corner (what the toolkit
+// assumes of every move once it knows the frame). A manager that reads the
+// hints while they hold no gravity keeps the one it read last (openbox
+// does), so every write states one.
+void add_gravity(::Window w, XSizeHints& hints)
+{
+    hints.flags |= PWinGravity;
+    if (s_placed_by_client.count(w)) {
+        // And the place, which the toolkit's writes of the size limits drop.
+        hints.flags |= USPosition;
+        hints.win_gravity = StaticGravity;
+    } else {
+        hints.win_gravity = NorthWestGravity;
+    }
+}
+
+using SetHintsFn = void (*)(::Display*, ::Window, XSizeHints*);
+SetHintsFn s_real_set_hints = nullptr;
+
+void set_hints_with_gravity(::Display* d, ::Window w, XSizeHints* hints)
+{
+    if (!hints) {
+        s_real_set_hints(d, w, hints);
+        return;
+    }
+    XSizeHints stated = *hints;
+    add_gravity(w, stated);
+    s_real_set_hints(d, w, &stated);
+}
+
+void write_gravity(::Display* d, ::Window w, const juce::Rectangle<int>* bounds)
+{
+    XSizeHints hints{};
+    long supplied = 0;
+    XGetWMNormalHints(d, w, &hints, &supplied);
+    if (bounds) {
+        hints.flags |= USPosition | USSize;
+        hints.x = bounds->getX();
+        hints.y = bounds->getY();
+        hints.width = bounds->getWidth();
+        hints.height = bounds->getHeight();
+    }
+    add_gravity(w, hints);
+    XSetWMNormalHints(d, w, &hints);
+}
+
+}  // namespace
+
+void stateGravityInHints()
+{
+    auto* x = juce::X11Symbols::getInstance();
+    if (s_real_set_hints || !x)
+        return;
+    s_real_set_hints = x->xSetWMNormalHints;
+    x->xSetWMNormalHints = set_hints_with_gravity;
+}
+
+void keepPositionOnMap(juce::ComponentPeer* peer, juce::Rectangle<int> bounds, bool clientArea)
 {
     ::Display* d = display();
     ::Window w = nativeWindow(peer);
     if (!d || !w)
         return;
     juce::XWindowSystemUtilities::ScopedXLock lock;
-    XSizeHints hints{};
-    long supplied = 0;
-    XGetWMNormalHints(d, w, &hints, &supplied);
-    hints.flags |= USPosition | USSize;
-    hints.x = bounds.getX();
-    hints.y = bounds.getY();
-    hints.width = bounds.getWidth();
-    hints.height = bounds.getHeight();
-    XSetWMNormalHints(d, w, &hints);
+    if (clientArea)
+        s_placed_by_client.insert(w);
+    else
+        s_placed_by_client.erase(w);
+    write_gravity(d, w, &bounds);
 }
 
 void askPositionAfterMap(juce::ComponentPeer* peer, juce::Point<int> position)
@@ -139,6 +200,55 @@ void askPositionAfterMap(juce::ComponentPeer* peer, juce::Point<int> position)
         return;
     juce::XWindowSystemUtilities::ScopedXLock lock;
     XMoveWindow(d, w, position.getX(), position.getY());
+    XFlush(d);
+}
+
+void placeByFrameFromNowOn(juce::ComponentPeer* peer)
+{
+    ::Display* d = display();
+    ::Window w = nativeWindow(peer);
+    if (!d || !w || !s_placed_by_client.erase(w))
+        return;
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    write_gravity(d, w, nullptr);
+    XFlush(d);
+}
+
+bool isPlacedByClientArea(juce::ComponentPeer* peer)
+{
+    return s_placed_by_client.count(nativeWindow(peer)) != 0;
+}
+
+void noteWindowEvent(int type, unsigned long window, unsigned long detail)
+{
+    if (s_placed_by_client.empty() || !s_placed_by_client.count(window))
+        return;
+    ::Display* d = display();
+    if (!d)
+        return;
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    bool framed = false;
+    if (type == ReparentNotify)
+        framed = detail != DefaultRootWindow(d);
+    else if (type == PropertyNotify)
+        framed = detail == atom(d, "_NET_FRAME_EXTENTS");
+    if (!framed && (type == ConfigureNotify || type == GravityNotify || type == PropertyNotify)) {
+        // The toolkit reads the frame from the server, which may be ahead
+        // of the events read so far.
+        Atom t = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        framed = XGetWindowProperty(d, window, atom(d, "_NET_FRAME_EXTENTS"), 0, 4, False,
+                                    XA_CARDINAL, &t, &format, &count, &after, &data) == Success &&
+                 data && count == 4;
+        if (data)
+            XFree(data);
+    }
+    if (!framed)
+        return;
+    s_placed_by_client.erase(window);
+    write_gravity(d, window, nullptr);
     XFlush(d);
 }
 

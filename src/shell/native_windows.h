@@ -17,16 +17,35 @@ bool isModified(juce::ComponentPeer* peer);
 // The title with the mark the peer carries.
 void setTitleWithMark(juce::ComponentPeer* peer, const juce::String& title);
 void toBack(juce::ComponentPeer* peer);
+// Every size hint the toolkit writes states the gravity below (installed
+// once, beside the event tap).
+void stateGravityInHints();
 // Asks the window manager to map the window where it is. JUCE writes the
 // size limits over the position hint whenever the window is configured, and
-// a window mapped without one is placed by the manager instead.
-void keepPositionOnMap(juce::ComponentPeer* peer, juce::Rectangle<int> bounds);
+// a window mapped without one is placed by the manager instead. With
+// clientArea the manager puts the window's client area at that place (static
+// gravity), so a window shown for the first time opens exactly where the
+// toolkit holds it, and keeps doing so until the manager has framed it;
+// otherwise the frame's corner goes there, as for every move the toolkit asks
+// once it knows the frame.
+void keepPositionOnMap(juce::ComponentPeer* peer, juce::Rectangle<int> bounds,
+                       bool clientArea = false);
 // Asks, once the window's map has been requested, for its position again.
 // The hint alone can lose: a configure event the toolkit handles between the
 // map and the manager's reading of it writes the hint over, and the manager
 // then places the window by its own rules. The manager takes requests in the
 // order they were made, so this one reaches it after the map.
 void askPositionAfterMap(juce::ComponentPeer* peer, juce::Point<int> position);
+// Positions are the frame's corner again from here on (the window is hidden,
+// or goes away).
+void placeByFrameFromNowOn(juce::ComponentPeer* peer);
+// Whether the window waits for its manager to frame it at its client area.
+bool isPlacedByClientArea(juce::ComponentPeer* peer);
+// Called for every event before the toolkit handles it (type, window, and the
+// new parent of a reparenting or the atom of a property change): the event
+// from which the toolkit learns a window's frame turns its positions back
+// into the frame's corner first, as the toolkit then asks for them.
+void noteWindowEvent(int type, unsigned long window, unsigned long detail);
 // Whether the window manager has shown the window (it is viewable).
 bool isShown(juce::ComponentPeer* peer);
 void setWindowIsTransparentToHitTest(juce::ComponentPeer* peer, bool transparent);

@@ -21,6 +21,7 @@
 
 #include "kiv/symbols.h"
 #include "platform/utf8_text.h"
+#include "shell/native_windows.h"
 #include "view/jdrag_internal.h"
 
 namespace kivtk {
@@ -153,6 +154,10 @@ int tap_next(::Display* d, XEvent* e)
     s_pending_frame = nullptr;
     int r = s_real_next(d, e);
     note_key(*e);
+    noteWindowEvent(e->type, e->xany.window,
+                    e->type == ReparentNotify   ? e->xreparent.parent
+                    : e->type == PropertyNotify ? e->xproperty.atom
+                                                : 0);
     screen_size_check(*e);
     if (loop_read) {
         int type = context_of(*e);

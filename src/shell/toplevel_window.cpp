@@ -69,6 +69,7 @@ KivTopLevelWindow::KivTopLevelWindow(t_jwind* wind, t_object* owner)
     : juce::DocumentWindow("", juce::Colours::white, 7, false), wind_(wind), owner_(owner)
 {
     kivtk::installEventTap();
+    kivtk::stateGravityInHints();
     setWantsKeyboardFocus(false);
     setUsingNativeTitleBar(true);
     setDropShadowEnabled(false);
@@ -243,24 +244,37 @@ void KivTopLevelWindow::moved()
 }
 
 // The manager may still carry out its own placement after the move asked
-// for after the map (openbox does, now and then). The toolkit tells of the
-// window's map as its coming to the front: once the manager shows it, a
-// window found elsewhere than where it asked is moved there, as the manager
-// puts a window whose hint it read, the frame's corner there.
+// for after the map (openbox does, now and then), or have read a position
+// hint the toolkit wrote over before it. The toolkit tells of the window's
+// map as its coming to the front: once the manager has framed and shown it,
+// a window whose client area is found elsewhere than where it asked is moved
+// there.
 void KivTopLevelWindow::placeAsAskedOnceShown()
 {
     if (!askedPlace_)
         return;
     auto* peer = getPeer();
-    juce::ComponentPeer::OptionalBorderSize frame;
-    if (peer)
-        frame = peer->getFrameSizeIfPresent();
-    if (!frame || !kivtk::isShown(peer))
+    if (!peer || !peer->getFrameSizeIfPresent() || !kivtk::isShown(peer) ||
+        kivtk::isPlacedByClientArea(peer))
         return;
-    auto want = *askedPlace_ + juce::Point<int>(frame->getLeft(), frame->getTop());
+    auto want = *askedPlace_;
     askedPlace_.reset();
     if (getPosition() != want)
         setTopLeftPosition(want);
+}
+
+// Shows a window whose native window was never mapped where its bounds say,
+// its client area there, not its frame's corner: what the system calls a
+// window's place is its content's, which a saved rect then gives back as it
+// was. The request after the map and the check once shown cover a manager
+// that read the hint after the toolkit wrote it over.
+void KivTopLevelWindow::showForTheFirstTime(juce::Rectangle<int> bounds)
+{
+    kivtk::keepPositionOnMap(getPeer(), bounds, true);
+    setVisible(true);
+    paintWithTheMap();
+    kivtk::askPositionAfterMap(getPeer(), bounds.getPosition());
+    askedPlace_ = bounds.getPosition();
 }
 
 // The toolkit's first paint of a native window (and its first after the
@@ -355,6 +369,7 @@ void KivTopLevelWindow::recreateDesktopWindow()
     auto bounds = getBounds();
     bool visible = isVisible();
     call_if(owner_, "recreate_invis");
+    kivtk::placeByFrameFromNowOn(getPeer());
     setVisible(false);
     bool refull = false;
     if (reallyFullScreen) {
@@ -377,10 +392,12 @@ void KivTopLevelWindow::recreateDesktopWindow()
     applyNativeStyle();
     if (refull)
         setFullScreen(true);
-    kivtk::keepPositionOnMap(getPeer(), bounds);
-    setVisible(visible);
+    // The new native window has never been mapped.
+    askedPlace_.reset();
     if (visible)
-        paintWithTheMap();
+        showForTheFirstTime(bounds);
+    else
+        kivtk::keepPositionOnMap(getPeer(), bounds);
     if (!notitle && !reallyFullScreen && !floating)
         setProxyIcon();
     call_if(owner_, "recreate_vis");
@@ -401,15 +418,16 @@ void KivTopLevelWindow::makeVisible()
         setContentNonOwned(content, false);
     setBounds(bounds);
     // Only a first showing asks again: a window framed before keeps the
-    // place the manager gave it.
+    // place the manager gave it, and the manager now reads its position as
+    // the frame's corner, as it released the window so.
     bool first = getPeer() && !isVisible() && !getPeer()->getFrameSizeIfPresent();
-    kivtk::keepPositionOnMap(getPeer(), bounds);
-    setVisible(true);
-    paintWithTheMap();
     askedPlace_.reset();
     if (first) {
-        kivtk::askPositionAfterMap(getPeer(), bounds.getPosition());
-        askedPlace_ = bounds.getPosition();
+        showForTheFirstTime(bounds);
+    } else {
+        kivtk::keepPositionOnMap(getPeer(), bounds);
+        setVisible(true);
+        paintWithTheMap();
     }
     toFront(true);
     setBroughtToFrontOnMouseClick(true);
@@ -418,6 +436,7 @@ void KivTopLevelWindow::makeVisible()
 void KivTopLevelWindow::makeInvisible(long)
 {
     askedPlace_.reset();
+    kivtk::placeByFrameFromNowOn(getPeer());
     setVisible(false);
     t_object* kiv = kiv_object();
     if (kiv && object_attr_get(kiv, gensym("activewindow")) &&

@@ -98,6 +98,7 @@ private:
     void handleAsyncUpdate() override;
     void applyNativeStyle();
     void placeAsAskedOnceShown();
+    void showForTheFirstTime(juce::Rectangle<int> bounds);
     void paintWithTheMap();
     void fitMenuBar();
 

@@ -14,6 +14,7 @@
 #include "kiv/dictionary.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jpatcher_accessors.h"
+#include "kiv/json.h"
 #include "kiv/loader.h"
 #include "kiv/memory.h"
 #include "kiv/menus.h"
@@ -56,15 +57,40 @@ struct FileWindow : ::testing::Test {
         sysmenu_clearbar();
     }
     // Opened from its file and shown, as the Open command does.
-    t_object* open(const char* name)
+    t_object* open(const char* name, std::string folder = std::string(KIV_FIXTURES_DIR) +
+                                                          "/patchers")
     {
         short path = 0;
-        std::string folder = std::string(KIV_FIXTURES_DIR) + "/patchers";
         EXPECT_EQ(path_frompathname(folder.c_str(), &path, nullptr), 0);
         patcher = (t_object*)fileload(name, path);
         if (patcher)
             object_method(patcher, S("vis"));
         return patcher;
+    }
+    PatcherComponent* canvas() const
+    {
+        t_object* view = patcher ? object_attr_getobj(patcher, S("firstview")) : nullptr;
+        return view ? rec(view)->canvas : nullptr;
+    }
+    // Once the manager has framed and shown the window and the toolkit has
+    // heard where it put it.
+    bool placed() const
+    {
+        auto* c = canvas();
+        auto* peer = c ? c->getPeer() : nullptr;
+        return c && c->isShowing() && peer && kivtk::isShown(peer) && window_placed(peer);
+    }
+    // The patcher's dictionary written into the folder, as a save writes it;
+    // the file's bytes.
+    std::string save(const std::string& folder, const char* name)
+    {
+        short path = 0;
+        EXPECT_EQ(path_frompathname(folder.c_str(), &path, nullptr), 0);
+        t_dictionary* d = dictionary_new();
+        EXPECT_EQ(jpatcher_appendtodictionary(patcher, d), 0);
+        EXPECT_EQ(dictionary_write(d, name, path), 0);
+        object_free(d);
+        return juce::File(folder).getChildFile(name).loadFileAsString().toStdString();
     }
     t_object* patcher = nullptr;
 };
@@ -92,11 +118,10 @@ TEST_F(FileWindow, ATitleWithBlanksShowsUnquotedAndTheCanvasKeepsTheFilesRect)
     EXPECT_TRUE(pump_until([&] { return window_manager_title(window) == "my patch"; }))
         << window_manager_title(window);
 
-    // The canvas is the file's rectangle, the bar added above it. As every
-    // window placed before its frame is known, the window manager puts the
-    // frame's corner at the position asked for.
+    // The canvas is the file's rectangle, the bar added above it: the window
+    // manager puts the window's content, not its frame, where the file says.
     const auto frame = kivtk::frameOf(window->getPeer());
-    const juce::Rectangle<int> placed(100 + frame.getLeft(), 120 + frame.getTop(), 640, 400);
+    const juce::Rectangle<int> placed(100, 120, 640, 400);
     EXPECT_TRUE(pump_until([&] {
         return position_on_server(window) == placed.getPosition() - juce::Point<int>(0, bar);
     })) << position_on_server(window).toString();
@@ -213,6 +238,54 @@ TEST_F(FileWindow, ATitleWithBlanksShowsUnquotedAndTheCanvasKeepsTheFilesRect)
     jpatcher_get_defrect(patcher, &kept);
     EXPECT_EQ((std::vector<double>{kept.x, kept.y, kept.width, kept.height}),
               (std::vector<double>{160, 150, 520, 320}));
+}
+
+// Each open and save once moved the window by the manager's frame (its left
+// border and title bar), so the file changed at every save. Opened, saved,
+// opened again from what was saved and saved again, the window stays where
+// the file puts it and the two files are the same.
+TEST_F(FileWindow, OpeningAndSavingAgainGivesTheSameFile)
+{
+    struct Folder {
+        juce::File file = juce::File::createTempFile("");
+        ~Folder() { file.deleteRecursively(); }
+    } folder;
+    ASSERT_TRUE(folder.file.createDirectory());
+    const std::string where = folder.file.getFullPathName().toStdString();
+    const juce::Rectangle<int> rect(100, 120, 640, 400);
+    std::string saved[2];
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_NE(round == 0 ? open("titled_640x400.kivpat") : open("first.kivpat", where),
+                  nullptr)
+            << round;
+        ASSERT_TRUE(pump_until([&] { return placed(); })) << round;
+        // The manager may still be moving it: given time to, it ends there.
+        pump_until([&] { return placed() && canvas()->getScreenBounds() == rect; });
+        EXPECT_EQ(canvas()->getScreenBounds(), rect) << round;
+        // The menu bar adds to the window; the canvas keeps the file's size.
+        EXPECT_EQ(canvas()->getWidth(), 640) << round;
+        EXPECT_EQ(canvas()->getHeight(), 400) << round;
+        t_rect r{0, 0, 0, 0};
+        object_attr_get_rect(patcher, S("rect"), &r);
+        EXPECT_EQ((std::vector<double>{r.x, r.y, r.width, r.height}),
+                  (std::vector<double>{100, 120, 640, 400}))
+            << round;
+        saved[round] = save(where, round == 0 ? "first.kivpat" : "second.kivpat");
+        ASSERT_FALSE(saved[round].empty()) << round;
+        object_free(patcher);
+        patcher = nullptr;
+    }
+    EXPECT_EQ(saved[0], saved[1]);
+    // And what the file says is the rect it was opened with.
+    short path = 0;
+    ASSERT_EQ(path_frompathname(where.c_str(), &path, nullptr), 0);
+    t_dictionary* d = nullptr;
+    ASSERT_EQ(dictionary_read("second.kivpat", path, &d), 0);
+    t_dictionary* top = nullptr;
+    dictionary_getdictionary(d, S("patcher"), (t_object**)&top);
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(rect_of(top, "rect"), (std::vector<double>{100, 120, 640, 400}));
+    object_free(d);
 }
 
 }  // namespace

@@ -116,16 +116,17 @@ TEST(Cascade, AWindowWhoseHintIsWrittenOverStillOpensWhereItAsked)
         XSync(d, False);
     }
     window_manager_hold(false);
-    auto where = [&] {
-        auto frame = w->getPeer()->getFrameSizeIfPresent();
-        return frame ? asked + juce::Point<int>(frame->getLeft(), frame->getTop())
-                     : juce::Point<int>(-1, -1);
+    // Its content, not its frame, where it asked, once the manager framed it.
+    auto there = [&] {
+        return window_placed(w->getPeer()) && w->getScreenPosition() == asked &&
+               position_on_server(w) == asked;
     };
-    ASSERT_TRUE(pump_until([&] { return w->getScreenPosition() == where(); }))
+    ASSERT_TRUE(pump_until(there))
         << w->getScreenPosition().toString() << " asked " << asked.toString();
     // And it stays there once the manager is done with it.
     settle(300);
-    EXPECT_EQ(w->getScreenPosition(), where());
+    EXPECT_EQ(w->getScreenPosition(), asked);
+    EXPECT_EQ(position_on_server(w), asked);
     stub_owner_free(o);
 }
 
@@ -158,13 +159,9 @@ TEST(Cascade, AWindowPaintsAsItIsShownBeforeTheManagerFramesIt)
     kivtk::removeEventContextListener(&paints);
     EXPECT_GE(painted, 1);
     EXPECT_EQ(held, asked);
-    auto where = [&] {
-        auto frame = w->getPeer()->getFrameSizeIfPresent();
-        return frame ? asked + juce::Point<int>(frame->getLeft(), frame->getTop())
-                     : juce::Point<int>(-1, -1);
-    };
-    EXPECT_TRUE(pump_until([&] { return position_on_server(w) == where(); }))
-        << position_on_server(w).toString() << " asked " << asked.toString();
+    EXPECT_TRUE(pump_until([&] {
+        return window_placed(w->getPeer()) && position_on_server(w) == asked;
+    })) << position_on_server(w).toString() << " asked " << asked.toString();
     stub_owner_free(o);
 }
 
