@@ -167,13 +167,16 @@ void patcher_nothing(t_jpatcher*) {}
 
 long patcher_producesnothing(t_jpatcher*) { return 0; }
 
+// The name is the text the atoms spell, each symbol as it is, as the title
+// is: written as atom text, `p "my sub"` would be named with the quotes.
 void patcher_setname_msg(t_jpatcher* x, t_symbol*, long ac, t_atom* av)
 {
+    const long raw_symbols = 0x2;
     char text[512];
     text[0] = 0;
     long size = 0;
     char* joined = nullptr;
-    if (ac > 0 && av && !atom_gettext(ac, av, &size, &joined, 0) && joined) {
+    if (ac > 0 && av && !atom_gettext(ac, av, &size, &joined, raw_symbols) && joined) {
         strncpy_zero(text, joined, sizeof(text));
         sysmem_freeptr(joined);
     }

@@ -402,6 +402,34 @@ TEST_F(ObjectBox, RetypingASubpatcherKeepsItAndRenamesIt)
     EXPECT_EQ(boxtext(b), "patcher second");
 }
 
+TEST_F(ObjectBox, ASubpatcherIsNamedWithTheTextOfItsBoxNeverItsQuotedForm)
+{
+    struct Case {
+        const char* text;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"p \"my sub\"", "my sub"},
+        {"patcher \"my sub\"", "my sub"},
+        {"p \" \"", " "},
+        {"p my sub", "my sub"},
+        {"p \"a;b, c\"", "a;b, c"},
+        {"p take 12", "take 12"},
+        {"p", ""},
+    };
+    for (const auto& c : cases) {
+        t_object* p = make_patcher();
+        t_jbox* b = make(p, c.text);
+        ASSERT_NE(b, nullptr) << c.text;
+        ASSERT_NE(b->firstin, nullptr) << c.text;
+        EXPECT_STREQ(object_attr_getsym(b->firstin, sym("name"))->name, c.name) << c.text;
+        // Retyped with another name, the same way.
+        textfield_settext((t_textfield*)b->textfield, "patcher \"other sub\"");
+        jnewobj_enter((t_newobj*)b);
+        EXPECT_STREQ(object_attr_getsym(b->firstin, sym("name"))->name, "other sub") << c.text;
+    }
+}
+
 TEST_F(ObjectBox, EnteredClassNamesComeFirstInTheHistory)
 {
     t_object* p = make_patcher();
