@@ -6,6 +6,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "app/kiv_internal.h"
 #include "kiv/attr_access.h"
@@ -57,6 +59,35 @@ TEST(AboutWindow, ShowsItsTextsOnThePicturesDarkColour)
     EXPECT_TRUE(pump_until([&] { return window_manager_title(window) == "About Kiv"; }))
         << window_manager_title(window);
     EXPECT_STREQ(object_attr_getsym(p, S("title"))->name, " ");
+
+    // Made with "nozoom", "nominimize" and "nogrow": the toolkit asks the
+    // manager for a frame with a close button only, and the manager offers
+    // neither maximising nor resizing. (Openbox keeps minimising whatever a
+    // window asks, and draws its minimise and maximise buttons on every
+    // titled window, the maximise button disabled.)
+    const int style = window->getPeer()->getStyleFlags();
+    EXPECT_EQ(style & (juce::ComponentPeer::windowHasMinimiseButton |
+                       juce::ComponentPeer::windowHasMaximiseButton |
+                       juce::ComponentPeer::windowIsResizable),
+              0)
+        << style;
+    EXPECT_NE(style & juce::ComponentPeer::windowHasCloseButton, 0) << style;
+    const FrameRequest asked = frame_request(window);
+    const unsigned long functions = 1, decorations = 2;
+    const unsigned long resize = 2, minimise = 8, maximise = 16, close = 32;
+    const unsigned long minimise_button = 0x20, maximise_button = 0x40;
+    EXPECT_EQ(asked.flags & (functions | decorations), functions | decorations);
+    EXPECT_EQ(asked.functions & (resize | minimise | maximise), 0u) << asked.functions;
+    EXPECT_NE(asked.functions & close, 0u) << asked.functions;
+    EXPECT_EQ(asked.decorations & (minimise_button | maximise_button), 0u) << asked.decorations;
+    std::vector<std::string> allowed;
+    ASSERT_TRUE(pump_until([&] {
+        allowed = window_manager_actions(window);
+        return std::find(allowed.begin(), allowed.end(), "CLOSE") != allowed.end();
+    }));
+    for (const char* action : {"MAXIMIZE_HORZ", "MAXIMIZE_VERT", "RESIZE"})
+        EXPECT_EQ(std::find(allowed.begin(), allowed.end(), action), allowed.end()) << action;
+    EXPECT_NE(std::find(allowed.begin(), allowed.end(), "MOVE"), allowed.end());
     const juce::Image screen = screen_image();
     auto frame = canvas->getPeer()->getFrameSizeIfPresent();
     keep(screen.getClippedImage(frame->addedTo(window->getScreenBounds())), "about-box");

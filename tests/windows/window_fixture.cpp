@@ -243,6 +243,64 @@ std::string window_manager_title(juce::Component* c)
     return title;
 }
 
+std::vector<std::string> window_manager_actions(juce::Component* c)
+{
+    auto* peer = c ? c->getPeer() : nullptr;
+    auto* xws = juce::XWindowSystem::getInstanceWithoutCreating();
+    ::Display* d = xws ? xws->getDisplay() : nullptr;
+    if (!peer || !d)
+        return {};
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<std::string> actions;
+    if (XGetWindowProperty(d, (::Window)(juce::pointer_sized_uint)peer->getNativeHandle(),
+                           XInternAtom(d, "_NET_WM_ALLOWED_ACTIONS", False), 0, 64, False,
+                           XA_ATOM, &type, &format, &count, &after, &data) == Success &&
+        data && format == 32) {
+        const std::string lead = "_NET_WM_ACTION_";
+        for (unsigned long i = 0; i < count; ++i) {
+            char* name = XGetAtomName(d, ((Atom*)data)[i]);
+            if (!name)
+                continue;
+            std::string text = name;
+            XFree(name);
+            actions.push_back(text.compare(0, lead.size(), lead) == 0 ? text.substr(lead.size())
+                                                                      : text);
+        }
+    }
+    if (data)
+        XFree(data);
+    return actions;
+}
+
+FrameRequest frame_request(juce::Component* c)
+{
+    auto* peer = c ? c->getPeer() : nullptr;
+    auto* xws = juce::XWindowSystem::getInstanceWithoutCreating();
+    ::Display* d = xws ? xws->getDisplay() : nullptr;
+    FrameRequest request;
+    if (!peer || !d)
+        return request;
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    Atom hints = XInternAtom(d, "_MOTIF_WM_HINTS", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, (::Window)(juce::pointer_sized_uint)peer->getNativeHandle(), hints,
+                           0, 5, False, hints, &type, &format, &count, &after, &data) == Success &&
+        data && format == 32 && count >= 3) {
+        auto* fields = (unsigned long*)data;
+        request = {fields[0], fields[1], fields[2]};
+    }
+    if (data)
+        XFree(data);
+    return request;
+}
+
 juce::Point<int> position_on_server(juce::Component* c)
 {
     auto* peer = c ? c->getPeer() : nullptr;

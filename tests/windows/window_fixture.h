@@ -73,6 +73,19 @@ bool server_focus_on(juce::Component* c);
 // window (its _NET_WM_VISIBLE_NAME); empty while it shows none.
 std::string window_manager_title(juce::Component* c);
 
+// The actions the window manager allows on the component's window (its
+// _NET_WM_ALLOWED_ACTIONS, names without the "_NET_WM_ACTION_" lead);
+// empty while it allows none or does not manage the window.
+std::vector<std::string> window_manager_actions(juce::Component* c);
+
+// What the component's window asks of the manager's frame (its
+// _MOTIF_WM_HINTS): which fields are given, the functions and the
+// decorations; all 0 while it asks nothing.
+struct FrameRequest {
+    unsigned long flags = 0, functions = 0, decorations = 0;
+};
+FrameRequest frame_request(juce::Component* c);
+
 // Where the server has the top-left corner of the component's window now,
 // in screen coordinates: the toolkit's own idea follows the configure
 // events it has read, behind the window manager's moves.
