@@ -214,6 +214,18 @@ void placeByFrameFromNowOn(juce::ComponentPeer* peer)
     XFlush(d);
 }
 
+void releaseAtFrameCorner(juce::ComponentPeer* peer, juce::Point<int> position)
+{
+    ::Display* d = display();
+    ::Window w = nativeWindow(peer);
+    if (!d || !w)
+        return;
+    auto frame = frameOf(peer);
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    XMoveWindow(d, w, position.getX() - frame.getLeft(), position.getY() - frame.getTop());
+    XFlush(d);
+}
+
 bool isPlacedByClientArea(juce::ComponentPeer* peer)
 {
     return s_placed_by_client.count(nativeWindow(peer)) != 0;

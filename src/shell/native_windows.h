@@ -39,6 +39,11 @@ void askPositionAfterMap(juce::ComponentPeer* peer, juce::Point<int> position);
 // Positions are the frame's corner again from here on (the window is hidden,
 // or goes away).
 void placeByFrameFromNowOn(juce::ComponentPeer* peer);
+// Openbox lets a window go where its last move asked, read by the gravity
+// of that request: asked now for the frame's corner (the window staying
+// where it is), it lets the window go there, and a window shown again with
+// the toolkit's frame is framed there, its content back in place.
+void releaseAtFrameCorner(juce::ComponentPeer* peer, juce::Point<int> position);
 // Whether the window waits for its manager to frame it at its client area.
 bool isPlacedByClientArea(juce::ComponentPeer* peer);
 // Called for every event before the toolkit handles it (type, window, and the

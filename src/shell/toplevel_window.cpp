@@ -263,7 +263,7 @@ void KivTopLevelWindow::placeAsAskedOnceShown()
         setTopLeftPosition(want);
 }
 
-// Shows a window whose native window was never mapped where its bounds say,
+// Shows a window whose native window was never framed where its bounds say,
 // its client area there, not its frame's corner: what the system calls a
 // window's place is its content's, which a saved rect then gives back as it
 // was. The request after the map and the check once shown cover a manager
@@ -394,6 +394,7 @@ void KivTopLevelWindow::recreateDesktopWindow()
         setFullScreen(true);
     // The new native window has never been mapped.
     askedPlace_.reset();
+    showByClientArea_ = true;
     if (visible)
         showForTheFirstTime(bounds);
     else
@@ -405,7 +406,11 @@ void KivTopLevelWindow::recreateDesktopWindow()
     setBounds(bounds);
 }
 
-void KivTopLevelWindow::peerRecreated() { applyNativeStyle(); }
+void KivTopLevelWindow::peerRecreated()
+{
+    applyNativeStyle();
+    showByClientArea_ = true;
+}
 
 void KivTopLevelWindow::makeVisible()
 {
@@ -417,12 +422,12 @@ void KivTopLevelWindow::makeVisible()
     if (content)
         setContentNonOwned(content, false);
     setBounds(bounds);
-    // Only a first showing asks again: a window framed before keeps the
-    // place the manager gave it, and the manager now reads its position as
-    // the frame's corner, as it released the window so.
-    bool first = getPeer() && !isVisible() && !getPeer()->getFrameSizeIfPresent();
+    // A native window never framed, or hidden before the manager framed it,
+    // is shown with its content where its bounds say; one framed and let go
+    // at its frame's corner is framed there again, as the toolkit assumes.
+    bool byClientArea = getPeer() && !isVisible() && showByClientArea_;
     askedPlace_.reset();
-    if (first) {
+    if (byClientArea) {
         showForTheFirstTime(bounds);
     } else {
         kivtk::keepPositionOnMap(getPeer(), bounds);
@@ -436,6 +441,12 @@ void KivTopLevelWindow::makeVisible()
 void KivTopLevelWindow::makeInvisible(long)
 {
     askedPlace_.reset();
+    if (auto* peer = getPeer(); peer && isVisible()) {
+        bool framed = peer->getFrameSizeIfPresent() && !kivtk::isPlacedByClientArea(peer);
+        if (framed)
+            kivtk::releaseAtFrameCorner(peer, getPosition());
+        showByClientArea_ = !framed;
+    }
     kivtk::placeByFrameFromNowOn(getPeer());
     setVisible(false);
     t_object* kiv = kiv_object();

@@ -114,6 +114,10 @@ private:
     // whether a change of the bar waits to be fitted.
     int menuBar_ = 0;
     bool menuBarFitPending_ = false;
+    // Whether the next showing puts the content, not the frame's corner, at
+    // the window's position: true until the manager has framed the native
+    // window and let it go at the frame's corner.
+    bool showByClientArea_ = true;
     // Where a window shown for the first time asked to be, until it is shown.
     std::optional<juce::Point<int>> askedPlace_;
 };

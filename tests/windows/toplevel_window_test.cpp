@@ -165,6 +165,28 @@ TEST(Cascade, AWindowPaintsAsItIsShownBeforeTheManagerFramesIt)
     stub_owner_free(o);
 }
 
+// Hidden, the manager lets a window go at its frame's corner; shown again,
+// the window is framed there, so its content comes back where it was.
+TEST(Cascade, AWindowHiddenAndShownAgainComesBackWhereItWas)
+{
+    stub_owner* o = stub_owner_new(200, 150, 300, 200);
+    auto* w = window_of(o);
+    ASSERT_NE(w, nullptr);
+    const juce::Point<int> place(200, 150);
+    auto there = [&] {
+        return kivtk::isShown(w->getPeer()) && window_placed(w->getPeer()) &&
+               w->getScreenPosition() == place;
+    };
+    for (int showing = 0; showing < 3; ++showing) {
+        object_method(o->wind, gensym("vis"));
+        EXPECT_TRUE(pump_until(there)) << showing << ": " << w->getScreenPosition().toString();
+        object_method(o->wind, gensym("invis"), (void*)0);
+        ASSERT_TRUE(pump_until([&] { return !kivtk::isShown(w->getPeer()) &&
+                                            window_manager_caught_up(); }));
+    }
+    stub_owner_free(o);
+}
+
 TEST(Cascade, AMovedWindowGivesUpItsPlace)
 {
     stub_owner* a = stub_owner_new(0, 0, 300, 200);
