@@ -240,6 +240,43 @@ TEST_F(FileWindow, ATitleWithBlanksShowsUnquotedAndTheCanvasKeepsTheFilesRect)
               (std::vector<double>{160, 150, 520, 320}));
 }
 
+// A subpatcher named with blanks, `p "my sub"`, shows its name as typed in
+// its window's title and the manager's frame, never its quoted form.
+TEST_F(FileWindow, ASubpatchersWindowShowsItsNameAsTyped)
+{
+    ASSERT_NE(open("titled_640x400.kivpat"), nullptr);
+    t_object* box = newobject_sprintf(patcher, "@kivclass newobj @text \"p \\\"my sub\\\"\" "
+                                               "@patching_rect 300 200 80 20");
+    ASSERT_NE(box, nullptr);
+    t_object* sub = jpatcher_subpatcherfrombox(box);
+    ASSERT_NE(sub, nullptr);
+    EXPECT_STREQ(object_attr_getsym(sub, S("name"))->name, "my sub");
+    object_method(sub, S("vis"));
+    t_object* view = object_attr_getobj(sub, S("firstview"));
+    ASSERT_NE(view, nullptr);
+    auto* window = rec(view)->canvas->getTopLevelComponent();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->getName(), "[my sub]");
+    EXPECT_TRUE(pump_until([&] { return window_manager_title(window) == "[my sub]"; }))
+        << window_manager_title(window);
+
+    // Its picture, frame and title included, for a person to look at.
+    auto* peer = window->getPeer();
+    ASSERT_TRUE(pump_until([&] { return kivtk::isShown(peer) && window_placed(peer); }));
+    window->repaint();
+    peer->performAnyPendingRepaintsNow();
+    juce::File pictures(KIV_WINDOW_PICTURES);
+    pictures.createDirectory();
+    juce::File file = pictures.getChildFile("subpatcher-window-title.png");
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    ASSERT_TRUE(out.openedOk());
+    juce::PNGImageFormat().writeImageToStream(
+        screen_image().getClippedImage(
+            kivtk::frameOf(peer).addedTo(window->getScreenBounds()).expanded(10)),
+        out);
+}
+
 // Each open and save once moved the window by the manager's frame (its left
 // border and title bar), so the file changed at every save. Opened, saved,
 // opened again from what was saved and saved again, the window stays where
