@@ -207,112 +207,120 @@ void dispatch_for(int ms)
 
 }  // namespace
 
-bool server_focus_on(juce::Component* c)
-{
-    auto* peer = c ? c->getPeer() : nullptr;
-    auto* xws = juce::XWindowSystem::getInstanceWithoutCreating();
-    ::Display* d = xws ? xws->getDisplay() : nullptr;
-    if (!peer || !d)
-        return false;
-    ::Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(d, &focus, &revert);
-    return focus == (::Window)(juce::pointer_sized_uint)peer->getNativeHandle();
-}
+namespace {
 
-std::string window_manager_title(juce::Component* c)
+// The display and the server's window of the component's peer; no display
+// when it has none.
+struct ServerWindow {
+    ::Display* display = nullptr;
+    ::Window window = 0;
+};
+
+ServerWindow server_window(juce::Component* c)
 {
     auto* peer = c ? c->getPeer() : nullptr;
     auto* xws = juce::XWindowSystem::getInstanceWithoutCreating();
     ::Display* d = xws ? xws->getDisplay() : nullptr;
     if (!peer || !d)
         return {};
-    juce::XWindowSystemUtilities::ScopedXLock lock;
-    Atom type = None;
-    int format = 0;
+    return {d, (::Window)(juce::pointer_sized_uint)peer->getNativeHandle()};
+}
+
+// Reads up to length items of the window's property; use(data, count) runs
+// when it holds items of that format.
+template <class F>
+void with_property(const ServerWindow& w, Atom property, Atom type, long length, int format,
+                   F use)
+{
+    Atom got = None;
+    int got_format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    std::string title;
-    if (XGetWindowProperty(d, (::Window)(juce::pointer_sized_uint)peer->getNativeHandle(),
-                           XInternAtom(d, "_NET_WM_VISIBLE_NAME", False), 0, 1024, False,
-                           AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
-        data && format == 8)
-        title.assign((const char*)data, count);
+    if (XGetWindowProperty(w.display, w.window, property, 0, length, False, type, &got,
+                           &got_format, &count, &after, &data) == Success &&
+        data && got_format == format)
+        use(data, count);
     if (data)
         XFree(data);
+}
+
+}  // namespace
+
+bool server_focus_on(juce::Component* c)
+{
+    ServerWindow w = server_window(c);
+    if (!w.display)
+        return false;
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(w.display, &focus, &revert);
+    return focus == w.window;
+}
+
+std::string window_manager_title(juce::Component* c)
+{
+    ServerWindow w = server_window(c);
+    if (!w.display)
+        return {};
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    std::string title;
+    with_property(w, XInternAtom(w.display, "_NET_WM_VISIBLE_NAME", False), AnyPropertyType, 1024,
+                  8, [&](unsigned char* data, unsigned long count) {
+                      title.assign((const char*)data, count);
+                  });
     return title;
 }
 
 std::vector<std::string> window_manager_actions(juce::Component* c)
 {
-    auto* peer = c ? c->getPeer() : nullptr;
-    auto* xws = juce::XWindowSystem::getInstanceWithoutCreating();
-    ::Display* d = xws ? xws->getDisplay() : nullptr;
-    if (!peer || !d)
+    ServerWindow w = server_window(c);
+    if (!w.display)
         return {};
     juce::XWindowSystemUtilities::ScopedXLock lock;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
     std::vector<std::string> actions;
-    if (XGetWindowProperty(d, (::Window)(juce::pointer_sized_uint)peer->getNativeHandle(),
-                           XInternAtom(d, "_NET_WM_ALLOWED_ACTIONS", False), 0, 64, False,
-                           XA_ATOM, &type, &format, &count, &after, &data) == Success &&
-        data && format == 32) {
-        const std::string lead = "_NET_WM_ACTION_";
-        for (unsigned long i = 0; i < count; ++i) {
-            char* name = XGetAtomName(d, ((Atom*)data)[i]);
-            if (!name)
-                continue;
-            std::string text = name;
-            XFree(name);
-            actions.push_back(text.compare(0, lead.size(), lead) == 0 ? text.substr(lead.size())
-                                                                      : text);
-        }
-    }
-    if (data)
-        XFree(data);
+    with_property(
+        w, XInternAtom(w.display, "_NET_WM_ALLOWED_ACTIONS", False), XA_ATOM, 64, 32,
+        [&](unsigned char* data, unsigned long count) {
+            const std::string lead = "_NET_WM_ACTION_";
+            for (unsigned long i = 0; i < count; ++i) {
+                char* name = XGetAtomName(w.display, ((Atom*)data)[i]);
+                if (!name)
+                    continue;
+                std::string text = name;
+                XFree(name);
+                actions.push_back(text.compare(0, lead.size(), lead) == 0
+                                      ? text.substr(lead.size())
+                                      : text);
+            }
+        });
     return actions;
 }
 
 FrameRequest frame_request(juce::Component* c)
 {
-    auto* peer = c ? c->getPeer() : nullptr;
-    auto* xws = juce::XWindowSystem::getInstanceWithoutCreating();
-    ::Display* d = xws ? xws->getDisplay() : nullptr;
+    ServerWindow w = server_window(c);
     FrameRequest request;
-    if (!peer || !d)
+    if (!w.display)
         return request;
     juce::XWindowSystemUtilities::ScopedXLock lock;
-    Atom hints = XInternAtom(d, "_MOTIF_WM_HINTS", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(d, (::Window)(juce::pointer_sized_uint)peer->getNativeHandle(), hints,
-                           0, 5, False, hints, &type, &format, &count, &after, &data) == Success &&
-        data && format == 32 && count >= 3) {
+    Atom hints = XInternAtom(w.display, "_MOTIF_WM_HINTS", False);
+    with_property(w, hints, hints, 5, 32, [&](unsigned char* data, unsigned long count) {
         auto* fields = (unsigned long*)data;
-        request = {fields[0], fields[1], fields[2]};
-    }
-    if (data)
-        XFree(data);
+        if (count >= 3)
+            request = {fields[0], fields[1], fields[2]};
+    });
     return request;
 }
 
 juce::Point<int> position_on_server(juce::Component* c)
 {
-    auto* peer = c ? c->getPeer() : nullptr;
-    auto* xws = juce::XWindowSystem::getInstanceWithoutCreating();
-    ::Display* d = xws ? xws->getDisplay() : nullptr;
-    if (!peer || !d)
+    ServerWindow w = server_window(c);
+    if (!w.display)
         return {};
     juce::XWindowSystemUtilities::ScopedXLock lock;
     int x = 0, y = 0;
     ::Window child = 0;
-    XTranslateCoordinates(d, (::Window)(juce::pointer_sized_uint)peer->getNativeHandle(),
-                          DefaultRootWindow(d), 0, 0, &x, &y, &child);
+    XTranslateCoordinates(w.display, w.window, DefaultRootWindow(w.display), 0, 0, &x, &y, &child);
     return {x, y};
 }
 
