@@ -2,6 +2,8 @@
 // object it shows, counting and finding them, reordering a subpatcher box's
 // inlets and outlets, connection checks and the firing order of an outlet.
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "kiv/kernel.h"
@@ -213,7 +215,11 @@ extern "C" short jbox_getioxpos(void* io)
             t_rect r;
             if (jbox_ioplacement(box, nullptr, i, &r, nullptr, outlet ? 1 : 0))
                 return 0;
-            return (short)r.x;
+            // A box far out or very wide places its inlets past what the
+            // record's short holds: the offset stops at its ends.
+            if (std::isnan(r.x))
+                return 0;
+            return (short)std::clamp(r.x, (double)SHRT_MIN, (double)SHRT_MAX);
         }
     }
     return 0;

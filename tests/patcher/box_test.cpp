@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -452,6 +453,24 @@ TEST_F(Patcher, InletsArePlacedForTheWidthsOfTheBox)
         EXPECT_EQ(r.y, 0);
         EXPECT_EQ(r.height, 3);
         EXPECT_EQ(corner, 3);
+    }
+}
+
+// The kernel's records keep an inlet's offset in a short: a box wide enough
+// to place its last inlet past that answers the short's end, not a value
+// the conversion leaves undefined.
+TEST_F(Patcher, AnInletOffsetPastAShortStopsAtItsEnd)
+{
+    const struct {
+        double width;
+        short x;
+    } cases[] = {{100, 86}, {100000, SHRT_MAX}};
+    for (const auto& c : cases) {
+        t_jbox* b = make(JBOX_DRAWFIRSTIN, nullptr, 1);
+        ASSERT_NE(b, nullptr);
+        b->patching_rect = {0, 0, c.width, 20};
+        ASSERT_EQ(jbox_numinlets(b), 2);
+        EXPECT_EQ(jbox_getioxpos(jbox_getinlet(b, 1)), c.x) << c.width;
     }
 }
 
