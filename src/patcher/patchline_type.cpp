@@ -42,6 +42,9 @@ t_symbol* type_of(t_outlet* o)
 
 t_outlet* outlet_nthsource(t_outlet* o, long n)
 {
+    // Most cords start at an outlet that is not chained: no walk to track.
+    if (o && !o->o_chain)
+        return n == 0 ? o : nullptr;
     std::unordered_set<t_outlet*> seen;
     return n < 0 ? nullptr : nth_source(o, &n, 0, seen);
 }
