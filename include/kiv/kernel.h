@@ -81,5 +81,6 @@
 #include "kiv/jdesktopui.h"
 #include "kiv/application.h"
 #include "kiv/patcherdomain.h"
+#include "kiv/parameters.h"
 
 #endif

@@ -46,7 +46,7 @@ set(_mg_names
     "22:jdialog_showtext"
     "25:jrgbatoatoms|jcommand_lookup|jbox_notify|jpatcher_set_locked"
     "26:patcherview_findpatcherview"
-    "28:syntax_addtoken|jbox_get_boxpath|project_newfromdevice|kivserver_getcontent|kivserver_getremoteurl"
+    "28:class_parameter_register_default_color|syntax_addtoken|jbox_get_boxpath|project_newfromdevice|kivserver_getcontent|kivserver_getremoteurl"
     "30:rescopy|notify_free"
     "31:atomstojrgba|box_getcolor|boxcolor_rgb2index|fileload_type|inspector_open|jgraphics_create_zoomed|newex_knows|palette_getcolor|sched_idledequeue")
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "kiv/kernel.h"
+#include "kiv/parameters.h"
 
 extern "C" {
 
@@ -10,6 +11,12 @@ void class_parameter_init(t_class* c);
 void object_parameter_alloc(t_object* x);
 void parameter_free(void);
 
+}  // extern "C"
+
+// ---- colour roles of the user-interface classes ----
+extern "C" {
+// The role recorded for the class's attribute; null when none is.
+t_symbol* class_parameter_default_color_role(t_class* c, t_symbol* attrname);
 }  // extern "C"
 
 // ---- creation table ----

@@ -1,0 +1,80 @@
+// ui_fixture.h: the user-interface plug-ins in a shown patcher view. The
+// extensions folder goes on the search path and the init declarations are
+// read, so a box made by class name loads its real bundle; the view is the
+// shown one of the view tests, driven through its window's peer.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kiv/kernel.h"
+#include "kiv/pathlists.h"
+#include "support/bundle_host.h"
+#include "support/plugin_init.h"
+#include "support/post_capture.h"
+#include "view/view_fixture.h"
+
+struct UiPluginTest : ShownViewTest {
+    void SetUp() override
+    {
+        if (!binary_serves_as_libkiv())
+            GTEST_SKIP() << "this test binary cannot host the plug-in bundles";
+        ASSERT_EQ(path_addnamed(PATHLIST_SEARCH, KIV_PLUGINS_DIR, 0, 0), 0);
+        ASSERT_TRUE(declare_plugin_init_files());
+    }
+    void TearDown() override { path_removenamed(0, KIV_PLUGINS_DIR); }
+
+    // A box of the class from its dictionary at that rectangle, with the
+    // attribute settings of `attrs` ("@name value ..."): the box or null.
+    t_object* uibox(const char* cls, const char* id, double x, double y, double w, double h,
+                    const char* attrs = "")
+    {
+        t_dictionary* d = viewtest_boxdict(cls, id, x, y, w, h);
+        if (*attrs) {
+            long ac = 0;
+            t_atom* av = nullptr;
+            atom_setparse(&ac, &av, attrs);
+            attr_args_dictionary(d, (short)ac, av);
+            if (av)
+                sysmem_freeptr(av);
+        }
+        return viewtest_makebox(p.obj, d);
+    }
+
+    // A "print" box named `name` fed by outlet `outlet` of the box `from`.
+    t_object* printer(const char* from, long outlet = 0, const char* name = "out")
+    {
+        std::string text = std::string("print ") + name;
+        t_object* box = make_box_text(p.obj, (std::string("print_") + name).c_str(), text.c_str(),
+                                      300, 250);
+        if (!box || !p.byid(from))
+            return nullptr;
+        t_dictionary* d = dictionary_new();
+        t_atom a[2];
+        atom_setsym(a, gensym(from));
+        atom_setlong(a + 1, outlet);
+        dictionary_appendatoms(d, gensym("source"), 2, a);
+        atom_setsym(a, gensym((std::string("print_") + name).c_str()));
+        atom_setlong(a + 1, 0);
+        dictionary_appendatoms(d, gensym("destination"), 2, a);
+        t_atom args[2];
+        atom_setobj(args, p.obj);
+        atom_setobj(args + 1, d);
+        auto* cord = (t_object*)object_new_typed(gensym("nobox"), gensym("jpatchline"), 2, args);
+        object_free(d);
+        if (!cord)
+            return nullptr;
+        return box;
+    }
+
+    // The texts the capture holds that a print named `name` wrote.
+    std::vector<std::string> printed(const PostCapture& capture, const char* name = "out")
+    {
+        std::vector<std::string> out;
+        for (const PostedLine& line : capture.lines())
+            if (line.consolename == name)
+                out.push_back(line.text);
+        return out;
+    }
+};
