@@ -510,6 +510,17 @@ extern "C" void defaults_register(t_class* c, t_object* attr)
     t_dictionary* prototype = dictionary_prototypefromclass(c);
     if (prototype)
         dictionary_copyatoms(prototype, attrname, &ac, &av);
+    // The prototype is filled when the class registers; a class that ties
+    // its colours to roles before that publishes the attribute's own value.
+    for (const char* kind : {"defaultname", "default"}) {
+        if (ac > 0)
+            break;
+        if (av)
+            sysmem_freeptr(av);
+        av = nullptr;
+        if (object_attr_getvalueof(attr, gensym(kind), &ac, &av) != 0)
+            ac = 0;
+    }
     long nodefault = object_attr_getlong(attr, gensym("nodefaultname"));
     t_symbol* label = object_attr_getsym(attr, gensym("label"));
     t_symbol* style = object_attr_getsym(attr, gensym("style"));

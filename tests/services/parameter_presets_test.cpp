@@ -98,3 +98,41 @@ TEST(ColorRoles, RecordThePairAndPublishTheAttributesDefault)
     class_parameter_register_default_color(nullptr, gensym("fgcolor"), gensym("control_fg"));
     class_parameter_register_default_color(c, nullptr, gensym("control_fg"));
 }
+
+// Every user-interface class ties its colours to roles before it registers,
+// while its prototype holds no values yet.
+TEST(ColorRoles, TiedBeforeTheClassRegistersPublishTheAttributesOwnValue)
+{
+    struct Case {
+        const char* attr;
+        const char* kind;
+        const char* value;
+        double green;
+    };
+    const Case cases[] = {
+        {"fgcolor", "defaultname", "0.1 0.2 0.3 1.", 0.2},
+        {"bgcolor", "default", "0.4 0.5 0.6 1.", 0.5},
+    };
+    t_class* c = class_new("colorroleearly", nullptr, nullptr, (long)sizeof(t_colortest), nullptr,
+                           A_GIMME, 0);
+    for (const Case& k : cases) {
+        class_addattr(c, attr_offset_array_new(k.attr, gensym("float64"), 4, 0, nullptr, nullptr,
+                                               0, offsetof(t_colortest, fg)));
+        class_attr_addattr_parse(c, k.attr, k.kind, "float64", 0, k.value);
+        class_parameter_register_default_color(c, gensym(k.attr), gensym("control_fg"));
+    }
+    class_register(gensym("box"), c);
+
+    for (const Case& k : cases) {
+        t_atom a;
+        ASSERT_EQ(defaults_getatom(defaults_getinstance(), gensym("colorroleearly"),
+                                   gensym(k.attr), &a), 0)
+            << k.attr;
+        ASSERT_EQ(atom_gettype(&a), A_OBJ) << k.attr;
+        long ac = 0;
+        t_atom* av = nullptr;
+        atomarray_getatoms((t_atomarray*)atom_getobj(&a), &ac, &av);
+        ASSERT_EQ(ac, 4) << k.attr;
+        EXPECT_DOUBLE_EQ(atom_getfloat(av + 1), k.green) << k.attr;
+    }
+}
