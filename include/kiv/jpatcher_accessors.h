@@ -128,6 +128,10 @@ KIV_API t_kiv_err jpatcher_get_rect(t_object* p, t_rect* r);
 KIV_API t_kiv_err jpatcher_set_rect(t_object* p, t_rect* r);
 KIV_API t_kiv_err jpatcher_get_defrect(t_object* p, t_rect* r);
 KIV_API t_kiv_err jpatcher_set_defrect(t_object* p, t_rect* r);
+/* The drawing context of the box the view is painting, null outside a paint
+   or for no view; painting code of the view sets it, null detaching it. */
+KIV_API struct _jgraphics* patcherview_get_jgraphics(t_object* view);
+KIV_API t_kiv_err patcherview_set_jgraphics(t_object* view, struct _jgraphics* g);
 /* "presentation_rect" in a presentation view, else "patching_rect". */
 KIV_API t_kiv_err jbox_get_rect_for_view(t_object* box, t_object* view, t_rect* r);
 KIV_API t_kiv_err jbox_set_rect_for_view(t_object* box, t_object* view, t_rect* r);

@@ -4,6 +4,8 @@
 
 #include "uiclass.h"
 
+#include "kiv/translation.h"
+
 #include <cstdio>
 
 namespace {
@@ -24,6 +26,17 @@ void uiclass_attr_rgba(t_class* c, const char* name, long offset, const char* la
     if (defaultvalue)
         class_attr_addattr_parse(c, name, "defaultname", "float64", 0, defaultvalue);
 }
+
+void uiclass_category_begin(t_class* c, const char* label)
+{
+    t_atom a;
+    atom_setsym(&a, gensym_tr(label));
+    t_object* category = attribute_new_atoms("category", sym("symbol"), 0, 1, &a);
+    if (category && class_sticky(c, sym("sticky_attr"), sym("category"), category) != 0)
+        object_free(category);
+}
+
+void uiclass_category_end(t_class* c) { class_sticky_clear(c, sym("sticky_attr"), sym("category")); }
 
 void uiclass_attr_rgb_alias(t_class* c, const char* oldname, const char* colorname)
 {

@@ -12,6 +12,11 @@
 void uiclass_attr_rgba(t_class* c, const char* name, long offset, const char* label,
                        const char* defaultvalue);
 
+// Every attribute added until uiclass_category_end goes in the inspector's
+// group of that label (translated).
+void uiclass_category_begin(t_class* c, const char* label);
+void uiclass_category_end(t_class* c);
+
 // The old name of a colour attribute as an invisible clone taking three
 // integers 0 to 255 into the attribute it aliases.
 void uiclass_attr_rgb_alias(t_class* c, const char* oldname, const char* colorname);

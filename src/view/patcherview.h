@@ -4,6 +4,7 @@
 
 #include "kiv/kernel.h"
 #include "kiv/jgraphics.h"
+#include "kiv/jpatcher_accessors.h"
 
 #include <vector>
 
@@ -61,8 +62,6 @@ t_class* patcherview_class(void);
 // The view record of an object of the view class; null for anything else.
 t_patcherview* patcherview_record(t_object* view);
 
-KIV_API struct _jgraphics* patcherview_get_jgraphics(t_object* view);
-KIV_API t_kiv_err patcherview_set_jgraphics(t_object* view, struct _jgraphics* g);
 KIV_API t_object* patcherview_findpatcherview(int x, int y);
 KIV_API void plug_setloopfun(void* a, void* b);
 long patcherview_isvisible(t_object* view);

@@ -40,6 +40,7 @@ struct PluginInitFile {
 constexpr PluginInitFile kPluginInitFiles[] = {
     {"ovk-objectmappings.txt", 29},
     {"metro-objectmappings.txt", 2},
+    {"flipo-objectmappings.txt", 1},
 };
 
 // Declares every init file once per process; false when one declares other

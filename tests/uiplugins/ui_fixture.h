@@ -1,12 +1,16 @@
 // ui_fixture.h: the user-interface plug-ins in a shown patcher view. The
 // extensions folder goes on the search path and the init declarations are
 // read, so a box made by class name loads its real bundle; the view is the
-// shown one of the view tests, driven through its window's peer.
+// shown one of the view tests, driven through its window's peer. Messages go
+// in as a patch cord delivers them, and a watch records what an object tells
+// its clients.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "kiv/kernel.h"
 #include "kiv/pathlists.h"
@@ -14,6 +18,50 @@
 #include "support/plugin_init.h"
 #include "support/post_capture.h"
 #include "view/view_fixture.h"
+
+// Attached to an object for its lifetime: the names of the notifications the
+// object sends its clients, in order.
+class NotifyWatch {
+public:
+    explicit NotifyWatch(t_object* watched) : watched_(watched)
+    {
+        static t_class* c = [] {
+            t_class* k = class_new("uitestwatch", nullptr, nullptr, (long)sizeof(Record),
+                                   nullptr, 0);
+            class_addmethod(k, (method)record_notify, "notify", A_CANT, 0);
+            class_register(gensym("nobox"), k);
+            return k;
+        }();
+        record_ = (Record*)object_alloc(c);
+        record_->watch = this;
+        object_attach_byptr_register(record_, watched_, gensym("box"));
+    }
+    ~NotifyWatch()
+    {
+        object_detach_byptr(record_, watched_);
+        object_free(record_);
+    }
+    NotifyWatch(const NotifyWatch&) = delete;
+    NotifyWatch& operator=(const NotifyWatch&) = delete;
+
+    long count(const char* name) const { return (long)std::count(heard.begin(), heard.end(), name); }
+
+    std::vector<std::string> heard;
+
+private:
+    struct Record {
+        t_object ob;
+        NotifyWatch* watch;
+    };
+    static t_kiv_err record_notify(Record* x, t_symbol*, t_symbol* msg, void*, void*)
+    {
+        if (x->watch && msg)
+            x->watch->heard.push_back(msg->name);
+        return 0;
+    }
+    t_object* watched_;
+    Record* record_ = nullptr;
+};
 
 struct UiPluginTest : ShownViewTest {
     void SetUp() override
@@ -40,6 +88,26 @@ struct UiPluginTest : ShownViewTest {
                 sysmem_freeptr(av);
         }
         return viewtest_makebox(p.obj, d);
+    }
+
+    // Sends the message text to the object as a patch cord delivers it: a
+    // leading number makes "int", "float" or "list".
+    void send(t_object* x, const char* message)
+    {
+        long ac = 0;
+        t_atom* av = nullptr;
+        if (atom_setparse(&ac, &av, message) || ac < 1) {
+            sysmem_freeptr(av);
+            ADD_FAILURE() << "not a message: " << message;
+            return;
+        }
+        if (av[0].type == A_SYM)
+            typedmess(x, av[0].value.w_sym, (short)(ac - 1), av + 1);
+        else if (ac > 1)
+            typedmess(x, gensym("list"), (short)ac, av);
+        else
+            typedmess(x, gensym(av[0].type == A_LONG ? "int" : "float"), 1, av);
+        sysmem_freeptr(av);
     }
 
     // A "print" box named `name` fed by outlet `outlet` of the box `from`.
