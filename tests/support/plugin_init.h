@@ -41,6 +41,7 @@ constexpr PluginInitFile kPluginInitFiles[] = {
     {"ovk-objectmappings.txt", 29},
     {"metro-objectmappings.txt", 2},
     {"flipo-objectmappings.txt", 1},
+    {"presk-objectmappings.txt", 1},
 };
 
 // Declares every init file once per process; false when one declares other
