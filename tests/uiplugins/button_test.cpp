@@ -184,8 +184,9 @@ TEST_F(Button, OldArgumentsGivePlaceSizeAndAPaletteColour)
         std::vector<double> r = numbers(b, "patching_rect");
         ASSERT_EQ(r.size(), 4u) << c.text;
         EXPECT_EQ(std::vector<double>(r.begin() + 2, r.end()), c.size) << c.text;
-        if (!c.place.empty())
+        if (!c.place.empty()) {
             EXPECT_EQ(std::vector<double>(r.begin(), r.begin() + 2), c.place) << c.text;
+        }
         std::vector<double> fg = numbers(b, "fgcolor");
         ASSERT_EQ(fg.size(), 4u) << c.text;
         for (size_t i = 0; i < 4; i++)

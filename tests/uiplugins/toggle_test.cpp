@@ -251,8 +251,9 @@ TEST_F(Toggle, OldArgumentsGiveASquareAtTheirPlace)
         std::vector<double> r = numbers(t, "patching_rect");
         ASSERT_EQ(r.size(), 4u) << c.text;
         EXPECT_EQ(std::vector<double>(r.begin() + 2, r.end()), c.size) << c.text;
-        if (!c.place.empty())
+        if (!c.place.empty()) {
             EXPECT_EQ(std::vector<double>(r.begin(), r.begin() + 2), c.place) << c.text;
+        }
         object_free(t);
     }
 }
