@@ -164,6 +164,7 @@ extern "C" void jclue_clear(void)
     pending_cluetext().clear();
     clue_settext("");
 }
+extern "C" const char* jclue_lasttext(void) { return pending_cluetext().c_str(); }
 extern "C" void jclue_show(void) {}
 // ---- watchpoints counted (menu enabling) ----
 extern "C" long wiretap_count(void) { return 0; }

@@ -65,6 +65,8 @@ extern "C" {
 void jclue_writetext(long flags, const char* headline, const char* text);
 // Empties the clue window (menus clear it when they close).
 void jclue_clear(void);
+// The text the clue window would show now ("headline: text", or empty).
+const char* jclue_lasttext(void);
 // Opens the clue window: none yet.
 void jclue_show(void);
 // The number of watchpoints: none can be made yet.

@@ -3,6 +3,7 @@
 #include "kiv/kernel.h"
 #include "kiv/bitwrap.h"
 #include "kiv/box_colors.h"
+#include "kiv/jdataview.h"
 #include "kiv/obsolete_drawing.h"
 #include "kiv/qd.h"
 
