@@ -65,13 +65,25 @@ void section_free(t_jsection* s)
     sysmem_freeptr(s);
 }
 
-const t_jdataview_rowplace* place_of(t_jdataview* x, void* row)
+t_jdataview_rowplace* place_of(t_jdataview* x, void* row)
 {
     if (!x || !row)
         return nullptr;
     auto& places = tables(x).places;
     auto it = places.find(row);
     return it == places.end() ? nullptr : &it->second;
+}
+
+// The row's index: the one last found while the map still has the row's
+// record there, else the record's own, kept current by the map through
+// deletions and sorts. The first is read from the map's array, which a
+// display reads in order; the records lie elsewhere.
+long index_of(t_jdataview_rowplace* p)
+{
+    const t_indexmap* map = p->section->rows;
+    if (p->index >= map->count || map->rows[p->index] != p->entry)
+        p->index = p->entry->index;
+    return p->index;
 }
 
 // Forgets where the row stands when that is in the section: after the same
@@ -93,7 +105,7 @@ bool append_row(t_jdataview* x, t_jsection* s, void* row)
     indexmap_append(map, row);
     if (map->count != before + 1)
         return false;
-    tables(x).places[row] = {s, map->rows[map->count - 1]};
+    tables(x).places[row] = {s, map->rows[map->count - 1], map->count - 1};
     return true;
 }
 
@@ -122,7 +134,7 @@ void delete_selection(t_jdataview* x, DataViewDisplay* d)
     for (t_jsection* s : tables(x).sections) {
         std::vector<void*> here;
         for (void** r = rows; *r; r++) {
-            const t_jdataview_rowplace* p = place_of(x, *r);
+            t_jdataview_rowplace* p = place_of(x, *r);
             if (p && p->section == s)
                 here.push_back(*r);
         }
@@ -148,10 +160,10 @@ void** row_array(const std::vector<void*>& rows)
 
 bool cell_of(t_jdataview* x, void* row, t_jdv_cell* cell)
 {
-    const t_jdataview_rowplace* p = place_of(x, row);
+    t_jdataview_rowplace* p = place_of(x, row);
     if (!p)
         return false;
-    cell->desc.row = p->entry->index;
+    cell->desc.row = index_of(p);
     cell->desc.column = -1;
     cell->desc.section = p->section;
     cell->value = 0;
@@ -174,19 +186,16 @@ void deferred_cell(t_jdataview* x, t_symbol* s, short ac, t_atom* av)
         cell.desc.column = jdataview_colname2id(x, colname);
         found = cell.desc.column >= 0;
     }
-    if (s == k.editcell) {
-        // An edit of a cell that has gone has nothing to start.
-        if (found)
-            jdataview_notifycomponents(x, s, &cell);
-        return;
-    }
     if (found)
         jdataview_notifycomponents(x, s, &cell);
-    else
+    else if (s != k.editcell)  // an edit of a cell that has gone has nothing to start
         jdataview_notifycomponents(x, k.cellschanged, nullptr);
 }
 
-void redraw_all(t_jdataview* x) { jdataview_notifycomponents(x, jdataview_syms().cellschanged, nullptr); }
+void redraw_all(t_jdataview* x)
+{
+    jdataview_notifycomponents(x, jdataview_syms().cellschanged, nullptr);
+}
 
 // The display may have left the view before the queue reaches it.
 void deferred_start(t_jdataview* x, t_symbol*, short ac, t_atom* av)
@@ -201,10 +210,10 @@ void deferred_start(t_jdataview* x, t_symbol*, short ac, t_atom* av)
 
 t_kiv_err dataview_notify(t_jdataview* x, t_symbol*, t_symbol* msg, void* sender, void*)
 {
-    // The client goes first: from then on there is no one to ask.
+    // The client goes first: from then on there is no one to ask. Its
+    // freeing detaches the view.
     const t_jdataview_syms& k = jdataview_syms();
     if (sender && sender == x->client && (msg == k.willfree || msg == k.free_)) {
-        object_detach_byptr(x, x->client);
         x->client = nullptr;
         x->clientwatched = 0;
     }
@@ -330,8 +339,7 @@ extern "C" void jdataview_free(t_jdataview* x)
 {
     if (!x->tables)
         return;
-    if (x->client && x->clientwatched)
-        object_detach_byptr(x, x->client);
+    // Its freeing detaches the view from the client it watched.
     x->client = nullptr;
     auto& list = tables(x).components;
     if (!list.empty() && x->inchange)
@@ -553,10 +561,10 @@ extern "C" KIV_API long jdataview_row2id(t_jdataview* x, void* row, t_jsection**
 {
     if (!x)
         return -1;
-    const t_jdataview_rowplace* p = place_of(x, row);
+    t_jdataview_rowplace* p = place_of(x, row);
     if (section)
         *section = p ? p->section : jdataview_defaultsection(x);
-    return p ? p->entry->index : -1;
+    return p ? index_of(p) : -1;
 }
 
 extern "C" void* jdataview_id2row(t_jdataview* x, t_jsection* section, long index)
@@ -770,24 +778,24 @@ extern "C" KIV_API void jdataview_selectcell(t_jdataview* x, t_symbol* colname, 
 extern "C" KIV_API void jdataview_selectcellinview(t_jdataview* x, t_object* patcherview,
                                                    t_symbol* colname, void* row)
 {
-    const t_jdataview_rowplace* p = place_of(x, row);
+    t_jdataview_rowplace* p = place_of(x, row);
     if (!p)
         return;
     if (DataViewDisplay* d = jdataview_componentforview(x, patcherview))
-        d->selectRowInSection(p->section, p->entry->index);
+        d->selectRowInSection(p->section, index_of(p));
     jdataview_selectcell(x, colname, row);
 }
 
 extern "C" KIV_API void jdataview_forcecellvisible(t_jdataview* x, t_symbol* colname, void* row)
 {
-    const t_jdataview_rowplace* p = place_of(x, row);
+    t_jdataview_rowplace* p = place_of(x, row);
     if (!p)
         return;
     long id = jdataview_colname2id(x, colname);
     if (id < 0)
         return;
     for (DataViewDisplay* d : tables(x).components)
-        d->forceCellVisible(p->section, p->entry->index, id);
+        d->forceCellVisible(p->section, index_of(p), id);
 }
 
 extern "C" KIV_API void jdataview_showrow(t_jdataview* x, void* row)

@@ -59,10 +59,12 @@ struct _jcolumn {
 };
 
 // Where a row stands: its section and its record in the section's map,
-// whose index the map keeps current through deletions, moves and sorts.
+// whose index the map keeps current through deletions, moves and sorts;
+// and the index it had when last asked.
 struct t_jdataview_rowplace {
     t_jsection* section;
     t_indexmap_entry* entry;
+    long index;
 };
 
 // What the view keeps in containers of the standard library; main thread

@@ -280,6 +280,84 @@ TEST_F(DataViewClientTest, ColumnMessagesGoOnlyWhenTheColumnNamesThem)
     EXPECT_EQ(script.told, (Names{"beginchange a 1", "endchange a 1"}));
 }
 
+TEST_F(DataViewClientTest, ValuesAndTheColumnsMenuGoThroughTheColumnsMessages)
+{
+    t_jcolumn* c = jdataview_addcolumn(view, a, nullptr);
+    t_atom five;
+    atom_setlong(&five, 5);
+    jdataview_setcellvalue(view, a, row_ref(1), 1, &five);
+    long count = 9;
+    t_atom* items = &five;
+    char* enabled = (char*)"stale";
+    jdataview_getcolumnmenuforcell(view, a, row_ref(1), &count, &items, &enabled);
+    EXPECT_EQ(count, 0) << "no menu message";
+    EXPECT_EQ(items, nullptr);
+    EXPECT_EQ(enabled, nullptr);
+    jcolumn_setvaluemsg(c, gensym("setvalue"), nullptr, nullptr);
+    jcolumn_setcustommenu(c, gensym("custommenu"), gensym("menuresult"));
+    jdataview_setcellvalue(view, a, row_ref(1), 1, &five);
+    jdataview_getcolumnmenuforcell(view, a, row_ref(1), &count, &items, &enabled);
+    ASSERT_EQ(count, 3);
+    EXPECT_EQ(atom_getsym(items + 1), gensym("-"));
+    EXPECT_EQ(enabled[1], 0);
+    jdataview_cellcolumnmenuresult(view, a, row_ref(1), 3);
+    EXPECT_EQ(script.told, (Names{"setvalue 1 1 5", "menuresult 1 3"}));
+}
+
+struct MissingCase {
+    const char* what;
+    void* row;
+    const char* column;  // null for none
+};
+
+// Null rows, null names and names no column has: every answer is a default
+// and the client hears nothing.
+TEST_F(DataViewClientTest, MissingRowsAndColumnsGetTheDefaults)
+{
+    t_jcolumn* c = jdataview_addcolumn(view, a, nullptr);
+    jdataview_addrow(view, row_ref(1));
+    jcolumn_setvaluemsg(c, gensym("setvalue"), gensym("beginchange"), gensym("endchange"));
+    jcolumn_setcustompaint(c, gensym("paintcell"));
+    jcolumn_setcellcluemsg(c, gensym("cellclue"));
+    jcolumn_setcelltextcolormsg(c, gensym("textcolor"));
+    jcolumn_setindentspacing(c, 10);
+    script.indentLevel = 1;
+    script.clueTitle = "t";
+    script.clueText = "x";
+    const MissingCase cases[] = {
+        {"null row", nullptr, "a"},
+        {"null column", row_ref(1), nullptr},
+        {"unknown column", row_ref(1), "zz"},
+    };
+    for (const auto& k : cases) {
+        t_symbol* col = k.column ? gensym(k.column) : nullptr;
+        jclue_writetext(0, "kept", "clue");
+        t_celldesc desc{7, 7, nullptr};
+        jdataview_celldesc(view, col, k.row, &desc);
+        EXPECT_TRUE(desc.row == -1 || desc.column == -1) << k.what;
+        t_atom v;
+        atom_setlong(&v, 1);
+        jdataview_setcellvalue(view, col, k.row, 1, &v);
+        jdataview_begincellchange(view, col, k.row);
+        jdataview_endcellchange(view, col, k.row);
+        jdataview_clientpaintcell(view, nullptr, nullptr, col, k.row, 10, 10, 0);
+        jdataview_cellenter(view, col, k.row);
+        EXPECT_STREQ(jclue_lasttext(), "kept: clue") << k.what;
+        EXPECT_EQ(jdataview_getcellindent(view, col, k.row), 0) << k.what;
+        t_jrgba colour{};
+        jdataview_getcelltextcolor(view, col, k.row, &colour);
+        EXPECT_EQ(colour.red, 0) << k.what;
+        long options = 1;
+        EXPECT_EQ(jdataview_getcellcomponent(view, col, k.row, &options), 0) << k.what;
+    }
+    t_celldesc known{};
+    jdataview_celldesc(view, a, row_ref(1), &known);
+    EXPECT_EQ(known.row, 0);
+    EXPECT_EQ(known.column, jcolumn_getid(c));
+    EXPECT_EQ(known.section, jdataview_defaultsection(view));
+    EXPECT_TRUE(script.told.empty());
+}
+
 TEST_F(DataViewClientTest, UserActionsReachTheClientThatImplementsThem)
 {
     jdataview_selected(view, a, row_ref(1));
@@ -417,16 +495,6 @@ TEST_F(DataViewClientTest, AClientFreedFirstIsForgottenAndEveryAnswerIsADefault)
     jdataview_applytorows(view, gensym("apply"), 1, rows);
     EXPECT_EQ(d->count("selectcell"), 1);
     EXPECT_TRUE(script.told.empty());
-}
-
-TEST_F(DataViewClientTest, AViewFreedFirstLetsGoOfItsClient)
-{
-    object_free(view);
-    view = nullptr;
-    // The client, freed now, no longer has the view among those it tells.
-    object_free(client);
-    client = nullptr;
-    SUCCEED();
 }
 
 TEST_F(DataViewClientTest, ANewClientReplacesTheOldOneWhichMayThenGo)

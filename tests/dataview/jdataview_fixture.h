@@ -285,6 +285,26 @@ inline void paintcell(t_testclient* x, t_object*, t_symbol* col, void* row, long
     x->script->told.push_back(line);
 }
 inline void textcolor(t_testclient*, t_symbol*, void*, t_jrgba* color) { color->red = 1; }
+// The column's own menu: items the client keeps.
+inline void custommenu(t_testclient*, t_symbol*, void*, long* count, t_atom** items, char** enabled)
+{
+    static t_atom kept[3];
+    static char on[3] = {1, 0, 1};
+    for (int i = 0; i < 3; i++)
+        atom_setsym(kept + i, gensym(i == 1 ? "-" : "entry"));
+    *count = 3;
+    *items = kept;
+    *enabled = on;
+}
+inline void menuresult(t_testclient* x, t_symbol*, void* row, long chosen)
+{
+    x->script->told.push_back("menuresult " + row_text(row) + " " + std::to_string(chosen));
+}
+inline void setvalue(t_testclient* x, t_symbol*, void* row, long count, t_atom* values)
+{
+    x->script->told.push_back("setvalue " + row_text(row) + " " + std::to_string(count) + " " +
+                              std::to_string(count ? atom_getlong(values) : 0));
+}
 inline void textstyle(t_testclient*, t_symbol*, void*, long* style, long*) { *style = 2; }
 
 // Messages whose only effect is to be told: "<selector> <column> <row>".
@@ -335,6 +355,9 @@ inline t_class* client_class(bool bare)
         class_addmethod(c, (method)paintcell, "paintcell", A_CANT, 0);
         class_addmethod(c, (method)textcolor, "textcolor", A_CANT, 0);
         class_addmethod(c, (method)textstyle, "textstyle", A_CANT, 0);
+        class_addmethod(c, (method)custommenu, "custommenu", A_CANT, 0);
+        class_addmethod(c, (method)menuresult, "menuresult", A_CANT, 0);
+        class_addmethod(c, (method)setvalue, "setvalue", A_CANT, 0);
         class_addmethod(c, (method)DVTEST_TOLD_CELL("selected"), "selected", A_CANT, 0);
         class_addmethod(c, (method)DVTEST_TOLD_CELL("doubleclick"), "doubleclick", A_CANT, 0);
         class_addmethod(c, (method)DVTEST_TOLD_CELL("contextualclick"), "contextualclick",

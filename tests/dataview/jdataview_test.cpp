@@ -172,6 +172,30 @@ TEST_F(DataViewTest, RowsAreFoundInTheirSectionsAndUnknownOnesInNone)
     EXPECT_EQ(jdataview_id2row(view, sections[0], -1), nullptr);
 }
 
+long descending(void* a, void* b) { return (t_ptr_int)a > (t_ptr_int)b; }
+
+// Indexes found once are found again after the section's rows moved, by a
+// deletion or by a sort of the section's map itself.
+TEST_F(DataViewTest, RowIndexesFollowDeletionsAndReordersOfTheirSection)
+{
+    t_jsection* s = jdataview_defaultsection(view);
+    add_rows(view, s, 0, 5);
+    for (long i = 0; i < 5; i++)
+        EXPECT_EQ(jdataview_row2id(view, row_ref(i), nullptr), i);
+    jdataview_deleterow(view, row_ref(1));
+    EXPECT_EQ(jdataview_row2id(view, row_ref(4), nullptr), 3);
+    EXPECT_EQ(jdataview_row2id(view, row_ref(0), nullptr), 0);
+    indexmap_sort(s->rows, descending);
+    const long expected[] = {3, -1, 2, 1, 0};
+    for (long i = 0; i < 5; i++) {
+        long index = jdataview_row2id(view, row_ref(i), nullptr);
+        EXPECT_EQ(index, expected[i]) << i;
+        if (index >= 0) {
+            EXPECT_EQ(jdataview_id2row(view, s, index), row_ref(i)) << i;
+        }
+    }
+}
+
 TEST_F(DataViewTest, DeletingRowsSkipsThoseNotInTheSection)
 {
     RecordingDisplay* d = show();
