@@ -42,6 +42,7 @@ constexpr PluginInitFile kPluginInitFiles[] = {
     {"metro-objectmappings.txt", 2},
     {"flipo-objectmappings.txt", 1},
     {"presk-objectmappings.txt", 1},
+    {"labrik-objectmappings.txt", 1},
 };
 
 // Declares every init file once per process; false when one declares other

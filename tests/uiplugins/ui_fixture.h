@@ -110,12 +110,15 @@ struct UiPluginTest : ShownViewTest {
         sysmem_freeptr(av);
     }
 
-    // A "print" box named `name` fed by outlet `outlet` of the box `from`.
+    // A "print" box named `name` fed by outlet `outlet` of the box `from`;
+    // a second call with the same name feeds the same print.
     t_object* printer(const char* from, long outlet = 0, const char* name = "out")
     {
         std::string text = std::string("print ") + name;
-        t_object* box = make_box_text(p.obj, (std::string("print_") + name).c_str(), text.c_str(),
-                                      300, 250);
+        t_object* box = p.byid((std::string("print_") + name).c_str());
+        if (!box)
+            box = make_box_text(p.obj, (std::string("print_") + name).c_str(), text.c_str(), 300,
+                                250);
         if (!box || !p.byid(from))
             return nullptr;
         t_dictionary* d = dictionary_new();
