@@ -207,9 +207,6 @@ KIV_API long jpatcher_is_box_namespace(t_object* p);
 KIV_API long jpatcher_get_currentfileversion(void);
 KIV_API void patcherview_canvas_to_screen(t_object* view, double cx, double cy, double* sx,
                                           double* sy);
-/* The drawing context of the box the view is painting, for its "paint"
-   method; null outside a paint. */
-KIV_API struct _jgraphics* patcherview_get_jgraphics(t_object* view);
 
 /* ---- help and reference pages: this edition opens none ---- */
 KIV_API void openhelp(const char* name);
