@@ -47,6 +47,10 @@ void uiclass_attr_rgb_alias(t_class* c, const char* oldname, const char* colorna
     if (!clone)
         return;
     object_method(clone, sym("setname"), sym(oldname));
+    // The copy would bring the colour's default along: a new box would then
+    // take it through the 0-255 setter and start black.
+    object_deleteattr(clone, sym("defaultname"));
+    object_deleteattr(clone, sym("default"));
     object_method(clone, sym("setmethod"), sym("set"), (method)jgraphics_attr_setrgb_alias);
     class_addattr(c, clone);
     class_attr_addattr_parse(c, oldname, "alias", "symbol", 0, colorname);
