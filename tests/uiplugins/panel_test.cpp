@@ -18,25 +18,6 @@ namespace {
 
 t_symbol* S(const char* s) { return gensym(s); }
 
-// Sends a message given as text, as a patch cord delivers it to the inlet.
-void send(t_object* box, const char* message)
-{
-    long ac = 0;
-    t_atom* av = nullptr;
-    atom_setparse(&ac, &av, message);
-    if (ac < 1) {
-        sysmem_freeptr(av);
-        return;
-    }
-    if (atom_gettype(av) == A_SYM)
-        typedmess(box, atom_getsym(av), (short)(ac - 1), av + 1);
-    else if (ac > 1)
-        typedmess(box, S("list"), (short)ac, av);
-    else
-        typedmess(box, S(atom_gettype(av) == A_LONG ? "int" : "float"), 1, av);
-    sysmem_freeptr(av);
-}
-
 std::vector<double> numbers(t_object* box, const char* attr)
 {
     long ac = 0;

@@ -91,14 +91,16 @@ struct UiPluginTest : ShownViewTest {
     }
 
     // Sends the message text to the object as a patch cord delivers it: a
-    // leading number makes "int", "float" or "list".
+    // leading number makes "int", "float" or "list"; an empty text nothing.
     void send(t_object* x, const char* message)
     {
         long ac = 0;
         t_atom* av = nullptr;
         if (atom_setparse(&ac, &av, message) || ac < 1) {
+            // An empty text sends nothing; one that does not parse is a typo.
+            if (*message)
+                ADD_FAILURE() << "not a message: " << message;
             sysmem_freeptr(av);
-            ADD_FAILURE() << "not a message: " << message;
             return;
         }
         if (av[0].type == A_SYM)
