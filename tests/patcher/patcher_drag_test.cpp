@@ -289,7 +289,8 @@ TEST(PatcherDrop, APictureOnTheSearchPathDropsAsAnImage)
         ASSERT_EQ(dp.boxes(), 1) << c.name;
         EXPECT_EQ(text_of(dp.last()), "read " + file);
         // The first asks for the picture box that loads it. Its class comes
-        // with the picture plug-in; until then a placeholder keeps the box.
+        // with the picture plug-in, which these tests do not load: a
+        // placeholder keeps the box (the plug-in's tests drop the real one).
         AnsweringMenu::answer() = 1;
         PostCapture posts;
         jdrag_process_drop(d.drag, dp.p.obj, &dp.view->ob, gensym("dropaction"), 30, 80);

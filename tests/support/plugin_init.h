@@ -43,6 +43,7 @@ constexpr PluginInitFile kPluginInitFiles[] = {
     {"flipo-objectmappings.txt", 1},
     {"presk-objectmappings.txt", 1},
     {"labrik-objectmappings.txt", 1},
+    {"glent-objectmappings.txt", 1},
 };
 
 // Declares every init file once per process; false when one declares other
