@@ -42,6 +42,13 @@ target_compile_definitions(kivjuce PRIVATE JUCE_MODULE_AVAILABLE_juce_audio_basi
 set_target_properties(kivjuce PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY ${KIV_BIN_DIR}
     CXX_VISIBILITY_PRESET default)
+# Under the sanitizers a bounds finding in the toolkit's own sources carries
+# on, so that tests/ubsan.supp may list one (the toolkit's GIF decoder reads
+# before its code table when it makes the dragging-hand cursor); unlisted,
+# it stops the run as every other finding does.
+if(KIV_SANITIZE OR KIV_FUZZ)
+    target_compile_options(kivjuce PRIVATE -fsanitize-recover=bounds)
+endif()
 
 # What code of ours needs to include JUCE headers and link the library,
 # without compiling JUCE's sources a second time.
