@@ -417,13 +417,20 @@ t_kiv_err fpic_getpic(t_fpic* x, t_object*, long* ac, t_atom** av)
     return 0;
 }
 
-// The deferred read of a name set off the main thread; the name is kept as
-// it was given, as a read at once keeps it.
-void fpic_deferredpic(t_fpic* x, t_symbol* given, short, t_atom*)
+// The read of a name set for `pic`; the name is kept as it was given.
+void fpic_readpic(t_fpic* x, t_symbol* given)
 {
     fpic_readnamed(x, given);
     Locked l(x);
     x->pic = given;
+}
+
+// The same, deferred: the name travels as the argument, since a few
+// selectors mean something to the queue.
+void fpic_deferredpic(t_fpic* x, t_symbol*, short ac, t_atom* av)
+{
+    if (ac > 0 && av)
+        fpic_readpic(x, atom_getsym(av));
 }
 
 t_kiv_err fpic_setpic(t_fpic* x, t_object*, long ac, t_atom* av)
@@ -436,10 +443,12 @@ t_kiv_err fpic_setpic(t_fpic* x, t_object*, long ac, t_atom* av)
             Locked l(x);
             x->pic = given;
         }
-        defer((t_object*)x, (t_deferfn)fpic_deferredpic, given, 0, nullptr);
+        t_atom name;
+        atom_setsym(&name, given);
+        defer((t_object*)x, (t_deferfn)fpic_deferredpic, s.pic, 1, &name);
         return 0;
     }
-    fpic_deferredpic(x, given, 0, nullptr);
+    fpic_readpic(x, given);
     return 0;
 }
 

@@ -275,6 +275,7 @@ TEST_F(FpicTest, AnEmbeddedPictureIsSavedAsPngAndShowsWithoutItsFile)
     ASSERT_EQ(dictionary_read("embedded.kivpat", folder, &reread), 0);
     PostCapture posts;
     t_object* copy = jpatcher_load_fromdictionary("embedded.kivpat", folder, reread, 0, nullptr);
+    object_free(reread);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(posts.texts(), std::vector<std::string>{});
     t_object* shown = jpatcher_get_firstobject(copy);
@@ -1085,4 +1086,70 @@ TEST_F(FpicTest, TheInletIsDescribedAndThereAreNoOutlets)
     EXPECT_NE(jbox_getinlet((t_jbox*)box, 0), nullptr);
     EXPECT_EQ(jbox_getinlet((t_jbox*)box, 1), nullptr);
     EXPECT_EQ(jbox_getoutlet((t_jbox*)box, 0), nullptr);
+}
+
+TEST_F(FpicTest, TheBoxDictionaryKeepsOffsetsUnderScalingAndItsDestination)
+{
+    const std::string file = picture("halves.png", halves(40, 20));
+    openView(false);
+    struct Case {
+        std::string attrs;
+        const char* want;  // what the box then holds
+    } cases[] = {
+        // Scaling applied from the dictionary does not clear saved offsets.
+        {"@xoffset 5 @yoffset 6 @autofit 1 @pic " + file,
+         "autofit 1; xoffset 5.; yoffset 6.; destrect 0. 0. 40. 20.; "},
+        {"@autofit 1 @xoffset 5 @yoffset 6 @pic " + file,
+         "autofit 1; xoffset 5.; yoffset 6.; destrect 0. 0. 40. 20.; "},
+        // The destination given wins over the picture's bounds, whichever
+        // comes first.
+        {"@destrect 5 5 20 10 @pic " + file,
+         "autofit 0; xoffset 0.; yoffset 0.; destrect 5. 5. 20. 10.; "},
+        {"@pic " + file + " @destrect 5 5 20 10",
+         "autofit 0; xoffset 0.; yoffset 0.; destrect 5. 5. 20. 10.; "},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string id = "pic" + std::to_string(n++);
+        t_object* box = fpic(id.c_str(), 20, 20, 100, 50, c.attrs);
+        ASSERT_NE(box, nullptr);
+        std::string held = state_of(box);
+        held = held.substr(held.find("autofit"));
+        held = held.substr(0, held.find("embed"));
+        EXPECT_EQ(held, c.want) << c.attrs;
+        object_free(box);
+    }
+}
+
+TEST_F(FpicTest, ASavedBoxHoldsTheAttributesMarkedToBeSaved)
+{
+    const std::string file = picture("halves.png", halves(40, 20));
+    openView(false);
+    ASSERT_NE(fpic("pic", 20, 20, 100, 50,
+                   "@pic " + file +
+                       " @autofit 1 @xoffset 3 @yoffset 4 @alpha 0.5 @color 1 0 0 1"),
+              nullptr);
+    t_dictionary* saved = dictionary_new();
+    ASSERT_EQ(jpatcher_appendtodictionary(p.obj, saved), 0);
+    t_dictionary* box = saved_box(saved);
+    ASSERT_NE(box, nullptr);
+    // Values at their defaults are left out, as for every box; the
+    // destination (here the picture's bounds) is never saved.
+    struct Case {
+        const char* key;
+        const char* value;  // nullptr: not saved
+    } cases[] = {
+        {"pic", file.c_str()}, {"autofit", "1"},      {"xoffset", "3."},
+        {"yoffset", "4."},     {"alpha", "0.5"},      {"embed", nullptr},
+        {"destrect", nullptr}, {"color", nullptr},
+        // Not embedded, so no data.
+        {"data", nullptr},     {"patching_rect", "20. 20. 100. 50."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(dictionary_hasentry(box, S(c.key)) != 0, c.value != nullptr) << c.key;
+        if (c.value) {
+            EXPECT_EQ(entry(box, c.key), c.value) << c.key;
+        }
+    }
+    object_free(saved);
 }
