@@ -54,15 +54,15 @@ t_sysabout* s_about = nullptr;
 
 t_symbol* S(const char* s) { return gensym(s); }
 
-// A text of the application's Resources folder, found beside the library
+// A file of the application's Resources folder, found beside the library
 // or the program when either lies in a bundle's Contents/Linux; empty
-// outside a bundle.
-std::string resource_text(const char* name)
+// outside a bundle or when the folder lacks it.
+std::string resource_path(const char* name)
 {
     std::string candidates[2];
     Dl_info info = {};
     char real[PATH_MAX];
-    if (dladdr((void*)&resource_text, &info) && info.dli_fname && realpath(info.dli_fname, real))
+    if (dladdr((void*)&resource_path, &info) && info.dli_fname && realpath(info.dli_fname, real))
         candidates[0] = real;
     if (realpath("/proc/self/exe", real))
         candidates[1] = real;
@@ -72,17 +72,26 @@ std::string resource_text(const char* name)
         if (folder.size() < tail.size() ||
             folder.compare(folder.size() - tail.size(), tail.size(), tail) != 0)
             continue;
-        std::ifstream in(folder.substr(0, folder.size() - 5) + "Resources/" + name);
-        if (!in)
-            continue;
-        std::stringstream ss;
-        ss << in.rdbuf();
-        std::string text = ss.str();
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-            text.pop_back();
-        return text;
+        std::string path = folder.substr(0, folder.size() - 5) + "Resources/" + name;
+        if (std::ifstream(path))
+            return path;
     }
     return "";
+}
+
+// A text of the application's Resources folder; empty outside a bundle.
+std::string resource_text(const char* name)
+{
+    const std::string path = resource_path(name);
+    std::ifstream in(path);
+    if (path.empty() || !in)
+        return "";
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string text = ss.str();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
 }
 
 // Quotes text for an attribute list: backslashes and double quotes escaped.
@@ -204,8 +213,14 @@ t_object* build_patcher(t_sysabout* x)
     place(newobject_sprintf(p, "@kivclass comment @patching_position 17 385 %s @text %s", style,
                             quoted(resource_text("about-legal.txt")).c_str()),
           17, 385);
+    // The picture lies in the bundle's Resources, which the search path need
+    // not hold: named by its path there, else by name on the search path.
+    std::string picture_file = resource_path("aboutkiv.png");
+    if (picture_file.empty())
+        picture_file = "aboutkiv.png";
     t_object* picture = newobject_sprintf(
-        p, "@kivclass fpic @patching_rect 0. 0. 545 499 @pic aboutkiv.png @autofit 1");
+        p, "@kivclass fpic @patching_rect 0. 0. 545 499 @pic %s @autofit 1",
+        quoted(picture_file).c_str());
     // A placeholder would cover the window with stripes, under which the light
     // texts cannot be read: until the picture's plug-in is installed the
     // window takes the picture's colour instead.
