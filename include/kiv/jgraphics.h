@@ -303,6 +303,8 @@ KIV_API void jfont_set_juce_fallback_fontname(const char* family);
 /* The installed families as symbols in a new block the caller frees. */
 KIV_API t_kiv_err jfont_getfontlist(long* count, t_symbol*** list);
 KIV_API double jgraphics_getfontscale(void);
+/* An old font size in points: the size times the import font scale. */
+KIV_API double fontinfo_getsize(long size);
 KIV_API void jgraphics_setfontscale(double scale);
 KIV_API long jgraphics_fontname_hasglyph(const char* family, long character);
 KIV_API long jgraphics_system_canantialiastexttotransparentbg(void);

@@ -44,6 +44,7 @@ constexpr PluginInitFile kPluginInitFiles[] = {
     {"presk-objectmappings.txt", 1},
     {"labrik-objectmappings.txt", 1},
     {"glent-objectmappings.txt", 1},
+    {"tallox-objectmappings.txt", 2},
 };
 
 // Declares every init file once per process; false when one declares other
