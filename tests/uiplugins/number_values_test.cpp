@@ -245,6 +245,27 @@ TEST_F(NumberValues, ValuesForParametersAndPresets)
     send(f, "preset");
 }
 
+TEST_F(NumberValues, InletAndOutletsDescribeThemselves)
+{
+    t_object* box = uibox("number", "n", 20, 20, 60, 22);
+    ASSERT_NE(box, nullptr);
+    struct Case {
+        long kind, index;
+        const char* text;
+    } cases[] = {
+        {1, 0, "Set Displayed Number and Repeat to Output"},
+        {2, 0, "Output Incoming or Entered Number"},
+        {2, 1, "bang When Tab Key Pressed"},
+        {2, 2, "untouched"},
+        {1, 1, "untouched"},
+    };
+    for (const Case& c : cases) {
+        char text[512] = "untouched";
+        object_method(box, gensym("assist"), box, (void*)c.kind, (void*)c.index, text);
+        EXPECT_STREQ(text, c.text) << c.kind << " " << c.index;
+    }
+}
+
 struct NumberFormats : NumberTest {};
 
 TEST_F(NumberFormats, EachFormatShowsTheValueAndReadsItBack)
