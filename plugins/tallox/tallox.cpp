@@ -677,7 +677,11 @@ void tallox_free(t_tallox* x)
 
 // ---- registration ----
 
-void tallox_addmethod(t_class* c, method m, const char* name) { class_addmethod(c, m, name, A_CANT, 0); }
+// A method the view and the object system call directly, never a cord.
+void tallox_addmethod(t_class* c, method m, const char* name)
+{
+    class_addmethod(c, m, name, A_CANT, 0);
+}
 
 t_class* tallox_newclass(const char* name)
 {

@@ -383,6 +383,9 @@ void tallox_mouseup(t_tallox* x, t_object*, t_pt, long)
 
 void jflonum_mousedown(t_tallox* x, t_object* view, t_pt pt, long)
 {
+    // Saved first: the release puts the places back even after a press
+    // that changes nothing.
+    x->saveddecimalplaces = x->numdecimalplaces;
     if (x->cantchange) {
         jbox_set_mousedragdelta((t_object*)x, 0);
         return;
@@ -392,7 +395,6 @@ void jflonum_mousedown(t_tallox* x, t_object* view, t_pt pt, long)
     if (x->outputonclick && x->valueout)
         outlet_float(x->valueout, tallox_getfloat(x));
     jbox_set_mousedragdelta((t_object*)x, 1);
-    x->saveddecimalplaces = x->numdecimalplaces;
     if (x->numdecimalplaces == 0)
         x->numdecimalplaces = 6;
     double step = 1.0;
@@ -472,7 +474,8 @@ long tallox_oksize(t_tallox* x, t_rect* r)
     if (!r)
         return 0;
     t_object* box = (t_object*)x;
-    t_jfont* font = jfont_create(jbox_get_fontname(box)->name, jbox_get_font_slant(box),
+    t_symbol* family = jbox_get_fontname(box);
+    t_jfont* font = jfont_create(family ? family->name : "", jbox_get_font_slant(box),
                                  jbox_get_font_weight(box), jbox_get_fontsize(box));
     double w = 0, h = 0;
     if (font) {

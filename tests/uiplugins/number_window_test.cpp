@@ -244,7 +244,8 @@ TEST_F(NumberWindow, ABoxThatCantChangeTakesNoKeysArrowsOrDrags)
     const char* classes[] = {"number", "flonum"};
     t_object* boxes[2];
     for (int i = 0; i < 2; i++) {
-        boxes[i] = uibox(classes[i], classes[i], 40 + 100 * i, 40, 60, 22, "@cantchange 1");
+        boxes[i] = uibox(classes[i], classes[i], 40 + 100 * i, 40, 60, 22,
+                         "@cantchange 1 @numdecimalplaces 2");
         ASSERT_NE(boxes[i], nullptr);
         ASSERT_NE(printer(classes[i], 0, classes[i]), nullptr);
     }
@@ -258,7 +259,14 @@ TEST_F(NumberWindow, ABoxThatCantChangeTakesNoKeysArrowsOrDrags)
         drag(centre(boxes[i]), {-5});
         EXPECT_EQ(editbox(), nullptr) << classes[i];
         EXPECT_EQ(floatvalue(boxes[i]), 0.) << classes[i];
+        // Clicked, it shows no focus: the triangle keeps its own colour.
+        t_jrgba tricolor{};
+        object_attr_getjrgba(boxes[i], gensym("tricolor"), &tricolor);
+        juce::Colour shown = pixel(render(view), boxes[i], 6, 11);
+        EXPECT_EQ(shown.getRed(), (int)std::lround(tricolor.red * 255)) << classes[i];
     }
+    // The float box's places stay as they were.
+    EXPECT_EQ(object_attr_getlong(boxes[1], gensym("numdecimalplaces")), 2);
     EXPECT_TRUE(capture.lines().empty());
 }
 
@@ -456,4 +464,39 @@ TEST_F(NumberWindow, TheLooksFollowFocusAndDragging)
     juce::Image still = render(view);
     keep(still, "number-cantchange.png", {30, 30, 220, 160});
     EXPECT_TRUE(near(pixel(still, fixed, tx, ty), tricolor));
+}
+
+// The height follows the font; a width too small for one character and the
+// triangle grows.
+TEST_F(NumberWindow, TheBoxFitsOneLineOfItsFont)
+{
+    struct Case {
+        const char* attrs;
+        double left;  // the text's left margin
+    } cases[] = {
+        {"", 12},
+        {"@fontsize 24", 12},
+        {"@triangle 0", 4},
+        {"@triscale 2", 18},
+    };
+    std::vector<t_object*> boxes;
+    int i = 0;
+    for (const Case& c : cases) {
+        std::string id = "s" + std::to_string(i);
+        boxes.push_back(uibox("number", id.c_str(), 20 + 60 * i++, 40, 2, 0, c.attrs));
+        ASSERT_NE(boxes.back(), nullptr);
+    }
+    ASSERT_NO_FATAL_FAILURE(open());
+    i = 0;
+    for (const Case& c : cases) {
+        t_object* box = boxes[(size_t)i++];
+        t_jfont* font = jfont_create(jbox_get_fontname(box)->name, 0, 0, jbox_get_fontsize(box));
+        double w = 0, h = 0;
+        jfont_text_measure(font, "M", &w, &h);
+        jfont_destroy(font);
+        t_rect r{};
+        jbox_get_patching_rect(box, &r);
+        EXPECT_DOUBLE_EQ(r.height, std::ceil(h - 0.0001) + 6) << c.attrs;
+        EXPECT_NEAR(r.width, c.left + w + 4, 0.001) << c.attrs;
+    }
 }
