@@ -73,7 +73,8 @@ TEST(PluginImports, EveryImportIsTheInterfaceOrTheCRuntime)
     const std::set<std::string> listed = interface_names();
     ASSERT_FALSE(listed.empty());
     for (const char* bundle : {"ovk", "counter", "metro", "substitute", "prepend", "spray",
-                                "flipo", "presk", "labrik", "panel", "catchel", "glent", "tallox"}) {
+                                "flipo", "presk", "labrik", "panel", "catchel", "glent",
+                                "tallox"}) {
         const std::string file = std::string(KIV_PLUGIN_BUNDLES_DIR) + "/" + bundle + ".kvo/Contents/Linux/" +
                                  bundle + ".so";
         bool ran = false;

@@ -447,8 +447,9 @@ TEST_F(NumberOldPatchers, OldArgumentsBecomeTheBoxsAttributes)
         EXPECT_EQ(std::string(rect), c.rect) << c.args;
         EXPECT_EQ(attr_text(box, "minimum"), c.minimum) << c.args;
         EXPECT_EQ(attr_text(box, "maximum"), c.maximum) << c.args;
-        if (std::string(c.cls) == "number")
+        if (std::string(c.cls) == "number") {
             EXPECT_EQ(object_attr_getlong(box, gensym("format")), c.format) << c.args;
+        }
         EXPECT_EQ(object_attr_getchar(box, gensym("triangle")), c.triangle) << c.args;
         EXPECT_EQ(colour_text(box, "bgcolor"), c.bgcolor) << c.args;
         EXPECT_EQ(colour_text(box, "textcolor"), c.textcolor) << c.args;

@@ -70,6 +70,11 @@ struct UiPluginTest : ShownViewTest {
             GTEST_SKIP() << "this test binary cannot host the plug-in bundles";
         ASSERT_EQ(path_addnamed(PATHLIST_SEARCH, KIV_PLUGINS_DIR, 0, 0), 0);
         ASSERT_TRUE(declare_plugin_init_files());
+        // Tests that click with real X events leave the pointer where they
+        // clicked, over where the next test's window shows: the server would
+        // then add its own crossings to the events a test sends.
+        juce::Rectangle<int> screen = juce::Desktop::getInstance().getDisplays().getTotalBounds(true);
+        juce::Desktop::setMousePosition(screen.getBottomRight() - juce::Point<int>(1, 1));
     }
     void TearDown() override { path_removenamed(0, KIV_PLUGINS_DIR); }
 
