@@ -74,7 +74,7 @@ TEST(PluginImports, EveryImportIsTheInterfaceOrTheCRuntime)
     ASSERT_FALSE(listed.empty());
     for (const char* bundle : {"ovk", "counter", "metro", "substitute", "prepend", "spray",
                                 "flipo", "presk", "labrik", "panel", "catchel", "glent",
-                                "tallox"}) {
+                                "tallox", "skoval"}) {
         const std::string file = std::string(KIV_PLUGIN_BUNDLES_DIR) + "/" + bundle + ".kvo/Contents/Linux/" +
                                  bundle + ".so";
         bool ran = false;

@@ -45,6 +45,7 @@ constexpr PluginInitFile kPluginInitFiles[] = {
     {"labrik-objectmappings.txt", 1},
     {"glent-objectmappings.txt", 1},
     {"tallox-objectmappings.txt", 2},
+    {"skoval-objectmappings.txt", 1},
 };
 
 // Declares every init file once per process; false when one declares other
