@@ -31,17 +31,7 @@ t_symbol* sym(const char* s) { return gensym(s); }
 
 // ---- texts ----
 
-// The longest part of n bytes that fits `room` bytes and ends on a code
-// point, so no multi-byte sequence is ever cut.
-long utf8_fit(const char* s, long n, long room)
-{
-    if (n <= room)
-        return n;
-    long k = room < 0 ? 0 : room;
-    while (k > 0 && ((unsigned char)s[k] & 0xC0) == 0x80)
-        k--;
-    return k;
-}
+long utf8_fit(const char* s, long n, long room) { return umenu_utf8_fit(s, n, room); }
 
 // Appends what fits before the terminator of a buffer of `size` bytes;
 // false when not all of it did.
@@ -1141,6 +1131,16 @@ void umenu_initclass()
 }  // namespace
 
 // ---- shared with the other sources ----
+
+long umenu_utf8_fit(const char* s, long n, long room)
+{
+    if (n <= room)
+        return n;
+    long k = room < 0 ? 0 : room;
+    while (k > 0 && ((unsigned char)s[k] & 0xC0) == 0x80)
+        k--;
+    return k;
+}
 
 void umenu_itemtext(long ac, t_atom* av, char* text, char* disabled)
 {

@@ -133,6 +133,10 @@ extern UmenuSymbols umenu_syms;
 
 // ---- items (skoval.cpp) ----
 
+// The longest part of n bytes that fits `room` bytes and ends on a code
+// point, so no multi-byte sequence is ever cut.
+long umenu_utf8_fit(const char* s, long n, long room);
+
 // Builds an item's text from its atoms: at most kItemTextSize bytes with the
 // terminator, cut on a code point. Sets the disabled flag the text implies.
 void umenu_itemtext(long ac, t_atom* av, char* text, char* disabled);

@@ -53,12 +53,7 @@ void read_look(t_umenu* x, Look* k)
         if (t_ubuitem* it = umenu_item_at(x, x->current)) {
             long n = 0;
             const char* shown = umenu_displaytext(it->text, &n);
-            // Cut on a code point.
-            if (n > kPaintTextSize - 1) {
-                n = kPaintTextSize - 1;
-                while (n > 0 && ((unsigned char)shown[n] & 0xC0) == 0x80)
-                    n--;
-            }
+            n = umenu_utf8_fit(shown, n, kPaintTextSize - 1);
             memcpy(k->shown, shown, (size_t)n);
             k->shown[n] = 0;
             k->hastext = true;
@@ -182,13 +177,16 @@ void umenu_paint(t_umenu* x, t_object* view)
     if (!font)
         return;
     jfont_set_underline(font, k.underline || (k.labelclick && k.mode == kModeLabel));
+    // The text is fitted to the width it is laid out in: fitted to the whole
+    // text area, a text 6 pixels too wide for its layout would lose its end,
+    // the very part a cut from the middle keeps.
+    double textwidth = width - 6 > 0 ? width - 6 : 0;
     char fitted[kPaintTextSize];
-    fit(k.shown, font, width, k.truncate, fitted);
+    fit(k.shown, font, textwidth, k.truncate, fitted);
     bool on = k.mode == kModeToggle && k.togglestate;
     t_jtextlayout* layout = jtextlayout_withbgcolor(g, on ? &k.tog : &k.bg);
     if (layout) {
         long justify = k.align == 1 ? 36 : k.align == 2 ? 34 : 33;
-        double textwidth = width - 6 > 0 ? width - 6 : 0;
         jtextlayout_set(layout, fitted, font, k.rounded * 0.1 + 3, 0, textwidth, h, justify,
                         JGRAPHICS_TEXTLAYOUT_NOWRAP);
         jtextlayout_settextcolor(layout, &k.text);

@@ -340,6 +340,33 @@ TEST_F(UmenuTest, SetrgbSetsTheColoursItsCountNames)
     }
 }
 
+// A new menu has the colours its attributes name as defaults, and keeps the
+// ones its box dictionary sets: neither the old names (0 to 255) nor the
+// colour roles put values of their own in their place.
+TEST_F(UmenuTest, ColoursTakeTheirDefaultsAndTheDictionarysValues)
+{
+    struct Case {
+        const char* name;
+        const char* byDefault;
+    } cases[] = {
+        {"textcolor", "0.15 0.15 0.15 1."}, {"textcolor2", "0.15 0.15 0.15 1."},
+        {"bgcolor", "1. 1. 1. 1."},         {"bgcolor2", "1. 1. 1. 1."},
+        {"arrowcolor", "0.22 0.22 0.22 1."}, {"arrowbgcolor", "0.86 0.86 0.86 1."},
+        {"framecolor", "0.5 0.5 0.5 1."},   {"togcolor", "0.55 0.55 0.55 1."},
+        {"hltcolor", "0.92 0.92 0.92 1."},  {"discolor", "0.43 0.43 0.43 1."},
+    };
+    t_object* plain = menu("", "plain");
+    std::string set;
+    for (const Case& c : cases)
+        set += std::string(" @") + c.name + " 0.25 0.5 0.75 1.";
+    t_object* given = menu(set.c_str(), "given");
+    ASSERT_TRUE(plain && given);
+    for (const Case& c : cases) {
+        EXPECT_EQ(attr(plain, c.name), c.byDefault) << c.name;
+        EXPECT_EQ(attr(given, c.name), "0.25 0.5 0.75 1.") << c.name;
+    }
+}
+
 TEST_F(UmenuTest, TheOldColourMessageTakesThePalette)
 {
     t_object* m = menu();
