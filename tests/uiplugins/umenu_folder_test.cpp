@@ -94,25 +94,48 @@ struct UmenuFolderTest : UmenuTest {
 
 }  // namespace
 
-TEST_F(UmenuFolderTest, DepthTypesAndDotFilesChooseTheEntries)
+struct FillCase {
+    const char* attrs;
+    const char* items;
+    const char* populate;
+};
+
+TEST_F(UmenuFolderTest, DepthAndTypesChooseTheEntries)
 {
     small_tree();
+    const FillCase cases[] = {
+        {"@depth 0", "a.txt, sub", "dump: populate 2"},
+        {"@depth 1", "a.txt, sub, sub/b.txt", "dump: populate 3"},
+        // A folder the types leave out is still entered.
+        {"@depth 1 @types TEXT", "a.txt, sub/b.txt", "dump: populate 2"},
+        {"@depth 1 @types fold JSON", "sub", "dump: populate 1"},
+    };
+    int n = 0;
+    for (const FillCase& c : cases) {
+        t_object* m = menu(c.attrs, ("m" + std::to_string(n++)).c_str());
+        ASSERT_NE(m, nullptr);
+        object_attr_setsym(m, gensym("prefix"), gensym(tree.root().c_str()));
+        PostCapture capture;
+        send(m, "populate");
+        EXPECT_EQ(attr(m, "items"), c.items) << c.attrs;
+        EXPECT_EQ(populates(capture), Lines{c.populate}) << c.attrs;
+    }
+}
+
+TEST_F(UmenuFolderTest, DotFilesShowOnlyWhenAskedButDotFoldersAreEntered)
+{
+    tree.file("c.txt");
     tree.folder(".hidden");
     tree.file(".hidden/file");
     tree.file(".profile");
-    struct Case {
-        const char* attrs;
-        const char* items;
-        const char* populate;
-    } cases[] = {
-        {"@depth 0", "a.txt, sub", "dump: populate 2"},
-        {"@depth 1", ".hidden/file, a.txt, sub, sub/b.txt", "dump: populate 4"},
-        {"@depth 1 @types TEXT", ".hidden/file, a.txt, sub/b.txt", "dump: populate 3"},
-        {"@depth 0 @showdotfiles 1", ".hidden, .profile, a.txt, sub", "dump: populate 4"},
-        {"@depth 1 @showdotfiles 1 @types fold",  ".hidden, sub", "dump: populate 2"},
+    const FillCase cases[] = {
+        {"@depth 0", "c.txt", "dump: populate 1"},
+        {"@depth 1", ".hidden/file, c.txt", "dump: populate 2"},
+        {"@depth 1 @showdotfiles 1", ".hidden, .hidden/file, .profile, c.txt",
+         "dump: populate 4"},
     };
     int n = 0;
-    for (const Case& c : cases) {
+    for (const FillCase& c : cases) {
         t_object* m = menu(c.attrs, ("m" + std::to_string(n++)).c_str());
         ASSERT_NE(m, nullptr);
         object_attr_setsym(m, gensym("prefix"), gensym(tree.root().c_str()));
