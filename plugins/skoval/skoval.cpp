@@ -31,13 +31,11 @@ t_symbol* sym(const char* s) { return gensym(s); }
 
 // ---- texts ----
 
-long utf8_fit(const char* s, long n, long room) { return umenu_utf8_fit(s, n, room); }
-
 // Appends what fits before the terminator of a buffer of `size` bytes;
 // false when not all of it did.
 bool text_put(char* buf, long size, long* len, const char* s, long n)
 {
-    long k = utf8_fit(s, n, size - 1 - *len);
+    long k = umenu_utf8_fit(s, n, size - 1 - *len);
     memcpy(buf + *len, s, (size_t)k);
     *len += k;
     buf[*len] = 0;
@@ -134,13 +132,6 @@ void umenu_clear(t_umenu* x)
 }
 
 void notify_modified(t_umenu* x) { object_notify(x, umenu_syms.modified, nullptr); }
-
-void dump_long(t_umenu* x, t_symbol* s, t_atom_long v)
-{
-    t_atom a;
-    atom_setlong(&a, v);
-    outlet_anything(x->dumpout, s, 1, &a);
-}
 
 // Selects the first item whose stored text equals the text of the atoms.
 void select_text(t_umenu* x, long ac, t_atom* av, bool output, bool notify)
@@ -269,7 +260,11 @@ void umenu_set(t_umenu* x, t_symbol*, long ac, t_atom* av)
         select_text(x, ac, av, false, true);
 }
 
-void umenu_symbol(t_umenu* x, t_symbol*, long ac, t_atom* av) { select_text(x, ac, av, true, true); }
+void umenu_symbol(t_umenu* x, t_symbol*, long ac, t_atom* av)
+{
+    select_text(x, ac, av, true, true);
+}
+
 void umenu_setsymbol(t_umenu* x, t_symbol*, long ac, t_atom* av)
 {
     select_text(x, ac, av, false, true);
@@ -392,7 +387,7 @@ void umenu_count(t_umenu* x)
         UmenuLock lock(x);
         n = x->nitems;
     }
-    dump_long(x, umenu_syms.count, n);
+    umenu_dump(x, umenu_syms.count, n);
 }
 
 void umenu_mode(t_umenu* x, t_atom_long n)
@@ -436,7 +431,7 @@ void umenu_gettoggle(t_umenu* x)
         UmenuLock lock(x);
         state = x->togglestate;
     }
-    dump_long(x, umenu_syms.toggle, state);
+    umenu_dump(x, umenu_syms.toggle, state);
 }
 
 void umenu_color(t_umenu* x, t_atom_long n)
@@ -894,7 +889,8 @@ void umenu_addattributes(t_class* c)
 
     uiclass_hide_color(c);
 
-    t_object* category = attribute_new_format("category", sym("symbol"), 0, "s", gensym_tr("Color"));
+    t_object* category =
+        attribute_new_format("category", sym("symbol"), 0, "s", gensym_tr("Color"));
     if (category && class_sticky(c, sym("sticky_attr"), sym("category"), category))
         object_free(category);
     color_attr(c, "textcolor", UOFF(textcolor), "Text Color", "0.15 0.15 0.15 1.", "control_fg_on");
@@ -1009,8 +1005,8 @@ void* umenu_new(t_symbol*, long argc, t_atom* argv)
         long start = 0;
         for (long i = 0; i <= nancient; i++) {
             bool end = i == nancient;
-            bool comma = !end && (held[i].type == A_COMMA ||
-                                  (held[i].type == A_SYM && held[i].value.w_sym == umenu_syms.comma));
+            bool comma = !end && (held[i].type == A_COMMA || (held[i].type == A_SYM &&
+                                                             held[i].value.w_sym == umenu_syms.comma));
             if (!end && !comma)
                 continue;
             if (i > start)
@@ -1061,7 +1057,6 @@ void make_symbols()
     s.fontsize = sym("fontsize");
     s.bgcolor = sym("bgcolor");
     s.togcolor = sym("togcolor");
-    s.color = sym("color");
     s.useimagebuffer = sym("useimagebuffer");
     s.labelclick = sym("labelclick");
     s.arrow = sym("arrow");
@@ -1168,7 +1163,7 @@ void umenu_itemtext(long ac, t_atom* av, char* text, char* disabled)
         case A_FLOAT: float_text(number, sizeof number, av[i].value.w_float); break;
         case A_SYM:
             s = av[i].value.w_sym ? av[i].value.w_sym->name : "";
-            n = utf8_fit(s, (long)strlen(s), kItemTextSize - 1);
+            n = umenu_utf8_fit(s, (long)strlen(s), kItemTextSize - 1);
             break;
         case A_OBJ: {
             t_symbol* cls = av[i].value.w_obj ? object_classname(av[i].value.w_obj) : nullptr;
@@ -1251,10 +1246,17 @@ void umenu_toggle_apply(t_umenu* x, long state, bool outputs, bool notify)
     if (notify)
         notify_modified(x);
     if (outputs) {
-        dump_long(x, umenu_syms.toggle, state ? 1 : 0);
+        umenu_dump(x, umenu_syms.toggle, state ? 1 : 0);
         umenu_output(x);
     }
     jbox_redraw(&x->b);
+}
+
+void umenu_dump(t_umenu* x, t_symbol* s, t_atom_long v)
+{
+    t_atom a;
+    atom_setlong(&a, v);
+    outlet_anything(x->dumpout, s, 1, &a);
 }
 
 void umenu_items_changed(t_umenu* x)

@@ -116,7 +116,6 @@ struct UmenuSymbols {
     t_symbol* fontsize;
     t_symbol* bgcolor;
     t_symbol* togcolor;
-    t_symbol* color;
     t_symbol* useimagebuffer;
     t_symbol* labelclick;
     t_symbol* arrow;
@@ -157,6 +156,8 @@ void umenu_setindex(t_umenu* x, t_atom_long index);
 // `toggle`'s work: "modified", the dump reply, the output and the repaint
 // (the two outputs only with `outputs`; "modified" only with `notify`).
 void umenu_toggle_apply(t_umenu* x, long state, bool outputs, bool notify);
+// A reply out of the dump outlet: the selector and one number.
+void umenu_dump(t_umenu* x, t_symbol* s, t_atom_long v);
 // The "attr_modified" notification of `items`; its paint flag repaints.
 void umenu_items_changed(t_umenu* x);
 // The box font (name, size, weight, slant), to be destroyed by the caller.

@@ -176,13 +176,6 @@ void list_tree(Listing& l, short folder, const char* prefix)
         sysmem_freeptr(l.levels);
 }
 
-void dump_long(t_umenu* x, t_symbol* s, t_atom_long v)
-{
-    t_atom a;
-    atom_setlong(&a, v);
-    outlet_anything(x->dumpout, s, 1, &a);
-}
-
 // ---- attributes ----
 
 t_kiv_err umenu_autopopulate_set(t_umenu* x, t_object*, long ac, t_atom* av)
@@ -471,6 +464,6 @@ void umenu_populate(t_umenu* x)
         x->current = 0;
     }
     object_free(old);
-    dump_long(x, umenu_syms.populate, l.added);
+    umenu_dump(x, umenu_syms.populate, l.added);
     umenu_items_changed(x);
 }

@@ -58,11 +58,6 @@ Lines rows(juce::Component* menu)
     return out;
 }
 
-juce::Image snapshot(juce::Component* menu)
-{
-    return menu->createComponentSnapshot(menu->getLocalBounds(), true, 1.0f);
-}
-
 bool images_equal(const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
 {
     for (int y = area.getY(); y < area.getBottom(); y++)
@@ -141,7 +136,8 @@ TEST_F(UmenuLookTest, ThePopUpShowsSeparatorsAndAKeyChoiceOutputsTheTrueIndex)
         // The pop-up by its box, as the screen shows them.
         if (auto* peer = menu->getPeer())
             peer->performAnyPendingRepaintsNow();
-        juce::Rectangle<int> box = canvas()->localAreaToGlobal(juce::Rectangle<int>(40, 40, 120, 20));
+        juce::Rectangle<int> box =
+            canvas()->localAreaToGlobal(juce::Rectangle<int>(40, 40, 120, 20));
         viewtest_save_picture(screen_image().getClippedImage(
                                   box.getUnion(menu->getScreenBounds()).expanded(10)),
                               "umenu_popup_screen.png");
@@ -192,7 +188,8 @@ TEST_F(UmenuLookTest, AToggleClickFlipsAndARightClickOpensTheMenu)
     drain_queue();
     juce::Image on = render(view);
     viewtest_save_picture(on, "umenu_toggle_on.png");
-    EXPECT_TRUE(near(on.getPixelAt(100, 44), juce::Colours::blue)) << on.getPixelAt(100, 44).toString();
+    EXPECT_TRUE(near(on.getPixelAt(100, 44), juce::Colours::blue))
+        << on.getPixelAt(100, 44).toString();
     capture.clear();
     auto watch = on_menu([&](juce::Component* menu) {
         press(menu, juce::KeyPress::downKey);
@@ -363,8 +360,9 @@ TEST_F(UmenuLookTest, TextCutFromTheMiddleKeepsItsEnds)
         juce::Rectangle<int> inside(2, 2, (int)widths[i] - 4, 14);
         EXPECT_TRUE(images_equal(area(40, y), area(140, y), inside)) << cases[i].shown;
         EXPECT_TRUE(images_equal(area(40, y), area(240, y), inside)) << cases[i].shown;
-        if (i == 0)
+        if (i == 0) {
             EXPECT_FALSE(images_equal(area(40, y), area(40, 40 + 40 * std::size(cases)), inside));
+        }
     }
 }
 
@@ -455,7 +453,8 @@ TEST_F(UmenuLookTest, SetcheckDrawsItsCharacterAsTheCheckMark)
     juce::Image replacement = popup("setcheck 65533");
     viewtest_save_picture(replacement, "umenu_setcheck_fffd.png");
     EXPECT_FALSE(images_equal(mark, replacement, mark.getBounds()));
-    for (const char* none : {"setcheck -5", "setcheck 55296", "setcheck 57343", "setcheck 1114112"}) {
+    for (const char* none :
+         {"setcheck -5", "setcheck 55296", "setcheck 57343", "setcheck 1114112"}) {
         juce::Image shot = popup(none);
         ASSERT_EQ(shot.getBounds(), replacement.getBounds()) << none;
         EXPECT_TRUE(images_equal(shot, replacement, shot.getBounds())) << none;

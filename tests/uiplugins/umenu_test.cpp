@@ -148,7 +148,8 @@ TEST_F(UmenuTest, NextAndPrevSkipDisabledItemsAndWrap)
     send(m, "next");
     send(m, "next");
     send(m, "prev");
-    EXPECT_EQ(outputs(capture), (Lines{"msg: b", "idx: 2", "msg: a", "idx: 0", "msg: b", "idx: 2"}));
+    EXPECT_EQ(outputs(capture),
+              (Lines{"msg: b", "idx: 2", "msg: a", "idx: 0", "msg: b", "idx: 2"}));
     send(m, "clear");
     send(m, "next");
     send(m, "append (x)");
@@ -511,8 +512,9 @@ TEST_F(UmenuTest, OldArgumentsBecomeDictionaryKeys)
         EXPECT_EQ(attr(m, "menumode"), c.menumode) << c.text;
         EXPECT_EQ(attr(m, "labelclick"), c.labelclick) << c.text;
         EXPECT_EQ(attr(m, "items"), c.items) << c.text;
-        if (c.fontsize)
+        if (c.fontsize) {
             EXPECT_EQ(attr(m, "fontsize"), c.fontsize) << c.text;
+        }
         object_free(m);
     }
 }
