@@ -16,44 +16,6 @@
 
 namespace {
 
-std::vector<double> numbers(t_object* x, const char* name)
-{
-    long ac = 0;
-    t_atom* av = nullptr;
-    std::vector<double> out;
-    if (object_attr_getvalueof(x, gensym(name), &ac, &av) == 0)
-        for (long i = 0; i < ac; i++)
-            out.push_back(atom_getfloat(av + i));
-    sysmem_freeptr(av);
-    return out;
-}
-
-// Whether the box asked its views for a repaint since the last call. The
-// repaint then goes on to the views, as the queue would take it.
-bool took_redraw(t_object* x)
-{
-    auto* b = (t_jbox*)x;
-    bool asked = b->redrawmode != 0;
-    drain_queue();
-    b->redrawmode = 0;
-    return asked;
-}
-
-// Evaluates old patcher text into the patcher, as a paste does; the box the
-// text made last.
-t_object* paste_old(t_object* patcher, const std::string& text)
-{
-    void* b = binbuf_new();
-    t_handle h = sysmem_newhandle((long)text.size());
-    std::copy(text.begin(), text.end(), *h);
-    binbuf_text(b, h, (long)text.size());
-    sysmem_freehandle(h);
-    jpatcher_pastefrombinbuf(patcher, b, 1);
-    freeobject(static_cast<t_object*>(b));
-    t_object* box = jpatcher_get_firstobject(patcher);
-    return box ? jbox_get_object(box) : nullptr;
-}
-
 // The class's colours as the view draws them.
 const juce::Colour kFg(255, 255, 255), kBlink(255, 227, 23), kOutline(182, 182, 182),
     kBg(233, 233, 233);

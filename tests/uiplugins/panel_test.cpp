@@ -18,18 +18,6 @@ namespace {
 
 t_symbol* S(const char* s) { return gensym(s); }
 
-std::vector<double> numbers(t_object* box, const char* attr)
-{
-    long ac = 0;
-    t_atom* av = nullptr;
-    object_attr_getvalueof(box, S(attr), &ac, &av);
-    std::vector<double> v;
-    for (long i = 0; i < ac; i++)
-        v.push_back(atom_getfloat(av + i));
-    sysmem_freeptr(av);
-    return v;
-}
-
 std::vector<double> colour_of(long boxcolor)
 {
     t_jrgba c{};

@@ -12,11 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "kiv/jpatchercontroller.h"
 #include "kiv/kernel.h"
 #include "kiv/pathlists.h"
 #include "support/bundle_host.h"
 #include "support/plugin_init.h"
 #include "support/post_capture.h"
+#include "support/queue_drain.h"
 #include "view/view_fixture.h"
 
 // Attached to an object for its lifetime: the names of the notifications the
@@ -62,6 +64,45 @@ private:
     t_object* watched_;
     Record* record_ = nullptr;
 };
+
+// The attribute's values as numbers; none when it has none.
+inline std::vector<double> numbers(t_object* x, const char* name)
+{
+    long ac = 0;
+    t_atom* av = nullptr;
+    std::vector<double> out;
+    if (object_attr_getvalueof(x, gensym(name), &ac, &av) == 0)
+        for (long i = 0; i < ac; i++)
+            out.push_back(atom_getfloat(av + i));
+    sysmem_freeptr(av);
+    return out;
+}
+
+// Whether the box asked its views for a repaint since the last call. The
+// repaint then goes on to the views, as the queue would take it.
+inline bool took_redraw(t_object* x)
+{
+    auto* b = (t_jbox*)x;
+    bool asked = b->redrawmode != 0;
+    drain_queue();
+    b->redrawmode = 0;
+    return asked;
+}
+
+// Evaluates old patcher text into the patcher, as a paste does; the object
+// of the box the text made last.
+inline t_object* paste_old(t_object* patcher, const std::string& text)
+{
+    void* b = binbuf_new();
+    t_handle h = sysmem_newhandle((long)text.size());
+    std::copy(text.begin(), text.end(), *h);
+    binbuf_text(b, h, (long)text.size());
+    sysmem_freehandle(h);
+    jpatcher_pastefrombinbuf(patcher, b, 1);
+    freeobject(static_cast<t_object*>(b));
+    t_object* box = jpatcher_get_firstobject(patcher);
+    return box ? jbox_get_object(box) : nullptr;
+}
 
 struct UiPluginTest : ShownViewTest {
     void SetUp() override
