@@ -29,64 +29,9 @@
 #include "patcher/test_patcher.h"
 #include "support/post_capture.h"
 #include "view/jdrag_internal.h"
+#include "support/test_drag.h"
 
 namespace {
-
-// A drag source: a name and a drag role.
-struct t_dragsrc {
-    t_object ob;
-    t_symbol* name;
-    t_symbol* dragrole;
-};
-
-void dragsrc_getname(t_dragsrc* x, t_symbol** name)
-{
-    if (name)
-        *name = x->name;
-}
-
-t_object* dragsrc_new(const char* name, const char* role)
-{
-    static t_class* c = nullptr;
-    if (!c) {
-        c = class_new("test_dragsrc", nullptr, nullptr, sizeof(t_dragsrc), nullptr, 0);
-        class_addmethod(c, (method)dragsrc_getname, "getname", A_CANT, 0);
-        class_addattr(c, attr_offset_new("dragrole", gensym("symbol"), 0, nullptr, nullptr,
-                                         (long)offsetof(t_dragsrc, dragrole)));
-        class_register(gensym("nobox"), c);
-    }
-    auto* x = static_cast<t_dragsrc*>(object_alloc(c));
-    x->name = gensym(name);
-    x->dragrole = gensym(role);
-    return &x->ob;
-}
-
-// A drag of one item with its source, freed with the test.
-struct Drag {
-    Drag(const char* name, const char* role)
-    {
-        jdrag_initclass();
-        source = dragsrc_new(name, role);
-        drag = jdrag_new();
-        jdrag_addsource(drag, source, nullptr);
-    }
-    ~Drag()
-    {
-        object_free(drag);
-        object_free(source);
-    }
-    t_object* obj() const { return &drag->ob; }
-    std::vector<std::string> actions() const
-    {
-        std::vector<std::string> v;
-        for (long i = 0, n = (long)linklist_getsize(drag->actions); i < n; i++)
-            v.push_back(static_cast<t_dropaction*>(linklist_getindex(drag->actions, i))
-                            ->selector->name);
-        return v;
-    }
-    t_object* source = nullptr;
-    t_jdrag* drag = nullptr;
-};
 
 using Strings = std::vector<std::string>;
 

@@ -24,6 +24,7 @@
 #include "shell/jdialog.h"
 #include "view/jdrag_internal.h"
 #include "windows/window_fixture.h"
+#include "support/test_drag.h"
 
 extern "C" {
 KIV_API t_object* jpatcher_getdependencylist(t_object* p);
@@ -457,55 +458,6 @@ TEST_F(FpicTest, ADependencyScanListsThePictureWhereItWasFound)
 }
 
 namespace {
-
-// A drag source: a name and a drag role, as a file browser would give.
-struct t_fpicdragsrc {
-    t_object ob;
-    t_symbol* name;
-    t_symbol* dragrole;
-};
-
-void fpicdragsrc_getname(t_fpicdragsrc* x, t_symbol** name)
-{
-    if (name)
-        *name = x->name;
-}
-
-struct Drag {
-    Drag(const std::string& name, const char* role)
-    {
-        static t_class* c = [] {
-            t_class* k = class_new("fpictest_dragsrc", nullptr, nullptr, sizeof(t_fpicdragsrc),
-                                   nullptr, 0);
-            class_addmethod(k, (method)fpicdragsrc_getname, "getname", A_CANT, 0);
-            class_addattr(k, attr_offset_new("dragrole", S("symbol"), 0, nullptr, nullptr,
-                                             (long)offsetof(t_fpicdragsrc, dragrole)));
-            class_register(S("nobox"), k);
-            return k;
-        }();
-        jdrag_initclass();
-        auto* x = (t_fpicdragsrc*)object_alloc(c);
-        x->name = S(name.c_str());
-        x->dragrole = S(role);
-        source = &x->ob;
-        drag = jdrag_new();
-        jdrag_addsource(drag, source, nullptr);
-    }
-    ~Drag()
-    {
-        object_free(drag);
-        object_free(source);
-    }
-    std::vector<std::string> actions() const
-    {
-        std::vector<std::string> v;
-        for (long i = 0, n = (long)linklist_getsize(drag->actions); i < n; i++)
-            v.push_back(((t_dropaction*)linklist_getindex(drag->actions, i))->selector->name);
-        return v;
-    }
-    t_object* source = nullptr;
-    t_jdrag* drag = nullptr;
-};
 
 // The patcher's drop-action menu for a test's time, answering one item.
 struct AnsweringMenu {
