@@ -127,7 +127,7 @@ void HypertextLayout::layout(float width, juce::Justification justification)
     height_ = y;
 }
 
-void HypertextLayout::draw(juce::Graphics& g, float x, float y, juce::Colour context) const
+void HypertextLayout::draw(juce::Graphics& g, float x, float y, juce::Colour plain) const
 {
     for (const Token& t : tokens_) {
         if (t.kind == Kind::lineBreak || t.box.getWidth() <= 0.0f)
@@ -135,17 +135,21 @@ void HypertextLayout::draw(juce::Graphics& g, float x, float y, juce::Colour con
         if (t.kind == Kind::blank && !t.font.isUnderlined())
             continue;
         float baseline = y + t.box.getY() + t.box.getHeight() - t.font.getDescent();
-        g.setColour(t.colour == juce::Colour(0x00000000) ? context : t.colour);
-        if (t.kind == Kind::blank) {
-            // An underlined blank (a link's separating blank) shows its line
-            // only, placed as the toolkit places the underline of glyphs.
-            float thickness = t.font.getDescent() * 0.3f;
-            g.fillRect(x + t.box.getX(), baseline + thickness * 2.0f, t.box.getWidth(),
-                       thickness);
-        } else {
+        g.setColour(t.colour == juce::Colour(0x00000000) ? plain : t.colour);
+        if (t.kind == Kind::word) {
             juce::GlyphArrangement glyphs;
-            glyphs.addLineOfText(t.font, t.text, x + t.box.getX(), baseline);
+            glyphs.addLineOfText(t.font.withStyle(t.font.getStyleFlags()
+                                                  & ~juce::Font::underlined),
+                                 t.text, x + t.box.getX(), baseline);
             glyphs.draw(g);
+        }
+        // Underlines, a link's blank included, are whole pixels below the
+        // baseline, so a link shows its colour unblended.
+        if (t.font.isUnderlined()) {
+            float thickness = std::max(1.0f, std::round(t.font.getDescent() * 0.3f));
+            g.fillRect(juce::Rectangle<float>(x + t.box.getX(), std::round(baseline + 1.0f),
+                                              t.box.getWidth(), thickness)
+                           .getSmallestIntegerContainer());
         }
     }
 }

@@ -90,3 +90,10 @@ long layout_geterrorline(t_layout* x);
 // Appends text to a NUL-ended buffer of the given size, cutting it on a
 // UTF-8 character boundary when it does not fit.
 void markup_append_cut(char* buffer, size_t size, const char* text, size_t len);
+
+// The component of a markup box's latest view, or null (none, or not a
+// markup box).
+MarkupComponent* markup_getcomponent(t_object* box);
+
+// Registers the box class "markup" and the parser's class "layout".
+extern "C" void markup_initclass(void);

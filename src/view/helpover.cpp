@@ -101,9 +101,8 @@ void helpover_setmarkuptext(t_helpover* x)
     char buf[kTextMax];
     std::snprintf(buf, sizeof buf, "<a href=\"doc\" title=\"%.120s\">%s</a><br />%s<br />",
                   str_tr("Open Operator Documentation"), name.c_str(), text.c_str());
-    t_atom a;
-    atom_setsym(&a, S(buf));
-    object_method_typed(x->markup, S("prepend2"), 1, &a, nullptr);
+    // A private message: the text goes as it is, never through atoms.
+    object_method(x->markup, S("prepend2"), buf);
 }
 
 void helpover_makepatcher(t_helpover* x)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "docs/markup.h"
 #include "kiv/jpatcher.h"
 #include "kiv/linklist.h"
 #include "kiv/objects.h"
@@ -40,6 +41,7 @@ TEST(Helpover, OperatorsHaveFileNamesOfWords)
 TEST(Helpover, WithoutAHoverFileTheHoverBuildsItsBubblePatcher)
 {
     viewtest_setup();
+    markup_initclass();
     std::string longtext(10000, 'x');
     auto* p = helpover_new(nullptr, S("box"), nullptr, S("<="), longtext.c_str());
     ASSERT_NE(p, nullptr);
@@ -47,11 +49,22 @@ TEST(Helpover, WithoutAHoverFileTheHoverBuildsItsBubblePatcher)
     ASSERT_NE(jp->boxlist, nullptr);
     // The bubble; the mark-up and button boxes stand in until their classes exist.
     bool bubble = false;
+    std::string markup;
     for (long i = 0; i < linklist_getsize(jp->boxlist); i++) {
         auto* box = (t_object*)linklist_getindex(jp->boxlist, i);
         bubble |= object_classname(jbox_get_object(box)) == S("helpoverui");
+        if (object_classname(jbox_get_object(box)) == S("markup")) {
+            long len = 0;
+            char* text = nullptr;
+            object_method(jbox_get_object(box), S("getattrtext"), S("text"), nullptr, &len,
+                          &text);
+            markup = text ? std::string(text, (size_t)len) : "";
+        }
     }
     EXPECT_TRUE(bubble);
+    // The operator's name, escaped, is the link to its documentation.
+    EXPECT_EQ(markup.rfind("<a href=\"doc\"", 0), 0u) << markup;
+    EXPECT_NE(markup.find("\">&lt;=</a>"), std::string::npos) << markup;
     object_free(p);
 }
 
