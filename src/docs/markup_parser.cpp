@@ -74,7 +74,22 @@ juce::Font run_font(t_layout* x, bool linkrun)
     bool bold = linkrun ? x->linkbold != 0 : x->bold > 0;
     bool italic = x->italic > 0;
     bool underline = linkrun ? x->linkunderline != 0 : x->underline > 0;
-    juce::Font font = font_make(face, bold, italic, (float)(size > 0 ? size : 0));
+    // Runs mostly repeat the font before them, and resolving a family is dear.
+    struct Made {
+        std::string face;
+        bool bold = false, italic = false;
+        int32_t size = -2;
+        juce::Font font;
+    };
+    thread_local Made last;
+    if (last.size != size || last.bold != bold || last.italic != italic || last.face != face) {
+        last.font = font_make(face, bold, italic, (float)(size > 0 ? size : 0));
+        last.face = face;
+        last.bold = bold;
+        last.italic = italic;
+        last.size = size;
+    }
+    juce::Font font = last.font;
     font.setUnderline(underline);
     return font;
 }

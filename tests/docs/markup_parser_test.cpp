@@ -280,3 +280,32 @@ TEST(MarkupElementFormat, TakesOneStringConversionLiterally)
         }
     }
 }
+
+TEST_F(MarkupParser, HostileTextEndsInAnErrorOrALayout)
+{
+    auto nested = [](const char* open, const char* close, int depth) {
+        std::string s;
+        for (int i = 0; i < depth; ++i)
+            s += open;
+        s += "x";
+        for (int i = 0; i < depth; ++i)
+            s += close;
+        return s;
+    };
+    struct Hostile { const char* name; std::string text; long status; };
+    const Hostile cases[] = {
+        {"a DOCTYPE with an entity", "<!DOCTYPE foo [<!ENTITY a \"aaaaaaaaaa\">]>&a;", 0},
+        {"an external entity", "<!ENTITY e SYSTEM \"file:///etc/passwd\">&e;", 0},
+        {"100,000 nested bold tags", nested("<b>", "</b>", 100000), 1},
+        {"40,000 nested font tags (under 1 MiB)", nested("<font size=\"9\">", "</font>", 40000),
+         1},
+        {"invalid UTF-8", "a \xff\xfe <b>\xc3</b>", 0},
+        {"10 MiB", std::string(10u << 20, 'x'), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(parse(c.text), c.status);
+        EXPECT_GE(component_.getLayout()->getTextLayout().getHeight(), 0.0f);
+    }
+    EXPECT_EQ(shown(), "");
+}
