@@ -23,15 +23,17 @@ bool is_attaching(juce::juce_wchar c)
 // ---- token layout ----
 
 void HypertextLayout::addToken(const juce::String& text, Kind kind, const juce::Font& font,
-                               juce::Colour colour)
+                               juce::Colour colour, float ascent, float descent)
 {
     float width = kind == Kind::lineBreak ? 0.0f : font.getStringWidthFloat(text);
-    tokens_.push_back({text, font, colour, kind, width, {}});
+    tokens_.push_back({text, font, colour, kind, width, ascent, descent, {}});
 }
 
 void HypertextLayout::append(const juce::String& text, const juce::Font& font,
                              juce::Colour colour)
 {
+    // One run, one font: its metrics are asked once.
+    const float ascent = font.getAscent(), descent = font.getDescent();
     auto p = text.getCharPointer();
     while (!p.isEmpty()) {
         juce::juce_wchar c = *p;
@@ -40,17 +42,17 @@ void HypertextLayout::append(const juce::String& text, const juce::Font& font,
             ++p;
             if (c == '\r' && *p == '\n')
                 ++p;
-            addToken(juce::String(start, p), Kind::lineBreak, font, colour);
+            addToken(juce::String(start, p), Kind::lineBreak, font, colour, ascent, descent);
         } else if (is_blank_char(c)) {
             auto start = p;
             while (!p.isEmpty() && is_blank_char(*p) && *p != '\r' && *p != '\n')
                 ++p;
-            addToken(juce::String(start, p), Kind::blank, font, colour);
+            addToken(juce::String(start, p), Kind::blank, font, colour, ascent, descent);
         } else {
             auto start = p;
             while (!p.isEmpty() && !is_blank_char(*p))
                 ++p;
-            addToken(juce::String(start, p), Kind::word, font, colour);
+            addToken(juce::String(start, p), Kind::word, font, colour, ascent, descent);
         }
     }
 }
@@ -91,21 +93,21 @@ void HypertextLayout::layout(float width, juce::Justification justification)
             x += w;
             if (t.kind == Kind::word)
                 inked = x;
-            ascent = std::max(ascent, t.font.getAscent());
-            descent = std::max(descent, t.font.getDescent());
+            ascent = std::max(ascent, t.ascent);
+            descent = std::max(descent, t.descent);
         }
         if (end == first && !broke) {
             // Nothing fits, not even one word: place it anyway.
             Token& t = tokens_[end];
             t.box = {0.0f, 0.0f, t.width, 0.0f};
-            ascent = t.font.getAscent();
-            descent = t.font.getDescent();
+            ascent = t.ascent;
+            descent = t.descent;
             inked = t.width;
             ++end;
         }
         if (broke && ascent == 0.0f) {
-            ascent = tokens_[end].font.getAscent();
-            descent = tokens_[end].font.getDescent();
+            ascent = tokens_[end].ascent;
+            descent = tokens_[end].descent;
         }
         float shift = 0.0f;
         if (justification.testFlags(juce::Justification::right))
@@ -134,7 +136,7 @@ void HypertextLayout::draw(juce::Graphics& g, float x, float y, juce::Colour pla
             continue;
         if (t.kind == Kind::blank && !t.font.isUnderlined())
             continue;
-        float baseline = y + t.box.getY() + t.box.getHeight() - t.font.getDescent();
+        float baseline = y + t.box.getY() + t.box.getHeight() - t.descent;
         g.setColour(t.colour == juce::Colour(0x00000000) ? plain : t.colour);
         if (t.kind == Kind::word) {
             juce::GlyphArrangement glyphs;
@@ -146,7 +148,7 @@ void HypertextLayout::draw(juce::Graphics& g, float x, float y, juce::Colour pla
         // Underlines, a link's blank included, are whole pixels below the
         // baseline, so a link shows its colour unblended.
         if (t.font.isUnderlined()) {
-            float thickness = std::max(1.0f, std::round(t.font.getDescent() * 0.3f));
+            float thickness = std::max(1.0f, std::round(t.descent * 0.3f));
             g.fillRect(juce::Rectangle<float>(x + t.box.getX(), std::round(baseline + 1.0f),
                                               t.box.getWidth(), thickness)
                            .getSmallestIntegerContainer());

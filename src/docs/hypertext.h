@@ -40,10 +40,12 @@ private:
         juce::Colour colour;
         Kind kind;
         float width;
+        float ascent;
+        float descent;
         juce::Rectangle<float> box;
     };
     void addToken(const juce::String& text, Kind kind, const juce::Font& font,
-                  juce::Colour colour);
+                  juce::Colour colour, float ascent, float descent);
     std::vector<Token> tokens_;
     float height_ = 0.0f;
 };

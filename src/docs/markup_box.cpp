@@ -8,6 +8,7 @@
 
 #include "docs/hypertext.h"
 #include "docs/markup.h"
+#include "graphics/graphics_internal.h"
 #include "kiv/atom_format.h"
 #include "kiv/atoms.h"
 #include "kiv/attr_access.h"
@@ -377,8 +378,8 @@ void markup_test(t_markup* x)
         return;
     HypertextComponent* h = c->getLayout();
     h->clear();
-    juce::Font plain("Arial", 13.0f, juce::Font::plain);
-    juce::Font bold("Arial", 13.0f, juce::Font::bold);
+    juce::Font plain = font_make("Arial", false, false, 13.0f);
+    juce::Font bold = font_make("Arial", true, false, 13.0f);
     h->appendText("foo", plain, juce::Colours::black);
     h->appendText("bar", bold, juce::Colours::black);
     h->appendText("bas", plain, juce::Colours::black);

@@ -74,21 +74,26 @@ juce::Font run_font(t_layout* x, bool linkrun)
     bool bold = linkrun ? x->linkbold != 0 : x->bold > 0;
     bool italic = x->italic > 0;
     bool underline = linkrun ? x->linkunderline != 0 : x->underline > 0;
-    // Runs mostly repeat the font before them, and resolving a family is dear.
+    // Runs mostly repeat a few fonts, and resolving a family is dear.
     struct Made {
         std::string face;
-        bool bold = false, italic = false;
-        int32_t size = -2;
+        bool bold, italic;
+        int32_t size;
         juce::Font font;
     };
-    thread_local Made last;
-    if (last.size != size || last.bold != bold || last.italic != italic || last.face != face) {
-        last.font = font_make(face, bold, italic, (float)(size > 0 ? size : 0));
-        last.face = face;
-        last.bold = bold;
-        last.italic = italic;
-        last.size = size;
+    thread_local std::vector<Made> made;
+    const Made* found = nullptr;
+    for (const Made& m : made)
+        if (m.size == size && m.bold == bold && m.italic == italic && m.face == face)
+            found = &m;
+    if (!found) {
+        if (made.size() >= 16)
+            made.erase(made.begin());
+        made.push_back({face, bold, italic, size,
+                        font_make(face, bold, italic, (float)(size > 0 ? size : 0))});
+        found = &made.back();
     }
+    const Made& last = *found;
     juce::Font font = last.font;
     font.setUnderline(underline);
     return font;
