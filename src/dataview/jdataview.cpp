@@ -7,6 +7,7 @@
 #include "dataview/jdataview_internal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 
 #include "dataview/jdataview_display.h"
@@ -197,14 +198,18 @@ void redraw_all(t_jdataview* x)
     jdataview_notifycomponents(x, jdataview_syms().cellschanged, nullptr);
 }
 
-// The display may have left the view before the queue reaches it.
+// The display may have left the view, and been deleted, before the queue
+// reaches it; another may have been made where it stood. So the start is
+// held weakly, by the display's serial, and runs only for the display of
+// that serial while the view still lists it.
 void deferred_start(t_jdataview* x, t_symbol*, short ac, t_atom* av)
 {
-    if (ac < 1 || !av)
+    if (ac < 2 || !av)
         return;
     auto* d = (DataViewDisplay*)atom_getobj(av);
+    auto serial = (uint64_t)atom_getlong(av + 1);
     const auto& list = tables(x).components;
-    if (std::find(list.begin(), list.end(), d) != list.end())
+    if (std::find(list.begin(), list.end(), d) != list.end() && d->getSerial() == serial)
         d->deferredStart();
 }
 
@@ -286,6 +291,18 @@ const t_jdataview_syms& jdataview_syms()
     return syms;
 }
 
+DataViewDisplay::DataViewDisplay(t_jdataview* view) : view_(view)
+{
+    static std::atomic<uint64_t> s_serials{1};
+    serial_ = s_serials.fetch_add(1);
+}
+
+DataViewDisplay::~DataViewDisplay()
+{
+    if (view_)
+        jdataview_displaygone(view_, this);
+}
+
 t_jdataview_componentmaker jdataview_setcomponentmaker(t_jdataview_componentmaker maker)
 {
     t_jdataview_componentmaker old = s_maker;
@@ -306,6 +323,14 @@ DataViewDisplay* jdataview_componentforview(t_jdataview* x, t_object* patchervie
 void jdataview_displaymade(t_jdataview*, DataViewDisplay* display, t_object* patcherview)
 {
     display->patcherView_ = patcherview;
+}
+
+void jdataview_displaygone(t_jdataview* view, DataViewDisplay* display)
+{
+    if (!view || !view->tables)
+        return;
+    auto& list = tables(view).components;
+    list.erase(std::remove(list.begin(), list.end(), display), list.end());
 }
 
 void jdataview_displayorphaned(DataViewDisplay* display)
@@ -331,6 +356,10 @@ extern "C" void jdataview_initclass(void)
         class_register(jdataview_syms().nobox, c);
         s_dataview_class = c;
     }
+    // Views show in the table component unless another maker was set first
+    // (the model's tests set recording displays).
+    if (!s_maker)
+        s_maker = dataviewcomponent_make;
 }
 
 extern "C" KIV_API t_jdataview* jdataview_new(void) { return dataview_new(); }
@@ -828,9 +857,14 @@ extern "C" KIV_API void jdataview_patchervis(t_jdataview* x, t_object* patchervi
     tables(x).components.push_back(d);
     if (x->scrollset)
         d->setScrollBarsShown(x->vscrollshown, x->hscrollshown);
-    t_atom a;
-    atom_setobj(&a, d);
-    defer_low((t_object*)x, (t_deferfn)deferred_start, nullptr, 1, &a);
+    if (t_jcolumn* pending = x->pendingsortcolumn) {
+        x->pendingsortcolumn = nullptr;
+        d->notify(k.sortcolumn, pending);
+    }
+    t_atom a[2];
+    atom_setobj(a, d);
+    atom_setlong(a + 1, (t_atom_long)d->getSerial());
+    defer_low((t_object*)x, (t_deferfn)deferred_start, nullptr, 2, a);
 }
 
 extern "C" KIV_API void jdataview_patcherinvis(t_jdataview* x, t_object* patcherview)

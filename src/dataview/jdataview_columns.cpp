@@ -117,6 +117,7 @@ extern "C" void jdataview_freecolumns(t_jdataview* x)
     x->numcolumns = 0;
     x->searchcolumn = nullptr;
     x->returnkeycolumn = nullptr;
+    x->pendingsortcolumn = nullptr;
 }
 
 // ---- adding, finding, deleting ----
@@ -148,6 +149,8 @@ extern "C" KIV_API void jdataview_deletecolumn(t_jdataview* x, t_jcolumn* column
         x->searchcolumn = nullptr;
     if (x->returnkeycolumn == column)
         x->returnkeycolumn = nullptr;
+    if (x->pendingsortcolumn == column)
+        x->pendingsortcolumn = nullptr;
     object_free(column);
 }
 

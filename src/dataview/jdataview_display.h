@@ -3,6 +3,8 @@
 // implements it; a display answers nothing it does not override.
 #pragma once
 
+#include <cstdint>
+
 #include "dataview/jdataview_internal.h"
 
 namespace juce {
@@ -18,8 +20,9 @@ struct DataViewHeaderColumn {
 
 class DataViewDisplay {
 public:
-    explicit DataViewDisplay(t_jdataview* view) : view_(view) {}
-    virtual ~DataViewDisplay() = default;
+    explicit DataViewDisplay(t_jdataview* view);
+    // A display deleted while its view still lists it leaves the list.
+    virtual ~DataViewDisplay();
     DataViewDisplay(const DataViewDisplay&) = delete;
     DataViewDisplay& operator=(const DataViewDisplay&) = delete;
 
@@ -28,6 +31,9 @@ public:
     t_jdataview* getDataView() const { return view_; }
     // The patcher view it was made for; null until then.
     t_object* getPatcherView() const { return patcherView_; }
+    // Never the same for two displays of the process, so a call queued for a
+    // display finds it gone even when a new one took its address.
+    uint64_t getSerial() const { return serial_; }
 
     // A notification of the view: the display reacts, then the objects
     // attached to the view hear it. Nothing once the view is gone.
@@ -109,15 +115,37 @@ public:
         (void)column;
         return false;
     }
+    // The header's sort column id, 0 for none.
+    virtual long getSortColumn() { return 0; }
+
+    // ---- the text editor of the cell being edited ----
+    virtual void cellCopy() {}
+    virtual void cellCut() {}
+    virtual void cellPaste() {}
+    virtual void cellClear() {}
+    // With editingOnly, whether a cell's text is being edited; otherwise
+    // whether such a text has a selection.
+    virtual bool enableCellTextMenu(bool editingOnly)
+    {
+        (void)editingOnly;
+        return false;
+    }
 
 private:
     friend void jdataview_displaymade(t_jdataview*, DataViewDisplay*, t_object*);
     friend void jdataview_displayorphaned(DataViewDisplay*);
     t_jdataview* view_;
     t_object* patcherView_ = nullptr;
+    uint64_t serial_;
 };
 
 // The view's side of a display's life: it was made for a patcher view, and
 // its view has gone.
 void jdataview_displaymade(t_jdataview* view, DataViewDisplay* display, t_object* patcherview);
 void jdataview_displayorphaned(DataViewDisplay* display);
+// Takes the display out of its view's list, when it is there.
+void jdataview_displaygone(t_jdataview* view, DataViewDisplay* display);
+
+// The table component's maker (src/dataview/dataview_component.cpp), which
+// the view's class set-up installs.
+DataViewDisplay* dataviewcomponent_make(t_jdataview* view);

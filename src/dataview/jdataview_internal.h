@@ -67,6 +67,13 @@ struct t_jdataview_rowplace {
     long index;
 };
 
+// A row of the type-ahead cache: the first 31 bytes of its text in the
+// search column, upper-cased and ended, and the row.
+typedef struct _ncentry {
+    char text[32];
+    void* row;
+} t_ncentry;
+
 // What the view keeps in containers of the standard library; main thread
 // only.
 struct t_jdataview_tables {
@@ -77,6 +84,10 @@ struct t_jdataview_tables {
     // Every row of every section, so that a row is found without asking
     // each section's map, whose table slows as a section grows.
     std::unordered_map<void*, t_jdataview_rowplace> places;
+    // The type-ahead cache, in ascending order of text, while a burst of
+    // typing lasts.
+    bool hastypeahead = false;
+    std::vector<t_ncentry> typeahead;
 };
 
 struct _jdataview {
@@ -125,6 +136,7 @@ struct _jdataview {
     t_jcolumn* returnkeycolumn;
     char usecharheightfont;
     char paintcellseparator;
+    t_jcolumn* pendingsortcolumn;  // chosen while no component showed the view
     t_jdataview_tables* tables;
 };
 
@@ -134,6 +146,15 @@ typedef struct _jdv_cell {
     t_celldesc desc;
     t_atom_long value;
 } t_jdv_cell;
+
+// What a sort hands the client with "sortdata": one record for the whole
+// program, valid while a sort runs.
+typedef struct _jdv_sortrec {
+    t_jcolumn* column;
+    char forwards;
+    t_object* client;
+    t_jdataview* view;
+} t_jdv_sortrec;
 
 // The names of the notifications and messages, made once.
 struct t_jdataview_syms {
@@ -175,6 +196,8 @@ struct t_jdataview_syms {
     t_symbol* showallcolumns = gensym("showallcolumns");
     t_symbol* usecharheight = gensym("usecharheight");
     t_symbol* wantfree = gensym("wantfree");
+    t_symbol* sortcolumn = gensym("sortcolumn");
+    t_symbol* resort = gensym("resort");
     // messages of the view's neighbours
     t_symbol* setcontainedcomponent = gensym("setcontainedcomponent");
     t_symbol* containersizechange = gensym("containersizechange");
@@ -197,6 +220,7 @@ struct t_jdataview_syms {
     t_symbol* getcelltooltip = gensym("getcelltooltip");
     t_symbol* getrowobject = gensym("getrowobject");
     t_symbol* getfonttarget = gensym("getfonttarget");
+    t_symbol* sortdata = gensym("sortdata");
     t_symbol* contextualclick = gensym("contextualclick");
     t_symbol* doubleclick = gensym("doubleclick");
     t_symbol* selected = gensym("selected");
@@ -270,6 +294,28 @@ void jdataview_gettextinrows(t_jdataview* x, void** rows, char* separator, char*
 // ---- cells ----
 void jdataview_enablerow(t_jdataview* x, void* row, long enable);
 void jdataview_enablecell(t_jdataview* x, t_symbol* colname, void* row, long enable);
+// The text editor of the cell the first component edits; nothing without
+// one, and the test answers 0.
+void jdataview_cellcopy(t_jdataview* x);
+void jdataview_cellcut(t_jdataview* x);
+void jdataview_cellpaste(t_jdataview* x);
+void jdataview_cellclear(t_jdataview* x);
+long jdataview_iscelltextselected(t_jdataview* x, char editingonly);
+
+// ---- sorting and type-ahead ----
+// Sorts every section by the column of that name, when it is sortable; a
+// sort asked while one runs is refused.
+void jdataview_sort(t_jdataview* x, t_symbol* colname, long forwards);
+// Makes the column every component's sort column in that direction, which
+// sorts; without a component the next one made takes it.
+void jdataview_sortcolumn(t_jdataview* x, t_symbol* colname, long forwards);
+void jdataview_resort(t_jdataview* x);
+long jdataview_getsortcolumn(t_jdataview* x);
+// Selects the first row whose search-column text the typed text begins best;
+// an empty text drops the cache. 0.
+long jdataview_keynavigate(t_jdataview* x, const char* text);
+// The cache's row for the typed text, or null.
+void* jdataview_search(t_jdataview* x, const char* text);
 
 // ---- view settings not in the plug-in interface ----
 long jdataview_getheight(t_jdataview* x);

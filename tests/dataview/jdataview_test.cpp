@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <functional>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -468,6 +469,61 @@ TEST_F(DataViewTest, DeferredStartRunsOnceForADisplayStillListed)
     drain_queue();
     EXPECT_EQ(first->calls, (Names{"patchervis", "deferredStart"}));
     EXPECT_EQ(gone->calls, (Names{"patchervis", "patcherinvis"}));
+}
+
+// The start is held by the display's serial: a display made where a gone
+// one stood is started once, for itself.
+TEST_F(DataViewTest, ADeferredStartOfAGoneDisplayReachesNoNewOneMadeInItsPlace)
+{
+    RecordingDisplay* place = show(fake_view(1));
+    jdataview_patcherinvis(view, fake_view(1));
+    place->~RecordingDisplay();
+    new (place) RecordingDisplay(view);
+    static RecordingDisplay* s_reused;
+    s_reused = place;
+    jdataview_setcomponentmaker([](t_jdataview*) -> DataViewDisplay* { return s_reused; });
+    jdataview_patchervis(view, fake_view(2), nullptr);
+    jdataview_setcomponentmaker(&DataViewTest::make);
+    drain_queue();
+    EXPECT_EQ(place->calls, (Names{"patchervis", "deferredStart"}));
+}
+
+TEST_F(DataViewTest, ADisplayDeletedWhileListedLeavesTheList)
+{
+    show(fake_view(1));
+    RecordingDisplay* kept = show(fake_view(2));
+    made().erase(made().begin());
+    EXPECT_EQ(jdataview_componentforview(view, nullptr), kept);
+    kept->heard.clear();
+    jdataview_addrow(view, row_ref(1));
+    EXPECT_EQ(kept->names(), Names{"numrowschanged"});
+}
+
+TEST_F(DataViewTest, ASortColumnChosenBeforeAnyDisplayGoesToTheFirstOneMadeOnly)
+{
+    t_jcolumn* a = jdataview_addcolumn(view, gensym("a"), nullptr);
+    jdataview_sortcolumn(view, gensym("a"), 0);
+    EXPECT_EQ(a->sortdirection, 0);
+    RecordingDisplay* first = show(fake_view(1));
+    ASSERT_EQ(first->count("sortcolumn"), 1);
+    EXPECT_EQ(first->heard.back().name, "sortcolumn");
+    EXPECT_EQ(first->heard.back().data, a);
+    RecordingDisplay* second = show(fake_view(2));
+    EXPECT_EQ(second->count("sortcolumn"), 0);
+    // Once a display shows the view, every one of them hears the choice.
+    jdataview_sortcolumn(view, gensym("a"), 5);
+    EXPECT_EQ(a->sortdirection, 1);
+    EXPECT_EQ(first->count("sortcolumn"), 2);
+    EXPECT_EQ(second->count("sortcolumn"), 1);
+}
+
+TEST_F(DataViewTest, APendingSortColumnDeletedBeforeAnyDisplayIsForgotten)
+{
+    t_jcolumn* a = jdataview_addcolumn(view, gensym("a"), nullptr);
+    jdataview_sortcolumn(view, gensym("a"), 1);
+    jdataview_deletecolumn(view, a);
+    RecordingDisplay* d = show(fake_view(1));
+    EXPECT_EQ(d->count("sortcolumn"), 0);
 }
 
 TEST_F(DataViewTest, PatcherInvisLetsThatViewsDisplayGoAndNoOther)
