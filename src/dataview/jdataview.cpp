@@ -299,7 +299,7 @@ DataViewDisplay::DataViewDisplay(t_jdataview* view) : view_(view)
 
 DataViewDisplay::~DataViewDisplay()
 {
-    if (view_)
+    if (view_ && known_)
         jdataview_displaygone(view_, this);
 }
 
@@ -320,22 +320,28 @@ DataViewDisplay* jdataview_componentforview(t_jdataview* x, t_object* patchervie
     return nullptr;
 }
 
-void jdataview_displaymade(t_jdataview*, DataViewDisplay* display, t_object* patcherview)
+void jdataview_displaymade(t_jdataview* view, DataViewDisplay* display, t_object* patcherview)
 {
     display->patcherView_ = patcherview;
+    if (view && view->tables && !display->known_) {
+        tables(view).made.push_back(display);
+        display->known_ = true;
+    }
 }
 
 void jdataview_displaygone(t_jdataview* view, DataViewDisplay* display)
 {
     if (!view || !view->tables)
         return;
-    auto& list = tables(view).components;
-    list.erase(std::remove(list.begin(), list.end(), display), list.end());
+    for (auto* list : {&tables(view).components, &tables(view).made})
+        list->erase(std::remove(list->begin(), list->end(), display), list->end());
+    display->known_ = false;
 }
 
 void jdataview_displayorphaned(DataViewDisplay* display)
 {
     display->view_ = nullptr;
+    display->known_ = false;
     display->dataViewFreed();
 }
 
@@ -373,10 +379,12 @@ extern "C" void jdataview_free(t_jdataview* x)
     auto& list = tables(x).components;
     if (!list.empty() && x->inchange)
         jdataview_notifycomponents(x, jdataview_syms().wantfree, nullptr);
-    // The displays belong to their patcher views and may outlive the view:
-    // they are told it is gone and answer nothing from then on.
+    // The displays belong to their patcher views and may outlive the view,
+    // listed or let go and not yet deleted: they are told it is gone and
+    // answer nothing from then on.
     std::vector<DataViewDisplay*> orphans;
-    orphans.swap(list);
+    orphans.swap(tables(x).made);
+    list.clear();
     for (DataViewDisplay* d : orphans)
         jdataview_displayorphaned(d);
     jdataview_freecolumns(x);

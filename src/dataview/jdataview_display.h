@@ -134,9 +134,12 @@ public:
 private:
     friend void jdataview_displaymade(t_jdataview*, DataViewDisplay*, t_object*);
     friend void jdataview_displayorphaned(DataViewDisplay*);
+    friend void jdataview_displaygone(t_jdataview*, DataViewDisplay*);
     t_jdataview* view_;
     t_object* patcherView_ = nullptr;
     uint64_t serial_;
+    // Among the displays the view made and will tell when it goes.
+    bool known_ = false;
 };
 
 // The view's side of a display's life: it was made for a patcher view, and

@@ -79,6 +79,9 @@ typedef struct _ncentry {
 struct t_jdataview_tables {
     // The components showing the view, in the order they were made; not owned.
     std::vector<DataViewDisplay*> components;
+    // Every display made for the view and not deleted yet, listed or let go
+    // by its patcher view: all of them hear that the view is freed.
+    std::vector<DataViewDisplay*> made;
     // The sections in display order; owned.
     std::vector<t_jsection*> sections;
     // Every row of every section, so that a row is found without asking

@@ -269,9 +269,10 @@ TEST_F(Demo, TheTestTablesMessagesChangeItsColumnsRowsAndScrolling)
     EXPECT_EQ(header.getColumnWidth(idOf(c, "one")), 80);
     send_symbols(box, "setcolumnvisible", {"one"}, {0});
     EXPECT_FALSE(header.isColumnVisible(idOf(c, "one")));
+    const int addedId = (int)jcolumn_getid(added);
     send_symbols(box, "deletecolumn", {"col 6"});
     EXPECT_EQ(jdataview_getnamedcolumn(v, gensym("col 6")), nullptr);
-    EXPECT_EQ(header.getIndexOfColumnId((int)jcolumn_getid(added), false), -1);
+    EXPECT_EQ(header.getIndexOfColumnId(addedId, false), -1);
     // Names that no column has change nothing.
     send_symbols(box, "setcolumnwidth", {"none"}, {80});
     send_symbols(box, "deletecolumn", {"none"});

@@ -352,7 +352,7 @@ TEST_F(Cells, ACellChangeKeepsSwapsOrDropsTheCellByTheClientsAnswer)
         c->updateContent();
         TestCell* before = cellAt(c, 0);
         ASSERT_NE(before, nullptr);
-        TestCell::Heard* first = before->heard;
+        std::shared_ptr<TestCell::Heard> first = before->heardRecord;
         before->edit();
         if (k.newRow) {
             // Sorted backwards, the first row is 2 now; nothing was told.
@@ -368,7 +368,7 @@ TEST_F(Cells, ACellChangeKeepsSwapsOrDropsTheCellByTheClientsAnswer)
         EXPECT_EQ(after != nullptr, k.present);
         EXPECT_EQ(first->alive, k.kept);
         if (after) {
-            EXPECT_EQ(after->heard == first, k.kept);
+            EXPECT_EQ(after->heard == first.get(), k.kept);
         }
         // A cell that was editing edits on, kept or swapped.
         if (after) {

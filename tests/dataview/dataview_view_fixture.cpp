@@ -223,16 +223,17 @@ std::vector<long> ScriptedView::order(t_jsection* s)
 
 // ---- the tests' cells ----
 
-std::vector<std::unique_ptr<TestCell::Heard>>& TestCell::made()
+std::vector<std::shared_ptr<TestCell::Heard>>& TestCell::made()
 {
-    static std::vector<std::unique_ptr<Heard>> list;
+    static std::vector<std::shared_ptr<Heard>> list;
     return list;
 }
 
-TestCell::TestCell(DataViewComponent* v, long k, long o) : view(v), kind(k), options(o)
+TestCell::TestCell(DataViewComponent* v, long k, long o)
+    : view(v), kind(k), options(o), heardRecord(std::make_shared<Heard>(Heard{k, o, {}}))
 {
-    made().push_back(std::make_unique<Heard>(Heard{k, o, {}}));
-    heard = made().back().get();
+    made().push_back(heardRecord);
+    heard = heardRecord.get();
 }
 
 TestCell::~TestCell() { heard->alive = false; }

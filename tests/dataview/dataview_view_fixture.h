@@ -99,8 +99,11 @@ struct TestCell : DataViewCellComponent {
         std::vector<std::string> calls;
         bool alive = true;
     };
+    // Shared with the list of made cells, which a new maker empties while
+    // cells of an earlier one may still be about.
+    std::shared_ptr<Heard> heardRecord;
     Heard* heard;
-    static std::vector<std::unique_ptr<Heard>>& made();
+    static std::vector<std::shared_ptr<Heard>>& made();
 };
 
 // Installs the tests' cells for its scope.

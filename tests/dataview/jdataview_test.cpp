@@ -488,6 +488,18 @@ TEST_F(DataViewTest, ADeferredStartOfAGoneDisplayReachesNoNewOneMadeInItsPlace)
     EXPECT_EQ(place->calls, (Names{"patchervis", "deferredStart"}));
 }
 
+// A patcher view lets go of its display before it deletes it; the view
+// freed in between must not be reached by that display either.
+TEST_F(DataViewTest, ADisplayLetGoButNotYetDeletedHearsThatTheViewIsFreed)
+{
+    RecordingDisplay* d = show(fake_view(1));
+    jdataview_patcherinvis(view, fake_view(1));
+    object_free(view);
+    view = nullptr;
+    EXPECT_EQ(d->getDataView(), nullptr);
+    EXPECT_EQ(d->calls, (Names{"patchervis", "patcherinvis", "dataViewFreed"}));
+}
+
 TEST_F(DataViewTest, ADisplayDeletedWhileListedLeavesTheList)
 {
     show(fake_view(1));
