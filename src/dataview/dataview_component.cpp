@@ -229,11 +229,15 @@ void DataViewComponent::handleNotification(t_jdataview* view, t_symbol* name, vo
 {
     const Names& n = names();
     const t_jdataview_syms& k = n.k;
+    // The data is a column, a row or a cell record, by the notification.
     auto* column = (t_jcolumn*)data;
     auto* cell = (t_jdv_cell*)data;
-    auto* section = cell ? (void*)cell->desc.section : nullptr;
-    const int row = cell ? (int)cell->desc.row : -1;
-    const int columnId = cell ? (int)cell->desc.column : -1;
+    const bool isCell = cell && (name == k.selectcell || name == k.onecellchanged ||
+                                 name == k.rowchanged || name == k.rowenabled ||
+                                 name == k.cellenabled || name == k.editcell);
+    void* section = isCell ? (void*)cell->desc.section : nullptr;
+    const int row = isCell ? (int)cell->desc.row : -1;
+    const int columnId = isCell ? (int)cell->desc.column : -1;
 
     if (name == k.update) {
         initializeTable();
@@ -736,16 +740,18 @@ void DataViewComponent::setScrollBarsShown(bool vertical, bool horizontal)
         table->getViewport()->setScrollBarsShown(vertical, horizontal);
 }
 
+// The bar tells the rows' viewport at once, not from the message loop, so
+// the rows have moved when the call returns.
 void DataViewComponent::setVertScrollValues(double start, double size)
 {
     if (juce::ScrollBar* bar = getVertScrollBar())
-        bar->setCurrentRange(start, size);
+        bar->setCurrentRange(start, size, juce::sendNotificationSync);
 }
 
 void DataViewComponent::setHorizScrollValues(double start, double size)
 {
     if (juce::ScrollBar* bar = getHorizScrollBar())
-        bar->setCurrentRange(start, size);
+        bar->setCurrentRange(start, size, juce::sendNotificationSync);
 }
 
 namespace {

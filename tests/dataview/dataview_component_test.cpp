@@ -156,6 +156,119 @@ TEST_F(DataViewViewTest, TheHeaderFollowsTheColumnsChanges)
     }
 }
 
+// What the component does with each notification the view sends it.
+struct Reaction {
+    const char* what;
+    std::function<void(ScriptedView&)> send;
+    std::function<bool(DataViewComponent*, ScriptedView&)> holds;
+};
+
+TEST_F(DataViewViewTest, TheComponentReactsToTheViewsNotifications)
+{
+    const Reaction cases[] = {
+        {"row height", [](ScriptedView& v) { jdataview_setheight(v.view, 31); },
+         [](DataViewComponent* c, ScriptedView&) { return c->getTable()->getRowHeight() == 31; }},
+        {"multiple selection", [](ScriptedView& v) { jdataview_setcanselectmultiple(v.view, 1); },
+         [](DataViewComponent* c, ScriptedView&) {
+             c->getTable()->selectRangeOfRows(0, 2);
+             return c->selectedRowCount() == 3;
+         }},
+        {"not key focusable", [](ScriptedView& v) { jdataview_setkeyfocusable(v.view, 0); },
+         [](DataViewComponent* c, ScriptedView&) {
+             return c->ignoreAllKeyPresses() && !c->getTable()->getWantsKeyboardFocus();
+         }},
+        {"border",
+         [](ScriptedView& v) {
+             t_jrgba red = rgba(1, 0, 0);
+             jdataview_setbordercolor(v.view, &red);
+             jdataview_setborderthickness(v.view, 3);
+         },
+         [](DataViewComponent* c, ScriptedView&) {
+             return c->getTable()->getOutlineThickness() == 3 &&
+                    c->getTable()->findColour(juce::ListBox::outlineColourId) ==
+                        juce::Colours::red;
+         }},
+        {"select a cell",
+         [](ScriptedView& v) { jdataview_selectcell(v.view, gensym("a"), ref(3)); },
+         [](DataViewComponent* c, ScriptedView& v) {
+             return c->getTable()->isRowSelectedInSection(jdataview_defaultsection(v.view), 2) &&
+                    c->selectedRowCount() == 1;
+         }},
+        {"show a row", [](ScriptedView& v) { jdataview_showrow(v.view, ref(60)); },
+         [](DataViewComponent* c, ScriptedView&) {
+             return c->getTable()->getViewport()->getViewPositionY() > 0;
+         }},
+        {"scroll bars",
+         [](ScriptedView& v) { jdataview_setscrollvisible(v.view, 0, 0); },
+         [](DataViewComponent* c, ScriptedView&) {
+             return !c->getTable()->getViewport()->isVerticalScrollBarShown() &&
+                    !c->getTable()->getViewport()->isHorizontalScrollBarShown();
+         }},
+        {"scroll values",
+         [](ScriptedView& v) { jdataview_setvertscrollvalues(v.view, 200, 50); },
+         [](DataViewComponent* c, ScriptedView& v) {
+             double minimum = -1, maximum = -1, start = -1, size = -1;
+             const bool answered =
+                 jdataview_getvertscrollvalues(v.view, &minimum, &maximum, &start, &size) == 0;
+             return answered && start == 200 && minimum == 0 &&
+                    c->getTable()->getViewport()->getViewPositionY() == 200;
+         }},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        shown.clear();
+        dv = std::make_unique<ScriptedView>();
+        dv->column("a");
+        for (long r = 1; r <= 100; r++)
+            dv->rows(jdataview_defaultsection(dv->view), {r});
+        DataViewComponent* c = show(300, 200);
+        k.send(*dv);
+        EXPECT_TRUE(k.holds(c, *dv));
+    }
+}
+
+// A client that answers nothing: every cell is empty, every row is the
+// view's colour, sorts and type-ahead change nothing.
+TEST_F(DataViewViewTest, AClientThatAnswersNothingShowsEmptyCells)
+{
+    static t_class* silent = [] {
+        t_class* k = class_new("dvview_silent", nullptr, nullptr, (long)sizeof(t_object),
+                               nullptr, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    t_object* client = (t_object*)object_alloc(silent);
+    jdataview_setclient(dv->view, client);
+    t_jcolumn* a = dv->column("a");
+    jcolumn_setnumeric(dv->column("n"), 1);
+    jcolumn_setrowcomponentmsg(a, gensym("rowcomp"));
+    jdataview_setsearchcolumn(dv->view, a);
+    t_jsection* s = jdataview_defaultsection(dv->view);
+    dv->rows(s, {3, 1, 2});
+    DataViewComponent* c = show();
+    {
+        TestCellMaker cells;
+        c->updateContent();
+        EXPECT_EQ(c->getSectionCellComponent(s, id_of(a), 0), nullptr);
+    }
+    char text[16] = "untouched";
+    EXPECT_EQ(c->getSectionCellText(s, 0, id_of(a), text, sizeof text), 0);
+    EXPECT_STREQ(text, "");
+    EXPECT_EQ(c->getSectionCellIntegerValue(s, 0, (int)jdataview_colname2id(dv->view,
+                                                                            gensym("n"))),
+              0);
+    picture(c);
+    // Equal texts keep their order; so do equal numbers sorted backwards.
+    jdataview_sort(dv->view, gensym("a"), 1);
+    jdataview_sort(dv->view, gensym("n"), 0);
+    EXPECT_EQ(dv->order(s), (std::vector<long>{3, 1, 2}));
+    jdataview_keynavigate(dv->view, "x");
+    EXPECT_EQ(c->selectedRowCount(), 1) << "the last row of an all-empty cache";
+    shown.clear();
+    dv.reset();
+    object_free(client);
+}
+
 // ---- the right-most column ----
 
 struct RightColumn {
@@ -501,6 +614,89 @@ TEST_F(ShownTable, TheColumnMenuOffersItsItemsAndTellsTheChoice)
     EXPECT_EQ(dv->script.toldOf("menuresult"), (std::vector<std::string>{"menuresult a 1 3"}));
     // The click goes on to select the row and tell the client.
     EXPECT_EQ(dv->script.toldOf("selected"), (std::vector<std::string>{"selected a 1"}));
+}
+
+TEST_F(ShownTable, ThePointerOverACellAsksForItsClueOnceACell)
+{
+    t_jcolumn* a = dv->column("a");
+    t_jcolumn* b = dv->column("b");
+    jcolumn_setcellcluemsg(a, gensym("cellclue"));
+    jcolumn_setcellcluemsg(b, gensym("cellclue"));
+    t_jsection* s = jdataview_defaultsection(dv->view);
+    dv->rows(s, {1, 2});
+    DataViewComponent* c = showInWindow();
+    ASSERT_NE(c, nullptr);
+    const juce::Point<int> first = cellCentre(c, s, 0, "a");
+    hover(c, first.x, first.y);
+    hover(c, first.x + 3, first.y);
+    const juce::Point<int> beside = cellCentre(c, s, 0, "b");
+    hover(c, beside.x, beside.y);
+    const juce::Point<int> below = cellCentre(c, s, 1, "b");
+    hover(c, below.x, below.y);
+    EXPECT_EQ(dv->script.toldOf("clue"),
+              (std::vector<std::string>{"clue a 1", "clue b 1", "clue b 2"}));
+}
+
+// The column's menu runs a loop of its own, in which the client may take the
+// view or the window away.
+struct Vanishing {
+    const char* what;
+    bool freeView;    // else the window's patcher view goes, with the component
+};
+
+TEST_F(ShownTable, WhatGoesDuringTheColumnMenuIsNotReachedAfterIt)
+{
+    const Vanishing cases[] = {{"the data view", true}, {"the component", false}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        if (view)
+            object_free(view);
+        view = nullptr;
+        dv = std::make_unique<ScriptedView>();
+        t_jcolumn* a = dv->column("a");
+        jcolumn_setcustommenu(a, gensym("colmenu"), gensym("colmenuresult"));
+        dv->script.menu = {"one", "two"};
+        t_jsection* s = jdataview_defaultsection(dv->view);
+        dv->rows(s, {1});
+        if (p.byid("list"))
+            object_free(p.byid("list"));
+        DataViewComponent* c = showInWindow();
+        ASSERT_NE(c, nullptr);
+        struct Taker : MenuWatcher<Taker> {
+            std::function<void()> take;
+            void act(juce::Component* menu)
+            {
+                take();
+                menu->keyPressed(juce::KeyPress(juce::KeyPress::downKey));
+                menu->keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+            }
+        };
+        auto taker = std::make_shared<Taker>();
+        ViewScript* script = &dv->script;
+        size_t told = 0;
+        taker->take = [&, k] {
+            told = script->told.size();
+            if (k.freeView) {
+                dv.reset();
+            } else {
+                object_free(view);
+                view = nullptr;
+            }
+        };
+        taker->post();
+        const juce::Point<float> cell = on(c, cellCentre(c, s, 0, "a").x, cellCentre(c, s, 0, "a").y);
+        mouse(cell, {}, 0);
+        mouse(cell, {}, juce::ModifierKeys::leftButtonModifier);
+        // The press opened the menu; the window may have gone with it.
+        if (view)
+            mouse(cell, {}, 0);
+        time += 1000;
+        taker->done = true;
+        if (dv) {
+            EXPECT_EQ(view, nullptr);
+            EXPECT_EQ(dv->script.told.size(), told) << "nothing told once the component went";
+        }
+    }
 }
 
 TEST_F(ShownTable, ADoubleClickTellsTheClient)

@@ -317,6 +317,20 @@ TEST_F(Cells, ACellIsMadeForItsKindAndOptionsAndDisabledByTheirBit)
     EXPECT_EQ(cell->heard->calls.front(), "place 0");
 }
 
+TEST_F(Cells, AKindOutsideOneToFiveMakesNoCell)
+{
+    TestCellMaker cells;
+    kinds_ = {{1, 6}, {2, -1}, {3, 1000}};
+    dv->rows(s, {1, 2, 3});
+    DataViewComponent* c = show();
+    c->updateContent();
+    for (int row = 0; row < 3; row++)
+        EXPECT_EQ(cellAt(c, row), nullptr) << row;
+    EXPECT_TRUE(TestCell::made().empty());
+    picture(c);
+    EXPECT_GE(dv->script.textsAsked["a"], 3) << "painted as text";
+}
+
 // What a cell refresh does to the cell there, by what the client answers
 // then.
 struct Refresh {

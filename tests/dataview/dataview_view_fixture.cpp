@@ -123,6 +123,12 @@ void told_cell(t_viewclient* x, t_symbol* col, void* row)
     tell(x, cell_line(what[N], col, row));
 }
 
+void client_cellclue(t_viewclient* x, t_symbol* col, void* row, const char**, const char**,
+                     char*, char*)
+{
+    tell(x, cell_line("clue", col, row));
+}
+
 void client_selectedrow(t_viewclient* x, void* row)
 {
     tell(x, "selectedrow " + std::to_string(number_of(row)));
@@ -157,6 +163,7 @@ t_class* client_class(bool colourByCell)
     class_addmethod(c, (method)told_cell<3>, "beginchange", A_CANT, 0);
     class_addmethod(c, (method)told_cell<4>, "endchange", A_CANT, 0);
     class_addmethod(c, (method)client_selectedrow, "selectedrow", A_CANT, 0);
+    class_addmethod(c, (method)client_cellclue, "cellclue", A_CANT, 0);
     class_register(gensym("nobox"), c);
     return c;
 }
