@@ -595,10 +595,15 @@ ZoomController* DataViewComponent::getZoomController()
 
 juce::TextEditor* DataViewComponent::getSectionCellTextEditor(void*, int, int)
 {
-    if (editRow == -1 || editColumn == -1 || !getSectionCellComponent(editSection, editColumn,
-                                                                       editRow))
+    if (editRow == -1 || editColumn == -1)
         return nullptr;
-    return dynamic_cast<juce::TextEditor*>(juce::Component::getCurrentlyFocusedComponent());
+    DataViewCellComponent* cell = getSectionCellComponent(editSection, editColumn, editRow);
+    auto* editor =
+        dynamic_cast<juce::TextEditor*>(juce::Component::getCurrentlyFocusedComponent());
+    // The edit cell stays named after its edit ends: the focused editor is
+    // the cell's only while it lies in the cell, and another's text is
+    // never cut or cleared from here.
+    return cell && editor && cell->isParentOf(editor) ? editor : nullptr;
 }
 
 void DataViewComponent::cellCopy()

@@ -699,6 +699,52 @@ TEST_F(ShownTable, WhatGoesDuringTheColumnMenuIsNotReachedAfterIt)
     }
 }
 
+// The clipboard commands act on the text editor of the cell being edited,
+// and on no other editor that has the focus.
+TEST_F(ShownTable, TheCellCommandsActOnTheEditedCellsEditorOnly)
+{
+    TestCellMaker cells;
+    t_jcolumn* a = dv->column("a");
+    jcolumn_setrowcomponentmsg(a, gensym("rowcomp"));
+    dv->script.kind = [](const std::string&, long, long*) { return (long)kDataViewCellLabel; };
+    t_jsection* s = jdataview_defaultsection(dv->view);
+    dv->rows(s, {1});
+    DataViewComponent* c = showInWindow();
+    ASSERT_NE(c, nullptr);
+    auto* cell = dynamic_cast<TestCell*>(c->getSectionCellComponent(s, id_of(a), 0));
+    ASSERT_NE(cell, nullptr);
+    auto* inCell = new juce::TextEditor();
+    cell->addAndMakeVisible(inCell);
+    inCell->setBounds(cell->getLocalBounds());
+    inCell->setText("in the cell");
+    auto* elsewhere = new juce::TextEditor();
+    c->addAndMakeVisible(elsewhere);
+    elsewhere->setBounds(0, 150, 100, 20);
+    elsewhere->setText("elsewhere");
+    c->setEditSectionCell(s, 0, id_of(a));
+
+    EXPECT_EQ(jdataview_iscelltextselected(dv->view, 1), 0) << "nothing focused yet";
+    elsewhere->grabKeyboardFocus();
+    ASSERT_TRUE(pump_until([&] { return elsewhere->hasKeyboardFocus(false); }));
+    EXPECT_EQ(jdataview_iscelltextselected(dv->view, 1), 0);
+    jdataview_cellclear(dv->view);
+    EXPECT_EQ(elsewhere->getText(), "elsewhere");
+
+    inCell->grabKeyboardFocus();
+    ASSERT_TRUE(pump_until([&] { return inCell->hasKeyboardFocus(false); }));
+    EXPECT_EQ(jdataview_iscelltextselected(dv->view, 1), 1);
+    inCell->selectAll();
+    EXPECT_EQ(jdataview_iscelltextselected(dv->view, 0), 1);
+    jdataview_cellcopy(dv->view);
+    EXPECT_EQ(juce::SystemClipboard::getTextFromClipboard(), "in the cell");
+    jdataview_cellclear(dv->view);
+    EXPECT_EQ(inCell->getText(), "");
+    jdataview_cellpaste(dv->view);
+    EXPECT_EQ(inCell->getText(), "in the cell");
+    c->removeChildComponent(elsewhere);
+    delete elsewhere;
+}
+
 TEST_F(ShownTable, ADoubleClickTellsTheClient)
 {
     dv->column("a");
