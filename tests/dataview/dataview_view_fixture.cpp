@@ -243,7 +243,12 @@ TestCell::TestCell(DataViewComponent* v, long k, long o)
     heard = heardRecord.get();
 }
 
-TestCell::~TestCell() { heard->alive = false; }
+TestCell::~TestCell()
+{
+    heard->alive = false;
+    // As every cell, it owns what a test puts in it.
+    deleteAllChildren();
+}
 
 void TestCell::setSectionRowAndColumn(void* s, int r, int c)
 {
