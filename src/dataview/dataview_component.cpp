@@ -9,7 +9,6 @@
 
 #include "dataview/character_height_font.h"
 #include "dataview/jdataview_internal.h"
-#include "graphics/graphics_internal.h"
 #include "kiv/attr_access.h"
 #include "kiv/juce_interop.h"
 #include "kiv/post.h"
@@ -159,12 +158,30 @@ void DataViewComponent::focusGained(FocusChangeType)
         table->grabKeyboardFocus();
 }
 
+namespace {
+
+// The system font comes as the look and feel takes it; another family as
+// the drawing layer makes a font of that name and size.
+juce::Font plain_font(t_symbol* name, float size)
+{
+    if (!name || !name->name[0] || name == preferences_getsym("system_fontname"))
+        return kivlnf_system_font(size, false);
+    juce::Font font = kivlnf_system_font(size, false);
+    if (t_jfont* f = jfont_create(name->name, 0, 0, size)) {
+        if (juce::Font* made = jfont_get_juce_font(f))
+            font = *made;
+        jfont_destroy(f);
+    }
+    return font;
+}
+
+}  // namespace
+
 void DataViewComponent::rebuildFont()
 {
     const char* family = fontName && fontName->name[0] ? fontName->name : nullptr;
     if (normalFont)
-        font = std::make_unique<juce::Font>(family ? font_make(family, false, false, fontSize)
-                                                   : kivlnf_system_font(fontSize, false));
+        font = std::make_unique<juce::Font>(plain_font(fontName, fontSize));
     else
         font = std::make_unique<juce::Font>(characterheightfont_make(
             family ? utf8_string(family) : kivlnf_system_font(fontSize, false).getTypefaceName(),
