@@ -27,7 +27,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // Nothing is shown: a display name that cannot connect keeps the
     // toolkit off every server.
     setenv("DISPLAY", ":kiv-no-display", 1);
-    static juce::ScopedJuceInitialiser_GUI gui;
+    // Kept to the end of the process: ended at exit, it would run after the
+    // toolkit's own end-of-run statics had gone.
+    static auto* gui = new juce::ScopedJuceInitialiser_GUI;
+    (void)gui;
     layout_initclass();
     s_component = new MarkupComponent(nullptr, true);
     s_component->setSize(400, 200);
