@@ -914,14 +914,12 @@ extern "C" KIV_API void jdataview_sethorizscrollvalues(t_jdataview* x, double st
             d->setHorizScrollValues(start, size);
 }
 
-extern "C" KIV_API t_kiv_err jdataview_getvertscrollvalues(t_jdataview* x, double* minimum,
-                                                           double* maximum, double* start,
-                                                           double* size)
+namespace {
+
+// Hands a display's four scroll values to whichever out-pointers were given.
+t_kiv_err scroll_values_out(const double* v, double* minimum, double* maximum, double* start,
+                            double* size)
 {
-    DataViewDisplay* d = jdataview_componentforview(x, nullptr);
-    double v[4] = {0, 0, 0, 0};
-    if (!d || !d->getVertScrollValues(v, v + 1, v + 2, v + 3))
-        return -1;
     if (minimum)
         *minimum = v[0];
     if (maximum)
@@ -933,6 +931,19 @@ extern "C" KIV_API t_kiv_err jdataview_getvertscrollvalues(t_jdataview* x, doubl
     return 0;
 }
 
+}  // namespace
+
+extern "C" KIV_API t_kiv_err jdataview_getvertscrollvalues(t_jdataview* x, double* minimum,
+                                                           double* maximum, double* start,
+                                                           double* size)
+{
+    DataViewDisplay* d = jdataview_componentforview(x, nullptr);
+    double v[4] = {0, 0, 0, 0};
+    if (!d || !d->getVertScrollValues(v, v + 1, v + 2, v + 3))
+        return -1;
+    return scroll_values_out(v, minimum, maximum, start, size);
+}
+
 extern "C" KIV_API t_kiv_err jdataview_gethorizscrollvalues(t_jdataview* x, double* minimum,
                                                             double* maximum, double* start,
                                                             double* size)
@@ -941,15 +952,7 @@ extern "C" KIV_API t_kiv_err jdataview_gethorizscrollvalues(t_jdataview* x, doub
     double v[4] = {0, 0, 0, 0};
     if (!d || !d->getHorizScrollValues(v, v + 1, v + 2, v + 3))
         return -1;
-    if (minimum)
-        *minimum = v[0];
-    if (maximum)
-        *maximum = v[1];
-    if (start)
-        *start = v[2];
-    if (size)
-        *size = v[3];
-    return 0;
+    return scroll_values_out(v, minimum, maximum, start, size);
 }
 
 // ---- container sizing ----
