@@ -1,6 +1,6 @@
 // dictview.h: a dictionary shown as an indented tree: the toolkit component
-// the box "dict.view" puts in each patcher view, and its branch and leaf
-// rows.
+// the box "dict.view" puts in each patcher view, its branch and leaf rows,
+// and the window class "dvwindow" that shows a dictionary of its own.
 #pragma once
 
 #include <memory>
@@ -86,6 +86,8 @@ private:
 // The component of a dict.view box's latest view, null without one.
 DictionaryViewComponent* dictview_getcomponent(t_object* box);
 
-// Registers "dict.view" (also "dictionaryview").
+// Registers "dict.view" (also "dictionaryview") and "dvwindow".
 extern "C" void dictionaryview_initclass(void);
+// The box classes, registered by dictionaryview_initclass.
 void dictview_box_initclass(void);
+void dvwindow_initclass(void);

@@ -202,4 +202,5 @@ DictionaryViewComponent* dictview_getcomponent(t_object* box)
 extern "C" void dictionaryview_initclass(void)
 {
     dictview_box_initclass();
+    dvwindow_initclass();
 }
