@@ -214,6 +214,15 @@ TEST_F(DictView, RowsFollowTheDictionarysShape)
          },
          {"s: \"two words\""},
          {}},
+        {"nothing under a key",
+         [] {
+             return dict([](t_dictionary* d) {
+                 t_atom none = obj_atom(nullptr);
+                 dictionary_appendatom(d, S("none"), &none);
+             });
+         },
+         {"none: <empty>"},
+         {}},
         {"another object under a key is reported and left out",
          [] {
              return dict([](t_dictionary* d) {
