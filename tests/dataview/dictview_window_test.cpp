@@ -151,6 +151,20 @@ TEST_F(DictWindow, ReadingAFileWhileTheWindowShowsHandsTheBoxTheNewDictionary)
                 errors.push_back(l.text);
         EXPECT_EQ(errors, c.errors);
     }
+    // A second view of the window's patcher builds its tree from the
+    // dictionary the box borrows now.
+    DictionaryViewComponent* first = shown();
+    auto* windowbox = first->findParentComponentOfClass<BoxComponent>();
+    ASSERT_NE(windowbox, nullptr);
+    t_atom args[2];
+    atom_setobj(args, first->findParentComponentOfClass<PatcherComponent>()->patcher);
+    atom_setsym(args + 1, S(""));
+    auto* second = (t_object*)object_new_typed(S("nobox"), S("patcherview"), 2, args);
+    ASSERT_NE(second, nullptr);
+    DictionaryViewComponent* again = dictview_getcomponent(windowbox->getObject());
+    ASSERT_NE(again, first);
+    EXPECT_EQ(dictview_lines(again), from_file);
+    object_free(second);
     // Closed as its close button closes it, another window shows the file's
     // dictionary.
     auto* window = dynamic_cast<juce::DocumentWindow*>(dictionary_windows()[0]);
