@@ -15,12 +15,14 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "app/kiv_internal.h"
 #include "dataview/jdatatree.h"
 #include "dataview/jdatatree_component.h"
 #include "files/temp_tree.h"
 #include "kiv/atoms.h"
 #include "kiv/memory.h"
 #include "kiv/objects.h"
+#include "kiv/paths.h"
 #include "kiv/symbols.h"
 #include "support/post_capture.h"
 #include "view/view_fixture.h"
@@ -124,9 +126,12 @@ void long_texts(t_jdatatree*, t_jdatatreeitem* item, char** text, long* size)
 }
 
 struct TreeWindow : ShownViewTest {
-    TreeWindow()
+    // Links are followed, as with "Resolve Search Path Aliases" on: the
+    // link back to the top is then a folder.
+    TreeWindow() : resolving(g_kiv_resolvealias.load())
     {
         jdatatree_initclass();
+        g_kiv_resolvealias.store(1);
         files.folder("root");
         files.file("root/child1");
         files.file("root/child2");
@@ -256,7 +261,10 @@ struct TreeWindow : ShownViewTest {
         return out;
     }
 
+    ~TreeWindow() override { g_kiv_resolvealias.store(resolving); }
+
     TempTree files;
+    const char resolving;
     t_object* box = nullptr;
 };
 
@@ -270,6 +278,21 @@ TEST_F(TreeWindow, TheFolderShowsWithoutHiddenEntriesAndALinkBackUpIsNotEntered)
     ASSERT_NE(item("loop"), nullptr);
     EXPECT_EQ(item("loop")->getNumSubItems(), 0);
     EXPECT_FALSE(item("loop")->mightContainSubItems()) << "no open button on the loop";
+    short back = 0;
+    EXPECT_EQ(path_getpath(posix_folder_id(files.path("root")), "loop", &back), 0)
+        << "the link is a folder";
+
+    // Links left as they are: the link is an entry of its folder.
+    g_kiv_resolvealias.store(0);
+    t_object* plain =
+        viewtest_makebox(p.obj, viewtest_boxdict("jdatatreetest", "plain", 290, 20, 100, 100));
+    ASSERT_NE(plain, nullptr);
+    DataTreeComponent* other = tree_in(view, plain);
+    ASSERT_NE(other, nullptr);
+    juce::TreeViewItem* top = other->getRootItem();
+    EXPECT_EQ(names_below(top), (std::vector<std::string>{"child1", "child2", "child3", "loop"}));
+    EXPECT_EQ(top->getSubItem(3)->getNumSubItems(), 0);
+    EXPECT_FALSE(top->getSubItem(3)->mightContainSubItems());
 }
 
 TEST_F(TreeWindow, ClicksThroughThePeerReachTheCallbacks)
