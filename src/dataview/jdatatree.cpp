@@ -274,6 +274,7 @@ void jdatatree_patcherinvis(t_jdatatree* x, t_object* patcherview)
         detach_root(x);
         x->component = nullptr;
     }
+    list.erase(it);
     c->forgetTree();
 }
 

@@ -20,10 +20,13 @@
 #include "dataview/jdatatree_component.h"
 #include "files/temp_tree.h"
 #include "kiv/atoms.h"
+#include "kiv/classes.h"
+#include "kiv/jbox.h"
 #include "kiv/memory.h"
 #include "kiv/objects.h"
 #include "kiv/paths.h"
 #include "kiv/symbols.h"
+#include "support/kept_classes.h"
 #include "support/post_capture.h"
 #include "view/view_fixture.h"
 #include "windows/window_fixture.h"
@@ -123,6 +126,68 @@ void long_texts(t_jdatatree*, t_jdatatreeitem* item, char** text, long* size)
         strcpy(*text, mine);
         *size = (long)strlen(mine) + 1;
     }
+}
+
+// A client of the tests' own: a box whose tree shows one item, and which
+// frees its tree on "freetree" while the tree shows.
+struct t_treeclient {
+    t_jbox b;
+    t_jdatatree* tree;
+};
+long s_client_clicks = 0;
+
+void treeclient_click(t_jdatatree*, t_jdatatreeitem*, int, int) { ++s_client_clicks; }
+void treeclient_newpatcherview(t_treeclient* x, t_object* view)
+{
+    jdatatree_patchervis(x->tree, view);
+}
+void treeclient_freepatcherview(t_treeclient* x, t_object* view)
+{
+    jdatatree_patcherinvis(x->tree, view);
+}
+void* treeclient_populate(t_treeclient*, t_jdatatree*)
+{
+    return jdatatreeitem_new(gensym("only"), nullptr);
+}
+void treeclient_freetree(t_treeclient* x)
+{
+    if (x->tree)
+        object_free(x->tree);
+    x->tree = nullptr;
+}
+void* treeclient_new(t_symbol* s, long argc, t_atom* argv)
+{
+    auto* x = (t_treeclient*)viewtest_boxalloc(s, JBOX_NOFRAME, argc, argv, [](void* p) {
+        static_cast<t_treeclient*>(p)->tree = nullptr;
+    });
+    if (!x)
+        return nullptr;
+    x->tree = jdatatree_new();
+    jdatatree_setclient(x->tree, (t_object*)x);
+    jdatatree_set_click_method(x->tree, treeclient_click);
+    jbox_ready(&x->b);
+    return x;
+}
+void treeclient_free(t_treeclient* x)
+{
+    jbox_free(&x->b);
+    treeclient_freetree(x);
+}
+void treeclient_setup()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    t_class* c = test_keepclass(class_new("treeclient", (method)treeclient_new,
+                                          (method)treeclient_free, (long)sizeof(t_treeclient),
+                                          nullptr, A_GIMME, 0));
+    jbox_initclass(c, 0);
+    class_addmethod(c, (method)treeclient_newpatcherview, "newpatcherview", A_CANT, 0);
+    class_addmethod(c, (method)treeclient_freepatcherview, "freepatcherview", A_CANT, 0);
+    class_addmethod(c, (method)treeclient_populate, "populate", A_CANT, 0);
+    class_addmethod(c, (method)treeclient_freetree, "freetree", 0);
+    class_register(gensym("box"), c);
 }
 
 struct TreeWindow : ShownViewTest {
@@ -605,9 +670,17 @@ TEST_F(TreeWindow, TheBoxInSeveralViewsKeepsEachViewsTreeUntilItGoes)
     t_object* third = p.view();
     ASSERT_NE(root(second), nullptr);
     ASSERT_NE(root(third), nullptr);
-    // A view that is not the last shown goes: the last one still answers
-    // the box, and the window's rows still read records of their own.
-    object_free(second);
+    // A view that is not the last shown goes, and its items with it: the
+    // last one still answers the box, and the window's rows still read
+    // records of their own.
+    t_jdatatree* t = tree()->getTree();
+    EXPECT_EQ(jdatatree_getrootitem(t), root(third)->getItem());
+    {
+        PostCapture posts;
+        object_free(second);
+        EXPECT_EQ(freed(posts).size(), 6u);
+    }
+    EXPECT_EQ(jdatatree_getrootitem(t), root(third)->getItem());
     send("showroot", 0);
     EXPECT_FALSE(tree(third)->isRootItemVisible());
     EXPECT_TRUE(tree()->isRootItemVisible());
@@ -618,13 +691,45 @@ TEST_F(TreeWindow, TheBoxInSeveralViewsKeepsEachViewsTreeUntilItGoes)
     EXPECT_EQ(names_below(root(fourth)),
               (std::vector<std::string>{"child1", "child2", "child3", "loop"}));
 
+    // The last shown goes: the tree hears its root go.
+    object_free(fourth);
+    EXPECT_EQ(jdatatree_getrootitem(t), nullptr);
+
     PostCapture posts;
     object_free(box);
     box = nullptr;
     EXPECT_EQ(p.byid("tree"), nullptr);
-    EXPECT_EQ(freed(posts).size(), 3u * 6u) << "every item of the three views";
+    EXPECT_EQ(freed(posts).size(), 2u * 6u) << "every item of the two views left";
     object_free(third);
-    object_free(fourth);
+}
+
+TEST_F(TreeWindow, ATreeFreedWhileItShowsLeavesItsComponentsCallingNoOne)
+{
+    treeclient_setup();
+    open();
+    t_object* client =
+        viewtest_makebox(p.obj, viewtest_boxdict("treeclient", "client", 290, 20, 100, 100));
+    ASSERT_NE(client, nullptr);
+    t_object* second = p.view();
+    DataTreeComponent* shown = tree_in(view, client);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_NE(tree_in(second, client), nullptr);
+    ASSERT_TRUE(pump_until([&] { return shown->isShowing(); }));
+    juce::TreeViewItem* only = shown->getRootItem();
+    ASSERT_NE(only, nullptr);
+    const juce::Point<int> corner = only->getItemPosition(true).getPosition() + juce::Point<int>(5, 5);
+    const juce::Point<float> at = peer()->getComponent().getLocalPoint(shown, corner).toFloat();
+    s_client_clicks = 0;
+    click(at, 1);
+    EXPECT_EQ(s_client_clicks, 1);
+
+    object_method(client, gensym("freetree"));
+    click(at, 1);
+    picture();
+    EXPECT_EQ(s_client_clicks, 1) << "no one to call";
+    EXPECT_EQ(shown->getTree(), nullptr);
+    object_free(second);
+    object_free(client);
 }
 
 }  // namespace
