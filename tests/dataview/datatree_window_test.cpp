@@ -223,7 +223,8 @@ struct TreeWindow : ShownViewTest {
         EXPECT_FALSE(root()->isOpen());
         PostCapture posts;
         click(on(root(), -tree()->getIndentSize() / 2, 10), 1);
-        EXPECT_EQ(said(posts), std::vector<std::string>{"jdatatreetest: openclose callback for root (1)"});
+        EXPECT_EQ(said(posts),
+                  std::vector<std::string>{"jdatatreetest: openclose callback for root (1)"});
         ASSERT_TRUE(pump_until([&] { return laidOut(); }));
     }
     // The rows stand where the open items put them.
@@ -338,7 +339,8 @@ TEST_F(TreeWindow, TheFolderShowsWithoutHiddenEntriesAndALinkBackUpIsNotEntered)
     open();
     ASSERT_NE(root(), nullptr);
     EXPECT_EQ(name_of(root()), "root");
-    EXPECT_EQ(names_below(root()), (std::vector<std::string>{"child1", "child2", "child3", "loop"}));
+    EXPECT_EQ(names_below(root()),
+              (std::vector<std::string>{"child1", "child2", "child3", "loop"}));
     EXPECT_EQ(names_below(item("child3")), std::vector<std::string>{"a"});
     ASSERT_NE(item("loop"), nullptr);
     EXPECT_EQ(item("loop")->getNumSubItems(), 0);
@@ -456,7 +458,8 @@ TEST_F(TreeWindow, AnItemWithAPlaceInATreeIsNotPlacedAgain)
     const Refusal cases[] = {
         {"a child under another parent", "child2", "child1",
          "jdatatreeitem_addchild: child1 has a place already"},
-        {"the root under a child", "child3", "", "jdatatreeitem_addchild: root has a place already"},
+        {"the root under a child", "child3", "",
+         "jdatatreeitem_addchild: root has a place already"},
         {"a folder under its own child", "child3/a", "child3",
          "jdatatreeitem_addchild: child3 has a place already"},
         {"a child as the root", nullptr, "child2",
@@ -717,7 +720,8 @@ TEST_F(TreeWindow, ATreeFreedWhileItShowsLeavesItsComponentsCallingNoOne)
     ASSERT_TRUE(pump_until([&] { return shown->isShowing(); }));
     juce::TreeViewItem* only = shown->getRootItem();
     ASSERT_NE(only, nullptr);
-    const juce::Point<int> corner = only->getItemPosition(true).getPosition() + juce::Point<int>(5, 5);
+    const juce::Point<int> corner =
+        only->getItemPosition(true).getPosition() + juce::Point<int>(5, 5);
     const juce::Point<float> at = peer()->getComponent().getLocalPoint(shown, corner).toFloat();
     s_client_clicks = 0;
     click(at, 1);
