@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/app_services.h"
-#include "docs/pending.h"
+#include "docs/refpage.h"
 #include "kernel/creation_internal.h"
 #include "kernel/old_classes_internal.h"
 #include "kernel/post_internal.h"

@@ -2,7 +2,7 @@
 // tables, and the by-name binding to the outside video-family library.
 
 #include "browser/pending.h"
-#include "docs/pending.h"
+#include "docs/refpage.h"
 #include "files/obfile_internal.h"
 #include "graphics/graphics_init.h"
 #include "kernel/scheduler_internal.h"
@@ -137,6 +137,7 @@ extern "C" t_kiv_err obex_init(void)
     string_initclass();
     dictionary_initclass();
     sketch_init();
+    object_refpage_init();
     quickmap_initclass();
     symobject_initclass();
     xmltree_init();

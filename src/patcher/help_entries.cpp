@@ -7,7 +7,7 @@
 
 #include "kiv/kernel.h"
 #include "kiv/jpatcher_accessors.h"
-#include "docs/pending.h"
+#include "docs/refpage.h"
 #include "kernel/creation_internal.h"
 #include "object/object_internal.h"
 
