@@ -71,12 +71,14 @@ t_symbol* attribute_name(void* attr)
 }
 
 // Takes the row out of the data view (when it shows there) and out of the
-// row table, which frees it.
+// row table, which frees it. Shown rows stand in their category's section,
+// not the first one that jdataview_deleterow empties.
 void drop_row(t_jinspector* x, t_attreditor* row)
 {
     std::lock_guard<std::mutex> hold(x->state->rowlock);
-    if (row->shown && x->dataview)
-        jdataview_deleterow(x->dataview, row);
+    t_jsection* section = nullptr;
+    if (row->shown && x->dataview && jdataview_row2id(x->dataview, row, &section) >= 0)
+        jdataview_deleterowfromsection(x->dataview, section, row);
     hashtab_delete(x->rows, row->name);
 }
 

@@ -101,6 +101,12 @@ typedef struct _jinspector {
     struct t_jinspector_state* state;
 } t_jinspector;
 
+// An object holding one symbol: the tab name kept in an object's obex.
+typedef struct _symobj {
+    t_object ob;
+    t_symbol* sym;
+} t_symobj;
+
 // A view's filter: whether the row passes.
 typedef long (*t_jinspector_filter)(t_attreditor* row);
 

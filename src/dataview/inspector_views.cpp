@@ -22,12 +22,6 @@
 
 namespace {
 
-// An object holding one symbol: a tab name kept in an object's obex.
-struct t_symobj {
-    t_object ob;
-    t_symbol* sym;
-};
-
 t_class* s_symobj_class = nullptr;
 // class name -> the tab last chosen for it, for the whole program.
 t_hashtab* s_classtabs = nullptr;

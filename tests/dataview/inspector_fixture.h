@@ -91,12 +91,13 @@ inline void uibox_setup()
             mark(c, "level", "basic");
             class_addattr(c, attr_offset_array_new("tint", S("float64"), 4, 0, nullptr, nullptr,
                                                    0, (long)offsetof(t_uibox, tint)));
-            meta(c, "tint", "label", "Tint Colour");
+            meta(c, "tint", "label", "Tint Color");
             meta(c, "tint", "category", "Appearance");
             meta(c, "tint", "style", "rgba");
             class_addattr(c, attr_offset_new("secret", S("char"), 0, nullptr, nullptr,
                                              (long)offsetof(t_uibox, secret)));
             mark(c, "secret", "invisible");
+            meta(c, "secret", "category", "Secrets");
         }
         class_addattr(c, attr_offset_new("flag", S("char"), 0, nullptr, nullptr,
                                          (long)offsetof(t_uibox, flag)));
@@ -131,9 +132,10 @@ inline void* thing_new(t_symbol* s, long ac, t_atom* av)
     return x;
 }
 
-// "insp_thing" has a (order 1), b (order 2), c (no order), d (order -1), e
-// and f (the same label, no order), all in the category "Things", and an
-// attribute named as a box attribute ("hidden"); "insp_other" only a.
+// "insp_thing" has a (order 1), b (order 2), c (no order, a label after
+// its name's place), d (order -1), e and f (the same label, no order), all
+// in the category "Things", and an attribute named as a box attribute
+// ("hidden"); "insp_other" only a.
 inline void thing_setup()
 {
     static bool done = false;
@@ -155,7 +157,7 @@ inline void thing_setup()
         add("a", "long", (long)offsetof(t_thing, a), "Alpha", 1);
         if (full) {
             add("b", "float64", (long)offsetof(t_thing, b), "Beta", 2);
-            add("c", "symbol", (long)offsetof(t_thing, c), "Gamma", 0);
+            add("c", "symbol", (long)offsetof(t_thing, c), "Zulu", 0);
             add("d", "char", (long)offsetof(t_thing, d), "Delta", -1);
             add("e", "long", (long)offsetof(t_thing, e), "Same", 0);
             add("f", "long", (long)offsetof(t_thing, f), "Same", 0);

@@ -178,6 +178,30 @@ TEST_F(InspectorTest, FreeingTheFirstOfTwoBoxesTakesTheRowsOfItsOwnAttributesAlo
     EXPECT_TRUE(contains(shown(x), "patching_rect"));
 }
 
+TEST_F(InspectorTest, RowsComeAndGoAsTheirAttributesAreShownAndHidden)
+{
+    t_object* box = uibox();
+    t_jinspector* x = inspect({box});
+    jinspector_selectview(x, JINSPECTOR_VIEW_ALL);
+    ASSERT_FALSE(has_row(x, "secret"));
+    ASSERT_TRUE(contains(shown(x), "level"));
+    object_attr_setinvisible(box, gensym("secret"), 0);
+    t_attreditor* row = jinspector_row(x, gensym("secret"));
+    ASSERT_NE(row, nullptr);
+    t_jsection* section = nullptr;
+    EXPECT_GE(jdataview_row2id(x->dataview, row, &section), 0);
+    EXPECT_EQ(section, jdataview_defaultsection(x->dataview));
+    object_attr_setinvisible(box, gensym("level"), 1);
+    EXPECT_FALSE(has_row(x, "level"));
+    EXPECT_FALSE(contains(shown(x), "level"));
+    // The new row's category had no section yet: the next view makes one.
+    jinspector_selectview(x, JINSPECTOR_VIEW_ALL);
+    EXPECT_TRUE(contains(sections(x), "Secrets: secret"));
+    // The marks are the class's: put them back.
+    object_attr_setinvisible(box, gensym("secret"), 1);
+    object_attr_setinvisible(box, gensym("level"), 0);
+}
+
 TEST_F(InspectorTest, AnObjectNotInAnyListIsNotHeard)
 {
     t_object* a = uibox();
