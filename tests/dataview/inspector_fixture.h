@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,32 @@ inline t_class* marks_class(const char* classname, std::vector<const char*> excl
     return c;
 }
 
+// ---- recent attributes ----
+
+inline void controller_nothing(t_object*) {}
+
+// The window that owns an inspector; the inspector records only with one.
+inline t_object* controller()
+{
+    static t_class* c = test_keepclass(test_nobox_class(
+        "insp_controller", (long)sizeof(t_object), (method)controller_nothing, "nothing", 0));
+    return (t_object*)object_alloc(c);
+}
+
+// A recent list, newest first: the box attributes' for no class name.
+inline std::vector<std::string> recent(const char* classname = nullptr)
+{
+    long count = 0;
+    t_symbol** names = nullptr;
+    jinspector_recentnames(classname ? gensym(classname) : nullptr, &count, &names);
+    std::vector<std::string> out;
+    for (long i = 0; i < count; i++)
+        out.push_back(names[i]->name);
+    if (names)
+        sysmem_freeptr(names);
+    return out;
+}
+
 // ---- the patcher and the inspectors ----
 
 class InspectorTest : public ::testing::Test {
@@ -243,7 +270,8 @@ protected:
     }
     // An inspector of the objects, made in the patcher as the windows make
     // one: its box dictionary holds the objects, which it does not own.
-    t_jinspector* inspect(std::vector<t_object*> objects, t_object* controller = nullptr)
+    t_jinspector* inspect(std::vector<t_object*> objects, t_object* controller = nullptr,
+                          const std::function<void(t_dictionary*)>& extra = {})
     {
         std::vector<t_atom> atoms(objects.size());
         for (size_t i = 0; i < objects.size(); i++)
@@ -254,6 +282,8 @@ protected:
                                      OBJ_FLAG_REF);
         if (controller)
             dictionary_appendobject_flags(d, gensym("controller"), controller, OBJ_FLAG_REF);
+        if (extra)
+            extra(d);
         t_dictionary* w = dictionary_new();
         dictionary_appenddictionary(w, gensym("box"), (t_object*)d);
         auto* x = (t_jinspector*)newobject_fromdictionary(patcher, w);

@@ -13,30 +13,7 @@ using namespace insptest;
 
 namespace {
 
-std::vector<std::string> recent(const char* classname = nullptr)
-{
-    long count = 0;
-    t_symbol** names = nullptr;
-    jinspector_recentnames(classname ? gensym(classname) : nullptr, &count, &names);
-    std::vector<std::string> out;
-    for (long i = 0; i < count; i++)
-        out.push_back(names[i]->name);
-    if (names)
-        sysmem_freeptr(names);
-    return out;
-}
-
 using Names = std::vector<std::string>;
-
-void controller_nothing(t_object*) {}
-
-// The window that owns an inspector; the inspector records only with one.
-t_object* controller()
-{
-    static t_class* c = test_keepclass(test_nobox_class(
-        "insp_controller", (long)sizeof(t_object), (method)controller_nothing, "nothing", 0));
-    return (t_object*)object_alloc(c);
-}
 
 void change(t_object* box, const char* name)
 {

@@ -1,0 +1,162 @@
+// inspectorview_test.cpp: an inspector's table as a patcher view shows it,
+// painted into pictures kept for a person to look at: the stripes of its
+// rows and the sections of its categories, an SVG category with its icon.
+
+#include "dataview/inspector_fixture.h"
+
+#include <memory>
+
+#include "dataview/dataview_component.h"
+#include "dataview/listbox_table.h"
+#include "files/temp_tree.h"
+#include "kiv/pathlists.h"
+#include "view/view_fixture.h"
+
+using namespace insptest;
+
+namespace {
+
+struct t_look {
+    t_object ob;
+    t_atom_long v[5];
+};
+
+// Objects with two attributes in a category named after an SVG file and
+// three in another.
+t_class* look_class()
+{
+    static t_class* c = [] {
+        t_class* k = test_keepclass(
+            class_new("insp_look", nullptr, nullptr, (long)sizeof(t_look), nullptr, 0));
+        const char* names[] = {"hue", "shade", "one", "two", "three"};
+        for (long i = 0; i < 5; i++) {
+            class_addattr(k, attr_offset_new(names[i], gensym("long"), 0, nullptr, nullptr,
+                                             (long)offsetof(t_look, v) + 8 * i));
+            meta(k, names[i], "category", i < 2 ? "blue.svg" : "Numbers");
+        }
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    return c;
+}
+
+const char* const kBlueSvg =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"12\" height=\"10\">"
+    "<rect x=\"0\" y=\"0\" width=\"12\" height=\"10\" fill=\"#0000ff\"/></svg>";
+
+bool near(juce::Colour a, juce::Colour b, int slack = 3)
+{
+    return std::abs(a.getRed() - b.getRed()) <= slack &&
+           std::abs(a.getGreen() - b.getGreen()) <= slack &&
+           std::abs(a.getBlue() - b.getBlue()) <= slack;
+}
+
+std::string text_of(juce::Colour c) { return c.toDisplayString(false).toStdString(); }
+
+struct InspectorLooks : InspectorTest {
+    void TearDown() override
+    {
+        shown.reset();
+        InspectorTest::TearDown();
+        for (t_object* v : views)
+            object_free(v);
+    }
+    // The inspector's table in a patcher view of its own, not in a window.
+    DataViewComponent* show(t_jinspector* x, int width, int height)
+    {
+        t_object* pv = vp.view();
+        views.push_back(pv);
+        jdataview_patchervis(x->dataview, pv, nullptr);
+        auto* c = dynamic_cast<DataViewComponent*>(jdataview_componentforview(x->dataview, pv));
+        if (!c)
+            return nullptr;
+        shown.reset(c);
+        c->setBounds(0, 0, width, height);
+        return c;
+    }
+    static juce::Image picture(DataViewComponent* c)
+    {
+        juce::Image image(juce::Image::ARGB, c->getWidth(), c->getHeight(), true);
+        juce::Graphics g(image);
+        c->paintEntireComponent(g, false);
+        return image;
+    }
+    // A row of a section (-1 its header) in the picture.
+    static juce::Rectangle<int> row_area(DataViewComponent* c, t_jsection* s, int row)
+    {
+        int flat = 0;
+        c->getTable()->sectionAndRowToRow(s, row, flat);
+        const juce::Rectangle<int> r = c->getTable()->getRowPosition(flat, true);
+        return r + c->getLocalPoint(c->getTable(), juce::Point<int>());
+    }
+    static t_jsection* section_titled(t_jinspector* x, const char* title)
+    {
+        for (long i = 0; i < jdataview_numsections(x->dataview); i++) {
+            t_jsection* s = jdataview_getnthsection(x->dataview, i);
+            if (!std::strcmp(jdataview_section_getname(x->dataview, s)->name, title))
+                return s;
+        }
+        return nullptr;
+    }
+
+    ViewPatcher vp;
+    std::vector<t_object*> views;
+    std::unique_ptr<DataViewComponent> shown;
+};
+
+}  // namespace
+
+TEST_F(InspectorLooks, RowsAreStripedInTheInspectorsColoursUnderTheirCategoriesHeaders)
+{
+    TempTree tree;
+    tree.file("blue.svg", kBlueSvg);
+    ASSERT_EQ(path_addnamed(PATHLIST_SEARCH, tree.root().c_str(), 0, 0), 0);
+    auto* o = (t_object*)object_alloc(look_class());
+    t_jinspector* x = inspect({o}, nullptr, [](t_dictionary* d) {
+        t_atom one[4], two[4];
+        const double a[4] = {1, 0.85, 0.7, 1}, b[4] = {0.7, 0.85, 1, 1};
+        for (int i = 0; i < 4; i++) {
+            atom_setfloat(one + i, a[i]);
+            atom_setfloat(two + i, b[i]);
+        }
+        dictionary_appendatoms(d, gensym("brgba"), 4, one);
+        dictionary_appendatoms(d, gensym("frgba"), 4, two);
+    });
+    ASSERT_NE(x, nullptr);
+    jinspector_selectview(x, JINSPECTOR_VIEW_ALL);
+    jdataview_sort(x->dataview, gensym("name"), 1);
+    DataViewComponent* c = show(x, 360, 240);
+    ASSERT_NE(c, nullptr);
+    const juce::Image image = picture(c);
+    viewtest_save_picture(image, "inspector-sections.png");
+
+    t_jsection* blue = section_titled(x, "blue");
+    t_jsection* numbers = section_titled(x, "Numbers");
+    ASSERT_TRUE(blue && numbers);
+    EXPECT_EQ(jdataview_section_getnumrows(x->dataview, numbers), 3);
+    // Rows alternate between the inspector's two colours, the first row of
+    // the table in the first.
+    const juce::Colour brgba = juce::Colour::fromFloatRGBA(1.f, 0.85f, 0.7f, 1.f);
+    const juce::Colour frgba = juce::Colour::fromFloatRGBA(0.7f, 0.85f, 1.f, 1.f);
+    const juce::Colour expected[] = {brgba, frgba, brgba};
+    for (int row = 0; row < 3; row++) {
+        const juce::Rectangle<int> r = row_area(c, numbers, row);
+        const juce::Colour got = image.getPixelAt(r.getRight() - 20, r.getCentreY());
+        EXPECT_TRUE(near(got, expected[row])) << row << ": " << text_of(got);
+    }
+    // The SVG category's header shows the file, blue, before its title.
+    const juce::Rectangle<int> header = row_area(c, blue, -1);
+    const int side = header.getHeight() - 4;
+    const juce::Colour icon =
+        image.getPixelAt(header.getX() + 26 + side / 2, header.getY() + 2 + side / 2);
+    EXPECT_TRUE(near(icon, juce::Colours::blue, 20)) << text_of(icon);
+    const juce::Rectangle<int> plain = row_area(c, numbers, -1);
+    const juce::Colour none =
+        image.getPixelAt(plain.getX() + 26 + side / 2, plain.getY() + 2 + side / 2);
+    EXPECT_FALSE(near(none, juce::Colours::blue, 60)) << text_of(none);
+
+    shown.reset();
+    free_inspector(x);
+    object_free(o);
+    path_removenamed(0, tree.root().c_str());
+}
