@@ -202,6 +202,32 @@ TEST_F(InspectorTest, RowsComeAndGoAsTheirAttributesAreShownAndHidden)
     object_attr_setinvisible(box, gensym("level"), 0);
 }
 
+TEST_F(InspectorTest, TheTableTakesTheInspectorsFontAndColours)
+{
+    t_jinspector* x = inspect({uibox()}, nullptr, [](t_dictionary* d) {
+        t_atom grey[4];
+        for (int i = 0; i < 4; i++)
+            atom_setfloat(grey + i, i < 3 ? 0.5 : 1.);
+        dictionary_appendatoms(d, gensym("frgba"), 4, grey);
+        dictionary_appendfloat(d, gensym("rowheight"), 21.);
+    });
+    EXPECT_STREQ(jdataview_getfontname(x->dataview)->name, "Arial");
+    EXPECT_EQ(jdataview_getfontsize(x->dataview), 10.);
+    EXPECT_EQ(jdataview_getheight(x->dataview), 21);
+    t_jrgba c;
+    jdataview_getrowcolor2(x->dataview, &c);
+    EXPECT_EQ(c.red, 0.5);
+    object_attr_setsym(x, gensym("fontname"), gensym("Courier"));
+    object_attr_setfloat(x, gensym("fontsize"), 13.);
+    EXPECT_STREQ(jdataview_getfontname(x->dataview)->name, "Courier");
+    EXPECT_EQ(jdataview_getfontsize(x->dataview), 13.);
+    // The three columns, the attribute names hidden.
+    EXPECT_EQ(jdataview_getnumcolumns(x->dataview), 3);
+    EXPECT_FALSE(jcolumn_getvisible(jdataview_getnamedcolumn(x->dataview, gensym("attrname"))));
+    EXPECT_TRUE(jcolumn_getvisible(jdataview_getnamedcolumn(x->dataview, gensym("name"))));
+    EXPECT_TRUE(jcolumn_getvisible(jdataview_getnamedcolumn(x->dataview, gensym("value"))));
+}
+
 TEST_F(InspectorTest, AnObjectNotInAnyListIsNotHeard)
 {
     t_object* a = uibox();

@@ -1,6 +1,7 @@
 // inspectorview_test.cpp: an inspector's table as a patcher view shows it,
 // painted into pictures kept for a person to look at: the stripes of its
-// rows and the sections of its categories, an SVG category with its icon.
+// rows and the sections of its categories, an SVG category with its icon;
+// and the "All" tab's pop-up of categories.
 
 #include "dataview/inspector_fixture.h"
 
@@ -10,6 +11,7 @@
 #include "dataview/listbox_table.h"
 #include "files/temp_tree.h"
 #include "kiv/pathlists.h"
+#include "kiv/systime.h"
 #include "view/view_fixture.h"
 
 using namespace insptest;
@@ -52,6 +54,37 @@ bool near(juce::Colour a, juce::Colour b, int slack = 3)
 }
 
 std::string text_of(juce::Colour c) { return c.toDisplayString(false).toStdString(); }
+
+// Runs `fn` on the pop-up once it shows, from inside its loop.
+struct OnMenu : MenuWatcher<OnMenu> {
+    std::function<void(juce::Component*)> fn;
+    bool ran = false;
+    void act(juce::Component* menu)
+    {
+        ran = true;
+        fn(menu);
+    }
+};
+
+std::shared_ptr<OnMenu> on_menu(std::function<void(juce::Component*)> fn)
+{
+    auto w = std::make_shared<OnMenu>();
+    w->fn = std::move(fn);
+    w->post();
+    return w;
+}
+
+std::vector<std::string> items_of(juce::Component* menu)
+{
+    std::vector<std::string> out;
+    for (juce::Component* c : menu->getChildren())
+        if (auto* h = c->getAccessibilityHandler())
+            if (h->getRole() == juce::AccessibilityRole::menuItem)
+                out.push_back(h->getTitle().toStdString());
+    return out;
+}
+
+void press(juce::Component* menu, int key) { menu->keyPressed(juce::KeyPress(key)); }
 
 struct InspectorLooks : InspectorTest {
     void TearDown() override
@@ -159,4 +192,72 @@ TEST_F(InspectorLooks, RowsAreStripedInTheInspectorsColoursUnderTheirCategoriesH
     free_inspector(x);
     object_free(o);
     path_removenamed(0, tree.root().c_str());
+}
+
+TEST_F(InspectorLooks, TheAllTabsPopUpOpensTheChosenCategoryAloneAndNotTwiceInASecond)
+{
+    auto* o = (t_object*)object_alloc(look_class());
+    t_jinspector* x = inspect({o});
+    jinspector_selectview(x, JINSPECTOR_VIEW_ALL);
+    t_symbol* all = jinspector_viewname(x, JINSPECTOR_VIEW_ALL);
+    std::vector<std::string> items;
+    auto chooser = on_menu([&](juce::Component* menu) {
+        items = items_of(menu);
+        viewtest_save_picture(menu->createComponentSnapshot(menu->getLocalBounds()),
+                              "inspector-categories.png");
+        press(menu, juce::KeyPress::downKey);
+        press(menu, juce::KeyPress::downKey);
+        press(menu, juce::KeyPress::returnKey);
+    });
+    const uint32_t before = (uint32_t)systime_ms();
+    jinspector_tabdrag(x, nullptr, all, 0);
+    const uint32_t after = (uint32_t)systime_ms();
+    chooser->done = true;
+    ASSERT_TRUE(chooser->ran);
+    EXPECT_EQ(items, (std::vector<std::string>{"Numbers", "blue"}));
+    // The popup time is the closing time.
+    EXPECT_GE(x->lastpopuptime, before);
+    EXPECT_LE(x->lastpopuptime, after);
+    // The chosen category alone is open, once the queued call has run.
+    t_jsection* blue = section_titled(x, "blue");
+    t_jsection* numbers = section_titled(x, "Numbers");
+    EXPECT_EQ(jdataview_section_isopen(x->dataview, numbers), 1);
+    drain_queue();
+    EXPECT_EQ(jdataview_section_isopen(x->dataview, blue), 1);
+    EXPECT_EQ(jdataview_section_isopen(x->dataview, numbers), 0);
+
+    // Pressed again within the second after: no pop-up, and no loop that
+    // the watcher would end.
+    auto again = on_menu([](juce::Component* menu) { press(menu, juce::KeyPress::escapeKey); });
+    x->lastpopuptime = (uint32_t)systime_ms();
+    jinspector_tabdrag(x, nullptr, all, 0);
+    again->done = true;
+    EXPECT_FALSE(again->ran);
+    // Another tab changes nothing; no tab resets the time.
+    jinspector_tabdrag(x, nullptr, gensym("Basic"), 0);
+    EXPECT_NE(x->lastpopuptime, 0u);
+    jinspector_tabdrag(x, nullptr, nullptr, 0);
+    EXPECT_EQ(x->lastpopuptime, 0u);
+    free_inspector(x);
+    object_free(o);
+}
+
+// The pop-up runs its own loop, in which the inspector may be freed.
+TEST_F(InspectorLooks, AnInspectorFreedDuringItsPopUpIsNotReachedAfterIt)
+{
+    auto* o = (t_object*)object_alloc(look_class());
+    t_jinspector* x = inspect({o});
+    jinspector_selectview(x, JINSPECTOR_VIEW_ALL);
+    t_symbol* all = jinspector_viewname(x, JINSPECTOR_VIEW_ALL);
+    auto taker = on_menu([&](juce::Component* menu) {
+        free_inspector(x);
+        press(menu, juce::KeyPress::downKey);
+        press(menu, juce::KeyPress::returnKey);
+    });
+    jinspector_tabdrag(x, nullptr, all, 0);
+    taker->done = true;
+    EXPECT_TRUE(taker->ran);
+    EXPECT_TRUE(inspectors.empty());
+    drain_queue();
+    object_free(o);
 }
