@@ -75,14 +75,23 @@ t_symbol* attribute_name(void* attr)
 // not the first one that jdataview_deleterow empties.
 void drop_row(t_jinspector* x, t_attreditor* row)
 {
-    std::lock_guard<std::mutex> hold(x->state->rowlock);
+    // The view's displays hear of it at once: nothing of them runs under
+    // the lock.
     t_jsection* section = nullptr;
     if (row->shown && x->dataview && jdataview_row2id(x->dataview, row, &section) >= 0)
         jdataview_deleterowfromsection(x->dataview, section, row);
+    std::lock_guard<std::mutex> hold(x->state->rowlock);
     hashtab_delete(x->rows, row->name);
 }
 
 // ---- the inspected objects change ----
+
+void force_selection_check(t_object* o, t_symbol*, short, t_atom*)
+{
+    auto* x = (t_jinspector*)o;
+    if (x->controller && inspectorcontroller_forcecheckselection)
+        inspectorcontroller_forcecheckselection(x->controller);
+}
 
 void inspector_attr_modified(t_jinspector* x, t_object* sender, t_symbol* name, bool redrawn)
 {
@@ -94,12 +103,9 @@ void inspector_attr_modified(t_jinspector* x, t_object* sender, t_symbol* name, 
         if (row && row->shown && x->dataview)
             jdataview_redrawcell(x->dataview, k.value, row);
     }
+    // The controller rebuilds the rows, which the parameter mode shows or hides.
     if (name == k.parameter_enable && x->controller && inspectorcontroller_forcecheckselection)
-        defer_low((t_object*)x, [](t_object* o, t_symbol*, short, t_atom*) {
-            auto* i = (t_jinspector*)o;
-            if (i->controller)
-                inspectorcontroller_forcecheckselection(i->controller);
-        }, nullptr, 0, nullptr);
+        defer_low((t_object*)x, force_selection_check, nullptr, 0, nullptr);
     if (x->controller)
         jinspector_addrecent(x, sender, name, object_attr_jboxattr(sender, name));
 }
@@ -111,14 +117,18 @@ void inspector_sender_freed(t_jinspector* x, t_object* sender)
     // Rows hold the attribute of their list's first object: one the freed
     // object owns (an instance attribute) goes with it, and so does its row.
     t_class* c = object_class(sender);
-    for (t_symbol* name : row_names(x)) {
+    const std::vector<t_symbol*> names = row_names(x);
+    std::unique_lock<std::mutex> hold(x->state->rowlock);
+    for (t_symbol* name : names) {
         t_attreditor* row = jinspector_row(x, name);
-        if (row && objectlist_first(row->objects) == sender &&
-            row->attribute != class_attr_get(c, name)) {
-            std::lock_guard<std::mutex> hold(x->state->rowlock);
+        if (!row)
+            continue;
+        // The table is empty: no row shows until the next view.
+        row->shown = 0;
+        if (objectlist_first(row->objects) == sender && row->attribute != class_attr_get(c, name))
             hashtab_delete(x->rows, name);
-        }
     }
+    hold.unlock();
     object_detach_byptr(x, sender);
     objectlist_remove(x->boxlist, sender);
     objectlist_remove(x->innerlist, sender);

@@ -211,9 +211,8 @@ TEST(RefpageSelection, OnlyTheFirstEntryGivesAnEmptyListAndBadArgumentsLeaveTheR
     };
     for (const Bad& b : bad) {
         t_linklist* before = out;
-        EXPECT_EQ(object_refpage_messlist(c, nullptr, b.entries, b.count, b.withOut ? &out : nullptr,
-                                          0),
-                  -1)
+        t_linklist** result = b.withOut ? &out : nullptr;
+        EXPECT_EQ(object_refpage_messlist(c, nullptr, b.entries, b.count, result, 0), -1)
             << b.what;
         EXPECT_EQ(out, before) << b.what;
         EXPECT_EQ(linklist_getsize(out), 0) << b.what;
