@@ -366,6 +366,7 @@ extern "C" void jdataview_initclass(void)
     // (the model's tests set recording displays).
     if (!s_maker)
         s_maker = dataviewcomponent_make;
+    datatable_installcells();
 }
 
 extern "C" KIV_API t_jdataview* jdataview_new(void) { return dataview_new(); }

@@ -152,3 +152,6 @@ void jdataview_displaygone(t_jdataview* view, DataViewDisplay* display);
 // The table component's maker (src/dataview/dataview_component.cpp), which
 // the view's class set-up installs.
 DataViewDisplay* dataviewcomponent_make(t_jdataview* view);
+// Installs the cells' maker (src/dataview/cell_maker.cpp), unless another
+// was set first (the component's tests set cells of their own).
+void datatable_installcells(void);

@@ -289,6 +289,11 @@ struct Cells : DataViewViewTest {
 
 TEST_F(Cells, WithoutTheCellsModuleACellOfAnyKindPaintsAsItsText)
 {
+    // The view's class installs the cells' maker; this test takes it away.
+    struct NoMaker {
+        t_dataview_cellmaker old = dataview_setcellmaker(nullptr);
+        ~NoMaker() { dataview_setcellmaker(old); }
+    } none;
     kinds_ = {{1, kDataViewCellCheckBox}, {2, kDataViewCellMenu}};
     dv->rows(s, {1, 2});
     DataViewComponent* c = show();
