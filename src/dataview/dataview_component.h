@@ -12,6 +12,7 @@
 
 #include <map>
 #include <memory>
+#include <tuple>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -265,4 +266,7 @@ private:
     std::pair<int, bool> awaitedSort{0, true};
     // The drag record of the last row drag started here.
     t_jdrag* drag = nullptr;
+    // The row each cell's change began on, by the cell's place, until its
+    // end.
+    std::map<std::tuple<void*, int, int>, void*> changingRows;
 };

@@ -568,16 +568,36 @@ bool DataViewComponent::canEditSectionCell(void* section, int row, int columnId)
 
 void DataViewComponent::notifyBeginChange(void* section, int row, int columnId)
 {
-    if (dv())
-        jdataview_begincellchange(dv(), nameOf(columnId), rowOf(section, row));
+    if (!dv())
+        return;
+    void* ref = rowOf(section, row);
+    if (ref)
+        changingRows[{section, row, columnId}] = ref;
+    jdataview_begincellchange(dv(), nameOf(columnId), ref);
 }
 
 void DataViewComponent::notifyEndChange(void* section, int row, int columnId)
 {
+    void* ref = nullptr;
+    auto begun = changingRows.find({section, row, columnId});
+    if (begun != changingRows.end()) {
+        ref = begun->second;
+        changingRows.erase(begun);
+    }
     // A view being freed in the middle of a change hears no end of it.
     if (wantFree || !dv() || !columnFromId(columnId))
         return;
-    jdataview_endcellchange(dv(), nameOf(columnId), rowOf(section, row));
+    // The client may move or remove rows while it hears of the change: the
+    // end goes to the row the change began on, and to none once that row
+    // has left the view.
+    if (ref) {
+        t_jsection* in = nullptr;
+        if (jdataview_row2id(dv(), ref, &in) < 0)
+            return;
+    } else {
+        ref = rowOf(section, row);
+    }
+    jdataview_endcellchange(dv(), nameOf(columnId), ref);
 }
 
 bool DataViewComponent::shouldDrawBottomLine(void*, int, int)
