@@ -6,7 +6,28 @@
 
 #include "kiv/atoms.h"
 #include "kiv/juce_interop.h"
+#include "kiv/memory.h"
+#include "kiv/object_attributes.h"
 #include "kiv/objects.h"
+#include "platform/utf8_text.h"
+#include "view/jdrag_internal.h"
+
+namespace {
+
+// The parsed drag of a description, null when it names no live drag.
+t_jdrag* drag_of(const juce::var& description)
+{
+    return jdrag_fromstring(description.toString().toRawUTF8());
+}
+
+bool all_of_role(t_jdrag* drag, const char* role)
+{
+    return jdrag_matchdragrole((t_object*)drag, gensym(role), 0) != 0;
+}
+
+t_jrgba rgba_of(juce::Colour c) { return jrgba_from_juce_color(c); }
+
+}  // namespace
 
 ColorCustomComponent::ColorCustomComponent(DataViewComponent* v, long options)
     : DataTableComponent(v, options)
@@ -15,6 +36,9 @@ ColorCustomComponent::ColorCustomComponent(DataViewComponent* v, long options)
 
 ColorCustomComponent::~ColorCustomComponent()
 {
+    // A gesture cut short by the cell's going still ends; freeing the proxy
+    // then lets the panel go, whose reports would reach this cell half gone.
+    notifyEnd();
     going = true;
     if (proxy)
         object_free(proxy);
@@ -57,8 +81,21 @@ void ColorCustomComponent::paint(juce::Graphics& g)
     drawSeparators(g);
 }
 
-void ColorCustomComponent::mouseDown(const juce::MouseEvent&) {}
-void ColorCustomComponent::mouseDrag(const juce::MouseEvent&) {}
+void ColorCustomComponent::mouseDown(const juce::MouseEvent&)
+{
+    DataViewComponent* v = getView();
+    if (v && v->isMenuOpen()) {
+        inputAttemptWhenModal();
+        return;
+    }
+    // The view disables a cell without stopping its clicks.
+    if (!isEnabled())
+        return;
+    juce::Component::SafePointer<juce::Component> alive(this);
+    notifyClicked();
+    if (alive)
+        popUpColourSelector();
+}
 
 bool ColorCustomComponent::returnKeyPressed()
 {
@@ -66,13 +103,172 @@ bool ColorCustomComponent::returnKeyPressed()
     return true;
 }
 
-void ColorCustomComponent::popUpColourSelector() {}
-void ColorCustomComponent::colorChangeCallback(void*, long, const t_jrgba*) {}
-void ColorCustomComponent::handleColorChange(const t_jrgba&) {}
-void ColorCustomComponent::notifyBegin() {}
-void ColorCustomComponent::notifyEnd() {}
-juce::Image ColorCustomComponent::createColorBox() { return {}; }
-bool ColorCustomComponent::isInterestedInDragSource(const SourceDetails&) { return false; }
-void ColorCustomComponent::itemDragExit(const SourceDetails&) {}
-void ColorCustomComponent::itemDragEnter(const SourceDetails&) {}
-void ColorCustomComponent::itemDropped(const SourceDetails&) {}
+void ColorCustomComponent::popUpColourSelector()
+{
+    if (!isEnabled())
+        return;
+    if (retired) {
+        object_free(retired);
+        retired = nullptr;
+    }
+    if (!proxy)
+        proxy = colorproxy_new(colorChangeCallback, this);
+    if (!proxy)
+        return;
+    const t_jrgba c = rgba_of(colour);
+    // Attaching the panel here lets go of its last client, which may be
+    // this cell's earlier proxy, reporting its end first.
+    colorproxy_enable(proxy, &c);
+    selectorShown = true;
+    changeBegun = false;
+    repaint();
+}
+
+void ColorCustomComponent::colorChangeCallback(void* data, long phase, const t_jrgba* c)
+{
+    auto* cell = static_cast<ColorCustomComponent*>(data);
+    if (!cell || cell->going)
+        return;
+    // The client hears each write at once and may delete the cell.
+    juce::Component::SafePointer<juce::Component> alive(cell);
+    switch (phase) {
+    case 1:
+        cell->notifyBegin();
+        if (alive && c)
+            cell->handleColorChange(*c);
+        break;
+    case 2:
+        if (c)
+            cell->handleColorChange(*c);
+        break;
+    case 3:
+        cell->notifyEnd();
+        if (alive && c)
+            cell->handleColorChange(*c);
+        break;
+    case 4:
+        cell->notifyEnd();
+        if (!alive)
+            return;
+        // Called from inside the proxy: it is freed later, not here.
+        if (cell->proxy) {
+            if (cell->retired)
+                object_free(cell->retired);
+            cell->retired = cell->proxy;
+            cell->proxy = nullptr;
+        }
+        cell->selectorShown = false;
+        cell->repaint();
+        break;
+    default:
+        break;
+    }
+}
+
+void ColorCustomComponent::handleColorChange(const t_jrgba& c)
+{
+    juce::Component::SafePointer<juce::Component> alive(this);
+    notifyBegin();
+    DataViewComponent* v = getView();
+    if (!alive || !v)
+        return;
+    t_atom values[4];
+    atom_setfloat(values, c.red);
+    atom_setfloat(values + 1, c.green);
+    atom_setfloat(values + 2, c.blue);
+    atom_setfloat(values + 3, c.alpha);
+    v->setSectionCellValues(section, row, column, 4, values);
+    if (alive)
+        repaint();
+}
+
+void ColorCustomComponent::notifyBegin()
+{
+    if (changeBegun)
+        return;
+    changeBegun = true;
+    if (DataViewComponent* v = getView())
+        v->notifyBeginChange(section, row, column);
+}
+
+void ColorCustomComponent::notifyEnd()
+{
+    if (!changeBegun)
+        return;
+    changeBegun = false;
+    if (DataViewComponent* v = getView())
+        v->notifyEndChange(section, row, column);
+}
+
+juce::Image ColorCustomComponent::createColorBox()
+{
+    const int side = juce::jmax(1, getHeight());
+    juce::Image box(juce::Image::ARGB, side, side, true);
+    juce::Graphics g(box);
+    g.fillAll(colour);
+    g.setColour(juce::Colours::black);
+    g.drawRect(0, 0, side, side, 1);
+    return box;
+}
+
+void ColorCustomComponent::mouseDrag(const juce::MouseEvent& e)
+{
+    auto* container = juce::DragAndDropContainer::findParentDragContainerFor(this);
+    if (!container || container->isDragAndDropActive())
+        return;
+    juce::Image image = createColorBox();
+    image.multiplyAllAlphas(0.9f);
+    t_symbol* text = jdrag_color_tostring(colour.getFloatRed(), colour.getFloatGreen(),
+                                          colour.getFloatBlue(), colour.getFloatAlpha());
+    // The image stays where the pointer took the cell.
+    juce::Point<int> offset(-e.getMouseDownX(), -e.getMouseDownY());
+    container->startDragging(utf8_string(text ? text->name : ""), this, juce::ScaledImage(image),
+                             true, &offset);
+}
+
+bool ColorCustomComponent::isInterestedInDragSource(const SourceDetails& details)
+{
+    t_jdrag* drag = drag_of(details.description);
+    if (!drag || !isEnabled())
+        return false;
+    jdrag_clearactions(drag);
+    return all_of_role(drag, "attribute") || all_of_role(drag, "color");
+}
+
+void ColorCustomComponent::itemDragEnter(const SourceDetails&)
+{
+    dragOver = true;
+    repaint();
+}
+
+void ColorCustomComponent::itemDragExit(const SourceDetails&)
+{
+    dragOver = false;
+    repaint();
+}
+
+void ColorCustomComponent::itemDropped(const SourceDetails& details)
+{
+    juce::Component::SafePointer<juce::Component> alive(this);
+    t_jdrag* drag = drag_of(details.description);
+    // An attribute is taken only so that it is not dropped elsewhere.
+    if (drag && !all_of_role(drag, "attribute") && all_of_role(drag, "color")) {
+        if (t_object* source = jdrag_getobject((t_object*)drag, 0)) {
+            long count = 0;
+            t_atom* values = nullptr;
+            object_attr_getvalueof(source, gensym("color"), &count, &values);
+            t_jrgba c;
+            if (count > 0 && values && atoms_to_jrgba(count, values, &c) == 0) {
+                handleColorChange(c);
+                if (alive)
+                    notifyEnd();
+            }
+            if (values)
+                sysmem_freeptr(values);
+        }
+    }
+    if (!alive)
+        return;
+    dragOver = false;
+    repaint();
+}

@@ -179,6 +179,14 @@ inline t_class* client_class()
 
 }  // namespace cellsfixture
 
+// Runs the messages posted so far: a marker posted now runs after them.
+inline bool flush_messages()
+{
+    auto ran = std::make_shared<bool>(false);
+    juce::MessageManager::callAsync([ran] { *ran = true; });
+    return pump_until([ran] { return *ran; });
+}
+
 // A data view of one column "c", 120 wide, whose cells the script makes, in
 // the default section of rows 1, 2 and 3.
 struct CellView {
