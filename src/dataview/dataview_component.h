@@ -224,6 +224,8 @@ private:
     t_jdataview* dv() const { return getDataView(); }
     // The row and the column's name of a cell; null for an unknown one.
     void* rowOf(void* section, int row);
+    // The row a cell's writes and the end of its change go to.
+    void* changeRowOf(void* section, int row, int columnId);
     t_symbol* nameOf(int columnId);
     void rebuildFont();
     void refresh();

@@ -435,7 +435,8 @@ double DataViewComponent::getSectionCellDoubleValue(void* section, int row, int 
 void DataViewComponent::setSectionCellValues(void* section, int row, int columnId, long count,
                                              t_atom* values)
 {
-    jdataview_setcellvalue(dv(), nameOf(columnId), rowOf(section, row), count, values);
+    jdataview_setcellvalue(dv(), nameOf(columnId), changeRowOf(section, row, columnId), count,
+                           values);
 }
 
 void DataViewComponent::setSectionCellIntegerValue(void* section, int row, int columnId,
@@ -578,26 +579,24 @@ void DataViewComponent::notifyBeginChange(void* section, int row, int columnId)
 
 void DataViewComponent::notifyEndChange(void* section, int row, int columnId)
 {
-    void* ref = nullptr;
-    auto begun = changingRows.find({section, row, columnId});
-    if (begun != changingRows.end()) {
-        ref = begun->second;
-        changingRows.erase(begun);
-    }
+    void* ref = changeRowOf(section, row, columnId);
+    changingRows.erase({section, row, columnId});
     // A view being freed in the middle of a change hears no end of it.
-    if (wantFree || !dv() || !columnFromId(columnId))
+    if (wantFree || !dv() || !columnFromId(columnId) || !ref)
         return;
-    // The client may move or remove rows while it hears of the change: the
-    // end goes to the row the change began on, and to none once that row
-    // has left the view.
-    if (ref) {
-        t_jsection* in = nullptr;
-        if (jdataview_row2id(dv(), ref, &in) < 0)
-            return;
-    } else {
-        ref = rowOf(section, row);
-    }
     jdataview_endcellchange(dv(), nameOf(columnId), ref);
+}
+
+void* DataViewComponent::changeRowOf(void* section, int row, int columnId)
+{
+    // The client may move or remove rows while it hears of a change: the
+    // change stays on the row it began on, and goes nowhere once that row
+    // has left the view.
+    auto begun = changingRows.find({section, row, columnId});
+    if (begun == changingRows.end())
+        return rowOf(section, row);
+    t_jsection* in = nullptr;
+    return dv() && jdataview_row2id(dv(), begun->second, &in) >= 0 ? begun->second : nullptr;
 }
 
 bool DataViewComponent::shouldDrawBottomLine(void*, int, int)
