@@ -60,9 +60,10 @@ inline std::string words_of(long count, const t_atom* atoms)
 }
 
 struct CellScript {
-    // The kind and options of every row's cell.
+    // The kind and options of every row's cell, unless the row has its own.
     long kind = 0;
     long options = 0;
+    std::map<long, std::pair<long, long>> rowKinds;
     // Each row's values; a row without them answers nothing.
     std::map<long, std::vector<t_atom>> values;
     // Answered as the count, beyond the capacity, when not -1.
@@ -134,10 +135,11 @@ inline void getcellmenu(t_cellclient* x, t_symbol*, void* row, long* count, t_at
     *checked = m.checked;
 }
 
-inline void rowcomp(t_cellclient* x, t_symbol*, void*, long* kind, long* options)
+inline void rowcomp(t_cellclient* x, t_symbol*, void* row, long* kind, long* options)
 {
-    *kind = x->script->kind;
-    *options = x->script->options;
+    auto own = x->script->rowKinds.find(number(row));
+    *kind = own != x->script->rowKinds.end() ? own->second.first : x->script->kind;
+    *options = own != x->script->rowKinds.end() ? own->second.second : x->script->options;
 }
 
 inline void getcelltext(t_cellclient*, t_symbol*, void* row, char* text, long size)
