@@ -11,6 +11,7 @@
 
 #include "dataview/dataview_view_fixture.h"
 #include "kiv/atoms.h"
+#include "kiv/classes.h"
 #include "kiv/inlets.h"
 #include "kiv/message_text.h"
 #include "kiv/objects.h"
@@ -346,6 +347,86 @@ TEST_F(Demo, TheTestTablesCellsAnswerAndTakeTheirValues)
     EXPECT_EQ(value("five", 1), 9);
     set("five", 3, 0);
     set("five", 1, 1);
+}
+
+// The check box column's value message, counted on its way to the box.
+method s_check4 = nullptr;
+std::vector<std::string>* s_check4Heard = nullptr;
+
+void counting_check4(t_object* x, t_symbol* column, void* row, long count, t_atom* values)
+{
+    if (s_check4Heard)
+        s_check4Heard->push_back("check4 " + std::to_string(number_of(row)) + " " +
+                                 std::to_string(count > 0 ? (long)atom_getlong(values) : -1));
+    if (s_check4)
+        ((void (*)(t_object*, t_symbol*, void*, long, t_atom*))s_check4)(x, column, row, count,
+                                                                         values);
+}
+
+TEST_F(Demo, RowsOneAndThreeAreTickedAndAClickOnRowTwosBoxWritesOneOnce)
+{
+    t_object* box = make("jdatatest", "dt", 360, 220);
+    DataViewComponent* c = open(box);
+    ASSERT_NE(c, nullptr);
+    t_jdataview* v = viewOf(c);
+    t_jsection* one = section_at(v, 1);
+    t_jsection* two = section_at(v, 2);
+    // The check table is the class's: row 2 goes back as it was.
+    struct Untick {
+        t_jdataview* v;
+        ~Untick()
+        {
+            t_atom zero;
+            atom_setlong(&zero, 0);
+            jdataview_setcellvalue(v, gensym("four"), ref(2), 1, &zero);
+        }
+    } untick{v};
+    settle();
+    // A tick is drawn near black; an empty box's outline is not.
+    auto blackPixels = [&](const juce::Image& image, t_jsection* s, int row) {
+        int n = 0;
+        for (int dy = 3; dy < 15; dy++)
+            for (int dx = 3; dx < 18; dx++) {
+                const juce::Point<int> q = at(c, s, row, "four", dx, dy);
+                n += image.getPixelAt(q.x, q.y).getGreen() < 40 ? 1 : 0;
+            }
+        return n;
+    };
+    juce::Image image = snapshot(c);
+    viewtest_save_picture(image, "jdatatest-ticks.png");
+    struct Tick {
+        t_jsection* section;
+        int row;  // rows 1, 2, 3, 4 in display order
+        bool ticked;
+    };
+    const Tick ticks[] = {{one, 0, true}, {one, 1, false}, {two, 0, true}, {two, 1, false}};
+    for (const auto& k : ticks) {
+        SCOPED_TRACE(std::to_string(k.row) + (k.section == one ? " in one" : " in two"));
+        const int n = blackPixels(image, k.section, k.row);
+        if (k.ticked)
+            EXPECT_GE(n, 3);
+        else
+            EXPECT_EQ(n, 0);
+    }
+
+    std::vector<std::string> heard;
+    t_class* cls = object_class(box);
+    s_check4 = zgetfn(box, gensym("check4"));
+    s_check4Heard = &heard;
+    class_addmethod(cls, (method)counting_check4, "check4", A_CANT, 0);
+    const juce::Point<int> box2 = at(c, one, 1, "four", 10, 9);
+    click(c, box2.x, box2.y);
+    class_addmethod(cls, s_check4, "check4", A_CANT, 0);
+    s_check4Heard = nullptr;
+    EXPECT_EQ(heard, std::vector<std::string>{"check4 2 1"});
+    t_atom a = {};
+    long count = 1;
+    jdataview_getcellvalue(v, gensym("four"), ref(2), &count, &a);
+    EXPECT_EQ(atom_getlong(&a), 1);
+    settle();
+    image = snapshot(c);
+    viewtest_save_picture(image, "jdatatest-row-two-ticked.png");
+    EXPECT_GE(blackPixels(image, one, 1), 3);
 }
 
 TEST_F(Demo, TheTestTableTellsThePointerOverBoxesOfItsPatcher)
