@@ -177,7 +177,8 @@ void MenuCustomComponent::popupMenu()
             sysmem_freeptr(enabled);
         if (count < 2)
             return;
-        selected = (int)checked;
+        // A checked index past the items would place the menu far above.
+        selected = checked >= 0 && checked < count ? (int)checked : -1;
     }
 
     jpopupmenu_setstandardstyle_forjucemenu(&menu, 1, nullptr, 0);

@@ -398,10 +398,39 @@ long DataViewComponent::getSectionCellTextLength(void* section, int row, int col
     return jdataview_getcelltextlength(dv(), nameOf(columnId), rowOf(section, row), length);
 }
 
+namespace {
+
+// Atoms a client is asked to fill start empty, and the count it answers
+// ends at the first it left empty: one that answers nothing leaves the
+// count at the capacity, which would read as that many empty values.
+void clear_atoms(const long* count, t_atom* atoms)
+{
+    if (count && atoms)
+        for (long i = 0; i < *count; i++)
+            atoms[i] = t_atom{};
+}
+
+void count_answered(long* count, const t_atom* atoms)
+{
+    if (!count || !atoms)
+        return;
+    for (long i = 0; i < *count; i++)
+        if (atom_gettype(atoms + i) == A_NOTHING) {
+            *count = i;
+            return;
+        }
+}
+
+}  // namespace
+
 long DataViewComponent::getSectionCellValues(void* section, int row, int columnId, long* count,
                                              t_atom* values)
 {
-    return jdataview_getcellvalue(dv(), nameOf(columnId), rowOf(section, row), count, values);
+    clear_atoms(count, values);
+    const long sent =
+        jdataview_getcellvalue(dv(), nameOf(columnId), rowOf(section, row), count, values);
+    count_answered(count, values);
+    return sent;
 }
 
 namespace {
@@ -506,8 +535,10 @@ long DataViewComponent::getSectionCellMenu(void* section, int row, int columnId,
 {
     // The current index travels as a 32-bit value.
     long index = -1;
+    clear_atoms(count, items);
     long sent = jdataview_getcellmenu(dv(), nameOf(columnId), rowOf(section, row), count, items,
                                       enabled, &index);
+    count_answered(count, items);
     if (current)
         *current = (long)(int32_t)index;
     return sent;

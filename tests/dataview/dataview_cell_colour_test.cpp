@@ -43,11 +43,13 @@ struct Shown {
     std::vector<t_atom> values;
     long claimed;  // the count the client answers, -1 for what it wrote
     juce::Colour colour;
+    bool answers = true;  // else the client answers nothing for the cell
 };
 
 TEST_F(ColourCells, AColourCellShowsThreeOrFourValuesAndKeepsItsColourForFewer)
 {
     const juce::Colour none;  // the toolkit's default colour
+    const juce::Colour red(255, 0, 0);
     const Shown cases[] = {
         {"four values", atoms_of({"1.0", "0.0", "0.0", "0.5"}), -1,
          juce::Colour::fromFloatRGBA(1, 0, 0, 0.5f)},
@@ -57,6 +59,7 @@ TEST_F(ColourCells, AColourCellShowsThreeOrFourValuesAndKeepsItsColourForFewer)
         {"no values", {}, -1, none},
         {"a count above the capacity", atoms_of({"0.0", "1.0", "1.0", "1.0"}), 100,
          juce::Colour(0, 255, 255)},
+        {"no answer", {}, -1, red, false},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
@@ -65,6 +68,13 @@ TEST_F(ColourCells, AColourCellShowsThreeOrFourValuesAndKeepsItsColourForFewer)
         cells->script.claimedCount = k.claimed;
         c = show();
         ASSERT_NE(cell(), nullptr);
+        if (!k.answers) {
+            // Shown red first, then told again where it stands with no answer.
+            cells->script.values[1] = atoms_of({"1.0", "0.0", "0.0"});
+            cell()->setSectionRowAndColumn(cells->section, 0, cells->columnId());
+            cells->script.values.erase(1);
+            cell()->setSectionRowAndColumn(cells->section, 0, cells->columnId());
+        }
         EXPECT_EQ(cell()->getColour(), k.colour) << cell()->getColour().toDisplayString(true);
         EXPECT_EQ(cells->heard(), std::vector<std::string>{});
     }

@@ -82,6 +82,7 @@ struct NoMenu {
     long options;
     std::vector<std::string> items;
     std::vector<std::string> told;
+    bool answers = true;  // else the client leaves the row's menu unanswered
 };
 
 TEST_F(MenuCells, FewerThanTwoItemsOrADisabledCellShowNoMenu)
@@ -93,12 +94,15 @@ TEST_F(MenuCells, FewerThanTwoItemsOrADisabledCellShowNoMenu)
         {"disabled", kDataViewCellDisabled, {"x", "y"}, {}},
         {"disabled, the click not told", kDataViewCellDisabled | kMenuCellReportClick,
          {"x", "y"}, {}},
+        {"no answer", 0, {}, {}, false},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
         shown.clear();
         cells->script.options = k.options;
         cells->script.menus[1] = {k.items, {}, -1};
+        if (!k.answers)
+            cells->script.menus.erase(1);
         c = show();
         ASSERT_NE(cell(), nullptr);
         cells->heard();
@@ -244,6 +248,7 @@ struct Painted {
     bool text;    // text drawn right of the arrows
     int arrowsX;  // where the arrows stand
     float alpha;  // of the arrows
+    bool answers = true;  // else the client answers nothing for the cell
 };
 
 TEST_F(MenuCells, AMenuCellPaintsItsValueBesideTheArrowsAtHalfOpacityWhenDisabled)
@@ -254,6 +259,8 @@ TEST_F(MenuCells, AMenuCellPaintsItsValueBesideTheArrowsAtHalfOpacityWhenDisable
         {"index 3: the arrows alone", kMenuCellIndexValue, atoms_of({"3"}), false, 6, 1.f},
         {"index -1: the arrows alone", kMenuCellIndexValue, atoms_of({"-1"}), false, 6, 1.f},
         {"no value", 0, {}, false, 6, 1.f},
+        {"no answer", 0, {}, false, 6, 1.f, false},
+        {"no answer to the menu", kMenuCellIndexValue, atoms_of({"0"}), false, 6, 1.f, false},
         {"disabled", kDataViewCellDisabled, atoms_of({"hello"}), true, 6, 0.5f},
     };
     for (const auto& k : cases) {
@@ -262,6 +269,10 @@ TEST_F(MenuCells, AMenuCellPaintsItsValueBesideTheArrowsAtHalfOpacityWhenDisable
         cells->script.options = k.options;
         cells->script.values[1] = k.value;
         cells->script.menus[1] = {{"x", "y", "z"}, {}, -1};
+        if (!k.answers && k.options & kMenuCellIndexValue)
+            cells->script.menus.erase(1);
+        else if (!k.answers)
+            cells->script.values.erase(1);
         c = show();
         ASSERT_NE(cell(), nullptr);
         juce::Image image(juce::Image::ARGB, cell()->getWidth(), cell()->getHeight(), true);
@@ -351,6 +362,34 @@ TEST_F(MenuCells, AMenuIsPlacedToPutItsSelectedRowOverTheCell)
         EXPECT_EQ(r, k.rect);
     }
     juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+}
+
+TEST_F(CellsShown, AMenuOpensBelowTheCellOrWithItsCheckedItemOverIt)
+{
+    cells->script.kind = kDataViewCellMenu;
+    DataViewComponent* c = showInWindow();
+    ASSERT_NE(c, nullptr);
+    auto* cell = cell_of<MenuCustomComponent>(c, *cells, 1);
+    ASSERT_NE(cell, nullptr);
+    const juce::Rectangle<int> screen = cell->getScreenBounds();
+    auto placed = [&](long checked) {
+        cells->script.menus[2] = {{"x", "y", "z"}, {}, checked};
+        auto answer = answer_menu("");
+        cell->returnKeyPressed();
+        answer->done = true;
+        EXPECT_TRUE(answer->shown);
+        const std::string name = "menu-cell-checked-" + std::to_string(checked) + ".png";
+        viewtest_save_picture(with_menu(c, *answer), name.c_str());
+        return answer->bounds;
+    };
+    const juce::Rectangle<int> below = placed(-1);
+    EXPECT_NEAR(below.getY(), screen.getBottom(), 6);
+    // Its row 1 over the cell: the menu starts about a row above it.
+    const juce::Rectangle<int> over = placed(1);
+    EXPECT_LT(over.getY(), screen.getY());
+    EXPECT_GT(over.getBottom(), screen.getBottom());
+    // A checked index past the items opens it as with none.
+    EXPECT_EQ(placed(7), below);
 }
 
 // ---- what goes while the menu is up ----

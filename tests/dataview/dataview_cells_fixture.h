@@ -348,16 +348,14 @@ struct MenuAnswer : MenuWatcher<MenuAnswer> {
     std::function<void()> during;
     std::vector<std::string> rows;
     juce::Rectangle<int> bounds;
+    juce::Image image;
     bool shown = false;
-    std::string picture;
     void act(juce::Component* menu)
     {
         shown = true;
         rows = menu_rows(menu);
         bounds = menu->getScreenBounds();
-        if (!picture.empty())
-            viewtest_save_picture(menu->createComponentSnapshot(menu->getLocalBounds()),
-                                  picture.c_str());
+        image = menu->createComponentSnapshot(menu->getLocalBounds());
         juce::Component::SafePointer<juce::Component> still(menu);
         if (during)
             during();
@@ -372,6 +370,22 @@ struct MenuAnswer : MenuWatcher<MenuAnswer> {
         menu->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
     }
 };
+
+// The component with the menu it showed drawn over it where it stood, in
+// a margin round both, for a person to judge the menu's place.
+inline juce::Image with_menu(juce::Component* c, const MenuAnswer& menu)
+{
+    const juce::Rectangle<int> mine = c->getScreenBounds();
+    const juce::Rectangle<int> all = mine.getUnion(menu.bounds).expanded(10);
+    juce::Image image(juce::Image::ARGB, all.getWidth(), all.getHeight(), true);
+    juce::Graphics g(image);
+    g.fillAll(juce::Colours::darkgrey);
+    g.drawImageAt(c->createComponentSnapshot(c->getLocalBounds()), mine.getX() - all.getX(),
+                  mine.getY() - all.getY());
+    if (menu.image.isValid())
+        g.drawImageAt(menu.image, menu.bounds.getX() - all.getX(), menu.bounds.getY() - all.getY());
+    return image;
+}
 
 // Answers the next menu: choose `item`, "" to dismiss it.
 inline std::shared_ptr<MenuAnswer> answer_menu(const std::string& item,
