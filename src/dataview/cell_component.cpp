@@ -64,17 +64,13 @@ void DataTableComponent::notifyContextualClicked()
         v->notifySectionCellContextualClicked(section, row, column);
 }
 
-void DataTableComponent::mouseEnter(const juce::MouseEvent& e)
-{
-    if (DataViewComponent* v = getView())
-        v->mouseEnteredSectionCell(section, row, column, e);
-}
+// The table watches the pointer over its cells and their children and tells
+// the view once a cell: told again from here, the client would hear every
+// entry twice, and an exit and entry each time the pointer crosses from
+// the cell onto one of its children.
+void DataTableComponent::mouseEnter(const juce::MouseEvent&) {}
 
-void DataTableComponent::mouseExit(const juce::MouseEvent& e)
-{
-    if (DataViewComponent* v = getView())
-        v->mouseExitedSectionCell(section, row, column, e);
-}
+void DataTableComponent::mouseExit(const juce::MouseEvent&) {}
 
 void DataTableComponent::paint(juce::Graphics& g) { drawSeparators(g); }
 

@@ -1,10 +1,10 @@
 // cell_component.h: the base of every cell component of the data view. A
 // cell knows its view and where it stands, keeps its options and the
-// client's row, reports the pointer and its clicks to the view, draws the
-// cell separators and the up/down arrows of menu cells, and places pop-up
-// menus over itself. A cell never keeps the cell's value as the truth: it
-// reads it from the view when its state is set and writes every change back
-// through the view's cell operations.
+// client's row, hears the pointer over its children, reports its clicks to
+// the view, draws the cell separators and the up/down arrows of menu cells,
+// and places pop-up menus over itself. A cell never keeps the cell's value
+// as the truth: it reads it from the view when its state is set and writes
+// every change back through the view's cell operations.
 #pragma once
 
 #include <memory>
@@ -54,6 +54,8 @@ public:
     int getOptions() const { return cellOptions; }
 
     // ---- the toolkit component ----
+    // The pointer entering or leaving the cell or any of its children. The
+    // view hears of it from the table, which watches every cell.
     void mouseEnter(const juce::MouseEvent& e) override;
     void mouseExit(const juce::MouseEvent& e) override;
     // The separators; a kind paints its content first and then calls this.

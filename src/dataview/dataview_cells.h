@@ -3,8 +3,8 @@
 // makes them. The view makes, keeps, swaps and refreshes cells only through
 // these; a cell reads and writes its value through the view's cell
 // operations (dataview_component.h), framing each change by one
-// notifyBeginChange and one notifyEndChange, and reports the pointer through
-// the view's mouseEnteredSectionCell and mouseExitedSectionCell.
+// notifyBeginChange and one notifyEndChange. The table tells the view of the
+// pointer over every cell and the cell's children.
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>

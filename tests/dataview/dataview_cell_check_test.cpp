@@ -116,6 +116,37 @@ TEST_F(CellsShown, ADisabledCheckBoxTakesNoClick)
     EXPECT_TRUE(cell_of<CheckBoxCustomComponent>(c, *cells, 0)->getButton().getToggleState());
 }
 
+TEST_F(CellsShown, ThePointerEnteringACellOrItsBoxIsToldOnce)
+{
+    cells->script.kind = kDataViewCellCheckBox;
+    jcolumn_setcellcluemsg(cells->column, gensym("cellclue"));
+    DataViewComponent* c = showInWindow();
+    ASSERT_NE(c, nullptr);
+    auto* cell = cell_of<CheckBoxCustomComponent>(c, *cells, 1);
+    ASSERT_NE(cell, nullptr);
+    const juce::Point<int> outside = inCell(c, 1, 0, 0) + juce::Point<int>(0, 120);
+    hover(c, outside.x, outside.y);
+    cells->heard();
+    // The cell's own edge, outside its box.
+    const juce::Point<int> edge = inCell(c, 1, 1, 1);
+    hover(c, edge.x, edge.y);
+    EXPECT_EQ(cells->heard(), std::vector<std::string>{"clue 2"});
+    hover(c, outside.x, outside.y);
+    cells->heard();
+    // Straight onto the box, a child of the cell.
+    const juce::Point<int> box = c->getLocalPoint(cell, cell->getButton().getBounds().getCentre());
+    hover(c, box.x, box.y);
+    EXPECT_EQ(cells->heard(), std::vector<std::string>{"clue 2"});
+    // From the box to the cell's edge and back, all within the cell.
+    hover(c, edge.x, edge.y);
+    hover(c, box.x, box.y);
+    EXPECT_EQ(cells->heard(), std::vector<std::string>{});
+    // On to the next row's cell.
+    const juce::Point<int> next = inCell(c, 2, 1, 1);
+    hover(c, next.x, next.y);
+    EXPECT_EQ(cells->heard(), std::vector<std::string>{"clue 3"});
+}
+
 // The write reaches the client at once; what it takes away then is not
 // reached, and the change's end goes to the row it began on or to none.
 enum class Taking { row, rowMoved, component, dataView };

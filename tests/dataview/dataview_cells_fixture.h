@@ -154,6 +154,12 @@ inline void told_cell(t_cellclient* x, t_symbol*, void* row)
     tell(x, what[N] + std::string(" ") + std::to_string(number(row)));
 }
 
+inline void cellclue(t_cellclient* x, t_symbol*, void* row, const char**, const char**, char*,
+                     char*)
+{
+    tell(x, "clue " + std::to_string(number(row)));
+}
+
 inline void getfonttarget(t_cellclient* x, long*, t_atom**, t_object**)
 {
     tell(x, "fonttarget");
@@ -173,6 +179,7 @@ inline t_class* client_class()
         class_addmethod(k, (method)told_cell<1>, "endchange", A_CANT, 0);
         class_addmethod(k, (method)told_cell<2>, "selected", A_CANT, 0);
         class_addmethod(k, (method)getfonttarget, "getfonttarget", A_CANT, 0);
+        class_addmethod(k, (method)cellclue, "cellclue", A_CANT, 0);
         class_register(gensym("nobox"), k);
         return k;
     }();
