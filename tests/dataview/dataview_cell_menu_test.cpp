@@ -42,6 +42,7 @@ struct Chosen {
     const char* choose;
     std::vector<std::string> rows;  // as the menu showed them
     std::vector<std::string> told;
+    long claimed = -1;  // the count the client answers, -1 for the items'
 };
 
 TEST_F(MenuCells, AnItemMenuShowsTheClientsItemsAndWritesTheChoiceInOneChange)
@@ -59,6 +60,8 @@ TEST_F(MenuCells, AnItemMenuShowsTheClientsItemsAndWritesTheChoiceInOneChange)
         {"dismissed", 0, {"x", "y"}, {}, -1, "", {"x", "y"}, {}},
         {"the click told first", kMenuCellReportClick, {"x", "y"}, {}, -1, "y", {"x", "y"},
          {"selected 1", "begin 1", "set 1 y", "end 1"}},
+        {"a count above the capacity", 0, {"x", "y"}, {}, -1, "y", {"x", "y"},
+         {"begin 1", "set 1 y", "end 1"}, 100000},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
@@ -66,6 +69,7 @@ TEST_F(MenuCells, AnItemMenuShowsTheClientsItemsAndWritesTheChoiceInOneChange)
         cells->script.options = k.options;
         cells->script.menus[1] = {k.items, k.enabled, k.checked};
         cells->script.values[1] = atoms_of({"x"});
+        cells->script.claimedCount = k.claimed;
         c = show();
         ASSERT_NE(cell(), nullptr);
         cells->heard();
