@@ -7,16 +7,21 @@
 CheckBoxCustomComponent::CheckBoxCustomComponent(DataViewComponent* v, long options)
     : DataTableComponent(v, options)
 {
-    button.setWantsKeyboardFocus(false);
-    button.setClickingTogglesState(true);
-    button.setTriggeredOnMouseDown(true);
-    button.addListener(this);
-    addAndMakeVisible(button);
+    button->setWantsKeyboardFocus(false);
+    button->setClickingTogglesState(true);
+    button->setTriggeredOnMouseDown(true);
+    button->addListener(this);
+    addAndMakeVisible(*button);
 }
 
-CheckBoxCustomComponent::~CheckBoxCustomComponent() { button.removeListener(this); }
+CheckBoxCustomComponent::~CheckBoxCustomComponent()
+{
+    button->removeListener(this);
+    if (inButtonCall)
+        deleteChildLater(std::move(button));
+}
 
-void CheckBoxCustomComponent::resized() { button.setBounds(getLocalBounds().reduced(2)); }
+void CheckBoxCustomComponent::resized() { button->setBounds(getLocalBounds().reduced(2)); }
 
 void CheckBoxCustomComponent::setState()
 {
@@ -24,12 +29,12 @@ void CheckBoxCustomComponent::setState()
     if (!v)
         return;
     state = (int)v->getSectionCellIntegerValue(section, row, column);
-    button.setToggleState(state != 0, juce::dontSendNotification);
+    button->setToggleState(state != 0, juce::dontSendNotification);
 }
 
 bool CheckBoxCustomComponent::returnKeyPressed()
 {
-    button.triggerClick();
+    button->triggerClick();
     return true;
 }
 
@@ -37,7 +42,7 @@ void CheckBoxCustomComponent::buttonClicked(juce::Button*) { clickSeen = true; }
 
 void CheckBoxCustomComponent::buttonStateChanged(juce::Button*)
 {
-    const bool on = button.getToggleState();
+    const bool on = button->getToggleState();
     if (on != (state != 0)) {
         state = on ? 1 : 0;
         // The client hears the write at once and may delete this cell, its
@@ -46,6 +51,7 @@ void CheckBoxCustomComponent::buttonStateChanged(juce::Button*)
         juce::Component::SafePointer<DataViewComponent> owner(getView());
         void* const s = section;
         const int r = row, c = column;
+        inButtonCall = true;
         if (owner)
             owner->notifyBeginChange(s, r, c);
         if (owner)
@@ -54,6 +60,7 @@ void CheckBoxCustomComponent::buttonStateChanged(juce::Button*)
             owner->notifyEndChange(s, r, c);
         if (!alive)
             return;
+        inButtonCall = false;
     }
     if (clickSeen) {
         clickSeen = false;

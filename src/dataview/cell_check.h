@@ -16,11 +16,14 @@ public:
     void buttonStateChanged(juce::Button* button) override;
     void buttonClicked(juce::Button* button) override;
 
-    juce::ToggleButton& getButton() { return button; }
+    juce::ToggleButton& getButton() { return *button; }
 
 private:
-    juce::ToggleButton button;
+    std::unique_ptr<juce::ToggleButton> button = std::make_unique<juce::ToggleButton>();
     // The value last shown or written.
     int state = 0;
     bool clickSeen = false;
+    // Set while the button tells the cell of a change, in which the cell
+    // may go.
+    bool inButtonCall = false;
 };

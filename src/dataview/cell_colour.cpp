@@ -27,6 +27,28 @@ bool all_of_role(t_jdrag* drag, const char* role)
 
 t_jrgba rgba_of(juce::Colour c) { return jrgba_from_juce_color(c); }
 
+using ProxyLink = ColorCustomComponent::ProxyLink;
+
+// Freeing a proxy lets the panel go, which reports to the proxy once more:
+// its link no longer names a cell by then.
+void free_link(ProxyLink* link)
+{
+    if (!link)
+        return;
+    link->cell = nullptr;
+    if (link->proxy)
+        object_free(link->proxy);
+    delete link;
+}
+
+// A proxy in the middle of a report goes once the report has returned.
+void free_link_later(ProxyLink* link)
+{
+    link->cell = nullptr;
+    colorproxy_enable(link->proxy, nullptr);
+    juce::MessageManager::callAsync([link] { free_link(link); });
+}
+
 }  // namespace
 
 ColorCustomComponent::ColorCustomComponent(DataViewComponent* v, long options)
@@ -36,15 +58,16 @@ ColorCustomComponent::ColorCustomComponent(DataViewComponent* v, long options)
 
 ColorCustomComponent::~ColorCustomComponent()
 {
-    // A gesture cut short by the cell's going still ends; freeing the proxy
-    // then lets the panel go, whose reports would reach this cell half gone.
+    // A gesture cut short by the cell's going still ends.
     notifyEnd();
-    going = true;
-    if (proxy)
-        object_free(proxy);
-    if (retired)
-        object_free(retired);
+    if (link && inProxyCall > 0)
+        free_link_later(link);
+    else
+        free_link(link);
+    free_link(retired);
 }
+
+t_colorproxy* ColorCustomComponent::getColorProxy() const { return link ? link->proxy : nullptr; }
 
 void ColorCustomComponent::setState()
 {
@@ -58,8 +81,8 @@ void ColorCustomComponent::setState()
     const t_jrgba c{atom_getfloat(values), atom_getfloat(values + 1), atom_getfloat(values + 2),
                     count > 3 ? atom_getfloat(values + 3) : 1.0};
     colour = juce_color_from_jrgba(&c);
-    if (proxy)
-        colorproxy_setcolor(proxy, &c);
+    if (link)
+        colorproxy_setcolor(link->proxy, &c);
 }
 
 void ColorCustomComponent::paint(juce::Graphics& g)
@@ -107,18 +130,23 @@ void ColorCustomComponent::popUpColourSelector()
 {
     if (!isEnabled())
         return;
-    if (retired) {
-        object_free(retired);
+    if (retired && inProxyCall == 0) {
+        free_link(retired);
         retired = nullptr;
     }
-    if (!proxy)
-        proxy = colorproxy_new(colorChangeCallback, this);
-    if (!proxy)
-        return;
+    if (!link) {
+        auto* made = new ProxyLink{this, nullptr};
+        made->proxy = colorproxy_new(colorChangeCallback, made);
+        if (!made->proxy) {
+            delete made;
+            return;
+        }
+        link = made;
+    }
     const t_jrgba c = rgba_of(colour);
     // Attaching the panel here lets go of its last client, which may be
     // this cell's earlier proxy, reporting its end first.
-    colorproxy_enable(proxy, &c);
+    colorproxy_enable(link->proxy, &c);
     selectorShown = true;
     changeBegun = false;
     repaint();
@@ -126,11 +154,13 @@ void ColorCustomComponent::popUpColourSelector()
 
 void ColorCustomComponent::colorChangeCallback(void* data, long phase, const t_jrgba* c)
 {
-    auto* cell = static_cast<ColorCustomComponent*>(data);
-    if (!cell || cell->going)
+    auto* from = static_cast<ProxyLink*>(data);
+    ColorCustomComponent* cell = from ? from->cell : nullptr;
+    if (!cell)
         return;
     // The client hears each write at once and may delete the cell.
     juce::Component::SafePointer<juce::Component> alive(cell);
+    cell->inProxyCall++;
     switch (phase) {
     case 1:
         cell->notifyBegin();
@@ -150,12 +180,11 @@ void ColorCustomComponent::colorChangeCallback(void* data, long phase, const t_j
         cell->notifyEnd();
         if (!alive)
             return;
-        // Called from inside the proxy: it is freed later, not here.
-        if (cell->proxy) {
-            if (cell->retired)
-                object_free(cell->retired);
-            cell->retired = cell->proxy;
-            cell->proxy = nullptr;
+        // The proxy reporting is freed later, not inside its report.
+        if (cell->link == from) {
+            free_link(cell->retired);
+            cell->retired = cell->link;
+            cell->link = nullptr;
         }
         cell->selectorShown = false;
         cell->repaint();
@@ -163,6 +192,8 @@ void ColorCustomComponent::colorChangeCallback(void* data, long phase, const t_j
     default:
         break;
     }
+    if (alive)
+        cell->inProxyCall--;
 }
 
 void ColorCustomComponent::handleColorChange(const t_jrgba& c)

@@ -24,9 +24,10 @@ public:
 
     // Attaches the shared colour panel to this cell and shows it.
     void popUpColourSelector();
-    // The colour proxy's report: 1 a gesture's first colour, 2 a further
-    // one, 3 the gesture's end, 4 the panel left this cell.
-    static void colorChangeCallback(void* cell, long phase, const t_jrgba* colour);
+    // The colour proxy's report, through the proxy's link to its cell: 1 a
+    // gesture's first colour, 2 a further one, 3 the gesture's end, 4 the
+    // panel left this cell.
+    static void colorChangeCallback(void* link, long phase, const t_jrgba* colour);
     // Writes the colour through the view as four floats.
     void handleColorChange(const t_jrgba& colour);
     void notifyBegin();
@@ -37,16 +38,23 @@ public:
     juce::Colour getColour() const { return colour; }
     bool isSelectorShown() const { return selectorShown; }
     bool isDragOver() const { return dragOver; }
-    t_colorproxy* getColorProxy() const { return proxy; }
+    t_colorproxy* getColorProxy() const;
+
+    // A proxy and the cell it reports to, null once the cell has gone: the
+    // proxy may outlive the cell that was deleted inside its report.
+    struct ProxyLink {
+        ColorCustomComponent* cell;
+        t_colorproxy* proxy;
+    };
 
 private:
     juce::Colour colour;
     bool changeBegun = false;
     bool selectorShown = false;
     bool dragOver = false;
-    t_colorproxy* proxy = nullptr;
+    ProxyLink* link = nullptr;
     // A proxy the panel let go of, freed later, never inside its own report.
-    t_colorproxy* retired = nullptr;
-    // Set while the cell goes: the proxy freed then reports to no one.
-    bool going = false;
+    ProxyLink* retired = nullptr;
+    // Reports of the proxy under way.
+    int inProxyCall = 0;
 };

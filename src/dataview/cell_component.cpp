@@ -108,6 +108,17 @@ void DataTableComponent::calculateScreenRect(juce::Rectangle<int>& rect, int sel
     rect.setHeight(1);
 }
 
+void DataTableComponent::deleteChildLater(std::unique_ptr<juce::Component> child)
+{
+    if (!child)
+        return;
+    if (juce::Component* parent = child->getParentComponent())
+        parent->removeChildComponent(child.get());
+    juce::Component* left = child.release();
+    if (!juce::MessageManager::callAsync([left] { delete left; }))
+        delete left;
+}
+
 void DataTableComponent::labelWentAway()
 {
     labelGone = true;

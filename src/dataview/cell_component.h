@@ -84,6 +84,10 @@ protected:
     // The separators alone: the line at the right edge, and the bottom line
     // when the view draws one.
     void drawSeparators(juce::Graphics& g);
+    // Takes a child out of the cell and deletes it once the call under way
+    // has returned: a toolkit widget goes on using itself after it tells its
+    // listeners, and the client it tells may delete the cell.
+    static void deleteChildLater(std::unique_ptr<juce::Component> child);
 
     juce::Component::SafePointer<DataViewComponent> view;
     void* section = nullptr;

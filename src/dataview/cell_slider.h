@@ -17,8 +17,11 @@ public:
     void setState() override;
     void sliderValueChanged(juce::Slider* slider) override;
 
-    juce::Slider& getSlider() { return slider; }
+    juce::Slider& getSlider() { return *slider; }
 
 private:
-    juce::Slider slider;
+    std::unique_ptr<juce::Slider> slider = std::make_unique<juce::Slider>();
+    // Set while the slider tells the cell of a value, in which the cell may
+    // go.
+    bool inSliderCall = false;
 };

@@ -330,9 +330,11 @@ extern "C" void jdataview_begincellchange(t_jdataview* x, t_symbol* colname, voi
     t_jcolumn* c = jdataview_getnamedcolumn(x, colname);
     if (!c)
         return;
+    // Marked first: the client may free the view as it hears of the change,
+    // which its displays then hear of, and nothing is touched after.
+    x->inchange = 1;
     if (c->beginchangemsg && ready(x, colname, row))
         object_method(x->client, c->beginchangemsg, colname, row);
-    x->inchange = 1;
 }
 
 extern "C" void jdataview_endcellchange(t_jdataview* x, t_symbol* colname, void* row)

@@ -85,4 +85,38 @@ TEST_F(CellsShown, DraggingASliderWritesEveryValueItPassesWithoutAChange)
     EXPECT_DOUBLE_EQ(last, cell->getSlider().getValue());
 }
 
+TEST_F(CellsShown, ASliderWhoseRowGoesAtTheFirstValueOfADragIsNotReached)
+{
+    cells->script.kind = kDataViewCellSlider;
+    cells->script.options = kSliderCellNoTextBox | kSliderCellUnitRange;
+    cells->script.values[1] = atoms_of({"0.0"});
+    DataViewComponent* c = showInWindow();
+    ASSERT_NE(c, nullptr);
+    juce::Component::SafePointer<SliderCustomComponent> cell =
+        cell_of<SliderCustomComponent>(c, *cells, 0);
+    ASSERT_NE(cell.getComponent(), nullptr);
+    ASSERT_TRUE(flush_messages());
+    cells->heard();
+    CellView* v = cells.get();
+    bool done = false;
+    v->script.hearing = [&, v](const std::string& line) {
+        if (!done && line.rfind("set 1 ", 0) == 0) {
+            done = true;
+            jdataview_deleterow(v->view, ref(1));
+        }
+    };
+    const juce::Point<int> from = inCell(c, 0, 10, cell->getHeight() / 2);
+    mouse(on(c, from.x, from.y), {}, 0);
+    mouse(on(c, from.x, from.y), {}, juce::ModifierKeys::leftButtonModifier);
+    for (int dx : {20, 40})
+        mouse(on(c, from.x + dx, from.y), {}, juce::ModifierKeys::leftButtonModifier);
+    mouse(on(c, from.x + 40, from.y), {}, 0);
+    time += 1000;
+    ASSERT_TRUE(flush_messages());
+    EXPECT_EQ(cell.getComponent(), nullptr);
+    const std::vector<std::string> told = cells->heard();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].rfind("set 1 ", 0), 0u) << told[0];
+}
+
 }  // namespace

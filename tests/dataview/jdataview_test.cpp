@@ -598,6 +598,41 @@ TEST_F(DataViewTest, AFreedViewInAChangeTellsItsDisplaysToWantFree)
     EXPECT_EQ(d->names(), Names{"wantfree"});
 }
 
+// A client that frees its view when it hears that a cell's change begins.
+struct t_freeingclient {
+    t_object ob;
+    t_jdataview** view;
+};
+
+void freeing_beginchange(t_freeingclient* x, t_symbol*, void*)
+{
+    object_free(*x->view);
+    *x->view = nullptr;
+}
+
+TEST_F(DataViewTest, AViewItsClientFreesAsAChangeBeginsTellsItsDisplaysToWantFree)
+{
+    static t_class* cls = [] {
+        t_class* k = test_keepclass(class_new("dvtest_freeingclient", nullptr, nullptr,
+                                              (long)sizeof(t_freeingclient), nullptr, 0));
+        class_addmethod(k, (method)freeing_beginchange, "beginchange", A_CANT, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    auto* client = (t_freeingclient*)object_alloc(cls);
+    client->view = &view;
+    jdataview_setclient(view, (t_object*)client);
+    RecordingDisplay* d = show();
+    t_jcolumn* c = jdataview_addcolumn(view, gensym("a"), nullptr);
+    jcolumn_setvaluemsg(c, nullptr, gensym("beginchange"), nullptr);
+    add_rows(view, jdataview_defaultsection(view), 0, 1);
+    d->heard.clear();
+    jdataview_begincellchange(view, gensym("a"), row_ref(0));
+    EXPECT_EQ(view, nullptr);
+    EXPECT_EQ(d->names(), Names{"wantfree"});
+    object_free(client);
+}
+
 // ---- scrolling ----
 
 TEST_F(DataViewTest, ScrollBarsSetBeforeAnyDisplayReachTheFirstOne)
