@@ -4,6 +4,7 @@
 #include "dataview/cell_check.h"
 #include "dataview/cell_colour.h"
 #include "dataview/cell_component.h"
+#include "dataview/cell_label.h"
 #include "dataview/cell_menu.h"
 #include "dataview/cell_slider.h"
 #include "dataview/jdataview_display.h"
@@ -13,7 +14,8 @@ DataViewCellComponent* datatable_makecell(DataViewComponent* view, long kind, lo
     switch (kind) {
     case kDataViewCellCheckBox:
         return new CheckBoxCustomComponent(view, options);
-    case kDataViewCellLabel: return nullptr;
+    case kDataViewCellLabel:
+        return new LabelCustomComponent(view, options);
     case kDataViewCellSlider:
         return new SliderCustomComponent(view, options);
     case kDataViewCellColour:
