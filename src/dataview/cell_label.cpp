@@ -303,7 +303,7 @@ void LabelCustomComponent::doMouseDown()
         t_atom* unitSyms = nullptr;
         owner->getSectionCellUnitSyms(s, r, c, &n, &unitSyms);
         if (unitSyms) {
-            items.assign(unitSyms, unitSyms + juce::jlimit(0L, kMenuItems, n));
+            items.assign(unitSyms, unitSyms + juce::jmax(0L, n));
             sysmem_freeptr(unitSyms);
         }
         if (!alive || !owner)

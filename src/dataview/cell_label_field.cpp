@@ -27,12 +27,12 @@ BoxyLabel::BoxyLabel(const juce::String& name, const juce::String& text,
 
 BoxyLabel::~BoxyLabel()
 {
-    DataViewComponent* v = owner->getView();
-    // The view's edit cell is let go when it is this cell's, or no editor of
-    // another cell holds the keys: another cell's edit keeps its clipboard.
-    if (v) {
-        juce::TextEditor* focused = v->getSectionCellTextEditor(
-            owner->getSection(), owner->getRow(), owner->getColumnId());
+    // The view's edit cell is let go unless an editor elsewhere holds the
+    // keys: another cell's edit keeps its clipboard commands. (The table may
+    // be taking this cell's row apart: it is not asked.)
+    if (DataViewComponent* v = owner->getView()) {
+        auto* focused =
+            dynamic_cast<juce::TextEditor*>(juce::Component::getCurrentlyFocusedComponent());
         if (!focused || isParentOf(focused))
             v->clearEditCell();
     }

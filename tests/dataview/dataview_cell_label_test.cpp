@@ -177,7 +177,8 @@ TEST_F(LabelCells, TypedTextIsWrittenInTheCellsStorageFormFramedByOneChange)
     const Typed cases[] = {
         {"parsed into atoms", 0, {}, "1 2", {"begin 1", "set 1 1 2", "end 1"}},
         {"two words, parsed", 0, {}, "two words", {"begin 1", "set 1 two words", "end 1"}},
-        {"one symbol", kLabelCellSymbol, {}, "two words", {"begin 1", "set 1 'two words'", "end 1"}},
+        {"one symbol", kLabelCellSymbol, {}, "two words",
+         {"begin 1", "set 1 'two words'", "end 1"}},
         {"one string", kLabelCellString, {}, "two words",
          {"begin 1", "set 1 \"two words\"", "end 1"}},
         {"values before the unit", kLabelCellUnits, {long_atom(5), sym_atom("ms")}, "1 2",

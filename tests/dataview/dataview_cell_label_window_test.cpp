@@ -65,6 +65,8 @@ struct ShownLabels : ShownDataView {
 
 // ---- modal loops ----
 
+bool no_modal() { return juce::Component::getCurrentlyModalComponent() == nullptr; }
+
 // Acts on the modal component once one is up, from its own loop; until
 // then the watch posts itself again, unless `stopped` says the call that
 // would have run the loop has returned.
@@ -101,13 +103,16 @@ T* child_of(juce::Component* in, const std::function<bool(T*)>& wanted = {})
 void choose_in_dialog(juce::Component* modal, const std::string& folder, const char* name)
 {
     auto* browser = child_of<juce::FileBrowserComponent>(modal);
-    ASSERT_NE(browser, nullptr);
+    auto* ok = child_of<juce::TextButton>(modal, [browser](juce::TextButton* b) {
+        return browser && b->getButtonText() == browser->getActionVerb();
+    });
+    if (!browser || !ok) {
+        ADD_FAILURE() << "no file dialog";
+        modal->exitModalState(0);
+        return;
+    }
     browser->setRoot(juce::File(folder));
     browser->setFileName(name);
-    auto* ok = child_of<juce::TextButton>(modal, [browser](juce::TextButton* b) {
-        return b->getButtonText() == browser->getActionVerb();
-    });
-    ASSERT_NE(ok, nullptr);
     ok->triggerClick();
 }
 
@@ -477,7 +482,8 @@ TEST_F(ShownLabels, TheEditorRefusesTheFiltersCharactersTypedAndPasted)
         ASSERT_TRUE(pump_until([&] { return e->hasKeyboardFocus(false); }));
         e->selectAll();
         for (const char* ch = k.typed; *ch; ch++)
-            peer()->handleKeyPress(juce::KeyPress(*ch, juce::ModifierKeys(), (juce::juce_wchar)*ch));
+            peer()->handleKeyPress(
+                juce::KeyPress(*ch, juce::ModifierKeys(), (juce::juce_wchar)*ch));
         juce::SystemClipboard::copyTextToClipboard(k.pasted);
         jdataview_cellpaste(dv->view);
         EXPECT_EQ(e->getText(), k.edited);
@@ -647,9 +653,10 @@ TEST_F(ShownLabels, TheChooseButtonWritesTheChosenFileOrFolder)
                  [returned] { return *returned; });
         clickAt(c, at(c, 0, 20, 9));
         *returned = true;
-        ASSERT_TRUE(pump_until([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
+        ASSERT_TRUE(pump_until(no_modal));
         EXPECT_EQ(cell(c, 0)->getLabel()->getText().toStdString(), k.shown);
-        EXPECT_EQ(script().told, (std::vector<std::string>{"begin 1", "set 1 " + k.shown, "end 1"}));
+        EXPECT_EQ(script().told,
+                  (std::vector<std::string>{"begin 1", "set 1 " + k.shown, "end 1"}));
     }
     // A cancelled dialog changes nothing and sends nothing.
     script().told.clear();
@@ -665,7 +672,8 @@ TEST_F(ShownLabels, TheEditButtonEditsTheTextInAModalWindowAndTheViewButtonDoesN
     script().texts[1] = "one line";
     script().texts[2] = "seen";
     script().description = "What the cell holds";
-    labels->rows(*dv, {{1, kLabelCellButton | kLabelCellEdit}, {2, kLabelCellButton | kLabelCellView},
+    labels->rows(*dv, {{1, kLabelCellButton | kLabelCellEdit},
+                       {2, kLabelCellButton | kLabelCellView},
                        {3, kLabelCellButton | kLabelCellEdit | kLabelCellView}});
     DataViewComponent* c = showCells();
     ASSERT_NE(c, nullptr);
@@ -678,7 +686,11 @@ TEST_F(ShownLabels, TheEditButtonEditsTheTextInAModalWindowAndTheViewButtonDoesN
         auto returned = std::make_shared<bool>(false);
         on_modal([&, confirm](juce::Component* m) {
             auto* w = dynamic_cast<ModalEditorWindow*>(m);
-            ASSERT_NE(w, nullptr);
+            if (!w) {
+                ADD_FAILURE() << "no modal editor";
+                m->exitModalState(0);
+                return;
+            }
             ModalEditorComponent* content = w->editorComponent();
             seen = content->editor.getText().toStdString();
             description = content->title.getText().toStdString();
@@ -697,7 +709,7 @@ TEST_F(ShownLabels, TheEditButtonEditsTheTextInAModalWindowAndTheViewButtonDoesN
         }, [returned] { return *returned; });
         clickAt(c, at(c, 0, 10, 9));
         *returned = true;
-        ASSERT_TRUE(pump_until([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
+        ASSERT_TRUE(pump_until(no_modal));
         EXPECT_EQ(seen, "one line");
         EXPECT_EQ(description, "What the cell holds");
         EXPECT_TRUE(newline) << "Return starts a new line";
@@ -817,7 +829,7 @@ TEST_P(LabelsGone, WhileTheLoopRunsNothingTouchesWhatWentAndTheChoiceIsDropped)
         *returned = true;
     }
     time += 1000;
-    ASSERT_TRUE(pump_until([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
+    ASSERT_TRUE(pump_until(no_modal));
     EXPECT_EQ(theCell.getComponent(), nullptr);
     // Nothing reached the client once the cell had gone.
     EXPECT_TRUE(heard->toldOf("set").empty());
