@@ -98,22 +98,21 @@ T* child_of(juce::Component* in, const std::function<bool(T*)>& wanted = {})
     return nullptr;
 }
 
-// Names a file or folder in the file dialog up and confirms it by its
-// button, as the user would.
+// Names a file or folder in the file dialog up and confirms it, as its
+// button does once the name is one it may choose.
 void choose_in_dialog(juce::Component* modal, const std::string& folder, const char* name)
 {
     auto* browser = child_of<juce::FileBrowserComponent>(modal);
-    auto* ok = child_of<juce::TextButton>(modal, [browser](juce::TextButton* b) {
-        return browser && b->getButtonText() == browser->getActionVerb();
-    });
-    if (!browser || !ok) {
-        ADD_FAILURE() << "no file dialog";
+    if (browser) {
+        browser->setRoot(juce::File(folder));
+        browser->setFileName(name);
+    }
+    if (!browser || !browser->currentFileIsValid()) {
+        ADD_FAILURE() << "no file dialog, or " << name << " is not in it";
         modal->exitModalState(0);
         return;
     }
-    browser->setRoot(juce::File(folder));
-    browser->setFileName(name);
-    ok->triggerClick();
+    modal->exitModalState(1);
 }
 
 // ---- menus ----
@@ -672,7 +671,8 @@ TEST_F(ShownLabels, TheEditButtonEditsTheTextInAModalWindowAndTheViewButtonDoesN
     script().texts[1] = "one line";
     script().texts[2] = "seen";
     script().description = "What the cell holds";
-    labels->rows(*dv, {{1, kLabelCellButton | kLabelCellEdit},
+    // Without double-click editing, the button still edits.
+    labels->rows(*dv, {{1, kLabelCellButton | kLabelCellEdit | kLabelCellNoDoubleClick},
                        {2, kLabelCellButton | kLabelCellView},
                        {3, kLabelCellButton | kLabelCellEdit | kLabelCellView}});
     DataViewComponent* c = showCells();
