@@ -6,6 +6,7 @@
 
 #include "dataview/cell_check.h"
 #include "dataview/cell_colour.h"
+#include "dataview/cell_label.h"
 #include "dataview/cell_menu.h"
 #include "dataview/cell_slider.h"
 #include "dataview/dataview_cells_fixture.h"
@@ -18,14 +19,14 @@ struct Made {
     const char* cls;  // null: no cell
 };
 
-TEST_F(CellsHeadless, TheMakerMakesKindsOneThreeFourAndFiveAndNothingElse)
+TEST_F(CellsHeadless, TheMakerMakesKindsOneToFiveAndNothingElse)
 {
     DataViewComponent* c = show();
     ASSERT_NE(c, nullptr);
     const Made cases[] = {
         {kDataViewCellCheckBox, "check box"}, {kDataViewCellSlider, "slider"},
         {kDataViewCellColour, "colour"},      {kDataViewCellMenu, "menu"},
-        {kDataViewCellNone, nullptr},         {kDataViewCellLabel, nullptr},
+        {kDataViewCellLabel, "label"},        {kDataViewCellNone, nullptr},
         {6, nullptr},                         {-1, nullptr},
         {0x7fffffff, nullptr},
     };
@@ -45,6 +46,7 @@ TEST_F(CellsHeadless, TheMakerMakesKindsOneThreeFourAndFiveAndNothingElse)
         EXPECT_EQ(dynamic_cast<SliderCustomComponent*>(base) != nullptr, cls == "slider");
         EXPECT_EQ(dynamic_cast<ColorCustomComponent*>(base) != nullptr, cls == "colour");
         EXPECT_EQ(dynamic_cast<MenuCustomComponent*>(base) != nullptr, cls == "menu");
+        EXPECT_EQ(dynamic_cast<LabelCustomComponent*>(base) != nullptr, cls == "label");
     }
     // The view's class installed the maker.
     EXPECT_EQ(dataview_getcellmaker(), &datatable_makecell);
