@@ -1,7 +1,12 @@
+# The application's own version, which bundles' versions are compared with
+# and the version word is made from.
+set(KIV_APP_VERSION 6.1.8)
+
 # kiv_bundle_module(NAME CONTENTS BUNDLE_NAME IDENTIFIER PACKAGE_TYPE SOURCES...):
 #   the part bundles and frameworks share: a module CONTENTS/Linux/NAME.so
 #   with hidden symbols and nothing left undefined, CONTENTS/Info.plist and an
-#   empty CONTENTS/Resources.
+#   empty CONTENTS/Resources. The caller's KIV_BUNDLE_ENTRIES, when set, go
+#   into the property list after the common keys.
 function(kiv_bundle_module name contents bundle_name identifier package_type)
     add_library(${name} MODULE ${ARGN})
     target_link_libraries(${name} PRIVATE kiv_warnings)
@@ -17,7 +22,7 @@ function(kiv_bundle_module name contents bundle_name identifier package_type)
     set(KIV_BUNDLE_IDENTIFIER ${identifier})
     set(KIV_BUNDLE_EXECUTABLE ${name})
     set(KIV_BUNDLE_PACKAGE_TYPE ${package_type})
-    set(KIV_BUNDLE_VERSION_ENTRY "")
+    set(KIV_BUNDLE_VERSION_ENTRY "${KIV_BUNDLE_ENTRIES}")
     configure_file(${CMAKE_SOURCE_DIR}/cmake/Info.plist.in ${contents}/Info.plist @ONLY)
     file(MAKE_DIRECTORY ${contents}/Resources)
 endfunction()
@@ -33,7 +38,9 @@ target_link_libraries(kiv_bundle_clock PRIVATE kiv_warnings)
 #   Contents/Resources. The bundle links against libkiv only, so its interface
 #   names carry libkiv's version and bind to the running library; the one
 #   name glibc also defines that a caller could reach by mistake is bound
-#   inside the bundle.
+#   inside the bundle. A bundle in the application's extensions folder ships
+#   with the application: its list says so ("wbtfactoryexternal") and gives
+#   the application's version, which the loader holds it to.
 function(kiv_add_bundle name)
     cmake_parse_arguments(ARG "" "OUTPUT_DIR;IDENTIFIER" "SOURCES" ${ARGN})
     if(NOT ARG_OUTPUT_DIR)
@@ -41,6 +48,13 @@ function(kiv_add_bundle name)
     endif()
     if(NOT ARG_IDENTIFIER)
         set(ARG_IDENTIFIER "org.kiv.${name}")
+    endif()
+    set(KIV_BUNDLE_ENTRIES "")
+    if(ARG_OUTPUT_DIR STREQUAL "${KIV_APP_DIR}/extensions")
+        string(CONCAT KIV_BUNDLE_ENTRIES
+            "\n\t<key>CFBundleVersion</key>\n\t<string>${KIV_APP_VERSION}</string>"
+            "\n\t<key>WbtObjectProperties</key>\n\t<dict>"
+            "\n\t\t<key>wbtfactoryexternal</key>\n\t\t<string>yes</string>\n\t</dict>")
     endif()
     kiv_bundle_module(${name} ${ARG_OUTPUT_DIR}/${name}.kvo/Contents ${name} ${ARG_IDENTIFIER}
         iLaX ${ARG_SOURCES})

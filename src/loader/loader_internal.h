@@ -84,6 +84,13 @@ void menuload_file(const char* name, short path, t_fourcc type);
 // Loads one file of a start-up folder: 1 loaded.
 short startupfile(const char* filename, short path, t_fourcc type);
 
+// ---- the tool windows ----
+
+// The patcher's Dependencies and Conflicts windows: each opens the window or
+// brings it forward, then updates it.
+void dependencies_show(t_object* patcher);
+void resolveconflicts_show(t_object* patcher);
+
 // ---- file usage declarations ----
 
 // Handed to the API framework but not exported: fileusage_addfile with the

@@ -25,6 +25,7 @@
 #include "shell/systime_internal.h"
 #include "loader/collective_internal.h"
 #include "loader/dependencies_internal.h"
+#include "loader/loader_internal.h"
 #include "patcher/patcher_internal.h"
 
 extern "C" {
@@ -181,33 +182,67 @@ extern "C" KIV_API void jpatcher_cleardependencies(t_object* p)
     jpatcher_updatedependencies(p);
 }
 
+namespace {
+
+// The patcher whose freshly walked list is being announced.
+t_object* s_announcing = nullptr;
+
+// Tells the patcher's Dependencies window, when one shows, to read the list
+// again.
+void announce(t_object* p)
+{
+    t_object* editor = nullptr;
+    if (!object_obex_lookup(p, gensym("dependencies_editor"), &editor) && editor)
+        object_method(editor, gensym("updatedependencies"));
+}
+
+}  // namespace
+
+// Whoever shows the list's records hears at once that they are gone.
 extern "C" KIV_API void jpatcher_cleardependencylist(t_object* p)
 {
     t_jpatcher* x = as_patcher(p);
     if (x && x->dependencylist) {
         object_free(x->dependencylist);
         x->dependencylist = nullptr;
+        x->dependencystale = 0;
+        announce(p);
     }
 }
 
-// Made on first use; a patcher edited since is walked again.
+// Made on first use; a patcher edited since, or whose own list changed, is
+// walked again, and whoever shows the old records hears of it before the
+// caller reads the new ones. A reader who asks again while it hears is given
+// the list as it is.
 extern "C" KIV_API t_object* jpatcher_getdependencylist(t_object* p)
 {
     t_jpatcher* x = as_patcher(p);
     if (!x)
         return nullptr;
-    if (!x->dependencylist)
+    if (!x->dependencylist) {
         x->dependencylist = reinterpret_cast<t_object*>(dependencylist_new(p));
-    else if (jpatcher_getdirty(p))
+        x->dependencystale = 0;
+    } else if ((jpatcher_getdirty(p) || x->dependencystale) && s_announcing != p) {
         dependencylist_refresh(reinterpret_cast<t_dependencylist*>(x->dependencylist));
+        x->dependencystale = 0;
+        t_object* outer = s_announcing;
+        s_announcing = p;
+        announce(p);
+        s_announcing = outer;
+    }
     return x->dependencylist;
 }
 
+// The own list changed, or someone asks: the next reader walks the patcher
+// again, unless the list was walked for this very announcement.
 extern "C" KIV_API void jpatcher_updatedependencies(t_object* p)
 {
-    t_object* editor = nullptr;
-    if (as_patcher(p) && !object_obex_lookup(p, gensym("dependencies_editor"), &editor) && editor)
-        object_method(editor, gensym("updatedependencies"));
+    t_jpatcher* x = as_patcher(p);
+    if (!x)
+        return;
+    if (x->dependencylist && s_announcing != p)
+        x->dependencystale = 1;
+    announce(p);
 }
 
 extern "C" KIV_API t_kiv_err jpatcher_savedependencies(t_object* p, t_dictionary* d)

@@ -117,6 +117,7 @@ typedef struct _jpatcher {
     t_object* dspchain;
     t_linklist* dependencies;
     t_object* dependencylist;
+    char dependencystale;  // the own list changed since the list was walked
     double zoomfactor;
     double devicewidth;
     double deviceheight;

@@ -18,6 +18,7 @@
 #include "kiv/objects.h"
 #include "kiv/post.h"
 #include "kiv/symbols.h"
+#include "loader/loader_internal.h"
 #include "patcher/clipboard_internal.h"
 #include "patcher/patcher_internal.h"
 #include "view/patcher_component.h"
@@ -348,6 +349,48 @@ long patcherview_clear_enable(t_object* view, t_symbol*)
     return c->boxSelection.getNumSelected() + c->lineSelection.getNumSelected() > 0 ? 1 : 0;
 }
 
+// Undo and redo go to the editing controller of the view's patcher.
+t_object* controller_of(t_object* view)
+{
+    t_patcherview* x = patcherview_record(view);
+    return x && x->patcher ? jpatcher_get_controller(x->patcher) : nullptr;
+}
+
+long patcherview_undo(t_object* view, t_symbol*, long, t_atom*, t_atom*)
+{
+    if (t_object* controller = controller_of(view))
+        jpatchercontroller_undo(controller);
+    return 0;
+}
+
+long patcherview_redo(t_object* view, t_symbol*, long, t_atom*, t_atom*)
+{
+    if (t_object* controller = controller_of(view))
+        jpatchercontroller_redo(controller);
+    return 0;
+}
+
+long patcherview_undo_enable(t_object* view, t_symbol*)
+{
+    t_object* controller = controller_of(view);
+    return controller && !in_trace_loop() ? jpatchercontroller_canundo(controller) : 0;
+}
+
+long patcherview_redo_enable(t_object* view, t_symbol*)
+{
+    t_object* controller = controller_of(view);
+    return controller && !in_trace_loop() ? jpatchercontroller_canredo(controller) : 0;
+}
+
+long patcherview_dependencies(t_object* view, t_symbol*, long, t_atom*, t_atom*)
+{
+    if (t_patcherview* x = patcherview_record(view))
+        dependencies_show(x->patcher);
+    return 0;
+}
+
+long patcherview_enable_always(t_object*, t_symbol*) { return 1; }
+
 long patcherview_command(t_object* view, t_symbol* s, long ac, t_atom* av, t_atom*)
 {
     t_object* target = patcherview_targetforcommand(view, s);
@@ -428,6 +471,12 @@ void patcherview_addcommands(t_class* c)
     patcherview_addcommand(c, (method)patcherview_clear, (method)patcherview_clear_enable, "clr",
                            0);
     patcherview_addcommand(c, (method)patcherview_dup, (method)patcherview_dup_enable, "dup", 0);
+    patcherview_addcommand(c, (method)patcherview_undo, (method)patcherview_undo_enable, "undo",
+                           0);
+    patcherview_addcommand(c, (method)patcherview_redo, (method)patcherview_redo_enable, "redo",
+                           0);
+    patcherview_addcommand(c, (method)patcherview_dependencies,
+                           (method)patcherview_enable_always, "dependencies", 0);
     class_addmethod(c, (method)patcherview_command_gimme, "command", A_GIMME, 0);
     class_addmethod(c, (method)patcherview_command_gimme, "anything", A_GIMME, 0);
     class_addmethod(c, (method)patcherview_updatecommand, "updatecommand", A_CANT, 0);

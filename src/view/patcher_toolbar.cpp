@@ -233,9 +233,14 @@ PatcherToolbarItemComponent::PatcherToolbarItemComponent(int id, t_jtoolbaritem*
     }
     normal_ = drawable_for_icon(icon);
     if (!normal_) {
+        // Without a picture the button shows words: the command's label,
+        // which the user reads in its menu items too, before its name.
         auto text = std::make_unique<juce::DrawableText>();
-        juce::String s = utf8_string(icon && *icon->name ? icon->name
-                                     : item->name ? item->name->name : "");
+        t_symbol* label = command_ ? command_->label : nullptr;
+        juce::String s = utf8_string(icon && *icon->name     ? icon->name
+                                     : label && *label->name ? label->name
+                                     : item->name            ? item->name->name
+                                                             : "");
         juce::Font f(juce::Font::getDefaultSansSerifFontName(), 12.f, juce::Font::plain);
         text->setText(s);
         text->setFont(f, true);
