@@ -445,4 +445,5 @@ extern "C" void jpatcher_adddependencymethods(t_class* c)
 {
     class_addmethod(c, (method)patcher_dependency, "dependency", A_GIMME, 0);
     class_addmethod(c, (method)patcher_updatedependencies, "updatedependencies", 0);
+    class_addmethod(c, (method)resolveconflicts_show, "resolveconflicts", 0);
 }
