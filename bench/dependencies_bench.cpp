@@ -3,6 +3,12 @@
 // over from the last scan instead of loading them; BM_DependencyRefreshAgainstFirstScan
 // times that refresh and a first scan in turns and reports "ratio", one over
 // the other.
+//
+// BM_DependenciesWindowAgainstPlainTable opens the Dependencies window of a
+// patcher listing 2,000 files, whose rows are added one by one and each
+// scrolled into view, against filling the toolkit's plain table list box
+// with the same texts and scrolling to its end once; at most ten times as
+// long (needs a display: make bench runs it under Xvfb).
 
 #include <benchmark/benchmark.h>
 
@@ -13,15 +19,26 @@
 #include <string>
 #include <unistd.h>
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
 #include "kiv/kernel.h"
+#include "kiv/jpatcher.h"
+#include "kiv/jdataview.h"
 #include "kiv/loader.h"
 #include "kiv/objects.h"
 #include "kiv/pathlists.h"
 #include "loader/dependencies_internal.h"
+#include "loader/loader_internal.h"
+#include "loader/tool_windows.h"
+#include "platform/utf8_text.h"
 #include "same_run.h"
+#include "view_patchers.h"
 
 extern "C" {
 KIV_API long jpatcher_adddependency(t_object* p, t_symbol* name, t_fourcc type);
+KIV_API t_object* jpatcher_getdependencylist(t_object* p);
 }
 
 namespace {
@@ -102,5 +119,102 @@ void BM_DependencyRefreshAgainstFirstScan(benchmark::State& state)
 }
 BENCHMARK(BM_DependencyRefreshAgainstFirstScan)->Unit(benchmark::kMillisecond)->UseManualTime()
     ->Iterations(3);
+
+}  // namespace
+
+namespace {
+
+constexpr int kEntries = 2000;
+
+// The window's texts, in a table of the toolkit's own.
+struct PlainDependencies : juce::TableListBoxModel {
+    std::vector<std::string> texts;  // rows × 3
+    int getNumRows() override { return (int)texts.size() / 3; }
+    void paintRowBackground(juce::Graphics& g, int row, int, int, bool) override
+    {
+        g.fillAll(row % 2 ? juce::Colour::greyLevel(0.95f) : juce::Colours::white);
+    }
+    void paintCell(juce::Graphics& g, int row, int column, int width, int height, bool) override
+    {
+        g.setColour(juce::Colours::black);
+        g.drawText(utf8_string(texts[(size_t)row * 3 + (size_t)column - 1].c_str()), 4, 0,
+                   width - 4, height, juce::Justification::centredLeft, true);
+    }
+};
+
+void BM_DependenciesWindowAgainstPlainTable(benchmark::State& state)
+{
+    if (!viewbench_setup()) {
+        state.SkipWithError("needs a display");
+        return;
+    }
+    std::string text = patcher_text(0);
+    t_object* p = lowload_jpatcher_frombuffer(text.c_str(), (long)text.size());
+    if (!p) {
+        state.SkipWithError("no patcher");
+        return;
+    }
+    for (int i = 0; i < kEntries; i++)
+        jpatcher_adddependency(p, gensym(("entry" + std::to_string(i) + ".txt").c_str()), 0);
+    // The patcher has its list already: the window shows it.
+    auto* list = (t_dependencylist*)jpatcher_getdependencylist(p);
+    if (dependencylist_getsize(list) != kEntries) {
+        object_free(p);
+        state.SkipWithError("the entries are not in the list");
+        return;
+    }
+    PlainDependencies model;
+    juce::TableListBox plain("plain", &model);
+    plain.getHeader().addColumn("Name", 1, 250);
+    plain.getHeader().addColumn("Type", 2, 120);
+    plain.getHeader().addColumn("Sources", 3, 120);
+    plain.setRowHeight(22);
+    plain.setBounds(0, 0, 585, 380);
+    long shown = 0;
+    same_run::Figures f;
+    for (auto _ : state) {
+        f = same_run::in_turns(
+            7,
+            [&] {
+                t_tooleditor* x = nullptr;
+                const double t = same_run::timed([&] {
+                    dependencies_show(p);
+                    t_object* found = nullptr;
+                    object_obex_lookup(p, gensym("dependencies_editor"), &found);
+                    x = (t_tooleditor*)found;
+                });
+                shown = x ? jdataview_getnumrows(tooleditor_dataview(x)) : 0;
+                // Closed as its window closes, which frees the editor.
+                if (x && x->window)
+                    object_free(x->window);
+                return t;
+            },
+            [&] {
+                return same_run::timed([&] {
+                    model.texts.clear();
+                    for (long i = 0; i < dependencylist_getsize(list); i++) {
+                        t_dependency* d = dependencylist_getindex(list, i);
+                        model.texts.push_back(d->d_name->name);
+                        model.texts.push_back("missing");
+                        model.texts.push_back("");
+                    }
+                    plain.updateContent();
+                    plain.scrollToEnsureRowIsOnscreen(model.getNumRows() - 1);
+                });
+            });
+        state.SetIterationTime(f.ours);
+    }
+    state.counters["rows"] = (double)shown;
+    state.counters["window_ms"] = f.ours * 1e3;
+    state.counters["plain_ms"] = f.reference * 1e3;
+    state.counters["ratio"] = f.ratio();
+    object_free(p);
+    if (shown != kEntries)
+        state.SkipWithError("the window did not show every row");
+    else if (f.ratio() > 10.0)
+        state.SkipWithError("the window opens more than ten times as slowly as a plain table fills");
+}
+BENCHMARK(BM_DependenciesWindowAgainstPlainTable)->Unit(benchmark::kMillisecond)->UseManualTime()
+    ->Iterations(1);
 
 }  // namespace

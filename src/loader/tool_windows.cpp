@@ -374,18 +374,26 @@ void toolwindow_show(t_object* patcher, const t_toolwindow_kind* kind,
         x = (t_tooleditor*)found;
         if (x->window)
             object_method(x->window, S("vis"));
-    } else {
-        x = make(patcher);
-        if (!x)
-            return;
-        object_obex_storeflags(patcher, kind->editorkey, &x->ob, OBJ_FLAG_REF);
-        if (x->window) {
-            object_method(x->window, S("vis"));
-            if (t_object* view = jpatcher_get_firstview(x->window))
-                object_attr_setobj(view, S("owner"), &x->ob);
-        }
+        update(x);
+        return;
     }
+    x = make(patcher);
+    if (!x)
+        return;
+    object_obex_storeflags(patcher, kind->editorkey, &x->ob, OBJ_FLAG_REF);
+    // A new window's table is filled before the window shows it: a shown
+    // table lays itself out again for every row added and scrolled to, which
+    // costs far more than the rows. It then shows its last row, as it would
+    // have after adding each.
     update(x);
+    if (!x->window)
+        return;
+    object_method(x->window, S("vis"));
+    if (t_object* view = jpatcher_get_firstview(x->window))
+        object_attr_setobj(view, S("owner"), &x->ob);
+    t_jdataview* v = tooleditor_dataview(x);
+    if (const long last = v ? jdataview_getnumrows(v) : 0)
+        jdataview_showrow(v, (void*)(t_ptr_int)last);
 }
 
 void tooleditor_notify(t_tooleditor* x, const t_toolwindow_kind* kind, t_symbol* msg,

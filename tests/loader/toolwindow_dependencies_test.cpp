@@ -567,6 +567,29 @@ TEST_F(DependenciesWindow, OpensAtItsDefaultPlaceTitledWithThePatchersName)
     viewtest_save_picture(screen_image(), "dependencies-window.png");
 }
 
+// Each row added is scrolled into view: a new window shows its last row.
+TEST_F(DependenciesWindow, ANewWindowShowsItsLastRow)
+{
+    t_object* p = patcher();
+    for (int i = 1; i <= 60; i++)
+        ASSERT_EQ(jpatcher_adddependency(p, S(("entry" + std::to_string(i) + ".txt").c_str()), 0),
+                  0);
+    t_tooleditor* x = open(p);
+    ASSERT_EQ(rows(x), 60);
+    DataViewComponent* c = shown_table(x);
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(window_of(x), nullptr);
+    settle();
+    t_jdataview* v = table(x);
+    t_jsection* section = nullptr;
+    const long index = jdataview_row2id(v, row_ref(60), &section);
+    const juce::Rectangle<int> last = c->getTable()->getSectionCellPosition(
+        section, (int)jdataview_colname2id(v, S("name")), (int)index, true);
+    viewtest_save_picture(picture(c), "dependencies-last-row.png");
+    EXPECT_GT(c->getTable()->getViewport()->getViewPositionY(), 0);
+    EXPECT_TRUE(c->getTable()->getLocalBounds().contains(last)) << last.toString();
+}
+
 TEST_F(DependenciesWindow, TheViewsCommandOpensTheWindowAndASecondTimeBringsItForward)
 {
     t_object* p = patcher();
