@@ -70,8 +70,9 @@ struct t_toolwindow_kind {
 // the window could be made.
 long toolwindow_make(t_tooleditor* x, const t_toolwindow_kind* kind, t_object* patcher,
                      const double rect[4]);
-// Opens the patcher's window (made by `make` when the patcher holds no
-// editor under the kind's key) and then updates it.
+// Brings the patcher's window forward and updates it; without an editor
+// under the kind's key, `make` makes one, whose table is filled before its
+// window shows.
 void toolwindow_show(t_object* patcher, const t_toolwindow_kind* kind,
                      t_tooleditor* (*make)(t_object* patcher), void (*update)(t_tooleditor* x));
 // The editor's "notify": the window patcher going stores the preferences

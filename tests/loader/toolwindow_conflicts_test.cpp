@@ -385,6 +385,35 @@ TEST_F(ConflictsWindow, ARowWithoutAConflictShowsNothingAndTakesNoChoiceOrDouble
     EXPECT_EQ(xpcoll_nummergeactionusedisk(coll), 0);
 }
 
+// Entry names come from the collective file: one that would reach another
+// folder is shown, and never opened or revealed.
+TEST_F(ConflictsWindow, AnEntryNamedLikeAPathIsNeverOpenedOrRevealed)
+{
+    tree_.folder("disk/sub");
+    disk("sub/inner.kivpat", patcher_text({"kivprobe inner"}), kWhen);
+    t_xpcoll* coll = collective("paths.kvf", {{"sub/inner.kivpat", "x", kJSON, kWhen + 60}});
+    ASSERT_NE(coll, nullptr);
+    t_xpcentry* e = xpcoll_getnamedentry(coll, S("sub/inner.kivpat"));
+    if (!e)
+        GTEST_SKIP() << "the collective writer keeps no such name";
+    // As a comparison could have found it, the disk copy one folder down.
+    e->e_diskpath = disk_;
+    e->e_diskmoddate = (uint32_t)kWhen;
+    e->e_disksize = 1;
+    xpcoll_dirtynumconflicts(coll);
+    t_object* p = patcher_of(coll);
+    t_tooleditor* x = open(p);
+    ASSERT_EQ(rows(x), 1);
+    EXPECT_EQ(cell(x, "name", 1), "sub/inner.kivpat");
+    for (const char* c : {"device", "disk"})
+        jdataview_doubleclick(table(x), S(c), row_ref(1));
+    EXPECT_TRUE(probes_made().empty());
+    ASSERT_NE(shown_table(x), nullptr);
+    select(x, 1);
+    command(x, "revealinfinder");
+    EXPECT_TRUE(revealed().empty());
+}
+
 TEST_F(ConflictsWindow, RevealHandsTheFirstSelectedConflictsDiskFileToTheWorkspace)
 {
     t_object* p = patcher_of(three_conflicts());
@@ -439,6 +468,7 @@ TEST_F(ConflictsWindow, OpensAtItsDefaultPlaceTitledWithTheQuotedName)
     ASSERT_EQ(jpatcher_get_rect(x->window, &r), 0);
     EXPECT_EQ((std::vector<double>{r.x, r.y, r.width, r.height}),
               (std::vector<double>{200, 100, 660, 380}));
+    EXPECT_EQ(rec(window_view(x))->canvas->getScreenPosition(), juce::Point<int>(200, 100));
     EXPECT_TRUE(
         pump_until([&] { return window_manager_title(window) == "\"my patch\" Conflicts"; }))
         << window_manager_title(window);

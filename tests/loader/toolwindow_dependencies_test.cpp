@@ -560,6 +560,8 @@ TEST_F(DependenciesWindow, OpensAtItsDefaultPlaceTitledWithThePatchersName)
     ASSERT_EQ(jpatcher_get_rect(x->window, &r), 0);
     EXPECT_EQ((std::vector<double>{r.x, r.y, r.width, r.height}),
               (std::vector<double>{200, 100, 585, 380}));
+    // The rectangle is the window's content, the frame around it.
+    EXPECT_EQ(rec(window_view(x))->canvas->getScreenPosition(), juce::Point<int>(200, 100));
     EXPECT_TRUE(pump_until([&] { return window_manager_title(window) == "song Dependencies"; }))
         << window_manager_title(window);
     ASSERT_NE(shown_table(x), nullptr);
