@@ -271,6 +271,9 @@ struct CellsHeadless : ::testing::Test {
         for (t_object* pv : patcherviews)
             object_free(pv);
         drain_queue();
+        // Widgets of cells deleted inside their own notices go on the
+        // message loop: run it, so none outlives the test.
+        EXPECT_TRUE(flush_messages());
     }
     DataViewComponent* show(int width = 240, int height = 120)
     {
