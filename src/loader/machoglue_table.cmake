@@ -47,6 +47,10 @@ set(_mg_names
     "25:jrgbatoatoms|jcommand_lookup|jbox_notify|jpatcher_set_locked"
     "26:patcherview_findpatcherview"
     "28:class_parameter_register_default_color|syntax_addtoken|jbox_get_boxpath|project_newfromdevice|kivserver_getcontent|kivserver_getremoteurl"
+    "28:class_parameter_init|class_parameter_addmethod|object_parameter_init|object_parameter_dictionary_process|object_parameter_free|object_parameter_current_to_initial"
+    "28:object_parameter_is_automated|object_parameter_is_initialized|object_parameter_is_plugged"
+    "28:object_parameter_value_set|object_parameter_value_get|object_parameter_value_setvalueof|object_parameter_value_setvalueof_nonotify"
+    "28:object_parameter_value_changed|object_parameter_value_changed_nonotify|object_parameter_value_getvalueof"
     "30:rescopy|notify_free"
     "31:atomstojrgba|box_getcolor|boxcolor_rgb2index|fileload_type|inspector_open|jgraphics_create_zoomed|newex_knows|palette_getcolor|sched_idledequeue")
 

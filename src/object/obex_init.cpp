@@ -145,6 +145,7 @@ extern "C" t_kiv_err obex_init(void)
     dictobj_initclass();
     obex_container_initclass();
     obfile_init();
+    parameter_init();
     return 0;
 }
 

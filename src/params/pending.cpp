@@ -1,5 +1,5 @@
-// pending.cpp: stands in for the parameter system until it is built: classes
-// and objects get no parameter state.
+// pending.cpp: stands in for the parts of the parameter system not built
+// yet: the colour roles, the preset box and the remote-object server.
 
 #include "params/pending.h"
 
@@ -12,10 +12,6 @@
 #include "kiv/attributes.h"
 #include "kiv/binbuf.h"
 #include "kiv/dispatch.h"
-
-extern "C" void class_parameter_init(t_class*) {}
-
-extern "C" void object_parameter_alloc(t_object*) {}
 
 extern "C" void parameter_free(void) {}
 
@@ -103,10 +99,6 @@ extern "C" void preset_store(const char* fmt, ...)
 
 // ---- creation table ----
 extern "C" void* vpreset_new(long) { return nullptr; }
-
-// ---- the parameter hub of a patcher (patcher "gethub") ----
-// No parameter system: no hub, made or not.
-extern "C" t_object* parameter_gethub(t_object*, long) { return nullptr; }
 
 // ---- remote objects (remote path synchronisation) ----
 // No remote-object server runs in this edition: there is no peer URL and no

@@ -1,14 +1,13 @@
-// pending.h: what the built modules need of the parameter system before it
-// is built.
+// pending.h: what the built modules need of the parts of the parameter
+// system not built yet.
 #pragma once
 
 #include "kiv/kernel.h"
 #include "kiv/parameters.h"
+#include "params/parameter_system.h"
 
 extern "C" {
 
-void class_parameter_init(t_class* c);
-void object_parameter_alloc(t_object* x);
 void parameter_free(void);
 
 }  // extern "C"
@@ -23,12 +22,6 @@ t_symbol* class_parameter_default_color_role(t_class* c, t_symbol* attrname);
 extern "C" {
 // The old-format preset object; null while there is none.
 void* vpreset_new(long count);
-}  // extern "C"
-
-// ---- the parameter hub of a patcher (patcher "gethub") ----
-extern "C" {
-// The patcher's parameter hub, made when create is set; null: no hubs yet.
-t_object* parameter_gethub(t_object* patcher, long create);
 }  // extern "C"
 
 // ---- remote objects (remote path synchronisation) ----

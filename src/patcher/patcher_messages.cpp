@@ -830,7 +830,10 @@ void patcher_helpname(t_jpatcher* x, char* buffer)
     strncpy_zero(buffer, name, PATH_NAME_SIZE);
 }
 
-t_object* patcher_gethub(t_jpatcher* x, long create) { return parameter_gethub(&x->ob, create); }
+t_object* patcher_gethub(t_jpatcher* x, long create)
+{
+    return parameter_get_hub_for_patcher(&x->ob, create);
+}
 
 void patcher_releaseresources(t_jpatcher* x)
 {

@@ -5,6 +5,7 @@
 #include "kiv/box_colors.h"
 #include "kiv/jdataview.h"
 #include "kiv/obsolete_drawing.h"
+#include "kiv/parameter.h"
 #include "kiv/qd.h"
 
 size_t headers_c_record_size(int which)

@@ -1,0 +1,27 @@
+// parameter_system.h: what the rest of the library calls of the parameter
+// system: its start-up, the settings a new instance keeps, the patcher's hub
+// and the host questions the patcher and view ask.
+#pragma once
+
+#include "kiv/kernel.h"
+#include "kiv/parameter.h"
+
+extern "C" {
+
+// The object system's start-up: the companion and hub classes, the labels
+// and the test class; once.
+void* parameter_init(void);
+// Allocation of an instance of a parameter-capable class: keeps its saved
+// settings for the companion.
+t_kiv_err object_parameter_alloc(t_object* x);
+// The patcher's hub, made with its name tables when create is set; null
+// without one.
+t_object* parameter_get_hub_for_patcher(t_object* patcher, long create);
+// The hub of the object's top-level patcher; never made here.
+t_object* object_parameter_get_hub(t_object* x);
+// The host edition 9 marker is bound to 1.
+long param_host_is_navo9(void);
+// The calling thread is loading a patcher or a class.
+long object_parameter_isloading(void);
+
+}  // extern "C"
