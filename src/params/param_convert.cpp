@@ -62,11 +62,8 @@ std::mutex s_regex_lock;
 
 t_kivpcre* regex(const char* pattern, t_kivpcre** slot)
 {
-    if (!*slot) {
-        t_atom a;
-        atom_setsym(&a, gensym(pattern));
-        *slot = (t_kivpcre*)object_new_typed(S().nobox, gensym("kivpcre"), 1, &a);
-    }
+    if (!*slot)
+        *slot = (t_kivpcre*)object_new(S().nobox, gensym("kivpcre"), pattern, nullptr);
     return *slot;
 }
 

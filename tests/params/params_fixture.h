@@ -17,6 +17,7 @@
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jpatcher_accessors.h"
+#include "kiv/json.h"
 #include "kiv/loader.h"
 #include "kiv/pathlists.h"
 #include "params/params_internal.h"
@@ -115,6 +116,20 @@ protected:
         return p;
     }
 
+    // Saves a patcher as its file would hold it and opens that file.
+    t_object* resave(t_object* p, const std::string& name)
+    {
+        t_dictionary* d = dictionary_new();
+        bool ok = !jpatcher_appendtodictionary(p, d) && !dictionary_write(d, name.c_str(), path_);
+        object_free(d);
+        if (!ok)
+            return nullptr;
+        auto* again = (t_object*)fileload(name.c_str(), path_);
+        if (again)
+            loaded_.push_back(again);
+        return again;
+    }
+
     // Frees a patcher before the test ends.
     void unload(t_object* p)
     {
@@ -172,3 +187,55 @@ inline std::vector<std::string> table_names(t_object* patcher)
 inline const char* const kGainSettings =
     "\"parameter_longname\" : \"gain\", \"parameter_type\" : 0, \"parameter_mmin\" : 0.0, "
     "\"parameter_mmax\" : 100.0, \"parameter_exponent\" : 2.0";
+
+// Atoms as typed text: "L3", "F2.5", "Sgain", one blank between.
+inline std::string typed_text(long ac, const t_atom* av)
+{
+    std::string out;
+    for (long i = 0; i < ac; i++) {
+        if (i)
+            out += ' ';
+        char buf[64];
+        switch (av[i].type) {
+        case A_LONG:
+            snprintf(buf, sizeof buf, "L%lld", (long long)av[i].value.w_long);
+            out += buf;
+            break;
+        case A_FLOAT:
+            snprintf(buf, sizeof buf, "F%g", av[i].value.w_float);
+            out += buf;
+            break;
+        case A_SYM:
+            out += std::string("S") + av[i].value.w_sym->name;
+            break;
+        default:
+            out += "?";
+        }
+    }
+    return out;
+}
+
+// An attribute's value as typed text.
+inline std::string attr_text(void* x, const char* name)
+{
+    long ac = 0;
+    t_atom* av = nullptr;
+    std::string out = object_attr_getvalueof(x, gensym(name), &ac, &av) ? "<error>"
+                                                                         : typed_text(ac, av);
+    if (av)
+        sysmem_freeptr(av);
+    return out;
+}
+
+// Sets an attribute from message text ("10 1000", "a b c").
+inline t_kiv_err attr_set(void* x, const char* name, const char* text)
+{
+    long ac = 0;
+    t_atom* av = nullptr;
+    if (atom_setparse(&ac, &av, text))
+        return -1;
+    t_kiv_err err = object_attr_setvalueof(x, gensym(name), ac, av);
+    if (av)
+        sysmem_freeptr(av);
+    return err;
+}
