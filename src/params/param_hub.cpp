@@ -262,7 +262,12 @@ void param_hub_notify(t_param_hub* hub, t_symbol*, t_symbol* msg, void* sender, 
             add_parameter(hub, x);
             object_notify(hub, S().param_add, x);
         } else {
-            object_detach_byptr(hub, x);
+            // A member stays attached while the hub holds it, so its "free"
+            // always takes it out; a dead one leaving the table goes now.
+            if (param_object_is_dead(x)) {
+                object_detach_byptr(hub, x);
+                forget_member(hub, x);
+            }
             object_notify(hub, S().param_remove, x);
         }
         return;

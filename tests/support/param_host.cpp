@@ -9,7 +9,8 @@
 
 namespace {
 
-// The records the host lays out (the parameter hub writes them).
+// The records as the host lays them out: 40 bytes, the time, the index,
+// the value, 32 bits unused and two reserved words.
 struct WireRecord {
     double time;
     int64_t index;
@@ -53,7 +54,8 @@ long buffer_write(t_host_part* x, long, long, const WireRecord* r)
 {
     if (x->state->full || !r)
         return 0;
-    x->state->records.push_back({r->time, r->index, r->value});
+    x->state->records.push_back(
+        {r->time, r->index, r->value, {r->reserved2[0], r->reserved2[1]}});
     return 1;
 }
 

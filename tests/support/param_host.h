@@ -16,10 +16,12 @@
 
 #include "kiv/base.h"
 
+// One automation record as the host read it from the hub's bytes.
 struct ParamHostRecord {
     double time;
     int64_t index;
     float value;
+    int64_t reserved[2];
 };
 
 class ParamHost {
