@@ -29,7 +29,11 @@ double clipped(double v, double lo, double hi)
     return v;
 }
 
-// One ramp step; true when the ramp ran.
+// One ramp step; true when the ramp ran. An immediate change (no time
+// left) adds its whole difference. A tick no later than the last step adds
+// nothing to a ramp under way, and the ramp's time only moves forward:
+// ticks from the scheduler and the host may come out of order, and would
+// otherwise add a per-millisecond rate as a whole step or count time twice.
 bool advance(std::atomic<double>& value, std::atomic<double>& rate, std::atomic<double>& time,
              std::atomic<double>& remaining, double now)
 {
@@ -38,10 +42,18 @@ bool advance(std::atomic<double>& value, std::atomic<double>& rate, std::atomic<
         return false;
     double dt = now - time.load();
     double left = remaining.load();
-    double step = dt > 0 ? (dt < left ? dt : left) : 0;
-    if (step < 0)
-        step = 0;
-    value = value.load() + (step != 0 ? r * step : r);
+    if (!(left > 0)) {
+        value = value.load() + r;
+        remaining = 0.0;
+        rate = 0.0;
+        if (dt > 0)
+            time = now;
+        return true;
+    }
+    if (!(dt > 0))
+        return true;
+    double step = dt < left ? dt : left;
+    value = value.load() + r * step;
     left -= step;
     remaining = left;
     time = now;
