@@ -3,6 +3,7 @@
 // names, and the scripting name as the name to use.
 
 #include "params/params_fixture.h"
+#include "patcher/test_patcher.h"
 
 namespace {
 
@@ -218,6 +219,90 @@ TEST_F(ParamLife, TheNameTablesGoWithTheirPatcher)
     unload(p);
     EXPECT_EQ(object_findregistered(gensym("\"parameter\""), name), nullptr);
     EXPECT_EQ(name->thing, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+class ParamOwnership : public ParamsTest {};
+
+TEST_F(ParamOwnership, ARenameThatSettlesOnItsOwnNameKeepsItRegistered)
+{
+    t_object* p = load("self.kivpat", {box_entry("obj-1", "param_tester", kGainSettings),
+                                       box_entry("obj-2", "param_tester", kGainSettings)});
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(longname(p, "obj-2"), "gain[1]");
+    t_param_object* x = companion(p, "obj-2");
+    object_attr_setsym(x, gensym("parameter_longname"), gensym("gain"));
+    drain_queue();
+    EXPECT_EQ(longname(p, "obj-2"), "gain[1]");
+    EXPECT_TRUE(x->registered.load());
+    EXPECT_EQ(table_names(p), (std::vector<std::string>{"gain", "gain[1]"}));
+}
+
+// Hears whether the object it is attached to goes.
+struct t_freeprobe {
+    t_object ob;
+    long heard;
+};
+
+void freeprobe_notify(t_freeprobe* x, t_symbol*, t_symbol* msg, void*, void*)
+{
+    if (msg == gensym("free"))
+        x->heard++;
+}
+
+t_freeprobe* freeprobe_new()
+{
+    static t_class* c = [] {
+        t_class* k = class_new("param_freeprobe", nullptr, nullptr, sizeof(t_freeprobe), nullptr,
+                               0);
+        class_addmethod(k, (method)freeprobe_notify, "notify", A_CANT, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    auto* x = (t_freeprobe*)object_alloc(c);
+    x->heard = 0;
+    return x;
+}
+
+TEST_F(ParamOwnership, AnUnregisteredCompanionGoesWithItsOwner)
+{
+    TestPatcher p;
+    t_object* b = p.box("obj-1", "param_tester");
+    t_object* o = jbox_get_object(b);
+    object_attr_setlong(o, gensym("parameter_enable"), 1);
+    t_param_object* x = param_object_of(o);
+    ASSERT_NE(x, nullptr);
+    EXPECT_FALSE(x->registered.load());
+    t_freeprobe* probe = freeprobe_new();
+    object_attach_byptr(probe, x);
+    t_atom a;
+    atom_setobj(&a, b);
+    object_method_typed(p.obj, gensym("remove"), 1, &a, nullptr);
+    EXPECT_EQ(probe->heard, 1);
+    object_free(probe);
+    drain_queue();
+}
+
+TEST_F(ParamOwnership, ARegisteredOneWaitsInItsTableForASuccessor)
+{
+    t_object* p = load("waits.kivpat", {box_entry("obj-1", "param_tester", kGainSettings)});
+    ASSERT_NE(p, nullptr);
+    t_param_object* x = companion(p, "obj-1");
+    t_freeprobe* probe = freeprobe_new();
+    object_attach_byptr(probe, x);
+    t_atom a;
+    atom_setobj(&a, box(p, "obj-1"));
+    jpatchercontroller_removeobjects(jpatcher_get_controller(p), 1, &a);
+    EXPECT_EQ(probe->heard, 0);
+    EXPECT_EQ(x->parameter_bogus.load(), PARAM_OWNER_FREED);
+    jpatchercontroller_undo(jpatcher_get_controller(p));
+    drain_queue();
+    // Taken over: freed once, by the successor's registration.
+    EXPECT_EQ(probe->heard, 1);
+    object_free(probe);
 }
 
 }  // namespace
