@@ -557,11 +557,8 @@ void* jnewobj_new(t_symbol*, long argc, t_atom* argv)
             object_error((t_object*)x, "%s", str_tr("object box has comma or semicolon"));
         else if (noeval || textcount(x) < 1)
             evaluate = false;
-        else {
-            // The object reads its box's saved settings from "#D" as it is made.
-            Binding poundD(S("#D"), (t_object*)d);
+        else
             atombuf_eval(x->b.textatoms, 0, nullptr, jpatcher_getclassfactory(patcher));
-        }
     }
 
     if (g_kiv_newest && !may_take(x, g_kiv_newest))

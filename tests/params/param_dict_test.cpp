@@ -1,7 +1,6 @@
 // param_dict_test.cpp: the dict box is parameter-capable: with parameter mode
-// off it saves and loads as it did, with it on it publishes a Blob
-// parameter, and as an object box's object it reads its box's dictionary
-// while it is made, as its embedded data.
+// off it saves and loads as it did, its embedded data included, and with it
+// on it publishes a Blob parameter.
 
 #include "kiv/dictobj.h"
 #include "params/params_fixture.h"
@@ -38,7 +37,7 @@ TEST_F(ParamDict, WithParameterModeOnItPublishesABlob)
     EXPECT_TRUE(x->registered.load());
 }
 
-TEST_F(ParamDict, AnObjectBoxsObjectReadsItsBoxDictionaryAsItIsMade)
+TEST_F(ParamDict, ItLoadsItsEmbeddedDataAsBefore)
 {
     t_object* p = load("dictdata.kivpat",
                        {box_entry("obj-1", "dict d_data @embed 1", "", false,
