@@ -1056,6 +1056,32 @@ extern "C" void param_object_free(t_param_object* x)
     x->lock = nullptr;
 }
 
+// ---- automation clients ----
+
+namespace {
+
+void param_automate(t_param_object* x, void* data)
+{
+    if (x->automation_clients > 0)
+        object_notify(x, S().param_automate, data);
+}
+
+void param_modulate(t_param_object* x, void* data)
+{
+    if (x->automation_clients > 0)
+        object_notify(x, S().param_modulate, data);
+}
+
+void autoclient_add(t_param_object* x) { x->automation_clients++; }
+
+void autoclient_remove(t_param_object* x)
+{
+    if (x->automation_clients > 0)
+        x->automation_clients--;
+}
+
+}  // namespace
+
 // ---- the class ----
 
 extern "C" void param_object_initclass(void)
@@ -1068,6 +1094,10 @@ extern "C" void param_object_initclass(void)
         return;
     class_obexoffset_set(c, (long)offsetof(t_param_object, obex));
     class_addmethod(c, (method)param_object_notify, "notify", A_CANT, 0);
+    class_addmethod(c, (method)param_automate, "param_automate", A_CANT, 0);
+    class_addmethod(c, (method)param_modulate, "param_modulate", A_CANT, 0);
+    class_addmethod(c, (method)autoclient_add, "parameter_autoclient_add", A_CANT, 0);
+    class_addmethod(c, (method)autoclient_remove, "parameter_autoclient_remove", A_CANT, 0);
     param_object_addattrs(c);
     class_register(S().nobox, c);
     s_param_object_class = c;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "kiv/atom_format.h"
 #include "kiv/atomarray.h"
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
@@ -1059,4 +1060,30 @@ extern "C" KIV_API t_kiv_err object_parameter_current_to_initial(t_object* owner
     if (av)
         sysmem_freeptr(av);
     return 0;
+}
+
+extern "C" void object_parameter_anything(t_object* owner, t_symbol* s, long ac, t_atom* av)
+{
+    t_object* va = param_value_attribute(owner);
+    if (!va || !s)
+        return;
+    if (s == gensym("get")) {
+        t_symbol* name = ac >= 1 && av ? atom_getsym(av) : nullptr;
+        if (!name || !object_attr_get(va, name))
+            return;
+        long n = 0;
+        t_atom* values = nullptr;
+        char* text = nullptr;
+        long size = 0;
+        if (!object_attr_getvalueof(va, name, &n, &values) &&
+            !atom_gettext(n, values, &size, &text, 0x2) && text)
+            post("%s: %s", name->name, text);
+        if (text)
+            sysmem_freeptr(text);
+        if (values)
+            sysmem_freeptr(values);
+        return;
+    }
+    if (object_attr_get(va, s))
+        object_attr_setvalueof(va, s, ac, av);
 }

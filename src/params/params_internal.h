@@ -332,6 +332,9 @@ t_kiv_err object_parameter_enable(t_object* owner, t_param_object* x);
 void object_parameter_add_dummy_attrs(t_object* owner);
 void object_parameter_remove_dummy_attrs(t_object* owner);
 t_symbol* object_parameter_path(t_object* owner);
+// "get" and a name posts the setting; any other selector sets the setting of
+// that name.
+void object_parameter_anything(t_object* owner, t_symbol* s, long ac, t_atom* av);
 
 // ---- values (param_delivery.cpp) ----
 

@@ -206,6 +206,25 @@ TEST_F(ParamLife, AFreedCompanionTakesOnlyItsOwnEntry)
     EXPECT_EQ(held, (t_object*)companion(p, "obj-2"));
 }
 
+TEST_F(ParamLife, TheNameTablesGoWithTheirPatcherWithoutAHubToo)
+{
+    t_object* p = load("hubless.kivpat", {box_entry("obj-1", "param_tester", kGainSettings),
+                                          box_entry("obj-2", "param_tester", kGainSettings)});
+    ASSERT_NE(p, nullptr);
+    t_symbol* name = param_object_patcher_to_hashtab_name(p);
+    t_object* hub = parameter_get_hub_for_patcher(p, 0);
+    ASSERT_NE(hub, nullptr);
+    object_obex_chuck(p, gensym("_parameter_hub"));
+    object_free(hub);
+    ASSERT_NE(param_nametable(name), nullptr);
+    t_atom b;
+    atom_setobj(&b, box(p, "obj-2"));
+    ASSERT_EQ(jpatchercontroller_removeobjects(controller(p), 1, &b), 0);
+    unload(p);
+    EXPECT_EQ(object_findregistered(gensym("\"parameter\""), name), nullptr);
+    EXPECT_EQ(name->thing, nullptr);
+}
+
 TEST_F(ParamLife, TheNameTablesGoWithTheirPatcher)
 {
     t_object* p = load("gone.kivpat", {box_entry("obj-1", "param_tester", kGainSettings),

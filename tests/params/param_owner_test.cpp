@@ -8,6 +8,7 @@
 #include "params/params_fixture.h"
 #include "patcher/test_patcher.h"
 #include "support/param_host.h"
+#include "support/post_capture.h"
 
 namespace {
 
@@ -245,6 +246,69 @@ TEST_F(ParamOwner, SwitchingParameterModeOffAndOnKeepsTheCompanion)
     EXPECT_EQ(longname(p, "obj-1"), "gain");
     EXPECT_EQ(attr_text(param_value_attribute(o), "parameter_exponent"), "F2");
     EXPECT_FALSE(mirrors(o).empty());
+}
+
+}  // namespace
+
+namespace {
+
+class ParamOwnerMessages : public ParamsTest {};
+
+TEST_F(ParamOwnerMessages, SettingsAreReadAndSetByName)
+{
+    t_object* p = load("anything.kivpat", {box_entry("obj-1", "param_tester", kGainSettings)});
+    ASSERT_NE(p, nullptr);
+    t_object* o = owner(p, "obj-1");
+    t_atom a;
+    atom_setlong(&a, 4);
+    object_parameter_anything(o, gensym("parameter_steps"), 1, &a);
+    EXPECT_EQ(companion(p, "obj-1")->parameter_steps.load(), 4);
+    PostCapture posts;
+    atom_setsym(&a, gensym("parameter_longname"));
+    object_parameter_anything(o, gensym("get"), 1, &a);
+    atom_setsym(&a, gensym("parameter_steps"));
+    object_parameter_anything(o, gensym("get"), 1, &a);
+    EXPECT_EQ(posts.texts(),
+              (std::vector<std::string>{"parameter_longname: gain", "parameter_steps: 4"}));
+}
+
+struct t_automation_client {
+    t_object ob;
+    std::vector<std::string>* heard;
+};
+
+void client_notify(t_automation_client* x, t_symbol*, t_symbol* msg, void*, void*)
+{
+    if (msg == gensym("param_automate") || msg == gensym("param_modulate"))
+        x->heard->push_back(msg->name);
+}
+
+TEST_F(ParamOwnerMessages, AutomationClientsHearOnlyOnceCounted)
+{
+    static t_class* c = [] {
+        t_class* k = class_new("param_autoclient", nullptr, nullptr,
+                               sizeof(t_automation_client), nullptr, 0);
+        class_addmethod(k, (method)client_notify, "notify", A_CANT, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    t_object* p = load("clients.kivpat", {box_entry("obj-1", "param_tester", kGainSettings)});
+    ASSERT_NE(p, nullptr);
+    t_param_object* x = companion(p, "obj-1");
+    std::vector<std::string> heard;
+    auto* client = (t_automation_client*)object_alloc(c);
+    client->heard = &heard;
+    object_attach_byptr(client, x);
+    object_method(x, gensym("param_automate"), nullptr);
+    object_method(x, gensym("parameter_autoclient_add"));
+    object_method(x, gensym("param_automate"), nullptr);
+    object_method(x, gensym("param_modulate"), nullptr);
+    object_method(x, gensym("parameter_autoclient_remove"));
+    object_method(x, gensym("parameter_autoclient_remove"));
+    object_method(x, gensym("param_modulate"), nullptr);
+    EXPECT_EQ(heard, (std::vector<std::string>{"param_automate", "param_modulate"}));
+    EXPECT_EQ(x->automation_clients, 0);
+    object_free(client);
 }
 
 }  // namespace
