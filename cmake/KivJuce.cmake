@@ -11,6 +11,7 @@ set(KIV_JUCE_DEFINITIONS
     JUCE_STANDALONE_APPLICATION=0
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_USE_CURL=0
+    # Web pages show through a program of our own (docs/ARCHITECTURE.md).
     JUCE_WEB_BROWSER=0
     JUCE_MODAL_LOOPS_PERMITTED=1
     JUCE_INCLUDE_ZLIB_CODE=0
@@ -19,14 +20,17 @@ set(KIV_JUCE_DEFINITIONS
     JUCE_MODULE_AVAILABLE_juce_events=1
     JUCE_MODULE_AVAILABLE_juce_data_structures=1
     JUCE_MODULE_AVAILABLE_juce_graphics=1
-    JUCE_MODULE_AVAILABLE_juce_gui_basics=1)
+    JUCE_MODULE_AVAILABLE_juce_gui_basics=1
+    # The web view box embeds its program's window; only with this module
+    # named does gui_basics pass the embedding's X events on.
+    JUCE_MODULE_AVAILABLE_juce_gui_extra=1)
 
 add_library(kivjuce SHARED)
 # The GUI modules bring the message loop, windows, menus and alerts; X11 and
 # the other display libraries are opened by JUCE at run time.
 target_link_libraries(kivjuce PRIVATE juce::juce_core juce::juce_cryptography
     juce::juce_events juce::juce_data_structures juce::juce_graphics
-    juce::juce_gui_basics
+    juce::juce_gui_basics juce::juce_gui_extra
     PUBLIC PkgConfig::KIV_CODECS)
 # The window layer reads JUCE's X11 table (juce::X11Symbols), declared only
 # with the X headers; the library is built with the same declarations.

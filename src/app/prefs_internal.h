@@ -92,6 +92,8 @@ void translation_getpreferredlanguage(t_symbol** code, t_symbol** name);
 void localize_init(void);
 // The current language name ("English (en)" when none was chosen).
 t_symbol* translation_getcurrent(void);
+// The folder of the active translation, 0 while English is used.
+short translation_getfolder(void);
 // Forgets every translation, for tests that start again; translation_initfrom
 // then loads a translations folder of the test's own.
 void translation_reset(void);

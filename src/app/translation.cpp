@@ -596,6 +596,12 @@ extern "C" void translation_initpreferences(void)
     class_attr_addattr_parse(c, "translation", "basic", "long", 0, "1");
 }
 
+extern "C" short translation_getfolder(void)
+{
+    State& s = st();
+    return s.active ? s.active->folder : 0;
+}
+
 extern "C" void translation_initpaths(void)
 {
     State& s = st();

@@ -94,6 +94,18 @@ extern "C" short cfbundle_privateframeworksfolder(char* out, long size)
     return 0;
 }
 
+extern "C" short cfbundle_executablesfolder(char* out, long size)
+{
+    std::string bundle;
+    if (!out || size <= 0 || !app_bundle_folder(&bundle))
+        return -1;
+    const std::string folder = bundle + "/Contents/Linux";
+    if ((long)folder.size() >= size)
+        return -1;
+    memcpy(out, folder.c_str(), folder.size() + 1);
+    return 0;
+}
+
 extern "C" void cfbundle_setprivateframeworksfolder(const char* folder)
 {
     std::lock_guard<std::mutex> hold(s_override_lock);

@@ -11,6 +11,9 @@ extern "C" {
 // The application bundle's private frameworks folder
 // (NAME.app/Contents/Frameworks) into out: 0, or -1 when there is none.
 short cfbundle_privateframeworksfolder(char* out, long size);
+// The folder of the application's executables (NAME.app/Contents/Linux),
+// where its helper programs lie, into out: 0, or -1 when there is none.
+short cfbundle_executablesfolder(char* out, long size);
 // A bundle made from a folder; null when the folder is not there. The
 // executable is not loaded yet.
 t_cfbundle* cfbundle_create(const char* folder);

@@ -84,3 +84,17 @@ juce::String utf8_string(const char* utf8)
 {
     return utf8 ? utf8_string(utf8, std::strlen(utf8)) : juce::String();
 }
+
+bool utf8_wellformed(const char* text, size_t length)
+{
+    if (!text)
+        return length == 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    for (size_t at = 0; at < length;) {
+        const size_t k = char_length(p + at, length - at);
+        if (!k)
+            return false;
+        at += k;
+    }
+    return true;
+}

@@ -18,3 +18,6 @@ juce::String utf8_string(const char* utf8);
 // The same of at most length bytes, which need not end in a zero byte; the
 // text ends at a zero byte within them, as the toolkit's strings do.
 juce::String utf8_string(const char* utf8, size_t length);
+// Whether the length bytes are well-formed UTF-8 throughout (a zero byte
+// counts as a character).
+bool utf8_wellformed(const char* text, size_t length);
