@@ -168,6 +168,13 @@ void LocalServer::answer(int client)
         std::lock_guard<std::mutex> hold(lock_);
         requests_.push_back(path);
     }
+    // A server a trusted page links to may send it on to a kiv: link.
+    if (path == "/redirect-to-kiv") {
+        const std::string reply = "HTTP/1.0 302 Found\r\nLocation: kiv:showdoc/redirected\r\n"
+                                  "Content-Length: 0\r\nConnection: close\r\n\r\n";
+        send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
+        return;
+    }
     std::string body, status = "200 OK";
     std::ifstream file(web_folder() + path, std::ios::binary);
     if (path.find("..") != std::string::npos || !file) {

@@ -20,7 +20,8 @@
 #include "docs/web_component.h"
 
 // Serves the files of tests/fixtures/web over HTTP/1.0 on a port of its
-// own, from a thread of its own, and notes every path asked for.
+// own, from a thread of its own, and notes every path asked for;
+// "/redirect-to-kiv" sends the page on to kiv:showdoc/redirected.
 class LocalServer {
 public:
     LocalServer();
