@@ -199,9 +199,34 @@ void jweb_readfile(t_jweb* x, t_symbol* s)
     defer((t_object*)x, (t_deferfn)jweb_doreadfile, s ? s : S(""), 0, nullptr);
 }
 
-void jweb_back(t_jweb* x) { walk_critical(x, JWEB_ACTION_BACK); }
-void jweb_forward(t_jweb* x) { walk_critical(x, JWEB_ACTION_FORWARD); }
-void jweb_reload(t_jweb* x) { walk_critical(x, JWEB_ACTION_RELOAD); }
+void jweb_doback(t_jweb* x, t_symbol*, short, t_atom*) { walk_critical(x, JWEB_ACTION_BACK); }
+void jweb_doforward(t_jweb* x, t_symbol*, short, t_atom*)
+{
+    walk_critical(x, JWEB_ACTION_FORWARD);
+}
+void jweb_doreload(t_jweb* x, t_symbol*, short, t_atom*) { walk_critical(x, JWEB_ACTION_RELOAD); }
+void jweb_dogethistory(t_jweb* x, t_symbol*, short, t_atom*) { jweb_history_get(x); }
+void jweb_dowritehistory(t_jweb* x, t_symbol* s, short ac, t_atom* av)
+{
+    jweb_history_write(x, s, ac, av);
+}
+
+// The components and the history live on the main thread: a message that
+// comes on another goes there first.
+void jweb_back(t_jweb* x) { defer((t_object*)x, (t_deferfn)jweb_doback, nullptr, 0, nullptr); }
+void jweb_forward(t_jweb* x)
+{
+    defer((t_object*)x, (t_deferfn)jweb_doforward, nullptr, 0, nullptr);
+}
+void jweb_reload(t_jweb* x) { defer((t_object*)x, (t_deferfn)jweb_doreload, nullptr, 0, nullptr); }
+void jweb_gethistory(t_jweb* x)
+{
+    defer((t_object*)x, (t_deferfn)jweb_dogethistory, nullptr, 0, nullptr);
+}
+void jweb_writehistory(t_jweb* x, t_symbol* s, long ac, t_atom* av)
+{
+    defer((t_object*)x, (t_deferfn)jweb_dowritehistory, s, (short)ac, av);
+}
 
 long jweb_cancatchels(t_jweb*, t_object*, long, t_atom*) { return 1; }
 
@@ -713,8 +738,8 @@ extern "C" void jweb_initclass(void)
     class_addmethod(c, (method)jweb_back, "back", 0);
     class_addmethod(c, (method)jweb_forward, "forward", 0);
     class_addmethod(c, (method)jweb_reload, "reload", 0);
-    class_addmethod(c, (method)jweb_history_get, "gethistory", 0);
-    class_addmethod(c, (method)jweb_history_write, "writehistory", A_GIMME, 0);
+    class_addmethod(c, (method)jweb_gethistory, "gethistory", 0);
+    class_addmethod(c, (method)jweb_writehistory, "writehistory", A_GIMME, 0);
     class_addmethod(c, (method)jweb_history_canback, "canback", A_CANT, 0);
     class_addmethod(c, (method)jweb_history_canforward, "canforward", A_CANT, 0);
     class_addmethod(c, (method)jweb_getdrawparams, "getdrawparams", A_CANT, 0);

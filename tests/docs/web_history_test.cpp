@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "docs/jweb.h"
@@ -19,6 +20,7 @@
 #include "kiv/symbols.h"
 #include "patcher/test_patcher.h"
 #include "support/post_capture.h"
+#include "support/queue_drain.h"
 
 namespace {
 
@@ -174,6 +176,19 @@ TEST_F(WebHistory, GethistorySendsEveryEntryThenDoneAndNothingBeforeAVisit)
     EXPECT_EQ(out[0].rfind(std::string("history ") + B + " Page B 1 ", 0), 0u) << out[0];
     EXPECT_EQ(out[1].rfind(std::string("history ") + A + " Page A 1 ", 0), 0u) << out[1];
     EXPECT_EQ(out[2], "history done");
+}
+
+TEST_F(WebHistory, AListAskedForOnAnotherThreadIsSentFromTheMainThread)
+{
+    visit(A);
+    drain_queue();
+    PostCapture posts;
+    std::thread other([&] { object_method(box, gensym("gethistory")); });
+    other.join();
+    EXPECT_TRUE(printed(posts).empty()) << "nothing read the list off the main thread";
+    drain_queue();
+    ASSERT_EQ(printed(posts).size(), 2u);
+    EXPECT_EQ(printed(posts)[1], "history done");
 }
 
 TEST_F(WebHistory, WrittenPrivatelyNewestFirstUnderItsFileName)
