@@ -15,6 +15,7 @@
 
 #include "docs/jweb_fixture.h"
 #include "docs/web_instance.h"
+#include "kiv/attr_access.h"
 #include "kiv/clocks.h"
 #include "kiv/dictionary.h"
 #include "kiv/objects.h"
@@ -99,6 +100,21 @@ TEST_F(JwebWindow, APageReportsItsTitleThenItsURL)
     EXPECT_EQ(printed()[2], "title " + untitled);
     EXPECT_EQ(printed()[3], "url " + untitled);
     EXPECT_EQ(printed().size(), 4u) << "each page is titled once";
+}
+
+TEST_F(JwebWindow, ResourcesAreReportedOnlyWhenAskedFor)
+{
+    open(fixture_url("docs/fixture.html"), false, 300, 200,
+         [](t_dictionary* d) { dictionary_appendlong(d, gensym("res_report"), 1); });
+    // The page itself is a resource: asked for, then done.
+    EXPECT_TRUE(wait_printed("resource 1 0 0"));
+    EXPECT_TRUE(wait_printed("resource 1 1 0"));
+    object_attr_setlong(box, gensym("res_report"), 0);
+    const size_t before = printed().size();
+    send(("read " + fixture_url("docs/start.html")).c_str());
+    ASSERT_TRUE(wait_printed("url " + fixture_url("docs/start.html")));
+    for (size_t i = before; i < printed().size(); ++i)
+        EXPECT_NE(printed()[i].rfind("resource", 0), 0u) << printed()[i];
 }
 
 TEST_F(JwebWindow, ASavedURLLoadsHalfASecondAfterTheViewShows)
