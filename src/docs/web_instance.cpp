@@ -164,6 +164,8 @@ std::vector<std::string> trusted_folders()
 }
 
 void end_instance(KivWeb* x);
+void stop_with(KivWeb* x, const char* why);
+void drain(uint64_t serial);
 
 // Sends what the socket takes now and keeps the rest; never blocks.
 void flush(KivWeb* x)
@@ -184,7 +186,7 @@ void flush(KivWeb* x)
     }
     if (x->out.size() > kOutMax) {
         x->out.clear();
-        end_instance(x);
+        stop_with(x, "the web view stopped reading what it was sent and was stopped");
     }
 }
 
@@ -200,6 +202,11 @@ void command(KivWeb* x, const std::vector<std::string>& fields)
     }
     x->out += line;
     flush(x);
+    // A program stopped for not reading is heard of once the command is sent.
+    if (!x->failure.empty()) {
+        const uint64_t serial = x->serial;
+        juce::MessageManager::callAsync([serial] { drain(serial); });
+    }
 }
 
 void report_text(KivWeb* x, t_webtextfn fn, const std::string& text)
@@ -350,6 +357,10 @@ void on_readable(uint64_t serial)
     if (!x || x->fd < 0)
         return;
     flush(x);
+    if (x->fd < 0) {
+        drain(serial);
+        return;
+    }
     if (read_socket(x)) {
         take_lines(x);
     } else {

@@ -15,6 +15,7 @@
 #include "docs/jweb_fixture.h"
 #include "docs/web_instance.h"
 #include "kiv/atoms.h"
+#include "kiv/dictionary.h"
 #include "kiv/objects.h"
 #include "kiv/symbols.h"
 
@@ -122,4 +123,35 @@ TEST_F(JwebProcess, AProgramSendingWhatItShouldNotIsStoppedWithOneError)
     }
     if (second_view_kept)
         object_free(second_view_kept);
+}
+
+TEST_F(JwebProcess, AProgramThatReadsNothingIsStoppedOnceItsCommandsPileUp)
+{
+    const std::string folder = private_folder("fake");
+    const std::string pidfile = folder + "/pid";
+    setenv("KIV_FAKE_PIDFILE", pidfile.c_str(), 1);
+    setenv("KIV_FAKE_WEBVIEW", "deaf", 1);
+    webinstance_setprogram((std::string(KIV_FIXTURES_DIR) + "/web/fake-webview.sh").c_str());
+    open("", false, 300, 200,
+         [](t_dictionary* d) { dictionary_appendlong(d, gensym("enablefind"), 1); });
+    ASSERT_TRUE(wait_printed("title Fixture"));
+    const std::string text(8000, 'x');
+    object_method(view, gensym("setfindtext"), (void*)text.c_str());
+    object_method(box, gensym("findtextchanged"));
+    // Each step sends the text again; none is read.
+    const char* const error = "error the web view stopped reading what it was sent and was stopped";
+    for (int i = 0; i < 2000 && printed().back() != error; ++i) {
+        object_method(box, gensym("findnextclicked"));
+        if (i % 50 == 49)
+            pump([] { return true; }, 10);
+    }
+    ASSERT_TRUE(wait_printed(error));
+    EXPECT_EQ(webinstance_pid(delegate()), 0);
+    long pid = 0;
+    ASSERT_TRUE(pump([&] { return (std::ifstream(pidfile) >> pid) && pid > 0; }));
+    EXPECT_TRUE(pump([&] { return !running(pid); }));
+    const size_t after = printed().size();
+    object_method(box, gensym("findnextclicked"));
+    settle(100);
+    EXPECT_EQ(printed().size(), after) << "one error";
 }
