@@ -18,6 +18,7 @@
 #include "support/post_capture.h"
 #include "support/queue_drain.h"
 #include "view/view_clock.h"
+#include "windows/modal_answer.h"
 #include "windows/window_fixture.h"
 
 extern "C" void jdatatest_initclass(void);
@@ -62,58 +63,6 @@ struct ShownLabels : ShownDataView {
     std::unique_ptr<LabelClient> labels;
     bool clampOn = false;
 };
-
-// ---- modal loops ----
-
-bool no_modal() { return juce::Component::getCurrentlyModalComponent() == nullptr; }
-
-// Acts on the modal component once one is up, from its own loop; until
-// then the watch posts itself again, unless `stopped` says the call that
-// would have run the loop has returned.
-void on_modal(std::function<void(juce::Component*)> act,
-              std::function<bool()> stopped = [] { return false; })
-{
-    juce::MessageManager::callAsync([act, stopped] {
-        if (stopped())
-            return;
-        if (juce::Component* m = juce::Component::getCurrentlyModalComponent()) {
-            act(m);
-            return;
-        }
-        on_modal(act, stopped);
-    });
-}
-
-template <typename T>
-T* child_of(juce::Component* in, const std::function<bool(T*)>& wanted = {})
-{
-    if (!in)
-        return nullptr;
-    for (juce::Component* c : in->getChildren()) {
-        if (auto* t = dynamic_cast<T*>(c); t && (!wanted || wanted(t)))
-            return t;
-        if (T* deeper = child_of<T>(c, wanted))
-            return deeper;
-    }
-    return nullptr;
-}
-
-// Names a file or folder in the file dialog up and confirms it, as its
-// button does once the name is one it may choose.
-void choose_in_dialog(juce::Component* modal, const std::string& folder, const char* name)
-{
-    auto* browser = child_of<juce::FileBrowserComponent>(modal);
-    if (browser) {
-        browser->setRoot(juce::File(folder));
-        browser->setFileName(name);
-    }
-    if (!browser || !browser->currentFileIsValid()) {
-        ADD_FAILURE() << "no file dialog, or " << name << " is not in it";
-        modal->exitModalState(0);
-        return;
-    }
-    modal->exitModalState(1);
-}
 
 // ---- menus ----
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dataview/dataview_cells_fixture.h"
 #include "files/file_platform.h"
 #include "files/temp_tree.h"
 #include "kiv/atoms.h"
@@ -517,20 +518,82 @@ TEST_F(ConflictsWindow, UnresolvedActionCellsPaintTheirTextRed)
     viewtest_save_picture(screen_image(), "conflicts-window.png");
     const juce::Image image = picture(c);
     viewtest_save_picture(image, "conflicts-table.png");
-    t_jdataview* v = table(x);
-    const int column = (int)jdataview_colname2id(v, S("action"));
     for (long r = 1; r <= 3; r++) {
-        t_jsection* section = nullptr;
-        const long index = jdataview_row2id(v, row_ref(r), &section);
-        juce::Rectangle<int> cell =
-            c->getTable()->getSectionCellPosition(section, column, (int)index, true);
-        cell.setPosition(c->getLocalPoint(c->getTable(), cell.getPosition()));
-        const long red = red_pixels(image, cell);
+        const long red = red_pixels(image, cell_bounds(x, c, "action", r));
         if (r == 2)
             EXPECT_EQ(red, 0) << r;
         else
             EXPECT_GT(red, 10) << r;
     }
+}
+
+// The action cell's own menu, opened by a click on the cell and answered
+// from inside its loop.
+TEST_F(ConflictsWindow, TheActionCellsMenuSetsTheEntrysActionAndTheRowIsRedrawnOnScreen)
+{
+    t_xpcoll* coll = three_conflicts();
+    t_object* p = patcher_of(coll, "my patch");
+    t_tooleditor* x = open(p);
+    DataViewComponent* c = shown_table(x);
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(window_of(x), nullptr);
+    const std::string device = std::string(kLeft) + "Use (Newer) Device Version";
+    const std::string olderdevice = std::string(kLeft) + "Use (Older) Device Version";
+    const std::string disk = std::string("Use (Older) Disk Version") + kRight;
+    const std::string newerdisk = std::string("Use (Newer) Disk Version") + kRight;
+    // Two was older on the device than on the disk.
+    const Texts menus[] = {{"No Action", device, disk},
+                           {"No Action", olderdevice, newerdisk},
+                           {"No Action", device, disk}};
+    // The action cell's red pixels as the screen shows it.
+    auto red_on_screen = [&](long row) {
+        const juce::Rectangle<int> cell = cell_bounds(x, c, "action", row);
+        const juce::Rectangle<int> on_screen = cell + c->getScreenPosition();
+        return red_pixels(screen_image(), on_screen);
+    };
+    struct Step {
+        long row;
+        const char* item;
+        Texts actions;
+        long merge;  // the second entry's merge action after the step
+        std::vector<bool> red;
+    };
+    const std::string usedevice = std::string(kLeft) + "Use Device Version";
+    const std::string usedisk = std::string("Use Disk Version") + kRight;
+    const Step steps[] = {
+        {1, "No Action", {"Choose...", usedevice, usedevice}, 2, {true, false, false}},
+        {3, "No Action", {"Choose...", usedevice, "Choose..."}, 2, {true, false, true}},
+        {2, "No Action", {"Choose...", "Choose...", "Choose..."}, 0, {true, true, true}},
+        {2, newerdisk.c_str(), {"Choose...", usedisk, "Choose..."}, 3, {true, false, true}},
+        {2, "No Action", {"Choose...", "Choose...", "Choose..."}, 0, {true, true, true}},
+    };
+    for (const Step& k : steps) {
+        SCOPED_TRACE(std::to_string(k.row) + " " + k.item);
+        auto answer = answer_menu(k.item);
+        click(x, c, cell_bounds(x, c, "action", k.row).getCentre());
+        answer->done = true;
+        ASSERT_TRUE(answer->shown);
+        EXPECT_EQ(answer->rows, menus[k.row - 1]);
+        EXPECT_EQ(column(x, "action"), k.actions);
+        t_xpcentry* two = xpcoll_getnamedentry(coll, S("two.txt"));
+        EXPECT_EQ(xpcentry_mergeaction(two), k.merge);
+        EXPECT_EQ(xpcentry_isunresolvedconflict(two), k.merge == 0);
+        // Each row shows its state once the screen has caught up, with no
+        // other paint asked for.
+        EXPECT_TRUE(pump_until([&] {
+            for (long r = 1; r <= 3; r++)
+                if ((red_on_screen(r) > 10) != k.red[(size_t)r - 1])
+                    return false;
+            return true;
+        }));
+    }
+    // The disk item chosen on the second row, as the user sees it.
+    auto answer = answer_menu(newerdisk);
+    click(x, c, cell_bounds(x, c, "action", 2).getCentre());
+    answer->done = true;
+    ASSERT_TRUE(pump_until([&] { return red_on_screen(2) == 0 && red_on_screen(1) > 10; }));
+    viewtest_save_picture(screen_image(), "conflicts-window-live-cells.png");
+    EXPECT_EQ(xpcoll_numunresolvedconflicts(coll), 2);
 }
 
 // ---- a collective going under the window ----

@@ -24,6 +24,10 @@ namespace {
 
 t_symbol* S(const char* s) { return gensym(s); }
 
+// Event times go on from test to test: the toolkit remembers the last click,
+// and a click at the same time and place would count as its second.
+juce::int64 s_event_time = 0;
+
 void workspace_revealinfinder(t_object*, long path, const char* name)
 {
     revealed().emplace_back((short)path, name ? name : "");
@@ -185,4 +189,36 @@ juce::Component* ToolWindowTest::window_of(t_tooleditor* x)
 juce::Image ToolWindowTest::picture(DataViewComponent* c)
 {
     return c->createComponentSnapshot(c->getLocalBounds(), true, 1.f);
+}
+
+juce::Rectangle<int> ToolWindowTest::cell_bounds(t_tooleditor* x, DataViewComponent* c,
+                                                 const char* column, long row)
+{
+    t_jdataview* v = table(x);
+    t_jsection* section = nullptr;
+    const long index = jdataview_row2id(v, row_ref(row), &section);
+    const int id = (int)jdataview_colname2id(v, S(column));
+    juce::Rectangle<int> r = c->getTable()->getSectionCellPosition(section, id, (int)index, true);
+    r.setPosition(c->getLocalPoint(c->getTable(), r.getPosition()));
+    return r;
+}
+
+void ToolWindowTest::click(t_tooleditor* x, DataViewComponent* c, juce::Point<int> at)
+{
+    t_object* view = window_view(x);
+    juce::ComponentPeer* peer = view ? rec(view)->canvas->getPeer() : nullptr;
+    ASSERT_NE(peer, nullptr);
+    const juce::Point<float> pos = peer->getComponent().getLocalPoint(c, at).toFloat();
+    for (int buttons : {0, (int)juce::ModifierKeys::leftButtonModifier, 0}) {
+        // The toolkit takes the keys from the shared state and the buttons
+        // from the event.
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys().withFlags(buttons);
+        s_event_time += 50;
+        peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, pos,
+                               juce::ModifierKeys().withFlags(buttons),
+                               juce::MouseInputSource::defaultPressure,
+                               juce::MouseInputSource::defaultOrientation, s_event_time);
+    }
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
+    s_event_time += 1000;
 }

@@ -59,6 +59,13 @@ protected:
     static juce::Component* window_of(t_tooleditor* x);
     // The component painted whole into an image of its size.
     static juce::Image picture(DataViewComponent* c);
+    // A cell's rectangle in the shown table's component.
+    static juce::Rectangle<int> cell_bounds(t_tooleditor* x, DataViewComponent* c,
+                                            const char* column, long row);
+    // A press and release at a point of the shown table, through the
+    // window's peer as the toolkit hands them on; the next press never makes
+    // a double click.
+    static void click(t_tooleditor* x, DataViewComponent* c, juce::Point<int> at);
 
     std::vector<t_object*> made_;
     std::vector<std::pair<t_object*, t_object*>> views_;
