@@ -129,18 +129,50 @@ bool filtered_out(const t_dependencies* x, const t_dependency* d)
     return !x->showfoldercontents && (d->d_flags & DEPENDENCY_FLAG_FROMONLYFOLDER);
 }
 
-// The patcher's own entry for the dependency: the first of that name and
-// type, and an entry listed without a type stands for a file of any type.
-long explicit_index(t_object* patcher, t_symbol* name, t_fourcc type)
+// Whether an entry stored as a path finds the dependency's file, as the
+// list looks for it: the list names such a file by its name alone, in the
+// folder where it was found.
+bool finds_file_of(t_symbol* listed, t_fourcc listedtype, const t_dependency* d)
 {
+    if (!d->d_path || d->d_type == kFolder || !strpbrk(listed->name, "/:\\"))
+        return false;
+    char located[PATH_NAME_SIZE];
+    if (strlen(listed->name) >= sizeof located)
+        return false;
+    strncpy_zero(located, listed->name, (long)sizeof located);
+    t_fourcc type = listedtype;
+    if (!type)
+        fileformat_type(located, &type);
+    short path = 0;
+    t_fourcc found = 0;
+    if (locatefile_extended(located, &path, &found, type ? &type : nullptr, type ? 1 : 0))
+        return false;
+    return path == d->d_path && gensym(located) == d->d_name;
+}
+
+// The patcher's own entry for the dependency: the first of that name and
+// type; an entry listed without a type stands for a file of any type, and
+// one stored as a path for the file it finds.
+long explicit_index(t_object* patcher, const t_dependency* d)
+{
+    t_symbol* name = d->d_name;
+    const t_fourcc type = d->d_type;
     long index = jpatcher_getdependencyindex(patcher, name, type);
-    if (index >= 0 || !type)
+    if (index >= 0)
         return index;
-    for (long i = 0, n = jpatcher_getnumdependencies(patcher); i < n; i++) {
+    const long n = jpatcher_getnumdependencies(patcher);
+    for (long i = 0; type && i < n; i++) {
         t_symbol* listed = nullptr;
         t_fourcc listedtype = 0;
         if (!jpatcher_getdependencyat(patcher, i, &listed, &listedtype) && listed == name &&
             !listedtype)
+            return i;
+    }
+    for (long i = 0; i < n; i++) {
+        t_symbol* listed = nullptr;
+        t_fourcc listedtype = 0;
+        if (!jpatcher_getdependencyat(patcher, i, &listed, &listedtype) && listed &&
+            finds_file_of(listed, listedtype, d))
             return i;
     }
     return -1;
@@ -305,7 +337,7 @@ void dp_name_setvalue(t_toolviewer* box, t_symbol*, void* row, long ac, t_atom* 
     else if (fileformat_type(text->name, &type))
         type = 0;
     t_symbol* stored = stored_name(text, type);
-    long index = explicit_index(x->ed.patcher, d->d_name, d->d_type);
+    long index = explicit_index(x->ed.patcher, d);
     t_object* controller = jpatcher_get_controller(x->ed.patcher);
     // The edit refreshes the list and the window with it: the record read
     // here is gone by then.
@@ -510,7 +542,7 @@ long cmd_remove(t_dependencies* x, t_symbol*, long, t_atom*, t_atom*)
     t_object* controller = patcher ? jpatcher_get_controller(patcher) : nullptr;
     if (!r || !controller)
         return 0;
-    long index = explicit_index(patcher, r->dependency->d_name, r->dependency->d_type);
+    long index = explicit_index(patcher, r->dependency);
     if (index < 0)
         return 0;
     jpatchercontroller_removedependencyat(controller, index);

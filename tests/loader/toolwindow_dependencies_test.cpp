@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "files/temp_tree.h"
 #include "kiv/atoms.h"
 #include "kiv/attr_access.h"
 #include "kiv/jpatcher.h"
@@ -25,7 +26,9 @@
 #include "support/bundle_host.h"
 #include "support/kept_classes.h"
 #include "support/post_capture.h"
+#include "shell/jdialog.h"
 #include "view/view_fixture.h"
+#include "windows/modal_answer.h"
 #include "windows/window_fixture.h"
 
 extern "C" {
@@ -433,6 +436,93 @@ TEST_F(DependenciesWindow, DoubleClicksOpenPatcherFilesAndAskTheBrowserAboutOthe
 }
 
 // ---- bad input ----
+
+struct ChooseCase {
+    const char* what;
+    long row;
+    const TempTree* tree;
+    const char* name;
+    Texts listed;
+};
+
+// The Name cell's own "choose" button, clicked, its dialog answered from
+// inside its loop.
+TEST_F(DependenciesWindow, TheChooseButtonStoresTheChosenFileOrFolderAsAnEditThatUndoes)
+{
+    tree_.file("found.txt", "text");
+    samples();
+    TempTree elsewhere;
+    elsewhere.file("lost.txt", "text");
+    elsewhere.folder("Away");
+    t_object* p = patcher();
+    ASSERT_NE(view_of(p), nullptr);
+    t_tooleditor* x = open_listing(p, {{"Dependency_1", 0}, {"Folder_2", kFold}});
+    ASSERT_NE(x, nullptr);
+    DataViewComponent* c = shown_table(x);
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(window_of(x), nullptr);
+    const std::string lost = "root:" + elsewhere.path("lost.txt");
+    const std::string away = "root:" + elsewhere.path("Away") + ":fold";
+    const ChooseCase cases[] = {
+        {"a file on the search path", 1, &tree_, "found.txt", {"found.txt", "Folder_2:fold"}},
+        {"a file elsewhere", 1, &elsewhere, "lost.txt", {lost, "Folder_2:fold"}},
+        {"a folder of the search path", 2, &tree_, "Samples", {lost, "Samples:fold"}},
+        {"a folder elsewhere", 2, &elsewhere, "Away", {lost, away}},
+        // The rows of entries stored whole take a choice again.
+        {"a file for a whole path", 1, &tree_, "found.txt", {"found.txt", away}},
+        {"a folder for a whole path", 2, &tree_, "Samples", {"found.txt", "Samples:fold"}},
+    };
+    for (const ChooseCase& k : cases) {
+        SCOPED_TRACE(k.what);
+        const Texts before = listed(p);
+        const std::string root = k.tree->root();
+        const char* name = k.name;
+        auto returned = std::make_shared<bool>(false);
+        on_modal([root, name](juce::Component* m) { choose_in_dialog(m, root, name); },
+                 [returned] { return *returned; });
+        const juce::Rectangle<int> cell = cell_bounds(x, c, "name", k.row);
+        // The button is at the cell's left.
+        click(x, c, {cell.getX() + 10, cell.getCentreY()});
+        *returned = true;
+        ASSERT_TRUE(pump_until(no_modal));
+        EXPECT_EQ(listed(p), k.listed);
+        // A file found is shown by its name, which the row's record holds.
+        Texts names;
+        for (std::string n : k.listed) {
+            if (n.size() > 5 && n.compare(n.size() - 5, 5, ":fold") == 0)
+                n.resize(n.size() - 5);
+            else
+                n = n.substr(n.rfind('/') + 1);
+            names.push_back(n);
+        }
+        EXPECT_EQ(column(x, "name"), names);
+        ASSERT_EQ(enabled(x, "undo"), 1);
+        command(x, "undo");
+        EXPECT_EQ(listed(p), before);
+        command(x, "redo");
+        EXPECT_EQ(listed(p), k.listed);
+    }
+    // A cancelled dialog stores nothing.
+    const Texts before = listed(p);
+    g_kiv_testing_dialogsuppress = 1;
+    const juce::Rectangle<int> cell = cell_bounds(x, c, "name", 1);
+    click(x, c, {cell.getX() + 10, cell.getCentreY()});
+    g_kiv_testing_dialogsuppress = 0;
+    EXPECT_EQ(listed(p), before);
+    // An entry stored whole is removed from its row.
+    auto returned = std::make_shared<bool>(false);
+    const std::string root = elsewhere.root();
+    on_modal([root](juce::Component* m) { choose_in_dialog(m, root, "lost.txt"); },
+             [returned] { return *returned; });
+    click(x, c, {cell.getX() + 10, cell.getCentreY()});
+    *returned = true;
+    ASSERT_TRUE(pump_until(no_modal));
+    ASSERT_EQ(listed(p), (Texts{lost, "Samples:fold"}));
+    select(x, 1);
+    EXPECT_EQ(enabled(x, "removedependency"), 1);
+    command(x, "removedependency");
+    EXPECT_EQ(listed(p), (Texts{"Samples:fold"}));
+}
 
 TEST_F(DependenciesWindow, ARowBeyondTheRowsShowsNothingAndTakesNoEditOrDoubleClick)
 {
