@@ -2,6 +2,7 @@
 // Every menu mirrors itself into a native menu; every item has an
 // identifier through which a chosen item finds its command again.
 
+#include <climits>
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
@@ -148,12 +149,16 @@ void menu_update_method(t_jmenu* x, t_object* target) { jmenu_update((t_object*)
 
 bool has_method(t_object* o, t_symbol* s) { return o && o->messlist && zgetfn(o, s); }
 
-// The long an "updatecommand" method writes for the message.
+// A receiver's answer for the message: the long its "updatecommand" writes,
+// or else what it returns. The patcher view returns its answer and writes
+// nothing, so read from the out value alone all its commands were disabled.
 long ask_update(t_object* receiver, t_symbol* message)
 {
-    long answer = 0;
-    object_method(receiver, S("updatecommand"), message, &answer);
-    return answer;
+    constexpr long unwritten = LONG_MIN;
+    long answer = unwritten;
+    const auto returned = (long)(t_ptr_int)object_method(receiver, S("updatecommand"), message,
+                                                         &answer);
+    return answer != unwritten ? answer : returned;
 }
 
 void add_menu_to_command(t_jcommand* cmd, t_jmenu* menu)

@@ -26,7 +26,9 @@
 #include "loader/toolwindow_fixture.h"
 #include "loader/xpcoll_internal.h"
 #include "shell/jwind.h"
+#include "shell/menus_internal.h"
 #include "support/post_capture.h"
+#include "view/patcher_toolbar.h"
 #include "view/view_fixture.h"
 #include "windows/window_fixture.h"
 
@@ -594,6 +596,42 @@ TEST_F(ConflictsWindow, TheActionCellsMenuSetsTheEntrysActionAndTheRowIsRedrawnO
     ASSERT_TRUE(pump_until([&] { return red_on_screen(2) == 0 && red_on_screen(1) > 10; }));
     viewtest_save_picture(screen_image(), "conflicts-window-live-cells.png");
     EXPECT_EQ(xpcoll_numunresolvedconflicts(coll), 2);
+}
+
+// Whether the toolbar button of the command shows enabled; false without one.
+bool button_enabled(juce::Component* window, const char* command)
+{
+    std::function<bool(juce::Component*)> find = [&](juce::Component* c) {
+        if (auto* b = dynamic_cast<PatcherToolbarItemComponent*>(c))
+            if (b->getItem() && b->getItem()->name == S(command))
+                return b->isEnabled();
+        for (juce::Component* child : c->getChildren())
+            if (find(child))
+                return true;
+        return false;
+    };
+    return window && find(window);
+}
+
+// The buttons ask the window's view, which answers for the editor.
+TEST_F(ConflictsWindow, TheToolbarsButtonsAreEnabledAsTheEditorEnablesTheirCommands)
+{
+    t_object* p = patcher_of(three_conflicts());
+    t_tooleditor* x = open(p);
+    ASSERT_NE(shown_table(x), nullptr);
+    juce::Component* window = window_of(x);
+    ASSERT_NE(window, nullptr);
+    auto* top = dynamic_cast<juce::TopLevelWindow*>(window);
+    ASSERT_NE(top, nullptr);
+    window->toFront(true);
+    ASSERT_TRUE(pump_until([&] { return top->isActiveWindow(); }));
+    EXPECT_TRUE(pump_until([&] {
+        return button_enabled(window, "listconflicts") &&
+               button_enabled(window, "refreshconflicts");
+    }));
+    EXPECT_FALSE(button_enabled(window, "revealinfinder"));
+    select(x, 3);
+    EXPECT_TRUE(pump_until([&] { return button_enabled(window, "revealinfinder"); }));
 }
 
 // ---- a collective going under the window ----
