@@ -82,6 +82,15 @@ KIV_API t_kiv_err object_attr_setdisabled(t_object* x, t_symbol* attrname, long 
 KIV_API long object_attr_getdisabled(t_object* x, t_symbol* attrname);
 KIV_API t_kiv_err object_attr_setinvisible(t_object* x, t_symbol* attrname, long invisible);
 
+/* An attribute's value as text, newly allocated even when empty (no value):
+   the caller frees it with sysmem_freeptr. *length is its length without
+   the terminator. With frozen set, the frozen value is told. 0, or -1 for a
+   missing object, name or out-argument. */
+KIV_API t_kiv_err object_attr_gettext(t_object* x, t_symbol* attrname, long* length,
+                                      char** text);
+KIV_API t_kiv_err object_attr_gettext_frozen(t_object* x, t_symbol* attrname, long frozen,
+                                             long* length, char** text);
+
 /* commands: a command is called (object, name, count, atoms, return atom) and
    answers long; an enabler (object, name) */
 KIV_API void* class_addcommand(t_class* c, method cmd, method enabler, method handler,

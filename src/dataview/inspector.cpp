@@ -108,6 +108,8 @@ void inspector_attr_modified(t_jinspector* x, t_object* sender, t_symbol* name, 
         defer_low((t_object*)x, force_selection_check, nullptr, 0, nullptr);
     if (x->controller)
         jinspector_addrecent(x, sender, name, object_attr_jboxattr(sender, name));
+    if (name == k.fontname || name == k.fontsize)
+        jinspector_updatefonttarget(x);
 }
 
 void inspector_sender_freed(t_jinspector* x, t_object* sender)
@@ -467,6 +469,22 @@ extern "C" void attreditor_getrevertvalues(t_attreditor* row, long* count, t_ato
         *values = row ? row->revertvalues : nullptr;
 }
 
+extern "C" void jinspector_droprow(t_jinspector* x, t_attreditor* row)
+{
+    if (x && row && x->rows)
+        drop_row(x, row);
+}
+
+extern "C" void jinspector_renamerow(t_jinspector* x, t_attreditor* row, t_symbol* name)
+{
+    if (!x || !row || !name || !x->rows)
+        return;
+    std::lock_guard<std::mutex> hold(x->state->rowlock);
+    hashtab_chuckkey(x->rows, row->name);
+    row->name = name;
+    hashtab_store(x->rows, name, (t_object*)row);
+}
+
 extern "C" t_attreditor* jinspector_row(t_jinspector* x, t_symbol* name)
 {
     t_object* row = nullptr;
@@ -687,6 +705,8 @@ extern "C" void jinspector_initclass(void)
     class_addmethod(c, (method)jinspector_selectcategory, "selectcategory", A_CANT, 0);
     class_addmethod(c, (method)jinspector_sortdata, "sortdata", A_CANT, 0);
     class_addmethod(c, (method)jinspector_name_sort, "name_sort", A_CANT, 0);
+    jinspector_cells_addmethods(c);
+    jinspector_edits_addmethods(c);
 
     class_addattr(c, attr_offset_new("dv", gensym("object"), ATTR_FLAG_NOSET | ATTR_FLAG_USER_NOSET,
                                      nullptr, (method)refuse_set, OFF(dataview)));
@@ -731,6 +751,7 @@ extern "C" void jinspector_initclass(void)
         class_addmethod(r, (method)attreditor_getfirstobject_method, "getfirstobject", A_CANT, 0);
         class_addattr(r, attr_offset_new("dragrole", gensym("symbol"), 0, nullptr, nullptr,
                                          (long)offsetof(t_attreditor, dragrole)));
+        jinspector_edits_addrowmethods(r);
         class_register(jinspector_syms().nobox, r);
         s_attreditor_class = r;
     }

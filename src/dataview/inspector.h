@@ -189,7 +189,41 @@ t_symbol* attreditor_category(t_attreditor* row);
 // The row of that name, or null.
 t_attreditor* jinspector_row(t_jinspector* x, t_symbol* name);
 
+// ---- cells (inspector_cells.cpp) ----
+void jinspector_cells_addmethods(t_class* c);
+// The box list as new object atoms (the caller frees them) and the view the
+// font panel edits them in, as the controller answers it.
+void jinspector_getfonttarget(t_jinspector* x, long* count, t_atom** atoms, t_object** view);
+// Hands the font target to the font panel.
+void jinspector_updatefonttarget(t_jinspector* x);
+
+// ---- edits (inspector_edits.cpp) ----
+void jinspector_edits_addmethods(t_class* c);
+void jinspector_edits_addrowmethods(t_class* c);
+// Each object of the list that has the attribute, in order, marked as an
+// event of its top patcher: a patcher through its controller (undoable).
+t_kiv_err objectlist_attr_setvalueof(t_objectlist* list, t_symbol* name, long ac, t_atom* av);
+// The controller's undoable "setattr" of the list's objects.
+t_kiv_err objectlist_setattr(t_objectlist* list, t_symbol* name, t_object* controller, long ac,
+                             t_atom* av);
+// A new instance attribute on each object; the first object's.
+t_object* objectlist_addattr(t_objectlist* list, t_symbol* name, t_symbol* type, long flags,
+                             long ac, t_atom* av);
+// The attribute from a pasted dictionary on every object, in one undoable step.
+void objectlist_apply(t_objectlist* list, t_symbol* name, t_dictionary* attributes);
+void jinspector_copy(t_jinspector* x);
+void jinspector_tool_default(t_jinspector* x, t_symbol* tool, t_attreditor* row);
+void jinspector_tool_settonamedvalue(t_jinspector* x, t_symbol* tool, t_attreditor* row);
+void jinspector_tool_settofrozenvalue(t_jinspector* x, t_symbol* tool, t_attreditor* row);
+void jinspector_tool_revert(t_jinspector* x, t_symbol* tool, t_attreditor* row);
+void jinspector_tool_addinstance(t_jinspector* x);
+void jinspector_tool_removeinstance(t_jinspector* x, t_symbol* tool, t_attreditor* row);
+
 // ---- the box (inspector.cpp) ----
+// The row leaves the data view and the row table, which frees it.
+void jinspector_droprow(t_jinspector* x, t_attreditor* row);
+// The row is kept under its new name.
+void jinspector_renamerow(t_jinspector* x, t_attreditor* row, t_symbol* name);
 void jinspector_initclass(void);
 void jinspector_initialize(t_jinspector* x);
 void jinspector_analyzeattributes(t_jinspector* x);

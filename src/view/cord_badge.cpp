@@ -10,6 +10,7 @@
 
 #include "kiv/atoms.h"
 #include "kiv/attr_access.h"
+#include "kiv/attr_attrs.h"
 #include "kiv/jgraphics.h"
 #include "kiv/jpatcher_accessors.h"
 #include "kiv/memory.h"
@@ -294,14 +295,10 @@ void WatchpointDisplayComponent::show(juce::Component* badge)
     t_jpatchline* l = line_of(cord_);
     if (!l || !l->wiretap)
         return;
-    long ac = 0;
-    t_atom* av = nullptr;
-    if (object_attr_getvalueof(l->wiretap, gensym("lastmessage"), &ac, &av) || !av)
-        return;
-    long size = 0;
+    long length = 0;
     char* text = nullptr;
-    bool ok = ac > 0 && !atom_gettext(ac, av, &size, &text, 0) && text && *text;
-    if (ok) {
+    object_attr_gettext(l->wiretap, gensym("lastmessage"), &length, &text);
+    if (text && *text) {
         if (!isOnDesktop())
             addToDesktop(juce::ComponentPeer::windowIsTemporary |
                          juce::ComponentPeer::windowIgnoresKeyPresses);
@@ -309,7 +306,6 @@ void WatchpointDisplayComponent::show(juce::Component* badge)
     }
     if (text)
         sysmem_freeptr(text);
-    sysmem_freeptr(av);
 }
 
 // ---- kept per cord ----
