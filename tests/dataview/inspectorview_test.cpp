@@ -261,3 +261,58 @@ TEST_F(InspectorLooks, AnInspectorFreedDuringItsPopUpIsNotReachedAfterIt)
     drain_queue();
     object_free(o);
 }
+
+// A frozen attribute's name is drawn blue and a disabled one grey; the others
+// keep the table's text colour.
+TEST_F(InspectorLooks, AFrozenNameIsBlueAndADisabledOneGrey)
+{
+    auto* o = (t_object*)object_alloc(look_class());
+    object_attr_setlong(o, gensym("one"), 4);
+    object_attr_freeze(o, gensym("one"), 1);
+    object_attr_setdisabled(o, gensym("two"), 1);
+    t_jinspector* x = inspect({o});
+    ASSERT_NE(x, nullptr);
+    jinspector_selectview(x, JINSPECTOR_VIEW_ALL);
+    jdataview_sort(x->dataview, gensym("name"), 1);
+    DataViewComponent* c = show(x, 360, 200);
+    ASSERT_NE(c, nullptr);
+    const juce::Image image = picture(c);
+    viewtest_save_picture(image, "inspector-frozen-disabled.png");
+
+    t_jsection* numbers = section_titled(x, "Numbers");
+    ASSERT_NE(numbers, nullptr);
+    // The name column is the first shown; its text's colour is that of the
+    // darkest pixel of its cell, where a glyph is solid.
+    auto darkest = [&](int row) {
+        const juce::Rectangle<int> r = row_area(c, numbers, row);
+        juce::Colour best = juce::Colours::white;
+        for (int y = r.getY(); y < r.getBottom(); y++)
+            for (int px = r.getX(); px < r.getX() + 120; px++) {
+                const juce::Colour p = image.getPixelAt(px, y);
+                if (p.getRed() + p.getGreen() + p.getBlue() <
+                    best.getRed() + best.getGreen() + best.getBlue())
+                    best = p;
+            }
+        return best;
+    };
+    struct Case {
+        const char* name;
+        juce::Colour text;
+    };
+    const Case cases[] = {{"one", juce::Colour(57, 93, 157)},
+                          {"two", juce::Colour::fromFloatRGBA(0.6f, 0.6f, 0.6f, 1.f)},
+                          {"three", juce::Colours::black}};
+    for (const Case& k : cases) {
+        int row = -1;
+        for (long i = 0; i < jdataview_section_getnumrows(x->dataview, numbers); i++)
+            if (((t_attreditor*)jdataview_id2row(x->dataview, numbers, i))->name ==
+                gensym(k.name))
+                row = (int)i;
+        ASSERT_GE(row, 0) << k.name;
+        const juce::Colour got = darkest(row);
+        EXPECT_TRUE(near(got, k.text, 32)) << k.name << ": " << text_of(got);
+    }
+    shown.reset();
+    free_inspector(x);
+    object_free(o);
+}
