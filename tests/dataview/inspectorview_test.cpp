@@ -12,6 +12,8 @@
 #include "files/temp_tree.h"
 #include "kiv/pathlists.h"
 #include "kiv/systime.h"
+#include "patcher/clipboard_internal.h"
+#include "platform/systemclip.h"
 #include "view/view_fixture.h"
 
 using namespace insptest;
@@ -315,4 +317,50 @@ TEST_F(InspectorLooks, AFrozenNameIsBlueAndADisabledOneGrey)
     shown.reset();
     free_inspector(x);
     object_free(o);
+}
+
+// Copying the selected row's attribute puts it on the clipboard; pasted in
+// another inspector on a row of the same shape, it sets every object there.
+TEST_F(InspectorLooks, ACopiedAttributePastesOnARowOfItsShape)
+{
+    const long was = systemclip_usememory(1);
+    // "one" .. "three" of the look objects hold one number each: A is
+    // "one" (7), B "two" on two other objects.
+    auto* a = (t_object*)object_alloc(look_class());
+    auto* b1 = (t_object*)object_alloc(look_class());
+    auto* b2 = (t_object*)object_alloc(look_class());
+    object_attr_setlong(a, gensym("one"), 7);
+    t_jinspector* from = inspect({a});
+    t_jinspector* to = inspect({b1, b2});
+    ASSERT_TRUE(from && to);
+    jinspector_selectview(from, JINSPECTOR_VIEW_ALL);
+    DataViewComponent* c = show(from, 360, 200);
+    ASSERT_NE(c, nullptr);
+    // Nothing selected: nothing copied.
+    t_clipboard* clip = clipboard_new();
+    clipboard_clear(clip);
+    jinspector_copy(from);
+    EXPECT_FALSE(clipboard_hasdatatype(clip, CLIPBOARD_ATTRJSON));
+
+    jdataview_selectcell(from->dataview, gensym("name"), jinspector_row(from, gensym("one")));
+    jinspector_copy(from);
+    ASSERT_TRUE(clipboard_hasdatatype(clip, CLIPBOARD_ATTRJSON));
+    t_dictionary* d = nullptr;
+    ASSERT_EQ(clipboard_todictionary(clip, &d), 0);
+    ASSERT_NE(d, nullptr);
+    t_dictionary* attrs = nullptr;
+    ASSERT_EQ(dictionary_getdictionary(d, gensym("attributes"), (t_object**)&attrs), 0);
+    objectlist_apply(jinspector_row(to, gensym("two"))->objects, gensym("two"), attrs);
+    for (t_object* o : {b1, b2}) {
+        EXPECT_EQ(object_attr_getlong(o, gensym("two")), 7);
+        EXPECT_EQ(object_attr_getlong(o, gensym("one")), 0);
+    }
+    object_free(d);
+    object_free(clip);
+    shown.reset();
+    free_inspector(from);
+    free_inspector(to);
+    for (t_object* o : {a, b1, b2})
+        object_free(o);
+    systemclip_usememory(was);
 }
