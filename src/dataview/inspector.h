@@ -160,6 +160,13 @@ t_symbol* objectlist_attr_geteditortype(t_objectlist* list, t_symbol* name);
 long objectlist_attr_isparam(t_objectlist* list, t_symbol* name);
 long objectlist_attr_numeric(t_objectlist* list, t_symbol* name);
 long objectlist_attr_disabled(t_objectlist* list, t_symbol* name);
+// The first object's "enumvals", "enumenabled" and "units" values (new atoms
+// the caller frees; the count, 0 for none) and its value's text (always new).
+long objectlist_attr_getenumvals(t_objectlist* list, t_symbol* name, long* ac, t_atom** av);
+long objectlist_attr_getenumenabled(t_objectlist* list, t_symbol* name, long* ac, t_atom** av);
+long objectlist_attr_getunits(t_objectlist* list, t_symbol* name, long* ac, t_atom** av);
+t_kiv_err objectlist_attr_gettext(t_objectlist* list, t_symbol* name, long* length,
+                                  char** text);
 
 // ---- one object's attribute (inspector_objects.cpp) ----
 long object_attr_inspectable(t_object* x, t_symbol* name);

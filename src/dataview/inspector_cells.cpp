@@ -34,9 +34,6 @@ struct t_cell_syms {
     t_symbol* filefolder = gensym("filefolder");
     t_symbol* nofontpanel = gensym("nofontpanel");
     t_symbol* clearitem = gensym("clearitem");
-    t_symbol* enumvals = gensym("enumvals");
-    t_symbol* enumenabled = gensym("enumenabled");
-    t_symbol* units = gensym("units");
     t_symbol* filterval = gensym("filterval");
     t_symbol* filetypemessage = gensym("filetypemessage");
     t_symbol* getunitstext = gensym("getunitstext");
@@ -125,7 +122,7 @@ std::string cell_text(t_attreditor* row, t_symbol* column)
     if (is_column(column, k.value)) {
         long length = 0;
         char* text = nullptr;
-        object_attr_gettext(first_of(row), row->name, &length, &text);
+        objectlist_attr_gettext(row->objects, row->name, &length, &text);
         std::string out = text ? text : "";
         if (text)
             sysmem_freeptr(text);
@@ -200,7 +197,7 @@ void getcellmenu(t_jinspector*, t_symbol* column, t_attreditor* row, long* count
     *count = 0;
     long ac = 0;
     t_atom* av = nullptr;
-    if (items && attrattr_values(row, s.enumvals, &ac, &av)) {
+    if (items && objectlist_attr_getenumvals(row->objects, row->name, &ac, &av)) {
         const long n = ac < capacity ? ac : capacity;
         for (long i = 0; i < n; i++)
             items[i] = av[i];
@@ -211,7 +208,7 @@ void getcellmenu(t_jinspector*, t_symbol* column, t_attreditor* row, long* count
         *enabled = nullptr;
         long ec = 0;
         t_atom* ev = nullptr;
-        if (*count > 0 && attrattr_values(row, s.enumenabled, &ec, &ev)) {
+        if (*count > 0 && objectlist_attr_getenumenabled(row->objects, row->name, &ec, &ev)) {
             // Items past the end of a shorter list stay enabled.
             auto* flags = (char*)sysmem_newptr((unsigned long)*count);
             if (flags)
@@ -234,7 +231,7 @@ void getcellmenu(t_jinspector*, t_symbol* column, t_attreditor* row, long* count
     }
     t_symbol* editor = objectlist_attr_geteditortype(row->objects, row->name);
     if (editor == s.enum_ || editor == s.fontsize) {
-        if (attrattr_values(row, s.enumvals, &ac, &av)) {
+        if (objectlist_attr_getenumvals(row->objects, row->name, &ac, &av)) {
             for (long i = 0; i < ac && *index < 0; i++)
                 if (atom_equal(av + i, vv))
                     *index = i;
@@ -310,7 +307,7 @@ void getcellunitsyms(t_jinspector*, t_symbol* column, t_attreditor* row, long* c
     *count = 0;
     *atoms = nullptr;
     if (row && is_column(column, jinspector_syms().value))
-        attrattr_values(row, cs().units, count, atoms);
+        objectlist_attr_getunits(row->objects, row->name, count, atoms);
 }
 
 void getcellcolor(t_jinspector* x, t_symbol*, t_attreditor*, long odd, t_jrgba* colour)

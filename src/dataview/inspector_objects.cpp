@@ -419,6 +419,53 @@ extern "C" long objectlist_attr_disabled(t_objectlist* list, t_symbol* name)
     return o ? object_attr_getdisabled(o, name) : 0;
 }
 
+namespace {
+
+long first_attrattr(t_objectlist* list, t_symbol* name, t_symbol* which, long* ac, t_atom** av)
+{
+    if (!ac || !av)
+        return 0;
+    *ac = 0;
+    *av = nullptr;
+    t_object* o = objectlist_first(list);
+    if (!o || !name || object_attr_attr_getvalueof(o, name, which, ac, av) != 0 || *ac <= 0) {
+        if (*av)
+            sysmem_freeptr(*av);
+        *ac = 0;
+        *av = nullptr;
+    }
+    return *ac;
+}
+
+}  // namespace
+
+extern "C" long objectlist_attr_getenumvals(t_objectlist* list, t_symbol* name, long* ac,
+                                            t_atom** av)
+{
+    static t_symbol* const enumvals = gensym("enumvals");
+    return first_attrattr(list, name, enumvals, ac, av);
+}
+
+extern "C" long objectlist_attr_getenumenabled(t_objectlist* list, t_symbol* name, long* ac,
+                                               t_atom** av)
+{
+    static t_symbol* const enumenabled = gensym("enumenabled");
+    return first_attrattr(list, name, enumenabled, ac, av);
+}
+
+extern "C" long objectlist_attr_getunits(t_objectlist* list, t_symbol* name, long* ac,
+                                         t_atom** av)
+{
+    static t_symbol* const units = gensym("units");
+    return first_attrattr(list, name, units, ac, av);
+}
+
+extern "C" t_kiv_err objectlist_attr_gettext(t_objectlist* list, t_symbol* name, long* length,
+                                             char** text)
+{
+    return object_attr_gettext(objectlist_first(list), name, length, text);
+}
+
 // ---- one object's attribute ----
 
 extern "C" long object_attr_inspectable(t_object* x, t_symbol* name)

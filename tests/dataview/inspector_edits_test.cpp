@@ -141,8 +141,9 @@ TEST_F(InspectorEditsTest, ABoxTargetChangeIsOneUndoableStep)
     ASSERT_TRUE(a && b);
     object_attr_setfloat(a, gensym("level"), 1);
     object_attr_setfloat(b, gensym("level"), 2);
-    t_jinspector* x = inspect({a, b}, nullptr,
-                              [](t_dictionary* d) { dictionary_appendlong(d, gensym("boxtarget"), 1); });
+    t_jinspector* x = inspect({a, b}, nullptr, [](t_dictionary* d) {
+        dictionary_appendlong(d, gensym("boxtarget"), 1);
+    });
     ASSERT_NE(x, nullptr);
     ASSERT_TRUE(x->boxtarget);
     t_object* c = jpatcher_get_controller(patcher);
