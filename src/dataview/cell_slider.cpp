@@ -13,6 +13,8 @@ SliderCustomComponent::SliderCustomComponent(DataViewComponent* v, long options)
         slider->setTextBoxStyle(juce::Slider::NoTextBox, true, 0, 0);
     if (options & kSliderCellUnitRange)
         slider->setRange(0, 1, 0);
+    // A range without a step would show seven decimals in the value box.
+    slider->setNumDecimalPlacesToDisplay(3);
     slider->addListener(this);
     addAndMakeVisible(*slider);
 }

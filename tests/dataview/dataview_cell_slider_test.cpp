@@ -47,6 +47,7 @@ TEST_F(CellsHeadless, ASliderTakesItsRangeByOptionAndEchoesAValueSetFromTheViewO
         EXPECT_EQ(slider.getTextBoxPosition() != juce::Slider::NoTextBox, k.textBox);
         EXPECT_EQ(slider.getSliderStyle(), juce::Slider::LinearHorizontal);
         EXPECT_EQ(slider.getBounds(), cell->getLocalBounds().reduced(2));
+        EXPECT_EQ(slider.getTextFromValue(0.3), "0.300");
         ASSERT_TRUE(flush_messages());
         EXPECT_EQ(cells->heard(), k.told);
     }
