@@ -154,12 +154,21 @@ struct ReleaseStaleButtons : ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override { release_stale_mouse_buttons(); }
 };
 
+// Asks a helper process to end, and ends it if it has not within a few
+// seconds: openbox now and then takes a SIGTERM without leaving its loop,
+// which held a whole test run at its last line.
 void stop(pid_t pid)
 {
-    if (pid > 0) {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
+    if (pid <= 0)
+        return;
+    kill(pid, SIGTERM);
+    for (int i = 0; i < 300; ++i) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
 }
 
 }  // namespace
