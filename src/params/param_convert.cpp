@@ -115,6 +115,22 @@ void put_long(char* buf, long size, const char* fmt, t_atom_long v)
     snprintf_zero(buf, (size_t)size, fmt, (long long)v);
 }
 
+// Times and frequencies: fewer decimals as the value grows, and the unit a
+// thousand times larger from 1,000 up.
+void put_scaled(char* buf, long size, double v, const char* unit, const char* thousand)
+{
+    if (v < 10)
+        snprintf_zero(buf, (size_t)size, "%.2f %s", v, unit);
+    else if (v < 100)
+        snprintf_zero(buf, (size_t)size, "%.1f %s", v, unit);
+    else if (v < 1000)
+        snprintf_zero(buf, (size_t)size, "%.0f %s", v, unit);
+    else if (v < 10000)
+        snprintf_zero(buf, (size_t)size, "%.2f %s", v * 0.001, thousand);
+    else
+        snprintf_zero(buf, (size_t)size, "%.1f %s", v * 0.001, thousand);
+}
+
 // Applies the custom units to the text in buf.
 void apply_units(t_param_object* x, char* buf, long size, double real)
 {
@@ -278,28 +294,10 @@ extern "C" t_kiv_err param_object_parameter_valuetostring(t_param_object* x, cha
         put(buf, size, "%.2f", v);
         break;
     case PARAM_UNIT_TIME:
-        if (v < 10)
-            put(buf, size, "%.2f ms", v);
-        else if (v < 100)
-            put(buf, size, "%.1f ms", v);
-        else if (v < 1000)
-            put(buf, size, "%.0f ms", v);
-        else if (v < 10000)
-            put(buf, size, "%.2f s", v * 0.001);
-        else
-            put(buf, size, "%.1f s", v * 0.001);
+        put_scaled(buf, size, v, "ms", "s");
         break;
     case PARAM_UNIT_HZ:
-        if (v < 10)
-            put(buf, size, "%.2f Hz", v);
-        else if (v < 100)
-            put(buf, size, "%.1f Hz", v);
-        else if (v < 1000)
-            put(buf, size, "%.0f Hz", v);
-        else if (v < 10000)
-            put(buf, size, "%.2f kHz", v * 0.001);
-        else
-            put(buf, size, "%.1f kHz", v * 0.001);
+        put_scaled(buf, size, v, "Hz", "kHz");
         break;
     case PARAM_UNIT_DB:
         if (mag < 10)
