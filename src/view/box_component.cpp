@@ -57,6 +57,7 @@ BoxComponent::BoxComponent(PatcherComponent* canvas, t_object* b)
     setBufferedToImage(box()->useimagebuffer != 0);
     getProperties().set("selected", false);
     getProperties().set("BoxComponent", true);
+    trimProperties();
     if (t_object* tf = jbox_get_textfield(box_)) {
         textfield_ = new TextfieldComponent(this);
         textfield_->editWhenUnlocked = object_attr_getchar(tf, S("editwhenunlocked")) != 0;

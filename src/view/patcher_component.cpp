@@ -236,6 +236,17 @@ ZoomableComponent::ZoomableComponent(ZoomController* zc) : zc_(zc)
     getProperties().set("ZoomableComponent", true);
 }
 
+// The toolkit's property array grows to room for eight entries at its first,
+// and shrinks to what it holds (two at least) when one is removed: room for
+// eight on every box, text field and cord came to a fifth of the view's
+// memory in a large patcher.
+void ZoomableComponent::trimProperties()
+{
+    static const juce::Identifier spare("kivpropertyroom");
+    getProperties().set(spare, true);
+    getProperties().remove(spare);
+}
+
 void ZoomableComponent::updateComponentBounds()
 {
     double x = 0, y = 0, w = 0, h = 0;

@@ -74,6 +74,9 @@ public:
     ZoomController* getZoomController() const { return zc_; }
 
 protected:
+    // Called once a constructor has set its properties: leaves them in no
+    // more room than they take.
+    void trimProperties();
     ZoomController* zc_;
 };
 

@@ -20,6 +20,7 @@ PatchlineComponent::PatchlineComponent(PatcherComponent* canvas, t_object* line)
 {
     getProperties().set("PatchlineComponent", true);
     getProperties().set("selected", false);
+    trimProperties();
     setInterceptsMouseClicks(false, false);
     updateBadge();
 }

@@ -28,6 +28,7 @@ TextfieldComponent::TextfieldComponent(BoxComponent* owner)
 {
     setMouseCursor(juce::MouseCursor::IBeamCursor);
     updateMouseInterception();
+    trimProperties();
 }
 
 void TextfieldComponent::getBoundsCanvasRelative(double* x, double* y, double* w, double* h)
