@@ -262,6 +262,7 @@
 // model has them.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -281,12 +282,14 @@
 #include "kiv/objects.h"
 #include "kiv/symbols.h"
 #include "kernel/binbuf_internal.h"
+#include "kernel/memory_internal.h"
 #include "kernel/message_text_internal.h"
 #include "patcher/box_internal.h"
 #include "patcher/objectbox_internal.h"
 #include "patcher/patcher_internal.h"
 #include "patcher/textfield_internal.h"
 #include "same_run.h"
+#include "view_patchers.h"
 
 namespace {
 
@@ -311,7 +314,7 @@ struct Cord {
 std::vector<Cord> cords(long boxes = kBoxes, long count = kCords)
 {
     std::vector<Cord> out;
-    for (long i = 1; i < boxes; i++)
+    for (long i = 1; i < boxes && (long)out.size() < count; i++)
         out.push_back({i - 1, i, 0});
     for (long i = 0; (long)out.size() < count; i++)
         out.push_back({i, (i + boxes / 2) % boxes, 1});
@@ -326,7 +329,7 @@ std::string box_text(long i)
 
 // The patcher file text in the writer's key order, boxes laid out on a grid,
 // with as many cords as boxes.
-std::string patcher_json(long boxes)
+std::string patcher_json(long boxes, long cordcount)
 {
     std::string s;
     s.reserve((size_t)boxes * 220);
@@ -344,7 +347,7 @@ std::string patcher_json(long boxes)
     }
     s += "\n\t\t],\n\t\t\"lines\" : [\n";
     bool first = true;
-    for (const Cord& c : cords(boxes, boxes)) {
+    for (const Cord& c : cords(boxes, cordcount)) {
         snprintf(line, sizeof line,
                  "%s\t\t\t{ \"patchline\" : { \"destination\" : [ \"obj-%ld\", %ld ], "
                  "\"disabled\" : 0, \"hidden\" : 0, \"midpoints\" : [  ], "
@@ -356,6 +359,8 @@ std::string patcher_json(long boxes)
     s += "\n\t\t]\n\t}\n}\n";
     return s;
 }
+
+std::string patcher_json(long boxes) { return patcher_json(boxes, boxes); }
 
 const std::string& patcher_json()
 {
@@ -594,5 +599,149 @@ void BM_PatcherLoadAgainstDirect(benchmark::State& state)
     state.counters["ratio"] = f.ratio();
 }
 BENCHMARK(BM_PatcherLoadAgainstDirect)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+
+// ---- memory per box and cord ----
+//
+// Where a loaded patcher's bytes go (heaptrack, this patcher, allocations
+// still held after the load; block sizes as asked, before the small-block
+// cache's 16 bytes of guard words a block and its rounding to slot sizes).
+// At the start: 4,869 bytes a box with its cord in the heap (box 4,216,
+// cord 652), 2,981 more in a view; the runtime holding 147 MB more with the
+// patcher open than without.
+//
+// Cut:
+// - The read's emptied chunks, 30 MB after this patcher, were kept for the
+//   next read for as long as the program ran; an outermost load now gives
+//   them back (and the allocator's free pages to the system) once the
+//   program is idle. Not in the figures below, which give them back first
+//   as the idle task does; the runtime's resident size showed it.
+// - The class defaults copied into every read box dictionary (ten entries,
+//   four cloned arrays a box) were cut from the small-block cache between
+//   the box's own blocks, and freed with the read tree at the load's end:
+//   1,150 bytes a box of holes in the cache's slabs that only blocks of
+//   those sizes could reuse. They now come from an arena of their own for
+//   the length of the load: box 4,216 -> 2,675.
+// - The box-id index was remade at four times the ids it held (a megabyte
+//   of slots for 10,000 boxes, an eighth in use); now three times: 2,620.
+// - The view's components kept their properties in the toolkit's array at
+//   its first size of eight entries (192 bytes) for one to three entries;
+//   trimmed after construction: view box 2,169 -> 1,894, cord 821 -> 693.
+// Now: model 3,275 a box with its cord (box 2,620, cord 656); shown in a
+// view 5,849; the runtime 77 MB over its idle size with the patcher open
+// (from 147); open and close returns the heap (kept_after_free_pct 0.2).
+// The load's time did not move: BM_PatcherLoadAgainstDirect's ratio 29.3-
+// 31.2 before, 28.4-29.5 after (three runs of each binary in turns).
+//
+// What is left, per box (the same as asked sizes, in blocks):
+// - extended headers, three a box (the box, its text field, its object),
+//   each a table of 3 slots (72 + 24) and a fast record (104), and the text
+//   field's holder in its inlet list (72): 672 in 10 blocks. Each object
+//   with a header has a table of its own, and the text field has no field
+//   for it, so it goes to the inlet list's head; the text field needs the
+//   header for its automatic "attr_modified" notices.
+// - the "boxtextinfo" instance attribute every box is made with, which the
+//   view takes off at the box's first paint: the box's attribute table
+//   (96), its "attributes" entry in the header's table and the attribute's
+//   entry in its own (each a slot list 96, the list's lock 40, an entry
+//   object 72, a list element 32: every slot of a table is a linked list of
+//   entry objects, and "attributes" is held in the table as well as the
+//   fast record), the attribute (112, its lock 40, its value 24): 752 in 13.
+// - the box record 312, the text field record and its 32-byte text 272,
+//   the text's atoms 36, the box-list element 32, the id index 52: 704.
+// - the object itself with its inlet and outlets, some 210, as the direct
+//   making holds.
+// Per cord: the cord record 280, its midpoint array made with room for ten
+// points (160), the connection 72 and its entry in the incoming table 33,
+// the cord-list element 32. The guard words come to 16 bytes on each of
+// some 45 blocks a box with its cord.
+// The view, per box: the box component 576 and its text field's 288 (one
+// toolkit component each), their properties 72 and 48 ("ZoomableComponent",
+// "BoxComponent", "selected"), the mouse companion and the listener lists
+// some 100, the image cache's record 48 (its image only once painted:
+// width x height x 4 bytes, for every box painted), the toolkit's weak
+// references 48 and the canvas's map and list entries; per cord the cord
+// component 328, its properties 72, the path it caches 100, its change
+// broadcaster's updater 32, and the same references and entries. The
+// targets of 3 KB (model) and 5 KB (shown) are not reached: what is left
+// is these records, each one a structure the patcher model or the view is
+// built of, and the allocator's words on them.
+
+// The heap's bytes in use as the allocator counts them, with its own
+// rounding and headers: every block of the system comes from it, the small
+// blocks' slabs and the read's chunks included.
+size_t heap_in_use()
+{
+    struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+struct Held {
+    double model = 0;  // the loaded patcher, the read tree freed
+    double view = 0;   // a view open on it, beyond the model
+    double kept = 0;   // still held once both are freed, over the start
+};
+
+// The heap grown by an outermost load of the text, and by a view opened on
+// it (with a display only). The read's emptied chunks are given back first,
+// as the idle task after an outermost load gives them back in the program.
+Held held_by(const std::string& text, bool view)
+{
+    Held h;
+    const double start = (double)heap_in_use();
+    t_object* p = lowload_jpatcher_frombuffer(text.c_str(), (long)text.size());
+    if (!p)
+        return h;
+    sysmem_arena_spares_release();
+    const double loaded = (double)heap_in_use();
+    h.model = loaded - start;
+    t_object* v = nullptr;
+    if (view) {
+        t_atom a;
+        atom_setobj(&a, p);
+        v = (t_object*)object_new_typed(gensym("nobox"), gensym("patcherview"), 1, &a);
+        if (v)
+            object_method(v, gensym("vis"));
+        h.view = (double)heap_in_use() - loaded;
+    }
+    if (v)
+        object_free(v);
+    object_free(p);
+    h.kept = (double)heap_in_use() - start;
+    return h;
+}
+
+// Argument 0: the model alone; 1: shown in a view as well (needs a display).
+// Bytes per box come from a patcher of boxes alone, bytes per cord from the
+// same boxes with 10,000 cords less that; "kept" is what stays held after
+// the patcher with its cords (and view) is freed, as a share of what it held.
+void BM_PatcherHeapPerBoxAndCord(benchmark::State& state)
+{
+    const bool view = state.range(0) != 0;
+    if (view && !viewbench_setup()) {
+        state.SkipWithError("needs a display");
+        return;
+    }
+    const std::string boxes_only = patcher_json(kBoxes, 0);
+    const std::string& full = patcher_json();
+    // The first load of a kind makes what any later load shares (classes'
+    // tables, symbols, the view's fonts), which is not the patcher's.
+    held_by(full, view);
+    Held b, f;
+    for (auto _ : state) {
+        b = held_by(boxes_only, view);
+        f = held_by(full, view);
+    }
+    state.counters["box_bytes"] = b.model / kBoxes;
+    state.counters["cord_bytes"] = (f.model - b.model) / kCords;
+    state.counters["box_and_cord_bytes"] = f.model / kBoxes;
+    if (view) {
+        state.counters["view_box_bytes"] = b.view / kBoxes;
+        state.counters["view_cord_bytes"] = (f.view - b.view) / kCords;
+        state.counters["shown_box_and_cord_bytes"] = (f.model + f.view) / kBoxes;
+    }
+    state.counters["kept_after_free_pct"] = 100.0 * f.kept / (f.model + f.view);
+}
+BENCHMARK(BM_PatcherHeapPerBoxAndCord)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

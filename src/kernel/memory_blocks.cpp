@@ -290,7 +290,10 @@ size_t arena_stride(size_t n)
 // limit: given back, their pages would be returned to the system and each
 // read would fault them in again. The limit holds what reading a large
 // patcher takes (its 3 MB of text take some 40 MB of chunks), so that the
-// next read of its size faults nothing in.
+// next read of its size faults nothing in. An outermost patcher load gives
+// them all back once the program is idle (sysmem_arena_spares_release):
+// kept for good, they held some 30 MB after a 10,000-box patcher opened,
+// for as long as the program ran.
 constexpr size_t kArenaSpareLimit = (size_t(64) << 20) / kArenaChunkBytes;
 
 // Emptied aligned blocks (arena chunks, cache slabs) kept for reuse up to a
@@ -968,6 +971,26 @@ extern "C" long sysmem_cache_use(long on)
 }
 
 extern "C" long sysmem_arena_chunks(void) { return s_arena_chunks.load(); }
+
+extern "C" long sysmem_arena_spares_release(void)
+{
+    std::vector<void*> out;
+    {
+        spare_store& st = spares();
+        std::lock_guard<std::mutex> hold(st.lock);
+        out.swap(st.kept);
+        // Reserved again, so that giving a chunk back never allocates.
+        st.kept.reserve(st.limit);
+    }
+    for (void* block : out) {
+#if KIV_SANITIZE_BLOCKS
+        ASAN_UNPOISON_MEMORY_REGION(block, kArenaChunkBytes);
+#endif
+        raw_free(block);
+    }
+    return (long)out.size();
+}
+
 
 extern "C" long sysmem_cache_slabs(void) { return cache().slabs.load(); }
 

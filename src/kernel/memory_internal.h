@@ -60,6 +60,9 @@ kiv_arena* sysmem_arena_pause(void);
 void sysmem_arena_resume(kiv_arena* a);
 // Chunks still held by blocks or arenas, for tests.
 long sysmem_arena_chunks(void);
+// Gives the emptied chunks kept for the next read back to the allocator;
+// answers how many went.
+long sysmem_arena_spares_release(void);
 // Slabs of the small-block cache that hold blocks, live or on a thread's
 // free lists, for tests.
 long sysmem_cache_slabs(void);

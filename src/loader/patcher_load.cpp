@@ -4,6 +4,8 @@
 // whole tree of patchers exists, refuses files that would contain themselves
 // and parses each JSON file it meets once.
 
+#include <malloc.h>
+
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -35,11 +37,13 @@
 #include "kiv/pathlists.h"
 #include "kiv/paths.h"
 #include "kiv/post.h"
+#include "kiv/qelem.h"
 #include "kiv/strings.h"
 #include "kiv/symbols.h"
 #include "kiv/sysfile.h"
 #include "kiv/translation.h"
 #include "loader/loader_internal.h"
+#include "object/dictionary_internal.h"
 #include "object/json_internal.h"
 #include "object/object_internal.h"
 #include "patcher/patcher_internal.h"
@@ -119,6 +123,20 @@ bool loader_preload(short path)
     return nested;
 }
 
+// Once the program is idle after an outermost load, the read's emptied
+// chunks go back to the allocator, and the allocator's free pages to the
+// system, so that opening a large patcher does not hold its read's size for
+// as long as the program runs. Loads in a row keep the chunks between them.
+void release_read_chunks_when_idle()
+{
+    static void* s_release = qelem_new(nullptr, [](void*) {
+        if (sysmem_arena_spares_release() > 0)
+            malloc_trim(0);
+    });
+    if (s_release)
+        qelem_set(s_release);
+}
+
 void loader_postload(void* result, bool nested)
 {
     g_kiv_no_unlock = 0;
@@ -131,6 +149,7 @@ void loader_postload(void* result, bool nested)
     loadbang_patcher(static_cast<t_object*>(result));
     eventcontext_end();
     loadbang_clearqueue();
+    release_read_chunks_when_idle();
 }
 
 void loader_callfilename(void* result, const char* filename, short path, long kind)
@@ -349,7 +368,9 @@ extern "C" KIV_API t_object* jpatcher_load_frombuffer_namespace(const char* file
     } else {
         auto* d = static_cast<t_dictionary*>(atom_getobj(&parsed));
         if (d && object_classname(d) == gensym("dictionary")) {
+            dictionary_readdefaults_begin();
             result = jpatcher_load_fromdictionary_namespace(filename, path, d, ac, av, name_space);
+            dictionary_readdefaults_end();
             if (s_loader_jsoncache && filename)
                 hashtab_store(s_loader_jsoncache, loader_cachekey(filename, path),
                               reinterpret_cast<t_object*>(d));

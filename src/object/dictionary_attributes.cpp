@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "kernel/memory_internal.h"
 #include "kernel/message_text_internal.h"
 #include "kiv/atomarray.h"
 #include "kiv/attr_attrs.h"
@@ -14,6 +15,34 @@
 #include "object/attr_attrs_internal.h"
 
 namespace {
+
+// The read tree's arena for copied defaults, and how deep the loads using it
+// are nested. Freed one by one at the tree's end, blocks cut between the
+// boxes' own left a hole in the small-block cache for every one: some 1,100
+// bytes a box, a fifth of what a loaded patcher held.
+thread_local kiv_arena s_readdefaults;
+thread_local int s_readdefaults_depth = 0;
+
+// Makes the read defaults' arena the thread's current one while it lives.
+struct ReadDefaultsScope {
+    kiv_arena* outer = nullptr;
+    bool on = false;
+    ReadDefaultsScope()
+    {
+        if (s_readdefaults_depth <= 0)
+            return;
+        outer = sysmem_arena_pause();
+        sysmem_arena_resume(&s_readdefaults);
+        on = true;
+    }
+    ~ReadDefaultsScope()
+    {
+        if (on)
+            sysmem_arena_resume(outer);
+    }
+    ReadDefaultsScope(const ReadDefaultsScope&) = delete;
+    ReadDefaultsScope& operator=(const ReadDefaultsScope&) = delete;
+};
 
 t_symbol* sym_prototype() { static t_symbol* s = gensym("prototype"); return s; }
 
@@ -120,8 +149,11 @@ void copy_default(void* item, void* arg)
         t_object* copy = source ? object_clone(source) : nullptr;
         if (!copy) {
             t_symbol* cls = source ? object_classname(source) : nullptr;
+            // A line that outlives the read never holds one of its chunks.
+            kiv_arena* held = sysmem_arena_pause();
             cpost("dictionary_copyunique_defaults_cb: non-clonable entity for key %s; class is %s",
                   key->name, cls ? cls->name : "<NULL>");
+            sysmem_arena_resume(held);
         }
         atom_setobj(&value, copy);
     }
@@ -257,12 +289,33 @@ extern "C" t_kiv_err dictionary_copyunique_defaults(t_dictionary* d, t_class* c)
     t_dictionary* prototype = temporary ? temporary : dictionary_prototypefromclass(c);
     if (prototype) {
         dictionary_funall(d, (method)present_key, &walk.present);
+        // Made for good on first use: never from the read's arena.
+        walk.global_defaults = defaults_getinstance();
+        ReadDefaultsScope scope;
         dictionary_funall(prototype, (method)copy_default, &walk);
     }
     // The class keeps its own prototype.
     if (temporary)
         object_free(temporary);
     return 0;
+}
+
+extern "C" void dictionary_readdefaults_begin(void)
+{
+    if (s_readdefaults_depth++ == 0) {
+        sysmem_arena_enter(&s_readdefaults);
+        // Current only inside the copies; the rest of the load is plain.
+        sysmem_arena_resume(s_readdefaults.outer);
+    }
+}
+
+extern "C" void dictionary_readdefaults_end(void)
+{
+    if (s_readdefaults_depth <= 0 || --s_readdefaults_depth > 0)
+        return;
+    // Gives up the arena's hold on its last chunk; the copies keep theirs
+    // until the tree is freed.
+    sysmem_arena_leave(&s_readdefaults);
 }
 
 // ---- argument replacement ----

@@ -49,6 +49,12 @@ t_kiv_err dictionary_appendatom_absent(t_dictionary* d, t_symbol* key, const t_a
 t_kiv_err dictionary_appendattribute_frozen(t_dictionary* d, t_symbol* key, t_symbol* attrname,
                                             long frozen, t_object* obj);
 t_kiv_err dictionary_copyunique_defaults(t_dictionary* d, t_class* c);
+// While a read patcher is made from its read tree, the class defaults copied
+// into the tree's box dictionaries die with the tree: between begin and end
+// (on one thread, nested calls sharing the outermost's arena) they are cut
+// from an arena of their own instead of lying between the boxes' own blocks.
+void dictionary_readdefaults_begin(void);
+void dictionary_readdefaults_end(void);
 t_kiv_err dictionary_applyattributes(t_dictionary* d, t_object* obj, t_symbol* attrname);
 // 1 when an argument was replaced (the copy of the old atoms is handed out),
 // else 0; -1 for missing out pointers, -4 when memory ran out.

@@ -107,10 +107,12 @@ bool boxid_index_store(boxid_index* x, t_symbol* id, t_object* box)
         return true;
     }
     // At most half the slots in use, so that probes stay short and one
-    // always ends on an empty slot.
+    // always ends on an empty slot. Remade with a third in use at most:
+    // a quarter left a 10,000-box patcher a megabyte of slots, an eighth
+    // of them used.
     if ((x->used + 1) * 2 > x->capacity) {
         size_t capacity = x->capacity ? x->capacity : kFirstCapacity;
-        while ((x->count + 1) * 4 > capacity)
+        while ((x->count + 1) * 3 > capacity)
             capacity *= 2;
         if (!remake(x, capacity))
             return false;

@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "kernel/memory_internal.h"
+#include "kernel/qelem_internal.h"
 #include "kiv/dictionary.h"
+#include "kiv/jpatcher_accessors.h"
 #include "kiv/loader.h"
 #include "kiv/objects.h"
 #include "loader/loader_internal.h"
@@ -170,6 +173,36 @@ TEST_F(PatcherLoad, DictionaryLoadReplacesArgumentsFileNameAndNameSpace)
     dictionary_getsym(patcher, gensym("classnamespace"), &ns);
     EXPECT_EQ(ns, gensym("other"));
     object_free(file);
+}
+
+// The read's emptied chunks are kept between loads in a row, and given back
+// once the program is idle after an outermost load: kept for good they held
+// tens of megabytes after one large patcher was opened.
+TEST_F(PatcherLoad, TheReadsChunksGoBackOnceTheProgramIsIdleAfterALoad)
+{
+    const std::string text = patcher_text(std::vector<std::string>(300, "kivprobe"));
+    sysmem_arena_spares_release();
+    ASSERT_NE(keep(lowload_jpatcher_frombuffer(text.c_str(), (long)text.size())), nullptr);
+    sched_dequeue();
+    EXPECT_EQ(sysmem_arena_spares_release(), 0);
+
+    // Without the idle tick they are still there for the next read.
+    ASSERT_NE(keep(lowload_jpatcher_frombuffer(text.c_str(), (long)text.size())), nullptr);
+    EXPECT_GT(sysmem_arena_spares_release(), 0);
+}
+
+// The class defaults copied into the read tree's box dictionaries are cut
+// from an arena of their own, which must hold nothing of the patcher once
+// the tree is freed: no chunk stays.
+TEST_F(PatcherLoad, TheDefaultsCopiedIntoTheReadTreeLeaveNoChunkBehind)
+{
+    const std::string text = patcher_text(std::vector<std::string>(300, "kivprobe"));
+    sysmem_arena_spares_release();
+    const long chunks = sysmem_arena_chunks();
+    t_object* p = keep(lowload_jpatcher_frombuffer(text.c_str(), (long)text.size()));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(sysmem_arena_chunks(), chunks);
+    EXPECT_NE(jpatcher_get_firstobject(p), nullptr);
 }
 
 TEST_F(PatcherLoad, LoadFromACollectiveRunsProtectedAndLeavesTheFlagClear)

@@ -4,13 +4,30 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <string>
+
 #include "kiv/atoms.h"
 #include "kiv/attr_access.h"
 #include "kiv/eventcontext.h"
+#include "kiv/loader.h"
 #include "kiv/objects.h"
 #include "kiv/symbols.h"
 #include "view/view_fixture.h"
 #include "windows/window_fixture.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KIV_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define KIV_TEST_ASAN 1
+#endif
+#ifdef KIV_TEST_ASAN
+#include <sanitizer/allocator_interface.h>
+#endif
 
 namespace {
 
@@ -83,6 +100,68 @@ TEST_F(ViewWindow, TooltipTrackingIsOneSwitchOnceAViewShowed)
     EXPECT_EQ(patcherview_get_tooltip_tracking(), 1);
     patcherview_set_tooltip_tracking(0);
     object_free(v);
+}
+
+
+// The heap's bytes in use, as the allocator in this build counts them.
+double heap_in_use()
+{
+#ifdef KIV_TEST_ASAN
+    return (double)__sanitizer_get_current_allocated_bytes();
+#else
+    return (double)mallinfo2().uordblks + (double)mallinfo2().hblkhd;
+#endif
+}
+
+// A patcher file's text: a chain of object boxes, each joined to the next.
+std::string chain_patcher(int boxes)
+{
+    std::string s = "{ \"patcher\" : { \"fileversion\" : 1, \"rect\" : [ 40, 80, 900, 600 ], "
+                    "\"boxes\" : [ ";
+    for (int i = 0; i < boxes; i++)
+        s += std::string(i ? ", " : "") + "{ \"box\" : { \"id\" : \"obj-" + std::to_string(i) +
+             "\", \"kivclass\" : \"newobj\", \"numinlets\" : 2, \"numoutlets\" : 1, "
+             "\"patching_rect\" : [ " + std::to_string(20 + (i % 10) * 70) + ", " +
+             std::to_string(20 + (i / 10) * 40) + ", 40, 22 ], \"text\" : \"+ 1\" } }";
+    s += " ], \"lines\" : [ ";
+    for (int i = 1; i < boxes; i++)
+        s += std::string(i > 1 ? ", " : "") + "{ \"patchline\" : { \"destination\" : [ \"obj-" +
+             std::to_string(i) + "\", 0 ], \"source\" : [ \"obj-" + std::to_string(i - 1) +
+             "\", 0 ] } }";
+    return s + " ] } }";
+}
+
+// Opening a patcher in a window and closing it again gives its heap back:
+// after a first round, which makes what every later window shares (fonts,
+// the toolkit's caches), further rounds end where the first one ended. The
+// sanitizer build's leak check covers the same rounds at exit.
+TEST(ViewWindowMemory, APatcherOpenedInAWindowAndClosedGivesItsHeapBack)
+{
+    viewtest_setup();
+    const std::string text = chain_patcher(200);
+    double held_open = 0;
+    auto round = [&] {
+        const double before = heap_in_use();
+        t_object* p = lowload_jpatcher_frombuffer(text.c_str(), (long)text.size());
+        ASSERT_NE(p, nullptr);
+        t_atom a;
+        atom_setobj(&a, p);
+        auto* v = (t_object*)object_new_typed(S("nobox"), S("patcherview"), 1, &a);
+        ASSERT_NE(v, nullptr);
+        object_method(v, S("vis"));
+        t_patcherview* x = rec(v);
+        ASSERT_TRUE(pump_until([&] { return x->canvas->isShowing(); }));
+        held_open = heap_in_use() - before;
+        object_free(v);
+        object_free(p);
+    };
+    round();
+    const double after_first = heap_in_use();
+    for (int i = 0; i < 3; i++)
+        round();
+    ASSERT_GT(held_open, 0);
+    EXPECT_LT(heap_in_use() - after_first, 0.05 * held_open)
+        << "held open " << held_open << " bytes";
 }
 
 }  // namespace
