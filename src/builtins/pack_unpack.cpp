@@ -11,6 +11,7 @@
 #include "kernel/inlets_internal.h"
 #include "kernel/symbols_internal.h"
 #include "kiv/kernel.h"
+#include "params/preset.h"
 
 namespace {
 
@@ -211,6 +212,7 @@ void pack_send(t_pack* x, t_symbol*, long ac, t_atom* av)
 // (as far as a binbuf message reaches).
 void pack_preset(t_pack* x)
 {
+    PresetBindingHold hold;
     void* b = gensym("_preset")->thing;
     if (!b)
         return;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "builtins/through_internal.h"
+#include "params/preset.h"
 
 namespace {
 
@@ -104,6 +105,7 @@ void send_preset_copy(t_send* x, void* saved, t_atom* av, long n)
 
 void send_preset(t_send* x)
 {
+    PresetBindingHold hold;
     t_symbol* bound = gensym("_preset");
     void* fresh = binbuf_new();
     if (!fresh)

@@ -17,7 +17,7 @@
 #include "loader/loader_internal.h"
 #include "midi/midi_internal.h"
 #include "object/object_internal.h"
-#include "params/pending.h"
+#include "params/preset.h"
 #include "patcher/messagebox_internal.h"
 
 // A static header, not an allocated object, so that dispatch can tell the

@@ -46,7 +46,7 @@ set(_mg_names
     "22:jdialog_showtext"
     "25:jrgbatoatoms|jcommand_lookup|jbox_notify|jpatcher_set_locked"
     "26:patcherview_findpatcherview"
-    "28:class_parameter_register_default_color|syntax_addtoken|jbox_get_boxpath|project_newfromdevice|kivserver_getcontent|kivserver_getremoteurl"
+    "28:class_parameter_register_default_color|object_parameter_color_get|syntax_addtoken|jbox_get_boxpath|project_newfromdevice|kivserver_getcontent|kivserver_getremoteurl"
     "28:class_parameter_init|class_parameter_addmethod|object_parameter_init|object_parameter_dictionary_process|object_parameter_free|object_parameter_current_to_initial"
     "28:object_parameter_is_automated|object_parameter_is_initialized|object_parameter_is_plugged"
     "28:object_parameter_value_set|object_parameter_value_get|object_parameter_value_setvalueof|object_parameter_value_setvalueof_nonotify"

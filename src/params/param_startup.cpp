@@ -154,6 +154,7 @@ extern "C" void* parameter_init(void)
         gensym_tr(label);
     gensym("n/a");
     gensym("tobra_kernel");
+    param_global_init();
     param_hub_initclass();
     return param_tester_init();
 }

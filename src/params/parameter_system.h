@@ -1,5 +1,5 @@
 // parameter_system.h: what the rest of the library calls of the parameter
-// system: its start-up, the settings a new instance keeps, the patcher's hub
+// system: its start-up and shutdown, the colour roles, the settings a new instance keeps, the patcher's hub
 // and the host questions the patcher and view ask.
 #pragma once
 
@@ -23,5 +23,15 @@ t_object* object_parameter_get_hub(t_object* x);
 long param_host_is_navo9(void);
 // The calling thread is loading a patcher or a class.
 long object_parameter_isloading(void);
+
+// The object system's shutdown: releases the colour roles' table, list and
+// registrations; the singleton and its defaults object stay.
+void parameter_free(void);
+// The colour-role singleton, "param_global", made when needed; its class is
+// registered by param_global_init, which parameter_init calls.
+t_object* param_global_getinstance(void);
+void param_global_init(void);
+// The role last tied to the class's attribute; null when none is.
+t_symbol* class_parameter_default_color_role(t_class* c, t_symbol* attrname);
 
 }  // extern "C"

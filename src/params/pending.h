@@ -6,24 +6,6 @@
 #include "kiv/parameters.h"
 #include "params/parameter_system.h"
 
-extern "C" {
-
-void parameter_free(void);
-
-}  // extern "C"
-
-// ---- colour roles of the user-interface classes ----
-extern "C" {
-// The role recorded for the class's attribute; null when none is.
-t_symbol* class_parameter_default_color_role(t_class* c, t_symbol* attrname);
-}  // extern "C"
-
-// ---- creation table ----
-extern "C" {
-// The old-format preset object; null while there is none.
-void* vpreset_new(long count);
-}  // extern "C"
-
 // ---- remote objects (remote path synchronisation) ----
 extern "C" {
 // The peer URL the remote-object server recorded: null, since no server runs.
@@ -64,6 +46,4 @@ long object_parameter_getcontextmenuitems(t_object* obj, long max, const char** 
                                           char* enabled);
 // Carries out parameter item n (from 0); nothing meanwhile.
 void object_parameter_contextaction(t_object* obj, long n);
-// A colour of the object's parameter style by name: -1 meanwhile.
-t_kiv_err object_parameter_color_get(t_object* obj, t_symbol* name, struct _jrgba* color);
 }  // extern "C"

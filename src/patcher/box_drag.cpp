@@ -25,6 +25,7 @@
 #include "kiv/symbols.h"
 #include "kiv/translation.h"
 #include "app/prefs_internal.h"
+#include "kiv/parameters.h"
 #include "params/pending.h"
 #include "patcher/box_drag.h"
 #include "patcher/box_internal.h"

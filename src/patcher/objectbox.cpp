@@ -28,6 +28,7 @@
 #include "kiv/memory.h"
 #include "kiv/object_attributes.h"
 #include "kiv/objects.h"
+#include "kiv/parameters.h"
 #include "kiv/post.h"
 #include "kiv/string_object.h"
 #include "kiv/symbols.h"
@@ -862,6 +863,9 @@ void jnewobj_initclass(void)
     class_alias(c, S("newex"));
     KIV_SYM("textjustification");
     s_newobj_class = c;
+    class_parameter_register_default_color(c, S("color"), S("control_bg"));
+    class_parameter_register_default_color(c, S("textcolor"), S("control_fg"));
+    class_parameter_register_default_color(c, S("bgcolor"), S("control_text_bg"));
 }
 
 }  // extern "C"

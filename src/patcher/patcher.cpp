@@ -15,6 +15,7 @@
 #include "kiv/atom_format.h"
 #include "kiv/atomarray.h"
 #include "kiv/atoms.h"
+#include "kiv/parameters.h"
 #include "kiv/attr_access.h"
 #include "kiv/attr_attrs.h"
 #include "kiv/attributes.h"
@@ -956,6 +957,14 @@ extern "C" void jpatcher_initclass(void)
     jpatcher_adddependencymethods(c);
     class_register(gensym("nobox"), c);
     s_jpatcher_class = c;
+    // The host's colour table restyles patchers through these roles.
+    static const char* const roles[][2] = {{"bgcolor", "surface_bg"},
+                                           {"editing_bgcolor", "surface_bg"},
+                                           {"default_plcolor", "control_fg"},
+                                           {"locked_iocolor", "contrast_frame"},
+                                           {"unlocked_iocolor", "contrast_frame"}};
+    for (const auto& r : roles)
+        class_parameter_register_default_color(c, gensym(r[0]), gensym(r[1]));
     for (const char* s :
          {"topserialnumber", "filechanged", "##nextobexprototype##", "##mixerengineinstance##",
           "##pluginterface##", "viewownswindow", "getcpuusage_forpatcher", "inserttext", "dsp64",

@@ -11,7 +11,8 @@
 
 #include "kiv/kernel.h"
 #include "kiv/preferences.h"
-#include "params/pending.h"
+#include "kiv/parameters.h"
+#include "params/parameter_system.h"
 
 namespace {
 
