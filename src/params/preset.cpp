@@ -256,7 +256,7 @@ void append_binbuf(std::vector<t_atom>& out, void* b)
 // Collects what the call appends to a fresh binding, then restores the one
 // before it.
 template <class F>
-void collect(t_jpreset* x, PresetSlot& slot, F call)
+void collect(t_jpreset* x, t_atom_long n, F call)
 {
     void* b = binbuf_new();
     if (!b)
@@ -269,8 +269,11 @@ void collect(t_jpreset* x, PresetSlot& slot, F call)
     std::vector<t_atom> records;
     append_binbuf(records, b);
     object_free(b);
-    slot.data.insert(slot.data.end(), records.begin(), records.end());
-    attach_records(x, records);
+    // Found again: an object's answer may have grown the slot list.
+    if (PresetSlot* slot = slot_at(x, n)) {
+        slot->data.insert(slot->data.end(), records.begin(), records.end());
+        attach_records(x, records);
+    }
 }
 
 bool has_connection(void* outlet) { return outlet && dll_first((t_outlet*)outlet) != nullptr; }
@@ -308,14 +311,15 @@ void jpreset_store(t_jpreset* x, t_atom_long n)
         n = x->current;
     }
     grow(*x->slots, n);
-    PresetSlot& slot = (*x->slots)[(size_t)n - 1];
-    slot.data.clear();
+    (*x->slots)[(size_t)n - 1].data.clear();
     if (x->storage) {
         t_atom a;
         atom_setlong(&a, n);
         object_method_typed(x->storage, gensym("store"), 1, &a, nullptr);
     } else if (has_connection(x->include_outlet)) {
-        collect(x, slot, [&] { outlet_anything_exact(x->include_outlet, gensym("preset"), 0, nullptr); });
+        collect(x, n, [&] {
+            outlet_anything_exact(x->include_outlet, gensym("preset"), 0, nullptr);
+        });
     } else if (t_object* patcher = own_patcher(x)) {
         t_symbol* preset = gensym("preset");
         bool exclude = has_connection(x->exclude_outlet);
@@ -332,7 +336,7 @@ void jpreset_store(t_jpreset* x, t_atom_long n)
             objects.push_back(obj);
         }
         for (t_object* obj : objects)
-            collect(x, slot, [&] { object_method(obj, preset); });
+            collect(x, n, [&] { object_method(obj, preset); });
     }
     // The slot may have moved while the objects answered.
     if (PresetSlot* s = slot_at(x, n))
@@ -431,7 +435,11 @@ long jpreset_getstate(t_jpreset* x, t_atom_long n)
 
 namespace {
 
-void jpreset_bang(t_jpreset* x) { jpreset_execute(x, x->current); }
+void jpreset_bang(t_jpreset* x)
+{
+    PresetBindingHold hold;
+    jpreset_execute(x, x->current);
+}
 
 void jpreset_int(t_jpreset* x, t_atom_long n)
 {
@@ -441,9 +449,19 @@ void jpreset_int(t_jpreset* x, t_atom_long n)
     outlet_int(x->recalled_outlet, n);
 }
 
-void jpreset_float(t_jpreset* x, double f) { jpreset_int(x, (t_atom_long)f); }
+// Truncated as the kernel converts floats: saturating, NaN gives 0.
+void jpreset_float(t_jpreset* x, double f)
+{
+    t_atom a;
+    atom_setfloat(&a, f);
+    jpreset_int(x, atom_getlong(&a));
+}
 
-void jpreset_list(t_jpreset* x, t_symbol*, long, t_atom*) { jpreset_execute(x, x->current); }
+void jpreset_list(t_jpreset* x, t_symbol*, long, t_atom*)
+{
+    PresetBindingHold hold;
+    jpreset_execute(x, x->current);
+}
 
 t_atom_long first_long(long ac, t_atom* av)
 {

@@ -9,6 +9,7 @@
 
 #include "kiv/jgraphics.h"
 #include "kiv/jpatcher_accessors.h"
+#include "params/preset.h"
 #include "params/preset_internal.h"
 
 namespace {
@@ -102,6 +103,7 @@ void draw_label(t_jpreset* x, t_jgraphics* g, t_atom_long n, const t_rect& bubbl
 
 void jpreset_paint(t_jpreset* x, t_object* view)
 {
+    PresetBindingHold hold;
     t_jgraphics* g = (t_jgraphics*)patcherview_get_jgraphics(view);
     t_rect r;
     if (!g || jbox_get_rect_for_view(&x->b.b_ob, view, &r))
@@ -170,6 +172,7 @@ t_atom_long slot_under(t_jpreset* x, t_object* view, t_pt pt)
 
 void jpreset_mousedown(t_jpreset* x, t_object* view, t_pt pt, long modifiers)
 {
+    PresetBindingHold hold;
     t_atom_long n = slot_under(x, view, pt);
     x->store_pending = 0;
     x->pressed = 0;
@@ -192,6 +195,7 @@ void jpreset_mousedown(t_jpreset* x, t_object* view, t_pt pt, long modifiers)
 
 void jpreset_mouseup(t_jpreset* x, t_object*, t_pt, long)
 {
+    PresetBindingHold hold;
     if (x->store_pending) {
         if (x->pressed == 0)
             return;
@@ -208,6 +212,7 @@ void jpreset_mouseup(t_jpreset* x, t_object*, t_pt, long)
 
 void jpreset_mousemove(t_jpreset* x, t_object* view, t_pt pt, long)
 {
+    PresetBindingHold hold;
     t_atom_long n = slot_under(x, view, pt);
     if (n != x->hover) {
         x->hover = n;
@@ -217,6 +222,7 @@ void jpreset_mousemove(t_jpreset* x, t_object* view, t_pt pt, long)
 
 void jpreset_mouseleave(t_jpreset* x, t_object*, t_pt, long)
 {
+    PresetBindingHold hold;
     if (x->hover) {
         x->hover = 0;
         jbox_redraw(&x->b);

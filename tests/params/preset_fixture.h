@@ -15,6 +15,7 @@
 #include "kiv/atom_format.h"
 #include "kiv/dictionary.h"
 #include "kiv/jbox.h"
+#include "kiv/jpatcher_accessors.h"
 #include "kiv/kernel.h"
 #include "kiv/parameters.h"
 #include "params/preset.h"

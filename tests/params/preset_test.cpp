@@ -488,3 +488,31 @@ TEST_F(Preset, TheRecordsAStoreWritesAreExactlyItsMessages)
 }
 
 }  // namespace
+
+namespace {
+
+// "ossf" and the like: a float in a record keeps its value.
+TEST_F(Preset, AFloatRecordKeepsItsValue)
+{
+    void* b = binbuf_new();
+    t_symbol* bound = gensym("_preset");
+    t_object* saved = bound->thing;
+    bound->thing = (t_object*)b;
+    t_object* x = (t_object*)b;
+    preset_store("ossf", x, gensym("binbuf"), gensym("float"), 2.5);
+    preset_set(x, 4);
+    bound->thing = saved;
+    long to = 0, vo = 0;
+    t_atom a;
+    std::vector<t_atom> got;
+    while (binbuf_getatom(b, &to, &vo, &a) == 0)
+        got.push_back(a);
+    object_free(b);
+    ASSERT_EQ(got.size(), 10u);
+    EXPECT_EQ(atom_gettype(&got[3]), A_FLOAT);
+    EXPECT_DOUBLE_EQ(atom_getfloat(&got[3]), 2.5);
+    EXPECT_EQ(atom_getsym(&got[7]), gensym("set"));
+    EXPECT_EQ(atom_getlong(&got[8]), 4);
+}
+
+}  // namespace
