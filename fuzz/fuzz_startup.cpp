@@ -30,6 +30,7 @@
 #include "patcher/patcher_classes.h"
 #include "patcher/patcher_internal.h"
 #include "builtins/builtin_classes.h"
+#include "params/preset.h"
 
 namespace {
 
@@ -54,6 +55,8 @@ void fuzz_startup(void)
     done = true;
     fuzz_sethome();
     kiv_startup_headless();
+    // The headless start-up leaves the preset box out; seeds hold presets.
+    jpreset_initclass();
 }
 
 t_handle fuzz_handle(const uint8_t* data, size_t size)

@@ -189,6 +189,34 @@ TEST_F(PresetGrid, TwoDigitLabelsStandBesideTheBubble)
     }
 }
 
+TEST_F(PresetGrid, WithAStorageTheHoveredLabelAddsTheSlotsName)
+{
+    make(200, 40);
+    t_object* st = make_box_text(p.obj, "st", "pattrstorage", 250, 200);
+    ASSERT_NE(st, nullptr);
+    jbox_set_varname(st, gensym("keeper"));
+    presettest_storage_used() = {3};
+    presettest_storage_name(3) = "chorus";
+    openView(false);
+    object_attr_setsym(pre, gensym("pattrstorage"), gensym("keeper"));
+    drain_queue();
+    ASSERT_NE(x()->storage, nullptr);
+    t_pt c = centre(3);
+    mouse(on(c.x, c.y), {}, 0);
+    ASSERT_EQ(x()->hover, 3);
+    juce::Image im = shown();
+    viewtest_save_picture(im, "preset-label-name.png");
+    // "3" alone would end a few units right of the bubble; "3: chorus"
+    // runs on past the next two bubbles.
+    bool far = false;
+    for (double bx = c.x + 25; bx < c.x + 45; bx += 1)
+        for (double by = c.y - 5; by < c.y + 5; by += 1)
+            far = far || near(pixel(im, bx, by), 0.5, 0.5, 0.5);
+    EXPECT_TRUE(far);
+    presettest_storage_used().clear();
+    presettest_storage_name(3).clear();
+}
+
 TEST_F(PresetGrid, EmptyStoredAndHoveredSlotsPaintInTheirColours)
 {
     make(100, 40);

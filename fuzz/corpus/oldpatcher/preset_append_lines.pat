@@ -1,0 +1,11 @@
+#N vpatcher 10 20 310 420;
+#P toggle 30 40 15 0;
+#N vpreset 3;
+#X append 1 0 1 0 0 0 int 1 \; 1 0 0 0 int 0 \;;
+#X append 2 0 1 0 0 0 int 0 \;;
+#X append 5000 0 1 0 0 0 int 0 \;;
+#X append 3 0 -4 \; \; 1 0 \;;
+#P preset 60 40 100 40;
+#N vpreset 1;
+#X append 1 0 0 0 0 0 set 2 \;;
+#P pop;
