@@ -120,7 +120,8 @@ t_jrgba read_color(t_dictionary* d, t_symbol* key)
     if (!dictionary_getatoms(d, key, &ac, &av) && ac >= 4 && av) {
         bool numbers = true;
         for (long i = 0; i < 4; i++)
-            numbers = numbers && (atom_gettype(av + i) == A_FLOAT || atom_gettype(av + i) == A_LONG);
+            numbers = numbers &&
+                      (atom_gettype(av + i) == A_FLOAT || atom_gettype(av + i) == A_LONG);
         if (numbers)
             c = {atom_getfloat(av), atom_getfloat(av + 1), atom_getfloat(av + 2),
                  atom_getfloat(av + 3)};

@@ -641,7 +641,8 @@ void apply_storage(t_jpreset* x, t_symbol*, short ac, t_atom* av)
         unlink_storage(x);
         link_storage(x, name);
     }
-    object_notify(x, gensym("attr_modified"), class_attr_get(s_preset_class, gensym("pattrstorage")));
+    object_notify(x, gensym("attr_modified"),
+                  class_attr_get(s_preset_class, gensym("pattrstorage")));
 }
 
 t_kiv_err jpreset_storage_set(t_jpreset* x, t_object*, long ac, t_atom* av)
@@ -673,12 +674,11 @@ t_kiv_err jpreset_data_set(t_jpreset* x, t_object*, long ac, t_atom* av)
     return 0;
 }
 
-// The records' objects as the box ids of their boxes.
+// The records' objects as the box ids of their boxes. The walk never
+// reaches a record that would start at or after the last atom.
 void to_save_format(std::vector<t_atom>& d)
 {
-    size_t last = 0;
     preset_walk_records(d, [&](size_t at, size_t) {
-        last = at;
         t_atom* a = &d[at + 1];
         auto* obj = atom_gettype(a) == A_OBJ ? (t_object*)atom_getobj(a) : nullptr;
         t_symbol* id = nullptr;
@@ -692,7 +692,6 @@ void to_save_format(std::vector<t_atom>& d)
         }
         atom_setsym(a, id && *id->name ? id : sym_invalid());
     });
-    (void)last;
 }
 
 void jpreset_jsave(t_jpreset* x, t_dictionary* d)

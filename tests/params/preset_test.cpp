@@ -204,7 +204,8 @@ TEST_F(Preset, AStoreAsksTheIncludedBoxesOnly)
         t_object* packobj = jbox_get_object(box(p, "pk"));
         const std::vector<t_atom>& d = (*x->slots)[0].data;
         preset_walk_records(d, [&](size_t at, size_t) {
-            pack = pack || (atom_gettype(&d[at + 1]) == A_OBJ && atom_getobj(&d[at + 1]) == packobj);
+            pack = pack ||
+                   (atom_gettype(&d[at + 1]) == A_OBJ && atom_getobj(&d[at + 1]) == packobj);
         });
         EXPECT_EQ(pack, std::string(k.name) == "objectbox") << k.name;
         unload(p);
