@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -514,6 +515,45 @@ TEST_F(Preset, AFloatRecordKeepsItsValue)
     EXPECT_DOUBLE_EQ(atom_getfloat(&got[3]), 2.5);
     EXPECT_EQ(atom_getsym(&got[7]), gensym("set"));
     EXPECT_EQ(atom_getlong(&got[8]), 4);
+}
+
+}  // namespace
+
+namespace {
+
+// Stores may run on the scheduler thread while another runs on the main
+// one: each binding of "_preset" is exclusive, so no store collects another
+// box's records.
+TEST_F(Preset, StoresOnTwoThreadsCollectOnlyTheirOwnRecords)
+{
+    t_object* p[2];
+    for (int i = 0; i < 2; i++) {
+        p[i] = open("thread" + std::to_string(i) + ".kivpat",
+                    {presettest_box("a", 10, 10), presettest_preset("pre")},
+                    {presettest_cord("pre", 0, "a")});
+        ASSERT_NE(p[i], nullptr);
+    }
+    long foreign[2] = {0, 0};
+    auto run = [&](int i) {
+        t_jpreset* x = preset(p[i]);
+        t_object* own = box(p[i], "a");
+        for (int round = 0; round < 2000; round++) {
+            jpreset_store(x, 1);
+            PresetBindingHold hold;
+            const std::vector<t_atom>& d = (*x->slots)[0].data;
+            preset_walk_records(d, [&](size_t at, size_t) {
+                if (atom_getobj(&d[at + 1]) != own)
+                    foreign[i]++;
+            });
+            if (d.size() != 10)
+                foreign[i]++;
+        }
+    };
+    std::thread other(run, 1);
+    run(0);
+    other.join();
+    EXPECT_EQ(foreign[0], 0);
+    EXPECT_EQ(foreign[1], 0);
 }
 
 }  // namespace
