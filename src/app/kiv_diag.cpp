@@ -41,6 +41,7 @@
 #include "object/class_properties.h"
 #include "object/object_internal.h"
 #include "params/pending.h"
+#include "params/remote_internal.h"
 #include "shell/jdialog.h"
 #include "shell/menus_internal.h"
 
@@ -170,7 +171,7 @@ void kiv_nameandpassword(t_kiv*)
     jdialog_getnameandpassword_sized(nullptr, 0, nullptr, 0, "A patcher asked for them.");
 }
 
-void kiv_debugipc(t_kiv*, long on) { g_kivremote_cpost_enable = on != 0; }
+void kiv_debugipc(t_kiv*, long on) { g_kivremote_cpost_enable.store(on != 0); }
 
 void kiv_mempagealign(t_kiv*, long on) { g_kiv_mempagealign = on != 0; }
 

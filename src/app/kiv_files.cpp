@@ -53,6 +53,7 @@
 #include "kiv/sysfile.h"
 #include "loader/loader_internal.h"
 #include "params/pending.h"
+#include "params/remote_internal.h"
 #include "platform/input_state.h"
 #include "shell/menus_internal.h"
 #include "tools/pending.h"
@@ -389,24 +390,20 @@ void kiv_handleremotesend(t_kiv* x, t_symbol*, long ac, t_atom* av)
                              av + 2);
 }
 
-// The remote-object server belongs to its own subsystem, which makes none
-// yet: nothing listens.
-void* s_kivserver = nullptr;
-
+// The server keeps its own singleton, which its quit task frees: asked each
+// time, it is never kept here past its free.
 void kiv_startkivserver(t_kiv*, t_symbol*, long ac, t_atom* av)
 {
-    if (s_kivserver)
+    if (kivserver_getinstance())
         return;
-    s_kivserver = kivserver_new();
-    if (s_kivserver)
-        kivserver_start(s_kivserver, ac > 0 ? 1 : 0, av);
+    if (void* server = kivserver_new())
+        kivserver_start(server, nullptr, ac > 0 ? 1 : 0, av);
 }
 
 void kiv_stopkivserver(t_kiv*)
 {
-    if (s_kivserver)
-        kivserver_free(s_kivserver);
-    s_kivserver = nullptr;
+    if (void* server = kivserver_getinstance())
+        kivserver_free(server);
 }
 
 void kiv_loadbangsuspend(t_kiv*, t_symbol*, long, t_atom*, t_atom* rv)

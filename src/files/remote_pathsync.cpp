@@ -1,9 +1,8 @@
 // remote_pathsync.cpp: keeps a peer process's search path in step with ours.
 // Roots added to or removed from the search list are announced to the peer's
 // object; the peer adds, removes and lists our roots through messages. The
-// peer is reached through the remote-object calls, which in this edition
-// have no peer to reach, so the class is registered and stays inert. Main
-// thread only.
+// peer is reached through the remote-object calls, at the address our
+// server gives for it; without a server nothing is sent. Main thread only.
 
 #include "files/remote_pathsync_internal.h"
 
@@ -12,7 +11,7 @@
 #include "kiv/attributes.h"
 #include "kiv/memory.h"
 #include "kiv/registry.h"
-#include "params/pending.h"
+#include "kiv/remote.h"
 
 namespace {
 
@@ -41,12 +40,18 @@ void remotekivpathsync_free(t_remotekivpathsync* x)
     // The peer must not reach a freed object through the id.
     if (x->r_localobjid && x->r_localobjid->thing == &x->r_ob)
         x->r_localobjid->thing = nullptr;
+    // The handle's free lets the peer drop its binding too.
+    if (x->r_remoteobject)
+        object_free(x->r_remoteobject);
+    x->r_remoteobject = nullptr;
 }
 
 void* remotekivpathsync_getremoteobject(t_remotekivpathsync* x)
 {
-    if (!x->r_remoteobject && x->r_remoteobjid)
-        x->r_remoteobject = remote_object_get(kivserver_getremoteurl(), x->r_remoteobjid, nullptr, nullptr);
+    if (!x->r_remoteobject && x->r_remoteobjid) {
+        t_symbol* url = kivserver_getremoteurl();
+        x->r_remoteobject = url ? remote_object_get(url->name, x->r_remoteobjid, 0, nullptr) : nullptr;
+    }
     return x->r_remoteobject;
 }
 
@@ -65,7 +70,7 @@ void remotekivpathsync_handlenotify(t_remotekivpathsync* x, short path, t_symbol
     atom_setlong(&av[1], value);
     t_atom rv;
     atom_setlong(&rv, 0);
-    remote_object_method_typed(peer, selector, 2, av, &rv, nullptr, nullptr);
+    remote_object_method_typed(peer, selector, 2, av, &rv, 0, nullptr);
 }
 
 void pathsync_addone(t_remotekivpathsync* x, t_atom* name, t_atom* recursive)

@@ -35,6 +35,22 @@ void kivserver_free(void* server);
 // The "debugipc" switch: the server may log sizes and selectors, never
 // payloads, names or passwords.
 extern char g_kivremote_cpost_enable;
+extern "C" {
+
+void parameter_free(void);
+
+}  // extern "C"
+
+// ---- colour roles of the user-interface classes ----
+extern "C" {
+// The role recorded for the class's attribute; null when none is.
+t_symbol* class_parameter_default_color_role(t_class* c, t_symbol* attrname);
+}  // extern "C"
+
+// ---- creation table ----
+extern "C" {
+// The old-format preset object; null while there is none.
+void* vpreset_new(long count);
 }  // extern "C"
 
 // ---- parameter context menus and colours (box context menu) ----

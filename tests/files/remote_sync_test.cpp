@@ -1,9 +1,11 @@
 // remote_sync_test.cpp: the object that keeps a peer's search path in step
-// with ours, against a recording peer stood in for the remote-object server.
+// with ours, against a recording peer listening where our server says the
+// peer is.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -13,7 +15,9 @@
 #include "kiv/atomarray.h"
 #include "kiv/kernel.h"
 #include "kiv/typed_calls.h"
-#include "params/pending.h"
+#include "kiv/remote.h"
+#include "params/remote_internal.h"
+#include "support/remote_peer.h"
 
 namespace {
 
@@ -27,25 +31,33 @@ struct Sent {
 
 void PrintTo(const Sent& s, std::ostream* os) { *os << s.selector << " " << s.name << " " << s.value; }
 
+// What the peer heard, from its thread; read on the main thread after the
+// exchange that carried it.
+std::mutex s_heard_lock;
 std::vector<Sent> s_sent;
-std::vector<std::string> s_asked;   // the ids the peer was asked to bind
-int s_handle;                       // what a bound handle points at
+std::vector<std::string> s_asked;   // the names the peer was asked to bind
+std::vector<long> s_sent_to;        // the ids the messages named
+constexpr long kPeerId = 7;         // the id the peer gives "peerpaths"
 
-void* recording_get(const char* url, t_symbol* id)
+void recording_answer(t_object* conn, t_symbol* s, long ac, t_atom* av)
 {
-    s_asked.push_back(std::string(url) + " " + id->name);
-    return std::string(id->name) == "peerpaths" ? &s_handle : nullptr;
+    using remote_test::along;
+    std::lock_guard<std::mutex> hold(s_heard_lock);
+    if (s == gensym("object_get")) {
+        std::string name = ac > 0 && atom_gettype(av) == A_SYM ? atom_getsym(av)->name : "";
+        s_asked.push_back(name);
+        bool known = name == "peerpaths";
+        remote_test::respond(conn, s, {along(known ? 0 : -1), along(known ? kPeerId : 0)});
+    } else if (s == gensym("object_method_typed") && ac >= 2) {
+        s_sent_to.push_back((long)atom_getlong(av));
+        EXPECT_EQ(ac, 4);
+        s_sent.push_back({atom_getsym(av + 1)->name, ac > 2 ? atom_getsym(av + 2)->name : "",
+                          ac > 3 ? (long)atom_getlong(av + 3) : -1});
+        remote_test::respond(conn, s, {along(0), along(0)});
+    } else {
+        remote_test::respond(conn, s, {along(0)});
+    }
 }
-
-t_kiv_err recording_send(void* handle, t_symbol* s, long ac, t_atom* av, t_atom*)
-{
-    EXPECT_EQ(handle, &s_handle);
-    EXPECT_EQ(ac, 2);
-    s_sent.push_back({s->name, ac > 0 ? atom_getsym(av)->name : "", ac > 1 ? (long)atom_getlong(av + 1) : -1});
-    return 0;
-}
-
-const t_remote_peer kRecordingPeer = {"unix:/tmp/peer.sock", recording_get, recording_send};
 
 t_atom sym(const std::string& s)
 {
@@ -68,7 +80,12 @@ protected:
         ASSERT_FALSE(tree.root().empty());
         s_sent.clear();
         s_asked.clear();
-        remote_setpeer(&kRecordingPeer);
+        s_sent_to.clear();
+        // Our server names the peer's socket; the recording peer listens there.
+        kivserver_start(kivserver_new(), nullptr, 0, nullptr);
+        t_symbol* url = kivserver_getremoteurl();
+        ASSERT_NE(url, nullptr);
+        ASSERT_TRUE(peer_.listen_local(url->name, recording_answer));
         path_dropcache();
         // The roots path_init built stay; ours go again afterwards.
         path_copylist(g_pathlist_search, &saved_search_);
@@ -77,7 +94,8 @@ protected:
     {
         for (t_object* x : made_)
             object_free(x);
-        remote_setpeer(nullptr);
+        if (void* server = kivserver_getinstance())
+            kivserver_free(server);
         path_freelist(g_pathlist_search);
         g_pathlist_search = saved_search_;
         path_buildcache();
@@ -110,6 +128,7 @@ protected:
     }
 
     TempTree tree;
+    remote_test::Peer peer_;
 
 private:
     t_pathlink* saved_search_ = nullptr;
@@ -180,8 +199,9 @@ TEST_F(RemoteSync, LocalRootsAreAnnouncedOnceWithoutTheirSubfolders)
     s_sent.clear();
     path_removepath(posix_folder_id(ours));
     EXPECT_EQ(s_sent, (std::vector<Sent>{{"removepath", name_of(ours), 0}}));
-    // The peer's object is bound once, on first use.
-    EXPECT_EQ(s_asked, std::vector<std::string>{"unix:/tmp/peer.sock peerpaths"});
+    // The peer's object is bound once, on first use, and named by its id.
+    EXPECT_EQ(s_asked, std::vector<std::string>{"peerpaths"});
+    EXPECT_EQ(s_sent_to, (std::vector<long>{kPeerId, kPeerId}));
 }
 
 TEST_F(RemoteSync, WithoutARemoteIdOrAPeerNothingIsSent)
@@ -192,8 +212,8 @@ TEST_F(RemoteSync, WithoutARemoteIdOrAPeerNothingIsSent)
     path_build(&g_pathlist_search, posix_folder_id(one), 0);
     path_removepath(posix_folder_id(one));
     EXPECT_TRUE(s_asked.empty());
-    // An id with no server behind it: the edition's own stand-ins.
-    remote_setpeer(nullptr);
+    // An id with no server of ours: no peer address, nothing sent.
+    kivserver_free(kivserver_getinstance());
     make({sym("peerpaths")});
     path_build(&g_pathlist_search, posix_folder_id(two), 0);
     path_removepath(posix_folder_id(two));

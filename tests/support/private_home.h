@@ -6,6 +6,8 @@
 // test's child, started again from the binary, keeps its parent's folder.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -42,6 +44,10 @@ inline void enter()
     setenv("HOME", folder.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (folder + "/.config").c_str(), 1);
     setenv("XDG_DATA_HOME", (folder + "/.local/share").c_str(), 1);
+    // The runtime folder, where local sockets go: ours, 0700.
+    std::string runtime = folder + "/run";
+    if (mkdir(runtime.c_str(), 0700) == 0 && chmod(runtime.c_str(), 0700) == 0)
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     atexit(remove_made);
 }
 

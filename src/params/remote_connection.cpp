@@ -1,0 +1,513 @@
+// remote_connection.cpp: the connections remote messages travel on. A
+// "tcpconnection" is a client end, a server end or a listener over TCP on
+// the loopback address or a local socket; a "memconnection" reads bytes it
+// was given and keeps what is written, for tests and the fuzz target. Reads
+// are buffered, bounded by the line limit and a deadline, and end when the
+// listener's wake descriptor is signalled, so a stop never waits on a peer.
+
+#include <unistd.h>
+
+#include <cstring>
+#include <list>
+#include <mutex>
+#include <condition_variable>
+#include <thread>
+#include <vector>
+
+#include "kiv/classes.h"
+#include "kiv/memory.h"
+#include "kiv/objects.h"
+#include "kiv/post.h"
+#include "params/remote_internal.h"
+#include "platform/stream_socket.h"
+
+namespace {
+
+struct Handler {
+    std::thread thread;
+    std::atomic<bool> finished{false};
+};
+
+struct ConnState {
+    int fd = -1;
+    int wake = -1;  // the listener's, not ours
+    bool memory = false;
+    std::string input;    // a memconnection's bytes
+    std::string written;  // what was written to a memconnection
+    std::vector<char> buffer;
+    size_t head = 0, tail = 0;
+    streamsocket_clock::time_point deadline = streamsocket_clock::time_point::max();
+    const char* fault = "";
+
+    // A listener's own.
+    int listen_fd = -1;
+    int own_wake = -1;
+    std::string socket_path;
+    t_object* server = nullptr;
+    std::thread listen_thread;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::list<Handler> handlers;
+    long active = 0;
+    bool stopping = false;
+};
+
+struct t_remoteconn {
+    t_object ob;
+    ConnState* st;
+};
+
+t_class* s_tcp_class = nullptr;
+t_class* s_mem_class = nullptr;
+
+struct Symbols {
+    t_symbol* write = gensym("write");
+    t_symbol* read = gensym("read");
+    t_symbol* readline = gensym("readline");
+    t_symbol* handleconnection = gensym("handleconnection");
+};
+const Symbols& S()
+{
+    static Symbols s;
+    return s;
+}
+
+// Moves buffered bytes forward; false at the end, on time-out or wake.
+bool fill(ConnState* st)
+{
+    if (st->head == st->tail)
+        st->head = st->tail = 0;
+    if (st->buffer.size() < 65536)
+        st->buffer.resize(65536);
+    if (st->tail == st->buffer.size()) {
+        std::memmove(st->buffer.data(), st->buffer.data() + st->head, st->tail - st->head);
+        st->tail -= st->head;
+        st->head = 0;
+    }
+    long room = (long)(st->buffer.size() - st->tail);
+    long n;
+    if (st->memory) {
+        n = std::min<long>(room, (long)st->input.size());
+        std::memcpy(st->buffer.data() + st->tail, st->input.data(), (size_t)n);
+        st->input.erase(0, (size_t)n);
+    } else {
+        if (streamsocket_clock::now() >= st->deadline) {
+            st->fault = "timed out";
+            return false;
+        }
+        n = streamsocket_readsome(st->fd, st->buffer.data() + st->tail, room, st->deadline, st->wake);
+    }
+    if (n <= 0) {
+        st->fault = n == 0 ? "closed by the peer" : "timed out or failed";
+        return false;
+    }
+    st->tail += (size_t)n;
+    return true;
+}
+
+void* conn_new_empty(t_class* c)
+{
+    auto* x = (t_remoteconn*)object_alloc(c);
+    if (x)
+        x->st = new ConnState;
+    return x;
+}
+
+void conn_stoplistening_impl(ConnState* st)
+{
+    if (!st->listen_thread.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> hold(st->lock);
+        st->stopping = true;
+    }
+    st->changed.notify_all();
+    streamsocket_wake_signal(st->own_wake);
+    st->listen_thread.join();
+    // Every handler ends at the wake: joined before its server goes.
+    for (Handler& h : st->handlers)
+        if (h.thread.joinable())
+            h.thread.join();
+    st->handlers.clear();
+    st->active = 0;
+    streamsocket_close(st->listen_fd);
+    st->listen_fd = -1;
+    if (!st->socket_path.empty())
+        ::unlink(st->socket_path.c_str());
+    st->socket_path.clear();
+    streamsocket_wake_free(st->own_wake);
+    st->own_wake = -1;
+}
+
+void conn_free(t_remoteconn* x)
+{
+    if (!x->st)
+        return;
+    conn_stoplistening_impl(x->st);
+    streamsocket_close(x->st->fd);
+    delete x->st;
+    x->st = nullptr;
+}
+
+long conn_write(t_remoteconn* x, const char* bytes, long length)
+{
+    ConnState* st = x->st;
+    if (!bytes || length <= 0)
+        return 0;
+    if (st->memory) {
+        st->written.append(bytes, (size_t)length);
+        return length;
+    }
+    if (st->fd < 0)
+        return 0;
+    return streamsocket_write(st->fd, bytes, length, st->deadline, st->wake);
+}
+
+long conn_read(t_remoteconn* x, char* buffer, long length)
+{
+    ConnState* st = x->st;
+    if (!buffer || length < 0 || (!st->memory && st->fd < 0))
+        return -1;
+    long done = 0;
+    while (done < length) {
+        if (st->head == st->tail && !fill(st))
+            return -1;
+        long n = std::min<long>(length - done, (long)(st->tail - st->head));
+        std::memcpy(buffer + done, st->buffer.data() + st->head, (size_t)n);
+        st->head += (size_t)n;
+        done += n;
+    }
+    return done;
+}
+
+// Lines end at a line feed; carriage returns are dropped. A line longer
+// than the limit fails without reading further.
+long conn_readline(t_remoteconn* x, char** line, long* length)
+{
+    ConnState* st = x->st;
+    if (!line || (!st->memory && st->fd < 0))
+        return -1;
+    *line = nullptr;
+    if (length)
+        *length = 0;
+    long max = kivremote_limits().line_max.load();
+    std::string text;
+    long result = -1;
+    for (;;) {
+        if (st->head == st->tail && !fill(st))
+            break;
+        const char* from = st->buffer.data() + st->head;
+        const char* end = st->buffer.data() + st->tail;
+        const char* lf = (const char*)std::memchr(from, '\n', (size_t)(end - from));
+        const char* stop = lf ? lf : end;
+        for (const char* p = from; p < stop; p++)
+            if (*p != '\r')
+                text.push_back(*p);
+        st->head = (size_t)((lf ? lf + 1 : end) - st->buffer.data());
+        if ((long)text.size() > max) {
+            st->fault = "line too long";
+            break;
+        }
+        if (lf) {
+            result = 0;
+            break;
+        }
+    }
+    char* out = (char*)sysmem_newptr((unsigned long)text.size() + 1);
+    if (!out)
+        return -1;
+    std::memcpy(out, text.data(), text.size());
+    out[text.size()] = 0;
+    *line = out;
+    if (length)
+        *length = (long)text.size();
+    return result;
+}
+
+long conn_isconnected(t_remoteconn* x) { return x->st->memory || x->st->fd >= 0; }
+
+long conn_disconnect(t_remoteconn* x)
+{
+    if (x->st->fd < 0)
+        return -1;
+    streamsocket_close(x->st->fd);
+    x->st->fd = -1;
+    return 0;
+}
+
+// Discards what the client still sends until it closes, within the close
+// wait's time and bytes.
+long conn_waitforclientdisconnect(t_remoteconn* x)
+{
+    ConnState* st = x->st;
+    if (st->memory || st->fd < 0)
+        return 0;
+    const t_kivremote_limits& limits = kivremote_limits();
+    st->deadline = streamsocket_clock::now() + std::chrono::milliseconds(limits.close_wait_ms.load());
+    long left = limits.close_wait_bytes.load() - (long)(st->tail - st->head);
+    st->head = st->tail = 0;
+    char scrap[4096];
+    while (left > 0) {
+        long n = streamsocket_readsome(st->fd, scrap, std::min<long>(left, sizeof scrap), st->deadline, st->wake);
+        if (n <= 0)
+            break;
+        left -= n;
+    }
+    return 0;
+}
+
+long conn_setdeadline(t_remoteconn* x, long ms)
+{
+    x->st->deadline = ms < 0 ? streamsocket_clock::time_point::max()
+                             : streamsocket_clock::now() + std::chrono::milliseconds(ms);
+    return 0;
+}
+
+const char* conn_fault(t_remoteconn* x) { return x->st->fault; }
+
+// Parses "kivremote://host:port" or a local socket name, connects and checks
+// that the other end runs as our user.
+long conn_connect(t_remoteconn* x, t_symbol* address)
+{
+    ConnState* st = x->st;
+    if (!address || !address->name[0])
+        return -1;
+    streamsocket_close(st->fd);
+    st->fd = -1;
+    std::string text = address->name;
+    size_t scheme = text.find("://");
+    if (scheme != std::string::npos)
+        text.erase(0, scheme + 3);
+    if (text.size() > 2047)
+        text.resize(2047);
+    long timeout = kivremote_limits().connect_ms.load();
+    std::string why;
+    size_t colon = text.find(':');
+    int fd = -1;
+    if (colon != std::string::npos) {
+        char* end = nullptr;
+        long port = std::strtol(text.c_str() + colon + 1, &end, 10);
+        fd = streamsocket_connect_tcp(text.substr(0, colon), port, timeout, &why);
+    } else {
+        std::string folder;
+        if (text.find('/') != std::string::npos)
+            why = "a socket name holds no /";
+        else if (streamsocket_socketfolder(&folder, &why))
+            fd = streamsocket_connect_local(folder + "/" + text, timeout, &why);
+    }
+    kivremote_trace("tcpconnection_connect: %s\n", fd >= 0 ? "succeeded" : "failed!");
+    if (fd < 0) {
+        cpost("remote: no connection to the peer: %s", why.c_str());
+        return -1;
+    }
+    if (!streamsocket_peer_is_ours(fd, &why)) {
+        cpost("remote: peer refused before sending: %s", why.c_str());
+        streamsocket_close(fd);
+        return -1;
+    }
+    st->fd = fd;
+    return 0;
+}
+
+void listen_loop(t_remoteconn* x)
+{
+    ConnState* st = x->st;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> hold(st->lock);
+            // Handlers that ended are joined here, so none is left behind.
+            for (auto it = st->handlers.begin(); it != st->handlers.end();) {
+                if (it->finished.load()) {
+                    it->thread.join();
+                    it = st->handlers.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            // The rest wait in the backlog while the handlers are all busy.
+            st->changed.wait(hold, [st] {
+                return st->stopping || st->active < kivremote_limits().handlers_max.load();
+            });
+            if (st->stopping)
+                return;
+        }
+        int fd = streamsocket_accept(st->listen_fd, st->own_wake);
+        if (fd < 0) {
+            std::lock_guard<std::mutex> hold(st->lock);
+            if (st->stopping)
+                return;
+            continue;
+        }
+        kivremote_trace("tcpconnection_listenthread: returned %d from waitForNextConnection\n", fd);
+        auto* conn = (t_remoteconn*)conn_new_empty(s_tcp_class);
+        if (!conn) {
+            streamsocket_close(fd);
+            continue;
+        }
+        conn->st->fd = fd;
+        conn->st->wake = st->own_wake;
+        std::lock_guard<std::mutex> hold(st->lock);
+        st->handlers.emplace_back();
+        Handler* h = &st->handlers.back();
+        st->active++;
+        t_object* server = st->server;
+        try {
+            h->thread = std::thread([st, h, conn, server] {
+                // Only our own user is served: checked before a byte is read.
+                std::string why;
+                if (streamsocket_peer_is_ours(conn->st->fd, &why)) {
+                    object_method(server, S().handleconnection, conn);
+                } else {
+                    cpost("remote: connection closed unread: %s", why.c_str());
+                    object_free(conn);
+                }
+                {
+                    std::lock_guard<std::mutex> done(st->lock);
+                    st->active--;
+                    h->finished.store(true);
+                }
+                st->changed.notify_all();
+            });
+        } catch (...) {
+            kivremote_trace("tcpconnection_listenthread: systhread_create returned error\n");
+            st->handlers.pop_back();
+            st->active--;
+            object_free(conn);
+        }
+    }
+}
+
+// Atoms: the start parameter (a socket name, else a port) and the server.
+long conn_startlistening(t_remoteconn* x, t_atom* param, t_object* server, std::string* why)
+{
+    ConnState* st = x->st;
+    if (!param || !server)
+        return -1;
+    conn_stoplistening_impl(st);
+    int fd = -1;
+    std::string path;
+    if (atom_gettype(param) == A_SYM && atom_getsym(param)->name[0]) {
+        std::string folder;
+        if (!streamsocket_socketfolder(&folder, why))
+            return -1;
+        path = folder + "/" + atom_getsym(param)->name;
+        fd = streamsocket_listen_local(path, why);
+    } else {
+        fd = streamsocket_listen_tcp((long)atom_getlong(param), why);
+    }
+    if (fd < 0)
+        return -1;
+    st->own_wake = streamsocket_wake_new();
+    if (st->own_wake < 0) {
+        streamsocket_close(fd);
+        if (why)
+            *why = "no wake descriptor";
+        return -1;
+    }
+    st->listen_fd = fd;
+    st->socket_path = path;
+    st->server = server;
+    st->stopping = false;
+    try {
+        st->listen_thread = std::thread(listen_loop, x);
+    } catch (...) {
+        if (why)
+            *why = "no listening thread";
+        st->listen_thread = std::thread();
+        streamsocket_close(fd);
+        st->listen_fd = -1;
+        return -1;
+    }
+    return 0;
+}
+
+long conn_stoplistening(t_remoteconn* x)
+{
+    conn_stoplistening_impl(x->st);
+    return 0;
+}
+
+long conn_threadcount(t_remoteconn* x)
+{
+    ConnState* st = x->st;
+    if (!st->listen_thread.joinable())
+        return 0;
+    std::lock_guard<std::mutex> hold(st->lock);
+    return 1 + st->active;
+}
+
+void* tcp_new(void) { return conn_new_empty(s_tcp_class); }
+
+void add_methods(t_class* c)
+{
+    class_addmethod(c, (method)conn_write, "write", A_CANT, 0);
+    class_addmethod(c, (method)conn_read, "read", A_CANT, 0);
+    class_addmethod(c, (method)conn_readline, "readline", A_CANT, 0);
+    class_addmethod(c, (method)conn_isconnected, "isconnected", A_CANT, 0);
+    class_addmethod(c, (method)conn_disconnect, "disconnect", A_CANT, 0);
+    class_addmethod(c, (method)conn_waitforclientdisconnect, "waitforclientdisconnect", A_CANT, 0);
+    class_addmethod(c, (method)conn_setdeadline, "setdeadline", A_CANT, 0);
+    class_addmethod(c, (method)conn_fault, "fault", A_CANT, 0);
+}
+
+}  // namespace
+
+void kivremote_initclasses(void)
+{
+    if (s_tcp_class)
+        return;
+    t_class* c = class_new("tcpconnection", (method)tcp_new, (method)conn_free, (long)sizeof(t_remoteconn),
+                           nullptr, 0);
+    add_methods(c);
+    class_addmethod(c, (method)conn_connect, "connect", A_CANT, 0);
+    class_addmethod(c, (method)conn_startlistening, "startlistening", A_CANT, 0);
+    class_addmethod(c, (method)conn_stoplistening, "stoplistening", A_CANT, 0);
+    class_addmethod(c, (method)conn_threadcount, "threadcount", A_CANT, 0);
+    class_register(gensym("nobox"), c);
+    s_tcp_class = c;
+    t_class* m = class_new("memconnection", nullptr, (method)conn_free, (long)sizeof(t_remoteconn), nullptr, 0);
+    add_methods(m);
+    class_register(gensym("nobox"), m);
+    s_mem_class = m;
+}
+
+t_object* kivremote_memconnection_new(const char* bytes, long length)
+{
+    kivremote_initclasses();
+    auto* x = (t_remoteconn*)conn_new_empty(s_mem_class);
+    if (!x)
+        return nullptr;
+    x->st->memory = true;
+    if (bytes && length > 0)
+        x->st->input.assign(bytes, (size_t)length);
+    return &x->ob;
+}
+
+t_object* kivremote_tcpconnection_adopt(int fd)
+{
+    kivremote_initclasses();
+    auto* x = (t_remoteconn*)conn_new_empty(s_tcp_class);
+    if (!x) {
+        streamsocket_close(fd);
+        return nullptr;
+    }
+    x->st->fd = fd;
+    return &x->ob;
+}
+
+const std::string& kivremote_memconnection_written(t_object* conn) { return ((t_remoteconn*)conn)->st->written; }
+
+long kivremote_conn_write(t_object* conn, const char* bytes, long length)
+{
+    return (long)(t_atom_long)object_method(conn, S().write, bytes, length);
+}
+
+long kivremote_conn_read(t_object* conn, char* buffer, long length)
+{
+    return (long)(t_atom_long)object_method(conn, S().read, buffer, length);
+}
+
+long kivremote_conn_readline(t_object* conn, char** line, long* length)
+{
+    return (long)(t_atom_long)object_method(conn, S().readline, line, length);
+}
