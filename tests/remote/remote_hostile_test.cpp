@@ -1,0 +1,356 @@
+// remote_hostile_test.cpp: what the server does with peers it must not
+// serve or trust: another user's connections, malformed, oversized, slow
+// and idle requests, and a load of clients whose every request must be
+// answered once.
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kiv/kernel.h"
+#include "params/remote_internal.h"
+#include "remote/remote_fixture.h"
+#include "support/remote_peer.h"
+#include "support/syslog_capture.h"
+
+namespace {
+
+using namespace remote_test;
+using namespace std::string_literals;
+
+constexpr uid_t kNobody = 65534;
+
+// The child's part, system calls only: connects as nobody to the address,
+// sends the request and tells the parent how many bytes came back before
+// the close, or -1 when it could not connect.
+void child_request(const sockaddr_storage& to, socklen_t tolength, const char* request, size_t length, int tell)
+{
+    long got = -1;
+    if (setgid(kNobody) == 0 && setuid(kNobody) == 0) {
+        int fd = socket(to.ss_family, SOCK_STREAM, 0);
+        if (fd >= 0 && connect(fd, (const sockaddr*)&to, tolength) == 0) {
+            got = 0;
+            if (write(fd, request, length) == (ssize_t)length) {
+                shutdown(fd, SHUT_WR);
+                char buffer[256];
+                pollfd p = {fd, POLLIN, 0};
+                while (poll(&p, 1, 10000) == 1) {
+                    ssize_t n = read(fd, buffer, sizeof buffer);
+                    if (n <= 0)
+                        break;
+                    got += n;
+                }
+            }
+        }
+    }
+    ssize_t w = write(tell, &got, sizeof got);
+    _exit(w == sizeof got ? 0 : 1);
+}
+
+class RemoteOtherUser : public RemoteFixture {
+protected:
+    void SetUp() override
+    {
+        RemoteFixture::SetUp();
+        if (geteuid() != 0)
+            GTEST_SKIP() << "only a process run as root can start a child of another user";
+    }
+
+    // Runs child_request in a child dropping to nobody, serving our queue
+    // meanwhile; what the child reported.
+    long as_nobody(const sockaddr_storage& to, socklen_t length, const std::string& request)
+    {
+        int tell[2];
+        if (pipe(tell) != 0)
+            return -2;
+        pid_t pid = fork();
+        if (pid == 0)
+            child_request(to, length, request.data(), request.size(), tell[1]);
+        close(tell[1]);
+        int status = 0;
+        bool ended = pump_until([&] { return waitpid(pid, &status, WNOHANG) == pid; });
+        long got = -2;
+        if (!ended || read(tell[0], &got, sizeof got) != sizeof got)
+            got = -2;
+        close(tell[0]);
+        return got;
+    }
+
+    static sockaddr_storage tcp_address(long p, socklen_t* length)
+    {
+        sockaddr_storage s{};
+        auto* a = (sockaddr_in*)&s;
+        a->sin_family = AF_INET;
+        a->sin_port = htons((uint16_t)p);
+        a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        *length = sizeof *a;
+        return s;
+    }
+    static sockaddr_storage local_address(const std::string& path, socklen_t* length)
+    {
+        sockaddr_storage s{};
+        auto* a = (sockaddr_un*)&s;
+        a->sun_family = AF_UNIX;
+        std::strncpy(a->sun_path, path.c_str(), sizeof a->sun_path - 1);
+        *length = sizeof *a;
+        return s;
+    }
+
+    // The next id the server gives: 1 when nothing was made before.
+    long next_id()
+    {
+        std::string got;
+        std::thread t([&] { got = raw_exchange(address, "remote message object_new_typed \"nobox\" \"remoteecho\"\0\r\n"s); });
+        pump_until([&] { return !got.empty(); });
+        t.join();
+        long id = -1;
+        std::sscanf(got.c_str(), "remote message object_new_typed_response 0 %ld", &id);
+        return id;
+    }
+};
+
+const std::string kMake = "remote message object_new_typed \"nobox\" \"remoteecho\"\0\r\n"s;
+
+TEST_F(RemoteOtherUser, ATcpRequestOfAnotherUserIsClosedUnansweredAndMakesNothing)
+{
+    remoteecho_register();
+    ASSERT_TRUE(start(true));
+    socklen_t length = 0;
+    sockaddr_storage to = tcp_address(port, &length);
+    EXPECT_EQ(as_nobody(to, length, kMake), 0);
+    EXPECT_NE(log.text().find("peer uid 65534 is not ours"), std::string::npos) << log.text();
+    EXPECT_EQ(next_id(), 1) << "the other user's request made nothing";
+}
+
+TEST_F(RemoteOtherUser, OnTheSocketTheUidAloneRefusesAndTheModesRefuseAtConnect)
+{
+    remoteecho_register();
+    ASSERT_TRUE(start(false));
+    std::string home = runtime_dir().substr(0, runtime_dir().rfind('/'));
+    std::string folder = runtime_dir() + "/kiv";
+    std::string path = folder + "/knv64_618";
+    socklen_t length = 0;
+    sockaddr_storage to = local_address(path, &length);
+    // As made: nobody cannot reach the socket at all.
+    EXPECT_EQ(as_nobody(to, length, kMake), -1);
+    // Opened up after the start, only the uid check is left.
+    chmod(home.c_str(), 0711);
+    chmod(runtime_dir().c_str(), 0711);
+    chmod(folder.c_str(), 0777);
+    chmod(path.c_str(), 0666);
+    long got = as_nobody(to, length, kMake);
+    chmod(path.c_str(), 0600);
+    chmod(folder.c_str(), 0700);
+    chmod(runtime_dir().c_str(), 0700);
+    chmod(home.c_str(), 0700);
+    EXPECT_EQ(got, 0);
+    EXPECT_NE(log.text().find("peer uid 65534 is not ours"), std::string::npos) << log.text();
+    EXPECT_EQ(next_id(), 1);
+}
+
+TEST_F(RemoteOtherUser, AClientRefusesATcpServerOfAnotherUser)
+{
+    long p = free_port_pair();
+    int tell[2];
+    ASSERT_EQ(pipe(tell), 0);
+    socklen_t length = 0;
+    sockaddr_storage at = tcp_address(p, &length);
+    pid_t pid = fork();
+    if (pid == 0) {
+        // A server of nobody's: counts what a client sends before closing.
+        long got = -1;
+        if (setgid(kNobody) == 0 && setuid(kNobody) == 0) {
+            int fd = socket(AF_INET, SOCK_STREAM, 0);
+            int on = 1;
+            setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+            if (bind(fd, (sockaddr*)&at, length) == 0 && listen(fd, 4) == 0) {
+                char ready = 1;
+                if (write(tell[1], &ready, 1) != 1)
+                    _exit(1);
+                pollfd p1 = {fd, POLLIN, 0};
+                if (poll(&p1, 1, 10000) == 1) {
+                    int c = accept(fd, nullptr, nullptr);
+                    got = 0;
+                    char buffer[256];
+                    pollfd p2 = {c, POLLIN, 0};
+                    while (poll(&p2, 1, 10000) == 1) {
+                        ssize_t n = read(c, buffer, sizeof buffer);
+                        if (n <= 0)
+                            break;
+                        got += n;
+                    }
+                }
+            }
+        }
+        ssize_t w = write(tell[1], &got, sizeof got);
+        _exit(w == sizeof got ? 0 : 1);
+    }
+    close(tell[1]);
+    char ready = 0;
+    ASSERT_EQ(read(tell[0], &ready, 1), 1);
+    std::string addr = "kivremote://127.0.0.1:" + std::to_string(p);
+    EXPECT_EQ(remote_object_get(addr.c_str(), gensym("anything"), 0, nullptr), nullptr);
+    long got = -2;
+    EXPECT_EQ(read(tell[0], &got, sizeof got), (ssize_t)sizeof got);
+    EXPECT_EQ(got, 0) << "nothing was sent to the other user's server";
+    close(tell[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_NE(log.text().find("peer refused before sending"), std::string::npos) << log.text();
+}
+
+// ---- hostile input ----
+
+struct HostileCase {
+    const char* name;
+    std::function<std::string(const std::string& address)> send;  // what came back
+    std::string answer;
+    const char* reason;
+};
+
+// The bytes one at a time, each after the last was sent, slower than the
+// request time allows, until the server closes.
+std::string trickle(const std::string& address, const std::string& bytes)
+{
+    int fd = raw_connect(address);
+    std::string got;
+    for (char c : bytes) {
+        if (streamsocket_write(fd, &c, 1, clock::now() + std::chrono::seconds(1), -1) != 1)
+            break;
+        char scrap[64];
+        long n = streamsocket_readsome(fd, scrap, sizeof scrap, clock::now() + std::chrono::milliseconds(250), -1);
+        if (n == 0)
+            break;
+        if (n > 0)
+            got.append(scrap, (size_t)n);
+    }
+    close(fd);
+    return got;
+}
+
+std::string idle_connections(const std::string& address)
+{
+    std::vector<int> fds;
+    for (int i = 0; i < 100; i++)
+        fds.push_back(raw_connect(address));
+    std::string got;
+    for (int fd : fds) {
+        got += fd < 0 ? "<no connection>" : read_to_close(fd);
+        close(fd);
+    }
+    return got;
+}
+
+class RemoteHostile : public RemoteFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RemoteHostile, EachBadRequestIsLoggedWithoutItsPayloadAnsweredWhereItCanBeAndClosed)
+{
+    remoteecho_register();
+    kivremote_limits().request_ms = 500;
+    ASSERT_TRUE(start(GetParam()));
+    const std::string secret = "SECRETPAYLOAD";
+    const HostileCase cases[] = {
+        {"a line of 2 MiB",
+         [&](const std::string& a) { return raw_exchange(a, "remote message " + secret + std::string(2u << 20, 'x') + "\r\n"); },
+         "", "line too long"},
+        {"length -5",
+         [&](const std::string& a) { return raw_exchange(a, "remote content-length -5 message object_get \"" + secret + "\"\0\r\n"s); },
+         "remote message object_get_response -1\0\r\n"s, "out of bounds"},
+        {"length 17 MiB",
+         [&](const std::string& a) { return raw_exchange(a, "remote content-length 17825792 message object_get \"" + secret + "\"\0\r\n"s); },
+         "remote message object_get_response -1\0\r\n"s, "out of bounds"},
+        {"length abc",
+         [&](const std::string& a) { return raw_exchange(a, "remote content-length abc message object_get \"" + secret + "\"\0\r\n"s); },
+         "remote message object_get_response -1\0\r\n"s, "malformed content-length"},
+        {"a short body",
+         [&](const std::string& a) { return raw_exchange(a, "remote content-length 100 message object_get\r\n" + secret); },
+         "remote message object_get_response -1\0\r\n"s, "short body"},
+        {"a byte a while", [&](const std::string& a) { return trickle(a, "remote message object_get \"" + secret + "\"\0\r\n"s); },
+         "", "timed out"},
+        {"no message", [&](const std::string& a) { return raw_exchange(a, "remote flags 0 " + secret + "\r\n"); }, "",
+         "no \"message \""},
+        {"an unknown selector", [&](const std::string& a) { return raw_exchange(a, "remote message bogus \"" + secret + "\"\0\r\n"s); },
+         "remote message bogus_response -1\0\r\n"s, ""},
+        {"bad arguments", [&](const std::string& a) { return raw_exchange(a, "remote message object_free \"" + secret + "\"\0\r\n"s); },
+         "remote message object_free_response -1\0\r\n"s, ""},
+        {"100 idle connections", idle_connections, "", "timed out"},
+    };
+    for (const HostileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SyslogCapture caught;
+        std::string got = "<none>";
+        bool finished = false;
+        std::thread client([&] {
+            got = c.send(address);
+            std::lock_guard<std::mutex> hold(kivremote_mutex());
+            finished = true;
+        });
+        EXPECT_TRUE(pump_until([&] {
+            std::lock_guard<std::mutex> hold(kivremote_mutex());
+            return finished;
+        }, std::chrono::seconds(60)));
+        client.join();
+        EXPECT_EQ(got, c.answer);
+        std::string logged = caught.text();
+        EXPECT_NE(logged.find(c.reason), std::string::npos) << logged;
+        EXPECT_EQ(logged.find(secret), std::string::npos) << "payload logged: " << logged.substr(0, 400);
+    }
+    // A good request after them all is answered.
+    std::string got;
+    std::thread good([&] { got = raw_exchange(address, kMake); });
+    ASSERT_TRUE(pump_until([&] { return !got.empty(); }));
+    good.join();
+    EXPECT_EQ(got, "remote message object_new_typed_response 0 1\0\r\n"s);
+}
+
+TEST_P(RemoteHostile, UnderLoadEveryNumberedRequestIsAnsweredOnceAndTheThreadsGoBackToIdle)
+{
+    remoteecho_register();
+    ASSERT_TRUE(start(GetParam()));
+    void* echo = remote_object_new_typed(address.c_str(), gensym("nobox"), gensym("remoteecho"), 0, nullptr, 0, nullptr);
+    ASSERT_NE(echo, nullptr);
+    const int threads = 24, each = 10;
+    std::vector<std::vector<long>> answers(threads);
+    std::atomic<int> running{threads};
+    std::vector<std::thread> clients;
+    for (int t = 0; t < threads; t++)
+        clients.emplace_back([&, t] {
+            for (int i = 0; i < each; i++) {
+                t_atom n = along(t * 1000 + i), rv;
+                atom_setlong(&rv, -1);
+                if (remote_object_method_typed(echo, gensym("echo"), 1, &n, &rv, 0, nullptr) == 0)
+                    answers[t].push_back((long)atom_getlong(&rv));
+            }
+            running--;
+            kivremote_cond().notify_all();
+        });
+    EXPECT_TRUE(pump_until([&] { return running.load() == 0; }, std::chrono::seconds(120)));
+    for (std::thread& c : clients)
+        c.join();
+    for (int t = 0; t < threads; t++) {
+        std::vector<long> want;
+        for (int i = 0; i < each; i++)
+            want.push_back(t * 1000 + i);
+        EXPECT_EQ(answers[t], want) << "client " << t;
+    }
+    EXPECT_TRUE(pump_until([] { return kivserver_threadcount() == 1; }));
+    object_free(echo);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RemoteHostile, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Tcp" : "Socket"; });
+
+}  // namespace
