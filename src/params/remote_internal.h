@@ -83,9 +83,12 @@ long kivserver_connectionspending(void);
 bool kivserver_waitpending(long ms);
 // Threads the server runs now: the listener and the handlers.
 long kivserver_threadcount(void);
-// Serves the one request on conn on this, the main, thread: read, answered,
-// not waited for to close. For the fuzz target.
-void kivserver_serveinline(void* server, t_object* conn);
+// Serves the next request on conn on this, the main, thread: read and
+// answered, not waited for to close; false when none could be read. For
+// the fuzz target.
+bool kivserver_serveinline(void* server, t_object* conn);
+// Frees every entry, and the objects made for clients with them.
+void kivserver_forgetall(void* server);
 // A filter the fuzz target sets on the classes a request may make; null
 // lets every class be made.
 void kivserver_setclassfilter(bool (*allowed)(t_symbol* name_space, t_symbol* classname));

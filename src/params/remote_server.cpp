@@ -629,11 +629,11 @@ long kivserver_threadcount(void)
     return (long)(t_atom_long)object_method(s_instance->st->listener, S().threadcount);
 }
 
-void kivserver_serveinline(void* server, t_object* conn)
+bool kivserver_serveinline(void* server, t_object* conn)
 {
     auto* x = (t_kivserver*)server;
     if (!x || !x->st || !conn)
-        return;
+        return false;
     Context c;
     c.conn = conn;
     t_kivremote_fault fault;
@@ -644,10 +644,27 @@ void kivserver_serveinline(void* server, t_object* conn)
             atom_setlong(&minus, -1);
             kivremote_sendmessage(conn, response_of(fault.selector), 1, &minus, 0, 0, nullptr);
         }
-        return;
+        return false;
     }
     process(x, &c);
     send_answer(&c);
+    return true;
+}
+
+void kivserver_forgetall(void* server)
+{
+    auto* x = (t_kivserver*)server;
+    if (!x || !x->st)
+        return;
+    for (auto& [id, e] : x->st->ids) {
+        t_object* obj = e->obj;
+        bool owned = e->owned;
+        entry_forget(e);
+        object_free(e);
+        if (owned && obj)
+            object_free(obj);
+    }
+    x->st->ids.clear();
 }
 
 void kivserver_setclassfilter(bool (*allowed)(t_symbol*, t_symbol*)) { s_classfilter = allowed; }

@@ -203,3 +203,36 @@ TEST(RemoteProtocol, LinesLoseTheirCarriageReturnsAndGrowPastTheFirstBuffer)
 }
 
 }  // namespace
+
+namespace {
+
+// The fuzz target's path: a request read from memory, run and answered on
+// the main thread, and the objects made for it freed with their entries.
+TEST(RemoteProtocol, ARequestServedInlineIsAnsweredOnceOnItsConnection)
+{
+    using namespace std::string_literals;
+    remote_test::remoteecho_register();
+    void* server = kivserver_new();
+    const std::pair<std::string, std::string> cases[] = {
+        {"remote message object_new_typed \"nobox\" \"remoteecho\" 1 2\0\r\n"s,
+         "remote message object_new_typed_response 0 1\0\r\n"s},
+        {"remote message object_attr_getvalueof 1 \"nosuchattribute\"\0\r\n"s,
+         "remote message object_attr_getvalueof_response -1\0\r\n"s},
+        {"remote message object_free 1\0\r\n"s, "remote message object_free_response 0\0\r\n"s},
+        {"remote message object_free 1\0\r\n"s, "remote message object_free_response -1\0\r\n"s},
+        {"remote content-length 3 message object_get\r\nab"s, "remote message object_get_response -1\0\r\n"s},
+        {"garbage\r\n"s, ""},
+    };
+    for (const auto& [request, answer] : cases) {
+        SCOPED_TRACE(request);
+        t_object* conn = kivremote_memconnection_new(request.data(), (long)request.size());
+        kivserver_serveinline(server, conn);
+        EXPECT_EQ(kivremote_memconnection_written(conn), answer);
+        object_free(conn);
+    }
+    kivserver_forgetall(server);
+    kivserver_free(server);
+    EXPECT_EQ(kivserver_getinstance(), nullptr);
+}
+
+}  // namespace
