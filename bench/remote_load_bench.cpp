@@ -19,7 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <list>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -89,8 +89,8 @@ public:
     {
         streamsocket_wake_signal(wake_);
         thread_.join();
-        for (std::thread& t : handlers_)
-            t.join();
+        std::unique_lock<std::mutex> hold(lock_);
+        ended_.wait(hold, [this] { return active_ == 0; });
         streamsocket_close(fd_);
         streamsocket_wake_free(wake_);
         if (!address_.tcp)
@@ -105,7 +105,13 @@ private:
             int c = streamsocket_accept(fd_, wake_);
             if (c < 0)
                 return;
-            handlers_.emplace_back([c] {
+            {
+                std::lock_guard<std::mutex> hold(lock_);
+                active_++;
+            }
+            // Detached, as a thread per connection is; counted so the
+            // server's end waits for the last.
+            std::thread([this, c] {
                 auto deadline = clock_type::now() + std::chrono::seconds(5);
                 std::string line;
                 char buffer[512];
@@ -127,7 +133,10 @@ private:
                 while (streamsocket_readsome(c, buffer, sizeof buffer, deadline, -1) > 0) {
                 }
                 streamsocket_close(c);
-            });
+                std::lock_guard<std::mutex> hold(lock_);
+                active_--;
+                ended_.notify_all();
+            }).detach();
         }
     }
 
@@ -135,7 +144,9 @@ private:
     int fd_ = -1;
     int wake_ = -1;
     std::thread thread_;
-    std::list<std::thread> handlers_;
+    std::mutex lock_;
+    std::condition_variable ended_;
+    long active_ = 0;
 };
 
 struct Round {

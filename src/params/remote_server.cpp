@@ -23,6 +23,7 @@
 #include "kiv/registry.h"
 #include "kiv/systhread.h"
 #include "params/remote_internal.h"
+#include "platform/stream_socket.h"
 #include "shell/kiv_application_state.h"
 
 namespace {
@@ -519,6 +520,9 @@ extern "C" void kivserver_start(void* server, t_symbol*, long ac, t_atom* av)
         st->peerurl = gensym(url);
     } else {
         st->peerurl = gensym("knv64_618_Vaptu");
+        std::string folder, ignored;
+        if (streamsocket_socketfolder(&folder, &ignored))
+            address = folder + "/" + address;
     }
     cpost("remote: server listening on %s, peer %s", address.c_str(), st->peerurl->name);
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/kiv_internal.h"
 #include "kiv/atomarray.h"
 #include "kiv/kernel.h"
 #include "kiv/memory.h"
@@ -72,12 +73,17 @@ TEST_P(RemoteServer, ListensOnlyWhereItSaysAndNamesThePeer)
         EXPECT_EQ(st.st_mode & 07777, 0700u);
     }
     EXPECT_NE(log.text().find("listening on"), std::string::npos);
-    stop();
+    kivserver_stop(kivserver_getinstance());
     EXPECT_EQ(kivserver_threadcount(), 0);
+    EXPECT_EQ(kivserver_getremoteurl(), nullptr);
     if (tcp())
         EXPECT_TRUE(tcp_listeners(port).empty());
     else
         EXPECT_NE(access((runtime_dir() + "/kiv/knv64_618").c_str(), F_OK), 0);
+    // Stopped, the same server starts again where it was.
+    kivserver_start(kivserver_getinstance(), nullptr, tcp() ? 1 : 0, tcp() ? std::vector<t_atom>{along(port)}.data() : nullptr);
+    EXPECT_NE(kivserver_getremoteurl(), nullptr);
+    EXPECT_GE(kivserver_threadcount(), 1);
 }
 
 TEST_P(RemoteServer, MakesAMetroSetsItsIntervalAndFreesItOnce)
@@ -285,10 +291,11 @@ TEST_F(RemoteFixture, RefusesToStartWhereItsFolderIsNotItsOwn)
         {"a kiv folder of another owner",
          [](const std::string& r) {
              mkdir((r + "/kiv").c_str(), 0700);
+             // Only root can give a folder away; others meet a foreign mode.
              if (chown((r + "/kiv").c_str(), 65534, 65534) != 0)
                  chmod((r + "/kiv").c_str(), 0701);
          },
-         ""},
+         geteuid() == 0 ? "belongs to another user" : "has mode 0701"},
         {"a kiv link", [](const std::string& r) { mkdir((r + "/elsewhere").c_str(), 0700); symlink((r + "/elsewhere").c_str(), (r + "/kiv").c_str()); },
          "is a link"},
         {"a runtime link", [](const std::string& r) { mkdir((r + "/real").c_str(), 0700); symlink((r + "/real").c_str(), (r + "/link").c_str()); setenv("XDG_RUNTIME_DIR", (r + "/link").c_str(), 1); },
@@ -384,6 +391,38 @@ TEST_F(RemoteFixture, ASocketPathOf103BytesBindsAnd104FailsUntouched)
             EXPECT_NE(access(path.c_str(), F_OK), 0);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace remote_test;
+
+// The application object's messages ask the server for its singleton each
+// time: a server freed elsewhere (its quit task) is never freed again.
+TEST_F(RemoteFixture, TheApplicationStartsAndStopsTheOneServer)
+{
+    m_obj_init();
+    t_object* kiv = gensym("kiv")->thing;
+    ASSERT_NE(kiv, nullptr);
+    long p = free_port_pair();
+    t_atom a = along(p);
+    object_method_typed(kiv, gensym("startkivserver"), 1, &a, nullptr);
+    void* first = kivserver_getinstance();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(std::string(kivserver_getremoteurl()->name), "kivremote://127.0.0.1:" + std::to_string(p + 1));
+    t_atom other = along(p + 10);
+    object_method_typed(kiv, gensym("startkivserver"), 1, &other, nullptr);
+    EXPECT_EQ(kivserver_getinstance(), first) << "a second start does nothing";
+    kivserver_free(first);
+    EXPECT_EQ(kivserver_getinstance(), nullptr);
+    object_method_typed(kiv, gensym("stopkivserver"), 0, nullptr, nullptr);
+    object_method_typed(kiv, gensym("startkivserver"), 0, nullptr, nullptr);
+    ASSERT_NE(kivserver_getremoteurl(), nullptr);
+    EXPECT_STREQ(kivserver_getremoteurl()->name, "knv64_618_Vaptu");
+    object_method_typed(kiv, gensym("stopkivserver"), 0, nullptr, nullptr);
+    EXPECT_EQ(kivserver_getinstance(), nullptr);
 }
 
 }  // namespace
