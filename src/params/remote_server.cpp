@@ -209,10 +209,17 @@ void request_object_new_typed(ServerState* st, Context* c)
     answer_long(c, id);
 }
 
+// Some names are bound to plain variables, not objects: those are not
+// offered, as an entry attaches to what it names.
+bool names_an_object(t_symbol* s)
+{
+    return s->thing && (uintptr_t)s->thing >= 4096 && s->thing->magic == KIV_OBJECT_MAGIC;
+}
+
 void request_object_get(ServerState* st, Context* c)
 {
     long id = 0;
-    if (c->ac >= 1 && is_named(c->av) && atom_getsym(c->av)->thing)
+    if (c->ac >= 1 && is_named(c->av) && names_an_object(atom_getsym(c->av)))
         id = store_entry(st, atom_getsym(c->av), 0, atom_getsym(c->av)->thing);
     answer_long(c, id ? 0 : -1);
     answer_long(c, id);

@@ -149,6 +149,12 @@ TEST_P(RemoteServer, TheClientMeetsEachKindOfAnswer)
     remoteecho_register();
     ASSERT_TRUE(start(tcp()));
     EXPECT_EQ(remote_object_get(address.c_str(), gensym("nothing_is_bound_to_this"), 0, nullptr), nullptr);
+    // A name bound to a plain variable names no object to bind.
+    static long plain[8] = {};
+    t_symbol* variable = symbol_unique();
+    variable->thing = (t_object*)plain;
+    EXPECT_EQ(remote_object_get(address.c_str(), variable, 0, nullptr), nullptr);
+    variable->thing = nullptr;
     void* echo = remote_object_new_typed(address.c_str(), gensym("nobox"), gensym("remoteecho"), 0, nullptr, 0, nullptr);
     ASSERT_NE(echo, nullptr);
     // An array comes back as a new local array; an object without a blob as 0.
