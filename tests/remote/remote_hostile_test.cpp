@@ -354,3 +354,29 @@ INSTANTIATE_TEST_SUITE_P(Kinds, RemoteHostile, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Tcp" : "Socket"; });
 
 }  // namespace
+
+namespace {
+
+using namespace remote_test;
+
+// The trace names selectors, flags, counts and sizes: never the arguments.
+TEST_F(RemoteFixture, TheTraceShowsNoArguments)
+{
+    remoteecho_register();
+    ASSERT_TRUE(start(true));
+    void* echo = remote_object_new_typed(address.c_str(), gensym("nobox"), gensym("remoteecho"), 0, nullptr, 0, nullptr);
+    ASSERT_NE(echo, nullptr);
+    g_kivremote_cpost_enable = 1;
+    SyslogCapture caught;
+    t_atom secret = asym("SECRETARGUMENT"), rv;
+    const char body[] = "SECRETBODY";
+    EXPECT_EQ(remote_object_method_typed(echo, gensym("echo"), 1, &secret, &rv, 10, body), 0);
+    g_kivremote_cpost_enable = 0;
+    std::string logged = caught.text();
+    EXPECT_NE(logged.find("object_method_typed"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("contentlength=10"), std::string::npos) << logged;
+    EXPECT_EQ(logged.find("SECRET"), std::string::npos) << logged;
+    object_free(echo);
+}
+
+}  // namespace
