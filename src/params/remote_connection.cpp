@@ -32,6 +32,8 @@ struct ConnState {
     int fd = -1;
     int wake = -1;  // the listener's, not ours
     bool memory = false;
+    int wfd = -1;  // a named pipe's write end
+
     std::string input;    // a memconnection's bytes
     std::string written;  // what was written to a memconnection
     std::vector<char> buffer;
@@ -59,6 +61,7 @@ struct t_remoteconn {
 
 t_class* s_tcp_class = nullptr;
 t_class* s_mem_class = nullptr;
+t_class* s_pipe_class = nullptr;
 
 struct Symbols {
     t_symbol* write = gensym("write");
@@ -145,6 +148,7 @@ void conn_free(t_remoteconn* x)
         return;
     conn_stoplistening_impl(x->st);
     streamsocket_close(x->st->fd);
+    streamsocket_close(x->st->wfd);
     delete x->st;
     x->st = nullptr;
 }
@@ -160,6 +164,8 @@ long conn_write(t_remoteconn* x, const char* bytes, long length)
     }
     if (st->fd < 0)
         return 0;
+    if (st->wfd >= 0)
+        return streamsocket_write(st->wfd, bytes, length, st->deadline, st->wake);
     return streamsocket_write(st->fd, bytes, length, st->deadline, st->wake);
 }
 
@@ -231,7 +237,8 @@ long conn_disconnect(t_remoteconn* x)
     if (x->st->fd < 0)
         return -1;
     streamsocket_close(x->st->fd);
-    x->st->fd = -1;
+    streamsocket_close(x->st->wfd);
+    x->st->fd = x->st->wfd = -1;
     return 0;
 }
 
@@ -436,6 +443,125 @@ long conn_threadcount(t_remoteconn* x)
     return 1 + st->active;
 }
 
+// ---- named pipes: a pair of FIFOs in the private folder, NAME_in from the
+// client and NAME_out to it, made afresh for each exchange; only our user
+// can reach the folder, as pipes give no peer credentials ----
+
+bool pipe_base(t_symbol* name, std::string* base, std::string* why)
+{
+    if (!name || !name->name[0] || std::strchr(name->name, '/')) {
+        if (why)
+            *why = "a pipe name is one plain name";
+        return false;
+    }
+    std::string folder;
+    if (!streamsocket_socketfolder(&folder, why))
+        return false;
+    *base = folder + "/" + name->name;
+    return true;
+}
+
+long pipe_connect(t_remoteconn* x, t_symbol* name)
+{
+    ConnState* st = x->st;
+    conn_disconnect(x);
+    std::string base, why;
+    if (pipe_base(name, &base, &why)) {
+        // The answer's end first, so the server can open it once it writes.
+        st->fd = streamsocket_pipe_open(base + "_out", true, &why);
+        if (st->fd >= 0)
+            st->wfd = streamsocket_pipe_open(base + "_in", false, &why);
+    }
+    if (st->fd < 0 || st->wfd < 0) {
+        cpost("remote: no pipe to the peer: %s", why.c_str());
+        conn_disconnect(x);
+        streamsocket_close(st->wfd);
+        st->wfd = -1;
+        return -1;
+    }
+    return 0;
+}
+
+// One exchange at a time: the pipes are made, a client's first bytes wait
+// for, the exchange served on this thread, and the pipes made again.
+void pipe_loop(t_remoteconn* x, std::string base)
+{
+    ConnState* st = x->st;
+    std::string in = base + "_in", out = base + "_out";
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> hold(st->lock);
+            if (st->stopping)
+                break;
+        }
+        std::string why;
+        int fd = -1;
+        if (streamsocket_pipe_make(in, &why) && streamsocket_pipe_make(out, &why))
+            fd = streamsocket_pipe_open(in, true, &why);
+        if (fd < 0) {
+            cpost("remote: no pipe: %s", why.c_str());
+            break;
+        }
+        if (!streamsocket_wait_readable(fd, st->own_wake)) {
+            streamsocket_close(fd);
+            break;
+        }
+        // The client holds the answer's end open before it writes, so it can
+        // be opened now; the names then go, so the next client waits for
+        // pipes of its own instead of writing into these.
+        int wfd = streamsocket_pipe_open(out, false, &why);
+        ::unlink(in.c_str());
+        ::unlink(out.c_str());
+        auto* conn = wfd >= 0 ? (t_remoteconn*)conn_new_empty(s_pipe_class) : nullptr;
+        if (!conn) {
+            streamsocket_close(fd);
+            streamsocket_close(wfd);
+            continue;
+        }
+        conn->st->fd = fd;
+        conn->st->wfd = wfd;
+        conn->st->wake = st->own_wake;
+        {
+            std::lock_guard<std::mutex> hold(st->lock);
+            st->active++;
+        }
+        object_method(st->server, S().handleconnection, conn);
+        {
+            std::lock_guard<std::mutex> hold(st->lock);
+            st->active--;
+        }
+        st->changed.notify_all();
+    }
+    ::unlink(in.c_str());
+    ::unlink(out.c_str());
+}
+
+long pipe_startlistening(t_remoteconn* x, t_atom* param, t_object* server, std::string* why)
+{
+    ConnState* st = x->st;
+    if (!param || !server || atom_gettype(param) != A_SYM)
+        return -1;
+    conn_stoplistening_impl(st);
+    std::string base;
+    if (!pipe_base(atom_getsym(param), &base, why))
+        return -1;
+    st->own_wake = streamsocket_wake_new();
+    if (st->own_wake < 0)
+        return -1;
+    st->server = server;
+    st->stopping = false;
+    try {
+        st->listen_thread = std::thread(pipe_loop, x, base);
+    } catch (...) {
+        streamsocket_wake_free(st->own_wake);
+        st->own_wake = -1;
+        return -1;
+    }
+    return 0;
+}
+
+void* pipe_new(void) { return conn_new_empty(s_pipe_class); }
+
 void* tcp_new(void) { return conn_new_empty(s_tcp_class); }
 
 void add_methods(t_class* c)
@@ -465,6 +591,15 @@ void kivremote_initclasses(void)
     class_addmethod(c, (method)conn_threadcount, "threadcount", A_CANT, 0);
     class_register(gensym("nobox"), c);
     s_tcp_class = c;
+    t_class* p = class_new("namedpipeconnection", (method)pipe_new, (method)conn_free,
+                           (long)sizeof(t_remoteconn), nullptr, 0);
+    add_methods(p);
+    class_addmethod(p, (method)pipe_connect, "connect", A_CANT, 0);
+    class_addmethod(p, (method)pipe_startlistening, "startlistening", A_CANT, 0);
+    class_addmethod(p, (method)conn_stoplistening, "stoplistening", A_CANT, 0);
+    class_addmethod(p, (method)conn_threadcount, "threadcount", A_CANT, 0);
+    class_register(gensym("nobox"), p);
+    s_pipe_class = p;
     t_class* m = class_new("memconnection", nullptr, (method)conn_free, (long)sizeof(t_remoteconn), nullptr, 0);
     add_methods(m);
     class_register(gensym("nobox"), m);

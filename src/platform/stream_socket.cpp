@@ -5,6 +5,8 @@
 #include "platform/stream_socket.h"
 
 #include <arpa/inet.h>
+#include <pthread.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <linux/inet_diag.h>
 #include <linux/netlink.h>
@@ -193,7 +195,71 @@ bool tcp_peer_uid(int fd, uid_t* uid, std::string* why)
     return found;
 }
 
+// A write to a pipe without SIGPIPE: the signal is blocked on this thread
+// for the write and a pending one taken away, so a reader that went only
+// fails the write.
+ssize_t pipe_write(int fd, const char* bytes, long length)
+{
+    int flags = ::fcntl(fd, F_GETFL);
+    if (!(flags & O_NONBLOCK))
+        ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    sigset_t pipe_only, old;
+    sigemptyset(&pipe_only);
+    sigaddset(&pipe_only, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_only, &old);
+    ssize_t n = ::write(fd, bytes, (size_t)length);
+    int saved = errno;
+    if (n < 0 && saved == EPIPE) {
+        timespec none = {0, 0};
+        while (sigtimedwait(&pipe_only, nullptr, &none) == SIGPIPE) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    errno = saved;
+    return n;
+}
+
 }  // namespace
+
+bool streamsocket_pipe_make(const std::string& path, std::string* why)
+{
+    if (path.size() > 4095) {
+        set_why(why, "pipe path too long");
+        return false;
+    }
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0) {
+        // An old pipe of ours goes; anything else keeps the name.
+        if (!S_ISFIFO(st.st_mode) || st.st_uid != ::geteuid()) {
+            set_why(why, path + " in use");
+            return false;
+        }
+        ::unlink(path.c_str());
+    }
+    if (::mkfifo(path.c_str(), 0600) != 0) {
+        set_why(why, errno_text("mkfifo"));
+        return false;
+    }
+    return true;
+}
+
+bool streamsocket_wait_readable(int fd, int wake)
+{
+    return fd >= 0 && wait_for(fd, POLLIN, streamsocket_clock::now() + std::chrono::hours(24), wake) == 1;
+}
+
+int streamsocket_pipe_open(const std::string& path, bool reading, std::string* why)
+{
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode) || st.st_uid != ::geteuid()) {
+        set_why(why, path + " is no pipe of ours");
+        return -1;
+    }
+    int fd = ::open(path.c_str(), (reading ? O_RDONLY : O_WRONLY) | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        set_why(why, errno_text("open pipe"));
+    return fd;
+}
 
 bool streamsocket_socketfolder(std::string* folder, std::string* why)
 {
@@ -386,6 +452,8 @@ long streamsocket_write(int fd, const char* bytes, long length, streamsocket_clo
     long done = 0;
     while (fd >= 0 && done < length) {
         ssize_t n = ::send(fd, bytes + done, (size_t)(length - done), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && errno == ENOTSOCK)
+            n = pipe_write(fd, bytes + done, length - done);
         if (n > 0) {
             done += n;
             continue;
@@ -410,6 +478,8 @@ long streamsocket_readsome(int fd, char* buffer, long length, streamsocket_clock
         if (ready != 1)
             return -1;
         ssize_t n = ::recv(fd, buffer, (size_t)length, MSG_DONTWAIT);
+        if (n < 0 && errno == ENOTSOCK)
+            n = ::read(fd, buffer, (size_t)length);
         if (n >= 0)
             return (long)n;
         if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)

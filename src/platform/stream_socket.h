@@ -54,6 +54,14 @@ long streamsocket_write(int fd, const char* bytes, long length, streamsocket_clo
 long streamsocket_readsome(int fd, char* buffer, long length, streamsocket_clock::time_point deadline,
                            int wake);
 
+// Named pipes in the private folder: a FIFO of mode 0600 made at the path
+// (an old one of ours replaced), and one opened without blocking, which
+// must be a FIFO of ours. Writes and reads above work on them too.
+bool streamsocket_pipe_make(const std::string& path, std::string* why);
+int streamsocket_pipe_open(const std::string& path, bool reading, std::string* why);
+// Waits until fd has something to read or has ended; false at the wake.
+bool streamsocket_wait_readable(int fd, int wake);
+
 // Closes the descriptor, when there is one.
 void streamsocket_close(int fd);
 

@@ -432,3 +432,56 @@ TEST_F(RemoteFixture, TheApplicationStartsAndStopsTheOneServer)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace remote_test;
+
+// Named pipes are a pair of 0600 FIFOs in the private folder, made afresh
+// for each exchange, and carry the same messages.
+TEST_F(RemoteFixture, ANamedPipeCarriesOneExchangeAtATimeFromThePrivateFolder)
+{
+    remoteecho_register();
+    void* server = kivserver_new();
+    t_object* listener = (t_object*)object_new_typed(gensym("nobox"), gensym("namedpipeconnection"), 0, nullptr);
+    ASSERT_NE(listener, nullptr);
+    t_atom name = asym("testpipe");
+    std::string why;
+    ASSERT_EQ((long)(t_atom_long)object_method(listener, gensym("startlistening"), &name, server, &why), 0) << why;
+    std::string base = runtime_dir() + "/kiv/testpipe";
+    struct stat st;
+    ASSERT_TRUE(pump_until([&] { return lstat((base + "_out").c_str(), &st) == 0; }));
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    for (long want = 1; want <= 2; want++) {
+        SCOPED_TRACE(want);
+        // The next exchange's pipes are made once the last one is over.
+        ASSERT_TRUE(pump_until([&] { return lstat((base + "_in").c_str(), &st) == 0; }));
+        t_object* client = (t_object*)object_new_typed(gensym("nobox"), gensym("namedpipeconnection"), 0, nullptr);
+        long connected = -1;
+        ASSERT_TRUE(pump_until([&] {
+            connected = (long)(t_atom_long)object_method(client, gensym("connect"), gensym("testpipe"));
+            return connected == 0;
+        }));
+        t_atom args[2] = {asym("nobox"), asym("remoteecho")};
+        ASSERT_EQ(kivremote_sendmessage(client, gensym("object_new_typed"), 2, args, 0, 0, nullptr), 0);
+        t_symbol* s = nullptr;
+        long ac = 0;
+        t_atom* av = nullptr;
+        ASSERT_EQ(kivremote_readmessage(client, &s, &ac, &av, nullptr, nullptr, nullptr), 0);
+        EXPECT_EQ(s, gensym("object_new_typed_response"));
+        ASSERT_EQ(ac, 2);
+        EXPECT_EQ(atom_getlong(av), 0);
+        EXPECT_EQ(atom_getlong(av + 1), want);
+        sysmem_freeptr(av);
+        object_free(client);
+    }
+    object_method(listener, gensym("stoplistening"));
+    EXPECT_NE(access((base + "_in").c_str(), F_OK), 0);
+    EXPECT_NE(access((base + "_out").c_str(), F_OK), 0);
+    object_free(listener);
+    kivserver_forgetall(server);
+    kivserver_free(server);
+}
+
+}  // namespace
