@@ -37,7 +37,7 @@ using clock_type = std::chrono::steady_clock;
 
 constexpr int kClients = 64;
 constexpr long kPerRound = 10000;
-constexpr int kRounds = 10;  // both sides together: 200,000 requests at most
+constexpr int kRounds = 10;            // both sides together: 200,000 requests at most
 constexpr double kRoundSeconds = 3.0;  // 10 rounds a side: 60 seconds at most
 
 t_kiv_err echo_method(t_object*, t_symbol*, long ac, t_atom* av, t_atom* rv)
@@ -81,7 +81,8 @@ public:
     explicit EchoServer(const Address& a) : address_(a)
     {
         std::string why;
-        fd_ = a.tcp ? streamsocket_listen_tcp(a.port, &why) : streamsocket_listen_local(a.path, &why);
+        fd_ =
+            a.tcp ? streamsocket_listen_tcp(a.port, &why) : streamsocket_listen_local(a.path, &why);
         wake_ = streamsocket_wake_new();
         thread_ = std::thread([this] { run(); });
     }
@@ -124,8 +125,9 @@ private:
                 size_t last = line.rfind(' ');
                 long number = last == std::string::npos ? -1 : std::atol(line.c_str() + last + 1);
                 char answer[128];
-                int length = std::snprintf(answer, sizeof answer,
-                                           "remote message object_method_typed_response 0 %ld", number);
+                int length =
+                    std::snprintf(answer, sizeof answer,
+                                  "remote message object_method_typed_response 0 %ld", number);
                 std::string bytes(answer, (size_t)length);
                 bytes.push_back('\0');
                 bytes += "\r\n";
@@ -181,8 +183,8 @@ Round run_round(const Address& a, long id, bool pump)
                 int fd = connect_to(a);
                 if (fd < 0)
                     continue;
-                std::string request = "remote message object_method_typed " + std::to_string(id) + " \"echo\" " +
-                                      std::to_string(n);
+                std::string request = "remote message object_method_typed " + std::to_string(id) +
+                                      " \"echo\" " + std::to_string(n);
                 request.push_back('\0');
                 request += "\r\n";
                 auto deadline = t0 + std::chrono::seconds(30);
@@ -196,7 +198,8 @@ Round run_round(const Address& a, long id, bool pump)
                 }
                 streamsocket_close(fd);
                 long back = -1;
-                if (std::sscanf(got.c_str(), "remote message object_method_typed_response 0 %ld", &back) == 1 &&
+                if (std::sscanf(got.c_str(), "remote message object_method_typed_response 0 %ld",
+                                &back) == 1 &&
                     back >= 0 && back < kPerRound)
                     answered[back]++;
                 mine.push_back(std::chrono::duration<double>(clock_type::now() - t0).count());
@@ -238,7 +241,8 @@ void remote_load(benchmark::State& state, bool tcp)
 {
     ensure_runtime_dir();
     if (!s_echo_class) {
-        s_echo_class = class_new("benchecho", (method)echo_new, nullptr, (long)sizeof(t_object), nullptr, 0);
+        s_echo_class =
+            class_new("benchecho", (method)echo_new, nullptr, (long)sizeof(t_object), nullptr, 0);
         class_addmethod(s_echo_class, (method)echo_method, "echo", A_GIMMEBACK, 0);
         class_register(gensym("nobox"), s_echo_class);
     }
@@ -272,7 +276,8 @@ void remote_load(benchmark::State& state, bool tcp)
         static const char request[] = "remote message object_get \"benchecho_target\"\0\r\n";
         t_object* conn = kivremote_memconnection_new(request, (long)sizeof request - 1);
         kivserver_serveinline(server, conn);
-        std::sscanf(kivremote_memconnection_written(conn).c_str(), "remote message object_get_response 0 %ld", &id);
+        std::sscanf(kivremote_memconnection_written(conn).c_str(),
+                    "remote message object_get_response 0 %ld", &id);
         object_free(conn);
     }
     for (auto _ : state) {
@@ -284,14 +289,17 @@ void remote_load(benchmark::State& state, bool tcp)
             [&] {
                 last_ours = run_round(ours, id, true);
                 lost += last_ours.lost;
-                ours_lat.insert(ours_lat.end(), last_ours.latencies.begin(), last_ours.latencies.end());
+                ours_lat.insert(ours_lat.end(), last_ours.latencies.begin(),
+                                last_ours.latencies.end());
                 return last_ours.seconds / std::max<double>(1, (double)last_ours.latencies.size());
             },
             [&] {
                 last_reference = run_round(reference, id, false);
                 lost += last_reference.lost;
-                ref_lat.insert(ref_lat.end(), last_reference.latencies.begin(), last_reference.latencies.end());
-                return last_reference.seconds / std::max<double>(1, (double)last_reference.latencies.size());
+                ref_lat.insert(ref_lat.end(), last_reference.latencies.begin(),
+                               last_reference.latencies.end());
+                return last_reference.seconds /
+                       std::max<double>(1, (double)last_reference.latencies.size());
             });
         // Back to idle: the listener alone once every handler has ended.
         auto until = clock_type::now() + std::chrono::seconds(10);
@@ -301,10 +309,12 @@ void remote_load(benchmark::State& state, bool tcp)
         }
         state.counters["requests_per_s"] = f.ours > 0 ? 1.0 / f.ours : 0;
         state.counters["reference_requests_per_s"] = f.reference > 0 ? 1.0 / f.reference : 0;
-        state.counters["rate_vs_reference"] = f.ours > 0 ? f.reference / f.ours : 0;  // target 0.4 or more
+        state.counters["rate_vs_reference"] =
+            f.ours > 0 ? f.reference / f.ours : 0;  // target 0.4 or more
         state.counters["p99_ms"] = p99(ours_lat) * 1000;
         state.counters["reference_p99_ms"] = p99(ref_lat) * 1000;
-        state.counters["p99_vs_reference"] = p99(ref_lat) > 0 ? p99(ours_lat) / p99(ref_lat) : 0;  // target 4 or less
+        state.counters["p99_vs_reference"] =
+            p99(ref_lat) > 0 ? p99(ours_lat) / p99(ref_lat) : 0;  // target 4 or less
         state.counters["lost"] = (double)lost;
         state.counters["threads_after"] = (double)kivserver_threadcount();
     }

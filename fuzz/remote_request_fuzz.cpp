@@ -41,7 +41,8 @@ bool harmless(t_symbol* name_space, t_symbol* classname)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzz_startup();
-    s_class = class_new("fuzzecho", (method)fuzzecho_new, nullptr, (long)sizeof(t_fuzzecho), nullptr, 0);
+    s_class =
+        class_new("fuzzecho", (method)fuzzecho_new, nullptr, (long)sizeof(t_fuzzecho), nullptr, 0);
     class_addmethod(s_class, (method)fuzzecho_echo, "echo", A_GIMMEBACK, 0);
     class_addattr(s_class, attr_offset_new("value", gensym("long"), 0, nullptr, nullptr,
                                            (long)offsetof(t_fuzzecho, value)));

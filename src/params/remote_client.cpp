@@ -42,12 +42,13 @@ struct Reply {
 
 // One exchange; 0 when the response is the one expected with at least
 // minargs arguments.
-t_kiv_err exchange(t_symbol* address, const char* request, const std::vector<t_atom>& args, t_atom_long flags,
-                   long bodylength, const char* body, long minargs, Reply* reply)
+t_kiv_err exchange(t_symbol* address, const char* request, const std::vector<t_atom>& args,
+                   t_atom_long flags, long bodylength, const char* body, long minargs, Reply* reply)
 {
     if (!address)
         return -1;
-    t_object* conn = (t_object*)object_new_typed(gensym("nobox"), gensym("tcpconnection"), 0, nullptr);
+    t_object* conn =
+        (t_object*)object_new_typed(gensym("nobox"), gensym("tcpconnection"), 0, nullptr);
     if (!conn)
         return -1;
     kivremote_trace("remoteobject_createconnection: calling connect\n");
@@ -56,11 +57,12 @@ t_kiv_err exchange(t_symbol* address, const char* request, const std::vector<t_a
         return -1;
     }
     object_method(conn, gensym("setdeadline"), kivremote_limits().response_ms.load());
-    t_kiv_err err = kivremote_sendmessage(conn, gensym(request), (long)args.size(),
-                                          const_cast<t_atom*>(args.data()), flags, bodylength, body);
+    t_kiv_err err =
+        kivremote_sendmessage(conn, gensym(request), (long)args.size(),
+                              const_cast<t_atom*>(args.data()), flags, bodylength, body);
     if (!err)
-        err = kivremote_readmessage(conn, &reply->s, &reply->ac, &reply->av, &reply->flags, &reply->bodylength,
-                                    &reply->body);
+        err = kivremote_readmessage(conn, &reply->s, &reply->ac, &reply->av, &reply->flags,
+                                    &reply->bodylength, &reply->body);
     object_free(conn);
     if (err)
         return -1;
@@ -96,8 +98,8 @@ t_remoteobject* handle_new(const char* address)
 {
     if (!s_handle_class) {
         kivremote_initclasses();
-        t_class* c = class_new("remoteobject", nullptr, (method)handle_free, (long)sizeof(t_remoteobject), nullptr,
-                               0);
+        t_class* c = class_new("remoteobject", nullptr, (method)handle_free,
+                               (long)sizeof(t_remoteobject), nullptr, 0);
         class_register(gensym("nobox"), c);
         s_handle_class = c;
     }
@@ -112,8 +114,8 @@ t_remoteobject* handle_new(const char* address)
 }
 
 // Creating and binding: the response gives an error code and an id.
-void* make_handle(const char* address, const char* request, std::vector<t_atom> args, t_atom_long flags,
-                  long bodylength, const char* body)
+void* make_handle(const char* address, const char* request, std::vector<t_atom> args,
+                  t_atom_long flags, long bodylength, const char* body)
 {
     t_remoteobject* x = handle_new(address);
     if (!x)
@@ -150,9 +152,9 @@ bool usable(void* handle)
 
 }  // namespace
 
-extern "C" void* remote_object_new_typed_flags(const char* address, t_symbol* name_space, t_symbol* classname,
-                                               long ac, t_atom* av, t_atom_long flags, long bodylength,
-                                               const char* body)
+extern "C" void* remote_object_new_typed_flags(const char* address, t_symbol* name_space,
+                                               t_symbol* classname, long ac, t_atom* av,
+                                               t_atom_long flags, long bodylength, const char* body)
 {
     if (!name_space || !classname || ac < 0 || (ac > 0 && !av))
         return nullptr;
@@ -161,27 +163,31 @@ extern "C" void* remote_object_new_typed_flags(const char* address, t_symbol* na
     return make_handle(address, "object_new_typed", args, flags, bodylength, body);
 }
 
-extern "C" void* remote_object_new_typed(const char* address, t_symbol* name_space, t_symbol* classname, long ac,
-                                         t_atom* av, long bodylength, const char* body)
+extern "C" void* remote_object_new_typed(const char* address, t_symbol* name_space,
+                                         t_symbol* classname, long ac, t_atom* av, long bodylength,
+                                         const char* body)
 {
-    return remote_object_new_typed_flags(address, name_space, classname, ac, av, 0, bodylength, body);
+    return remote_object_new_typed_flags(address, name_space, classname, ac, av, 0, bodylength,
+                                         body);
 }
 
-extern "C" void* remote_object_get_flags(const char* address, t_symbol* name, t_atom_long flags, long bodylength,
-                                         const char* body)
+extern "C" void* remote_object_get_flags(const char* address, t_symbol* name, t_atom_long flags,
+                                         long bodylength, const char* body)
 {
     if (!name)
         return nullptr;
     return make_handle(address, "object_get", {sym_atom(name)}, flags, bodylength, body);
 }
 
-extern "C" void* remote_object_get(const char* address, t_symbol* name, long bodylength, const char* body)
+extern "C" void* remote_object_get(const char* address, t_symbol* name, long bodylength,
+                                   const char* body)
 {
     return remote_object_get_flags(address, name, 0, bodylength, body);
 }
 
-extern "C" t_kiv_err remote_object_method_typed_flags(void* handle, t_symbol* s, long ac, t_atom* av, t_atom* rv,
-                                                      t_atom_long flags, long bodylength, const char* body)
+extern "C" t_kiv_err remote_object_method_typed_flags(void* handle, t_symbol* s, long ac,
+                                                      t_atom* av, t_atom* rv, t_atom_long flags,
+                                                      long bodylength, const char* body)
 {
     if (rv) {
         atom_setlong(rv, 0);
@@ -203,8 +209,8 @@ extern "C" t_kiv_err remote_object_method_typed_flags(void* handle, t_symbol* s,
         // The object travels as its class's blob: made again here.
         auto* o = make_blob_object(atom_getsym(back));
         if (o) {
-            t_kiv_err err = (t_kiv_err)(t_atom_long)object_method(o, gensym("deserializeblob"), reply.bodylength,
-                                                                  reply.body);
+            t_kiv_err err = (t_kiv_err)(t_atom_long)object_method(o, gensym("deserializeblob"),
+                                                                  reply.bodylength, reply.body);
             if (err) {
                 object_free(o);
                 result = err;
@@ -218,14 +224,15 @@ extern "C" t_kiv_err remote_object_method_typed_flags(void* handle, t_symbol* s,
     return result;
 }
 
-extern "C" t_kiv_err remote_object_method_typed(void* handle, t_symbol* s, long ac, t_atom* av, t_atom* rv,
-                                                long bodylength, const char* body)
+extern "C" t_kiv_err remote_object_method_typed(void* handle, t_symbol* s, long ac, t_atom* av,
+                                                t_atom* rv, long bodylength, const char* body)
 {
     return remote_object_method_typed_flags(handle, s, ac, av, rv, 0, bodylength, body);
 }
 
-extern "C" t_kiv_err remote_object_attr_setvalueof_flags(void* handle, t_symbol* attrname, long ac, t_atom* av,
-                                                         t_atom_long flags, long bodylength, const char* body)
+extern "C" t_kiv_err remote_object_attr_setvalueof_flags(void* handle, t_symbol* attrname, long ac,
+                                                         t_atom* av, t_atom_long flags,
+                                                         long bodylength, const char* body)
 {
     if (!usable(handle) || !attrname || ac < 0 || (ac > 0 && !av))
         return -1;
@@ -238,14 +245,15 @@ extern "C" t_kiv_err remote_object_attr_setvalueof_flags(void* handle, t_symbol*
     return (t_kiv_err)atom_getlong(reply.av);
 }
 
-extern "C" t_kiv_err remote_object_attr_setvalueof(void* handle, t_symbol* attrname, long ac, t_atom* av,
-                                                   long bodylength, const char* body)
+extern "C" t_kiv_err remote_object_attr_setvalueof(void* handle, t_symbol* attrname, long ac,
+                                                   t_atom* av, long bodylength, const char* body)
 {
     return remote_object_attr_setvalueof_flags(handle, attrname, ac, av, 0, bodylength, body);
 }
 
-extern "C" t_kiv_err remote_object_attr_getvalueof_flags(void* handle, t_symbol* attrname, long* ac, t_atom** av,
-                                                         t_atom_long flags, long bodylength, const char* body)
+extern "C" t_kiv_err remote_object_attr_getvalueof_flags(void* handle, t_symbol* attrname, long* ac,
+                                                         t_atom** av, t_atom_long flags,
+                                                         long bodylength, const char* body)
 {
     if (!ac || !av)
         return -1;
@@ -255,8 +263,8 @@ extern "C" t_kiv_err remote_object_attr_getvalueof_flags(void* handle, t_symbol*
         return -1;
     auto* x = (t_remoteobject*)handle;
     Reply reply;
-    if (exchange(x->address, "object_attr_getvalueof", {long_atom(x->remoteid), sym_atom(attrname)}, flags,
-                 bodylength, body, 1, &reply))
+    if (exchange(x->address, "object_attr_getvalueof", {long_atom(x->remoteid), sym_atom(attrname)},
+                 flags, bodylength, body, 1, &reply))
         return -1;
     if (reply.ac > 1) {
         *av = (t_atom*)sysmem_newptr(sizeof(t_atom) * (unsigned long)(reply.ac - 1));
@@ -268,8 +276,8 @@ extern "C" t_kiv_err remote_object_attr_getvalueof_flags(void* handle, t_symbol*
     return (t_kiv_err)atom_getlong(reply.av);
 }
 
-extern "C" t_kiv_err remote_object_attr_getvalueof(void* handle, t_symbol* attrname, long* ac, t_atom** av,
-                                                   long bodylength, const char* body)
+extern "C" t_kiv_err remote_object_attr_getvalueof(void* handle, t_symbol* attrname, long* ac,
+                                                   t_atom** av, long bodylength, const char* body)
 {
     return remote_object_attr_getvalueof_flags(handle, attrname, ac, av, 0, bodylength, body);
 }

@@ -98,7 +98,8 @@ bool fill(ConnState* st)
             st->fault = "timed out";
             return false;
         }
-        n = streamsocket_readsome(st->fd, st->buffer.data() + st->tail, room, st->deadline, st->wake);
+        n = streamsocket_readsome(st->fd, st->buffer.data() + st->tail, room, st->deadline,
+                                  st->wake);
     }
     if (n <= 0) {
         st->fault = n == 0 ? "closed by the peer" : "timed out or failed";
@@ -250,12 +251,14 @@ long conn_waitforclientdisconnect(t_remoteconn* x)
     if (st->memory || st->fd < 0)
         return 0;
     const t_kivremote_limits& limits = kivremote_limits();
-    st->deadline = streamsocket_clock::now() + std::chrono::milliseconds(limits.close_wait_ms.load());
+    st->deadline =
+        streamsocket_clock::now() + std::chrono::milliseconds(limits.close_wait_ms.load());
     long left = limits.close_wait_bytes.load() - (long)(st->tail - st->head);
     st->head = st->tail = 0;
     char scrap[4096];
     while (left > 0) {
-        long n = streamsocket_readsome(st->fd, scrap, std::min<long>(left, sizeof scrap), st->deadline, st->wake);
+        long n = streamsocket_readsome(st->fd, scrap, std::min<long>(left, sizeof scrap),
+                                       st->deadline, st->wake);
         if (n <= 0)
             break;
         left -= n;
@@ -582,8 +585,8 @@ void kivremote_initclasses(void)
 {
     if (s_tcp_class)
         return;
-    t_class* c = class_new("tcpconnection", (method)tcp_new, (method)conn_free, (long)sizeof(t_remoteconn),
-                           nullptr, 0);
+    t_class* c = class_new("tcpconnection", (method)tcp_new, (method)conn_free,
+                           (long)sizeof(t_remoteconn), nullptr, 0);
     add_methods(c);
     class_addmethod(c, (method)conn_connect, "connect", A_CANT, 0);
     class_addmethod(c, (method)conn_startlistening, "startlistening", A_CANT, 0);
@@ -600,7 +603,8 @@ void kivremote_initclasses(void)
     class_addmethod(p, (method)conn_threadcount, "threadcount", A_CANT, 0);
     class_register(gensym("nobox"), p);
     s_pipe_class = p;
-    t_class* m = class_new("memconnection", nullptr, (method)conn_free, (long)sizeof(t_remoteconn), nullptr, 0);
+    t_class* m = class_new("memconnection", nullptr, (method)conn_free, (long)sizeof(t_remoteconn),
+                           nullptr, 0);
     add_methods(m);
     class_register(gensym("nobox"), m);
     s_mem_class = m;
@@ -630,7 +634,10 @@ t_object* kivremote_tcpconnection_adopt(int fd)
     return &x->ob;
 }
 
-const std::string& kivremote_memconnection_written(t_object* conn) { return ((t_remoteconn*)conn)->st->written; }
+const std::string& kivremote_memconnection_written(t_object* conn)
+{
+    return ((t_remoteconn*)conn)->st->written;
+}
 
 long kivremote_conn_write(t_object* conn, const char* bytes, long length)
 {

@@ -13,14 +13,14 @@
 
 // ---- bounds and times; tests may shorten them while no server runs ----
 struct t_kivremote_limits {
-    std::atomic<long> line_max{1L << 20};      // a header line, in bytes
-    std::atomic<long> body_max{16L << 20};     // a body, in bytes
-    std::atomic<long> handlers_max{16};        // connections served at once
-    std::atomic<long> request_ms{5000};        // the whole request must come within
-    std::atomic<long> close_wait_ms{5000};     // waiting for a client to close
-    std::atomic<long> close_wait_bytes{65536}; // bytes discarded meanwhile
-    std::atomic<long> connect_ms{100};         // a client's connect
-    std::atomic<long> response_ms{30000};      // a client's wait for the response
+    std::atomic<long> line_max{1L << 20};       // a header line, in bytes
+    std::atomic<long> body_max{16L << 20};      // a body, in bytes
+    std::atomic<long> handlers_max{16};         // connections served at once
+    std::atomic<long> request_ms{5000};         // the whole request must come within
+    std::atomic<long> close_wait_ms{5000};      // waiting for a client to close
+    std::atomic<long> close_wait_bytes{65536};  // bytes discarded meanwhile
+    std::atomic<long> connect_ms{100};          // a client's connect
+    std::atomic<long> response_ms{30000};       // a client's wait for the response
 };
 t_kivremote_limits& kivremote_limits(void);
 
@@ -48,15 +48,15 @@ t_object* kivremote_tcpconnection_adopt(int fd);
 // ---- protocol ----
 // Why a read failed, for the server's log line: never payload.
 struct t_kivremote_fault {
-    std::string reason;      // empty when the message was read
+    std::string reason;            // empty when the message was read
     t_symbol* selector = nullptr;  // the selector, when one was read
     long line_length = 0;
     long body_length = 0;
 };
 t_kiv_err kivremote_sendmessage(t_object* conn, t_symbol* s, long ac, t_atom* av, t_atom_long flags,
                                 long bodylength, const char* body);
-t_kiv_err kivremote_readmessage(t_object* conn, t_symbol** s, long* ac, t_atom** av, t_atom_long* flags,
-                                long* bodylength, char** body);
+t_kiv_err kivremote_readmessage(t_object* conn, t_symbol** s, long* ac, t_atom** av,
+                                t_atom_long* flags, long* bodylength, char** body);
 // The read on this thread, whatever thread it is, with the reason of a failure.
 t_kiv_err kivremote_readmessage_direct(t_object* conn, t_symbol** s, long* ac, t_atom** av,
                                        t_atom_long* flags, long* bodylength, char** body,

@@ -77,7 +77,10 @@ bool read_number(const char*& p, long long* value)
     return true;
 }
 
-bool starts(const char* p, const char* word) { return std::strncmp(p, word, std::strlen(word)) == 0; }
+bool starts(const char* p, const char* word)
+{
+    return std::strncmp(p, word, std::strlen(word)) == 0;
+}
 
 t_kiv_err fail(t_kivremote_fault* fault, const char* reason)
 {
@@ -123,8 +126,9 @@ t_kiv_err kivremote_sendmessage(t_object* conn, t_symbol* s, long ac, t_atom* av
         message.append(body, (size_t)bodylength);
         message += "\r\n";
     }
-    kivremote_trace("kivremote_sendmessage: (%s thread) [%s flags=%lld argc=%ld contentlength=%ld]\n",
-                    thread_kind(), s->name, (long long)flags, ac, sendbody ? bodylength : 0L);
+    kivremote_trace(
+        "kivremote_sendmessage: (%s thread) [%s flags=%lld argc=%ld contentlength=%ld]\n",
+        thread_kind(), s->name, (long long)flags, ac, sendbody ? bodylength : 0L);
     // One write for the whole message: the bytes are those of the header, the
     // arguments, the line end and the body written one after the other.
     long written = kivremote_conn_write(conn, message.data(), (long)message.size());
@@ -133,8 +137,9 @@ t_kiv_err kivremote_sendmessage(t_object* conn, t_symbol* s, long ac, t_atom* av
     return err;
 }
 
-t_kiv_err kivremote_readmessage_direct(t_object* conn, t_symbol** s, long* ac, t_atom** av, t_atom_long* flags,
-                                       long* bodylength, char** body, t_kivremote_fault* fault)
+t_kiv_err kivremote_readmessage_direct(t_object* conn, t_symbol** s, long* ac, t_atom** av,
+                                       t_atom_long* flags, long* bodylength, char** body,
+                                       t_kivremote_fault* fault)
 {
     if (s)
         *s = nullptr;
@@ -255,8 +260,8 @@ struct ReaderState {
 
 }  // namespace
 
-t_kiv_err kivremote_readmessage(t_object* conn, t_symbol** s, long* ac, t_atom** av, t_atom_long* flags,
-                                long* bodylength, char** body)
+t_kiv_err kivremote_readmessage(t_object* conn, t_symbol** s, long* ac, t_atom** av,
+                                t_atom_long* flags, long* bodylength, char** body)
 {
     long count = ++s_reads;
     t_kiv_err err;
@@ -271,8 +276,9 @@ t_kiv_err kivremote_readmessage(t_object* conn, t_symbol** s, long* ac, t_atom**
         std::thread reader;
         try {
             reader = std::thread([&state] {
-                t_kiv_err r = kivremote_readmessage_direct(state.conn, state.s, state.ac, state.av, state.flags,
-                                                          state.bodylength, state.body, nullptr);
+                t_kiv_err r = kivremote_readmessage_direct(state.conn, state.s, state.ac, state.av,
+                                                           state.flags, state.bodylength,
+                                                           state.body, nullptr);
                 {
                     std::lock_guard<std::mutex> hold(kivremote_mutex());
                     state.result = r;
@@ -296,8 +302,9 @@ t_kiv_err kivremote_readmessage(t_object* conn, t_symbol** s, long* ac, t_atom**
         reader.join();
         err = state.result;
     }
-    kivremote_trace("kivremote_readmessage out(%ld): err=%ld s=%s argc=%ld flags=%lld contentlength=%ld\n",
-                    count, (long)err, s && *s ? (*s)->name : "(null)", ac ? *ac : 0L,
-                    (long long)(flags ? *flags : 0), bodylength ? *bodylength : 0L);
+    kivremote_trace(
+        "kivremote_readmessage out(%ld): err=%ld s=%s argc=%ld flags=%lld contentlength=%ld\n",
+        count, (long)err, s && *s ? (*s)->name : "(null)", ac ? *ac : 0L,
+        (long long)(flags ? *flags : 0), bodylength ? *bodylength : 0L);
     return err;
 }

@@ -131,9 +131,9 @@ struct t_kivserver {
     ServerState* st;
 };
 
-t_kivserver* s_instance = nullptr;        // main thread
-std::deque<ContextRef> s_queue;           // under kivremote_mutex
-Context* s_current = nullptr;             // main thread
+t_kivserver* s_instance = nullptr;  // main thread
+std::deque<ContextRef> s_queue;     // under kivremote_mutex
+Context* s_current = nullptr;       // main thread
 bool (*s_classfilter)(t_symbol*, t_symbol*) = nullptr;
 
 void server_service(void*) { kivserver_serviceconnections(0); }
@@ -152,7 +152,8 @@ t_object* object_from_id(ServerState* st, t_atom* a)
             obj = e->obj;
     }
     if (!obj)
-        kivremote_trace("kivserver_getobjectfromid: NULL object: id=%lld\n", (long long)atom_getlong(a));
+        kivremote_trace("kivserver_getobjectfromid: NULL object: id=%lld\n",
+                        (long long)atom_getlong(a));
     return obj;
 }
 
@@ -282,7 +283,8 @@ void request_object_method_typed(ServerState* st, Context* c)
 void request_object_attr_setvalueof(ServerState* st, Context* c)
 {
     t_object* obj = c->ac >= 2 && is_named(c->av + 1) ? object_from_id(st, c->av) : nullptr;
-    t_kiv_err err = obj ? object_attr_setvalueof(obj, atom_getsym(c->av + 1), c->ac - 2, c->av + 2) : -1;
+    t_kiv_err err =
+        obj ? object_attr_setvalueof(obj, atom_getsym(c->av + 1), c->ac - 2, c->av + 2) : -1;
     answer_long(c, err);
 }
 
@@ -359,14 +361,15 @@ void process(t_kivserver* x, Context* c)
 void send_answer(Context* c)
 {
     kivremote_sendmessage(c->conn, c->response, (long)c->answer.size(), c->answer.data(), 0,
-                          c->hasbody ? (long)c->answerbody.size() : 0, c->hasbody ? c->answerbody.data() : nullptr);
+                          c->hasbody ? (long)c->answerbody.size() : 0,
+                          c->hasbody ? c->answerbody.data() : nullptr);
 }
 
 void log_refused(const t_kivremote_fault& f)
 {
     // Sizes and the reason only: the peer's bytes are never logged.
-    cpost("remote: request refused: %s (line %ld bytes, body %ld bytes)%s", f.reason.c_str(), f.line_length,
-          f.body_length, f.selector ? ", answered -1" : "");
+    cpost("remote: request refused: %s (line %ld bytes, body %ld bytes)%s", f.reason.c_str(),
+          f.line_length, f.body_length, f.selector ? ", answered -1" : "");
 }
 
 // A handler thread's work: one request, answered, then the client's close.
@@ -378,8 +381,8 @@ long server_handleconnection(t_kivserver* x, t_object* conn)
     auto c = std::make_shared<Context>();
     c->conn = conn;
     t_kivremote_fault fault;
-    if (kivremote_readmessage_direct(conn, &c->selector, &c->ac, &c->av, &c->flags, &c->bodylength, &c->body,
-                                     &fault) != 0) {
+    if (kivremote_readmessage_direct(conn, &c->selector, &c->ac, &c->av, &c->flags, &c->bodylength,
+                                     &c->body, &fault) != 0) {
         log_refused(fault);
         if (fault.selector) {
             t_atom minus;
@@ -398,8 +401,8 @@ long server_handleconnection(t_kivserver* x, t_object* conn)
             kivremote_cond().wait(hold, [&] { return c->done || st->stopping; });
         }
     }
-    kivremote_trace("kivserver_handleconnection: x=%p connection=%p waitcompletion returned\n", (void*)x,
-                    (void*)conn);
+    kivremote_trace("kivserver_handleconnection: x=%p connection=%p waitcompletion returned\n",
+                    (void*)x, (void*)conn);
     bool answered;
     {
         std::lock_guard<std::mutex> hold(kivremote_mutex());
@@ -457,11 +460,13 @@ void register_classes(void)
     if (s_server_class)
         return;
     kivremote_initclasses();
-    t_class* e = class_new("serverobject", nullptr, nullptr, (long)sizeof(t_serverobject), nullptr, 0);
+    t_class* e =
+        class_new("serverobject", nullptr, nullptr, (long)sizeof(t_serverobject), nullptr, 0);
     class_addmethod(e, (method)entry_notify, "notify", A_CANT, 0);
     class_register(S().nobox, e);
     s_entry_class = e;
-    t_class* c = class_new("kivserver", nullptr, (method)server_free, (long)sizeof(t_kivserver), nullptr, 0);
+    t_class* c =
+        class_new("kivserver", nullptr, (method)server_free, (long)sizeof(t_kivserver), nullptr, 0);
     class_addmethod(c, (method)server_handleconnection, "handleconnection", A_CANT, 0);
     class_register(S().nobox, c);
     s_server_class = c;
@@ -506,12 +511,15 @@ extern "C" void kivserver_start(void* server, t_symbol*, long ac, t_atom* av)
         atom_setsym(&st->startparam, gensym("knv64_618"));
         address = "knv64_618";
     }
-    t_object* listener = (t_object*)object_new_typed(S().nobox, gensym("tcpconnection"), 0, nullptr);
+    t_object* listener =
+        (t_object*)object_new_typed(S().nobox, gensym("tcpconnection"), 0, nullptr);
     std::string why;
-    long err = listener ? (long)(t_atom_long)object_method(listener, S().startlistening, &st->startparam, x, &why)
+    long err = listener ? (long)(t_atom_long)object_method(listener, S().startlistening,
+                                                           &st->startparam, x, &why)
                         : -1;
     if (err) {
-        cpost("remote: server not started on %s: %s", address.c_str(), why.empty() ? "no listener" : why.c_str());
+        cpost("remote: server not started on %s: %s", address.c_str(),
+              why.empty() ? "no listener" : why.c_str());
         if (listener)
             object_free(listener);
         return;
@@ -523,7 +531,8 @@ extern "C" void kivserver_start(void* server, t_symbol*, long ac, t_atom* av)
     st->listener = listener;
     if (atom_gettype(&st->startparam) == A_LONG) {
         char url[64];
-        std::snprintf(url, sizeof url, "kivremote://127.0.0.1:%lld", (long long)atom_getlong(&st->startparam) + 1);
+        std::snprintf(url, sizeof url, "kivremote://127.0.0.1:%lld",
+                      (long long)atom_getlong(&st->startparam) + 1);
         st->peerurl = gensym(url);
     } else {
         st->peerurl = gensym("knv64_618_Vaptu");
@@ -579,8 +588,8 @@ extern "C" void kivserver_serviceconnections(long fromread)
         return;
     static long s_depth = 0;
     s_depth++;
-    kivremote_trace("kivserver_serviceconnections: fromread=%s entercount=%ld\n", fromread ? "true" : "false",
-                    s_depth);
+    kivremote_trace("kivserver_serviceconnections: fromread=%s entercount=%ld\n",
+                    fromread ? "true" : "false", s_depth);
     for (;;) {
         ContextRef c;
         {
@@ -630,7 +639,8 @@ long kivserver_servable_locked(void)
 bool kivserver_waitpending(long ms)
 {
     std::unique_lock<std::mutex> hold(kivremote_mutex());
-    return kivremote_cond().wait_for(hold, std::chrono::milliseconds(ms), [] { return !s_queue.empty(); });
+    return kivremote_cond().wait_for(hold, std::chrono::milliseconds(ms),
+                                     [] { return !s_queue.empty(); });
 }
 
 long kivserver_threadcount(void)
@@ -648,8 +658,8 @@ bool kivserver_serveinline(void* server, t_object* conn)
     Context c;
     c.conn = conn;
     t_kivremote_fault fault;
-    if (kivremote_readmessage_direct(conn, &c.selector, &c.ac, &c.av, &c.flags, &c.bodylength, &c.body, &fault) !=
-        0) {
+    if (kivremote_readmessage_direct(conn, &c.selector, &c.ac, &c.av, &c.flags, &c.bodylength,
+                                     &c.body, &fault) != 0) {
         if (fault.selector) {
             t_atom minus;
             atom_setlong(&minus, -1);

@@ -28,10 +28,7 @@
 
 namespace {
 
-std::string errno_text(const char* what)
-{
-    return std::string(what) + ": " + std::strerror(errno);
-}
+std::string errno_text(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
 void set_why(std::string* why, const std::string& text)
 {
@@ -44,8 +41,8 @@ void set_why(std::string* why, const std::string& text)
 int wait_for(int fd, short events, streamsocket_clock::time_point deadline, int wake)
 {
     for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                          streamsocket_clock::now());
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - streamsocket_clock::now());
         long ms = left.count() < 0 ? 0 : (long)left.count();
         if (ms > 60000)
             ms = 60000;
@@ -99,7 +96,8 @@ bool fill_local_address(const std::string& path, sockaddr_un* addr, socklen_t* l
 
 // Connects the non-blocking socket within the time-out and reads the result
 // with SO_ERROR; the socket is blocking again afterwards.
-bool finish_connect(int fd, const sockaddr* addr, socklen_t length, long timeout_ms, std::string* why)
+bool finish_connect(int fd, const sockaddr* addr, socklen_t length, long timeout_ms,
+                    std::string* why)
 {
     int flags = ::fcntl(fd, F_GETFL);
     ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
@@ -131,8 +129,9 @@ bool tcp_peer_uid(int fd, uid_t* uid, std::string* why)
 {
     sockaddr_in local{}, remote{};
     socklen_t llen = sizeof local, rlen = sizeof remote;
-    if (::getsockname(fd, (sockaddr*)&local, &llen) != 0 || ::getpeername(fd, (sockaddr*)&remote, &rlen) != 0 ||
-        local.sin_family != AF_INET || remote.sin_family != AF_INET) {
+    if (::getsockname(fd, (sockaddr*)&local, &llen) != 0 ||
+        ::getpeername(fd, (sockaddr*)&remote, &rlen) != 0 || local.sin_family != AF_INET ||
+        remote.sin_family != AF_INET) {
         set_why(why, "no TCP addresses");
         return false;
     }
@@ -162,7 +161,8 @@ bool tcp_peer_uid(int fd, uid_t* uid, std::string* why)
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;
     bool found = false;
-    if (::sendto(nl, &ask, sizeof ask, 0, (sockaddr*)&kernel, sizeof kernel) != (ssize_t)sizeof ask) {
+    if (::sendto(nl, &ask, sizeof ask, 0, (sockaddr*)&kernel, sizeof kernel) !=
+        (ssize_t)sizeof ask) {
         set_why(why, errno_text("socket table"));
     } else {
         alignas(nlmsghdr) char answer[8192];
@@ -174,11 +174,13 @@ bool tcp_peer_uid(int fd, uid_t* uid, std::string* why)
                 set_why(why, "no match in the socket table");
                 break;
             }
-            if (h->nlmsg_type != SOCK_DIAG_BY_FAMILY || h->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
+            if (h->nlmsg_type != SOCK_DIAG_BY_FAMILY ||
+                h->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
                 continue;
             auto* msg = (inet_diag_msg*)NLMSG_DATA(h);
             if (msg->id.idiag_sport != remote.sin_port || msg->id.idiag_dport != local.sin_port ||
-                msg->id.idiag_src[0] != remote.sin_addr.s_addr || msg->id.idiag_dst[0] != local.sin_addr.s_addr) {
+                msg->id.idiag_src[0] != remote.sin_addr.s_addr ||
+                msg->id.idiag_dst[0] != local.sin_addr.s_addr) {
                 set_why(why, "no match in the socket table");
                 continue;
             }
@@ -245,7 +247,8 @@ bool streamsocket_pipe_make(const std::string& path, std::string* why)
 
 bool streamsocket_wait_readable(int fd, int wake)
 {
-    return fd >= 0 && wait_for(fd, POLLIN, streamsocket_clock::now() + std::chrono::hours(24), wake) == 1;
+    return fd >= 0 &&
+           wait_for(fd, POLLIN, streamsocket_clock::now() + std::chrono::hours(24), wake) == 1;
 }
 
 int streamsocket_pipe_open(const std::string& path, bool reading, std::string* why)
@@ -255,7 +258,8 @@ int streamsocket_pipe_open(const std::string& path, bool reading, std::string* w
         set_why(why, path + " is no pipe of ours");
         return -1;
     }
-    int fd = ::open(path.c_str(), (reading ? O_RDONLY : O_WRONLY) | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+    int fd =
+        ::open(path.c_str(), (reading ? O_RDONLY : O_WRONLY) | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         set_why(why, errno_text("open pipe"));
     return fd;
@@ -335,7 +339,8 @@ int streamsocket_listen_local(const std::string& path, std::string* why)
         }
         std::string ignored;
         int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        bool refused = probe >= 0 && ::connect(probe, (sockaddr*)&addr, length) != 0 && errno == ECONNREFUSED;
+        bool refused =
+            probe >= 0 && ::connect(probe, (sockaddr*)&addr, length) != 0 && errno == ECONNREFUSED;
         streamsocket_close(probe);
         if (!refused) {
             set_why(why, path + " in use");
@@ -447,7 +452,8 @@ bool streamsocket_peer_is_ours(int fd, std::string* why)
     return true;
 }
 
-long streamsocket_write(int fd, const char* bytes, long length, streamsocket_clock::time_point deadline, int wake)
+long streamsocket_write(int fd, const char* bytes, long length,
+                        streamsocket_clock::time_point deadline, int wake)
 {
     long done = 0;
     while (fd >= 0 && done < length) {
@@ -469,7 +475,8 @@ long streamsocket_write(int fd, const char* bytes, long length, streamsocket_clo
     return done;
 }
 
-long streamsocket_readsome(int fd, char* buffer, long length, streamsocket_clock::time_point deadline, int wake)
+long streamsocket_readsome(int fd, char* buffer, long length,
+                           streamsocket_clock::time_point deadline, int wake)
 {
     if (fd < 0 || length <= 0)
         return -1;

@@ -46,13 +46,13 @@ int streamsocket_connect_local(const std::string& path, long timeout_ms, std::st
 bool streamsocket_peer_is_ours(int fd, std::string* why);
 
 // Writes all bytes before the deadline; the count written (less on failure).
-long streamsocket_write(int fd, const char* bytes, long length, streamsocket_clock::time_point deadline,
-                        int wake);
+long streamsocket_write(int fd, const char* bytes, long length,
+                        streamsocket_clock::time_point deadline, int wake);
 
 // Reads what is there, up to length bytes, waiting until the deadline:
 // the count, 0 at the peer's end, -1 on failure, time-out or wake.
-long streamsocket_readsome(int fd, char* buffer, long length, streamsocket_clock::time_point deadline,
-                           int wake);
+long streamsocket_readsome(int fd, char* buffer, long length,
+                           streamsocket_clock::time_point deadline, int wake);
 
 // Named pipes in the private folder: a FIFO of mode 0600 made at the path
 // (an old one of ours replaced), and one opened without blocking, which

@@ -36,14 +36,17 @@ constexpr uid_t kNobody = 65534;
 // The child's part, system calls only: connects as nobody to the address,
 // sends the request and tells the parent how many bytes came back before
 // the close, or -1 when it could not connect.
-void child_request(const sockaddr_storage& to, socklen_t tolength, const char* request, size_t length, int tell)
+void child_request(const sockaddr_storage& to, socklen_t tolength, const char* request,
+                   size_t length, int tell)
 {
     long got = -1;
     if (setgid(kNobody) == 0 && setuid(kNobody) == 0) {
         int fd = socket(to.ss_family, SOCK_STREAM, 0);
         if (fd >= 0 && connect(fd, (const sockaddr*)&to, tolength) == 0) {
             got = 0;
-            if (write(fd, request, length) == (ssize_t)length) {
+            // The server may close first: a failed send is an unanswered
+            // request, never a SIGPIPE.
+            if (send(fd, request, length, MSG_NOSIGNAL) == (ssize_t)length) {
                 shutdown(fd, SHUT_WR);
                 char buffer[256];
                 pollfd p = {fd, POLLIN, 0};
@@ -113,7 +116,10 @@ protected:
     long next_id()
     {
         std::string got;
-        std::thread t([&] { got = raw_exchange(address, "remote message object_new_typed \"nobox\" \"remoteecho\"\0\r\n"s); });
+        std::thread t([&] {
+            got = raw_exchange(address,
+                               "remote message object_new_typed \"nobox\" \"remoteecho\"\0\r\n"s);
+        });
         pump_until([&] { return !got.empty(); });
         t.join();
         long id = -1;
@@ -231,7 +237,8 @@ std::string trickle(const std::string& address, const std::string& bytes)
         if (streamsocket_write(fd, &c, 1, clock::now() + std::chrono::seconds(1), -1) != 1)
             break;
         char scrap[64];
-        long n = streamsocket_readsome(fd, scrap, sizeof scrap, clock::now() + std::chrono::milliseconds(250), -1);
+        long n = streamsocket_readsome(fd, scrap, sizeof scrap,
+                                       clock::now() + std::chrono::milliseconds(250), -1);
         if (n == 0)
             break;
         if (n > 0)
@@ -264,27 +271,51 @@ TEST_P(RemoteHostile, EachBadRequestIsLoggedWithoutItsPayloadAnsweredWhereItCanB
     const std::string secret = "SECRETPAYLOAD";
     const HostileCase cases[] = {
         {"a line of 2 MiB",
-         [&](const std::string& a) { return raw_exchange(a, "remote message " + secret + std::string(2u << 20, 'x') + "\r\n"); },
+         [&](const std::string& a) {
+             return raw_exchange(a,
+                                 "remote message " + secret + std::string(2u << 20, 'x') + "\r\n");
+         },
          "", "line too long"},
         {"length -5",
-         [&](const std::string& a) { return raw_exchange(a, "remote content-length -5 message object_get \"" + secret + "\"\0\r\n"s); },
+         [&](const std::string& a) {
+             return raw_exchange(
+                 a, "remote content-length -5 message object_get \"" + secret + "\"\0\r\n"s);
+         },
          "remote message object_get_response -1\0\r\n"s, "out of bounds"},
         {"length 17 MiB",
-         [&](const std::string& a) { return raw_exchange(a, "remote content-length 17825792 message object_get \"" + secret + "\"\0\r\n"s); },
+         [&](const std::string& a) {
+             return raw_exchange(
+                 a, "remote content-length 17825792 message object_get \"" + secret + "\"\0\r\n"s);
+         },
          "remote message object_get_response -1\0\r\n"s, "out of bounds"},
         {"length abc",
-         [&](const std::string& a) { return raw_exchange(a, "remote content-length abc message object_get \"" + secret + "\"\0\r\n"s); },
+         [&](const std::string& a) {
+             return raw_exchange(
+                 a, "remote content-length abc message object_get \"" + secret + "\"\0\r\n"s);
+         },
          "remote message object_get_response -1\0\r\n"s, "malformed content-length"},
         {"a short body",
-         [&](const std::string& a) { return raw_exchange(a, "remote content-length 100 message object_get\r\n" + secret); },
+         [&](const std::string& a) {
+             return raw_exchange(a, "remote content-length 100 message object_get\r\n" + secret);
+         },
          "remote message object_get_response -1\0\r\n"s, "short body"},
-        {"a byte a while", [&](const std::string& a) { return trickle(a, "remote message object_get \"" + secret + "\"\0\r\n"s); },
+        {"a byte a while",
+         [&](const std::string& a) {
+             return trickle(a, "remote message object_get \"" + secret + "\"\0\r\n"s);
+         },
          "", "timed out"},
-        {"no message", [&](const std::string& a) { return raw_exchange(a, "remote flags 0 " + secret + "\r\n"); }, "",
-         "no \"message \""},
-        {"an unknown selector", [&](const std::string& a) { return raw_exchange(a, "remote message bogus \"" + secret + "\"\0\r\n"s); },
+        {"no message",
+         [&](const std::string& a) { return raw_exchange(a, "remote flags 0 " + secret + "\r\n"); },
+         "", "no \"message \""},
+        {"an unknown selector",
+         [&](const std::string& a) {
+             return raw_exchange(a, "remote message bogus \"" + secret + "\"\0\r\n"s);
+         },
          "remote message bogus_response -1\0\r\n"s, ""},
-        {"bad arguments", [&](const std::string& a) { return raw_exchange(a, "remote message object_free \"" + secret + "\"\0\r\n"s); },
+        {"bad arguments",
+         [&](const std::string& a) {
+             return raw_exchange(a, "remote message object_free \"" + secret + "\"\0\r\n"s);
+         },
          "remote message object_free_response -1\0\r\n"s, ""},
         {"100 idle connections", idle_connections, "", "timed out"},
     };
@@ -298,15 +329,18 @@ TEST_P(RemoteHostile, EachBadRequestIsLoggedWithoutItsPayloadAnsweredWhereItCanB
             std::lock_guard<std::mutex> hold(kivremote_mutex());
             finished = true;
         });
-        EXPECT_TRUE(pump_until([&] {
-            std::lock_guard<std::mutex> hold(kivremote_mutex());
-            return finished;
-        }, std::chrono::seconds(60)));
+        EXPECT_TRUE(pump_until(
+            [&] {
+                std::lock_guard<std::mutex> hold(kivremote_mutex());
+                return finished;
+            },
+            std::chrono::seconds(60)));
         client.join();
         EXPECT_EQ(got, c.answer);
         std::string logged = caught.text();
         EXPECT_NE(logged.find(c.reason), std::string::npos) << logged;
-        EXPECT_EQ(logged.find(secret), std::string::npos) << "payload logged: " << logged.substr(0, 400);
+        EXPECT_EQ(logged.find(secret), std::string::npos)
+            << "payload logged: " << logged.substr(0, 400);
     }
     // A good request after them all is answered.
     std::string got;
@@ -320,7 +354,8 @@ TEST_P(RemoteHostile, UnderLoadEveryNumberedRequestIsAnsweredOnceAndTheThreadsGo
 {
     remoteecho_register();
     ASSERT_TRUE(start(GetParam()));
-    void* echo = remote_object_new_typed(address.c_str(), gensym("nobox"), gensym("remoteecho"), 0, nullptr, 0, nullptr);
+    void* echo = remote_object_new_typed(address.c_str(), gensym("nobox"), gensym("remoteecho"), 0,
+                                         nullptr, 0, nullptr);
     ASSERT_NE(echo, nullptr);
     const int threads = 24, each = 10;
     std::vector<std::vector<long>> answers(threads);
@@ -351,7 +386,9 @@ TEST_P(RemoteHostile, UnderLoadEveryNumberedRequestIsAnsweredOnceAndTheThreadsGo
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RemoteHostile, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Tcp" : "Socket"; });
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Tcp" : "Socket";
+                         });
 
 }  // namespace
 
@@ -364,7 +401,8 @@ TEST_F(RemoteFixture, TheTraceShowsNoArguments)
 {
     remoteecho_register();
     ASSERT_TRUE(start(true));
-    void* echo = remote_object_new_typed(address.c_str(), gensym("nobox"), gensym("remoteecho"), 0, nullptr, 0, nullptr);
+    void* echo = remote_object_new_typed(address.c_str(), gensym("nobox"), gensym("remoteecho"), 0,
+                                         nullptr, 0, nullptr);
     ASSERT_NE(echo, nullptr);
     g_kivremote_cpost_enable = 1;
     SyslogCapture caught;

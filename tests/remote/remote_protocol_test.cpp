@@ -31,20 +31,34 @@ TEST(RemoteProtocol, WritesTheHeaderFieldsInOrderThenTheArgumentsAndTheBody)
     using namespace std::string_literals;
     const WriteCase cases[] = {
         {"no arguments", "object_get", {}, 0, "", "remote message object_get\r\n"},
-        {"flags and body", "m", {along(1)}, 1, "hello",
+        {"flags and body",
+         "m",
+         {along(1)},
+         1,
+         "hello",
          "remote flags 1 content-length 5 message m 1\0\r\nhello\r\n"s},
-        {"quoted symbols", "object_new_typed", {asym("box"), asym("metro"), along(500)}, 0, "",
+        {"quoted symbols",
+         "object_new_typed",
+         {asym("box"), asym("metro"), along(500)},
+         0,
+         "",
          "remote message object_new_typed \"box\" \"metro\" 500\0\r\n"s},
         {"negative flags", "x", {}, -3, "", "remote flags -3 message x\r\n"},
-        {"a body without arguments", "x", {}, 0, "ab", "remote content-length 2 message x\r\nab\r\n"},
+        {"a body without arguments",
+         "x",
+         {},
+         0,
+         "ab",
+         "remote content-length 2 message x\r\nab\r\n"},
     };
     for (const WriteCase& c : cases) {
         SCOPED_TRACE(c.name);
         t_object* conn = kivremote_memconnection_new(nullptr, 0);
-        ASSERT_EQ(kivremote_sendmessage(conn, gensym(c.selector), (long)c.args.size(),
-                                        const_cast<t_atom*>(c.args.data()), c.flags, (long)c.body.size(),
-                                        c.body.empty() ? nullptr : c.body.data()),
-                  0);
+        ASSERT_EQ(
+            kivremote_sendmessage(conn, gensym(c.selector), (long)c.args.size(),
+                                  const_cast<t_atom*>(c.args.data()), c.flags, (long)c.body.size(),
+                                  c.body.empty() ? nullptr : c.body.data()),
+            0);
         EXPECT_EQ(kivremote_memconnection_written(conn), c.bytes);
         object_free(conn);
     }
@@ -67,7 +81,7 @@ struct ReadCase {
     long argc;
     t_atom_long flags;
     std::string body;
-    const char* reason;    // in the fault, or "" when read
+    const char* reason;  // in the fault, or "" when read
 };
 
 TEST(RemoteProtocol, ReadsWhatWasWrittenAndRefusesWhatIsMalformed)
@@ -76,19 +90,24 @@ TEST(RemoteProtocol, ReadsWhatWasWrittenAndRefusesWhatIsMalformed)
     const std::string sel3000(3000, 'q');
     const ReadCase cases[] = {
         {"plain", "remote message a 1 2\0\r\n"s, 0, "a", 2, 0, "", ""},
-        {"leading garbage and empty lines", "\r\n\r\nxyz remote message b\r\n", 0, "b", 0, 0, "", ""},
-        {"flags and body", "remote flags 1 content-length 5 message m\r\nhello\r\n", 0, "m", 0, 1, "hello", ""},
+        {"leading garbage and empty lines", "\r\n\r\nxyz remote message b\r\n", 0, "b", 0, 0, "",
+         ""},
+        {"flags and body", "remote flags 1 content-length 5 message m\r\nhello\r\n", 0, "m", 0, 1,
+         "hello", ""},
         {"a long selector is cut", "remote message " + sel3000 + "\r\n", 0, nullptr, 0, 0, "", ""},
         {"no remote", "message a\r\n", -1, nullptr, 0, 0, "", "no \"remote \""},
         {"no message", "remote flags 1 a\r\n", -1, nullptr, 0, 0, "", "no \"message \""},
         {"flags without a blank", "remote flags 1", -1, nullptr, 0, 0, "", "closed"},
-        {"flags not a number", "remote flags x message a\r\n", -1, nullptr, 0, 0, "", "malformed flags"},
-        {"negative length", "remote content-length -5 message a\r\n", -1, nullptr, 0, 0, "", "out of bounds"},
+        {"flags not a number", "remote flags x message a\r\n", -1, nullptr, 0, 0, "",
+         "malformed flags"},
+        {"negative length", "remote content-length -5 message a\r\n", -1, nullptr, 0, 0, "",
+         "out of bounds"},
         {"length too large", "remote content-length 17825792 message a\r\n", -1, nullptr, 0, 0, "",
          "out of bounds"},
         {"length not a number", "remote content-length abc message a\r\n", -1, nullptr, 0, 0, "",
          "malformed content-length"},
-        {"short body", "remote content-length 10 message a\r\nabc", -1, nullptr, 0, 0, "", "short body"},
+        {"short body", "remote content-length 10 message a\r\nabc", -1, nullptr, 0, 0, "",
+         "short body"},
         {"nothing", "", -1, nullptr, 0, 0, "", "closed"},
     };
     for (const ReadCase& c : cases) {
@@ -101,7 +120,9 @@ TEST(RemoteProtocol, ReadsWhatWasWrittenAndRefusesWhatIsMalformed)
         long bodylength = 0;
         char* body = nullptr;
         t_kivremote_fault fault;
-        EXPECT_EQ(kivremote_readmessage_direct(conn, &s, &ac, &av, &flags, &bodylength, &body, &fault), c.result);
+        EXPECT_EQ(
+            kivremote_readmessage_direct(conn, &s, &ac, &av, &flags, &bodylength, &body, &fault),
+            c.result);
         if (c.result == 0) {
             ASSERT_NE(s, nullptr);
             if (c.selector)
@@ -130,7 +151,9 @@ TEST(RemoteProtocol, ASelectorOfThreeThousandCharactersIsReadAsItsFirst2047)
     std::string bytes = "remote message " + std::string(3000, 'q') + "\r\n";
     t_object* conn = kivremote_memconnection_new(bytes.data(), (long)bytes.size());
     t_symbol* s = nullptr;
-    ASSERT_EQ(kivremote_readmessage_direct(conn, &s, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(kivremote_readmessage_direct(conn, &s, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                           nullptr),
+              0);
     EXPECT_EQ(std::string(s->name), std::string(2047, 'q'));
     object_free(conn);
 }
@@ -141,7 +164,9 @@ TEST(RemoteProtocol, AMalformedHeaderStillNamesItsSelectorForTheAnswer)
     std::string bytes = "remote content-length -5 message object_get \"x\"\0\r\n"s;
     t_object* conn = kivremote_memconnection_new(bytes.data(), (long)bytes.size());
     t_kivremote_fault fault;
-    EXPECT_EQ(kivremote_readmessage_direct(conn, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &fault), -1);
+    EXPECT_EQ(kivremote_readmessage_direct(conn, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                           nullptr, &fault),
+              -1);
     EXPECT_EQ(fault.selector, gensym("object_get"));
     EXPECT_EQ(fault.body_length, -5);
     object_free(conn);
@@ -149,10 +174,13 @@ TEST(RemoteProtocol, AMalformedHeaderStillNamesItsSelectorForTheAnswer)
 
 TEST(RemoteProtocol, ALineOverTheBoundFailsWithoutReadingOn)
 {
-    std::string bytes = "remote message a " + std::string(2u << 20, 'x') + "\r\nremote message b\r\n";
+    std::string bytes =
+        "remote message a " + std::string(2u << 20, 'x') + "\r\nremote message b\r\n";
     t_object* conn = kivremote_memconnection_new(bytes.data(), (long)bytes.size());
     t_kivremote_fault fault;
-    EXPECT_EQ(kivremote_readmessage_direct(conn, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &fault), -1);
+    EXPECT_EQ(kivremote_readmessage_direct(conn, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                           nullptr, &fault),
+              -1);
     EXPECT_EQ(fault.reason, "line too long");
     EXPECT_LE(fault.line_length, (2L << 20));
     object_free(conn);
@@ -172,7 +200,8 @@ TEST(RemoteProtocol, SymbolsWithQuotesAndBackslashesComeBackTheSame)
         t_symbol* s = nullptr;
         long ac = 0;
         t_atom* av = nullptr;
-        ASSERT_EQ(kivremote_readmessage_direct(in, &s, &ac, &av, nullptr, nullptr, nullptr, nullptr), 0);
+        ASSERT_EQ(
+            kivremote_readmessage_direct(in, &s, &ac, &av, nullptr, nullptr, nullptr, nullptr), 0);
         ASSERT_EQ(ac, 2);
         ASSERT_EQ(atom_gettype(av), A_SYM);
         EXPECT_STREQ(atom_getsym(av)->name, name);
@@ -220,7 +249,8 @@ TEST(RemoteProtocol, ARequestServedInlineIsAnsweredOnceOnItsConnection)
          "remote message object_attr_getvalueof_response -1\0\r\n"s},
         {"remote message object_free 1\0\r\n"s, "remote message object_free_response 0\0\r\n"s},
         {"remote message object_free 1\0\r\n"s, "remote message object_free_response -1\0\r\n"s},
-        {"remote content-length 3 message object_get\r\nab"s, "remote message object_get_response -1\0\r\n"s},
+        {"remote content-length 3 message object_get\r\nab"s,
+         "remote message object_get_response -1\0\r\n"s},
         {"garbage\r\n"s, ""},
     };
     for (const auto& [request, answer] : cases) {

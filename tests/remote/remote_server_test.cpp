@@ -61,7 +61,8 @@ TEST_P(RemoteServer, ListensOnlyWhereItSaysAndNamesThePeer)
 {
     ASSERT_TRUE(start(tcp()));
     if (tcp()) {
-        EXPECT_EQ(std::string(kivserver_getremoteurl()->name), "kivremote://127.0.0.1:" + std::to_string(port + 1));
+        EXPECT_EQ(std::string(kivserver_getremoteurl()->name),
+                  "kivremote://127.0.0.1:" + std::to_string(port + 1));
         EXPECT_EQ(tcp_listeners(port), std::vector<std::string>{"0100007F:" + hex_port()});
     } else {
         EXPECT_STREQ(kivserver_getremoteurl()->name, "knv64_618_Vaptu");
@@ -81,7 +82,8 @@ TEST_P(RemoteServer, ListensOnlyWhereItSaysAndNamesThePeer)
     else
         EXPECT_NE(access((runtime_dir() + "/kiv/knv64_618").c_str(), F_OK), 0);
     // Stopped, the same server starts again where it was.
-    kivserver_start(kivserver_getinstance(), nullptr, tcp() ? 1 : 0, tcp() ? std::vector<t_atom>{along(port)}.data() : nullptr);
+    kivserver_start(kivserver_getinstance(), nullptr, tcp() ? 1 : 0,
+                    tcp() ? std::vector<t_atom>{along(port)}.data() : nullptr);
     EXPECT_NE(kivserver_getremoteurl(), nullptr);
     EXPECT_GE(kivserver_threadcount(), 1);
 }
@@ -92,13 +94,16 @@ TEST_P(RemoteServer, MakesAMetroSetsItsIntervalAndFreesItOnce)
         GTEST_SKIP() << "this test binary cannot host the metro bundle";
     ASSERT_TRUE(start(tcp()));
     std::string got;
-    std::thread client([&] { got = raw_exchange(address, "remote message object_new_typed \"box\" \"metro\" 500\0\r\n"s); });
+    std::thread client([&] {
+        got = raw_exchange(address, "remote message object_new_typed \"box\" \"metro\" 500\0\r\n"s);
+    });
     ASSERT_TRUE(pump_until([&] { return !got.empty(); }));
     client.join();
     EXPECT_EQ(got, "remote message object_new_typed_response 0 1\0\r\n"s);
 
     // The client functions on the main thread, against this same server.
-    void* handle = remote_object_new_typed(address.c_str(), gensym("box"), gensym("metro"), 0, nullptr, 0, nullptr);
+    void* handle = remote_object_new_typed(address.c_str(), gensym("box"), gensym("metro"), 0,
+                                           nullptr, 0, nullptr);
     ASSERT_NE(handle, nullptr);
     t_atom v = along(250);
     EXPECT_EQ(remote_object_attr_setvalueof(handle, gensym("interval"), 1, &v, 0, nullptr), 0);
@@ -110,9 +115,11 @@ TEST_P(RemoteServer, MakesAMetroSetsItsIntervalAndFreesItOnce)
     sysmem_freeptr(av);
     object_free(handle);
 
-    for (const char* want : {"remote message object_free_response 0\0\r\n", "remote message object_free_response -1\0\r\n"}) {
+    for (const char* want : {"remote message object_free_response 0\0\r\n",
+                             "remote message object_free_response -1\0\r\n"}) {
         got.clear();
-        std::thread again([&] { got = raw_exchange(address, "remote message object_free 1\0\r\n"s); });
+        std::thread again(
+            [&] { got = raw_exchange(address, "remote message object_free 1\0\r\n"s); });
         ASSERT_TRUE(pump_until([&] { return !got.empty(); }));
         again.join();
         EXPECT_EQ(got, std::string(want, std::strlen(want) + 3));
@@ -148,14 +155,16 @@ TEST_P(RemoteServer, TheClientMeetsEachKindOfAnswer)
 {
     remoteecho_register();
     ASSERT_TRUE(start(tcp()));
-    EXPECT_EQ(remote_object_get(address.c_str(), gensym("nothing_is_bound_to_this"), 0, nullptr), nullptr);
+    EXPECT_EQ(remote_object_get(address.c_str(), gensym("nothing_is_bound_to_this"), 0, nullptr),
+              nullptr);
     // A name bound to a plain variable names no object to bind.
     static long plain[8] = {};
     t_symbol* variable = symbol_unique();
     variable->thing = (t_object*)plain;
     EXPECT_EQ(remote_object_get(address.c_str(), variable, 0, nullptr), nullptr);
     variable->thing = nullptr;
-    void* echo = remote_object_new_typed(address.c_str(), gensym("nobox"), gensym("remoteecho"), 0, nullptr, 0, nullptr);
+    void* echo = remote_object_new_typed(address.c_str(), gensym("nobox"), gensym("remoteecho"), 0,
+                                         nullptr, 0, nullptr);
     ASSERT_NE(echo, nullptr);
     // An array comes back as a new local array; an object without a blob as 0.
     t_atom args[2] = {along(3), asym("x")};
@@ -171,7 +180,8 @@ TEST_P(RemoteServer, TheClientMeetsEachKindOfAnswer)
     EXPECT_EQ(atom_getlong(av), 3);
     EXPECT_EQ(atom_getsym(av + 1), gensym("x"));
     object_free(array);
-    ASSERT_EQ(remote_object_method_typed(echo, gensym("makeplain"), 0, nullptr, &rv, 0, nullptr), 0);
+    ASSERT_EQ(remote_object_method_typed(echo, gensym("makeplain"), 0, nullptr, &rv, 0, nullptr),
+              0);
     EXPECT_EQ(atom_gettype(&rv), A_LONG);
     EXPECT_EQ(atom_getlong(&rv), 0);
     EXPECT_EQ(remoteecho_alive(), 0) << "the returned object is freed";
@@ -217,7 +227,8 @@ TEST_P(RemoteServer, APeerCallingBackBeforeItAnswersIsServedWhileTheMainThreadWa
         // Before answering, the peer calls us back.
         void* back = remote_object_get(ours.c_str(), name, 0, nullptr);
         t_atom arg = along(9), rv;
-        called_back = back ? remote_object_method_typed(back, gensym("echo"), 1, &arg, &rv, 0, nullptr) : -1;
+        called_back =
+            back ? remote_object_method_typed(back, gensym("echo"), 1, &arg, &rv, 0, nullptr) : -1;
         if (back)
             object_free(back);
         respond(conn, s, {along(0), along(5)});
@@ -248,7 +259,8 @@ TEST_P(RemoteServer, FlagOneKeepsARequestOutOfTheServiceInsideARead)
     ASSERT_TRUE(start(tcp()));
     std::string got;
     std::thread client([&] {
-        got = raw_exchange(address, "remote flags 1 message object_new_typed \"nobox\" \"remoteecho\"\0\r\n"s);
+        got = raw_exchange(
+            address, "remote flags 1 message object_new_typed \"nobox\" \"remoteecho\"\0\r\n"s);
     });
     while (kivserver_connectionspending() == 0)
         kivserver_waitpending(50);
@@ -277,7 +289,9 @@ TEST_P(RemoteServer, AStopWakesAndJoinsEveryHandler)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RemoteServer, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Tcp" : "Socket"; });
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Tcp" : "Socket";
+                         });
 
 // ---- where the server will not start ----
 
@@ -290,9 +304,15 @@ struct RefusedCase {
 TEST_F(RemoteFixture, RefusesToStartWhereItsFolderIsNotItsOwn)
 {
     const RefusedCase cases[] = {
-        {"no runtime folder", [](const std::string&) { unsetenv("XDG_RUNTIME_DIR"); }, "no XDG_RUNTIME_DIR"},
-        {"a runtime folder of 0755", [](const std::string& r) { chmod(r.c_str(), 0755); }, "has mode 0755"},
-        {"a kiv folder of 0755", [](const std::string& r) { mkdir((r + "/kiv").c_str(), 0700); chmod((r + "/kiv").c_str(), 0755); },
+        {"no runtime folder", [](const std::string&) { unsetenv("XDG_RUNTIME_DIR"); },
+         "no XDG_RUNTIME_DIR"},
+        {"a runtime folder of 0755", [](const std::string& r) { chmod(r.c_str(), 0755); },
+         "has mode 0755"},
+        {"a kiv folder of 0755",
+         [](const std::string& r) {
+             mkdir((r + "/kiv").c_str(), 0700);
+             chmod((r + "/kiv").c_str(), 0755);
+         },
          "has mode 0755"},
         {"a kiv folder of another owner",
          [](const std::string& r) {
@@ -302,9 +322,18 @@ TEST_F(RemoteFixture, RefusesToStartWhereItsFolderIsNotItsOwn)
                  chmod((r + "/kiv").c_str(), 0701);
          },
          geteuid() == 0 ? "belongs to another user" : "has mode 0701"},
-        {"a kiv link", [](const std::string& r) { mkdir((r + "/elsewhere").c_str(), 0700); symlink((r + "/elsewhere").c_str(), (r + "/kiv").c_str()); },
+        {"a kiv link",
+         [](const std::string& r) {
+             mkdir((r + "/elsewhere").c_str(), 0700);
+             symlink((r + "/elsewhere").c_str(), (r + "/kiv").c_str());
+         },
          "is a link"},
-        {"a runtime link", [](const std::string& r) { mkdir((r + "/real").c_str(), 0700); symlink((r + "/real").c_str(), (r + "/link").c_str()); setenv("XDG_RUNTIME_DIR", (r + "/link").c_str(), 1); },
+        {"a runtime link",
+         [](const std::string& r) {
+             mkdir((r + "/real").c_str(), 0700);
+             symlink((r + "/real").c_str(), (r + "/link").c_str());
+             setenv("XDG_RUNTIME_DIR", (r + "/link").c_str(), 1);
+         },
          "is a link"},
     };
     for (const RefusedCase& c : cases) {
@@ -417,7 +446,8 @@ TEST_F(RemoteFixture, TheApplicationStartsAndStopsTheOneServer)
     object_method_typed(kiv, gensym("startkivserver"), 1, &a, nullptr);
     void* first = kivserver_getinstance();
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(std::string(kivserver_getremoteurl()->name), "kivremote://127.0.0.1:" + std::to_string(p + 1));
+    EXPECT_EQ(std::string(kivserver_getremoteurl()->name),
+              "kivremote://127.0.0.1:" + std::to_string(p + 1));
     t_atom other = along(p + 10);
     object_method_typed(kiv, gensym("startkivserver"), 1, &other, nullptr);
     EXPECT_EQ(kivserver_getinstance(), first) << "a second start does nothing";
@@ -443,11 +473,15 @@ TEST_F(RemoteFixture, ANamedPipeCarriesOneExchangeAtATimeFromThePrivateFolder)
 {
     remoteecho_register();
     void* server = kivserver_new();
-    t_object* listener = (t_object*)object_new_typed(gensym("nobox"), gensym("namedpipeconnection"), 0, nullptr);
+    t_object* listener =
+        (t_object*)object_new_typed(gensym("nobox"), gensym("namedpipeconnection"), 0, nullptr);
     ASSERT_NE(listener, nullptr);
     t_atom name = asym("testpipe");
     std::string why;
-    ASSERT_EQ((long)(t_atom_long)object_method(listener, gensym("startlistening"), &name, server, &why), 0) << why;
+    ASSERT_EQ(
+        (long)(t_atom_long)object_method(listener, gensym("startlistening"), &name, server, &why),
+        0)
+        << why;
     std::string base = runtime_dir() + "/kiv/testpipe";
     struct stat st;
     ASSERT_TRUE(pump_until([&] { return lstat((base + "_out").c_str(), &st) == 0; }));
@@ -457,14 +491,17 @@ TEST_F(RemoteFixture, ANamedPipeCarriesOneExchangeAtATimeFromThePrivateFolder)
         SCOPED_TRACE(want);
         // The next exchange's pipes are made once the last one is over.
         ASSERT_TRUE(pump_until([&] { return lstat((base + "_in").c_str(), &st) == 0; }));
-        t_object* client = (t_object*)object_new_typed(gensym("nobox"), gensym("namedpipeconnection"), 0, nullptr);
+        t_object* client =
+            (t_object*)object_new_typed(gensym("nobox"), gensym("namedpipeconnection"), 0, nullptr);
         long connected = -1;
         ASSERT_TRUE(pump_until([&] {
-            connected = (long)(t_atom_long)object_method(client, gensym("connect"), gensym("testpipe"));
+            connected =
+                (long)(t_atom_long)object_method(client, gensym("connect"), gensym("testpipe"));
             return connected == 0;
         }));
         t_atom args[2] = {asym("nobox"), asym("remoteecho")};
-        ASSERT_EQ(kivremote_sendmessage(client, gensym("object_new_typed"), 2, args, 0, 0, nullptr), 0);
+        ASSERT_EQ(kivremote_sendmessage(client, gensym("object_new_typed"), 2, args, 0, 0, nullptr),
+                  0);
         t_symbol* s = nullptr;
         long ac = 0;
         t_atom* av = nullptr;

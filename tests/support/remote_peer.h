@@ -77,7 +77,8 @@ inline int raw_connect(const std::string& address)
     std::string why;
     size_t colon = address.rfind(':');
     if (address.find("://") != std::string::npos && colon != std::string::npos)
-        return streamsocket_connect_tcp("127.0.0.1", std::stol(address.substr(colon + 1)), 1000, &why);
+        return streamsocket_connect_tcp("127.0.0.1", std::stol(address.substr(colon + 1)), 1000,
+                                        &why);
     std::string folder;
     if (!streamsocket_socketfolder(&folder, &why))
         return -1;
@@ -106,7 +107,8 @@ inline std::string raw_exchange(const std::string& address, const std::string& b
     int fd = raw_connect(address);
     if (fd < 0)
         return "<no connection>";
-    streamsocket_write(fd, bytes.data(), (long)bytes.size(), clock::now() + std::chrono::seconds(5), -1);
+    streamsocket_write(fd, bytes.data(), (long)bytes.size(), clock::now() + std::chrono::seconds(5),
+                       -1);
     ::shutdown(fd, SHUT_WR);
     std::string got = read_to_close(fd);
     ::close(fd);
@@ -161,7 +163,8 @@ private:
                 t_symbol* s = nullptr;
                 long ac = 0;
                 t_atom* av = nullptr;
-                if (kivremote_readmessage_direct(conn, &s, &ac, &av, nullptr, nullptr, nullptr, nullptr) == 0)
+                if (kivremote_readmessage_direct(conn, &s, &ac, &av, nullptr, nullptr, nullptr,
+                                                 nullptr) == 0)
                     answer_(conn, s, ac, av);
                 if (av)
                     sysmem_freeptr(av);
@@ -182,8 +185,8 @@ private:
 inline void respond(t_object* conn, t_symbol* s, std::initializer_list<t_atom> atoms)
 {
     std::string name = std::string(s->name) + "_response";
-    kivremote_sendmessage(conn, gensym(name.c_str()), (long)atoms.size(), const_cast<t_atom*>(atoms.begin()), 0, 0,
-                          nullptr);
+    kivremote_sendmessage(conn, gensym(name.c_str()), (long)atoms.size(),
+                          const_cast<t_atom*>(atoms.begin()), 0, 0, nullptr);
 }
 
 inline t_atom along(t_atom_long v)
@@ -250,8 +253,8 @@ inline void remoteecho_plainfree(t_object*) { remoteecho_count()--; }
 inline t_kiv_err remoteecho_makeplain(t_object*, t_symbol*, long, t_atom*, t_atom* rv)
 {
     static t_class* plain = [] {
-        t_class* c = class_new("remoteplain", nullptr, (method)remoteecho_plainfree, (long)sizeof(t_object),
-                               nullptr, 0);
+        t_class* c = class_new("remoteplain", nullptr, (method)remoteecho_plainfree,
+                               (long)sizeof(t_object), nullptr, 0);
         class_register(gensym("nobox"), c);
         return c;
     }();
@@ -272,8 +275,8 @@ inline t_kiv_err remoteecho_bodylength(t_object*, t_symbol*, long, t_atom*, t_at
 inline void remoteecho_register()
 {
     static bool done = [] {
-        t_class* c = class_new("remoteecho", (method)remoteecho_new, nullptr, (long)sizeof(t_remoteecho), nullptr,
-                               0);
+        t_class* c = class_new("remoteecho", (method)remoteecho_new, nullptr,
+                               (long)sizeof(t_remoteecho), nullptr, 0);
         remoteecho_class() = c;
         class_addmethod(c, (method)remoteecho_echo, "echo", A_GIMMEBACK, 0);
         class_addmethod(c, (method)remoteecho_makearray, "makearray", A_GIMMEBACK, 0);
