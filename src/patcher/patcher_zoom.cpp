@@ -48,10 +48,18 @@ std::vector<t_jbox*> boxes_of(t_jpatcher* x)
     return v;
 }
 
-void inspector_rect(t_jpatcher*, t_rect* r)
+// The windows ask with four separate doubles, never one rectangle: each is
+// written on its own.
+void inspector_rect(t_jpatcher*, double* x, double* y, double* width, double* height)
 {
-    if (r)
-        *r = t_rect{100, 100, 560, 500};
+    if (x)
+        *x = 100;
+    if (y)
+        *y = 100;
+    if (width)
+        *width = 560;
+    if (height)
+        *height = 500;
 }
 
 void inspector_color(t_jpatcher*, t_jrgba* c)
@@ -70,7 +78,11 @@ void inspector_fontattr(t_jpatcher*, t_symbol** name, t_symbol** size, t_symbol*
         *face = gensym("default_fontface");
 }
 
-t_symbol* inspector_toolbarid(t_jpatcher*) { return gensym("patcherinspector"); }
+void inspector_toolbarid(t_jpatcher*, t_symbol** id)
+{
+    if (id)
+        *id = gensym("patcherinspector");
+}
 
 void inspector_customize(t_jpatcher*, t_object* inspector)
 {
@@ -78,12 +90,14 @@ void inspector_customize(t_jpatcher*, t_object* inspector)
         object_attr_setlong(inspector, gensym("name_width"), 260);
 }
 
-void inspector_title(t_jpatcher* x, char* title, long size)
+void inspector_title(t_jpatcher* x, t_symbol** title)
 {
-    if (!title || size <= 0)
+    if (!title)
         return;
     t_symbol* name = jpatcher_get_name(&x->ob);
-    snprintf_zero(title, (size_t)size, str_tr("%s inspector"), name ? name->name : "");
+    char text[512];
+    snprintf_zero(text, sizeof text, str_tr("%s inspector"), name ? name->name : "");
+    *title = gensym(text);
 }
 
 }  // namespace

@@ -93,22 +93,41 @@ TEST(PatcherZoom, ZoomAndPresentationWaitForTheFirstView)
     object_free(b);
 }
 
-TEST(PatcherZoom, InspectorHooks)
+// The windows ask with four separate doubles and symbol pointers; each
+// variable sits between guards that a hook writing a wider form would touch.
+TEST(PatcherZoom, InspectorHooksWriteOnlyTheVariablesTheyAreGiven)
 {
     TestPatcher p;
-    t_rect r = {0, 0, 0, 0};
-    object_method(p.obj, gensym("inspector_rect"), &r);
-    EXPECT_EQ(r.x, 100);
-    EXPECT_EQ(r.width, 560);
-    EXPECT_EQ(r.height, 500);
+    struct Guarded {
+        double before = -7;
+        double value = 0;
+        double after[3] = {-7, -7, -7};
+    } x, y, w, h;
+    object_method(p.obj, gensym("inspector_rect"), &x.value, &y.value, &w.value, &h.value);
+    for (const Guarded* g : {&x, &y, &w, &h}) {
+        EXPECT_EQ(g->before, -7);
+        for (double a : g->after)
+            EXPECT_EQ(a, -7);
+    }
+    EXPECT_EQ(x.value, 100);
+    EXPECT_EQ(y.value, 100);
+    EXPECT_EQ(w.value, 560);
+    EXPECT_EQ(h.value, 500);
     t_jrgba c = {0, 0, 0, 0};
     object_method(p.obj, gensym("inspector_color"), &c);
     EXPECT_DOUBLE_EQ(c.green, 237 / 255.);
-    EXPECT_EQ((t_symbol*)object_method(p.obj, gensym("inspector_toolbarid")),
-              gensym("patcherinspector"));
-    char title[256] = "";
-    object_method(p.obj, gensym("inspector_title"), title, (void*)(t_ptr_int)sizeof title);
-    EXPECT_TRUE(strstr(title, "inspector")) << title;
+    struct GuardedSym {
+        t_symbol* value = gensym("");
+        t_symbol* after[4] = {nullptr, nullptr, nullptr, nullptr};
+    } id, title;
+    object_method(p.obj, gensym("inspector_toolbarid"), &id.value);
+    EXPECT_EQ(id.value, gensym("patcherinspector"));
+    object_method(p.obj, gensym("inspector_title"), &title.value);
+    ASSERT_TRUE(title.value);
+    EXPECT_TRUE(strstr(title.value->name, "inspector")) << title.value->name;
+    for (const GuardedSym* g : {&id, &title})
+        for (t_symbol* a : g->after)
+            EXPECT_EQ(a, nullptr);
 }
 
 TEST(PatcherZoom, SelectionTintsOnlyUnlockedViewsOfTheOtherMode)
