@@ -4,6 +4,7 @@
 // when an inspected object changes or goes, and its class set-up.
 
 #include "dataview/inspector.h"
+#include "dataview/inspector_windows.h"
 
 #include <algorithm>
 #include <cstring>
@@ -756,4 +757,6 @@ extern "C" void jinspector_initclass(void)
         s_attreditor_class = r;
     }
     jinspector_recent_init();
+    inspectorcontroller_initclass();
+    singleinspector_initclass();
 }
