@@ -26,6 +26,7 @@
 #include "kiv/sched.h"
 #include "kiv/special_folders.h"
 #include "kiv/symbols.h"
+#include "kiv/translation.h"
 #include "object/attr_give.h"
 #include "patcher/patcher_internal.h"
 
@@ -367,6 +368,55 @@ void checkforupdates_notify(t_object*, long) {}
 
 long kiv_command_enable(t_object*, t_symbol* cmd) { return cmd == gensym("showprefsfolder"); }
 
+// What the Preferences window asks of the application object: its place,
+// title, toolbar, clue class and font attributes, each through the pointer
+// it is given.
+void kiv_inspector_rect(t_object*, double* x, double* y, double* width, double* height)
+{
+    (void)x;
+    (void)y;
+    if (width)
+        *width = 640;
+    if (height)
+        *height = 360;
+}
+
+void kiv_inspector_customize(t_object*, t_object* inspector)
+{
+    if (!inspector)
+        return;
+    object_attr_setfloat(inspector, gensym("name_width"), 336);
+    object_attr_setlong(inspector, gensym("cluelookupattr"), 1);
+}
+
+void kiv_inspector_title(t_object*, t_symbol** title)
+{
+    if (title)
+        *title = gensym_tr("Preferences");
+}
+
+void kiv_inspector_clueclass(t_object*, t_symbol** name)
+{
+    if (name)
+        *name = gensym("kiv");
+}
+
+void kiv_inspector_fontattr(t_object*, t_symbol** name, t_symbol** size, t_symbol** face)
+{
+    if (name)
+        *name = gensym("default_fontname");
+    if (size)
+        *size = gensym("default_fontsize");
+    if (face)
+        *face = gensym("default_fontface");
+}
+
+void kiv_inspector_toolbarid(t_object*, t_symbol** id)
+{
+    if (id)
+        *id = gensym("preferenceswindow");
+}
+
 void kiv_showprefsfolder(t_object*)
 {
     short path = 0;
@@ -657,6 +707,12 @@ extern "C" void preferences_kivclass(t_class* c)
                                    (method)checkforupdates_notify, 0);
 
     class_addmethod(c, (method)kiv_command_enable, "command_enable", A_CANT, 0);
+    class_addmethod(c, (method)kiv_inspector_rect, "inspector_rect", A_CANT, 0);
+    class_addmethod(c, (method)kiv_inspector_customize, "inspector_customize", A_CANT, 0);
+    class_addmethod(c, (method)kiv_inspector_title, "inspector_title", A_CANT, 0);
+    class_addmethod(c, (method)kiv_inspector_clueclass, "inspector_clueclass", A_CANT, 0);
+    class_addmethod(c, (method)kiv_inspector_fontattr, "inspector_fontattr", A_CANT, 0);
+    class_addmethod(c, (method)kiv_inspector_toolbarid, "inspector_toolbarid", A_CANT, 0);
     class_addmethod(c, (method)kiv_showprefsfolder, "showprefsfolder", 0);
 }
 

@@ -325,8 +325,7 @@ extern "C" void jinspector_selectcategory(t_jinspector* x, t_symbol* name)
         return;
     if (name == k.basicview)
         return jinspector_selectview(x, JINSPECTOR_VIEW_BASIC);
-    // The window names its common tab ("Layout", "Color" or its object's own).
-    if (name == k.common || name == jinspector_viewname(x, JINSPECTOR_VIEW_COMMON))
+    if (name == k.common)
         return jinspector_selectview(x, JINSPECTOR_VIEW_COMMON);
     if (name == k.recentview)
         return jinspector_selectview(x, JINSPECTOR_VIEW_RECENT);

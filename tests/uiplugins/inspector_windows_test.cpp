@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "app/kiv_internal.h"
 #include "dataview/inspector_windows.h"
 #include "kiv/jpatcher_accessors.h"
 #include "kiv/object_attributes.h"
@@ -398,6 +399,164 @@ TEST_F(InspectorWindows, WithNoTabChosenYetTheBoxKindChoosesTheFirstTab)
         EXPECT_EQ(ctl->viewindex, c.view) << (c.text ? c.text : "number");
         inspectorcontroller_setup(nullptr, 0, nullptr, 0);
     }
+}
+
+// ---- single-object windows ----
+
+// An object that offers itself for inspection: a number, a colour and a
+// text, a rectangle hook that writes only a width, and the notifications it
+// hears from its window.
+struct t_subject {
+    t_object ob;
+    t_atom_long level;
+    double tint[4];
+    t_symbol* label;
+    std::vector<std::string>* heard;
+};
+
+void subject_inspector_rect(t_subject*, double*, double*, double* width, double*)
+{
+    *width = 500;
+}
+
+t_kiv_err subject_notify(t_subject* x, t_symbol*, t_symbol* msg, void*, void* data)
+{
+    if (msg == gensym("inspectorchange") && data)
+        x->heard->push_back(((t_symbol*)data)->name);
+    return 0;
+}
+
+void subject_free(t_subject* x) { delete x->heard; }
+
+t_object* new_subject()
+{
+    static t_class* c = [] {
+        t_class* k = class_new("insptest_subject", nullptr, (method)subject_free,
+                               (long)sizeof(t_subject), nullptr, 0);
+        class_addattr(k, attr_offset_new("level", gensym("long"), 0, nullptr, nullptr,
+                                         (long)offsetof(t_subject, level)));
+        class_addattr(k, attr_offset_array_new("tint", gensym("float64"), 4, 0, nullptr, nullptr,
+                                               0, (long)offsetof(t_subject, tint)));
+        t_atom style;
+        atom_setsym(&style, gensym("rgba"));
+        class_attr_addattr_atoms(k, "tint", "style", "symbol", 0, 1, &style);
+        // Shown by the colour tab for its style, not for a category of that name.
+        t_atom look;
+        atom_setsym(&look, gensym("Look"));
+        class_attr_addattr_atoms(k, "tint", "category", "symbol", 0, 1, &look);
+        class_addattr(k, attr_offset_new("label", gensym("symbol"), 0, nullptr, nullptr,
+                                         (long)offsetof(t_subject, label)));
+        class_addmethod(k, (method)subject_inspector_rect, "inspector_rect", A_CANT, 0);
+        class_addmethod(k, (method)subject_notify, "notify", A_CANT, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    auto* x = (t_subject*)object_alloc(c);
+    x->heard = new std::vector<std::string>;
+    x->label = gensym("");
+    return &x->ob;
+}
+
+TEST_F(InspectorWindows, ThePreferencesWindowIsOneWindowAtTheApplicationsSize)
+{
+    // The application object, as start-up makes it.
+    if (!S("kiv")->thing)
+        m_obj_init();
+    t_object* kiv = S("kiv")->thing;
+    ASSERT_NE(kiv, nullptr);
+    typedmess(kiv, S("preferences"), 0, nullptr);
+    t_singleinspector* w = singleinspector_find(kiv);
+    ASSERT_NE(w, nullptr);
+    typedmess(kiv, S("preferences"), 0, nullptr);
+    EXPECT_EQ(singleinspector_find(kiv), w);
+    ASSERT_TRUE(w->patcher && w->view);
+    EXPECT_STREQ(object_attr_getsym(w->patcher, S("title"))->name, "Preferences");
+    const t_rect r = view_rect(w->view);
+    EXPECT_EQ(r.x, 100);
+    EXPECT_EQ(r.y, 100);
+    EXPECT_EQ(r.width, 640);
+    EXPECT_EQ(r.height, 360);
+    ASSERT_TRUE(w->inspector);
+    EXPECT_EQ(object_attr_getsym(w->inspector, S("clueclass")), S("kiv"));
+    viewtest_save_picture(render(w->view), "inspector-preferences.png");
+    object_free(w->patcher);
+    EXPECT_EQ(singleinspector_find(kiv), nullptr);
+}
+
+TEST_F(InspectorWindows, AnObjectsWindowTakesItsHooksAndDefaults)
+{
+    t_object* o = new_subject();
+    t_singleinspector* w = (t_singleinspector*)object_new(S("nobox"), S("singleinspector"), o);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->view && w->inspector);
+    // Only a width of 500 from the object: the rest are the defaults.
+    const t_rect r = view_rect(w->view);
+    EXPECT_EQ(r.x, 100);
+    EXPECT_EQ(r.y, 100);
+    EXPECT_EQ(r.width, 500);
+    EXPECT_EQ(r.height, 400);
+    EXPECT_EQ(jinspector_viewname(w->inspector, JINSPECTOR_VIEW_COMMON), S("Color"));
+    singleinspector_change_category(w, S("Color"));
+    EXPECT_EQ(shown_rows(w->inspector), std::vector<std::string>{"tint"});
+    viewtest_save_picture(render(w->view), "inspector-single-color.png");
+
+    // An edit in the window: the object hears which attribute changed.
+    t_attreditor* row = jinspector_row(w->inspector, S("level"));
+    ASSERT_NE(row, nullptr);
+    t_atom v;
+    atom_setlong(&v, 7);
+    object_method(w->inspector, S("value_setvalue"), S("value"), row, (void*)1, &v);
+    EXPECT_EQ(object_attr_getlong(o, S("level")), 7);
+    EXPECT_EQ(*((t_subject*)o)->heard, std::vector<std::string>{"level"});
+
+    // Freeing the object closes its window.
+    FreedWatch closed(w->patcher);
+    object_free(o);
+    EXPECT_TRUE(closed.freed());
+    EXPECT_EQ(singleinspector_find(o), nullptr);
+}
+
+TEST_F(InspectorWindows, AWindowReopensWhereItWasClosed)
+{
+    t_object* o = new_subject();
+    t_singleinspector* w = singleinspector_new(o);
+    ASSERT_TRUE(w && w->view);
+    t_atom r[4];
+    // Moved: a single window keeps the size its object asked for.
+    const double place[4] = {150, 140, 500, 400};
+    for (int i = 0; i < 4; i++)
+        atom_setfloat(r + i, place[i]);
+    object_attr_setvalueof(w->view, S("rect"), 4, r);
+    object_free(w->patcher);
+    EXPECT_EQ(singleinspector_find(o), nullptr);
+    w = singleinspector_new(o);
+    ASSERT_TRUE(w && w->view);
+    const t_rect again = view_rect(w->view);
+    EXPECT_EQ(again.x, 150);
+    EXPECT_EQ(again.y, 140);
+    EXPECT_EQ(again.width, 500);
+    EXPECT_EQ(again.height, 400);
+    object_free(o);
+}
+
+TEST_F(InspectorWindows, ATabChosenForOnePatcherOpensTheNextOne)
+{
+    ViewPatcher first, second;
+    t_singleinspector* w = singleinspector_new(first.obj);
+    ASSERT_TRUE(w && w->tabbox);
+    // The patcher's own hooks, asked in the window's forms.
+    EXPECT_STREQ(object_attr_getsym(w->patcher, S("title"))->name, " inspector");
+    EXPECT_EQ(view_rect(w->view).width, 560);
+    t_atom a;
+    atom_setsym(&a, S("Recent"));
+    typedmess(w->tabbox, S("symbol"), 1, &a);
+    EXPECT_EQ(w->category, S("Recent"));
+    object_free(w->patcher);
+    t_singleinspector* next = singleinspector_new(second.obj);
+    ASSERT_TRUE(next && next->tabbox);
+    EXPECT_EQ(next->category, S("Recent"));
+    EXPECT_EQ(object_attr_getsym(next->tabbox, S("activetabname")), S("Recent"));
+    object_free(next->patcher);
 }
 
 }  // namespace
