@@ -3,7 +3,7 @@
 
 #include "view/inlet_menu.h"
 
-#include "dataview/pending.h"
+#include "dataview/quickref.h"
 #include "view/patcher_component.h"
 
 void inletmenu_show(BoxComponent* box, long inlet, bool option)

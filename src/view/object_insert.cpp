@@ -16,6 +16,11 @@
 #include "kiv/memory.h"
 #include "kiv/symbols.h"
 #include "browser/pending.h"
+#include "dataview/quickref.h"
+#include "kiv/atom_format.h"
+#include "kiv/translation.h"
+#include "platform/dialogs.h"
+#include "shell/jdialog.h"
 #include "patcher/box_internal.h"
 #include "patcher/patcher_snap.h"
 #include "view/box_component_lookup.h"
@@ -153,9 +158,43 @@ t_kiv_err patcherview_attrsetexplorertarget(t_patcherview* x, t_object*, long ac
     return 0;
 }
 
+// Asks for a message and sends it to the box's object; under the tests'
+// dialog suppression nothing is asked and nothing sent.
+void patcherview_sendboxmsg(t_patcherview* x, t_object* box)
+{
+    if (!box || g_kiv_testing_dialogsuppress)
+        return;
+    char* text = nullptr;
+    if (!cocoa_utils_textdialog(str_tr("Send Message to Object"), "", 0, &text) || !text)
+        return;
+    long ac = 0;
+    t_atom* av = nullptr;
+    if (atom_setparse(&ac, &av, text) == 0 && ac > 0 && av) {
+        t_object* o = jbox_get_object(box);
+        if (!o)
+            o = box;
+        if (atom_gettype(av) == A_SYM)
+            typedmess(o, atom_getsym(av), ac - 1, av + 1);
+        else
+            typedmess(o, gensym(atom_gettype(av) == A_FLOAT ? "float" : "int"), ac, av);
+    }
+    if (av)
+        sysmem_freeptr(av);
+    sysmem_freeptr(text);
+    (void)x;
+}
+
+void patcherview_objectlist(t_patcherview* x, t_object* box)
+{
+    if (box)
+        jbox_objectlist_show(box, &x->ob);
+}
+
 void patcherview_addinsertmessages(t_class* c)
 {
     class_addmethod(c, (method)patcherview_insertboxtext, "insertboxtext", A_CANT, 0);
+    class_addmethod(c, (method)patcherview_sendboxmsg, "sendboxmsg", A_CANT, 0);
+    class_addmethod(c, (method)patcherview_objectlist, "objectlist", A_CANT, 0);
     class_addmethod(c, (method)patcherview_showtarget, "showtarget", A_CANT, 0);
     // Prototypes are not kept in this edition.
     for (const char* name :

@@ -1,15 +1,27 @@
-// inlet_menu_test.cpp: the menu a click on an inlet opens: the rows it
-// lists for a box, in order, and the actions after them.
+// inlet_menu_test.cpp: the menu a click on an inlet opens: the headed lists
+// of what the box understands, the actions after them, the texts of message
+// entries, the colour icons, and the box a chosen entry makes.
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "dataview/pending.h"
+#include "dataview/quickref.h"
+#include "kiv/dictionary.h"
+#include "kiv/inlets.h"
+#include "kiv/attr_access.h"
+#include "kiv/attributes.h"
+#include "kiv/jpatcher.h"
+#include "kiv/jpatcher_accessors.h"
 #include "kiv/object_attributes.h"
 #include "kiv/symbols.h"
+#include "patcher/box_internal.h"
+#include "view/patcher_component.h"
+#include "view/textfield_component.h"
+#include "view/textfield_editor.h"
 #include "view/view_fixture.h"
 
 namespace {
@@ -26,51 +38,267 @@ std::vector<Row> rows_of(t_jpopupmenu* m)
     auto* menu = (juce::PopupMenu*)jpopupmenu_getjucemenu(m);
     for (juce::PopupMenu::MenuItemIterator it(*menu); it.next();) {
         const auto& item = it.getItem();
+        if (item.isSeparator)
+            continue;
         rows.push_back({item.isSectionHeader, item.itemID, item.text.toStdString()});
     }
     return rows;
 }
 
-TEST(InletMenu, ListsSettableAttributesSortedThenTheActions)
+std::vector<std::string> headers_of(const std::vector<Row>& rows)
+{
+    std::vector<std::string> out;
+    for (const Row& r : rows)
+        if (r.header)
+            out.push_back(r.text);
+    return out;
+}
+
+// A record the tests own, its icons released with it.
+struct Record {
+    Record() : r((t_quickref_record*)sysmem_newptrclear((long)sizeof(t_quickref_record))) {}
+    ~Record()
+    {
+        quickref_record_clear(r);
+        sysmem_freeptr(r);
+    }
+    t_quickref_record* r;
+};
+
+// An object with messages of chosen argument types: "pair" takes two ints,
+// "mix" an int and an optional float, "go" nothing.
+struct t_talker {
+    t_object ob;
+    t_atom_long depth;
+};
+
+void talker_pair(t_talker*, long, long) {}
+void talker_mix(t_talker*, long, double) {}
+void talker_go(t_talker*) {}
+
+t_class* talker_class();
+
+void* talker_new(t_symbol*, long, t_atom*)
+{
+    auto* x = (t_talker*)object_alloc(talker_class());
+    if (x)
+        inlet_new(x, nullptr);
+    return x;
+}
+
+t_class* talker_class()
+{
+    static t_class* c = [] {
+        t_class* k = class_new("qrtest_talker", (method)talker_new, nullptr,
+                               (long)sizeof(t_talker), nullptr, A_GIMME, 0);
+        class_addmethod(k, (method)talker_pair, "pair", A_LONG, A_LONG, 0);
+        class_addmethod(k, (method)talker_mix, "mix", A_LONG, A_DEFFLOAT, 0);
+        class_addmethod(k, (method)talker_go, "go", 0);
+        class_addattr(k, attr_offset_new("depth", gensym("long"), 0, nullptr, nullptr,
+                                         (long)offsetof(t_talker, depth)));
+        class_register(gensym("box"), k);
+        return k;
+    }();
+    return c;
+}
+
+t_object* new_talker() { return (t_object*)object_alloc(talker_class()); }
+
+std::string saved_text(t_object* box)
+{
+    t_dictionary* d = dictionary_new();
+    jbox_appendtodictionary((t_jbox*)box, d);
+    const char* text = nullptr;
+    std::string out = dictionary_getstring(d, gensym("text"), &text) == 0 && text ? text : "";
+    object_free(d);
+    return out;
+}
+
+// The view tests' box has only box attributes, which the plain menu leaves
+// out: messages and actions remain.
+TEST(InletMenu, ListsWhatTheBoxUnderstandsThenActionsNamingIt)
 {
     ViewPatcher p;
     t_object* box = p.box("a", 100, 100, 80, 30, juce::Colours::orange);
-    long total = -1;
-    t_jpopupmenu* m = quickref_inletmenu_build(box, 0, 1, &total);
+    Record rec;
+    t_jpopupmenu* m = quickref_inletmenu_build(box, 0, 1, rec.r);
     ASSERT_NE(m, nullptr);
-    std::vector<Row> rows = rows_of(m);
-    ASSERT_GT(total, 0);
-    ASSERT_EQ(rows.size(), (size_t)total + 4);
-    EXPECT_TRUE(rows[0].header);
-    EXPECT_EQ(rows[0].text, "Attributes:");
-    for (long i = 1; i <= total; i++) {
-        EXPECT_FALSE(rows[i].header);
-        EXPECT_EQ(rows[i].id, i);
-        EXPECT_TRUE(object_attr_usercanset(box, gensym(rows[i].text.c_str()))) << rows[i].text;
-        if (i > 1) {
-            EXPECT_LT(std::strcmp(rows[i - 1].text.c_str(), rows[i].text.c_str()), 0);
-        }
+    const std::vector<Row> rows = rows_of(m);
+    EXPECT_EQ(headers_of(rows), (std::vector<std::string>{"Messages:", "Actions:"}));
+    ASSERT_GE(rows.size(), 4u);
+    const std::vector<std::string> actions = {
+        "Open viewtestbox Help File", "Open viewtestbox Reference",
+        "Search for viewtestbox in File Browser", "Send Message..."};
+    for (size_t i = 0; i < actions.size(); i++) {
+        const Row& r = rows[rows.size() - actions.size() + i];
+        EXPECT_EQ(r.text, actions[i]);
+        EXPECT_EQ(r.id, rec.r->total + 1 + (int)i);
     }
-    EXPECT_TRUE(rows[total + 1].header);
-    EXPECT_EQ(rows[total + 1].text, "Actions:");
-    EXPECT_EQ(rows[total + 2].text, "Open viewtestbox Help File");
-    EXPECT_EQ(rows[total + 2].id, total + 1);
-    EXPECT_EQ(rows[total + 3].text, "Open viewtestbox Reference");
-    EXPECT_EQ(rows[total + 3].id, total + 2);
-    jpopupmenu_destroy(m);
-
-    // With Option the attributes that can only be read join them.
-    long all = -1;
-    m = quickref_inletmenu_build(box, 3, 1, &all);
-    EXPECT_GE(all, total);
     jpopupmenu_destroy(m);
 }
 
-TEST(InletMenu, ABoxWithoutAnObjectGetsNoMenu)
+TEST(InletMenu, ReadOnlyAttributesJoinWithTheirMarkWhenAsked)
 {
-    long total = -1;
-    EXPECT_EQ(quickref_inletmenu_build(nullptr, 0, 0, &total), nullptr);
-    EXPECT_EQ(total, 0);
+    ViewPatcher p;
+    t_object* box = p.box("a", 100, 100, 80, 30, juce::Colours::orange);
+    Record plain, all;
+    t_jpopupmenu* m = quickref_inletmenu_build(box, 1, 1, plain.r);
+    t_jpopupmenu* n = quickref_inletmenu_build(box, 3, 1, all.r);
+    ASSERT_TRUE(m && n);
+    const std::vector<Row> rows = rows_of(m);
+    EXPECT_EQ(headers_of(rows),
+              (std::vector<std::string>{"Attributes:", "Messages:", "Actions:"}));
+    // Every attribute item is indented and settable, in order.
+    bool inattrs = false;
+    std::string last;
+    for (const Row& r : rows) {
+        if (r.header) {
+            inattrs = r.text == "Attributes:";
+            continue;
+        }
+        if (!inattrs)
+            continue;
+        ASSERT_EQ(r.text.rfind("    ", 0), 0u) << r.text;
+        const std::string name = r.text.substr(4, r.text.find(' ', 4) - 4);
+        EXPECT_TRUE(object_attr_usercanset(box, gensym(name.c_str()))) << r.text;
+        EXPECT_LT(last, r.text);
+        last = r.text;
+    }
+
+    long gets = 0;
+    for (const Row& r : rows_of(n))
+        if (r.text.size() > 6 && r.text.compare(r.text.size() - 6, 6, " (get)") == 0)
+            gets++;
+    for (const Row& r : rows)
+        EXPECT_EQ(r.text.find(" (get)"), std::string::npos) << r.text;
+    EXPECT_GT(gets, 0);
+    EXPECT_GT(all.r->total, plain.r->total);
+    jpopupmenu_destroy(m);
+    jpopupmenu_destroy(n);
+}
+
+TEST(InletMenu, AnObjectBoxListsItsBoxPartFirstWhenAsked)
+{
+    talker_class();
+    ViewPatcher p;
+    t_object* box = make_box_text(p.obj, "t", "qrtest_talker", 100, 200);
+    ASSERT_NE(box, nullptr);
+    Record plain, both;
+    t_jpopupmenu* m = quickref_inletmenu_build(box, 0, 1, plain.r);
+    t_jpopupmenu* n = quickref_inletmenu_build(box, 3, 1, both.r);
+    ASSERT_TRUE(m && n);
+    EXPECT_EQ(headers_of(rows_of(m)),
+              (std::vector<std::string>{"Attributes:", "Messages:", "Actions:"}));
+    EXPECT_EQ(headers_of(rows_of(n)),
+              (std::vector<std::string>{"Box Attributes:", "Box Messages:", "Attributes:",
+                                        "Messages:", "Actions:"}));
+    EXPECT_GT(both.r->boxcount, 0);
+    EXPECT_LT(both.r->boxattributes, both.r->boxmessages);
+    EXPECT_LT(both.r->boxmessages, both.r->objectattributes);
+    jpopupmenu_destroy(m);
+    jpopupmenu_destroy(n);
+}
+
+struct MessageText {
+    const char* selector;
+    const char* entry;
+};
+
+TEST(InletMenu, MessageEntriesNameTheirArgumentTypes)
+{
+    t_object* o = new_talker();
+    std::vector<t_symbol*> entries(QUICKREF_MAXENTRIES);
+    long count = 0;
+    object_obex_quickref_extended(o, 0x174, &count, entries.data(), nullptr);
+    const MessageText cases[] = {
+        {"pair", "    pair [int, int]"},
+        {"mix", "    mix [int, float [0.0]]"},
+        {"go", "    go "},
+    };
+    for (const MessageText& c : cases) {
+        bool found = false;
+        for (long i = 0; i < count; i++)
+            found = found || std::string(entries[(size_t)i]->name) == c.entry;
+        EXPECT_TRUE(found) << c.selector;
+    }
+    object_free(o);
+}
+
+TEST(InletMenu, AColourWithAlphaGetsATwoTriangleIcon)
+{
+    t_jrgba half{1, 0, 0, 0.5};
+    t_jsurface* s = jbox_quickref_makecoloricon(&half);
+    ASSERT_NE(s, nullptr);
+    t_jrgba upper{0, 0, 0, 0}, lower{0, 0, 0, 0};
+    jgraphics_image_surface_get_pixel(s, 2, 2, &upper);
+    jgraphics_image_surface_get_pixel(s, 10, 10, &lower);
+    EXPECT_NEAR(upper.alpha, 1, 0.02);
+    EXPECT_NEAR(upper.red, 1, 0.02);
+    EXPECT_NEAR(lower.alpha, 0.5, 0.02);
+    jgraphics_surface_destroy(s);
+
+    t_jrgba full{0, 0, 1, 1};
+    s = jbox_quickref_makecoloricon(&full);
+    jgraphics_image_surface_get_pixel(s, 10, 10, &lower);
+    EXPECT_NEAR(lower.alpha, 1, 0.02);
+    EXPECT_NEAR(lower.blue, 1, 0.02);
+    jgraphics_surface_destroy(s);
+}
+
+struct Chosen {
+    const char* selector;
+    const char* text;
+};
+
+TEST(InletMenu, AChosenMessageMakesAConnectedMessageBoxAboveTheBox)
+{
+    talker_class();
+    const Chosen cases[] = {
+        {"pair", "pair $1 $2"},
+        {"go", "go"},
+        {"unknown", "unknown $1"},
+    };
+    for (const Chosen& c : cases) {
+        ViewPatcher p;
+        t_object* box = make_box_text(p.obj, "t", "qrtest_talker", 100, 200);
+        ASSERT_NE(box, nullptr);
+        ASSERT_EQ(object_classname(jbox_get_object(box)), gensym("qrtest_talker"));
+        t_object* made = jbox_quickref_makeobject(box, nullptr, 0, gensym(c.selector));
+        ASSERT_NE(made, nullptr) << c.selector;
+        t_rect r{0, 0, 0, 0}, b{0, 0, 0, 0};
+        jbox_get_patching_rect(made, &r);
+        jbox_get_patching_rect(box, &b);
+        EXPECT_EQ(r.x, b.x) << c.selector;
+        EXPECT_EQ(r.y, b.y - 30) << c.selector;
+        EXPECT_EQ(object_classname(made), gensym("message")) << c.selector;
+        EXPECT_EQ(saved_text(made), c.text) << c.selector;
+        EXPECT_EQ(cord_count(p.obj), 1) << c.selector;
+    }
+}
+
+struct InletMenuShown : ShownViewTest {};
+
+TEST_F(InletMenuShown, AMessageWithArgumentsStartsEditingWithTheArgumentsHighlighted)
+{
+    talker_class();
+    openView(true);
+    t_object* box = make_box_text(p.obj, "t", "qrtest_talker", 100, 200);
+    ASSERT_NE(box, nullptr);
+    t_object* made = jbox_quickref_makeobject(box, view, 0, gensym("pair"));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(object_attr_getobj(view, gensym("editbox")), made);
+    BoxComponent* bc = canvas()->boxComponentFromBox(made);
+    ASSERT_TRUE(bc && bc->getTextfieldComponent());
+    TextfieldTextEditor* editor = bc->getTextfieldComponent()->getEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->getText().toStdString(), "pair $1 $2");
+    EXPECT_EQ(editor->getHighlightedText().toStdString(), "$1 $2");
+
+    // A message without arguments is made whole, not edited.
+    object_method(view, gensym("endeditbox"));
+    t_object* plain = jbox_quickref_makeobject(box, view, 0, gensym("go"));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_NE(object_attr_getobj(view, gensym("editbox")), plain);
 }
 
 }  // namespace
