@@ -108,9 +108,14 @@ void InspectorButtonComponent::mouseUp(const juce::MouseEvent& e)
         return;
     objectListAction = actionIsObjectList();
     BoxComponent* b = box_.getComponent();
-    if (!b || objectListAction)
+    if (!b)
         return;
     PatcherComponent* canvas = b->canvas();
+    if (objectListAction) {
+        if (canvas->view)
+            object_method(&canvas->view->ob, gensym("objectlist"), b->getObject());
+        return;
+    }
     if (canvas->patcher && jpatcher_is_box_namespace(canvas->patcher))
         canvas->showCircleMenuFor(b);  // deletes this button
 }

@@ -16,6 +16,7 @@
 #include "kiv/memory.h"
 #include "kiv/symbols.h"
 #include "browser/pending.h"
+#include "dataview/inspector_windows.h"
 #include "dataview/quickref.h"
 #include "kiv/atom_format.h"
 #include "kiv/translation.h"
@@ -190,8 +191,21 @@ void patcherview_objectlist(t_patcherview* x, t_object* box)
         jbox_objectlist_show(box, &x->ob);
 }
 
+// Opens the inspector on the view's selection, or brings it forward.
+void patcherview_inspector(t_patcherview* x)
+{
+    long n = 0;
+    t_atom* av = nullptr;
+    object_attr_getvalueof(&x->ob, gensym("selectedboxes"), &n, &av);
+    if (t_inspectorcontroller* c = inspectorcontroller_setup(&x->ob, n, av, 0))
+        inspectorcontroller_vis(c, 0);
+    if (av)
+        sysmem_freeptr(av);
+}
+
 void patcherview_addinsertmessages(t_class* c)
 {
+    class_addmethod(c, (method)patcherview_inspector, "inspector", 0);
     class_addmethod(c, (method)patcherview_insertboxtext, "insertboxtext", A_CANT, 0);
     class_addmethod(c, (method)patcherview_sendboxmsg, "sendboxmsg", A_CANT, 0);
     class_addmethod(c, (method)patcherview_objectlist, "objectlist", A_CANT, 0);

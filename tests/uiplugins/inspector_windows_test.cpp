@@ -242,6 +242,16 @@ TEST_F(InspectorWindows, TheSearchFieldFiltersTheRowsByTheirNames)
     viewtest_save_picture(render(ctl->view), "inspector-global-filtered-bg.png");
 }
 
+TEST_F(InspectorWindows, AViewOpensTheInspectorOnItsSelection)
+{
+    two_numbers();
+    object_method(view, S("inspector"));
+    ASSERT_TRUE(ctl->objects && ctl->patcher && ctl->view);
+    EXPECT_EQ(ctl->objects->count, 2);
+    EXPECT_EQ(ctl->followed, view);
+    EXPECT_TRUE(patcherview_get_visible(ctl->view));
+}
+
 struct Widths {
     double window;
     t_rect tab;
