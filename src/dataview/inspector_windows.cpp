@@ -181,17 +181,22 @@ void controller_free(t_inspectorcontroller* x)
         s_global = nullptr;
 }
 
+// The view may be gone before the patcher tells its clients it is freed:
+// the place is kept on each change as well.
+void controller_saverect(t_inspectorcontroller* x)
+{
+    t_rect r{0, 0, 0, 0};
+    if (x->view && patcherview_get_rect(x->view, &r) == 0 && r.width > 0) {
+        s_rect[0] = r.x;
+        s_rect[1] = r.y;
+        s_rect[2] = r.width;
+        s_rect[3] = r.height;
+    }
+}
+
 void controller_patcher_freed(t_inspectorcontroller* x)
 {
-    if (x->view) {
-        t_rect r{0, 0, 0, 0};
-        if (patcherview_get_rect(x->view, &r) == 0 && r.width > 0) {
-            s_rect[0] = r.x;
-            s_rect[1] = r.y;
-            s_rect[2] = r.width;
-            s_rect[3] = r.height;
-        }
-    }
+    controller_saverect(x);
     object_detach_byptr(x, x->patcher);
     x->patcher = nullptr;
     x->view = nullptr;
@@ -259,6 +264,7 @@ t_kiv_err controller_notify(t_inspectorcontroller* x, t_symbol*, t_symbol* msg, 
                 inspectorcontroller_checkselection(x, 0);
                 controller_layout(x);
             } else if (name == S("rect")) {
+                controller_saverect(x);
                 controller_layout(x);
             }
         }
