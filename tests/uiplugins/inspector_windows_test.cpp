@@ -10,6 +10,7 @@
 
 #include "app/kiv_internal.h"
 #include "dataview/inspector_windows.h"
+#include "dataview/quickref.h"
 #include "kiv/jpatcher_accessors.h"
 #include "kiv/object_attributes.h"
 
@@ -409,6 +410,36 @@ TEST_F(InspectorWindows, WithNoTabChosenYetTheBoxKindChoosesTheFirstTab)
         EXPECT_EQ(ctl->viewindex, c.view) << (c.text ? c.text : "number");
         inspectorcontroller_setup(nullptr, 0, nullptr, 0);
     }
+}
+
+// ---- boxes the quick reference makes ----
+
+TEST_F(InspectorWindows, BangOverAnInletMakesAConnectedButtonAboveIt)
+{
+    openView(true);
+    t_object* pack = make_box_text(p.obj, "k", "pack 0 0 0", 100, 200);
+    ASSERT_NE(pack, nullptr);
+    t_object* made = jbox_quickref_makeobject(pack, view, 2, S("bang"));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(object_classname(made), S("button"));
+    const t_rect r = box_rect(made), b = box_rect(pack);
+    EXPECT_EQ(r.y, b.y - 30);
+    EXPECT_GT(r.x, b.x);
+    EXPECT_EQ(cord_count(p.obj), 1);
+    EXPECT_EQ(object_attr_getobj(view, S("editbox")), nullptr);
+}
+
+TEST_F(InspectorWindows, AnAttributeEntryMakesAnAttruiBoxNamingIt)
+{
+    openView(true);
+    t_object* n = uibox("number", "n1", 100, 200, 50, 22);
+    ASSERT_NE(n, nullptr);
+    t_object* made = jbox_quickref_makeobject(n, view, 0, S("bgcolor"));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(object_classname(made), S("attrui"));
+    EXPECT_EQ(object_attr_getsym(made, S("attr")), S("bgcolor"));
+    EXPECT_EQ(cord_count(p.obj), 1);
+    viewtest_save_picture(render(view), "quickref-attrui.png");
 }
 
 // ---- single-object windows ----
