@@ -11,6 +11,7 @@
 #include "app/kiv_internal.h"
 #include "dataview/inspector_windows.h"
 #include "dataview/quickref.h"
+#include "support/clue_text.h"
 #include "kiv/jpatcher_accessors.h"
 #include "kiv/object_attributes.h"
 
@@ -253,6 +254,31 @@ TEST_F(InspectorWindows, AViewOpensTheInspectorOnItsSelection)
     EXPECT_TRUE(patcherview_get_visible(ctl->view));
 }
 
+TEST_F(InspectorWindows, AnEditChangesEveryBoxAndOneUndoRestoresThem)
+{
+    two_numbers();
+    follow();
+    ASSERT_TRUE(ctl->inspector);
+    t_jinspector* x = ctl->inspector;
+    t_attreditor* row = jinspector_row(x, S("minimum"));
+    ASSERT_NE(row, nullptr);
+    t_object* c = jpatcher_get_controller(p.obj);
+    ASSERT_NE(c, nullptr);
+    const long undos = jpatchercontroller_canundo(c);
+    const std::vector<double> before_a = numbers(a, "minimum"), before_b = numbers(b, "minimum");
+    jdataview_begincellchange(x->dataview, S("value"), row);
+    t_atom v;
+    atom_setlong(&v, 7);
+    jdataview_setcellvalue(x->dataview, S("value"), row, 1, &v);
+    jdataview_endcellchange(x->dataview, S("value"), row);
+    EXPECT_EQ(numbers(a, "minimum"), std::vector<double>{7});
+    EXPECT_EQ(numbers(b, "minimum"), std::vector<double>{7});
+    ASSERT_EQ(jpatchercontroller_undo(c), 0);
+    EXPECT_EQ(numbers(a, "minimum"), before_a);
+    EXPECT_EQ(numbers(b, "minimum"), before_b);
+    EXPECT_EQ(jpatchercontroller_canundo(c), undos);
+}
+
 struct Widths {
     double window;
     t_rect tab;
@@ -440,6 +466,17 @@ TEST_F(InspectorWindows, AnAttributeEntryMakesAnAttruiBoxNamingIt)
     EXPECT_EQ(object_attr_getsym(made, S("attr")), S("bgcolor"));
     EXPECT_EQ(cord_count(p.obj), 1);
     viewtest_save_picture(render(view), "quickref-attrui.png");
+}
+
+TEST_F(InspectorWindows, AHoveredAttributeShowsItsLabelInTheClueWindow)
+{
+    openView(true);
+    t_object* n = uibox("number", "n1", 100, 200, 50, 22);
+    ASSERT_NE(n, nullptr);
+    jbox_quickref_trackitem(n, S("bgcolor"), S("attributes"), nullptr);
+    EXPECT_EQ(clue_text(), "bgcolor: Background Color");
+    jbox_quickref_trackitem(n, S(""), S("attributes"), nullptr);
+    EXPECT_EQ(clue_text(), "");
 }
 
 // ---- single-object windows ----
