@@ -497,6 +497,21 @@ void subject_inspector_rect(t_subject*, double*, double*, double* width, double*
     *width = 500;
 }
 
+// The title and toolbar the subjects give their windows; null gives none.
+t_symbol* s_subject_title = nullptr;
+
+void subject_inspector_title(t_subject*, t_symbol** title)
+{
+    if (s_subject_title)
+        *title = s_subject_title;
+}
+
+void subject_inspector_toolbarid(t_subject*, t_symbol** id)
+{
+    if (s_subject_title)
+        *id = s_subject_title;
+}
+
 t_kiv_err subject_notify(t_subject* x, t_symbol*, t_symbol* msg, void*, void* data)
 {
     if (msg == gensym("inspectorchange") && data)
@@ -526,6 +541,9 @@ t_object* new_subject()
                                          (long)offsetof(t_subject, label)));
         class_addmethod(k, (method)subject_inspector_rect, "inspector_rect", A_CANT, 0);
         class_addmethod(k, (method)subject_notify, "notify", A_CANT, 0);
+        class_addmethod(k, (method)subject_inspector_title, "inspector_title", A_CANT, 0);
+        class_addmethod(k, (method)subject_inspector_toolbarid, "inspector_toolbarid", A_CANT,
+                        0);
         class_register(gensym("nobox"), k);
         return k;
     }();
@@ -592,6 +610,22 @@ TEST_F(InspectorWindows, AnObjectsWindowTakesItsHooksAndDefaults)
     object_free(o);
     EXPECT_TRUE(closed.freed());
     EXPECT_EQ(singleinspector_find(o), nullptr);
+}
+
+TEST_F(InspectorWindows, TitlesWithQuotesAtsAndSemicolonsReachTheWindowAsTheyAre)
+{
+    for (const char* title : {"say \"hi\"", "@title x", "a; b", "\"; @ ;\""}) {
+        s_subject_title = gensym(title);
+        t_object* o = new_subject();
+        t_singleinspector* w = singleinspector_new(o);
+        ASSERT_TRUE(w && w->patcher) << title;
+        EXPECT_STREQ(object_attr_getsym(w->patcher, S("title"))->name, title);
+        EXPECT_STREQ(object_attr_getsym(w->patcher, S("toolbarid"))->name, title);
+        EXPECT_TRUE(w->inspector) << title;
+        object_free(o);
+        EXPECT_EQ(singleinspector_find(o), nullptr) << title;
+    }
+    s_subject_title = nullptr;
 }
 
 TEST_F(InspectorWindows, AWindowReopensWhereItWasClosed)

@@ -13,6 +13,7 @@
 #include "kiv/dictionary.h"
 #include "kiv/inlets.h"
 #include "kiv/attr_access.h"
+#include "kiv/attr_attrs.h"
 #include "kiv/attributes.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jpatcher_accessors.h"
@@ -197,6 +198,26 @@ TEST(InletMenu, AnObjectBoxListsItsBoxPartFirstWhenAsked)
     EXPECT_LT(both.r->boxmessages, both.r->objectattributes);
     jpopupmenu_destroy(m);
     jpopupmenu_destroy(n);
+}
+
+TEST(InletMenu, AFrozenAttributeShowsItsFrozenValue)
+{
+    talker_class();
+    ViewPatcher p;
+    t_object* box = make_box_text(p.obj, "t", "qrtest_talker", 100, 200);
+    ASSERT_NE(box, nullptr);
+    t_object* o = jbox_get_object(box);
+    object_attr_setlong(o, gensym("depth"), 3);
+    ASSERT_EQ(object_attr_freeze(o, gensym("depth"), 1), 0);
+    Record rec;
+    t_jpopupmenu* m = quickref_inletmenu_build(box, 0, 1, rec.r);
+    ASSERT_NE(m, nullptr);
+    std::string depth;
+    for (const Row& r : rows_of(m))
+        if (r.text.rfind("    depth", 0) == 0)
+            depth = r.text;
+    EXPECT_EQ(depth, "    depth [int] (val = 3) {3}");
+    jpopupmenu_destroy(m);
 }
 
 struct MessageText {
