@@ -23,6 +23,7 @@
 #include "kiv/object_attributes.h"
 #include "kiv/locate.h"
 #include "kiv/paths.h"
+#include "kiv/registry.h"
 #include "kiv/strings.h"
 #include "kiv/translation.h"
 #include "patcher/box_internal.h"
@@ -584,6 +585,61 @@ extern "C" void quickref_inletmenu_act(t_quickref_record* r, t_object* view, lon
     }
 }
 
+namespace {
+
+// Hears whether the box or the view went while the menu's loop ran: the
+// choice is then dropped instead of reaching freed objects.
+struct t_quickref_watch {
+    t_object ob;
+    t_object* watched[2];
+    char gone;
+};
+
+t_class* s_watch_class = nullptr;
+
+t_kiv_err watch_notify(t_quickref_watch* x, t_symbol*, t_symbol* msg, void* sender, void*)
+{
+    if (msg != S("free"))
+        return 0;
+    for (t_object*& w : x->watched)
+        if (w && w == sender) {
+            object_detach_byptr(x, w);
+            w = nullptr;
+            x->gone = 1;
+        }
+    return 0;
+}
+
+void watch_free(t_quickref_watch* x)
+{
+    for (t_object* w : x->watched)
+        if (w)
+            object_detach_byptr(x, w);
+}
+
+t_quickref_watch* watch_new(t_object* box, t_object* view)
+{
+    if (!s_watch_class) {
+        t_class* c = class_new("quickref_watch", nullptr, (method)watch_free,
+                               (long)sizeof(t_quickref_watch), nullptr, 0);
+        class_addmethod(c, (method)watch_notify, "notify", A_CANT, 0);
+        class_register(S("nobox"), c);
+        s_watch_class = c;
+    }
+    auto* x = (t_quickref_watch*)object_alloc(s_watch_class);
+    if (!x)
+        return nullptr;
+    t_object* watched[2] = {box, view};
+    for (int i = 0; i < 2; i++) {
+        x->watched[i] = watched[i];
+        if (watched[i] && object_attach_byptr_register(x, watched[i], S("nobox")) != 0)
+            x->watched[i] = nullptr;
+    }
+    return x;
+}
+
+}  // namespace
+
 extern "C" void jbox_quickref_show(t_object* box, t_object* view, long flags, long inlet)
 {
     auto* r = (t_quickref_record*)sysmem_newptrclear((long)sizeof(t_quickref_record));
@@ -594,12 +650,17 @@ extern "C" void jbox_quickref_show(t_object* box, t_object* view, long flags, lo
         sysmem_freeptr(r);
         return;
     }
+    t_quickref_watch* watch = watch_new(box, view);
     jpopupmenu_setitemcallback(hover, r);
     const int chosen = jpopupmenu_popup_abovebox(m, box, view, 0, 0);
     jpopupmenu_setitemcallback(nullptr, nullptr);
     jclue_clear();
     jpopupmenu_destroy(m);
-    quickref_inletmenu_act(r, view, inlet, chosen);
+    const bool gone = !watch || watch->gone;
+    if (watch)
+        object_free(watch);
+    if (!gone)
+        quickref_inletmenu_act(r, view, inlet, chosen);
     quickref_record_clear(r);
     sysmem_freeptr(r);
 }
@@ -760,12 +821,16 @@ extern "C" void jbox_objectlist_show(t_object* box, t_object* view)
         jpopupmenu_addsubmenu(m, categories[c]->name, sub, 0);
         subs.push_back(sub);
     }
+    t_quickref_watch* watch = watch_new(box, view);
     const int chosen = jpopupmenu_popup_abovebox(m, box, view, -60, 0);
     jclue_clear();
     jpopupmenu_destroy(m);
     for (t_jpopupmenu* sub : subs)
         jpopupmenu_destroy(sub);
-    if (chosen > 0) {
+    const bool gone = !watch || watch->gone;
+    if (watch)
+        object_free(watch);
+    if (chosen > 0 && !gone) {
         const long c = chosen / 200, j = chosen % 200 - 1;
         if (c < n && j >= 0 && j < (long)classes[(size_t)c].size() && view)
             object_method(view, S("insertboxtext"), box, classes[(size_t)c][(size_t)j]);

@@ -51,6 +51,14 @@ void layout(t_singleinspector* x)
     inspector_resized(x->patcher, x->inspector, x->tabbox, x->searchbox, x->headerheight);
 }
 
+// The view asks its owner about its place while it goes: it must not be
+// left naming a window that is gone.
+void release_view(t_singleinspector* x)
+{
+    if (x->view && object_attr_getobj(x->view, S("owner")) == &x->ob)
+        object_attr_setobj(x->view, S("owner"), nullptr);
+}
+
 void detach_all(t_singleinspector* x)
 {
     for (t_object* o : {x->patcher, x->tabbox, x->searchbox, (t_object*)x->inspector, x->view})
@@ -76,6 +84,7 @@ void* single_new(t_object* object) { return singleinspector_new(object); }
 void single_free(t_singleinspector* x)
 {
     forget_object(x);
+    release_view(x);
     detach_all(x);
     x->tabbox = x->searchbox = x->view = nullptr;
     x->inspector = nullptr;
@@ -104,6 +113,7 @@ t_kiv_err single_notify(t_singleinspector* x, t_symbol*, t_symbol* msg, void* se
             x->view = nullptr;
         } else if (from == x->patcher) {
             save_rect(x);
+            release_view(x);
             detach_all(x);
             x->patcher = nullptr;
             x->tabbox = x->searchbox = x->view = nullptr;

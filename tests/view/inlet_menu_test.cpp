@@ -322,4 +322,33 @@ TEST_F(InletMenuShown, AMessageWithArgumentsStartsEditingWithTheArgumentsHighlig
     EXPECT_NE(object_attr_getobj(view, gensym("editbox")), plain);
 }
 
+// Frees the box once the menu shows, then chooses the first item.
+struct FreeThenChoose : MenuWatcher<FreeThenChoose> {
+    t_object* box = nullptr;
+    bool ran = false;
+    void act(juce::Component* menu)
+    {
+        ran = true;
+        object_free(box);
+        menu->keyPressed(juce::KeyPress(juce::KeyPress::downKey));
+        menu->keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+    }
+};
+
+TEST_F(InletMenuShown, ABoxFreedWhileItsMenuIsOpenTakesNoChoice)
+{
+    talker_class();
+    openView(true);
+    t_object* box = make_box_text(p.obj, "t", "qrtest_talker", 100, 200);
+    ASSERT_NE(box, nullptr);
+    auto watch = std::make_shared<FreeThenChoose>();
+    watch->box = box;
+    watch->post();
+    jbox_quickref_show(box, view, 0, 0);
+    watch->done = true;
+    EXPECT_TRUE(watch->ran);
+    EXPECT_EQ(jpatcher_get_firstobject(p.obj), nullptr);
+    EXPECT_EQ(cord_count(p.obj), 0);
+}
+
 }  // namespace
