@@ -264,6 +264,8 @@ void jinspector_tabdrag(t_jinspector* x, t_object* tabbox, t_symbol* tabname, do
 void objectlist_savetabpreference(t_objectlist* list, t_symbol* tabname);
 // The tab remembered for a class, or null.
 t_symbol* jinspector_classtab(t_symbol* classname);
+// Forgets every class's tab, for tests that start again.
+void jinspector_classtabs_clear(void);
 t_jsurface* jinspector_svgicon_getcached(t_symbol* name);
 void jinspector_attreditor_filterandmark(t_jinspector* x, t_attreditor* row,
                                          t_jinspector_filter filter);

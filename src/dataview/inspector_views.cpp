@@ -474,6 +474,12 @@ extern "C" void objectlist_savetabpreference(t_objectlist* list, t_symbol* tabna
                 object_free(kept);
 }
 
+extern "C" void jinspector_classtabs_clear(void)
+{
+    if (s_classtabs)
+        hashtab_clear(s_classtabs);
+}
+
 extern "C" t_symbol* jinspector_classtab(t_symbol* classname)
 {
     t_symbol* tab = nullptr;

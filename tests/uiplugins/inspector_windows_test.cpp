@@ -163,6 +163,7 @@ struct InspectorWindows : UiPluginTest {
         jinspector_initclass();
         inspectorcontroller_forget();
         singleinspector_forget();
+        jinspector_classtabs_clear();
         ctl = inspectorcontroller_global();
         ASSERT_NE(ctl, nullptr);
     }
@@ -427,6 +428,7 @@ TEST_F(InspectorWindows, WithNoTabChosenYetTheBoxKindChoosesTheFirstTab)
     const FirstTab cases[] = {{nullptr, JINSPECTOR_VIEW_BASIC}, {"metro 100", JINSPECTOR_VIEW_COMMON}};
     for (const FirstTab& c : cases) {
         inspectorcontroller_forget();
+        jinspector_classtabs_clear();
         t_object* box = c.text ? make_box_text(p.obj, "o1", c.text, 100, 100)
                                : uibox("number", "n1", 20, 20, 50, 22);
         ASSERT_TRUE(box);
