@@ -323,7 +323,7 @@ void hover(void* userdata, const char* text, int id, int, int, int, void*)
 {
     auto* r = (t_quickref_record*)userdata;
     t_symbol* w = first_word(gensym(text ? text : ""));
-    if (!r || w == S("") || id < 1) {
+    if (!r || !r->box || w == S("") || id < 1) {
         jclue_clear();
         return;
     }
@@ -592,6 +592,7 @@ namespace {
 struct t_quickref_watch {
     t_object ob;
     t_object* watched[2];
+    t_quickref_record* record;  // its box is forgotten with the box, for the hover text
     char gone;
 };
 
@@ -603,6 +604,8 @@ t_kiv_err watch_notify(t_quickref_watch* x, t_symbol*, t_symbol* msg, void* send
         return 0;
     for (t_object*& w : x->watched)
         if (w && w == sender) {
+            if (x->record && x->record->box == w)
+                x->record->box = nullptr;
             object_detach_byptr(x, w);
             w = nullptr;
             x->gone = 1;
@@ -617,7 +620,7 @@ void watch_free(t_quickref_watch* x)
             object_detach_byptr(x, w);
 }
 
-t_quickref_watch* watch_new(t_object* box, t_object* view)
+t_quickref_watch* watch_new(t_object* box, t_object* view, t_quickref_record* record)
 {
     if (!s_watch_class) {
         t_class* c = class_new("quickref_watch", nullptr, (method)watch_free,
@@ -629,6 +632,7 @@ t_quickref_watch* watch_new(t_object* box, t_object* view)
     auto* x = (t_quickref_watch*)object_alloc(s_watch_class);
     if (!x)
         return nullptr;
+    x->record = record;
     t_object* watched[2] = {box, view};
     for (int i = 0; i < 2; i++) {
         x->watched[i] = watched[i];
@@ -650,7 +654,7 @@ extern "C" void jbox_quickref_show(t_object* box, t_object* view, long flags, lo
         sysmem_freeptr(r);
         return;
     }
-    t_quickref_watch* watch = watch_new(box, view);
+    t_quickref_watch* watch = watch_new(box, view, r);
     jpopupmenu_setitemcallback(hover, r);
     const int chosen = jpopupmenu_popup_abovebox(m, box, view, 0, 0);
     jpopupmenu_setitemcallback(nullptr, nullptr);
@@ -821,7 +825,7 @@ extern "C" void jbox_objectlist_show(t_object* box, t_object* view)
         jpopupmenu_addsubmenu(m, categories[c]->name, sub, 0);
         subs.push_back(sub);
     }
-    t_quickref_watch* watch = watch_new(box, view);
+    t_quickref_watch* watch = watch_new(box, view, nullptr);
     const int chosen = jpopupmenu_popup_abovebox(m, box, view, -60, 0);
     jclue_clear();
     jpopupmenu_destroy(m);
