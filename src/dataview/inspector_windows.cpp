@@ -12,11 +12,14 @@
 #include "kiv/attr_access.h"
 #include "kiv/attr_attrs.h"
 #include "kiv/dictionary.h"
+#include "dataview/quickref.h"
 #include "kiv/jpatcher_accessors.h"
+#include "kiv/menus.h"
 #include "kiv/preferences.h"
 #include "kiv/registry.h"
 #include "kiv/translation.h"
 #include "object/attributes_internal.h"
+#include "patcher/box_internal.h"
 #include "tools/pending.h"
 
 namespace {
@@ -364,6 +367,241 @@ long controller_showattrs(t_inspectorcontroller* x, t_symbol*, long, t_atom*, t_
 }
 
 long controller_hasinspector(t_inspectorcontroller* x, t_symbol*) { return x->inspector != nullptr; }
+
+// The inspector's selected row, or null.
+t_attreditor* selected_row(t_inspectorcontroller* x)
+{
+    t_attreditor* row = nullptr;
+    if (!x->inspector ||
+        (long)(t_ptr_int)object_method(x->inspector, S("getselected"), &row) != 0)
+        return nullptr;
+    return row;
+}
+
+bool text_selected(t_inspectorcontroller* x)
+{
+    return x->inspector && object_method(x->inspector, S("textselected"), (void*)0) != nullptr;
+}
+
+bool can_set(t_attreditor* row)
+{
+    return row && objectlist_attr_usercanset(row->objects, row->name);
+}
+
+long enable_row(t_inspectorcontroller* x, t_symbol*) { return selected_row(x) != nullptr; }
+
+long cmd_addattr(t_inspectorcontroller* x, t_symbol*, long, t_atom*, t_atom*)
+{
+    jinspector_tool_addinstance(x->inspector);
+    return 1;
+}
+
+long cmd_removeattr(t_inspectorcontroller* x, t_symbol* s, long, t_atom*, t_atom*)
+{
+    t_attreditor* row = selected_row(x);
+    if (!row)
+        return 0;
+    if (object_attr_instanceattr(attreditor_getfirstobject(row), row->name))
+        jinspector_tool_removeinstance(x->inspector, s, row);
+    return 1;
+}
+
+long enable_removeattr(t_inspectorcontroller* x, t_symbol*)
+{
+    t_attreditor* row = selected_row(x);
+    return row && object_attr_instanceattr(attreditor_getfirstobject(row), row->name);
+}
+
+long cmd_reveal(t_inspectorcontroller* x, t_symbol*, long, t_atom*, t_atom*)
+{
+    if (x->objects && x->objects->count > 0)
+        if (t_object* p = jbox_get_patcher(x->objects->objects[0]))
+            object_show(p, (long)x->objects->count, x->objects->objects);
+    return 1;
+}
+
+long cmd_freeze(t_inspectorcontroller* x, t_symbol* s, long, t_atom*, t_atom*)
+{
+    t_attreditor* row = selected_row(x);
+    if (!row)
+        return 0;
+    objectlist_freeze(row->objects, row->name, s == S("freeze") ? 1 : 0);
+    if (x->inspector->dataview)
+        jdataview_redrawrow(x->inspector->dataview, row);
+    return 1;
+}
+
+long enable_freeze(t_inspectorcontroller* x, t_symbol*)
+{
+    t_attreditor* row = selected_row(x);
+    return row && objectlist_attr_canfreeze(row->objects, row->name) && can_set(row) &&
+           !objectlist_attr_anyfrozen(row->objects, row->name);
+}
+
+long enable_unfreeze(t_inspectorcontroller* x, t_symbol*)
+{
+    t_attreditor* row = selected_row(x);
+    return row && objectlist_attr_anyfrozen(row->objects, row->name);
+}
+
+long cmd_cut(t_inspectorcontroller* x, t_symbol*, long, t_atom*, t_atom*)
+{
+    if (selected_row(x) && text_selected(x))
+        object_method(x->inspector, S("cut"));
+    return 1;
+}
+
+long enable_cut(t_inspectorcontroller* x, t_symbol*)
+{
+    return selected_row(x) && text_selected(x);
+}
+
+long cmd_copy(t_inspectorcontroller* x, t_symbol*, long, t_atom*, t_atom*)
+{
+    jinspector_copy(x->inspector);
+    return 1;
+}
+
+long enable_copy(t_inspectorcontroller* x, t_symbol* s)
+{
+    if (!selected_row(x))
+        return 0;
+    // With no text selected, copy takes the whole attribute.
+    if (s == S("copy") && !text_selected(x)) {
+        char text[256];
+        snprintf_zero(text, sizeof text, str_tr("%s Attribute"), str_tr("Copy"));
+        jmenu_command_settext(s, text);
+    }
+    return 1;
+}
+
+long cmd_paste(t_inspectorcontroller* x, t_symbol*, long, t_atom*, t_atom*)
+{
+    t_attreditor* row = selected_row(x);
+    if (!row)
+        return 0;
+    x->inspector->inchange = 1;
+    if (auto* clip = (t_object*)object_new(S("nobox"), S("clipboard"))) {
+        t_dictionary* d = nullptr;
+        if (object_method(clip, S("hasdatatype"), (void*)16) &&
+            object_method(clip, S("todictionary"), &d) == nullptr && d) {
+            t_dictionary* attributes = nullptr;
+            if (dictionary_getdictionary(d, S("attributes"), (t_object**)&attributes) == 0 &&
+                attributes)
+                objectlist_apply(row->objects, row->name, attributes);
+            object_free(d);
+        } else if (object_method(clip, S("hasdatatype"), (void*)1) && text_selected(x)) {
+            object_method(x->inspector, S("paste"));
+        }
+        object_free(clip);
+    }
+    x->inspector->inchange = 0;
+    return 1;
+}
+
+long enable_paste(t_inspectorcontroller* x, t_symbol*)
+{
+    if (!selected_row(x))
+        return 0;
+    auto* clip = (t_object*)object_new(S("nobox"), S("clipboard"));
+    if (!clip)
+        return 0;
+    const bool attribute = object_method(clip, S("hasdatatype"), (void*)16) != nullptr;
+    const bool text = object_method(clip, S("hasdatatype"), (void*)1) != nullptr;
+    object_free(clip);
+    return attribute || (text && text_selected(x));
+}
+
+long cmd_attr_ref(t_inspectorcontroller* x, t_symbol*, long, t_atom*, t_atom*)
+{
+    t_attreditor* row = selected_row(x);
+    t_object* first = row ? attreditor_getfirstobject(row) : nullptr;
+    if (!first || !x->app)
+        return 0;
+    t_symbol* description =
+        jbox_get_patcher(first) ? jbox_getdescription((t_jbox*)first) : nullptr;
+    if (!description)
+        description = object_classname(first);
+    char file[512];
+    snprintf_zero(file, sizeof file, "%s.kivref.xml", description ? description->name : "");
+    t_atom a[3];
+    atom_setsym(a, gensym(file));
+    atom_setsym(a + 1, S("reference"));
+    atom_setsym(a + 2, row->name);
+    typedmess(x->app, S("showdoc"), 3, a);
+    return 1;
+}
+
+long cmd_makeselectedattr(t_inspectorcontroller* x, t_symbol*, long, t_atom*, t_atom*)
+{
+    t_attreditor* row = selected_row(x);
+    t_object* first = row ? attreditor_getfirstobject(row) : nullptr;
+    if (!first)
+        return 0;
+    t_object* box = nullptr;
+    if (object_obex_lookup(first, S("#B"), &box) != 0 || !box)
+        box = first;
+    jbox_quickref_makeobject(box, x->followed, 0, row->name);
+    if (x->followed) {
+        t_atom a;
+        atom_setobj(&a, box);
+        object_attr_setvalueof(x->followed, S("selectedboxes"), 1, &a);
+    }
+    return 1;
+}
+
+long cmd_tool(t_inspectorcontroller* x, t_symbol* s, long, t_atom*, t_atom*)
+{
+    t_attreditor* row = selected_row(x);
+    if (!row)
+        return 0;
+    if (s == S("revert"))
+        jinspector_tool_revert(x->inspector, s, row);
+    else if (s == S("setdefault"))
+        jinspector_tool_default(x->inspector, s, row);
+    else if (s == S("setnameddefault"))
+        jinspector_tool_settonamedvalue(x->inspector, s, row);
+    else if (s == S("setfrozen"))
+        jinspector_tool_settofrozenvalue(x->inspector, s, row);
+    return 1;
+}
+
+// Whether the row's revert values differ from its first object's value.
+bool revert_differs(t_attreditor* row)
+{
+    if (!row->revertvalues)
+        return false;
+    long ac = 0;
+    t_atom* av = nullptr;
+    object_attr_getvalueof(attreditor_getfirstobject(row), row->name, &ac, &av);
+    bool differs = ac != row->revertcount;
+    for (long i = 0; !differs && i < ac; i++) {
+        const t_atom* a = av + i;
+        const t_atom* b = row->revertvalues + i;
+        differs = atom_gettype(a) != atom_gettype(b) ||
+                  (atom_gettype(a) == A_SYM ? atom_getsym(a) != atom_getsym(b)
+                                            : atom_getfloat(a) != atom_getfloat(b));
+    }
+    if (av)
+        sysmem_freeptr(av);
+    return differs;
+}
+
+long enable_tool(t_inspectorcontroller* x, t_symbol* s)
+{
+    t_attreditor* row = selected_row(x);
+    if (!can_set(row))
+        return 0;
+    if (s == S("revert"))
+        return revert_differs(row);
+    if (s == S("setdefault"))
+        return row->hasdefault != 0;
+    if (s == S("setnameddefault"))
+        return objectlist_attr_hasnameddefault_deviating(row->objects, row->name);
+    return objectlist_attr_anyfrozen_deviating(row->objects, row->name);
+}
+
+long cmd_nothing(t_inspectorcontroller*, t_symbol*, long, t_atom*, t_atom*) { return 1; }
 
 // The controller's window sends its commands to the owner: handled here.
 long controller_updatecommand(t_inspectorcontroller* x, t_symbol* command, long* handled)
@@ -857,6 +1095,31 @@ extern "C" void inspectorcontroller_initclass(void)
     class_addcommand(c, (method)controller_undo, (method)controller_undo_enable, nullptr, "redo");
     class_addcommand(c, (method)controller_showattrs, (method)controller_hasinspector, nullptr,
                      "showattrs");
+    struct Command {
+        const char* name;
+        method cmd;
+        method enabler;
+    };
+    const Command commands[] = {
+        {"addattr", (method)cmd_addattr, (method)controller_hasinspector},
+        {"removeattr", (method)cmd_removeattr, (method)enable_removeattr},
+        {"attr_reveal", (method)cmd_reveal, (method)controller_hasinspector},
+        {"freeze", (method)cmd_freeze, (method)enable_freeze},
+        {"unfreeze", (method)cmd_freeze, (method)enable_unfreeze},
+        {"showattrdetails", (method)cmd_nothing, (method)controller_hasinspector},
+        {"cut", (method)cmd_cut, (method)enable_cut},
+        {"copy", (method)cmd_copy, (method)enable_copy},
+        {"copyattribute", (method)cmd_copy, (method)enable_row},
+        {"paste", (method)cmd_paste, (method)enable_paste},
+        {"attr_ref", (method)cmd_attr_ref, (method)enable_row},
+        {"makeselectedattr", (method)cmd_makeselectedattr, (method)enable_row},
+        {"revert", (method)cmd_tool, (method)enable_tool},
+        {"setdefault", (method)cmd_tool, (method)enable_tool},
+        {"setnameddefault", (method)cmd_tool, (method)enable_tool},
+        {"setfrozen", (method)cmd_tool, (method)enable_tool},
+    };
+    for (const Command& k : commands)
+        class_addcommand(c, k.cmd, k.enabler, nullptr, k.name);
     if (class_register(S("nobox"), c) != 0)
         return;
     s_controller_class = c;

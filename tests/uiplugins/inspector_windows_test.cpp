@@ -13,6 +13,7 @@
 #include "dataview/quickref.h"
 #include "support/clue_text.h"
 #include "kiv/jpatcher_accessors.h"
+#include "kiv/attr_attrs.h"
 #include "kiv/object_attributes.h"
 
 namespace {
@@ -278,6 +279,38 @@ TEST_F(InspectorWindows, AnEditChangesEveryBoxAndOneUndoRestoresThem)
     EXPECT_EQ(numbers(a, "minimum"), before_a);
     EXPECT_EQ(numbers(b, "minimum"), before_b);
     EXPECT_EQ(jpatchercontroller_canundo(c), undos);
+}
+
+struct Enabled {
+    const char* command;
+    long enabled;
+};
+
+TEST_F(InspectorWindows, TheWindowsCommandsFollowTheSelectedRow)
+{
+    two_numbers();
+    follow();
+    ASSERT_TRUE(inspectorcontroller_vis(ctl, 0) && ctl->inspector);
+    t_object* c = &ctl->ob;
+    const Enabled none[] = {{"addattr", 1}, {"copy", 0}, {"freeze", 0}, {"attr_ref", 0}};
+    for (const Enabled& e : none)
+        EXPECT_EQ(object_commandenabled(c, S(e.command)), e.enabled) << e.command;
+    t_attreditor* row = jinspector_row(ctl->inspector, S("bgcolor"));
+    ASSERT_NE(row, nullptr);
+    jdataview_selectcell(ctl->inspector->dataview, S("value"), row);
+    const Enabled selected[] = {{"copy", 1},    {"copyattribute", 1}, {"attr_ref", 1},
+                                {"freeze", 1},  {"unfreeze", 0},      {"removeattr", 0},
+                                {"revert", 0}};
+    for (const Enabled& e : selected)
+        EXPECT_EQ(object_commandenabled(c, S(e.command)), e.enabled) << e.command;
+    t_atom rv;
+    object_handlecommand(c, S("freeze"), 0, nullptr, &rv);
+    EXPECT_TRUE(object_attr_frozen(a, S("bgcolor")));
+    EXPECT_TRUE(object_attr_frozen(b, S("bgcolor")));
+    EXPECT_EQ(object_commandenabled(c, S("freeze")), 0);
+    EXPECT_EQ(object_commandenabled(c, S("unfreeze")), 1);
+    object_handlecommand(c, S("unfreeze"), 0, nullptr, &rv);
+    EXPECT_FALSE(object_attr_frozen(a, S("bgcolor")));
 }
 
 struct Widths {
