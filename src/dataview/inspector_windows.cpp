@@ -366,7 +366,10 @@ long controller_showattrs(t_inspectorcontroller* x, t_symbol*, long, t_atom*, t_
     return 1;
 }
 
-long controller_hasinspector(t_inspectorcontroller* x, t_symbol*) { return x->inspector != nullptr; }
+long controller_hasinspector(t_inspectorcontroller* x, t_symbol*)
+{
+    return x->inspector != nullptr;
+}
 
 // The inspector's selected row, or null.
 t_attreditor* selected_row(t_inspectorcontroller* x)

@@ -278,6 +278,93 @@ long single_forward_enable(t_singleinspector* x, t_symbol* s)
     return (long)(t_ptr_int)object_method(x->inspectee, S("command_enable"), s, selected_name(x));
 }
 
+long single_addattr(t_singleinspector* x, t_symbol*, long ac, t_atom* av, t_atom*)
+{
+    if (!x->inspectee)
+        return 0;
+    t_atom result;
+    atom_setlong(&result, 0);
+    object_method_typed(x->inspectee, S("addattr"), ac, av, &result);
+    if (atom_gettype(&result) == A_SYM && x->inspector)
+        object_method(x->inspector, S("attr_added"), atom_getsym(&result));
+    return 1;
+}
+
+long single_addattr_enable(t_singleinspector* x, t_symbol*)
+{
+    return x->inspectee && object_getmethod(x->inspectee, S("addattr_enable")) &&
+           object_method(x->inspectee, S("addattr_enable")) != nullptr;
+}
+
+long single_removeattr(t_singleinspector* x, t_symbol*, long, t_atom*, t_atom*)
+{
+    t_symbol* name = selected_name(x);
+    if (!x->inspectee || !name)
+        return 0;
+    t_atom arg, result;
+    atom_setsym(&arg, name);
+    atom_setlong(&result, 0);
+    object_method_typed(x->inspectee, S("removeattr"), 1, &arg, &result);
+    if (atom_gettype(&result) == A_LONG && atom_getlong(&result) && x->inspector)
+        object_method(x->inspector, S("attr_deleted"), name);
+    return 1;
+}
+
+long single_removeattr_enable(t_singleinspector* x, t_symbol*)
+{
+    t_symbol* name = selected_name(x);
+    return name && x->inspectee && object_getmethod(x->inspectee, S("removeattr_enable")) &&
+           object_method(x->inspectee, S("removeattr_enable"), name) != nullptr;
+}
+
+t_attreditor* selected_row(t_singleinspector* x)
+{
+    t_attreditor* row = nullptr;
+    if (!x->inspector ||
+        (long)(t_ptr_int)object_method(x->inspector, S("getselected"), &row) != 0)
+        return nullptr;
+    return row;
+}
+
+long single_copyattribute(t_singleinspector* x, t_symbol*, long, t_atom*, t_atom*)
+{
+    if (x->inspector)
+        jinspector_copy(x->inspector);
+    return 1;
+}
+
+long single_copyattribute_enable(t_singleinspector* x, t_symbol*)
+{
+    t_attreditor* row = selected_row(x);
+    return row && row->revertvalues;
+}
+
+long single_tool(t_singleinspector* x, t_symbol* s, long, t_atom*, t_atom*)
+{
+    t_attreditor* row = selected_row(x);
+    if (!row)
+        return 0;
+    if (s == S("revert"))
+        jinspector_tool_revert(x->inspector, s, row);
+    else if (s == S("setdefault"))
+        jinspector_tool_default(x->inspector, s, row);
+    else
+        jinspector_tool_settonamedvalue(x->inspector, s, row);
+    return 1;
+}
+
+long single_tool_enable(t_singleinspector* x, t_symbol* s)
+{
+    t_attreditor* row = selected_row(x);
+    if (!row || !objectlist_attr_usercanset(row->objects, row->name))
+        return 0;
+    if (s == S("revert"))
+        return row->revertvalues != nullptr;
+    if (s == S("setdefault"))
+        return row->hasdefault != 0;
+    return objectlist_attr_hasnameddefault_deviating(row->objects, row->name);
+}
+
 long single_showattrs(t_singleinspector* x, t_symbol*, long, t_atom*, t_atom*)
 {
     if (!x->canshowattrs || !x->inspector || !x->inspector->dataview)
@@ -499,6 +586,14 @@ extern "C" void singleinspector_initclass(void)
                          name);
     class_addcommand(c, (method)single_showattrs, (method)single_showattrs_enable, nullptr,
                      "showattrs");
+    class_addcommand(c, (method)single_addattr, (method)single_addattr_enable, nullptr,
+                     "addattr_single");
+    class_addcommand(c, (method)single_removeattr, (method)single_removeattr_enable, nullptr,
+                     "removeattr_single");
+    class_addcommand(c, (method)single_copyattribute, (method)single_copyattribute_enable,
+                     nullptr, "copyattribute");
+    for (const char* name : {"revert", "setdefault", "setnameddefault"})
+        class_addcommand(c, (method)single_tool, (method)single_tool_enable, nullptr, name);
     if (class_register(S("nobox"), c) != 0)
         return;
     s_single_class = c;

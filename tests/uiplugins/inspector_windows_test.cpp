@@ -458,7 +458,10 @@ struct FirstTab {
 TEST_F(InspectorWindows, WithNoTabChosenYetTheBoxKindChoosesTheFirstTab)
 {
     openView(true);
-    const FirstTab cases[] = {{nullptr, JINSPECTOR_VIEW_BASIC}, {"metro 100", JINSPECTOR_VIEW_COMMON}};
+    const FirstTab cases[] = {
+        {nullptr, JINSPECTOR_VIEW_BASIC},
+        {"metro 100", JINSPECTOR_VIEW_COMMON},
+    };
     for (const FirstTab& c : cases) {
         inspectorcontroller_forget();
         jinspector_classtabs_clear();
@@ -532,6 +535,22 @@ void subject_inspector_rect(t_subject*, double*, double*, double* width, double*
     *width = 500;
 }
 
+// It lets its window add an attribute "extra" and remove it again.
+long subject_addattr_enable(t_subject*) { return 1; }
+long subject_removeattr_enable(t_subject*, t_symbol* name) { return name == gensym("extra"); }
+
+void subject_addattr(t_subject* x, t_symbol*, long, t_atom*, t_atom* rv)
+{
+    object_addattr(x, attribute_new("extra", gensym("long"), 0, nullptr, nullptr));
+    atom_setsym(rv, gensym("extra"));
+}
+
+void subject_removeattr(t_subject* x, t_symbol*, long ac, t_atom* av, t_atom* rv)
+{
+    if (ac > 0 && atom_getsym(av) == gensym("extra") && object_deleteattr(x, gensym("extra")) == 0)
+        atom_setlong(rv, 1);
+}
+
 // The title and toolbar the subjects give their windows; null gives none.
 t_symbol* s_subject_title = nullptr;
 
@@ -577,6 +596,10 @@ t_object* new_subject()
         class_addmethod(k, (method)subject_inspector_rect, "inspector_rect", A_CANT, 0);
         class_addmethod(k, (method)subject_notify, "notify", A_CANT, 0);
         class_addmethod(k, (method)subject_inspector_title, "inspector_title", A_CANT, 0);
+        class_addmethod(k, (method)subject_addattr_enable, "addattr_enable", A_CANT, 0);
+        class_addmethod(k, (method)subject_removeattr_enable, "removeattr_enable", A_CANT, 0);
+        class_addmethod(k, (method)subject_addattr, "addattr", A_GIMMEBACK, 0);
+        class_addmethod(k, (method)subject_removeattr, "removeattr", A_GIMMEBACK, 0);
         class_addmethod(k, (method)subject_inspector_toolbarid, "inspector_toolbarid", A_CANT,
                         0);
         class_register(gensym("nobox"), k);
@@ -661,6 +684,28 @@ TEST_F(InspectorWindows, TitlesWithQuotesAtsAndSemicolonsReachTheWindowAsTheyAre
         EXPECT_EQ(singleinspector_find(o), nullptr) << title;
     }
     s_subject_title = nullptr;
+}
+
+TEST_F(InspectorWindows, AnObjectAddsAndRemovesAttributesThroughItsWindow)
+{
+    t_object* o = new_subject();
+    t_singleinspector* w = singleinspector_new(o);
+    ASSERT_TRUE(w && w->inspector);
+    t_object* c = &w->ob;
+    EXPECT_EQ(object_commandenabled(c, S("addattr_single")), 1);
+    t_atom rv;
+    object_handlecommand(c, S("addattr_single"), 0, nullptr, &rv);
+    t_attreditor* row = jinspector_row(w->inspector, S("extra"));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(object_commandenabled(c, S("removeattr_single")), 0);
+    jdataview_selectcell(w->inspector->dataview, S("value"), row);
+    EXPECT_EQ(object_commandenabled(c, S("removeattr_single")), 1);
+    object_handlecommand(c, S("removeattr_single"), 0, nullptr, &rv);
+    EXPECT_EQ(jinspector_row(w->inspector, S("extra")), nullptr);
+    EXPECT_EQ(object_attr_get(o, S("extra")), nullptr);
+    // Undo belongs to patchers alone.
+    EXPECT_EQ(object_commandenabled(c, S("undo")), 0);
+    object_free(o);
 }
 
 TEST_F(InspectorWindows, AWindowReopensWhereItWasClosed)
