@@ -964,8 +964,8 @@ extern "C" void inspectorcontroller_activewindow(t_inspectorcontroller* x, t_obj
 {
     if (!x || !window)
         return;
-    t_object* assoc = nullptr;
-    object_method(window, S("getassoc"), &assoc);
+    // Windows answer their associated object (a patcher window its view).
+    auto* assoc = (t_object*)object_method(window, S("getassoc"));
     if (x->perwindow) {
         t_object* holder = nullptr;
         if (assoc)

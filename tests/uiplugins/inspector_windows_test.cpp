@@ -91,11 +91,7 @@ struct t_assocwindow {
     t_object* assoc;
 };
 
-void assocwindow_getassoc(t_assocwindow* x, t_object** out)
-{
-    if (out)
-        *out = x->assoc;
-}
+t_object* assocwindow_getassoc(t_assocwindow* x) { return x->assoc; }
 
 t_object* assoc_window(t_object* assoc)
 {
