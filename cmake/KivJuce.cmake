@@ -40,9 +40,14 @@ target_compile_definitions(kivjuce PRIVATE ${KIV_JUCE_DEFINITIONS}
 # header code; FLAC and Ogg Vorbis come from the system's codecs. Nothing
 # outside these modules tests their availability on Linux, so the rest of the
 # tree keeps its definitions.
-target_link_libraries(kivjuce PRIVATE juce::juce_audio_basics juce::juce_audio_formats)
-target_compile_definitions(kivjuce PRIVATE JUCE_MODULE_AVAILABLE_juce_audio_basics=1
-    JUCE_MODULE_AVAILABLE_juce_audio_formats=1 JUCE_INCLUDE_FLAC_CODE=0 JUCE_INCLUDE_OGGVORBIS_CODE=0)
+target_link_libraries(kivjuce PRIVATE juce::juce_audio_basics juce::juce_audio_formats
+    juce::juce_audio_devices)
+# The audio glue for externals (src/params/audio_*.cpp) also plays files
+# through the toolkit's transport and opens its devices: ALSA only.
+set(KIV_JUCE_AUDIO_DEFINITIONS JUCE_MODULE_AVAILABLE_juce_audio_basics=1
+    JUCE_MODULE_AVAILABLE_juce_audio_formats=1 JUCE_MODULE_AVAILABLE_juce_audio_devices=1
+    JUCE_INCLUDE_FLAC_CODE=0 JUCE_INCLUDE_OGGVORBIS_CODE=0 JUCE_ALSA=1 JUCE_JACK=0)
+target_compile_definitions(kivjuce PRIVATE ${KIV_JUCE_AUDIO_DEFINITIONS})
 set_target_properties(kivjuce PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY ${KIV_BIN_DIR}
     CXX_VISIBILITY_PRESET default)
