@@ -19,4 +19,20 @@ void jsoundfile_initclass(void);
 long jsoundfile_open_bytes(t_object* x, const void* bytes, size_t size, long channels,
                            long blocksize);
 
+// The audio callback of "jaudiowrapper": (owner, inputs, input count,
+// outputs, output count, frames), on the device's thread; and the one told
+// that the type's device list changed.
+typedef void (*t_jaudiowrapper_io)(t_object* owner, const float* const* in, int nin,
+                                   float* const* out, int nout, int frames);
+typedef void (*t_jaudiowrapper_hardware)(t_object* owner);
+
+void jaudiowrapper_initclass(void);
+// The wrapper for the owner over the device type of that name (the empty
+// symbol: the first type), as the class's creation makes it.
+t_object* jaudiowrapper_make(t_object* owner, t_symbol* type_name);
+// How often a "Dummy" device was opened in this process, and at what rate
+// last: what a caller of the wrapper cannot see.
+int audio_dummy_opens(void);
+double audio_dummy_rate(void);
+
 }  // extern "C"
