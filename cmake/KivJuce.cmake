@@ -41,12 +41,16 @@ target_compile_definitions(kivjuce PRIVATE ${KIV_JUCE_DEFINITIONS}
 # outside these modules tests their availability on Linux, so the rest of the
 # tree keeps its definitions.
 target_link_libraries(kivjuce PRIVATE juce::juce_audio_basics juce::juce_audio_formats
-    juce::juce_audio_devices)
+    juce::juce_audio_devices juce::juce_audio_processors)
 # The audio glue for externals (src/params/audio_*.cpp) also plays files
-# through the toolkit's transport and opens its devices: ALSA only.
+# through the toolkit's transport, opens its devices (ALSA only) and hosts
+# plug-ins (VST3 only: Linux has no other format of the glue's).
 set(KIV_JUCE_AUDIO_DEFINITIONS JUCE_MODULE_AVAILABLE_juce_audio_basics=1
     JUCE_MODULE_AVAILABLE_juce_audio_formats=1 JUCE_MODULE_AVAILABLE_juce_audio_devices=1
-    JUCE_INCLUDE_FLAC_CODE=0 JUCE_INCLUDE_OGGVORBIS_CODE=0 JUCE_ALSA=1 JUCE_JACK=0)
+    JUCE_MODULE_AVAILABLE_juce_audio_processors=1
+    JUCE_INCLUDE_FLAC_CODE=0 JUCE_INCLUDE_OGGVORBIS_CODE=0 JUCE_ALSA=1 JUCE_JACK=0
+    JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_VST=0 JUCE_PLUGINHOST_LADSPA=0 JUCE_PLUGINHOST_LV2=0
+    JUCE_PLUGINHOST_AU=0)
 target_compile_definitions(kivjuce PRIVATE ${KIV_JUCE_AUDIO_DEFINITIONS})
 set_target_properties(kivjuce PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY ${KIV_BIN_DIR}

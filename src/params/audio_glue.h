@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "kiv/kernel.h"
 
@@ -34,5 +35,35 @@ t_object* jaudiowrapper_make(t_object* owner, t_symbol* type_name);
 // last: what a caller of the wrapper cannot see.
 int audio_dummy_opens(void);
 double audio_dummy_rate(void);
+
+// The MIDI event buffer that perform takes and gives: a count, a capacity,
+// then capacity events of 4 bytes (status, data 1, data 2, 0), and 8 spare
+// bytes.
+typedef struct _midieventbuf {
+    int64_t count;
+    int64_t capacity;
+} t_midieventbuf;
+
+inline unsigned char* midieventbuf_event(t_midieventbuf* b, long index)
+{
+    return (unsigned char*)b + sizeof(t_midieventbuf) + 4 * (size_t)index;
+}
+
+t_midieventbuf* midieventbuf_new(long capacity);
+void midieventbuf_free(t_midieventbuf* b);
+void midieventbuf_clear(t_midieventbuf* b);
+long midieventbuf_isempty(t_midieventbuf* b);
+// 0, or -1 when the buffer is full.
+long midieventbuf_append(t_midieventbuf* b, unsigned char status, unsigned char d1,
+                         unsigned char d2, unsigned char d3);
+unsigned char* midieventbuf_nth(t_midieventbuf* b, long index);
+long midieventbuf_getnext(t_midieventbuf* b, long* index, unsigned char** event);
+void midieventbuf_copy(t_midieventbuf* src, t_midieventbuf* dst, long clearsource);
+
+void jpluginwrapper_initclass(void);
+// The wrapper of one plug-in of the file, or null after posting why. A
+// unique id of 0 takes the file's first plug-in.
+t_object* jpluginwrapper_new(t_symbol* formatname, const char* filename, short folder,
+                             t_object* owner, const char* identifier, t_atom_long uniqueid);
 
 }  // extern "C"
