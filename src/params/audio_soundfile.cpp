@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "files/sndfile_internal.h"
 #include "kiv/kernel.h"
@@ -178,6 +179,9 @@ struct SoundFileState {
     int chainBlockSize = 0;
     // The resampler divides by its buffer's size until it is prepared.
     std::atomic<bool> prepared{false};
+    // readfloats' words and channel pointers.
+    std::vector<int> scratch;
+    std::vector<int*> lanes;
 };
 
 extern "C" {
@@ -372,6 +376,7 @@ static void jsoundfile_close(t_jsoundfile* x)
     sysmem_freeptr(x->instrument);
     x->instrument = nullptr;
     s.data.reset();
+    std::vector<int>().swap(s.scratch);
 }
 
 static void jsoundfile_free(t_jsoundfile* x)
@@ -501,24 +506,32 @@ static void jsoundfile_readfloats(t_jsoundfile* x, float* dest, long first, long
     const bool isfloat = soundfile_word_is_float(x);
     const bool mixdown = n >= 2 && channels == 1;
     const int asked = mixdown ? n : (int)channels;
-    juce::HeapBlock<int32_t> words((size_t)asked * (size_t)count);
-    juce::HeapBlock<int*> lanes((size_t)asked + 1);
+    // Kept between calls: fresh pages for every block cost more than the read.
+    const size_t words = (size_t)asked * (size_t)count;
+    if (s.scratch.size() < words)
+        s.scratch.resize(words);
+    s.lanes.assign((size_t)asked + 1, nullptr);
     for (int c = 0; c < asked; c++)
-        lanes[c] = words.get() + (size_t)c * (size_t)count;
-    lanes[asked] = nullptr;
-    if (!s.reader->read(lanes.get(), asked, first, (int)count, true)) {
+        s.lanes[(size_t)c] = s.scratch.data() + (size_t)c * (size_t)count;
+    if (!s.reader->read(s.lanes.data(), asked, first, (int)count, true)) {
         cpost("jsoundfile fail\n");
         return;
     }
-    for (long k = 0; k < count; k++) {
-        if (mixdown) {
+    int* const* lanes = s.lanes.data();
+    if (mixdown) {
+        for (long k = 0; k < count; k++) {
             double sum = 0;
             for (int c = 0; c < n; c++)
                 sum += soundfile_word_value(lanes[c][k], isfloat);
             dest[k] = (float)(sum / n);
-        } else {
-            for (int c = 0; c < asked; c++)
-                dest[k * channels + c] = soundfile_word_value(lanes[c][k], isfloat);
+        }
+    } else if (channels == 1 && isfloat) {
+        memcpy(dest, lanes[0], (size_t)count * sizeof(float));
+    } else {
+        for (int c = 0; c < asked; c++) {
+            const int* lane = lanes[c];
+            for (long k = 0; k < count; k++)
+                dest[k * channels + c] = soundfile_word_value(lane[k], isfloat);
         }
     }
 }
