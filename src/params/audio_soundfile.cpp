@@ -188,8 +188,9 @@ extern "C" {
 
 typedef struct _jsoundfile {
     t_object ob;
-    t_object* notify_object;
-    t_jsoundfile_notify notify_fn;
+    // Set on the main thread, read on the audio thread.
+    std::atomic<t_object*> notify_object;
+    std::atomic<t_jsoundfile_notify> notify_fn;
     SoundFileState* state;
     long samplerate;
     long blocksize;
@@ -354,6 +355,8 @@ static void* jsoundfile_new(void)
     if (!x)
         return nullptr;
     new (&x->playing) std::atomic<bool>(false);
+    new (&x->notify_object) std::atomic<t_object*>(nullptr);
+    new (&x->notify_fn) std::atomic<t_jsoundfile_notify>(nullptr);
     x->state = new SoundFileState;
     x->state->formats.registerBasicFormats();
     x->state->formats.registerFormat(new KivRawAudioFormat, false);
@@ -762,14 +765,15 @@ static void jsoundfile_playsamples(t_jsoundfile* x, long channels, long frames, 
             s.renderStart = 0;
         done += n;
     }
-    if (!s.transport->isPlaying() && x->playing.exchange(false) && x->notify_fn)
-        x->notify_fn(x->notify_object);
+    if (!s.transport->isPlaying() && x->playing.exchange(false))
+        if (t_jsoundfile_notify fn = x->notify_fn.load())
+            fn(x->notify_object.load());
 }
 
 static void jsoundfile_setcallback(t_jsoundfile* x, t_object* obj, t_jsoundfile_notify fn)
 {
-    x->notify_object = obj;
-    x->notify_fn = fn;
+    x->notify_object.store(obj);
+    x->notify_fn.store(fn);
 }
 
 void jsoundfile_initclass(void)
