@@ -268,7 +268,8 @@ void wrapper_reopen(t_jaudiowrapper* x)
 
 t_symbol** symbol_array(const juce::StringArray& names, long* count)
 {
-    auto** out = (t_symbol**)sysmem_newptr((long)(sizeof(t_symbol*) * (size_t)std::max(1, names.size())));
+    const size_t bytes = sizeof(t_symbol*) * (size_t)std::max(1, names.size());
+    auto** out = (t_symbol**)sysmem_newptr((long)bytes);
     if (!out) {
         *count = 0;
         return nullptr;
@@ -449,7 +450,8 @@ static void jaudiowrapper_createdevice(t_jaudiowrapper* x, t_symbol* input, t_sy
 {
     delete x->device;
     x->device = nullptr;
-    cpost("jaudiowrapper_createdevice %s %s\n", input ? input->name : "", output ? output->name : "");
+    cpost("jaudiowrapper_createdevice %s %s\n", input ? input->name : "",
+          output ? output->name : "");
     x->inputname = input;
     x->outputname = output;
     wrapper_makedevice(x, output ? output->name : "", input ? input->name : "");
@@ -494,8 +496,8 @@ void jaudiowrapper_initclass(void)
 {
     if (s_wrapper_class)
         return;
-    t_class* t = class_new("jaw_typelist", (method)jaw_typelist_new, nullptr, (long)sizeof(t_object),
-                           nullptr, 0);
+    t_class* t = class_new("jaw_typelist", (method)jaw_typelist_new, nullptr,
+                           (long)sizeof(t_object), nullptr, 0);
     class_addmethod(t, (method)jaw_typelist_gettypes, "gettypes", A_CANT, 0);
     class_register(gensym("nobox"), t);
     s_typelist_class = t;

@@ -259,8 +259,9 @@ TEST_F(SoundFile, AFailedWriteLeavesTheOldFileWhole)
         EXPECT_EQ(read_bytes(path), old) << c.what;
         // nothing left beside it
         std::string listing;
-        for (const auto& f : juce::File(folder).findChildFiles(juce::File::findFiles, false,
-                                                                "*", juce::File::FollowSymlinks::no))
+        const juce::File dir(folder);
+        for (const auto& f :
+             dir.findChildFiles(juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no))
             listing += f.getFileName().toStdString() + " ";
         EXPECT_EQ(listing, "old.wav ") << c.what;
     }

@@ -149,7 +149,8 @@ TEST_F(PluginEditor, ActivatingTheWindowMakesTheOwnerTheActiveWindow)
     call<t_kiv_err>(wrapper, "openeditor", 0L, 0L, 0L);
     ASSERT_TRUE(pump_until([&] { return shown(); }));
     window()->toFront(true);
-    EXPECT_TRUE(pump_until([&] { return object_attr_getobj(kiv, gensym("activewindow")) == owner; }));
+    EXPECT_TRUE(
+        pump_until([&] { return object_attr_getobj(kiv, gensym("activewindow")) == owner; }));
     EXPECT_EQ(object_attr_getobj(kiv, gensym("activenonfloatingwindow")), owner);
 
     // a picture of the plain editor, for a person to look at

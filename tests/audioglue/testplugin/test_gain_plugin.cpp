@@ -69,8 +69,9 @@ public:
                     pos->getBpm() ? (float)*pos->getBpm() : -1.0f,
                     pos->getPpqPosition() ? (float)*pos->getPpqPosition() : -1.0f,
                     pos->getTimeSignature() ? (float)pos->getTimeSignature()->numerator : -1.0f,
-                    pos->getPpqPositionOfLastBarStart() ? (float)*pos->getPpqPositionOfLastBarStart()
-                                                        : -1.0f,
+                    pos->getPpqPositionOfLastBarStart()
+                        ? (float)*pos->getPpqPositionOfLastBarStart()
+                        : -1.0f,
                     pos->getIsPlaying() ? 1.0f : 0.0f,
                 };
                 for (int i = 0; i < 5 && i < buffer.getNumSamples(); i++)
