@@ -12,6 +12,8 @@
 
 #include "audioglue/audio_glue_fixture.h"
 #include "files/temp_tree.h"
+#include "params/audio_rawformat.h"
+#include "params/audio_reversible.h"
 #include "support/file_size_limit.h"
 #include "support/post_capture.h"
 
@@ -362,6 +364,47 @@ TEST_F(SoundFile, HostileAiffChunksAreReadOnlyInsideTheFile)
         EXPECT_EQ(sf.call<long>("searchmarkers", c.search), c.found) << c.what;
         sf.call<void>("close");
     }
+}
+
+// The word index a raw counting word was read back as.
+int word_index(float v) { return (int)std::lround(v * 2147483648.0 / 65537.0); }
+
+TEST_F(SoundFile, BackwardsBlocksWalkTowardsTheStartAndWrapWhenLooping)
+{
+    const Bytes words = counting_words(1000);
+    KivRawAudioFormat raw;
+    std::unique_ptr<juce::AudioFormatReader> reader(raw.createReaderFor(
+        new juce::MemoryInputStream(words.data(), words.size(), false), true));
+    reader->lengthInSamples = 1000;
+    juce::AudioFormatReaderSource source(reader.get(), false);
+    ReversibleAudioSource reversed(&source);
+    reversed.prepareToPlay(100, 44100);
+    reversed.forward = false;
+    source.setLooping(true);
+    juce::AudioBuffer<float> block(1, 100);
+    struct Step {
+        int64_t from;  // the next read position before the block
+        int first, last;  // the words the block holds, first to last
+    };
+    const Step steps[] = {
+        {1000, 899, 800},  // from before the last block, reversed
+        {900, 799, 700},
+        {100, 999, 900},   // past the start: the end, looping
+    };
+    for (const Step& st : steps) {
+        source.setNextReadPosition(st.from);
+        reversed.getNextAudioBlock(juce::AudioSourceChannelInfo(&block, 0, 100));
+        EXPECT_EQ(word_index(block.getSample(0, 0)), st.first) << st.from;
+        EXPECT_EQ(word_index(block.getSample(0, 99)), st.last) << st.from;
+        for (int k = 1; k < 100; k++)
+            ASSERT_EQ(word_index(block.getSample(0, k)), st.first - k) << st.from;
+    }
+    // forward again, the reader source's own order
+    reversed.forward = true;
+    source.setNextReadPosition(10);
+    reversed.getNextAudioBlock(juce::AudioSourceChannelInfo(&block, 0, 100));
+    EXPECT_EQ(word_index(block.getSample(0, 0)), 10);
+    EXPECT_EQ(word_index(block.getSample(0, 99)), 109);
 }
 
 int s_notified;
