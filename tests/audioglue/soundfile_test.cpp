@@ -228,10 +228,12 @@ TEST_F(SoundFile, AFailedWriteLeavesTheOldFileWhole)
         const char* what;
         bool readonly;
         rlim_t limit;
+        bool nofiles;  // no descriptor left to open the new file with
     };
     const Case cases[] = {
-        {"read-only folder", true, RLIM_INFINITY},
-        {"file-size limit", false, 4096},
+        {"read-only folder", true, RLIM_INFINITY, false},
+        {"file-size limit", false, 4096, false},
+        {"no descriptors", false, RLIM_INFINITY, true},
     };
     const std::vector<float> values(20000, 0.25f);
     for (const Case& c : cases) {
@@ -249,8 +251,16 @@ TEST_F(SoundFile, AFailedWriteLeavesTheOldFileWhole)
             if (c.readonly)
                 chmod(folder.c_str(), 0555);
             FileSizeLimit limit(c.limit);
+            rlimit files;
+            getrlimit(RLIMIT_NOFILE, &files);
+            if (c.nofiles) {
+                rlimit none = files;
+                none.rlim_cur = 0;
+                setrlimit(RLIMIT_NOFILE, &none);
+            }
             result = sf.call<long>("writefloats", values.data(), (long)values.size(), 1L, 16L,
                                    0L);
+            setrlimit(RLIMIT_NOFILE, &files);
             chmod(folder.c_str(), 0755);
         }
         EXPECT_EQ(result, -1) << c.what;
