@@ -58,10 +58,11 @@ set_target_properties(kivjuce PROPERTIES
 # Under the sanitizers a bounds finding in the toolkit's own sources carries
 # on, so that tests/ubsan.supp may list one (the toolkit's GIF decoder reads
 # before its code table when it makes the dragging-hand cursor); unlisted,
-# it stops the run as every other finding does. So does a shift of a
-# negative sample (its FLAC reader scales samples up by shifting).
+# it stops the run as every other finding does. So do a shift of a negative
+# sample (its FLAC reader scales samples up by shifting) and a channel type
+# out of its enumeration (its WAV reader's channel mask).
 if(KIV_SANITIZE OR KIV_FUZZ)
-    target_compile_options(kivjuce PRIVATE -fsanitize-recover=bounds,shift-base)
+    target_compile_options(kivjuce PRIVATE -fsanitize-recover=bounds,shift-base,enum)
 endif()
 
 # What code of ours needs to include JUCE headers and link the library,
