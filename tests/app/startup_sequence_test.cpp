@@ -200,5 +200,10 @@ TEST_F(StartupSequence, AFirstRunLeavesAPrivatePreferencesFolderAndFile)
     for (size_t at = text.find("\n\t\t\""); at != std::string::npos;
          at = text.find("\n\t\t\"", at + 1))
         keys++;
-    EXPECT_EQ(keys, 55u) << text;
+    // The inspector windows' three ("inspector_showattrs", "inspector_tab",
+    // "inspectorwindow_rect") among them.
+    for (const char* key : {"\"inspector_showattrs\"", "\"inspector_tab\"",
+                            "\"inspectorwindow_rect\""})
+        EXPECT_NE(text.find(key), std::string::npos) << key;
+    EXPECT_EQ(keys, 58u) << text;
 }
