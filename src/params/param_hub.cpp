@@ -1,16 +1,24 @@
 // param_hub.cpp: the hub of a top-level patcher: made with the patcher's
 // name tables and taking them away with it, keeping hubs to top-level
-// patchers, collecting companions as they register, answering the
-// registering companion's questions, and writing automation records into the
-// host's buffer. The hub holds only references: companions belong to their
-// name table or their owner, and a member's "free" takes it out of the hub's
-// collection, so nothing the hub keeps is ever read after it is freed.
+// patchers, collecting companions as they register, gathering them into a
+// sorted collection with dense host indexes, the host's questions by index,
+// focus and device state, the queued changes its ticks run, and the
+// patcher file's "parameters" entry. The hub holds only references:
+// companions belong to their name table or their owner, and a member's
+// "free" takes it out of the hub's collections, so nothing the hub keeps is
+// ever read after it is freed. Every method runs under the hub's lock.
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
+#include "kernel/scheduler_internal.h"
 #include "kiv/atomarray.h"
+#include "kiv/jbox.h"
+#include "kiv/jpatcher_accessors.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jpatcher_traverse.h"
 #include "params/params_internal.h"
@@ -39,20 +47,35 @@ void collection_init(t_param_collection* c)
 
 bool is_param_object(void* o) { return o && object_class((t_object*)o) == param_object_class(); }
 
+// Detaches from the collection's members that the other collection does not
+// hold too; they stay in it.
+void collection_release_members(t_param_hub* hub, t_param_collection* c)
+{
+    t_param_collection* other = c == &hub->collection_a ? &hub->collection_b : &hub->collection_a;
+    std::unordered_set<void*> kept;
+    if (other->attached) {
+        for (long i = 0, n = other->parameters ? (long)linklist_getsize(other->parameters) : 0;
+             i < n; i++)
+            kept.insert(linklist_getindex(other->parameters, i));
+        for (t_atom_long i = 0; other->remotes && i < other->remote_count; i++)
+            kept.insert(other->remotes[i]);
+    }
+    for (long i = 0, n = c->parameters ? (long)linklist_getsize(c->parameters) : 0; i < n; i++)
+        if (void* p = linklist_getindex(c->parameters, i))
+            if (!kept.count(p))
+                object_detach_byptr(hub, p);
+    for (t_atom_long i = 0; c->remotes && i < c->remote_count; i++)
+        if (c->remotes[i] && !kept.count(c->remotes[i]))
+            object_detach_byptr(hub, c->remotes[i]);
+    c->attached = 0;
+}
+
 // Detaches from the collection's members and frees what it holds (never the
 // members themselves).
 void collection_release(t_param_hub* hub, t_param_collection* c)
 {
-    if (c->attached || c->parameters) {
-        for (long i = 0, n = c->parameters ? (long)linklist_getsize(c->parameters) : 0; i < n;
-             i++)
-            if (void* p = linklist_getindex(c->parameters, i))
-                object_detach_byptr(hub, p);
-        for (t_atom_long i = 0; c->remotes && i < c->remote_count; i++)
-            if (c->remotes[i])
-                object_detach_byptr(hub, c->remotes[i]);
-    }
-    c->attached = 0;
+    if (c->attached)
+        collection_release_members(hub, c);
     if (c->parameters)
         object_free(c->parameters);
     if (c->automatable)
@@ -112,6 +135,8 @@ void add_parameter(t_param_hub* hub, t_param_object* x)
     t_param_collection* c = hub->current;
     if (!c->parameters && !(c->parameters = reference_list()))
         return;
+    // Its members are attached as they come.
+    c->attached = 1;
     if (linklist_objptr2index(c->parameters, x) >= 0) {
         object_attach_byptr(hub, x);
         return;
@@ -150,6 +175,193 @@ void add_parameter(t_param_hub* hub, t_param_object* x)
     object_attach_byptr(hub, x);
 }
 
+// ---- order, gathering and swapping ----
+
+long parameter_before(void* a, void* b)
+{
+    auto* x = (t_param_object*)a;
+    auto* y = (t_param_object*)b;
+    if (x->parameter_order != y->parameter_order)
+        return x->parameter_order < y->parameter_order;
+    return std::strcmp(x->parameter_longname->name, y->parameter_longname->name) <= 0;
+}
+
+t_atom_long remote_lastindex(t_object* remote)
+{
+    return remote ? object_attr_getlong(remote, gensym("lastindex")) : 0;
+}
+
+t_object* owner_patcher(t_object* o) { return o ? obex_object(o, S().pound_p) : nullptr; }
+
+t_param_collection* other_collection(t_param_hub* hub)
+{
+    return hub->current == &hub->collection_a ? &hub->collection_b : &hub->collection_a;
+}
+
+t_hashtab* hub_nametable(t_param_hub* hub)
+{
+    return hub->patcher ? param_nametable(param_object_patcher_to_hashtab_name(hub->patcher))
+                        : nullptr;
+}
+
+t_hashtab* remote_table(t_param_hub* hub)
+{
+    t_object* t = obex_object(hub->patcher, gensym("_remote_hash"));
+    return t && object_classname(t) == gensym("hashtab") ? (t_hashtab*)t : nullptr;
+}
+
+// Takes the dead companions out of the collection and the name table,
+// whose removal frees them.
+void prune(t_param_hub* hub)
+{
+    t_hashtab* htab = hub_nametable(hub);
+    long n = 0;
+    t_symbol** keys = nullptr;
+    if (!htab || hashtab_getkeys(htab, &n, &keys) || !keys)
+        return;
+    for (long i = 0; i < n; i++) {
+        t_object* value = nullptr;
+        if (hashtab_lookup(htab, keys[i], &value) || !is_param_object(value))
+            continue;
+        auto* x = (t_param_object*)value;
+        if (x->parameter_bogus.load() < PARAM_OWNER_FREED)
+            continue;
+        forget_member(hub, x);
+        object_detach_byptr(hub, x);
+        t_hashtab* rtab = param_reversetable(x->table_name);
+        hashtab_chuckkey(htab, keys[i]);
+        if (rtab)
+            hashtab_chuckkey(rtab, (t_symbol*)x);
+        x->table_name = S().empty;
+        param_object_free_dead(x);
+    }
+    sysmem_freeptr(keys);
+}
+
+bool left_out(t_param_hub* hub, t_param_collection* c, t_param_object* m)
+{
+    return c->left_out_new && m->parameter_index.load() == -1 &&
+           owner_patcher(m->owner) == hub->patcher;
+}
+
+void gather(t_param_hub* hub, long flag)
+{
+    flag &= 0xff;
+    prune(hub);
+    t_param_collection* n = other_collection(hub);
+    t_param_collection* cur = hub->current;
+    // A second gathering without a swap starts again.
+    collection_release(hub, n);
+    if (t_hashtab* htab = hub_nametable(hub))
+        if ((n->parameters = reference_list())) {
+            object_method(htab, gensym("tolinklist"), n->parameters);
+            linklist_sort(n->parameters, parameter_before);
+        }
+    // Attached from the start, so that a member freed before the swap leaves
+    // this collection too.
+    for (long i = 0, k = n->parameters ? (long)linklist_getsize(n->parameters) : 0; i < k; i++)
+        if (void* m = linklist_getindex(n->parameters, i))
+            object_attach_byptr(hub, m);
+    n->attached = 1;
+    n->automatable_count = 0;
+    n->left_out_new = flag ? 1 : 0;
+    for (long i = 0, k = n->parameters ? (long)linklist_getsize(n->parameters) : 0; i < k; i++) {
+        auto* m = (t_param_object*)linklist_getindex(n->parameters, i);
+        if (m && param_is_automatable(m) && !left_out(hub, n, m))
+            n->automatable_count++;
+    }
+    n->remote_count = 0;
+    t_hashtab* rh = remote_table(hub);
+    std::vector<t_object*> remotes;
+    auto every_remote = [&](bool outside_only) {
+        long count = 0;
+        t_symbol** keys = nullptr;
+        if (!rh || hashtab_getkeys(rh, &count, &keys) || !keys)
+            return;
+        for (long i = 0; i < count; i++) {
+            t_object* r = nullptr;
+            if (hashtab_lookup(rh, keys[i], &r) || !r)
+                continue;
+            if (!outside_only || owner_patcher(r) != hub->patcher)
+                remotes.push_back(r);
+        }
+        sysmem_freeptr(keys);
+    };
+    if (flag && cur && cur->remotes) {
+        for (t_atom_long i = 0; i < cur->remote_count; i++)
+            if (cur->remotes[i] && owner_patcher(cur->remotes[i]) == hub->patcher)
+                remotes.push_back(cur->remotes[i]);
+        every_remote(true);
+    } else if (rh) {
+        every_remote(false);
+    }
+    if (!remotes.empty()) {
+        std::stable_sort(remotes.begin(), remotes.end(), [](t_object* a, t_object* b) {
+            return remote_lastindex(a) < remote_lastindex(b);
+        });
+        n->remotes = (t_object**)sysmem_newptrclear(sizeof(t_object*) * remotes.size());
+        if (n->remotes) {
+            std::copy(remotes.begin(), remotes.end(), n->remotes);
+            n->remote_count = (t_atom_long)remotes.size();
+            for (t_object* r : remotes)
+                object_attach_byptr_register(hub, r, S().nobox);
+        }
+    }
+    n->fileref_count = 0;
+    std::vector<t_param_object*> files;
+    for (long i = 0, k = n->parameters ? (long)linklist_getsize(n->parameters) : 0; i < k; i++) {
+        auto* m = (t_param_object*)linklist_getindex(n->parameters, i);
+        if (m && m->parameter_type.load() == PARAM_TYPE_FILE &&
+            m->parameter_bogus.load() == PARAM_ALIVE)
+            files.push_back(m);
+    }
+    n->fileref_count = (t_atom_long)files.size();
+    if (!files.empty() && (n->filerefs = hashtab_new(0))) {
+        hashtab_flags(n->filerefs, OBJ_FLAG_REF);
+        for (t_param_object* m : files)
+            hashtab_store(n->filerefs, m->parameter_longname, (t_object*)m);
+        if ((n->fileref_list = reference_list()))
+            object_method(n->filerefs, gensym("tolinklist"), n->fileref_list);
+    }
+}
+
+void gather_state_later(t_param_hub* hub, t_symbol*, short, t_atom*)
+{
+    param_hub_gather_automation_state(hub);
+}
+
+void swap(t_param_hub* hub)
+{
+    t_param_collection* n = other_collection(hub);
+    t_param_collection* o = hub->current;
+    if (n->automatable_count > 0)
+        n->automatable = (t_param_object**)sysmem_newptrclear(sizeof(t_param_object*) *
+                                                              (size_t)n->automatable_count);
+    t_atom_long filled = 0;
+    for (long i = 0, k = n->parameters ? (long)linklist_getsize(n->parameters) : 0; i < k; i++) {
+        auto* m = (t_param_object*)linklist_getindex(n->parameters, i);
+        if (!m)
+            continue;
+        if (param_is_automatable(m) && !left_out(hub, n, m) && n->automatable &&
+            filled < n->automatable_count) {
+            m->parameter_index = filled;
+            n->automatable[filled++] = m;
+        } else {
+            m->parameter_index = -1;
+        }
+    }
+    if (o && o->attached)
+        collection_release_members(hub, o);
+    hub->current = n;
+    for (t_atom_long i = 0; n->remotes && i < n->remote_count; i++)
+        if (t_object* r = n->remotes[i])
+            object_method(r, gensym("index"), (void*)(t_ptr_int)i);
+    if (o)
+        collection_release(hub, o);
+    if (hub->host_device)
+        defer_low((t_object*)hub, (t_deferfn)gather_state_later, nullptr, 0, nullptr);
+}
+
 long collect_subhubs(t_object* patcher, void* data)
 {
     if (jpatcher_get_parentpatcher(patcher) && obex_object(patcher, S().parameter_hub))
@@ -184,6 +396,9 @@ void* param_hub_new(t_object* patcher)
         return nullptr;
     collection_init(&hub->collection_a);
     collection_init(&hub->collection_b);
+    critical_new(&hub->lock);
+    hub->clock_region = patcher ? scheduler_get_clock_critical(scheduler_fromobject(patcher))
+                                : nullptr;
     hub->patcher = patcher;
     if (patcher)
         object_attach_byptr_register(hub, patcher, S().nobox);
@@ -208,6 +423,9 @@ void* param_hub_new(t_object* patcher)
 
 void param_hub_free(t_param_hub* hub)
 {
+    // Waits for a host call under way; the host may not call a hub it let go.
+    critical_enter(hub->lock);
+    critical_exit(hub->lock);
     if (hub->window) {
         t_object* w = hub->window;
         hub->window = nullptr;
@@ -244,13 +462,18 @@ void param_hub_free(t_param_hub* hub)
         object_free(hub->pending_changes);
         hub->pending_changes = nullptr;
     }
+    critical_free(hub->lock);
+    hub->lock = nullptr;
 }
+
+void modified(t_param_hub* hub, t_param_object* x, t_object* attr);
 
 void param_hub_notify(t_param_hub* hub, t_symbol*, t_symbol* msg, void* sender, void* data)
 {
     if (!msg)
         return;
-    t_hashtab* htab = param_nametable(param_object_patcher_to_hashtab_name(hub->patcher));
+    ParamHubLock lock(hub);
+    t_hashtab* htab = hub_nametable(hub);
     if (msg == S().hashtab_entry_new || msg == S().hashtab_entry_free) {
         if (!htab || sender != htab)
             return;
@@ -269,6 +492,18 @@ void param_hub_notify(t_param_hub* hub, t_symbol*, t_symbol* msg, void* sender, 
                 forget_member(hub, x);
             }
             object_notify(hub, S().param_remove, x);
+        }
+        return;
+    }
+    if (msg == S().attr_modified && is_param_object(sender)) {
+        modified(hub, (t_param_object*)sender, (t_object*)data);
+        return;
+    }
+    if (msg == gensym("pupdate")) {
+        if (sender == hub->patcher) {
+            gather(hub, 1);
+            if (!hub->host_device)
+                swap(hub);
         }
         return;
     }
@@ -305,6 +540,31 @@ void param_hub_notify(t_param_hub* hub, t_symbol*, t_symbol* msg, void* sender, 
     }
 }
 
+void send_blob_changed(t_object* device, t_symbol*, short, t_atom*)
+{
+    object_method_typed(device, gensym("blob_changed"), 0, nullptr, nullptr);
+}
+
+void modified(t_param_hub* hub, t_param_object* x, t_object* attr)
+{
+    t_symbol* name = attr ? (t_symbol*)object_method(attr, S().getname) : nullptr;
+    if (!name)
+        return;
+    if (name == gensym("parameter_order") && hub->current && hub->current->parameters)
+        linklist_sort(hub->current->parameters, parameter_before);
+    if (name == gensym("parameter_lval") && x->setting_count.load() == 0)
+        param_hub_create_param_automation(hub, x);
+    if (param_is_stored_value(x) && (name == gensym("parameter_lval") || name == S().valueof) &&
+        !hub->restore_table && x->notify_change.load()) {
+        t_object* device = nullptr;
+        object_parameter_getplugdevice((t_object*)x, &device);
+        if (device && !hub->in_setblob)
+            defer(device, (t_deferfn)send_blob_changed, nullptr, 0, nullptr);
+    }
+    void* record[3] = {x, name, attr};
+    object_notify(hub, gensym("param_modify"), record);
+}
+
 t_object* param_hub_getscheduler(t_param_hub* hub)
 {
     return hub->patcher ? scheduler_fromobject(hub->patcher) : nullptr;
@@ -312,6 +572,7 @@ t_object* param_hub_getscheduler(t_param_hub* hub)
 
 long param_hub_has_gathered(t_param_hub* hub)
 {
+    ParamHubLock lock(hub);
     return hub->current && hub->current->automatable_count >= 0 ? 1 : 0;
 }
 
@@ -323,6 +584,7 @@ t_atomarray* names_array(long ac, t_atom* av)
 
 t_atomarray* param_hub_getnamesforboxpath(t_param_hub* hub, t_symbol* path)
 {
+    ParamHubLock lock(hub);
     if (!path)
         return nullptr;
     if (hub->names_dictionary && dictionary_hasentry(hub->names_dictionary, path)) {
@@ -359,6 +621,7 @@ t_atomarray* param_hub_getnamesforboxpath(t_param_hub* hub, t_symbol* path)
 
 void param_hub_substitute_curdata(t_param_hub* hub, t_param_object* old, t_param_object* x)
 {
+    ParamHubLock lock(hub);
     t_hashtab* htab = param_nametable(param_object_patcher_to_hashtab_name(hub->patcher));
     t_param_collection* c = hub->current;
     if (!c)
@@ -384,6 +647,7 @@ t_kiv_err param_hub_automappingindexexists(t_param_hub* hub, t_atom_long index, 
     if (!result)
         return 0;
     *result = 0;
+    ParamHubLock lock(hub);
     t_param_collection* c = hub->current;
     for (long i = 0, n = c && c->parameters ? (long)linklist_getsize(c->parameters) : 0; i < n;
          i++) {
@@ -402,12 +666,588 @@ const char* state_word(t_param_object* m)
     return b >= PARAM_OWNER_FREED ? "bogus" : b == PARAM_MODE_OFF ? "inactive" : "";
 }
 
+// ---- the host's questions ----
+
+t_kiv_err param_hub_gather(t_param_hub* hub, long flag)
+{
+    ParamHubLock lock(hub);
+    gather(hub, flag);
+    return 0;
+}
+
+t_kiv_err param_hub_swap(t_param_hub* hub)
+{
+    ParamHubLock lock(hub);
+    swap(hub);
+    return 0;
+}
+
+t_kiv_err param_hub_setsr(t_param_hub* hub, double sr)
+{
+    ParamHubLock lock(hub);
+    hub->sample_rate = (float)sr;
+    hub->ms_per_sample = sr != 0 ? 1.0 / (sr / 1000.0) : 0.0;
+    return 0;
+}
+
+t_kiv_err param_hub_getparamcount(t_param_hub* hub, t_atom_long* count)
+{
+    if (!count)
+        return 0;
+    ParamHubLock lock(hub);
+    if (!hub->current) {
+        gather(hub, 0);
+        swap(hub);
+    }
+    *count = hub->current ? hub->current->automatable_count : -1;
+    return 0;
+}
+
+// The text queries hand out symbol names, which live as long as the program.
+t_kiv_err text_query(t_param_hub* hub, t_atom_long index, const char** out, bool shortname)
+{
+    if (out)
+        *out = "";
+    ParamHubLock lock(hub);
+    t_param_object* x = param_hub_lookup(hub, index);
+    if (!x)
+        return -1;
+    if (out) {
+        t_symbol* s = shortname ? x->parameter_shortname : x->parameter_longname;
+        *out = s ? s->name : "";
+    }
+    return 0;
+}
+
+t_kiv_err param_hub_getparamname(t_param_hub* hub, t_atom_long index, const char** out)
+{
+    return text_query(hub, index, out, false);
+}
+
+t_kiv_err param_hub_getparamshortname(t_param_hub* hub, t_atom_long index, const char** out)
+{
+    return text_query(hub, index, out, true);
+}
+
+t_kiv_err param_hub_getparamtype(t_param_hub* hub, t_atom_long index, int32_t* type)
+{
+    ParamHubLock lock(hub);
+    t_param_object* x = param_hub_lookup(hub, index);
+    if (type)
+        *type = x ? x->parameter_type.load() : -1;
+    return x ? 0 : -1;
+}
+
+t_kiv_err param_hub_getparamvaluerange(t_param_hub* hub, t_atom_long index, float* lo,
+                                       float* hi)
+{
+    if (lo)
+        *lo = 0;
+    if (hi)
+        *hi = 0;
+    ParamHubLock lock(hub);
+    t_param_object* x = param_hub_lookup(hub, index);
+    if (!x)
+        return -1;
+    bool enumerated = x->parameter_type.load() == PARAM_TYPE_ENUM;
+    if (lo)
+        *lo = enumerated ? 0.0f : (float)x->parameter_mmin.load();
+    if (hi)
+        *hi = enumerated ? (float)(x->enum_count.load() - 1) : (float)x->parameter_mmax.load();
+    return 0;
+}
+
+t_kiv_err param_hub_getparammodmode(t_param_hub* hub, t_atom_long index, int32_t* mode)
+{
+    if (mode)
+        *mode = 0;
+    ParamHubLock lock(hub);
+    t_param_object* x = param_hub_lookup(hub, index);
+    if (!x)
+        return -1;
+    int32_t m = x->parameter_modmode.load();
+    int32_t type = x->parameter_type.load();
+    if (mode)
+        *mode = type == PARAM_TYPE_FLOAT ? m : type == PARAM_TYPE_INT && m == 4 ? 4 : 0;
+    return 0;
+}
+
+t_kiv_err param_hub_getparammodrange(t_param_hub* hub, t_atom_long index, float* lo, float* hi)
+{
+    if (lo)
+        *lo = 0;
+    if (hi)
+        *hi = 0;
+    ParamHubLock lock(hub);
+    t_param_object* x = param_hub_lookup(hub, index);
+    if (!x)
+        return -1;
+    if (lo)
+        *lo = (float)x->parameter_modmin;
+    if (hi)
+        *hi = (float)x->parameter_modmax;
+    return 0;
+}
+
+// The initial value is a real value and is made linear; the linear value
+// already is, and converting it again would bend it twice.
+t_kiv_err param_hub_getparamdefault(t_param_hub* hub, t_atom_long index, float* value,
+                                    int32_t* flag)
+{
+    if (value)
+        *value = 0;
+    if (flag)
+        *flag = 0;
+    ParamHubLock lock(hub);
+    t_param_object* x = param_hub_lookup(hub, index);
+    if (!x)
+        return -1;
+    double v = x->parameter_lval.load();
+    int32_t f = 1;
+    if (x->parameter_initial_enable) {
+        f = x->parameter_initial_enable;
+        long ac = 0;
+        t_atom* av = nullptr;
+        if (x->initial_value && !atomarray_getatoms((t_atomarray*)x->initial_value, &ac, &av) &&
+            ac > 0 && (av->type == A_LONG || av->type == A_FLOAT))
+            v = param_object_real2linear(x, atom_getfloat(av));
+    }
+    if (value)
+        *value = (float)v;
+    if (flag)
+        *flag = f;
+    return 0;
+}
+
+t_kiv_err param_hub_getparamvalue(t_param_hub* hub, t_atom_long index, float* value)
+{
+    ParamHubLock lock(hub);
+    t_param_object* x = param_hub_lookup(hub, index);
+    if (!x)
+        return -1;
+    if (value && x->owner)
+        *value = (float)x->parameter_automation_value.load();
+    return 0;
+}
+
+t_kiv_err param_hub_getparamvaluestring(t_param_hub* hub, t_atom_long index, const char** out,
+                                        double value)
+{
+    if (out)
+        *out = "";
+    ParamHubLock lock(hub);
+    t_param_object* x = param_hub_lookup(hub, index);
+    if (!x)
+        return -1;
+    if (!out || !std::isfinite(value))
+        return 0;
+    char* text = nullptr;
+    param_object_parameter_string_get(x, &text, value);
+    if (text) {
+        *out = gensym(text)->name;
+        sysmem_freeptr(text);
+    }
+    return 0;
+}
+
+t_kiv_err param_hub_getstringparamvalue(t_param_hub* hub, t_atom_long index, float* value,
+                                        const char* text)
+{
+    if (value)
+        *value = 0;
+    ParamHubLock lock(hub);
+    t_param_object* x = param_hub_lookup(hub, index);
+    if (!x)
+        return -1;
+    if (value && text)
+        *value = (float)param_object_parameter_value_get(x, text);
+    return 0;
+}
+
+t_kiv_err param_hub_getnamedparameter(t_param_hub* hub, t_symbol* name, t_param_object** out)
+{
+    if (!out)
+        return 0;
+    *out = nullptr;
+    ParamHubLock lock(hub);
+    t_param_collection* c = hub->current;
+    for (long i = 0, n = c && c->parameters ? (long)linklist_getsize(c->parameters) : 0; i < n;
+         i++) {
+        auto* m = (t_param_object*)linklist_getindex(c->parameters, i);
+        if (m && param_is_automatable(m) && m->parameter_longname == name) {
+            *out = m;
+            break;
+        }
+    }
+    return 0;
+}
+
+// ---- device state ----
+
+t_kiv_err param_hub_devicestate(t_param_hub* hub, uint32_t bits, long on)
+{
+    ParamHubLock lock(hub);
+    uint32_t state = on ? hub->device_state | bits : hub->device_state & ~bits;
+    if (state == hub->device_state)
+        return 0;
+    hub->device_state = state;
+    t_param_collection* c = hub->current;
+    for (long i = 0, n = c && c->parameters ? (long)linklist_getsize(c->parameters) : 0; i < n;
+         i++)
+        if (void* m = linklist_getindex(c->parameters, i))
+            object_notify(m, gensym("devicestatechanged"), (void*)(t_ptr_uint)state);
+    return 0;
+}
+
+t_atom_long param_hub_getdevicestate(t_param_hub* hub)
+{
+    ParamHubLock lock(hub);
+    if (hub->host_device) {
+        t_atom rv;
+        atom_setlong(&rv, hub->device_state);
+        object_method_typed(hub->host_device, gensym("getdevicestate"), 0, nullptr, &rv);
+        if (rv.type == A_LONG)
+            hub->device_state = (uint32_t)atom_getlong(&rv);
+    }
+    return (t_atom_long)hub->device_state;
+}
+
+// ---- mapping indexes ----
+
+t_kiv_err param_hub_getmaxautomappingindex(t_param_hub* hub, t_atom_long* out)
+{
+    if (!out)
+        return 0;
+    ParamHubLock lock(hub);
+    t_atom_long most = 0;
+    t_param_collection* c = hub->current;
+    for (long i = 0, n = c && c->parameters ? (long)linklist_getsize(c->parameters) : 0; i < n;
+         i++)
+        if (auto* m = (t_param_object*)linklist_getindex(c->parameters, i))
+            most = std::max(most, m->parameter_mapping_index);
+    *out = most;
+    return 0;
+}
+
+t_kiv_err param_hub_getautomappingindices(t_param_hub* hub, t_atom_long first, t_atom_long count,
+                                          int32_t fill, int32_t* out)
+{
+    if (!out || count <= 0)
+        return 0;
+    for (t_atom_long i = 0; i < count; i++)
+        out[i] = fill;
+    ParamHubLock lock(hub);
+    t_param_collection* c = hub->current;
+    for (long i = 0, n = c && c->parameters ? (long)linklist_getsize(c->parameters) : 0; i < n;
+         i++) {
+        auto* m = (t_param_object*)linklist_getindex(c->parameters, i);
+        if (!m)
+            continue;
+        t_atom_long at = m->parameter_mapping_index;
+        // Compared as a difference: first + count may not fit.
+        if (at >= first && at - first < count)
+            out[at - first] = (int32_t)m->parameter_index.load();
+    }
+    return 0;
+}
+
+// ---- remotes and file references ----
+
+// A count of the current collection, gathered and swapped first when it
+// never was.
+t_atom_long gathered_count(t_param_hub* hub, t_atom_long t_param_collection::*field)
+{
+    if (!hub->current || hub->current->*field < 0) {
+        gather(hub, 0);
+        swap(hub);
+    }
+    t_atom_long n = hub->current ? hub->current->*field : 0;
+    return n < 0 ? 0 : n;
+}
+
+t_kiv_err param_hub_getremotecount(t_param_hub* hub, t_atom_long* out)
+{
+    ParamHubLock lock(hub);
+    t_atom_long n = gathered_count(hub, &t_param_collection::remote_count);
+    if (out)
+        *out = n;
+    return 0;
+}
+
+t_kiv_err param_hub_getremoteindex(t_param_hub* hub, t_symbol* path, t_atom_long* out)
+{
+    if (!out)
+        return 0;
+    *out = -1;
+    ParamHubLock lock(hub);
+    t_object* o = hub->patcher && path ? jpatcher_resolveobj_boxpath(hub->patcher, path) : nullptr;
+    t_param_collection* c = hub->current;
+    for (t_atom_long i = 0; o && c && c->remotes && i < c->remote_count; i++)
+        if (c->remotes[i] == o) {
+            *out = i;
+            break;
+        }
+    return 0;
+}
+
+t_kiv_err param_hub_resendremotes(t_param_hub* hub)
+{
+    ParamHubLock lock(hub);
+    t_param_collection* c = hub->current;
+    for (t_atom_long i = 0; c && c->remotes && i < c->remote_count; i++)
+        if (c->remotes[i])
+            object_method(c->remotes[i], gensym("relink"));
+    return 0;
+}
+
+t_kiv_err param_hub_getfilerefcount(t_param_hub* hub, t_atom_long* out)
+{
+    ParamHubLock lock(hub);
+    t_atom_long n = gathered_count(hub, &t_param_collection::fileref_count);
+    if (out)
+        *out = n;
+    return 0;
+}
+
+t_kiv_err param_hub_getfilerefname(t_param_hub* hub, t_atom_long index, const char** out)
+{
+    if (!out)
+        return 0;
+    *out = "";
+    ParamHubLock lock(hub);
+    t_param_collection* c = hub->current;
+    if (!c || !c->fileref_list || index < 0 || index >= c->fileref_count)
+        return 0;
+    if (auto* m = (t_param_object*)linklist_getindex(c->fileref_list, (long)index))
+        *out = m->parameter_longname->name;
+    return 0;
+}
+
+// ---- focus ----
+
+void clear_selection(t_param_hub* hub)
+{
+    t_param_object* x = hub->selected;
+    hub->selected = nullptr;
+    if (x && x->parameter_focus) {
+        // The attribute is read-only to users; the hub sets it directly.
+        x->parameter_focus = 0;
+        object_attr_touch(x, gensym("parameter_focus"));
+    }
+}
+
+t_kiv_err param_hub_unselectdevice(t_param_hub* hub)
+{
+    ParamHubLock lock(hub);
+    clear_selection(hub);
+    return 0;
+}
+
+t_kiv_err param_hub_wantsfocus(t_param_hub* hub, t_param_object* x)
+{
+    ParamHubLock lock(hub);
+    clear_selection(hub);
+    if (x && !is_param_object(x))
+        x = nullptr;
+    if (x) {
+        x->parameter_focus = 1;
+        object_attr_touch(x, gensym("parameter_focus"));
+        hub->selected = x;
+    }
+    if (hub->host_device) {
+        t_atom_long index = x ? x->parameter_index.load() : -1;
+        if (index >= 0)
+            object_method(hub->host_device, gensym("focus"), (void*)(t_ptr_int)index);
+        else
+            object_method(hub->host_device, gensym("deviceselected"));
+    }
+    return 0;
+}
+
+t_kiv_err param_hub_boxclicked(t_param_hub* hub, t_object* box)
+{
+    ParamHubLock lock(hub);
+    t_object* o = box ? jbox_get_object(box) : nullptr;
+    if (o) {
+        bool ui = (object_class(o)->c_flags & CLASS_FLAG_UIOBJECT) != 0;
+        method focusgained = zgetfn(o, gensym("focusgained"));
+        if (ui && focusgained && object_parameter_is_parameter(o))
+            return 0;
+        clear_selection(hub);
+        t_object* patcher = owner_patcher(o);
+        t_object* view = patcher ? jpatcher_get_firstview(patcher) : nullptr;
+        if (!focusgained && view)
+            object_method(view, gensym("select"));
+    } else {
+        clear_selection(hub);
+    }
+    if (hub->host_device)
+        object_method(hub->host_device, gensym("deviceselected"));
+    return 0;
+}
+
+// ---- ticks ----
+
+struct PendingChange {
+    t_param_object* parameter;
+    char no_notify;
+};
+
+long pending_before(void* a, void* b)
+{
+    return parameter_before(((PendingChange*)a)->parameter, ((PendingChange*)b)->parameter);
+}
+
+t_kiv_err param_hub_tick(t_param_hub* hub)
+{
+    ParamHubLock lock(hub);
+    t_param_collection* c = hub->current;
+    if (!c || c->automatable_count == 0 || !hub->pending_changes ||
+        linklist_getsize(hub->pending_changes) < 1)
+        return 0;
+    t_linklist* list = hub->pending_changes;
+    hub->pending_changes = nullptr;
+    linklist_sort(list, pending_before);
+    bool have_time = false;
+    double now = 0;
+    for (long i = 0, n = (long)linklist_getsize(list); i < n; i++) {
+        auto* r = (PendingChange*)linklist_getindex(list, i);
+        if (!r || !r->parameter)
+            break;
+        t_param_object* x = r->parameter;
+        char saved = x->no_notify.load();
+        x->no_notify = r->no_notify;
+        if (!have_time) {
+            now = param_object_now(x);
+            have_time = true;
+        }
+        param_object_tick(x, 0, now);
+        if (x->automation_rate.load() != 0 || x->modulation_rate.load() != 0)
+            param_hub_schedule_param_change(hub, x);
+        x->no_notify = saved;
+    }
+    object_free(list);
+    return 0;
+}
+
+// ---- names in the patcher file ----
+
+t_kiv_err param_hub_appendtodictionary(t_param_hub* hub, t_dictionary* d)
+{
+    if (!d)
+        return -1;
+    ParamHubLock lock(hub);
+    t_hashtab* htab = hub_nametable(hub);
+    long n = 0;
+    t_symbol** keys = nullptr;
+    if (htab && !hashtab_getkeys(htab, &n, &keys) && keys && n > 0) {
+        // In box-path order: the table's own order follows symbol addresses
+        // and would change the file from one run to the next.
+        std::vector<std::pair<t_symbol*, t_param_object*>> entries;
+        for (long i = 0; i < n; i++) {
+            t_object* value = nullptr;
+            if (hashtab_lookup(htab, keys[i], &value) || !is_param_object(value))
+                continue;
+            auto* x = (t_param_object*)value;
+            if (!x->owner || !param_value_attribute(x->owner))
+                continue;
+            t_symbol* path = object_parameter_path(x->owner);
+            if (path && path != S().empty)
+                entries.emplace_back(path, x);
+        }
+        std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+            return std::strcmp(a.first->name, b.first->name) < 0;
+        });
+        if (t_dictionary* names = dictionary_new()) {
+            for (const auto& e : entries) {
+                t_param_object* x = e.second;
+                t_atom a[3];
+                atom_setsym(a, x->parameter_longname);
+                atom_setsym(a + 1, x->parameter_shortname);
+                atom_setlong(a + 2, x->parameter_order);
+                dictionary_appendatoms(names, e.first, 3, a);
+                if (x->parameter_index.load() >= 0)
+                    x->parameter_dirty = 0;
+            }
+            dictionary_appenddictionary(d, gensym("parameters"), (t_object*)names);
+        }
+    }
+    if (keys)
+        sysmem_freeptr(keys);
+    if (!hub->host_device) {
+        gather(hub, 0);
+        swap(hub);
+    }
+    return 0;
+}
+
+t_dictionary* param_hub_restorefromdictionary(t_param_hub* hub, t_dictionary* d)
+{
+    ParamHubLock lock(hub);
+    if (hub->names_dictionary) {
+        object_free(hub->names_dictionary);
+        hub->names_dictionary = nullptr;
+    }
+    if (!d)
+        return nullptr;
+    if ((hub->names_dictionary = dictionary_new()))
+        dictionary_clone_to_existing(d, hub->names_dictionary);
+    return hub->names_dictionary;
+}
+
 }  // namespace
 
 extern "C" t_param_hub* param_hub_of(t_object* toppatcher)
 {
     t_object* hub = obex_object(toppatcher, S().parameter_hub);
     return hub && object_class(hub) == s_hub_class ? (t_param_hub*)hub : nullptr;
+}
+
+extern "C" bool param_is_automatable(t_param_object* x)
+{
+    return x && x->parameter_type.load() <= PARAM_TYPE_ENUM &&
+           x->parameter_bogus.load() == PARAM_ALIVE && x->parameter_invisible.load() == 0;
+}
+
+extern "C" bool param_is_stored_value(t_param_object* x)
+{
+    if (!x)
+        return false;
+    int32_t type = x->parameter_type.load();
+    char visibility = x->parameter_invisible.load();
+    return (type <= PARAM_TYPE_ENUM && visibility == 1) ||
+           (type == PARAM_TYPE_BLOB && visibility != 2);
+}
+
+extern "C" t_param_object* param_hub_lookup(t_param_hub* hub, t_atom_long index)
+{
+    t_param_collection* c = hub ? hub->current : nullptr;
+    if (index < 0 || !c || !c->automatable || index >= c->automatable_count)
+        return nullptr;
+    return c->automatable[index];
+}
+
+extern "C" void param_hub_schedule_param_change(t_param_hub* hub, t_param_object* x)
+{
+    if (!hub || !x)
+        return;
+    ParamHubLock lock(hub);
+    if (!hub->pending_changes) {
+        if (!(hub->pending_changes = linklist_new()))
+            return;
+        linklist_flags(hub->pending_changes, OBJ_FLAG_MEMORY);
+    }
+    for (long i = 0, n = (long)linklist_getsize(hub->pending_changes); i < n; i++) {
+        auto* r = (PendingChange*)linklist_getindex(hub->pending_changes, i);
+        if (r && r->parameter == x)
+            return;
+    }
+    auto* r = (PendingChange*)sysmem_newptrclear(sizeof(PendingChange));
+    if (!r)
+        return;
+    r->parameter = x;
+    r->no_notify = x->no_notify.load();
+    linklist_append(hub->pending_changes, r);
 }
 
 extern "C" long param_hub_is_restoring(t_param_hub* hub)
@@ -419,6 +1259,7 @@ extern "C" void param_hub_print(t_param_hub* hub)
 {
     if (!hub)
         return;
+    ParamHubLock lock(hub);
     t_param_collection* c = hub->current;
     if (c && c->parameters) {
         post("==================Kiv List");
@@ -493,6 +1334,35 @@ extern "C" t_kiv_err param_hub_create_param_automation(t_param_hub* hub, t_param
                                             (float)x->parameter_automation_value.load());
 }
 
+extern "C" void param_hub_gather_automation_state(t_param_hub* hub)
+{
+    if (!hub)
+        return;
+    ParamHubLock lock(hub);
+    t_param_collection* c = hub->current;
+    if (!c || c->automatable_count <= 0 || !c->automatable || !c->automatable[0] ||
+        !c->automatable[0]->owner)
+        return;
+    t_object* device = nullptr;
+    object_parameter_getplugdevice(c->automatable[0]->owner, &device);
+    if (!device)
+        return;
+    for (t_atom_long i = 0; i < c->automatable_count && hub->current == c; i++) {
+        t_param_object* x = c->automatable[i];
+        if (!x)
+            continue;
+        t_atom arg, rv;
+        atom_setlong(&arg, x->parameter_index.load());
+        atom_setlong(&rv, 0);
+        rv.type = A_NOTHING;
+        object_method_typed(device, S().getparameterstate, 1, &arg, &rv);
+        // The device may have taken the parameter away.
+        if (hub->current != c || c->automatable[i] != x)
+            break;
+        x->parameter_automation_state = rv.type == A_LONG ? (int32_t)atom_getlong(&rv) : 0;
+    }
+}
+
 extern "C" void param_hub_initclass(void)
 {
     if (s_hub_class)
@@ -509,6 +1379,43 @@ extern "C" void param_hub_initclass(void)
     class_addmethod(c, (method)param_hub_substitute_curdata, "substitute_curdata", A_CANT, 0);
     class_addmethod(c, (method)param_hub_automappingindexexists, "automappingindexexists",
                     A_CANT, 0);
+    const struct {
+        method fn;
+        const char* name;
+    } methods[] = {
+        {(method)param_hub_gather, "gather"},
+        {(method)param_hub_swap, "swap"},
+        {(method)param_hub_setsr, "setsr"},
+        {(method)param_hub_getparamcount, "getparamcount"},
+        {(method)param_hub_getparamname, "getparamname"},
+        {(method)param_hub_getparamshortname, "getparamshortname"},
+        {(method)param_hub_getparamtype, "getparamtype"},
+        {(method)param_hub_getparamvaluerange, "getparamvaluerange"},
+        {(method)param_hub_getparammodmode, "getparammodmode"},
+        {(method)param_hub_getparammodrange, "getparammodrange"},
+        {(method)param_hub_getparamdefault, "getparamdefault"},
+        {(method)param_hub_getparamvalue, "getparamvalue"},
+        {(method)param_hub_getparamvaluestring, "getparamvaluestring"},
+        {(method)param_hub_getstringparamvalue, "getstringparamvalue"},
+        {(method)param_hub_getnamedparameter, "getnamedparameter"},
+        {(method)param_hub_devicestate, "devicestate"},
+        {(method)param_hub_getdevicestate, "getdevicestate"},
+        {(method)param_hub_getmaxautomappingindex, "getmaxautomappingindex"},
+        {(method)param_hub_getautomappingindices, "getautomappingindices"},
+        {(method)param_hub_getremotecount, "getremotecount"},
+        {(method)param_hub_getremoteindex, "getremoteindex"},
+        {(method)param_hub_resendremotes, "resendremotes"},
+        {(method)param_hub_getfilerefcount, "getfilerefcount"},
+        {(method)param_hub_getfilerefname, "getfilerefname"},
+        {(method)param_hub_unselectdevice, "unselectdevice"},
+        {(method)param_hub_wantsfocus, "wantsfocus"},
+        {(method)param_hub_boxclicked, "boxclicked"},
+        {(method)param_hub_tick, "tick"},
+        {(method)param_hub_appendtodictionary, "appendtodictionary"},
+        {(method)param_hub_restorefromdictionary, "restorefromdictionary"},
+    };
+    for (const auto& m : methods)
+        class_addmethod(c, m.fn, m.name, A_CANT, 0);
     class_register(S().nobox, c);
     s_hub_class = c;
 }

@@ -148,6 +148,11 @@ typedef struct _param_collection {
     t_linklist* fileref_list;
     t_atom_long fileref_count;
     char attached;
+    // Past the record's fields: gathered with the flag, which leaves new
+    // unindexed parameters of the top-level patcher out; the swap leaves
+    // them without an index too, rather than give them the places counted
+    // for others.
+    char left_out_new;
 } t_param_collection;
 
 typedef struct _param_hub {
@@ -173,6 +178,16 @@ typedef struct _param_hub {
     char owner_freed;
     t_linklist* pending_changes;
     char highlander_pending;
+    // Past the record's fields: the host calls queries, ticks and automation
+    // from its own thread while the main thread gathers, swaps, prunes,
+    // restores and frees. This recursive region guards the collections, the
+    // pending list and the restore tables; it is taken before any
+    // companion's lock. Values reach owners, whose clocks take their
+    // scheduler's clock region, and the scheduler calls owners holding it:
+    // so that region (of the served patcher's scheduler, kept when the hub
+    // is made) is taken before the hub's.
+    t_critical lock;
+    t_critical clock_region;
 } t_param_hub;
 
 // ---- symbols the modules share ----
@@ -368,6 +383,34 @@ t_kiv_err param_hub_write_param_automation(t_param_hub* hub, t_atom_long index, 
 void param_hub_print(t_param_hub* hub);
 // While the hub restores (its restore table exists).
 long param_hub_is_restoring(t_param_hub* hub);
+// Automated and Stored: a Float, Int or Enum the host indexes.
+bool param_is_automatable(t_param_object* x);
+// Stored Only values, and Blobs that are not Hidden.
+bool param_is_stored_value(t_param_object* x);
+// The automatable parameter at an index of the current collection; null for
+// an index the host may not use. Under the hub's lock.
+t_param_object* param_hub_lookup(t_param_hub* hub, t_atom_long index);
+// Queues a companion for the next tick (once).
+void param_hub_schedule_param_change(t_param_hub* hub, t_param_object* x);
+void param_hub_gather_automation_state(t_param_hub* hub);
+// The hub's region, held for a scope.
+struct ParamHubLock {
+    t_param_hub* hub;
+    explicit ParamHubLock(t_param_hub* h) : hub(h)
+    {
+        if (hub->clock_region)
+            critical_enter(hub->clock_region);
+        critical_enter(hub->lock);
+    }
+    ~ParamHubLock()
+    {
+        critical_exit(hub->lock);
+        if (hub->clock_region)
+            critical_exit(hub->clock_region);
+    }
+    ParamHubLock(const ParamHubLock&) = delete;
+    ParamHubLock& operator=(const ParamHubLock&) = delete;
+};
 
 // ---- the method wrappers (param_methods.cpp) ----
 

@@ -544,6 +544,10 @@ extern "C" KIV_API t_kiv_err jpatcher_appendtodictionary(t_object* p, t_dictiona
     if (!x->savingdefault) {
         jpatcher_doappendboxestodictionary(p, pd, 0);
         jpatcher_doappendlinestodictionary(p, pd, 0);
+        // The hub writes the parameters' names under "parameters", where the
+        // loader reads them; only a top-level patcher has one.
+        if (auto* hub = static_cast<t_object*>(object_method(p, gensym("gethub"), nullptr)))
+            object_method(hub, gensym("appendtodictionary"), pd);
         append_dependency_cache(x, pd);
         jpatcher_savedependencies(p, pd);
     }
@@ -751,14 +755,14 @@ extern "C" KIV_API void* jpatcher_pastefromdictionary(t_object* p, t_dictionary*
 
     t_object* params = nullptr;
     if (!dictionary_getdictionary(d, KIV_SYM("parameters"), &params) && params) {
-        // The parameter hub is not built: the arguments are put in and the
-        // copy goes where the hub would take it.
+        // The saved names go to the top-level patcher's hub, made now if
+        // need be, before any box registers; the arguments are put in first.
         t_dictionary* copy = dictionary_new();
         if (copy) {
             dictionary_clone_to_existing(reinterpret_cast<t_dictionary*>(params), copy);
             replace_arguments_deep(x, copy);
-            t_object* hub = nullptr;
-            object_obex_lookup(jpatcher_get_toppatcher(p), KIV_SYM("parameterhub"), &hub);
+            auto* hub = static_cast<t_object*>(object_method(
+                jpatcher_get_toppatcher(p), gensym("gethub"), (void*)(t_ptr_int)1));
             if (hub)
                 object_method(hub, KIV_SYM("restorefromdictionary"), copy);
             object_free(copy);

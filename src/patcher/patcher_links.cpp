@@ -156,7 +156,7 @@ extern "C" KIV_API void jpatcher_signal_getcpuusage(t_object* p, void* a, void* 
         object_method(chain, gensym("getcpuusage_forpatcher"), p, a, b, c);
 }
 
-// No parameter hub exists yet: none.
+// The patcher's parameter hub, made when flag is set.
 extern "C" KIV_API t_object* jpatcher_gethub(t_object* p, long flag)
 {
     if (!linked_patcher(p))

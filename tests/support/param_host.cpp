@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "kiv/kernel.h"
+#include "kiv/jpatcher.h"
 
 namespace {
 
@@ -94,6 +95,58 @@ t_kiv_err device_getparameterstate(t_host_part* x, t_symbol*, long ac, t_atom* a
     return 0;
 }
 
+void note(t_host_part* x, const std::string& line)
+{
+    std::lock_guard<std::mutex> hold(x->state->lock);
+    x->state->messages.push_back(line);
+}
+
+void device_focus(t_host_part* x, t_atom_long index) { note(x, "focus " + std::to_string(index)); }
+
+void device_deviceselected(t_host_part* x) { note(x, "deviceselected"); }
+
+t_kiv_err device_getdevicestate(t_host_part* x, t_symbol*, long, t_atom*, t_atom* rv)
+{
+    if (rv)
+        atom_setlong(rv, x->state->device_state);
+    return 0;
+}
+
+t_kiv_err device_typed(t_host_part* x, t_symbol* s, long ac, t_atom* av, t_atom*)
+{
+    std::string line = s->name;
+    for (long i = 0; i < ac; i++)
+        line += std::string(" ") + (av[i].type == A_SYM ? av[i].value.w_sym->name : "?");
+    note(x, line);
+    return 0;
+}
+
+// The items as new blocks the caller frees: the texts, and an enabled flag
+// each; the second array is not used by this host.
+void device_contextmenu_items(t_host_part* x, t_atom_long, long* count, t_symbol*** items,
+                              void** second, char** flags)
+{
+    long n = (long)x->state->menu_items.size();
+    if (!count || !items || n == 0)
+        return;
+    *items = (t_symbol**)sysmem_newptrclear(sizeof(t_symbol*) * n);
+    if (flags)
+        *flags = (char*)sysmem_newptrclear(n);
+    for (long i = 0; i < n; i++) {
+        (*items)[i] = gensym(x->state->menu_items[i].c_str());
+        if (flags && *flags)
+            (*flags)[i] = 1;
+    }
+    if (second)
+        *second = nullptr;
+    *count = n;
+}
+
+void device_contextmenu_action(t_host_part* x, t_atom_long index, t_atom_long item)
+{
+    note(x, "contextmenu_action " + std::to_string(index) + " " + std::to_string(item));
+}
+
 void device_getlearningcolor(t_host_part* x, double* color, int32_t* result)
 {
     if (color)
@@ -105,9 +158,78 @@ void device_getlearningcolor(t_host_part* x, double* color, int32_t* result)
 t_object* s_navo9_before = nullptr;
 bool s_navo9_bound = false;
 
+// ---- the host's kernel object ----
+
+struct t_host_kernel {
+    t_object ob;
+    std::vector<std::string>* log;
+};
+
+void kernel_showhelptext(t_host_kernel* x, const char* a, const char* b)
+{
+    x->log->push_back(std::string("showhelptext ") + (a ? a : "") + " " + (b ? b : ""));
+}
+
+void kernel_clearhelptext(t_host_kernel* x, t_object* device)
+{
+    x->log->push_back(device ? "clearhelptext device" : "clearhelptext");
+}
+
+// ---- remote objects ----
+
+struct t_host_remote {
+    t_object ob;
+    t_atom_long lastindex;
+    std::vector<std::string>* log;
+    t_object* patcher;
+    t_symbol* key;
+};
+
+t_class* s_remote_class = nullptr;
+
+t_hashtab* remote_table(t_object* patcher, bool create)
+{
+    t_object* t = nullptr;
+    if (patcher && !object_obex_lookup(patcher, gensym("_remote_hash"), &t) && t)
+        return (t_hashtab*)t;
+    if (!create || !patcher)
+        return nullptr;
+    t_hashtab* h = hashtab_new(0);
+    hashtab_flags(h, OBJ_FLAG_REF);
+    object_obex_store(patcher, gensym("_remote_hash"), (t_object*)h);
+    return h;
+}
+
+void* remote_new(t_symbol*, long, t_atom*)
+{
+    auto* x = (t_host_remote*)object_alloc(s_remote_class);
+    x->lastindex = 0;
+    x->log = new std::vector<std::string>;
+    x->patcher = gensym("#P")->thing;
+    x->key = symbol_unique();
+    if (t_hashtab* h = remote_table(x->patcher, true))
+        hashtab_store(h, x->key, &x->ob);
+    return x;
+}
+
+void remote_free(t_host_remote* x)
+{
+    if (t_hashtab* h = remote_table(x->patcher, false))
+        hashtab_chuckkey(h, x->key);
+    delete x->log;
+}
+
+void remote_index(t_host_remote* x, t_atom_long i)
+{
+    x->log->push_back("index " + std::to_string(i));
+}
+
+void remote_relink(t_host_remote* x) { x->log->push_back("relink"); }
+
 }  // namespace
 
-ParamHost::ParamHost(t_object* toppatcher) : patcher_(toppatcher), state_(new State)
+ParamHost::ParamHost(t_object* toppatcher, const char* device_class)
+    : patcher_(toppatcher), state_(new State)
 {
     t_class* buffer = part_class("param_host_buffer", [](t_class* c) {
         class_addmethod(c, (method)buffer_write, "write", A_CANT, 0);
@@ -121,11 +243,18 @@ ParamHost::ParamHost(t_object* toppatcher) : patcher_(toppatcher), state_(new St
         class_addmethod(c, (method)iface_automationoutput, "automationoutput", A_CANT, 0);
         class_addmethod(c, (method)iface_audiobuffer, "audiobuffer", A_CANT, 0);
     });
-    t_class* device = part_class("tobra_device", [](t_class* c) {
+    t_class* device = part_class(device_class, [](t_class* c) {
         class_addmethod(c, (method)device_begingesture, "begingesture", 0);
         class_addmethod(c, (method)device_getparameterstate, "getparameterstate", A_GIMMEBACK,
                         0);
         class_addmethod(c, (method)device_getlearningcolor, "getlearningcolor", A_CANT, 0);
+        class_addmethod(c, (method)device_focus, "focus", A_CANT, 0);
+        class_addmethod(c, (method)device_deviceselected, "deviceselected", A_CANT, 0);
+        class_addmethod(c, (method)device_getdevicestate, "getdevicestate", A_GIMMEBACK, 0);
+        class_addmethod(c, (method)device_typed, "blob_changed", A_GIMMEBACK, 0);
+        class_addmethod(c, (method)device_typed, "fileref_changed", A_GIMMEBACK, 0);
+        class_addmethod(c, (method)device_contextmenu_items, "contextmenu_items", A_CANT, 0);
+        class_addmethod(c, (method)device_contextmenu_action, "contextmenu_action", A_CANT, 0);
     });
     interface_ = part_new(iface, state_);
     auto* parts = (t_host_part*)interface_;
@@ -161,4 +290,71 @@ void ParamHost::bind_navo9(bool on)
         marker->thing = s_navo9_before;
         s_navo9_bound = false;
     }
+}
+
+std::vector<std::string> ParamHost::State::take()
+{
+    std::lock_guard<std::mutex> hold(lock);
+    std::vector<std::string> out;
+    out.swap(messages);
+    return out;
+}
+
+void ParamHost::register_remote()
+{
+    if (s_remote_class)
+        return;
+    t_class* c = class_new("navo.remote~", (method)remote_new, (method)remote_free,
+                           sizeof(t_host_remote), nullptr, A_GIMME, 0);
+    class_addattr(c, attr_offset_new("lastindex", gensym("long"), 0, nullptr, nullptr,
+                                     (long)offsetof(t_host_remote, lastindex)));
+    class_addmethod(c, (method)remote_index, "index", A_CANT, 0);
+    class_addmethod(c, (method)remote_relink, "relink", A_CANT, 0);
+    class_register(gensym("box"), c);
+    s_remote_class = c;
+}
+
+std::vector<std::string> ParamHost::remote_log(t_object* remote)
+{
+    auto* x = (t_host_remote*)remote;
+    std::vector<std::string> out;
+    out.swap(*x->log);
+    return out;
+}
+
+void ParamHost::set_lastindex(t_object* remote, long lastindex)
+{
+    ((t_host_remote*)remote)->lastindex = lastindex;
+}
+
+ParamHostKernel::ParamHostKernel()
+{
+    t_class* c = class_findbyname(gensym("nobox"), gensym("param_host_kernel"));
+    if (!c) {
+        c = class_new("param_host_kernel", nullptr, nullptr, sizeof(t_host_kernel), nullptr, 0);
+        class_addmethod(c, (method)kernel_showhelptext, "showhelptext", A_CANT, 0);
+        class_addmethod(c, (method)kernel_clearhelptext, "clearhelptext", A_CANT, 0);
+        class_register(gensym("nobox"), c);
+    }
+    auto* k = (t_host_kernel*)object_alloc(c);
+    k->log = new std::vector<std::string>;
+    kernel_ = &k->ob;
+    before_ = gensym("tobra_kernel")->thing;
+    gensym("tobra_kernel")->thing = kernel_;
+}
+
+ParamHostKernel::~ParamHostKernel()
+{
+    gensym("tobra_kernel")->thing = before_;
+    auto* k = (t_host_kernel*)kernel_;
+    delete k->log;
+    object_free(kernel_);
+}
+
+std::vector<std::string> ParamHostKernel::take()
+{
+    auto* k = (t_host_kernel*)kernel_;
+    std::vector<std::string> out;
+    out.swap(*k->log);
+    return out;
 }

@@ -3,15 +3,25 @@
 // host interface (plugcontext 1; "automationoutput" gives a buffer that
 // records what is written to it and can be made full; "audiobuffer" gives
 // an object answering "server_getschedtime") and a host device of class
-// "tobra_device" that counts gestures, answers "getparameterstate" from a
-// table and "getlearningcolor" with a set colour number. It binds the host
-// edition 9 marker on request. Make it after the patcher and before the
-// patcher's hub (a hub looks for the host once, when it is made), and let
-// it go before the patcher.
+// "tobra_device" (or "navoowner") that counts gestures, answers
+// "getparameterstate" from a table, "getlearningcolor" with a set colour
+// number, "getdevicestate" with a set state and "contextmenu_items" with set
+// texts, and records the other messages it gets ("focus 3",
+// "deviceselected", "blob_changed", "fileref_changed gain /a.wav",
+// "contextmenu_action 0 2"). It binds the host edition 9 marker on
+// request, and a "tobra_kernel" object that records help texts while a
+// ParamHostKernel lives. Boxes of class "navo.remote~" (ParamHost::
+// register_remote) keep themselves in their patcher's "_remote_hash" and
+// record the indexes and relinks they get. Make the host after the patcher
+// and before the patcher's hub (a hub looks for the host once, when it is
+// made), and let it go before the patcher.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "kiv/base.h"
@@ -26,7 +36,7 @@ struct ParamHostRecord {
 
 class ParamHost {
 public:
-    explicit ParamHost(t_object* toppatcher);
+    explicit ParamHost(t_object* toppatcher, const char* device_class = "tobra_device");
     ~ParamHost();
     ParamHost(const ParamHost&) = delete;
     ParamHost& operator=(const ParamHost&) = delete;
@@ -41,6 +51,13 @@ public:
         std::map<long, long> parameter_states;  // index -> the answer
         bool state_is_integer = true;
         int32_t learning_color = 0;
+        long device_state = 0;
+        std::vector<std::string> menu_items;  // contextmenu_items answers these
+        // What the device was told, in order; guarded, as the hub's host
+        // thread may send too.
+        std::vector<std::string> messages;
+        std::mutex lock;
+        std::vector<std::string> take();
     };
     State& state() { return *state_; }
 
@@ -49,10 +66,31 @@ public:
 
     // Binds "##is_host_Navo9##" to 1, or back to what it held.
     static void bind_navo9(bool on);
+    // Registers the box class "navo.remote~" (once).
+    static void register_remote();
+    // What a remote box was told ("index 2", "relink"), and its lastindex.
+    static std::vector<std::string> remote_log(t_object* remote);
+    static void set_lastindex(t_object* remote, long lastindex);
 
 private:
     t_object* patcher_;
     t_object* interface_;
     t_object* device_;
     State* state_;
+};
+
+// The host's kernel object, bound to "tobra_kernel" while it lives; it
+// records "showhelptext A B" and "clearhelptext" (with "device" when the
+// device under the mouse was given).
+class ParamHostKernel {
+public:
+    ParamHostKernel();
+    ~ParamHostKernel();
+    ParamHostKernel(const ParamHostKernel&) = delete;
+    ParamHostKernel& operator=(const ParamHostKernel&) = delete;
+    std::vector<std::string> take();
+
+private:
+    t_object* kernel_;
+    t_object* before_;
 };
