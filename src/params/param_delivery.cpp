@@ -248,7 +248,10 @@ extern "C" t_kiv_err param_object_set_automation_value(t_param_object* x, double
     } else {
         ((t_kiv_err(*)(t_object*, t_atom_long, double, double, double, double))hubset)(
             (t_object*)hub, index, v, now, 0.0, 0.0);
-        param_object_tick(x, 0, now);
+        // A tick in the same millisecond as the last delivery leaves the
+        // change for the hub's next tick, which only a host runs: the user's
+        // change still waiting goes out now.
+        param_object_tick(x, x->automation_rate.load() != 0 ? 1 : 0, now);
     }
     param_hub_create_param_automation(hub, x);
     return 0;

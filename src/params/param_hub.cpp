@@ -542,7 +542,9 @@ void param_hub_notify(t_param_hub* hub, t_symbol*, t_symbol* msg, void* sender, 
 
 void send_blob_changed(t_object* device, t_symbol*, short, t_atom*)
 {
-    object_method_typed(device, gensym("blob_changed"), 0, nullptr, nullptr);
+    t_atom rv;
+    atom_setlong(&rv, 0);
+    object_method_typed(device, gensym("blob_changed"), 0, nullptr, &rv);
 }
 
 void modified(t_param_hub* hub, t_param_object* x, t_object* attr)
@@ -1416,6 +1418,8 @@ extern "C" void param_hub_initclass(void)
     };
     for (const auto& m : methods)
         class_addmethod(c, m.fn, m.name, A_CANT, 0);
+    param_hub_restore_addmethods(c);
+    param_hub_automation_addmethods(c);
     class_register(S().nobox, c);
     s_hub_class = c;
 }

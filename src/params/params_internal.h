@@ -393,6 +393,11 @@ t_param_object* param_hub_lookup(t_param_hub* hub, t_atom_long index);
 // Queues a companion for the next tick (once).
 void param_hub_schedule_param_change(t_param_hub* hub, t_param_object* x);
 void param_hub_gather_automation_state(t_param_hub* hub);
+// A File parameter's path changed: the host device hears of it.
+void param_hub_fileref_changed(t_param_hub* hub, t_symbol* name, t_symbol* path);
+// The save, restore, automation and modulation methods of the hub's class.
+void param_hub_restore_addmethods(t_class* c);
+void param_hub_automation_addmethods(t_class* c);
 // The hub's region, held for a scope.
 struct ParamHubLock {
     t_param_hub* hub;
