@@ -101,8 +101,9 @@ t_linklist* reference_list()
 void forget_member(t_param_hub* hub, t_param_object* x)
 {
     for (t_param_collection* c : {&hub->collection_a, &hub->collection_b}) {
+        // The list answers 0 for each one taken out and -1 when none is left.
         if (c->parameters)
-            while (linklist_chuckobject(c->parameters, x)) {
+            while (linklist_chuckobject(c->parameters, x) == 0) {
             }
         for (t_atom_long i = 0; c->automatable && i < c->automatable_count; i++)
             if (c->automatable[i] == x)
