@@ -51,6 +51,51 @@ KIV_API long object_parameter_is_initialized(struct object* x);
 /* The object's top-level patcher holds a host device. */
 KIV_API long object_parameter_is_plugged(struct object* x);
 
+/* ---- settings by number ----
+   Info indexes name the companion's settings: 0 parameter_mval, 1 type,
+   2 type_enable, 3 order, 4 longname, 5 shortname, 6 mmin, 7 mmax, 8 enum,
+   9 modmode, 10 modmin, 11 modmax, 12 initial_enable, 13 initial,
+   14 initial_editable, 15 unitstyle, 16 exponent, 17 steps, 18 speedlim,
+   (19 none), 20 units, 21 info, 22 focus, 23 invisible, 24 automation_value,
+   25 automation_state, 26 modulation_value, 27 dirty, 28 to 30 the
+   assignment texts (midi, key, macro), 31 learning_mode, 32 to 34 the file
+   reference (path, displaypath, displayname), 35 the host device's state,
+   36 defer, 37 mapping_index (each "parameter_" and the name). */
+enum { PARAM_INFO_DEVICESTATE = 35 };
+
+/* What object_parameter_notify makes of a notification: the info index (-1
+   when it was no parameter change) and new atoms the caller frees. */
+typedef struct _param_info {
+    int32_t index;
+    t_atom_long count;
+    t_atom* atoms;
+} t_param_info;
+
+/* The setting as new atoms the caller frees; -1 for an index without a
+   setting, without parameter mode or (35) without a hub. */
+KIV_API t_kiv_err object_parameter_getinfo(struct object* x, long index, long* count,
+                                           t_atom** atoms);
+/* Sets the setting: the setter's result; 0 and nothing set for a read-only
+   one (22); -1 for 35, no atoms or an index without a setting. */
+KIV_API t_kiv_err object_parameter_setinfo(struct object* x, long index, long count,
+                                           t_atom* atoms);
+/* Called by a parameter-enabled object's notify with what it got: 1 when it
+   was a change of its companion's setting (the record filled; the patcher
+   marked dirty for settings that are saved), else 0. */
+KIV_API long object_parameter_notify(struct object* x, t_symbol* s, t_symbol* msg, void* sender,
+                                     void* data, t_param_info* info);
+
+/* ---- text and focus ---- */
+
+/* The text of a linear value, new memory the caller frees; -1 without
+   parameter mode. */
+KIV_API t_kiv_err object_parameter_string_get(struct object* x, char** text, double linear);
+/* The real value of a text; -1 without parameter mode. */
+KIV_API t_kiv_err object_parameter_stringtovalue(struct object* x, double* value,
+                                                 const char* text);
+/* Asks the hub for the host's focus; -1 without parameter mode or hub. */
+KIV_API t_kiv_err object_parameter_wants_focus(struct object* x);
+
 /* ---- values ---- */
 
 /* Modes of object_parameter_value_set. */

@@ -51,6 +51,7 @@ set(_mg_names
     "28:object_parameter_is_automated|object_parameter_is_initialized|object_parameter_is_plugged"
     "28:object_parameter_value_set|object_parameter_value_get|object_parameter_value_setvalueof|object_parameter_value_setvalueof_nonotify"
     "28:object_parameter_value_changed|object_parameter_value_changed_nonotify|object_parameter_value_getvalueof"
+    "28:object_parameter_getinfo|object_parameter_setinfo|object_parameter_notify|object_parameter_string_get|object_parameter_stringtovalue|object_parameter_wants_focus"
     "30:rescopy|notify_free"
     "31:atomstojrgba|box_getcolor|boxcolor_rgb2index|fileload_type|inspector_open|jgraphics_create_zoomed|newex_knows|palette_getcolor|sched_idledequeue")
 

@@ -24,6 +24,25 @@ long param_host_is_navo9(void);
 // The calling thread is loading a patcher or a class.
 long object_parameter_isloading(void);
 
+// The host device's part of a box's context menu. The count, and what the
+// device hands out: its item texts and enabled flags (one each, new blocks
+// the caller frees) and a second array the caller frees too. Only an
+// automated parameter of a plugged patcher has items.
+t_kiv_err object_parameter_getcontextmenuitems(t_object* x, long* count, t_symbol*** items,
+                                               void** second, char** flags);
+// Carries out item n (from 0) of those.
+void object_parameter_contextaction(t_object* x, long item);
+// Help texts for the host's kernel object: shown with a flag, else cleared.
+void object_parameter_clue_writetext(const char* flag, const char* first, const char* second);
+void object_parameter_clue_clear(void);
+// A box selected: a box that is not an automated parameter selects the
+// device.
+void object_parameter_box_selected(t_object* box);
+// The setting name of an info index; the empty symbol for others.
+t_symbol* object_parameter_type2symbol(long index);
+// Posts the names of the object's name table ("name %ld: %s").
+void object_parameter_getnames(t_object* x);
+
 // The object system's shutdown: releases the colour roles' table, list and
 // registrations; the singleton and its defaults object stay.
 void parameter_free(void);

@@ -26,6 +26,7 @@
 #include "kiv/translation.h"
 #include "app/prefs_internal.h"
 #include "kiv/parameters.h"
+#include "params/parameter_system.h"
 #include "params/pending.h"
 #include "patcher/box_drag.h"
 #include "patcher/box_internal.h"
@@ -360,12 +361,19 @@ extern "C" long jbox_contextmenuitems(t_jbox* b, std::vector<t_box_menuitem>* it
         return 0;
     t_object* obj = jbox_getobject(b);
     if (object_attr_getlong(&b->b_ob, gensym("parameter_enable")) && obj) {
-        const char* texts[kBoxMenuMax];
-        char enabled[kBoxMenuMax];
-        long n = object_parameter_getcontextmenuitems(obj, kBoxMenuMax, texts, enabled);
-        for (long i = 0; i < n && i < kBoxMenuMax; i++)
-            items->push_back({gensym(texts[i] ? texts[i] : "---"), enabled[i] != 0});
+        // The host device's items lead; it hands out its texts and flags as
+        // blocks of its count, freed here. A null text is a separator.
+        long n = 0;
+        t_symbol** texts = nullptr;
+        void* second = nullptr;
+        char* enabled = nullptr;
+        object_parameter_getcontextmenuitems(obj, &n, &texts, &second, &enabled);
+        for (long i = 0; texts && i < n && i < kBoxMenuMax; i++)
+            items->push_back({texts[i] ? texts[i] : gensym("---"), !enabled || enabled[i] != 0});
         *paramcount = (long)items->size();
+        for (void* block : {(void*)texts, second, (void*)enabled})
+            if (block)
+                sysmem_freeptr(block);
     }
     if (method m = zgetfn(&b->b_ob, gensym("locked_contextmenu"))) {
         long count = 0;
