@@ -54,14 +54,13 @@ void collection_release_members(t_param_hub* hub, t_param_collection* c)
     t_param_collection* other = c == &hub->collection_a ? &hub->collection_b : &hub->collection_a;
     std::unordered_set<void*> kept;
     if (other->attached) {
-        for (long i = 0, n = other->parameters ? (long)linklist_getsize(other->parameters) : 0;
-             i < n; i++)
-            kept.insert(linklist_getindex(other->parameters, i));
+        for (void* item : param_list_items(other->parameters))
+            kept.insert(item);
         for (t_atom_long i = 0; other->remotes && i < other->remote_count; i++)
             kept.insert(other->remotes[i]);
     }
-    for (long i = 0, n = c->parameters ? (long)linklist_getsize(c->parameters) : 0; i < n; i++)
-        if (void* p = linklist_getindex(c->parameters, i))
+    for (void* item : param_list_items(c->parameters))
+        if (void* p = item; p)
             if (!kept.count(p))
                 object_detach_byptr(hub, p);
     for (t_atom_long i = 0; c->remotes && i < c->remote_count; i++)
@@ -143,10 +142,12 @@ void add_parameter(t_param_hub* hub, t_param_object* x)
         return;
     }
     t_param_object* old = nullptr;
-    for (long i = 0, n = (long)linklist_getsize(c->parameters); i < n && !old; i++) {
-        auto* m = (t_param_object*)linklist_getindex(c->parameters, i);
-        if (m && m->parameter_longname == x->parameter_longname)
+    for (void* item : param_list_items(c->parameters)) {
+        auto* m = (t_param_object*)item;
+        if (m && m->parameter_longname == x->parameter_longname) {
             old = m;
+            break;
+        }
     }
     if (old) {
         if (old->parameter_bogus.load() < PARAM_OWNER_FREED)
@@ -161,13 +162,14 @@ void add_parameter(t_param_hub* hub, t_param_object* x)
             }
         return;
     }
-    long at = -1;
-    for (long i = 0, n = (long)linklist_getsize(c->parameters); i < n; i++) {
-        auto* m = (t_param_object*)linklist_getindex(c->parameters, i);
+    long at = -1, i = 0;
+    for (void* item : param_list_items(c->parameters)) {
+        auto* m = (t_param_object*)item;
         if (m && m->parameter_order >= x->parameter_order) {
             at = i;
             break;
         }
+        i++;
     }
     if (at >= 0)
         linklist_insertindex(c->parameters, x, at);
@@ -260,14 +262,14 @@ void gather(t_param_hub* hub, long flag)
         }
     // Attached from the start, so that a member freed before the swap leaves
     // this collection too.
-    for (long i = 0, k = n->parameters ? (long)linklist_getsize(n->parameters) : 0; i < k; i++)
-        if (void* m = linklist_getindex(n->parameters, i))
+    for (void* item : param_list_items(n->parameters))
+        if (void* m = item; m)
             object_attach_byptr(hub, m);
     n->attached = 1;
     n->automatable_count = 0;
     n->left_out_new = flag ? 1 : 0;
-    for (long i = 0, k = n->parameters ? (long)linklist_getsize(n->parameters) : 0; i < k; i++) {
-        auto* m = (t_param_object*)linklist_getindex(n->parameters, i);
+    for (void* item : param_list_items(n->parameters)) {
+        auto* m = (t_param_object*)item;
         if (m && param_is_automatable(m) && !left_out(hub, n, m))
             n->automatable_count++;
     }
@@ -310,8 +312,8 @@ void gather(t_param_hub* hub, long flag)
     }
     n->fileref_count = 0;
     std::vector<t_param_object*> files;
-    for (long i = 0, k = n->parameters ? (long)linklist_getsize(n->parameters) : 0; i < k; i++) {
-        auto* m = (t_param_object*)linklist_getindex(n->parameters, i);
+    for (void* item : param_list_items(n->parameters)) {
+        auto* m = (t_param_object*)item;
         if (m && m->parameter_type.load() == PARAM_TYPE_FILE &&
             m->parameter_bogus.load() == PARAM_ALIVE)
             files.push_back(m);
@@ -339,8 +341,8 @@ void swap(t_param_hub* hub)
         n->automatable = (t_param_object**)sysmem_newptrclear(sizeof(t_param_object*) *
                                                               (size_t)n->automatable_count);
     t_atom_long filled = 0;
-    for (long i = 0, k = n->parameters ? (long)linklist_getsize(n->parameters) : 0; i < k; i++) {
-        auto* m = (t_param_object*)linklist_getindex(n->parameters, i);
+    for (void* item : param_list_items(n->parameters)) {
+        auto* m = (t_param_object*)item;
         if (!m)
             continue;
         if (param_is_automatable(m) && !left_out(hub, n, m) && n->automatable &&
@@ -608,9 +610,8 @@ t_atomarray* param_hub_getnamesforboxpath(t_param_hub* hub, t_symbol* path)
             return out;
     }
     t_param_collection* c = hub->current;
-    for (long i = 0, n = c && c->parameters ? (long)linklist_getsize(c->parameters) : 0; i < n;
-         i++) {
-        auto* m = (t_param_object*)linklist_getindex(c->parameters, i);
+    for (void* item : param_list_items(c ? c->parameters : nullptr)) {
+        auto* m = (t_param_object*)item;
         if (m && m->last_boxpath == path && m->parameter_bogus.load() >= PARAM_OWNER_FREED) {
             t_atom a[3];
             atom_setsym(a, m->parameter_longname);
@@ -652,9 +653,8 @@ t_kiv_err param_hub_automappingindexexists(t_param_hub* hub, t_atom_long index, 
     *result = 0;
     ParamHubLock lock(hub);
     t_param_collection* c = hub->current;
-    for (long i = 0, n = c && c->parameters ? (long)linklist_getsize(c->parameters) : 0; i < n;
-         i++) {
-        auto* m = (t_param_object*)linklist_getindex(c->parameters, i);
+    for (void* item : param_list_items(c ? c->parameters : nullptr)) {
+        auto* m = (t_param_object*)item;
         if (m && m->parameter_mapping_index == index) {
             *result = 1;
             break;
@@ -874,9 +874,8 @@ t_kiv_err param_hub_getnamedparameter(t_param_hub* hub, t_symbol* name, t_param_
     *out = nullptr;
     ParamHubLock lock(hub);
     t_param_collection* c = hub->current;
-    for (long i = 0, n = c && c->parameters ? (long)linklist_getsize(c->parameters) : 0; i < n;
-         i++) {
-        auto* m = (t_param_object*)linklist_getindex(c->parameters, i);
+    for (void* item : param_list_items(c ? c->parameters : nullptr)) {
+        auto* m = (t_param_object*)item;
         if (m && param_is_automatable(m) && m->parameter_longname == name) {
             *out = m;
             break;
@@ -895,9 +894,8 @@ t_kiv_err param_hub_devicestate(t_param_hub* hub, uint32_t bits, long on)
         return 0;
     hub->device_state = state;
     t_param_collection* c = hub->current;
-    for (long i = 0, n = c && c->parameters ? (long)linklist_getsize(c->parameters) : 0; i < n;
-         i++)
-        if (void* m = linklist_getindex(c->parameters, i))
+    for (void* item : param_list_items(c ? c->parameters : nullptr))
+        if (void* m = item; m)
             object_notify(m, gensym("devicestatechanged"), (void*)(t_ptr_uint)state);
     return 0;
 }
@@ -924,9 +922,8 @@ t_kiv_err param_hub_getmaxautomappingindex(t_param_hub* hub, t_atom_long* out)
     ParamHubLock lock(hub);
     t_atom_long most = 0;
     t_param_collection* c = hub->current;
-    for (long i = 0, n = c && c->parameters ? (long)linklist_getsize(c->parameters) : 0; i < n;
-         i++)
-        if (auto* m = (t_param_object*)linklist_getindex(c->parameters, i))
+    for (void* item : param_list_items(c ? c->parameters : nullptr))
+        if (auto* m = (t_param_object*)item)
             most = std::max(most, m->parameter_mapping_index);
     *out = most;
     return 0;
@@ -941,9 +938,8 @@ t_kiv_err param_hub_getautomappingindices(t_param_hub* hub, t_atom_long first, t
         out[i] = fill;
     ParamHubLock lock(hub);
     t_param_collection* c = hub->current;
-    for (long i = 0, n = c && c->parameters ? (long)linklist_getsize(c->parameters) : 0; i < n;
-         i++) {
-        auto* m = (t_param_object*)linklist_getindex(c->parameters, i);
+    for (void* item : param_list_items(c ? c->parameters : nullptr)) {
+        auto* m = (t_param_object*)item;
         if (!m)
             continue;
         t_atom_long at = m->parameter_mapping_index;
@@ -1113,8 +1109,8 @@ t_kiv_err param_hub_tick(t_param_hub* hub)
     linklist_sort(list, pending_before);
     bool have_time = false;
     double now = 0;
-    for (long i = 0, n = (long)linklist_getsize(list); i < n; i++) {
-        auto* r = (PendingChange*)linklist_getindex(list, i);
+    for (void* item : param_list_items(list)) {
+        auto* r = (PendingChange*)item;
         if (!r || !r->parameter)
             break;
         t_param_object* x = r->parameter;
@@ -1230,6 +1226,12 @@ extern "C" t_param_object* param_hub_lookup(t_param_hub* hub, t_atom_long index)
     return c->automatable[index];
 }
 
+namespace {
+
+long pending_is(void* record, void* x) { return ((PendingChange*)record)->parameter == x; }
+
+}  // namespace
+
 extern "C" void param_hub_schedule_param_change(t_param_hub* hub, t_param_object* x)
 {
     if (!hub || !x)
@@ -1240,11 +1242,10 @@ extern "C" void param_hub_schedule_param_change(t_param_hub* hub, t_param_object
             return;
         linklist_flags(hub->pending_changes, OBJ_FLAG_MEMORY);
     }
-    for (long i = 0, n = (long)linklist_getsize(hub->pending_changes); i < n; i++) {
-        auto* r = (PendingChange*)linklist_getindex(hub->pending_changes, i);
-        if (r && r->parameter == x)
-            return;
-    }
+    void* found = nullptr;
+    linklist_findfirst(hub->pending_changes, &found, pending_is, x);
+    if (found)
+        return;
     auto* r = (PendingChange*)sysmem_newptrclear(sizeof(PendingChange));
     if (!r)
         return;
@@ -1266,11 +1267,13 @@ extern "C" void param_hub_print(t_param_hub* hub)
     t_param_collection* c = hub->current;
     if (c && c->parameters) {
         post("==================Kiv List");
-        for (long i = 0, n = (long)linklist_getsize(c->parameters); i < n; i++) {
-            auto* m = (t_param_object*)linklist_getindex(c->parameters, i);
+        long i = 0;
+        for (void* item : param_list_items(c->parameters)) {
+            auto* m = (t_param_object*)item;
             if (m)
                 post("%ld: %s (%lld) %s", i, m->parameter_longname->name,
                      (long long)m->parameter_order, state_word(m));
+            i++;
         }
     }
     if (c && c->automatable) {

@@ -34,9 +34,8 @@ template <typename F>
 void each_parameter(t_param_hub* hub, F f)
 {
     t_param_collection* c = hub->current;
-    for (long i = 0, n = c && c->parameters ? (long)linklist_getsize(c->parameters) : 0; i < n;
-         i++)
-        if (auto* m = (t_param_object*)linklist_getindex(c->parameters, i))
+    for (void* item : param_list_items(c ? c->parameters : nullptr))
+        if (auto* m = (t_param_object*)item)
             f(m);
 }
 

@@ -430,3 +430,18 @@ t_kiv_err parameter_default_anything_post(t_object* x, t_symbol* s, long ac, t_a
 void* param_tester_init(void);
 
 }  // extern "C"
+
+#include <vector>
+
+// The items of a list in order, read in one walk: reading them by index
+// walks the list from its head each time.
+inline std::vector<void*> param_list_items(t_linklist* list)
+{
+    std::vector<void*> out;
+    t_atom_long n = list ? linklist_getsize(list) : 0;
+    if (n > 0) {
+        out.resize((size_t)n);
+        out.resize((size_t)std::max<t_atom_long>(0, linklist_makearray(list, out.data(), (long)n)));
+    }
+    return out;
+}
