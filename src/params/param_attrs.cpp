@@ -672,8 +672,12 @@ t_kiv_err mapping_index_set(t_param_object* x, t_object*, long ac, t_atom* av)
 
 t_kiv_err fileref_path_set(t_param_object* x, t_object*, long ac, t_atom* av)
 {
-    if (ac >= 1 && av && av->type == A_SYM)
-        x->parameter_fileref_path = atom_getsym(av);
+    if (ac < 1 || !av || av->type != A_SYM)
+        return 0;
+    x->parameter_fileref_path = atom_getsym(av);
+    // The host tracks the file: its hub tells it of the new path.
+    if (auto* hub = (t_param_hub*)(x->owner ? object_parameter_get_hub(x->owner) : nullptr))
+        param_hub_fileref_changed(hub, x->parameter_longname, x->parameter_fileref_path);
     return 0;
 }
 

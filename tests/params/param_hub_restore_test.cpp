@@ -268,7 +268,10 @@ TEST_F(HubRestore, FileReferencesReachTheOwnerAndTheHost)
     host.state().take();
     param_hub_fileref_changed(hub, gensym("sample"), gensym("/b.wav"));
     param_hub_fileref_changed(hub, gensym("none"), gensym("/b.wav"));
-    EXPECT_EQ(host.state().take(), (std::vector<std::string>{"fileref_changed sample /b.wav"}));
+    // The companion's own path setting tells the host too.
+    attr_set(x, "parameter_fileref_path", "/c.wav");
+    EXPECT_EQ(host.state().take(), (std::vector<std::string>{"fileref_changed sample /b.wav",
+                                                             "fileref_changed sample /c.wav"}));
 }
 
 }  // namespace
