@@ -107,6 +107,15 @@ void forget_member(t_param_hub* hub, t_param_object* x)
         for (t_atom_long i = 0; c->automatable && i < c->automatable_count; i++)
             if (c->automatable[i] == x)
                 c->automatable[i] = nullptr;
+        t_object* file = nullptr;
+        if (c->filerefs && !hashtab_lookup(c->filerefs, x->parameter_longname, &file) &&
+            file == (t_object*)x)
+            hashtab_chuckkey(c->filerefs, x->parameter_longname);
+        if (c->fileref_list) {
+            while (linklist_chuckobject(c->fileref_list, x) == 0) {
+            }
+            c->fileref_count = (t_atom_long)linklist_getsize(c->fileref_list);
+        }
     }
     if (hub->selected == x)
         hub->selected = nullptr;

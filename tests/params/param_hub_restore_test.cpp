@@ -275,3 +275,31 @@ TEST_F(HubRestore, FileReferencesReachTheOwnerAndTheHost)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HubRestore, AFileParameterThatGoesLeavesTheFileReferences)
+{
+    TestPatcher p;
+    t_object* file = parameter(p, "obj-1", {{"parameter_longname", "sample"},
+                                            {"parameter_type", "4"}});
+    ASSERT_NE(file, nullptr);
+    t_param_hub* hub = hub_of_patcher(p.obj);
+    gather_swap(hub);
+    t_atom_long count = -1;
+    hub_call(hub, "getfilerefcount", &count);
+    ASSERT_EQ(count, 1);
+    t_atom b;
+    atom_setobj(&b, jpatcher_getboxfromid(p.obj, gensym("obj-1")));
+    jpatchercontroller_removeobjects(jpatcher_get_controller(p.obj), 1, &b);
+    drain_queue();
+    hub_call(hub, "gather", 0L);
+    hub_call(hub, "getfilerefcount", &count);
+    EXPECT_EQ(count, 0);
+    const char* name = nullptr;
+    hub_call(hub, "getfilerefname", (t_atom_long)0, &name);
+    EXPECT_STREQ(name, "");
+    hub_call(hub, "openfileref", "sample", "a", "b", "c");
+}
+
+}  // namespace
