@@ -1142,7 +1142,7 @@ t_kiv_err param_hub_tick(t_param_hub* hub)
 
 t_kiv_err param_hub_appendtodictionary(t_param_hub* hub, t_dictionary* d)
 {
-    if (!d)
+    if (!d || object_classname((t_object*)d) != gensym("dictionary"))
         return -1;
     ParamHubLock lock(hub);
     t_hashtab* htab = hub_nametable(hub);
@@ -1196,7 +1196,7 @@ t_dictionary* param_hub_restorefromdictionary(t_param_hub* hub, t_dictionary* d)
         object_free(hub->names_dictionary);
         hub->names_dictionary = nullptr;
     }
-    if (!d)
+    if (!d || object_classname((t_object*)d) != gensym("dictionary"))
         return nullptr;
     if ((hub->names_dictionary = dictionary_new()))
         dictionary_clone_to_existing(d, hub->names_dictionary);

@@ -22,6 +22,12 @@ const ParamSyms& S() { return param_syms(); }
 
 bool is_number(const t_atom* a) { return a && (a->type == A_LONG || a->type == A_FLOAT); }
 
+// The host hands over objects it calls dictionaries: anything else gives -1.
+bool is_dictionary(t_dictionary* d)
+{
+    return d && object_classname((t_object*)d) == gensym("dictionary");
+}
+
 t_object* obex_object(void* x, t_symbol* key)
 {
     t_object* value = nullptr;
@@ -216,7 +222,7 @@ t_symbol* text_symbol(const char* text) { return text ? gensym(text) : S().empty
 
 t_kiv_err param_hub_saveparamstodictionary(t_param_hub* hub, t_dictionary* d)
 {
-    if (!hub || !d)
+    if (!hub || !is_dictionary(d))
         return -1;
     ParamHubLock lock(hub);
     t_param_collection* c = hub->current;
@@ -235,7 +241,7 @@ t_kiv_err param_hub_saveparamstodictionary(t_param_hub* hub, t_dictionary* d)
 
 t_kiv_err param_hub_saveremotestodictionary(t_param_hub* hub, t_dictionary* d)
 {
-    if (!hub || !d)
+    if (!hub || !is_dictionary(d))
         return -1;
     ParamHubLock lock(hub);
     t_param_collection* c = hub->current;
@@ -385,7 +391,7 @@ long param_hub_is_in_endrestorepreset(t_param_hub* hub)
 
 t_kiv_err param_hub_restoreparamsfromdictionary(t_param_hub* hub, t_dictionary* d)
 {
-    if (!hub || !d)
+    if (!hub || !is_dictionary(d))
         return -1;
     ParamHubLock lock(hub);
     param_hub_beginrestore(hub, nullptr);
@@ -421,7 +427,7 @@ t_kiv_err param_hub_restoreparamsfromdictionary(t_param_hub* hub, t_dictionary* 
 
 t_kiv_err param_hub_restoreremotesfromdictionary(t_param_hub* hub, t_dictionary* d)
 {
-    if (!hub || !d)
+    if (!hub || !is_dictionary(d))
         return -1;
     ParamHubLock lock(hub);
     t_object* rh = obex_object(hub->patcher, gensym("_remote_hash"));

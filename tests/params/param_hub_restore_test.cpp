@@ -198,6 +198,14 @@ TEST_F(HubRestore, JsonFormsRefuseWhatTheyCannotUse)
         EXPECT_EQ(hub_call(hub, "restoreremotesfromjson", t), -1) << t;
     }
     EXPECT_EQ(hub_call(hub, "restoreparamsfromjson", (const char*)nullptr), -1);
+    // An object of another class where a dictionary belongs.
+    t_atomarray* other = atomarray_new(0, nullptr);
+    for (const char* m : {"restoreparamsfromdictionary", "restoreremotesfromdictionary",
+                          "saveparamstodictionary", "saveremotestodictionary"}) {
+        EXPECT_EQ(hub_call(hub, m, (t_dictionary*)other), -1) << m;
+        EXPECT_EQ(hub_call(hub, m, (t_dictionary*)nullptr), -1) << m;
+    }
+    object_free(other);
     EXPECT_EQ(hub->restore_table, nullptr);
 }
 
