@@ -117,8 +117,13 @@ void forget_member(t_param_hub* hub, t_param_object* x)
             c->fileref_count = (t_atom_long)linklist_getsize(c->fileref_list);
         }
     }
+    hub->forgotten++;
     if (hub->selected == x)
         hub->selected = nullptr;
+    // A tick under way skips the records of a member that went meanwhile.
+    for (void* item : param_list_items(hub->ticking))
+        if (auto* record = (t_param_object**)item; record && *record == x)
+            *record = nullptr;
     if (hub->pending_changes) {
         // Records are plain memory holding the companion first.
         for (long i = (long)linklist_getsize(hub->pending_changes) - 1; i >= 0; i--) {
@@ -408,6 +413,8 @@ void* param_hub_new(t_object* patcher)
         return nullptr;
     collection_init(&hub->collection_a);
     collection_init(&hub->collection_b);
+    hub->forgotten = 0;
+    hub->ticking = nullptr;
     critical_new(&hub->lock);
     hub->clock_region = patcher ? scheduler_get_clock_critical(scheduler_fromobject(patcher))
                                 : nullptr;
@@ -903,9 +910,10 @@ t_kiv_err param_hub_devicestate(t_param_hub* hub, uint32_t bits, long on)
         return 0;
     hub->device_state = state;
     t_param_collection* c = hub->current;
+    long seen = hub->forgotten;
     for (void* item : param_list_items(c ? c->parameters : nullptr))
-        if (void* m = item; m)
-            object_notify(m, gensym("devicestatechanged"), (void*)(t_ptr_uint)state);
+        if (seen == hub->forgotten || param_hub_holds(hub, (t_param_object*)item))
+            object_notify(item, gensym("devicestatechanged"), (void*)(t_ptr_uint)state);
     return 0;
 }
 
@@ -1118,10 +1126,11 @@ t_kiv_err param_hub_tick(t_param_hub* hub)
     linklist_sort(list, pending_before);
     bool have_time = false;
     double now = 0;
+    hub->ticking = list;
     for (void* item : param_list_items(list)) {
         auto* r = (PendingChange*)item;
         if (!r || !r->parameter)
-            break;
+            continue;
         t_param_object* x = r->parameter;
         char saved = x->no_notify.load();
         x->no_notify = r->no_notify;
@@ -1130,10 +1139,14 @@ t_kiv_err param_hub_tick(t_param_hub* hub)
             have_time = true;
         }
         param_object_tick(x, 0, now);
+        // The owner may have taken it away.
+        if (!r->parameter)
+            continue;
         if (x->automation_rate.load() != 0 || x->modulation_rate.load() != 0)
             param_hub_schedule_param_change(hub, x);
         x->no_notify = saved;
     }
+    hub->ticking = nullptr;
     object_free(list);
     return 0;
 }
@@ -1225,6 +1238,12 @@ extern "C" bool param_is_stored_value(t_param_object* x)
     char visibility = x->parameter_invisible.load();
     return (type <= PARAM_TYPE_ENUM && visibility == 1) ||
            (type == PARAM_TYPE_BLOB && visibility != 2);
+}
+
+extern "C" bool param_hub_holds(t_param_hub* hub, t_param_object* x)
+{
+    t_param_collection* c = hub ? hub->current : nullptr;
+    return x && c && c->parameters && linklist_objptr2index(c->parameters, x) >= 0;
 }
 
 extern "C" t_param_object* param_hub_lookup(t_param_hub* hub, t_atom_long index)

@@ -36,13 +36,18 @@ t_object* obex_object(void* x, t_symbol* key)
     return value;
 }
 
+// Values reach owners, which may free other companions meanwhile: after the
+// hub forgot one, each next member is checked again.
 template <typename F>
 void each_parameter(t_param_hub* hub, F f)
 {
     t_param_collection* c = hub->current;
-    for (void* item : param_list_items(c ? c->parameters : nullptr))
-        if (auto* m = (t_param_object*)item)
+    long seen = hub->forgotten;
+    for (void* item : param_list_items(c ? c->parameters : nullptr)) {
+        auto* m = (t_param_object*)item;
+        if (m && (seen == hub->forgotten || param_hub_holds(hub, m)))
             f(m);
+    }
 }
 
 void store_atoms(t_hashtab* table, t_symbol* name, long ac, t_atom* av)

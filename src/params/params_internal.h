@@ -188,6 +188,10 @@ typedef struct _param_hub {
     // is made) is taken before the hub's.
     t_critical lock;
     t_critical clock_region;
+    // Counts the members the hub forgot: a walk that calls out to owners
+    // (which may free companions) checks its next member again after one.
+    long forgotten;
+    t_linklist* ticking;  // the pending list a tick works through
 } t_param_hub;
 
 // ---- symbols the modules share ----
@@ -390,6 +394,8 @@ bool param_is_stored_value(t_param_object* x);
 // The automatable parameter at an index of the current collection; null for
 // an index the host may not use. Under the hub's lock.
 t_param_object* param_hub_lookup(t_param_hub* hub, t_atom_long index);
+// The companion is still a member of the current collection.
+bool param_hub_holds(t_param_hub* hub, t_param_object* x);
 // Queues a companion for the next tick (once).
 void param_hub_schedule_param_change(t_param_hub* hub, t_param_object* x);
 void param_hub_gather_automation_state(t_param_hub* hub);
