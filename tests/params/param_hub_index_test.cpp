@@ -191,7 +191,8 @@ TEST_F(HubIndex, MappingIndexesFillTheirWindow)
 {
     t_object* p = load("mapping.kivpat",
                        {box_entry("obj-1", "param_tester",
-                                  "\"parameter_longname\" : \"a\", \"parameter_mapping_index\" : 11"),
+                                  "\"parameter_longname\" : \"a\", "
+                                  "\"parameter_mapping_index\" : 11"),
                         box_entry("obj-2", "param_tester",
                                   "\"parameter_longname\" : \"b\", "
                                   "\"parameter_mapping_index\" : 20")});
