@@ -187,4 +187,15 @@ TEST_F(ParamInterface, HelpTextsAndSelectionGoToTheHost)
     EXPECT_EQ(posts.texts(), (std::vector<std::string>{"name 0: level"}));
 }
 
+TEST_F(ParamInterface, BothHostDeviceClassesTakeGestures)
+{
+    for (const char* cls : {"tobra_device", "navoowner"}) {
+        TestPatcher p;
+        ParamHost host(p.obj, cls);
+        object_parameter_navo_gesture_begin(host.device());
+        drain_queue();
+        EXPECT_EQ(host.state().gestures, 1) << cls;
+    }
+}
+
 }  // namespace
