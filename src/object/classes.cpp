@@ -15,13 +15,14 @@
 #include "kernel/type_list_entries.h"
 #include "kernel/va_words.h"
 #include "kiv/kernel.h"
+#include "kiv/parameters.h"
 #include "loader/loader_internal.h"
 #include "object/attr_attrs_internal.h"
 #include "object/attr_internal.h"
 #include "object/attributes_internal.h"
 #include "object/containers_internal.h"
 #include "object/object_internal.h"
-#include "params/pending.h"
+#include "params/parameter_system.h"
 
 extern "C" {
 t_hashtab* _class_namespace = nullptr;

@@ -8,6 +8,7 @@
 #include "kernel/scheduler_internal.h"
 #include "kernel/strings_internal.h"
 #include "kiv/kernel.h"
+#include "kiv/parameters.h"
 #include "kiv/xmltree.h"
 #include "object/atomarray_internal.h"
 #include "object/attr_internal.h"
@@ -18,7 +19,7 @@
 #include "object/object_internal.h"
 #include "object/registry_internal.h"
 #include "object/string_object_internal.h"
-#include "params/pending.h"
+#include "params/parameter_system.h"
 
 std::atomic<bool> _obex_init{false};
 t_hashtab* _reg_object_namespace = nullptr;

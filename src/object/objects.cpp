@@ -17,11 +17,12 @@
 #include "kernel/symbols_internal.h"
 #include "kernel/va_words.h"
 #include "kiv/kernel.h"
+#include "kiv/parameters.h"
 #include "object/attr_attrs_internal.h"
 #include "object/dictionary_internal.h"
 #include "object/object_internal.h"
 #include "object/registry_internal.h"
-#include "params/pending.h"
+#include "params/parameter_system.h"
 
 std::atomic<char> g_jnewobj_fresh_poundb{0};
 std::atomic<long> s_freeobject_entercount{0};

@@ -16,7 +16,7 @@
 #include "kiv/dictionary.h"
 #include "kiv/geometry.h"
 #include "kiv/parameters.h"
-#include "params/pending.h"
+#include "params/parameter_system.h"
 
 namespace {
 

@@ -27,7 +27,6 @@
 #include "app/prefs_internal.h"
 #include "kiv/parameters.h"
 #include "params/parameter_system.h"
-#include "params/pending.h"
 #include "patcher/box_drag.h"
 #include "patcher/box_internal.h"
 #include "patcher/patcher_internal.h"
