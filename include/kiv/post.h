@@ -19,6 +19,19 @@ KIV_API void object_warn(t_object* obj, const char* format, ...) KIV_FORMAT(2, 3
 KIV_API void object_bug(t_object* obj, const char* format, ...) KIV_FORMAT(2, 3);
 KIV_API void object_error_obtrusive(t_object* obj, const char* format, ...) KIV_FORMAT(2, 3);
 KIV_API void cpost(const char* format, ...) KIV_FORMAT(1, 2);
+/* One line for the console from any thread: kind 0 post, 1 error, 2 warning,
+   3 internal-error report; the flags say how it joins the rows (7: a row). */
+KIV_API void object_poststring(t_object* obj, long kind, long flags, const char* text);
+/* Sets both to 0: the console has no single position. */
+KIV_API void post_getpos(short* x, short* y);
+/* A view of the patcher holding the object (opened when `open`), or null. */
+KIV_API void* object_reveal(t_object* obj, long open);
+/* Reveals the first object's patcher and tints the objects' boxes; data, when
+   given, holds one atom per object for its box. */
+KIV_API void object_show(long count, t_object** objects, t_atom* data);
+/* Reveals the first object's patcher and sends its view "inspector" with the
+   objects' boxes. */
+KIV_API void object_inspect(long count, t_object** objects);
 
 KIV_API void poststring(const char* text);
 KIV_API void postatom(const t_atom* a);

@@ -477,9 +477,9 @@ void kiv_tinge_imp(long ac, t_atom* av, bool show)
     if (n == 0)
         return;
     if (show)
-        object_show(p, n, boxes);
+        object_show(n, boxes, nullptr);
     else
-        object_show_ifvisible(p, n, boxes);
+        object_show_ifvisible(n, boxes, nullptr);
 }
 
 void kiv_tinge(t_kiv*, t_symbol*, long ac, t_atom* av) { kiv_tinge_imp(ac, av, false); }

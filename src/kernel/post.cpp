@@ -119,6 +119,11 @@ extern "C" void bug(const char* format, ...)
 extern "C" KIV_API void object_error_obtrusive(t_object* obj, const char* format, ...)
 {
     POST_FORMAT(text, format);
+    post_error_obtrusive(obj, text);
+}
+
+extern "C" t_object* post_error_obtrusive(t_object* obj, const char* text)
+{
     t_object* patcher = obj ? jbox_get_patcher(obj) : nullptr;
     if (!patcher && obj) {
         static t_symbol* s_box_key = gensym("#B");
@@ -126,10 +131,12 @@ extern "C" KIV_API void object_error_obtrusive(t_object* obj, const char* format
         if (object_obex_lookup(obj, s_box_key, &box) == 0 && box)
             patcher = jbox_get_patcher(box);
     }
-    if (patcher)
-        jpatcher_error_obtrusive(patcher, obj, text, nullptr, nullptr, nullptr);
-    else
+    if (!patcher) {
         object_error_text(obj, text);
+        return nullptr;
+    }
+    jpatcher_error_obtrusive(patcher, obj, text, nullptr, nullptr, nullptr);
+    return patcher;
 }
 
 extern "C" KIV_API void cpost(const char* format, ...)

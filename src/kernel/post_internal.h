@@ -15,6 +15,9 @@ void postatoms(short count, const t_atom* atoms);
 typedef void (*t_post_observer)(void* context, t_object* obj, long kind, const char* text);
 // Every line posted to the console is also given to the observer, if one is set.
 void post_setobserver(t_post_observer fn, void* context);
+// object_error_obtrusive of a formatted text: the patcher it showed in, or
+// null when it was posted as an error instead.
+t_object* post_error_obtrusive(t_object* obj, const char* text);
 
 }  // extern "C"
 

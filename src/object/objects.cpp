@@ -23,6 +23,8 @@
 #include "object/object_internal.h"
 #include "object/registry_internal.h"
 #include "params/parameter_system.h"
+#include "params/pending.h"
+#include "tools/console.h"
 
 std::atomic<char> g_jnewobj_fresh_poundb{0};
 std::atomic<long> s_freeobject_entercount{0};
@@ -94,6 +96,8 @@ void object_free_steps(t_object* x)
     }
     for (CreatorProducts* p = g_kiv_creator_products; p; p = p->outer)
         p->made.erase(std::remove(p->made.begin(), p->made.end(), x), p->made.end());
+    // Lines and console rows that name the object must not outlive it.
+    console_forgetobject(x);
     t_class* c = object_class(x);
     // Without an extended header an object has no extra references, no
     // clients, no registration and no scheduler of its own, and only box

@@ -1,6 +1,4 @@
-// pending.cpp: stands in for the console until its window is built. Lines are
-// held, as the console holds them before its window opens, up to a bound so a
-// long run without a window cannot grow without limit.
+// pending.cpp: stands in for the tool windows not built yet.
 
 #include "tools/pending.h"
 
@@ -20,38 +18,7 @@
 #include <mutex>
 #include <string>
 
-namespace {
-
-constexpr size_t kHeldLines = 10000;
-
-struct held_line {
-    t_object* obj;
-    long kind;
-    std::string text;
-};
-
-std::mutex s_console_lock;
-std::deque<held_line> s_console_held;
-
-}  // namespace
-
-extern "C" void object_poststring(t_object* obj, long kind, long flags, const char* text)
-{
-    std::lock_guard<std::mutex> hold(s_console_lock);
-    if (s_console_held.size() >= kHeldLines)
-        s_console_held.pop_front();
-    s_console_held.push_back({obj, kind, text ? text : ""});
-    // With the mirror on, every console line also reaches the system log,
-    // so a runtime started from a terminal shows what patchers print.
-    if (g_kiv_mirrortoconsole.load(std::memory_order_relaxed))
-        syslog_write(text ? text : "");
-}
-
-extern "C" void jkivwindow_show(void) {}
-
-// ---- watchpoints and revealing objects (message-stack debugger) ----
-extern "C" void* object_reveal(t_object*, long) { return nullptr; }
-
+// ---- watchpoints (message-stack debugger) ----
 extern "C" void wiretap_redraw(void) {}
 
 // ---- the text editor (patcher file loading) ----
@@ -169,16 +136,6 @@ extern "C" void jclue_show(void) {}
 // ---- watchpoints counted (menu enabling) ----
 extern "C" long wiretap_count(void) { return 0; }
 
-// ---- tinting boxes (application object: tinge, showtinge) ----
-namespace {
-long s_pending_showcount = 0;
-}  // namespace
-extern "C" void object_show(t_object*, long count, t_object**) { s_pending_showcount = count; }
-extern "C" void object_show_ifvisible(t_object*, long count, t_object**)
-{
-    s_pending_showcount = count;
-}
-extern "C" long object_show_lastcount(void) { return s_pending_showcount; }
 // ---- the clue of a named item (palette prototype buttons) ----
 // Shows the clue for a category and an item; the clue window is not built,
 // so the pair becomes the clue object's text.
@@ -186,8 +143,6 @@ extern "C" void jclue_writemessage(const char* category, const char* name)
 {
     jclue_writetext(0, category ? category : "", name ? name : "");
 }
-// ---- shutting the console (the view's quit task) ----
-extern "C" void jkivwindow_shutdown(void) {}
 
 // ---- the clue window's text and the find bar (patcher window frame) ----
 #include "kiv/attr_access.h"

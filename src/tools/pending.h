@@ -1,23 +1,12 @@
-// pending.h: what the kernel needs of the console before the console window
-// is built.
+// pending.h: what the system needs of the tool windows not built yet.
 #pragma once
 
 #include "kiv/base.h"
 
+#include "tools/console.h"
+
+// ---- watchpoints (message-stack debugger) ----
 extern "C" {
-
-// Adds one line to the console attributed to obj (or null). kind: 0 ordinary,
-// 1 error, 2 warning, 3 bug; the kernel always passes the flags 7.
-void object_poststring(t_object* obj, long kind, long flags, const char* text);
-// Shows the console window and brings it to the front.
-void jkivwindow_show(void);
-
-}  // extern "C"
-
-// ---- watchpoints and revealing objects (message-stack debugger) ----
-extern "C" {
-// Brings a view of the patcher holding the object forward; null while there are no views.
-void* object_reveal(t_object* x, long flag);
 // Redraws the watchpoint displays and the watchpoints window.
 void wiretap_redraw(void);
 }  // extern "C"
@@ -72,25 +61,10 @@ void jclue_show(void);
 // The number of watchpoints: none can be made yet.
 long wiretap_count(void);
 }  // extern "C"
-// ---- tinting boxes (application object: tinge, showtinge) ----
-extern "C" {
-// Opens a view of the patcher (object_show) or uses an open one
-// (object_show_ifvisible) and tints the boxes; no views yet, so the last
-// count of boxes is only kept (object_show_lastcount).
-void object_show(t_object* patcher, long count, t_object** boxes);
-void object_show_ifvisible(t_object* patcher, long count, t_object** boxes);
-long object_show_lastcount(void);
-}  // extern "C"
 // ---- the clue of a named item (palette prototype buttons) ----
 extern "C" {
 // Shows the clue text of an item of a category in the clue window.
 void jclue_writemessage(const char* category, const char* name);
-}  // extern "C"
-// ---- shutting the console (the view's quit task) ----
-extern "C" {
-// Save the console's preferences and free it; the console is not built,
-// so there is nothing to free.
-void jkivwindow_shutdown(void);
 }  // extern "C"
 // ---- the clue window's text and the find bar (patcher window frame) ----
 extern "C" {

@@ -621,11 +621,11 @@ void PatcherFrameComponent::messageBarClicked(MessageBarComponent*)
                           (void*)0);
         } else {
             t_object* objs[1] = {box ? box : obj};
-            object_show_ifvisible(patcher, 1, objs);
+            object_show_ifvisible(1, objs, nullptr);
         }
     } else {
         t_object* objs[1] = {box ? box : obj};
-        object_show(patcher, 1, objs);
+        object_show(1, objs, nullptr);
     }
 }
 

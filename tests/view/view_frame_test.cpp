@@ -395,7 +395,7 @@ TEST_F(Frame, ClickingTheMessageTingesItsObjectInThisView)
     t_object* a = jbox_get_object(p.byid("a"));
     jpatcher_error_obtrusive(p.obj, a, "look here", nullptr, nullptr, nullptr);
     auto* bar = frame()->getMessageBar();
-    long before = object_show_lastcount();
+    const long views = (long)object_attr_getlong(p.obj, gensym("numviews"));
     bar->mouseDown(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(),
                                     {20.f, 10.f}, juce::ModifierKeys::leftButtonModifier, 0, 0, 0,
                                     0, 0, bar, bar, juce::Time::getCurrentTime(), {20.f, 10.f},
@@ -413,7 +413,7 @@ TEST_F(Frame, ClickingTheMessageTingesItsObjectInThisView)
     EXPECT_GE(x + w, r.x + r.width);
     EXPECT_GE(y + h, r.y + r.height);
     EXPECT_LT(w, r.width + 20);
-    EXPECT_EQ(object_show_lastcount(), before);
+    EXPECT_EQ(object_attr_getlong(p.obj, gensym("numviews")), views) << "no view opened";
     jpatcher_clearall_obtrusiveerrors(p.obj);
 }
 

@@ -1,0 +1,246 @@
+// console_window_test.cpp: the console's window and table as the user sees
+// and uses them: the rows' colours, copying and saving, deleting rows, a
+// hundred thousand rows, and revealing a row's object.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "dataview/dataview_component.h"
+#include "dataview/jdataview_internal.h"
+#include "kiv/attr_access.h"
+#include "kiv/attr_attrs.h"
+#include "kiv/jpatcher_accessors.h"
+#include "kiv/objects.h"
+#include "kiv/paths.h"
+#include "kiv/post.h"
+#include "kiv/symbols.h"
+#include "support/file_size_limit.h"
+#include "tools/console.h"
+#include "tools/console_fixture.h"
+#include "view/view_fixture.h"
+#include "windows/window_fixture.h"
+
+namespace {
+
+t_object* console_view()
+{
+    auto* x = (t_jkivwindow*)jkivwindow_getinstance();
+    return x && x->patcher ? jpatcher_get_firstview(x->patcher) : nullptr;
+}
+
+t_jdataview* table() { return ((t_kivviewer*)jkivwindow_getviewer())->dv; }
+
+HierarchicalTableListBox* list_box()
+{
+    DataViewDisplay* d = jdataview_componentforview(table(), console_view());
+    auto* c = dynamic_cast<DataViewComponent*>(d);
+    return c ? c->getTable() : nullptr;
+}
+
+// Selects the rows at those places of the table, and only them.
+void select_rows(const std::vector<int>& places)
+{
+    HierarchicalTableListBox* box = list_box();
+    ASSERT_NE(box, nullptr);
+    void* section = jdataview_defaultsection(table());
+    bool first = true;
+    for (int p : places) {
+        box->selectRowInSection(section, p, true, first);
+        first = false;
+    }
+}
+
+std::string file_text(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct ShownConsoleTest : ConsoleTest {
+    void SetUp() override
+    {
+        ConsoleTest::SetUp();
+        jkivwindow_show();
+        ASSERT_NE(console_view(), nullptr);
+    }
+    std::string folder()
+    {
+        std::string dir = std::string(getenv("HOME") ? getenv("HOME") : "/tmp") + "/console-save";
+        juce::File(dir).createDirectory();
+        return dir;
+    }
+    long saveto(const std::string& dir, const char* name)
+    {
+        short path = 0;
+        char leaf[512];
+        // The folder's own path ID.
+        EXPECT_EQ(path_frompathname(dir.c_str(), &path, leaf), 0);
+        EXPECT_STREQ(leaf, "");
+        return (long)object_method(console, gensym("saveto"), gensym(name),
+                                   (void*)(t_ptr_int)path);
+    }
+};
+
+juce::Colour rgb(double r, double g, double b)
+{
+    return juce::Colour::fromFloatRGBA((float)r, (float)g, (float)b, 1.f);
+}
+
+bool near(juce::Colour a, juce::Colour b)
+{
+    return std::abs(a.getRed() - b.getRed()) <= 2 && std::abs(a.getGreen() - b.getGreen()) <= 2 &&
+           std::abs(a.getBlue() - b.getBlue()) <= 2;
+}
+
+std::string hex(juce::Colour c) { return c.toDisplayString(false).toStdString(); }
+
+}  // namespace
+
+TEST_F(ShownConsoleTest, EachKindOfRowHasItsColourAndOddColouredRowsAreDarker)
+{
+    object_poststring(nullptr, 0, 7, "an ordinary line");
+    object_poststring(nullptr, 1, 7, "an error on an odd row");
+    object_poststring(nullptr, 2, 7, "a warning");
+    object_poststring(nullptr, 3, 7, "an internal error");
+    object_poststring(nullptr, 1, 7, "an error on an even row");
+    object_poststring(nullptr, 0, 7, "an odd ordinary line");
+    ASSERT_TRUE(console_settle());
+    settle();
+    const juce::Image image = render(console_view());
+    viewtest_save_picture(image, "console-rows.png");
+    viewtest_save_picture(screen_image(), "console-rows-screen.png");
+    const double d = 1.07;
+    const juce::Colour expected[] = {
+        rgb(1, 1, 1),          rgb(1 / d, 0.75 / d, 0.74 / d), rgb(1, 0.87, 0.70),
+        rgb(0.76 / d, 0.87 / d, 1 / d), rgb(1, 0.75, 0.74),    rgb(0.96, 0.96, 0.96),
+    };
+    const double top = jdataview_getcolumnheaderheight(table());
+    const double height = jdataview_getheight(table());
+    for (int row = 0; row < 6; row++) {
+        // The right of the message column, past its text.
+        const int x = image.getWidth() - 30;
+        const int y = (int)(top + height * row + height / 2);
+        const juce::Colour got = image.getPixelAt(x, y);
+        EXPECT_TRUE(near(got, expected[row])) << "row " << row << ": " << hex(got) << " not "
+                                              << hex(expected[row]);
+    }
+}
+
+TEST_F(ShownConsoleTest, CopyAndSaveKeepALongRowWhole)
+{
+    const std::string text(2000, 'w');
+    object_poststring(nullptr, 0, 7, text.c_str());
+    ASSERT_TRUE(console_settle());
+    command("selectall");
+    juce::SystemClipboard::copyTextToClipboard("");
+    ASSERT_EQ(command("copy"), 1);
+    EXPECT_EQ(juce::SystemClipboard::getTextFromClipboard().toStdString(), ": " + text + "\r");
+    const std::string dir = folder();
+    EXPECT_EQ(saveto(dir, "long.txt"), 0);
+    EXPECT_EQ(file_text(dir + "/long.txt"), ": " + text + "\r");
+}
+
+TEST_F(ShownConsoleTest, AnEmptyTableWritesNoFileAndAFailedWriteLeavesTheOldOne)
+{
+    const std::string dir = folder();
+    std::remove((dir + "/empty.txt").c_str());
+    saveto(dir, "empty.txt");
+    EXPECT_FALSE(juce::File(dir + "/empty.txt").exists());
+
+    {
+        std::ofstream old(dir + "/kept.txt");
+        old << "the old text";
+    }
+    object_poststring(nullptr, 0, 7, std::string(4000, 'n').c_str());
+    ASSERT_TRUE(console_settle());
+    {
+        FileSizeLimit full(100);
+        EXPECT_NE(saveto(dir, "kept.txt"), 0);
+    }
+    EXPECT_EQ(file_text(dir + "/kept.txt"), "the old text");
+}
+
+TEST_F(ShownConsoleTest, ClearDeletesExactlyTheSelectedRows)
+{
+    for (int i = 0; i < 7; i++)
+        object_poststring(nullptr, 0, 7, ("row " + std::to_string(i)).c_str());
+    ASSERT_TRUE(console_settle());
+    select_rows({1, 3, 5});
+    EXPECT_EQ(command("clr"), 1);
+    std::vector<std::string> left;
+    for (const ConsoleRow& r : console_rows())
+        left.push_back(r.text);
+    EXPECT_EQ(left, (std::vector<std::string>{"row 0", "row 2", "row 4", "row 6"}));
+    EXPECT_EQ(jdataview_getnumrows(table()), 4);
+}
+
+TEST_F(ShownConsoleTest, AfterClearingAllTheOrderStartsAgain)
+{
+    object_poststring(nullptr, 0, 7, "before");
+    object_poststring(nullptr, 0, 7, "before too");
+    ASSERT_TRUE(console_settle());
+    command("kivclearall");
+    EXPECT_EQ(jdataview_getnumrows(table()), 0);
+    object_poststring(nullptr, 0, 7, "after");
+    ASSERT_TRUE(console_settle());
+    ASSERT_EQ(console_rows().size(), 1u);
+    EXPECT_EQ(console_rows()[0].order, 0);
+}
+
+TEST_F(ShownConsoleTest, RevealWantsExactlyOneRowWithAnObject)
+{
+    t_object* tester = tester_new();
+    object_post(tester, "one");
+    object_post(tester, "two");
+    object_poststring(nullptr, 0, 7, "nobody's");
+    ASSERT_TRUE(console_settle());
+    struct Case {
+        std::vector<int> rows;
+        long enabled;
+    };
+    const Case cases[] = {{{0}, 1}, {{0, 1}, 0}, {{2}, 0}};
+    for (const Case& c : cases) {
+        select_rows(c.rows);
+        EXPECT_EQ(object_commandenabled((t_object*)console, gensym("reveal")), c.enabled) << c.rows.size();
+    }
+    object_free(tester);
+}
+
+TEST_F(ShownConsoleTest, AHundredThousandRowsScrollCopySortAndClear)
+{
+    constexpr int kRows = 100000;
+    for (int i = 0; i < kRows; i++) {
+        object_poststring(nullptr, 0, 7, std::to_string(i).c_str());
+        // The ring holds 10,000: each fill is taken before the next.
+        if (i % 9000 == 8999) {
+            ASSERT_TRUE(console_settle());
+        }
+    }
+    ASSERT_TRUE(console_settle());
+    ASSERT_EQ(jdataview_getnumrows(table()), kRows);
+    auto* rows = ((t_kivviewer*)jkivwindow_getviewer())->rows;
+    jdataview_showrow(table(), rows->back());
+    settle();
+    double minimum = 0, maximum = 0, start = 0, size = 0;
+    ASSERT_EQ(jdataview_getvertscrollvalues(table(), &minimum, &maximum, &start, &size), 0);
+    EXPECT_NEAR(start + size, maximum, 1.0) << "scrolled to the end";
+    command("selectall");
+    juce::SystemClipboard::copyTextToClipboard("");
+    ASSERT_EQ(command("copy"), 1);
+    const std::string copied = juce::SystemClipboard::getTextFromClipboard().toStdString();
+    EXPECT_EQ(std::count(copied.begin(), copied.end(), '\r'), kRows);
+    EXPECT_EQ(copied.substr(copied.size() - 8), ": 99999\r");
+    EXPECT_EQ(command("sortbytime"), 1);
+    EXPECT_EQ(command("kivclearall"), 1);
+    EXPECT_EQ(jdataview_getnumrows(table()), 0);
+    EXPECT_TRUE(console_rows().empty());
+}
