@@ -4,15 +4,19 @@
 #include "object/indexmap_internal.h"
 
 #include <cstring>
+#include <new>
 #include <unordered_map>
 #include <vector>
+
+struct indexmap_table {
+    std::unordered_map<void*, t_indexmap_entry*> byData;
+};
 
 namespace {
 
 t_class* s_indexmap_class = nullptr;
 
 const long kGrowth = 100;
-const long kTableSlots = 1021;
 
 struct MapLock {
     explicit MapLock(t_indexmap* x) : m(x->mutex) { systhread_mutex_lock(m); }
@@ -25,9 +29,7 @@ bool indexmap_start(t_indexmap* x)
     x->rows = (t_indexmap_entry**)sysmem_newptrclear(sizeof(t_indexmap_entry*) * kGrowth);
     x->capacity = x->rows ? kGrowth : 0;
     x->count = 0;
-    x->table = hashtab_new(kTableSlots);
-    if (x->table)
-        hashtab_flags(x->table, OBJ_FLAG_DATA);
+    x->table = new (std::nothrow) indexmap_table;
     return x->rows && x->table;
 }
 
@@ -37,8 +39,7 @@ void indexmap_release(t_indexmap* x)
         sysmem_freeptr(x->rows[i]);
     if (x->rows)
         sysmem_freeptr(x->rows);
-    if (x->table)
-        object_free(x->table);
+    delete x->table;
     x->rows = nullptr;
     x->table = nullptr;
     x->count = 0;
@@ -55,10 +56,10 @@ void indexmap_free(t_indexmap* x)
 
 t_indexmap_entry* entry_of(t_indexmap* x, void* data)
 {
-    t_object* found = nullptr;
-    if (hashtab_lookup(x->table, (t_symbol*)data, &found) || !found)
+    if (!x->table)
         return nullptr;
-    return (t_indexmap_entry*)found;
+    auto it = x->table->byData.find(data);
+    return it == x->table->byData.end() ? nullptr : it->second;
 }
 
 // The table may hold a later row of the same data; only its own row's
@@ -66,7 +67,7 @@ t_indexmap_entry* entry_of(t_indexmap* x, void* data)
 void forget_data(t_indexmap* x, t_indexmap_entry* e)
 {
     if (entry_of(x, e->data) == e)
-        hashtab_chuckkey(x->table, (t_symbol*)e->data);
+        x->table->byData.erase(e->data);
 }
 
 // Takes the row out of the array and renumbers the rows after it; the
@@ -141,7 +142,9 @@ extern "C" void indexmap_append(t_indexmap* x, void* data)
         return;
     MapLock lock(x);
     if (x->count >= x->capacity) {
-        long capacity = x->capacity + kGrowth;
+        // Doubling: a long section would otherwise move its whole array
+        // every few rows.
+        long capacity = x->capacity < kGrowth ? kGrowth : x->capacity * 2;
         t_indexmap_entry** rows = (t_indexmap_entry**)sysmem_resizeptrclear(
             x->rows, sizeof(t_indexmap_entry*) * (unsigned long)capacity);
         if (!rows)
@@ -155,7 +158,13 @@ extern "C" void indexmap_append(t_indexmap* x, void* data)
     e->index = x->count;
     e->data = data;
     e->deleted = 0;
-    if (hashtab_store(x->table, (t_symbol*)data, (t_object*)e)) {
+    if (!x->table) {
+        sysmem_freeptr(e);
+        return;
+    }
+    try {
+        x->table->byData[data] = e;
+    } catch (const std::bad_alloc&) {
         sysmem_freeptr(e);
         return;
     }
@@ -175,12 +184,11 @@ extern "C" t_kiv_err indexmap_indexfromdata(t_indexmap* x, void* data, long* ind
 {
     if (!x)
         return -2;
-    t_object* found = nullptr;
-    t_kiv_err err = hashtab_lookup(x->table, (t_symbol*)data, &found);
-    if (err)
-        return err;
+    t_indexmap_entry* found = entry_of(x, data);
+    if (!found)
+        return -1;
     if (index)
-        *index = ((t_indexmap_entry*)found)->index;
+        *index = found->index;
     return 0;
 }
 
@@ -263,11 +271,9 @@ extern "C" t_kiv_err indexmap_move(t_indexmap* x, void* data, long newindex)
 {
     if (!x)
         return -2;
-    t_object* found = nullptr;
-    t_kiv_err err = hashtab_lookup(x->table, (t_symbol*)data, &found);
-    if (err)
-        return err;
-    t_indexmap_entry* e = (t_indexmap_entry*)found;
+    t_indexmap_entry* e = entry_of(x, data);
+    if (!e)
+        return -1;
     if (newindex == e->index)
         return 0;
     unlink_row(x, e);

@@ -12,9 +12,14 @@ typedef struct _indexmap_entry {
     long deleted; // marks a row during a multiple delete
 } t_indexmap_entry;
 
+// Data to row record; a hash table that grows with its rows, so that a
+// section of a hundred thousand rows adds and finds a row as quickly as a
+// small one.
+struct indexmap_table;
+
 typedef struct _indexmap {
     t_object ob;
-    t_hashtab* table;           // data -> row record
+    struct indexmap_table* table;
     t_indexmap_entry** rows;
     long capacity;
     long count;

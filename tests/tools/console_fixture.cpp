@@ -20,6 +20,12 @@ namespace {
 
 t_class* s_tester = nullptr;
 
+// The console and its window go before the process does, as at quit.
+struct ConsoleEnvironment : ::testing::Environment {
+    void TearDown() override { jkivwindow_shutdown(); }
+};
+const auto* s_environment = ::testing::AddGlobalTestEnvironment(new ConsoleEnvironment);
+
 }  // namespace
 
 std::vector<ConsoleRow> console_rows()

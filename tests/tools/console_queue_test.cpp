@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -127,8 +128,11 @@ TEST_F(ConsoleTest, FlagsJoinFragmentsIntoRows)
          {{"tester", "x same"}, {"prober", "other"}}},
     };
     t_object* posters[2] = {tester_new(), nullptr};
-    t_class* probe = class_new("prober", nullptr, nullptr, (long)sizeof(t_object),
-                               nullptr, 0, 0);
+    static t_class* probe = [] {
+        t_class* c = class_new("prober", nullptr, nullptr, (long)sizeof(t_object), nullptr, 0, 0);
+        class_register(gensym("nobox"), c);
+        return c;
+    }();
     posters[1] = (t_object*)object_alloc(probe);
     for (const Joined& c : cases) {
         command("kivclearall");
@@ -198,8 +202,13 @@ TEST_F(ConsoleTest, WhileTracingEachPostRefreshesThroughTheSystemQueue)
 {
     g_msg_debug.tracing.store(1);
     object_poststring(nullptr, 0, 7, "traced");
-    // The system queue alone, with no wait for the throttle.
-    sysqelem_dequeue();
+    // The system queue alone, which the console's own queue element and
+    // clock never reach; the queue serves at most every 33 ms.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (console_rows().empty() && std::chrono::steady_clock::now() < end) {
+        sysqelem_dequeue();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    }
     g_msg_debug.tracing.store(0);
     ASSERT_EQ(console_rows().size(), 1u);
     EXPECT_EQ(console_rows()[0].text, "traced");
