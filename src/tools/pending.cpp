@@ -92,9 +92,8 @@ extern "C" t_object* wiretap_new(void*, t_object*, t_object*, void*, t_object*, 
 }
 extern "C" void wiretap_remove(t_object*) {}
 
-// ---- File Preferences and the clue window at start-up (start-up sequence) ----
+// ---- File Preferences (start-up sequence) ----
 extern "C" void filepreferences_initclass(void) {}
-std::atomic<char> g_clue_startupwind{0};
 
 // ---- the File Preferences window's row list (search-path rows) ----
 // No window yet, so there is no list to refresh; the calls are counted so
@@ -110,95 +109,10 @@ extern "C" long filepreferences_updatecount(void) { return s_filepreferences_upd
 // ---- text editor windows (clipboard) ----
 extern "C" struct object* jed_new(struct object*, long) { return nullptr; }
 
-// ---- the clue window (application object: jargon) ----
-#include <string>
-namespace {
-std::string& pending_cluetext()
-{
-    static std::string text;
-    return text;
-}
-// The clue window's object, told of every new text (below).
-void clue_settext(const char* text);
-}  // namespace
-extern "C" void jclue_writetext(long, const char* headline, const char* text)
-{
-    pending_cluetext() = std::string(headline ? headline : "") + ": " + (text ? text : "");
-    clue_settext(pending_cluetext().c_str());
-}
-extern "C" void jclue_clear(void)
-{
-    pending_cluetext().clear();
-    clue_settext("");
-}
-extern "C" const char* jclue_lasttext(void) { return pending_cluetext().c_str(); }
-extern "C" void jclue_show(void) {}
 // ---- watchpoints counted (menu enabling) ----
 extern "C" long wiretap_count(void) { return 0; }
 
-// ---- the clue of a named item (palette prototype buttons) ----
-// Shows the clue for a category and an item; the clue window is not built,
-// so the pair becomes the clue object's text.
-extern "C" void jclue_writemessage(const char* category, const char* name)
-{
-    jclue_writetext(0, category ? category : "", name ? name : "");
-}
-
-// ---- the clue window's text and the find bar (patcher window frame) ----
-#include "kiv/attr_access.h"
-#include "kiv/attributes.h"
-#include "kiv/object_attributes.h"
-#include "kiv/objects.h"
-#include "kiv/registry.h"
-#include "kiv/symbols.h"
-namespace {
-struct t_jclue {
-    t_object ob;
-    t_symbol* text;
-};
-t_class* s_clueclass = nullptr;
-t_object* s_clue = nullptr;
-
-t_object* clue_instance()
-{
-    if (s_clue)
-        return s_clue;
-    if (!s_clueclass) {
-        t_class* c = class_new("jclue", nullptr, nullptr, (long)sizeof(t_jclue), nullptr, 0);
-        class_addattr(c, attr_offset_new("text", gensym("symbol"), 0, nullptr, nullptr,
-                                         (long)offsetof(t_jclue, text)));
-        class_register(gensym("nobox"), c);
-        s_clueclass = c;
-    }
-    auto* x = (t_jclue*)object_alloc(s_clueclass);
-    if (!x)
-        return nullptr;
-    // Made after texts were written, it starts with the last one.
-    x->text = gensym(pending_cluetext().c_str());
-    object_register(gensym("nobox"), symbol_unique(), x);
-    s_clue = &x->ob;
-    return s_clue;
-}
-
-void clue_settext(const char* text)
-{
-    // Only a clue window someone asked for is told: none is made here.
-    if (s_clue)
-        object_attr_setsym(s_clue, gensym("text"), gensym(text));
-}
-
-}  // namespace
-
-extern "C" t_object* jclue_getinstance(void) { return clue_instance(); }
-
-extern "C" void jclue_shutdown(void)
-{
-    if (s_clue) {
-        object_free(s_clue);
-        s_clue = nullptr;
-    }
-}
-
+// ---- the find bar (patcher window frame) ----
 FindComponent::FindComponent(bool selectAllShown) : selectAll_(selectAllShown)
 {
     setSize(0, kHeight);

@@ -3,6 +3,7 @@
 
 #include "kiv/base.h"
 
+#include "tools/clue.h"
 #include "tools/console.h"
 
 // ---- watchpoints (message-stack debugger) ----
@@ -26,14 +27,11 @@ t_object* wiretap_new(void* outlet, t_object* src, t_object* dst, void* inlet, t
 void wiretap_remove(t_object* wiretap);
 }  // extern "C"
 
-// ---- File Preferences and the clue window at start-up (start-up sequence) ----
-#include <atomic>
+// ---- File Preferences (start-up sequence) ----
 extern "C" {
 // The File Preferences window classes: none yet.
 void filepreferences_initclass(void);
 }  // extern "C"
-// Show the clue window at start-up: off while there is no clue window.
-extern std::atomic<char> g_clue_startupwind;
 // ---- the File Preferences window's row list (search-path rows) ----
 extern "C" {
 // Refreshes the window's list of search-path rows when it is open; there is
@@ -47,33 +45,12 @@ extern "C" {
 // A text editor window: there are no editor windows yet, so none is made.
 struct object* jed_new(struct object* owner, long flags);
 }  // extern "C"
-// ---- the clue window (application object: jargon) ----
+// ---- watchpoints counted (menu enabling) ----
 extern "C" {
-// Shows a headline and a text in the clue window; there is no window yet, so
-// the clue object's `text` (jclue_getinstance) becomes "headline: text".
-void jclue_writetext(long flags, const char* headline, const char* text);
-// Empties the clue window (menus clear it when they close).
-void jclue_clear(void);
-// The text the clue window would show now ("headline: text", or empty).
-const char* jclue_lasttext(void);
-// Opens the clue window: none yet.
-void jclue_show(void);
 // The number of watchpoints: none can be made yet.
 long wiretap_count(void);
 }  // extern "C"
-// ---- the clue of a named item (palette prototype buttons) ----
-extern "C" {
-// Shows the clue text of an item of a category in the clue window.
-void jclue_writemessage(const char* category, const char* name);
-}  // extern "C"
-// ---- the clue window's text and the find bar (patcher window frame) ----
-extern "C" {
-// The clue window object, made on first use: its attribute `text` (symbol)
-// holds the current clue text; setting it notifies attached clients.
-t_object* jclue_getinstance(void);
-// Frees it (application shutdown).
-void jclue_shutdown(void);
-}  // extern "C"
+// ---- the find bar (patcher window frame) ----
 #ifdef __cplusplus
 #include <juce_gui_basics/juce_gui_basics.h>
 // The find bar of a patcher window: 26 high while shown; keeps its master,

@@ -1,6 +1,10 @@
 // window_bars.cpp: the message bar and the status bar of a patcher window,
 // and the small object that relays the clue window's text to a status bar.
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "view/window_bars.h"
 
 #include "app/prefs_internal.h"
@@ -322,15 +326,28 @@ struct t_jcluelistener {
 
 namespace {
 t_class* s_clueclass = nullptr;
+// Every relay, so that a clue object made after the last one was freed is
+// followed again.
+std::vector<t_jcluelistener*> s_relays;
 
-t_kiv_err jcluelistener_notify(t_jcluelistener* x, t_symbol*, t_symbol* msg, void*, void* data)
+t_kiv_err jcluelistener_notify(t_jcluelistener* x, t_symbol*, t_symbol* msg, void* sender,
+                               void* data)
 {
-    if (msg != gensym("attr_modified") || !data || !x->bar)
+    if (msg == gensym("free") && sender == x->clue) {
+        // The clue window closed: the next one made is followed instead.
+        x->clue = nullptr;
         return 0;
+    }
+    if (msg != gensym("attr_modified") || !data || !x->bar || !x->clue)
+        return 0;
+    // The headline is written first, then the text: the bar shows both once
+    // the text has come.
     auto* name = (t_symbol*)object_method((t_object*)data, gensym("getname"));
     if (name == gensym("text")) {
+        t_symbol* head = object_attr_getsym(x->clue, gensym("headline"));
         t_symbol* text = object_attr_getsym(x->clue, gensym("text"));
-        x->bar->setMessage(utf8_string(text ? text->name : ""));
+        std::string h = head ? head->name : "", t = text ? text->name : "";
+        x->bar->setMessage(utf8_string(h.empty() && t.empty() ? "" : (h + ": " + t).c_str()));
     }
     return 0;
 }
@@ -357,13 +374,24 @@ extern "C" t_jcluelistener* jcluelistener_new(StatusBarComponent* bar)
     x->clue = jclue_getinstance();
     if (x->clue)
         object_attach_byptr_register(x, x->clue, gensym("nobox"));
+    s_relays.push_back(x);
     return x;
+}
+
+extern "C" void jcluelistener_cluemade(t_object* clue)
+{
+    for (t_jcluelistener* x : s_relays)
+        if (!x->clue && clue) {
+            x->clue = clue;
+            object_attach_byptr_register(x, clue, gensym("nobox"));
+        }
 }
 
 extern "C" void jcluelistener_free(t_jcluelistener* x)
 {
     if (!x)
         return;
+    s_relays.erase(std::remove(s_relays.begin(), s_relays.end(), x), s_relays.end());
     if (x->clue)
         object_detach_byptr(x, x->clue);
     x->bar = nullptr;

@@ -8,6 +8,7 @@
 
 #include "dataview/jdataview_fixture.h"
 #include "graphics/font_panel.h"
+#include "support/clue_text.h"
 #include "tools/pending.h"
 
 namespace {
@@ -19,6 +20,8 @@ protected:
     void SetUp() override
     {
         DataViewTest::SetUp();
+        // The clues the view looks up by class and element.
+        clue_fixture("kivclues.json");
         client = client_new(&script);
         jdataview_setclient(view, (t_object*)client);
         a = gensym("a");

@@ -643,6 +643,8 @@ TEST_F(Frame, AnInactiveWindowDrawsItsItemsDisabledUntilTheMouseComesIn)
 
 TEST_F(Frame, HoveringAnItemShowsItsCaptionAndClue)
 {
+    // The clue of an item naming nothing comes from the class "commands".
+    ASSERT_EQ(clue_fixture("kivclues.json"), 0);
     t_jcommand* c = command("frametest_hover");
     c->caption = S("Hover caption");
     c->downcaption = S("Down caption");
