@@ -88,6 +88,9 @@ long sysmidi_portdialog(long isinput, long flags, t_midiport** port);
 
 // The MIDI Setup window's redraw; nothing until that window exists.
 void midisetup_invalidate(void);
+// Switches the port on or off and tells its driver, as the "enable"
+// messages do.
+void sysmidi_setportenabled(t_midiport* port, long on);
 
 // MIDI object classes (midi_inputs.cpp, midi_outputs.cpp, midi_convert.cpp).
 void midiin_initclass(void);

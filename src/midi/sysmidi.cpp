@@ -28,6 +28,7 @@
 #include "kiv/symbols.h"
 #include "kiv/systhread.h"
 #include "midi/midi_internal.h"
+#include "tools/midi_setup.h"
 #include "platform/plist.h"
 
 namespace {
@@ -654,9 +655,9 @@ extern "C" KIV_API t_atom_long sysmidi_parseport(t_symbol* name, t_atom_long isi
 
 extern "C" KIV_API t_object* sysmidi_getinstance(void) { return (t_object*)s_sysmidi_instance; }
 
-extern "C" KIV_API void sysmidi_setup(void) {}
+extern "C" KIV_API void sysmidi_setup(void) { midisetup_show(); }
 
-extern "C" void midisetup_invalidate(void) {}
+extern "C" void sysmidi_setportenabled(t_midiport* port, long on) { set_enabled(port, on != 0); }
 
 extern "C" KIV_API void sysmidi_resume(void)
 {

@@ -28,6 +28,7 @@
 #include "kiv/loader.h"
 #include "kiv/objects.h"
 #include "kiv/packages.h"
+#include "kiv/midi.h"
 #include "kiv/paths.h"
 #include "kiv/post.h"
 #include "kiv/translation.h"
@@ -73,6 +74,9 @@ void notify_menubar(long ac, t_atom* av)
 }
 
 void nothing(t_kiv*, t_symbol*, long, t_atom*) {}
+
+// The MIDI system opens its window.
+void kiv_midisetup(t_kiv*, t_symbol*, long, t_atom*) { sysmidi_setup(); }
 
 void kiv_newtable(t_kiv*, t_symbol*, long, t_atom*) { bug("kiv_newtable: no longer supported"); }
 
@@ -455,7 +459,7 @@ const t_kiv_message s_messages[] = {
     {"jopen", (method)kiv_open},
     {"openastext", (method)kiv_openastext},
     {"about", (method)kiv_about},
-    {"midisetup", (method)nothing},
+    {"midisetup", (method)kiv_midisetup},
     {"install", (method)nothing},
     {"resume", (method)kiv_resume},
     {"optionsdirty", (method)kiv_optionsdirty_msg},
