@@ -5,28 +5,14 @@
 
 #include "tools/clue.h"
 #include "tools/console.h"
+#include "tools/wiretap.h"
 
-// ---- watchpoints (message-stack debugger) ----
-extern "C" {
-// Redraws the watchpoint displays and the watchpoints window.
-void wiretap_redraw(void);
-}  // extern "C"
 // ---- the text editor (patcher file loading) ----
 extern "C" {
 // Opens the binbuf's text, or the file as text, in an editor window; no windows yet.
 void jed_binbuf(void* binbuf);
 void jed_openfile(const char* filename, short path);
 }  // extern "C"
-// ---- watchpoint objects (patch cords) ----
-extern "C" {
-// Makes a watchpoint monitoring the connection; the watchpoints cannot be
-// made before the debugger's table exists, so null meanwhile.
-t_object* wiretap_new(void* outlet, t_object* src, t_object* dst, void* inlet, t_object* patcher,
-                      t_object* line, long id, long flags);
-// Removes the watchpoint's monitor from its outlet.
-void wiretap_remove(t_object* wiretap);
-}  // extern "C"
-
 // ---- File Preferences (start-up sequence) ----
 extern "C" {
 // The File Preferences window classes: none yet.
@@ -42,13 +28,9 @@ long filepreferences_updatecount(void);
 }  // extern "C"
 // ---- text editor windows (clipboard) ----
 extern "C" {
-// A text editor window: there are no editor windows yet, so none is made.
+// A text editor window: an object of the class "jed" made by name, while
+// the editor is not built; none without the class.
 struct object* jed_new(struct object* owner, long flags);
-}  // extern "C"
-// ---- watchpoints counted (menu enabling) ----
-extern "C" {
-// The number of watchpoints: none can be made yet.
-long wiretap_count(void);
 }  // extern "C"
 // ---- the find bar (patcher window frame) ----
 #ifdef __cplusplus

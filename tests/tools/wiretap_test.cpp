@@ -1,0 +1,208 @@
+// wiretap_test.cpp: watchpoints on patch cords: their numbers, what they
+// record while tracing is on, their history, and tracing going off with the
+// last of them.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/app_services.h"
+#include "kiv/atoms.h"
+#include "kiv/attr_access.h"
+#include "kiv/attr_attrs.h"
+#include "kiv/classes.h"
+#include "kiv/jbox.h"
+#include "kiv/jpatcher_accessors.h"
+#include "kiv/jpatchline.h"
+#include "kiv/memory.h"
+#include "kiv/objects.h"
+#include "kiv/symbols.h"
+#include "tools/wiretap.h"
+#include "view/view_fixture.h"
+
+namespace {
+
+t_symbol* S(const char* s) { return gensym(s); }
+
+std::string value(t_object* w)
+{
+    long length = 0;
+    char* text = nullptr;
+    if (object_attr_gettext(w, S("lastmessage"), &length, &text) || !text)
+        return "";
+    std::string out = text;
+    sysmem_freeptr(text);
+    return out;
+}
+
+std::string recent(t_object* w)
+{
+    char text[256] = "";
+    wiretap_recenthistory(w, text, sizeof text);
+    return text;
+}
+
+void monitor(t_object* w, const char* selector, std::vector<t_atom> atoms)
+{
+    object_method(w, S("monitor"), S(selector), (void*)(t_ptr_int)atoms.size(), atoms.data());
+}
+
+t_atom num(long n)
+{
+    t_atom a;
+    atom_setlong(&a, n);
+    return a;
+}
+
+t_atom sym(const char* s)
+{
+    t_atom a;
+    atom_setsym(&a, S(s));
+    return a;
+}
+
+// A text editor of the tests' own that keeps the text it is given.
+struct t_recordingjed {
+    t_object ob;
+    t_symbol* title;
+};
+std::string s_edited;
+t_class* s_jed = nullptr;
+
+void recordingjed_settext(t_recordingjed*, const char* text, t_symbol*)
+{
+    s_edited = text ? text : "";
+}
+
+void* recordingjed_new() { return object_alloc(s_jed); }
+
+void recordingjed_register()
+{
+    if (s_jed)
+        return;
+    s_jed = class_new("jed", (method)recordingjed_new, nullptr, (long)sizeof(t_recordingjed),
+                      nullptr, 0, 0);
+    class_addmethod(s_jed, (method)recordingjed_settext, "settext", A_CANT, 0);
+    class_addattr(s_jed, attr_offset_new("title", S("symbol"), 0, nullptr, nullptr,
+                                         (long)offsetof(t_recordingjed, title)));
+    class_register(S("nobox"), s_jed);
+}
+
+struct Watchpoints : ::testing::Test {
+    void SetUp() override
+    {
+        viewtest_setup();
+        recordingjed_register();
+    }
+    void TearDown() override
+    {
+        for (t_object* w : made)
+            object_free(w);
+        trace_enable(0);
+    }
+    t_object* make(long wanted)
+    {
+        t_object* w = wiretap_new(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, wanted, 1);
+        made.push_back(w);
+        return w;
+    }
+    std::vector<t_object*> made;
+};
+
+}  // namespace
+
+TEST_F(Watchpoints, AWatchedCordShowsTheLastValueTheCountAndTheHistory)
+{
+    ViewPatcher p;
+    t_object* a = make_box_text(p.obj, "a", "t i", 20, 20);
+    t_object* b = make_box_text(p.obj, "b", "t i", 20, 80);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    p.cord("a", "b");
+    t_object* line = jpatcher_get_firstline(p.obj);
+    ASSERT_NE(line, nullptr);
+    t_atom_long info[2] = {5, 1};
+    object_attr_setlong_array(line, S("wiretap_info"), 2, info);
+    t_object* w = jpatchline_get_wiretap(line);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(wiretap_get_id(w), 5);
+    trace_enable(1);
+    for (long i = 1; i <= 4; i++)
+        object_method(jbox_get_object(a), S("int"), (void*)(t_ptr_int)i);
+    EXPECT_EQ(value(w), "4");
+    EXPECT_EQ(wiretap_getcount(w), 4);
+    EXPECT_EQ(recent(w), "3 2 1");
+    const long before = wiretap_count();
+    t_atom_long none[2] = {0, 0};
+    object_attr_setlong_array(line, S("wiretap_info"), 2, none);
+    EXPECT_EQ(jpatchline_get_wiretap(line), nullptr);
+    EXPECT_EQ(wiretap_count(), before - 1);
+    EXPECT_FALSE(g_kiv_trace) << "the last watchpoint took tracing with it";
+}
+
+TEST_F(Watchpoints, ANumberIsTheOneAskedForWhenFreeElseTheLowestFree)
+{
+    struct Case {
+        long wanted;
+        long given;
+    };
+    const Case cases[] = {{5, 5}, {5, 1}, {0, 2}, {1001, 3}, {-4, 4}, {7, 7}, {6, 6}, {2, 8}};
+    for (const Case& c : cases)
+        EXPECT_EQ(wiretap_get_id(make(c.wanted)), c.given) << c.wanted;
+    object_free(made[1]);
+    made.erase(made.begin() + 1);
+    EXPECT_EQ(wiretap_get_id(make(0)), 1) << "a freed number is taken again";
+}
+
+TEST_F(Watchpoints, WhatAMessageLeavesAsTheLastValue)
+{
+    t_object* w = make(0);
+    trace_enable(1);
+    struct Case {
+        const char* selector;
+        std::vector<t_atom> atoms;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"list", {num(1), num(2), num(3)}, "1 2 3"},
+        {"foo", {num(1), num(2)}, "foo 1 2"},
+        {"list", {sym("a"), num(2)}, "list a 2"},
+        {"bang", {}, "bang"},
+        {"float", {}, "float"},
+    };
+    for (const Case& c : cases) {
+        monitor(w, c.selector, c.atoms);
+        EXPECT_EQ(value(w), c.shown) << c.selector;
+    }
+}
+
+TEST_F(Watchpoints, NothingIsRecordedWhileTracingIsOff)
+{
+    t_object* w = make(0);
+    trace_enable(1);
+    monitor(w, "int", {num(1)});
+    trace_enable(0);
+    monitor(w, "int", {num(2)});
+    EXPECT_EQ(value(w), "1");
+    EXPECT_EQ(wiretap_getcount(w), 1);
+    EXPECT_EQ(recent(w), "");
+}
+
+TEST_F(Watchpoints, TheWholeHistoryKeepsTheNewestAtomsInOrder)
+{
+    t_object* w = make(0);
+    trace_enable(1);
+    for (long i = 0; i < 3000; i++)
+        monitor(w, "int", {num(i)});
+    s_edited.clear();
+    wiretap_openhistory(w);
+    std::string expected;
+    for (long i = 3000 - 2048; i < 3000; i++)
+        expected += (expected.empty() ? "" : " ") + std::to_string(i);
+    EXPECT_EQ(s_edited, expected);
+    wiretap_clearhistory(w);
+    s_edited = "untouched";
+    wiretap_openhistory(w);
+    EXPECT_EQ(s_edited, "untouched") << "an empty history opens no window";
+}
