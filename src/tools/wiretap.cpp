@@ -230,6 +230,16 @@ void make_classes()
                                      (method)flags_set, (long)offsetof(t_wiretap, flags)));
     class_addattr(c, attribute_new("lastmessage", S("atom"), 0, (method)lastmessage_get,
                                    (method)lastmessage_set));
+    // What the Watchpoints window's rows read.
+    const long readonly = ATTR_FLAG_NOSET | ATTR_FLAG_USER_NOSET;
+    class_addattr(c, attr_offset_new("patcher", S("object"), readonly, nullptr, nullptr,
+                                     (long)offsetof(t_wiretap, patcher)));
+    class_addattr(c, attr_offset_new("line", S("object"), readonly, nullptr, nullptr,
+                                     (long)offsetof(t_wiretap, line)));
+    class_addattr(c, attr_offset_new("classname", S("symbol"), readonly, nullptr, nullptr,
+                                     (long)offsetof(t_wiretap, classname)));
+    class_addattr(c, attr_offset_new("keephistory", S("char"), readonly, nullptr, nullptr,
+                                     (long)offsetof(t_wiretap, keephistory)));
     class_addmethod(c, (method)wiretap_monitor, "monitor", A_CANT, 0);
     class_addmethod(c, (method)wiretap_removemsg, "remove", 0);
     if (class_register(S("nobox"), c) != 0)
@@ -247,6 +257,7 @@ t_wiretap* as_wiretap(t_object* w)
 extern "C" void wiretap_initclass(void)
 {
     make_classes();
+    tapwindow_initclass();
     std::fill(std::begin(s_taken), std::end(s_taken), false);
     s_list.clear();
 }
@@ -278,6 +289,7 @@ extern "C" t_object* wiretap_new(void* outlet, t_object* src, t_object* dst, voi
     s_list.insert(std::upper_bound(s_list.begin(), s_list.end(), x,
                                    [](t_wiretap* a, t_wiretap* b) { return a->id < b->id; }),
                   x);
+    tapwindow_addwatchpoint(&x->ob);
     return &x->ob;
 }
 
@@ -337,6 +349,17 @@ extern "C" void wiretap_recenthistory(t_object* w, char* text, long size)
     long length = std::min<long>(size, kRecentBytes);
     char* out = text;
     atom_gettext((long)newest.size(), newest.data(), &length, &out, 1);
+}
+
+extern "C" long wiretap_historysize(t_object* w)
+{
+    t_wiretap* x = as_wiretap(w);
+    return x && x->history ? x->history->count : 0;
+}
+
+extern "C" t_object* wiretap_getindex(long index)
+{
+    return index >= 0 && index < (long)s_list.size() ? &s_list[(size_t)index]->ob : nullptr;
 }
 
 extern "C" void wiretap_openhistory(t_object* w)

@@ -30,5 +30,21 @@ void wiretap_clearhistory(t_object* wiretap);
 void wiretap_recenthistory(t_object* wiretap, char* text, long size);
 // The whole history, oldest first, in a new text editor window.
 void wiretap_openhistory(t_object* wiretap);
+// The atoms the history holds.
+long wiretap_historysize(t_object* wiretap);
+// The watchpoint at that place of the list, by number; null past its end.
+t_object* wiretap_getindex(long index);
+
+// ---- the Watchpoints window ----
+// Registers "tapdisplay", "tapviewer" and "tapcontroller" and publishes
+// tapcontroller_show on the symbol "tapcontroller_show".
+void tapwindow_initclass(void);
+// Opens the Watchpoints window, making it when there is none.
+void tapcontroller_show(void);
+// Gives the newest table a row for a new watchpoint.
+void tapwindow_addwatchpoint(t_object* wiretap);
+// The window's table box and patcher, or null without a window.
+t_object* tapcontroller_getviewer(void);
+t_object* tapcontroller_getpatcher(void);
 
 }  // extern "C"

@@ -19,7 +19,9 @@
 #include "kiv/objects.h"
 #include "kiv/symbols.h"
 #include "tools/wiretap.h"
+#include "dataview/jdataview_internal.h"
 #include "view/view_fixture.h"
+#include "windows/window_fixture.h"
 
 namespace {
 
@@ -205,4 +207,74 @@ TEST_F(Watchpoints, TheWholeHistoryKeepsTheNewestAtomsInOrder)
     s_edited = "untouched";
     wiretap_openhistory(w);
     EXPECT_EQ(s_edited, "untouched") << "an empty history opens no window";
+}
+
+namespace {
+
+t_jdataview* tap_table()
+{
+    t_object* v = tapcontroller_getviewer();
+    return v ? (t_jdataview*)object_attr_getobj(v, S("dv")) : nullptr;
+}
+
+std::string tap_cell(const char* column, void* row)
+{
+    char text[512] = "";
+    jdataview_getcelltext(tap_table(), S(column), row, text, sizeof text);
+    return text;
+}
+
+std::vector<void*> tap_rows()
+{
+    std::vector<void*> out;
+    if (void** all = jdataview_getallrows(tap_table())) {
+        for (void** r = all; *r; r++)
+            out.push_back(*r);
+        sysmem_freeptr(all);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(Watchpoints, TheWindowsRowShowsWhatTheCordCarriedAndGoesWithItsWatchpoint)
+{
+    tapcontroller_show();
+    ASSERT_NE(tapcontroller_getviewer(), nullptr);
+    ASSERT_TRUE(pump_until([] { return jpatcher_get_firstview(tapcontroller_getpatcher()); }));
+    ViewPatcher p;
+    t_object* a = make_box_text(p.obj, "a", "t i", 20, 20);
+    make_box_text(p.obj, "b", "t i", 20, 80);
+    p.cord("a", "b");
+    t_object* line = jpatcher_get_firstline(p.obj);
+    t_atom_long info[2] = {5, 1};
+    object_attr_setlong_array(line, S("wiretap_info"), 2, info);
+    trace_enable(1);
+    for (long i = 1; i <= 4; i++)
+        object_method(jbox_get_object(a), S("int"), (void*)(t_ptr_int)i);
+    std::vector<void*> rows = tap_rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(tap_cell("classname", rows[0]), "trigger");
+    EXPECT_EQ(tap_cell("value", rows[0]), "4");
+    EXPECT_EQ(tap_cell("count", rows[0]), "4");
+    EXPECT_EQ(tap_cell("history", rows[0]), "3 2 1");
+    // The number cell is painted in the watch colour, left of its number.
+    t_object* view = jpatcher_get_firstview(tapcontroller_getpatcher());
+    settle();
+    const juce::Image shot = screen_image();
+    viewtest_save_picture(shot, "watchpoints-screen.png");
+    const double top = jdataview_getcolumnheaderheight(tap_table());
+    const double height = jdataview_getheight(tap_table());
+    const juce::Point<int> centre =
+        rec(view)->canvas->localPointToGlobal(juce::Point<int>(6, (int)(top + height / 2)));
+    const juce::Colour got = screen_pixel(centre.x, centre.y);
+    const juce::Colour watch(235, 161, 88);
+    EXPECT_LE(std::abs(got.getRed() - watch.getRed()) + std::abs(got.getGreen() - watch.getGreen()) +
+                  std::abs(got.getBlue() - watch.getBlue()),
+              12)
+        << got.toDisplayString(false);
+    t_atom_long none[2] = {0, 0};
+    object_attr_setlong_array(line, S("wiretap_info"), 2, none);
+    EXPECT_TRUE(tap_rows().empty());
+    object_free(tapcontroller_getpatcher());
 }
