@@ -2,21 +2,13 @@
 
 #include "tools/pending.h"
 
-#include <cstddef>
+#include <algorithm>
+#include <atomic>
 
-#include "kiv/attributes.h"
 #include "kiv/classes.h"
-#include "kiv/memory.h"
+#include "kiv/dispatch.h"
 #include "kiv/objects.h"
-#include "kiv/registry.h"
 #include "kiv/symbols.h"
-
-#include "app/kiv_internal.h"
-#include "platform/syslog.h"
-
-#include <deque>
-#include <mutex>
-#include <string>
 
 // ---- the text editor (patcher file loading) ----
 extern "C" void jed_binbuf(void*) {}
