@@ -23,7 +23,6 @@
 #include "object/object_internal.h"
 #include "object/registry_internal.h"
 #include "params/parameter_system.h"
-#include "params/pending.h"
 #include "tools/console.h"
 
 std::atomic<char> g_jnewobj_fresh_poundb{0};
