@@ -418,8 +418,7 @@ long enable_removeattr(t_inspectorcontroller* x, t_symbol*)
 long cmd_reveal(t_inspectorcontroller* x, t_symbol*, long, t_atom*, t_atom*)
 {
     if (x->objects && x->objects->count > 0)
-        if (t_object* p = jbox_get_patcher(x->objects->objects[0]))
-            object_show(p, (long)x->objects->count, x->objects->objects);
+        object_show((long)x->objects->count, x->objects->objects, nullptr);
     return 1;
 }
 
