@@ -10,9 +10,24 @@
 #include "docs/refpage.h"
 #include "kernel/creation_internal.h"
 #include "object/object_internal.h"
+#include "patcher/help_entries_internal.h"
+
+namespace {
+
+void (*s_refpagelistener)(const char*) = nullptr;
+
+}  // namespace
+
+extern "C" void openrefpage_test_listen(void (*fn)(const char* name)) { s_refpagelistener = fn; }
 
 extern "C" KIV_API void openhelp(const char*) {}
-extern "C" KIV_API void openrefpage(const char*) {}
+
+// No reference pages open here; a test may hear the name asked for.
+extern "C" KIV_API void openrefpage(const char* name)
+{
+    if (s_refpagelistener)
+        s_refpagelistener(name);
+}
 extern "C" KIV_API void openrefbar(const char*) {}
 extern "C" KIV_API void object_openquery(t_object*) {}
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "dataview/autocompletion.h"
 #include "kernel/msg_stack_internal.h"
 #include "kiv/atoms.h"
 #include "kiv/jpatcher.h"
@@ -138,6 +139,14 @@ void BoxComponent::endEdit()
     textfield_->endEdit();
     if (guard && hadFocus && isShowing())
         grabKeyboardFocus();
+}
+
+void BoxComponent::showAutocompletion()
+{
+    if (!textfield_ || canvas_->getLocked())
+        return;
+    if (AutoCompletionComponent* c = textfield_->getCompletion())
+        c->tryToComplete(false);
 }
 
 void BoxComponent::textfieldComponentNotifyTextChanged(const char* text)

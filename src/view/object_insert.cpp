@@ -111,8 +111,9 @@ t_object* patcherview_inserttextobj_autocomplete(t_patcherview* x, long ac, t_at
     if (!jpatcher_getnewobjects(x->patcher, &n, &boxes) && n > 0 && boxes) {
         made = (t_object*)atom_getobj(boxes);
         begin_edit_box(canvas, made, text);
-        // Class-name completion waits for the completion service, unbuilt.
-        (void)autocomplete;
+        if (autocomplete)
+            if (BoxComponent* c = canvas->boxComponentFromBox(made))
+                c->showAutocompletion();
     }
     if (boxes)
         sysmem_freeptr(boxes);

@@ -800,6 +800,8 @@ public:
     // when the box has no text to edit here.
     bool beginEdit(const juce::KeyPress* key = nullptr);
     void endEdit();
+    // Offers completions for the text being edited now (unlocked only).
+    void showAutocompletion();
     // The object hears the text as it is typed; box text is fitted to it.
     void textfieldComponentNotifyTextChanged(const char* text);
     void textfieldComponentNotifyTextChangedFromMenuCommand();

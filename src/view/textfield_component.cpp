@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "dataview/autocompletion.h"
 #include "kiv/juce_interop.h"
 #include "kiv/jpatcher_accessors.h"
 #include "kiv/objects.h"

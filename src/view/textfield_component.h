@@ -8,6 +8,7 @@
 #include "view/patcher_component.h"
 
 class TextfieldTextEditor;
+class AutoCompletionComponent;
 
 class TextfieldComponent : public ZoomableComponent, public juce::TextEditor::Listener {
 public:
@@ -33,6 +34,8 @@ public:
     void beginEdit(const juce::KeyPress* key);
     void endEdit();
     TextfieldTextEditor* getEditor() const { return editor_.get(); }
+    // The completion pop-up while a box that offers completion is edited.
+    AutoCompletionComponent* getCompletion() const { return completion_.get(); }
     BoxComponent* getBoxComponent() const { return owner_; }
     bool canCutOrCopy() const;
     void setTextHighlightedRegion(long start, long length);
@@ -64,6 +67,8 @@ private:
     BoxComponent* owner_;
     t_object* textfield_;
     std::unique_ptr<TextfieldTextEditor> editor_;
+    // Declared after the editor, so it goes first: it listens to the editor.
+    std::unique_ptr<AutoCompletionComponent> completion_;
     bool textEntered_ = false;
     bool beganByClick_ = false;
     // The editor's text as last handed on: the toolkit repeats its change

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "dataview/autocompletion.h"
 #include "kiv/atoms.h"
 #include "kiv/jgraphics.h"
 #include "kiv/jpatcher.h"
@@ -73,9 +74,9 @@ TextfieldTextEditor::TextfieldTextEditor(BoxComponent* box, TextfieldComponent* 
 void TextfieldTextEditor::insertTextAtCaret(const juce::String& text)
 {
     inserted_ = text.substring(0, kMaxInserted);
-    juce::TextEditor::insertTextAtCaret(text);
-    if (inserted_.containsChar(' '))
+    if (text == " ")
         spaceInserted();
+    juce::TextEditor::insertTextAtCaret(text);
     // Told now, not from the toolkit's later notice: Return may end the
     // editing before that arrives, and the object must have heard each key.
     field_->textEditorTextChanged(*this);
@@ -87,6 +88,14 @@ bool TextfieldTextEditor::keyPressed(const juce::KeyPress& original)
     juce::KeyPress key = original;
     if (!box_->keyPressedFilter(key) || !guard)
         return true;
+    const int code = key.getKeyCode();
+    if (AutoCompletionComponent* c = field_->getCompletion())
+        if ((code == juce::KeyPress::tabKey || code == juce::KeyPress::upKey ||
+             code == juce::KeyPress::downKey) &&
+            c->listBoxVisible()) {
+            c->notifyKeyPressed(key);
+            return true;
+        }
     t_object* tf = field_->textfield();
     bool wantsReturn = tf && field(tf)->wantsreturn;
     bool wantsTab = tf && field(tf)->wantstab;
@@ -138,7 +147,11 @@ bool TextfieldTextEditor::keyPressed(const juce::KeyPress& original)
         case MenuEdit::redo: field_->textEditorTextRedone(); break;
         case MenuEdit::none: break;
         }
+        if (!guard)
+            return true;
     }
+    if (AutoCompletionComponent* c = field_->getCompletion())
+        c->notifyKeyPressed(key);
     return used;
 }
 
@@ -175,12 +188,23 @@ void TextfieldTextEditor::menuClear()
         field_->textEditorTextChanged(*this);
 }
 
+void TextfieldTextEditor::spaceInserted()
+{
+    if (AutoCompletionComponent* c = field_->getCompletion())
+        c->handleSpaceBar();
+}
+
 void TextfieldTextEditor::mouseDown(const juce::MouseEvent& e)
 {
     SafePointer<TextfieldTextEditor> guard(this);
     juce::TextEditor::mouseDown(e);
     if (!guard)
         return;
+    if (AutoCompletionComponent* c = field_->getCompletion()) {
+        c->notifyMouseDown();
+        if (!guard)
+            return;
+    }
     juce::String text = getText();
     if (text.isEmpty())
         return;
@@ -243,6 +267,7 @@ TextfieldComponent::~TextfieldComponent()
     // Goes without committing; the text field must not keep this view as
     // its editor's.
     if (editor_) {
+        completion_.reset();
         editor_->removeListener(this);
         editor_.reset();
         PatcherComponent* canvas = owner_->canvas();
@@ -268,6 +293,8 @@ void TextfieldComponent::beginEdit(const juce::KeyPress* key)
     editor_->setBorder(juce::BorderSize<int>(0));
     addAndMakeVisible(editor_.get());
     editor_->addListener(this);
+    if (t_object* responder = jbox_get_autocompletion(owner_->getObject()))
+        completion_ = std::make_unique<AutoCompletionComponent>(editor_.get(), responder);
     initTextEditorParams();
     initTextEditorBounds();
     initTextEditorFont();
@@ -299,6 +326,7 @@ void TextfieldComponent::endEdit()
     if (!editor_)
         return;
     PatcherComponent* canvas = owner_->canvas();
+    completion_.reset();
     editor_->removeListener(this);
     editor_.reset();
     if (canvas->getCurrentEditBox() == owner_)
@@ -473,8 +501,11 @@ void TextfieldComponent::textEditorTextChanged(juce::TextEditor&)
     s_insertedBuffer[n] = 0;
     t_symbol* slot = S("textfield_inserted");
     slot->thing = (t_object*)(void*)s_insertedBuffer;
+    juce::Component::SafePointer<TextfieldComponent> guard(this);
     owner_->textfieldComponentNotifyTextChanged(text.toRawUTF8());
     slot->thing = nullptr;
+    if (guard && completion_)
+        completion_->notifyTextChanged();
 }
 
 void TextfieldComponent::textEditorReturnKeyPressed(juce::TextEditor&) { owner_->endEdit(); }

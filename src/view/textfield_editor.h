@@ -19,8 +19,8 @@ public:
     void insertTextAtCaret(const juce::String& text) override;
     bool keyPressed(const juce::KeyPress& key) override;
     void mouseDown(const juce::MouseEvent& e) override;
-    // A space was typed: the place where completion would take it.
-    void spaceInserted() {}
+    // A space is about to be typed: the completion keeps a name it filled in.
+    void spaceInserted();
     // What the last keystroke inserted: at most 15 characters.
     const juce::String& getTextInsertedByTextEntry() const { return inserted_; }
     // The edit menu's commands on the text; each tells the text field of a
