@@ -373,6 +373,11 @@ extern "C" void objectbox_autocompletion_query(t_object* box, const char* text, 
         database_query(text, mode, count, names, roles);
 }
 
+extern "C" const char* objectbox_completionstatement(long mode)
+{
+    return mode == 0 ? kPrefixStatement : mode == 1 ? kContainsStatement : kDescriptionStatement;
+}
+
 extern "C" void objectbox_addcompletionmethods(t_class* c)
 {
     class_addmethod(c, (method)completion_autocompletion, "autocompletion", A_CANT, 0);

@@ -21,5 +21,8 @@ long objectbox_replacenametext(const char* name, const char* text, char** newtex
 void objectbox_autocompletion_query(t_object* box, const char* text, long mode, long* count,
                                     t_symbol*** names, t_symbol*** roles);
 void objectbox_addcompletionmethods(t_class* c);
+// The fixed statement of a query mode, its one value the LIKE pattern: what
+// the benchmark runs straight through SQLite beside the completion.
+const char* objectbox_completionstatement(long mode);
 
 }  // extern "C"
