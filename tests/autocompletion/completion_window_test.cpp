@@ -462,6 +462,24 @@ TEST_F(CompletionWindow, SpaceKeepsTheFilledNameAndArgumentsFollow)
     }
 }
 
+TEST_F(CompletionWindow, MovingThePatcherWindowClosesTheListUntilTheNextKey)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_NO_FATAL_FAILURE(beginEditing());
+    type("me");
+    AutoCompletionComponent* c = completion();
+    ASSERT_TRUE(c->listBoxVisible());
+    juce::Component* top = canvas()->getTopLevelComponent();
+    top->setTopLeftPosition(top->getPosition() + juce::Point<int>(60, 40));
+    EXPECT_FALSE(c->listBoxVisible());
+    EXPECT_FALSE(c->isOnDesktop());
+    type("t");
+    ASSERT_TRUE(c->listBoxVisible());
+    const juce::Point<int> under =
+        editor()->getScreenPosition() + juce::Point<int>(0, editor()->getHeight() + 4);
+    EXPECT_EQ(c->getScreenPosition(), under);
+}
+
 TEST_F(CompletionWindow, EightNameMatchesShowFiveAndShowMore)
 {
     ASSERT_NO_FATAL_FAILURE(open());
