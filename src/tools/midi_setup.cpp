@@ -29,6 +29,7 @@
 #include "kiv/translation.h"
 #include "midi/midi_internal.h"
 #include "tools/midi_setup.h"
+#include "tools/tool_panel.h"
 
 namespace {
 
@@ -390,13 +391,6 @@ void* viewer_new(t_symbol*, long argc, t_atom* argv)
 
 // ---- the window ----
 
-void attach(t_object* client, t_object* to)
-{
-    if (object_attach_byptr(client, to) != 0) {
-        object_register(S("nobox"), symbol_unique(), to);
-        object_attach_byptr(client, to);
-    }
-}
 
 void* setup_notify(t_midisetup* x, t_symbol*, t_symbol* msg, void* sender, void*)
 {
@@ -436,69 +430,18 @@ t_midisetup* setup_new()
         return nullptr;
     x->box = x->patcher = nullptr;
     object_register(S("nobox"), symbol_unique(), x);
-    t_dictionary* d = dictionary_new();
-    if (!d) {
-        object_free(x);
-        return nullptr;
-    }
-    t_atom a[4];
-    for (int i = 0; i < 4; i++)
-        atom_setfloat(a + i, s_rect[i]);
-    dictionary_appendatoms(d, S("defrect"), 4, a);
-    dictionary_appendsym(d, S("title"), S(str_tr("MIDI Setup")));
-    for (int i = 0; i < 4; i++)
-        atom_setfloat(a + i, 1.0);
-    dictionary_appendatoms(d, S("bgcolor"), 4, a);
-    dictionary_appendlong(d, S("presentation"), 0);
-    dictionary_appendsym(d, S("toolbarid"), S(""));
-    t_atom arg;
-    atom_setobj(&arg, d);
-    x->patcher = (t_object*)object_new_typed(S("nobox"), S("jpatcher"), 1, &arg);
-    object_free(d);
+    x->patcher = toolpanel_newpatcher(str_tr("MIDI Setup"), s_rect);
     if (!x->patcher) {
         object_free(x);
         return nullptr;
     }
-    object_attr_setchar(x->patcher, S("locked"), 1);
-    object_attr_setchar(x->patcher, S("enablehscroll"), 0);
-    object_attr_setchar(x->patcher, S("enablevscroll"), 0);
-    attach(&x->ob, x->patcher);
-    t_rect r{};
-    jpatcher_get_rect(x->patcher, &r);
-    t_dictionary* box = dictionary_new();
-    t_dictionary* wrapper = box ? dictionary_new() : nullptr;
-    if (wrapper) {
-        const double where[4] = {0, 0, r.width, r.height};
-        for (int i = 0; i < 4; i++)
-            atom_setfloat(a + i, where[i]);
-        dictionary_appendsym(box, S("kivclass"), S("deviceviewer"));
-        dictionary_appendatoms(box, S("patching_rect"), 4, a);
-        t_symbol* font = preferences_getsym("system_fontname");
-        if (font && font->name[0])
-            dictionary_appendsym(box, S("fontname"), font);
-        dictionary_appendfloat(box, S("fontsize"), 14);
-        dictionary_appendfloat(box, S("rowheight"), 21);
-        dictionary_appenddictionary(wrapper, S("box"), (t_object*)box);
-        x->box = newobject_fromdictionary(x->patcher, wrapper);
-        object_free(wrapper);
-    } else if (box) {
-        object_free(box);
-    }
+    toolpanel_attach(&x->ob, x->patcher);
+    x->box = toolpanel_addviewer(x->patcher, "deviceviewer", 14);
     if (x->box)
         object_attach_byptr(&x->ob, x->box);
-    else
-        error("could not make deviceviewer");
     return x;
 }
 
-void add_colour(t_class* c, const char* name, long offset, const char* deflt)
-{
-    class_addattr(c, attr_offset_array_new(name, S("float64"), 4, 0, nullptr,
-                                           (method)jgraphics_attr_setrgba, 0, offset));
-    class_attr_addattr_parse(c, name, "default", "atom", 0, deflt);
-    class_attr_addattr_parse(c, name, "paint", "long", 0, "1");
-    class_attr_addattr_parse(c, name, "style", "symbol", 0, "rgba");
-}
 
 }  // namespace
 
@@ -540,11 +483,16 @@ extern "C" void midisetup_initclass(void)
     class_addmethod(c, (method)viewer_getrowobject, "getrowobject", A_CANT, 0);
     class_addattr(c, attr_offset_new("dv", S("object"), ATTR_FLAG_NOSET | ATTR_FLAG_USER_NOSET,
                                      nullptr, nullptr, (long)offsetof(t_deviceviewer, dv)));
-    add_colour(c, "instripe1", (long)offsetof(t_deviceviewer, instripe1), ".96 .97 .835 1.");
-    add_colour(c, "instripe2", (long)offsetof(t_deviceviewer, instripe2), "0.99 0.99 0.878 1.");
-    add_colour(c, "outstripe1", (long)offsetof(t_deviceviewer, outstripe1), ".90 .95 .937 1.");
-    add_colour(c, "outstripe2", (long)offsetof(t_deviceviewer, outstripe2), ".933 1. 1. 1.");
-    add_colour(c, "frgba2", (long)offsetof(t_deviceviewer, frgba2), "0.65 0.67 0.75 1.");
+    toolpanel_addcolour(c, "instripe1", (long)offsetof(t_deviceviewer, instripe1),
+                        ".96 .97 .835 1.", true);
+    toolpanel_addcolour(c, "instripe2", (long)offsetof(t_deviceviewer, instripe2),
+                        "0.99 0.99 0.878 1.", true);
+    toolpanel_addcolour(c, "outstripe1", (long)offsetof(t_deviceviewer, outstripe1),
+                        ".90 .95 .937 1.", true);
+    toolpanel_addcolour(c, "outstripe2", (long)offsetof(t_deviceviewer, outstripe2),
+                        ".933 1. 1. 1.", true);
+    toolpanel_addcolour(c, "frgba2", (long)offsetof(t_deviceviewer, frgba2),
+                        "0.65 0.67 0.75 1.", true);
     class_addattr(c, attr_offset_new("rowheight", S("float64"), 0, nullptr, nullptr,
                                      (long)offsetof(t_deviceviewer, rowheight)));
     class_attr_addattr_parse(c, "rowheight", "default", "atom", 0, "18");

@@ -30,6 +30,7 @@
 #include "kiv/registry.h"
 #include "kiv/symbols.h"
 #include "kiv/translation.h"
+#include "tools/tool_panel.h"
 #include "tools/wiretap.h"
 
 namespace {
@@ -458,13 +459,6 @@ void* viewer_new(t_symbol*, long argc, t_atom* argv)
 
 // ---- the window ----
 
-void attach(t_object* client, t_object* to)
-{
-    if (object_attach_byptr(client, to) != 0) {
-        object_register(S("nobox"), symbol_unique(), to);
-        object_attach_byptr(client, to);
-    }
-}
 
 void* controller_notify(t_tapcontroller* x, t_symbol*, t_symbol* msg, void* sender, void*)
 {
@@ -518,67 +512,19 @@ t_tapcontroller* controller_new()
     x->viewer = x->patcher = nullptr;
     x->widths = nullptr;
     object_register(S("nobox"), symbol_unique(), x);
-    t_dictionary* d = dictionary_new();
-    t_atom a[4];
-    if (d) {
-        for (int i = 0; i < 4; i++)
-            atom_setfloat(a + i, s_rect[i]);
-        dictionary_appendatoms(d, S("defrect"), 4, a);
-        dictionary_appendsym(d, S("title"), S(str_tr("Watchpoints")));
-        for (int i = 0; i < 4; i++)
-            atom_setfloat(a + i, 1.0);
-        dictionary_appendatoms(d, S("bgcolor"), 4, a);
-        dictionary_appendlong(d, S("presentation"), 0);
-        dictionary_appendsym(d, S("toolbarid"), S(""));
-        t_atom arg;
-        atom_setobj(&arg, d);
-        x->patcher = (t_object*)object_new_typed(S("nobox"), S("jpatcher"), 1, &arg);
-        object_free(d);
-    }
+    x->patcher = toolpanel_newpatcher(str_tr("Watchpoints"), s_rect);
     if (!x->patcher) {
         object_free(x);
         return nullptr;
     }
-    object_attr_setchar(x->patcher, S("locked"), 1);
-    object_attr_setchar(x->patcher, S("enablehscroll"), 0);
-    object_attr_setchar(x->patcher, S("enablevscroll"), 0);
-    attach(&x->ob, x->patcher);
+    toolpanel_attach(&x->ob, x->patcher);
     preferences_readdictionary("tapwindow.kivpref", &x->widths);
-    t_rect r{};
-    jpatcher_get_rect(x->patcher, &r);
-    t_dictionary* box = dictionary_new();
-    t_dictionary* wrapper = box ? dictionary_new() : nullptr;
-    if (wrapper) {
-        const double where[4] = {0, 0, r.width, r.height};
-        for (int i = 0; i < 4; i++)
-            atom_setfloat(a + i, where[i]);
-        dictionary_appendsym(box, S("kivclass"), S("tapviewer"));
-        dictionary_appendatoms(box, S("patching_rect"), 4, a);
-        t_symbol* font = preferences_getsym("system_fontname");
-        if (font && font->name[0])
-            dictionary_appendsym(box, S("fontname"), font);
-        dictionary_appendfloat(box, S("fontsize"), 12);
-        dictionary_appendfloat(box, S("rowheight"), 21);
-        dictionary_appenddictionary(wrapper, S("box"), (t_object*)box);
-        x->viewer = newobject_fromdictionary(x->patcher, wrapper);
-        object_free(wrapper);
-    } else if (box) {
-        object_free(box);
-    }
+    x->viewer = toolpanel_addviewer(x->patcher, "tapviewer", 12);
     if (x->viewer)
         object_attach_byptr(&x->ob, x->viewer);
-    else
-        error("could not make tapviewer");
     return x;
 }
 
-void add_colour(t_class* c, const char* name, long offset, const char* deflt)
-{
-    class_addattr(c, attr_offset_array_new(name, S("float64"), 4, 0, nullptr,
-                                           (method)jgraphics_attr_setrgba, 0, offset));
-    class_attr_addattr_parse(c, name, "default", "atom", 0, deflt);
-    class_attr_addattr_parse(c, name, "paint", "long", 0, "1");
-}
 
 }  // namespace
 
@@ -618,9 +564,10 @@ extern "C" void tapwindow_initclass(void)
     class_addmethod(c, (method)viewer_columnclue, "columnclue", A_CANT, 0);
     class_addattr(c, attr_offset_new("dv", S("object"), ATTR_FLAG_NOSET | ATTR_FLAG_USER_NOSET,
                                      nullptr, nullptr, (long)offsetof(t_tapviewer, dv)));
-    add_colour(c, "brgba", (long)offsetof(t_tapviewer, brgba), "1. 1. 1. 1.");
-    add_colour(c, "frgba", (long)offsetof(t_tapviewer, frgba), "0.95 0.95 0.95 1.");
-    add_colour(c, "frgba2", (long)offsetof(t_tapviewer, frgba2), "0.65 0.67 0.75 1.");
+    toolpanel_addcolour(c, "brgba", (long)offsetof(t_tapviewer, brgba), "1. 1. 1. 1.", false);
+    toolpanel_addcolour(c, "frgba", (long)offsetof(t_tapviewer, frgba), "0.95 0.95 0.95 1.", false);
+    toolpanel_addcolour(c, "frgba2", (long)offsetof(t_tapviewer, frgba2),
+                        "0.65 0.67 0.75 1.", false);
     class_addattr(c, attr_offset_new("rowheight", S("float64"), 0, nullptr, nullptr,
                                      (long)offsetof(t_tapviewer, rowheight)));
     class_attr_addattr_parse(c, "rowheight", "default", "atom", 0, "18");

@@ -1,0 +1,21 @@
+// tool_panel.h: what the MIDI Setup and Watchpoints windows share: a locked
+// window patcher holding one viewer box that fills it, and their viewer
+// classes' colour attributes.
+#pragma once
+
+#include "kiv/kernel.h"
+
+// A white window patcher of that title at that rectangle, in patching mode
+// without a toolbar, locked and without scroll bars; null when it could not
+// be made.
+t_object* toolpanel_newpatcher(const char* title, const double rect[4]);
+// A box of the class filling the patcher, in the system font at that size
+// with rows 21 high; null, with an error posted, when it could not be made.
+t_object* toolpanel_addviewer(t_object* patcher, const char* cls, double fontsize);
+// Attaches the client to the object, naming the object first when it has
+// no name to attach by.
+void toolpanel_attach(t_object* client, t_object* to);
+// A colour attribute of a viewer class: four doubles at the offset through
+// the shared colour setter, with its default, repainting when set; `rgba`
+// gives it the colour style too.
+void toolpanel_addcolour(t_class* c, const char* name, long offset, const char* deflt, bool rgba);
