@@ -20,6 +20,7 @@
 #include "kiv/object_attributes.h"
 #include "kiv/symbols.h"
 #include "patcher/box_internal.h"
+#include "shell/jdialog.h"
 #include "view/patcher_component.h"
 #include "view/textfield_component.h"
 #include "view/textfield_editor.h"
@@ -264,6 +265,69 @@ TEST(InletMenu, AColourWithAlphaGetsATwoTriangleIcon)
     EXPECT_NEAR(lower.alpha, 1, 0.02);
     EXPECT_NEAR(lower.blue, 1, 0.02);
     jgraphics_surface_destroy(s);
+}
+
+// An object of more attributes than the record holds: the list stops at its
+// last entry instead of running past it.
+struct t_crowd {
+    t_object ob;
+    t_atom_long value;
+};
+
+t_class* crowd_class()
+{
+    static t_class* c = [] {
+        t_class* k = class_new("qrtest_crowd", nullptr, nullptr, (long)sizeof(t_crowd), nullptr,
+                               0, 0);
+        for (int i = 0; i < 600; i++) {
+            const std::string name = "many" + std::to_string(i);
+            class_addattr(k, attr_offset_new(name.c_str(), gensym("long"), 0, nullptr, nullptr,
+                                             (long)offsetof(t_crowd, value)));
+        }
+        class_register(gensym("box"), k);
+        return k;
+    }();
+    return c;
+}
+
+TEST(InletMenu, SixHundredAttributesFillTheRecordAndNoMore)
+{
+    auto* x = (t_object*)object_alloc(crowd_class());
+    ASSERT_NE(x, nullptr);
+    Record rec;
+    long count = 0;
+    object_obex_quickref_extended(x, 0x40 | 0x20, &count, rec.r->entries, rec.r->icons);
+    rec.r->total = count;
+    EXPECT_EQ(count, (long)QUICKREF_MAXENTRIES);
+    for (long i = 0; i < count; i++)
+        EXPECT_NE(rec.r->entries[i], nullptr) << i;
+    object_free(x);
+}
+
+// "Send Message..." asks for the message; under the tests' dialog
+// suppression nothing is asked and the object hears nothing.
+TEST(InletMenu, SendMessageUnderDialogSuppressionSendsNothing)
+{
+    ViewPatcher p;
+    t_object* box = p.box("a", 100, 100, 80, 30, juce::Colours::orange);
+    t_object* v = p.view();
+    ASSERT_NE(v, nullptr);
+    const long was = g_kiv_testing_dialogsuppress;
+    g_kiv_testing_dialogsuppress = 1;
+    viewtest_log().clear();
+    Record rec;
+    t_jpopupmenu* m = quickref_inletmenu_build(box, 0, 1, rec.r);
+    ASSERT_NE(m, nullptr);
+    const std::vector<Row> rows = rows_of(m);
+    int send = -1;
+    for (const Row& r : rows)
+        if (r.text == "Send Message...")
+            send = r.id;
+    ASSERT_NE(send, -1);
+    quickref_inletmenu_act(rec.r, v, 1, send);
+    EXPECT_TRUE(viewtest_log().empty());
+    jpopupmenu_destroy(m);
+    g_kiv_testing_dialogsuppress = was;
 }
 
 struct Chosen {
