@@ -30,8 +30,10 @@
 #include "kiv/registry.h"
 #include "kiv/symbols.h"
 #include "kiv/translation.h"
+#include "object/attr_give.h"
 #include "tools/clue.h"
 #include "tools/pending.h"
+#include "tools/tool_panel.h"
 
 std::atomic<char> g_clue_startupwind{0};
 
@@ -333,6 +335,32 @@ void read_clues(t_dictionary* d)
     }
 }
 
+t_kiv_err rect_get(t_object*, t_object*, long* ac, t_atom** av)
+{
+    t_object* view = s_clue && s_clue->patcher ? jpatcher_get_firstview(s_clue->patcher) : nullptr;
+    return toolpanel_getrect(view, s_rect, ac, av);
+}
+
+t_kiv_err rect_set(t_object*, t_object*, long ac, t_atom* av)
+{
+    return toolpanel_setrect(s_rect, 50, ac, av);
+}
+
+// The start-up flag is an atomic the start-up sequence reads, so the option
+// has its own accessors rather than a bare flag pointer.
+t_kiv_err startup_get(t_object*, t_object*, long* ac, t_atom** av)
+{
+    return attr_give_long(ac, av, g_clue_startupwind.load() ? 1 : 0);
+}
+
+t_kiv_err startup_set(t_object*, t_object*, long ac, t_atom* av)
+{
+    if (ac < 1 || !av)
+        return -1;
+    g_clue_startupwind.store(atom_getlong(av) ? 1 : 0);
+    return 0;
+}
+
 }  // namespace
 
 extern "C" long jclue_readfile(const char* name, short path)
@@ -362,9 +390,25 @@ extern "C" void jclue_initclass(void)
     if (class_register(S("nobox"), c) != 0)
         return;
     s_class = c;
+    jclue_definepreferences();
     short folder = 0;
     if (path_sysnameinpath("interfaces", &folder) == 0 && folder)
         jclue_readfile("kivclues.json", folder);
+}
+
+extern "C" void jclue_definepreferences(void)
+{
+    // Without the application object (headless start-ups) there are no
+    // preferences to define.
+    static bool done = false;
+    if (done || !S("kiv")->thing)
+        return;
+    done = true;
+    const long flags = PREFERENCES_FLAGS_INVISIBLE;
+    preferences_define("cluewindow_rect", "atom", "Clue Window Location", "rect", "Clue", 0,
+                       (method)rect_get, (method)rect_set, flags);
+    preferences_define("cluewindow_startup", "char", "Clue Window at Startup", "onoff", "Clue", 0,
+                       (method)startup_get, (method)startup_set, flags);
 }
 
 extern "C" void jclue_writetext(long flags, const char* headline, const char* text)

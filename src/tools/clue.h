@@ -10,6 +10,9 @@ extern "C" {
 // Registers the class and reads the clue table from "kivclues.json" in the
 // "interfaces" folder.
 void jclue_initclass(void);
+// Defines the window's rectangle and start-up preferences once the
+// application object exists; class set-up calls it.
+void jclue_definepreferences(void);
 // Shows a headline and a text: flag 1 for text written by a patch's author,
 // 0 for the system's, negative to keep the last flag. Kept while there is no
 // window, so that one opened later shows them.

@@ -28,8 +28,10 @@
 #include "kiv/string_object.h"
 #include "kiv/symbols.h"
 #include "kiv/translation.h"
+#include "object/attr_give.h"
 #include "tools/console_internal.h"
 #include "tools/pending.h"
+#include "tools/tool_panel.h"
 
 namespace {
 
@@ -922,6 +924,51 @@ extern "C" t_object* jkivwindow_getviewer(void)
     return s_instance ? (t_object*)s_instance->client : nullptr;
 }
 
+namespace {
+
+// The preferences keep the rectangle and font for the next console; the
+// table takes a new font only when the console is made or the font panel
+// says so.
+t_kiv_err rect_get(t_object*, t_object*, long* ac, t_atom** av)
+{
+    return toolpanel_getrect(s_view, s_rect, ac, av);
+}
+
+t_kiv_err rect_set(t_object*, t_object*, long ac, t_atom* av)
+{
+    return toolpanel_setrect(s_rect, 100, ac, av);
+}
+
+t_kiv_err fontname_get(t_object*, t_object*, long* ac, t_atom** av)
+{
+    return attr_give_sym(ac, av, s_fontname ? s_fontname : S("Arial"));
+}
+
+t_kiv_err fontname_set(t_object*, t_object*, long ac, t_atom* av)
+{
+    t_symbol* name = ac >= 1 && av ? atom_getsym(av) : nullptr;
+    if (!name || name == names().empty)
+        return -1;
+    s_fontname = name;
+    return 0;
+}
+
+t_kiv_err fontsize_get(t_object*, t_object*, long* ac, t_atom** av)
+{
+    return attr_give_float(ac, av, s_fontsize);
+}
+
+t_kiv_err fontsize_set(t_object*, t_object*, long ac, t_atom* av)
+{
+    const double size = ac >= 1 && av ? atom_getfloat(av) : 0;
+    if (!(size > 0))
+        return -1;
+    s_fontsize = size;
+    return 0;
+}
+
+}  // namespace
+
 extern "C" void jkivwindow_initclass(void)
 {
     if (s_console_class)
@@ -1016,4 +1063,22 @@ extern "C" void jkivwindow_initclass(void)
     if (class_register(S("nobox"), c) != 0)
         return;
     s_console_class = c;
+    jkivwindow_definepreferences();
+}
+
+extern "C" void jkivwindow_definepreferences(void)
+{
+    // Without the application object (headless start-ups) there are no
+    // preferences to define.
+    static bool done = false;
+    if (done || !S("kiv")->thing)
+        return;
+    done = true;
+    const long flags = PREFERENCES_FLAGS_INVISIBLE;
+    preferences_define("kivwindow_rect", "atom", "Kiv Window Location", "rect", "Windows", 0,
+                       (method)rect_get, (method)rect_set, flags);
+    preferences_define("kivwindow_fontname", "symbol", "Kiv Window Font Name", "font", "Windows",
+                       0, (method)fontname_get, (method)fontname_set, flags);
+    preferences_define("kivwindow_fontsize", "long", "Kiv Window Font Size", nullptr, "Windows",
+                       0, (method)fontsize_get, (method)fontsize_set, flags);
 }

@@ -18,6 +18,9 @@ t_object* jkivwindow_makeview(t_symbol* holder);
 void jkivwindow_shutdown(void);
 // The console's table client (kivviewer), or null before the console.
 t_object* jkivwindow_getviewer(void);
+// Defines the console's rectangle and font preferences once the
+// application object exists; class set-up calls it.
+void jkivwindow_definepreferences(void);
 
 // Tints the objects' boxes in an open view of the first one's patcher;
 // nothing without one.

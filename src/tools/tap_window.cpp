@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "dataview/jdataview_internal.h"
@@ -526,6 +527,19 @@ t_tapcontroller* controller_new()
 }
 
 
+t_kiv_err rect_get(t_object*, t_object*, long* ac, t_atom** av)
+{
+    t_object* view = s_controller && s_controller->patcher
+                         ? jpatcher_get_firstview(s_controller->patcher)
+                         : nullptr;
+    return toolpanel_getrect(view, s_rect, ac, av);
+}
+
+t_kiv_err rect_set(t_object*, t_object*, long ac, t_atom* av)
+{
+    return toolpanel_setrect(s_rect, std::numeric_limits<double>::lowest(), ac, av);
+}
+
 }  // namespace
 
 extern "C" void tapwindow_initclass(void)
@@ -586,6 +600,19 @@ extern "C" void tapwindow_initclass(void)
         return;
     s_controller_class = c;
     S("tapcontroller_show")->thing = (t_object*)(void*)&tapcontroller_show;
+    tapwindow_definepreferences();
+}
+
+extern "C" void tapwindow_definepreferences(void)
+{
+    // Without the application object (headless start-ups) there are no
+    // preferences to define.
+    static bool done = false;
+    if (done || !S("kiv")->thing)
+        return;
+    done = true;
+    preferences_define("tapwindow_rect", "atom", "Wiretap Window Location", "rect", "Windows", 0,
+                       (method)rect_get, (method)rect_set, PREFERENCES_FLAGS_INVISIBLE);
 }
 
 extern "C" void tapcontroller_show(void)

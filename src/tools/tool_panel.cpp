@@ -3,6 +3,8 @@
 
 #include "tools/tool_panel.h"
 
+#include <algorithm>
+
 #include "kiv/atoms.h"
 #include "kiv/attr_attrs.h"
 #include "kiv/attributes.h"
@@ -16,6 +18,7 @@
 #include "kiv/preferences.h"
 #include "kiv/registry.h"
 #include "kiv/symbols.h"
+#include "object/attr_give.h"
 
 namespace {
 
@@ -100,4 +103,27 @@ void toolpanel_addcolour(t_class* c, const char* name, long offset, const char* 
     class_attr_addattr_parse(c, name, "paint", "long", 0, "1");
     if (rgba)
         class_attr_addattr_parse(c, name, "style", "symbol", 0, "rgba");
+}
+
+t_kiv_err toolpanel_getrect(t_object* view, double rect[4], long* ac, t_atom** av)
+{
+    t_rect r{};
+    if (view && object_attr_get_rect(view, S("rect"), &r) == 0) {
+        rect[0] = r.x;
+        rect[1] = r.y;
+        rect[2] = r.width;
+        rect[3] = r.height;
+    }
+    return attr_give_rect(ac, av, rect);
+}
+
+t_kiv_err toolpanel_setrect(double rect[4], double least, long ac, t_atom* av)
+{
+    if (ac < 4 || !av)
+        return -1;
+    for (int i = 0; i < 4; i++)
+        rect[i] = atom_getfloat(av + i);
+    rect[2] = std::max(rect[2], least);
+    rect[3] = std::max(rect[3], least);
+    return 0;
 }

@@ -1,6 +1,7 @@
 // tool_panel.h: what the MIDI Setup and Watchpoints windows share: a locked
 // window patcher holding one viewer box that fills it, and their viewer
-// classes' colour attributes.
+// classes' colour attributes; and the rectangle preference every tool
+// window keeps.
 #pragma once
 
 #include "kiv/kernel.h"
@@ -19,3 +20,9 @@ void toolpanel_attach(t_object* client, t_object* to);
 // the shared colour setter, with its default, repainting when set; `rgba`
 // gives it the colour style too.
 void toolpanel_addcolour(t_class* c, const char* name, long offset, const char* deflt, bool rgba);
+// A window's rectangle preference: the getter gives the view's "rect" when
+// there is a view (keeping it as the saved rectangle), else the saved one;
+// the setter takes four numbers, raising width and height to `least`, and
+// refuses anything shorter.
+t_kiv_err toolpanel_getrect(t_object* view, double rect[4], long* ac, t_atom** av);
+t_kiv_err toolpanel_setrect(double rect[4], double least, long ac, t_atom* av);

@@ -39,6 +39,9 @@ t_object* wiretap_getindex(long index);
 // Registers "tapdisplay", "tapviewer" and "tapcontroller" and publishes
 // tapcontroller_show on the symbol "tapcontroller_show".
 void tapwindow_initclass(void);
+// Defines the window's rectangle preference once the application object
+// exists; class set-up calls it.
+void tapwindow_definepreferences(void);
 // Opens the Watchpoints window, making it when there is none.
 void tapcontroller_show(void);
 // Gives the newest table a row for a new watchpoint.

@@ -205,5 +205,11 @@ TEST_F(StartupSequence, AFirstRunLeavesAPrivatePreferencesFolderAndFile)
     for (const char* key : {"\"inspector_showattrs\"", "\"inspector_tab\"",
                             "\"inspectorwindow_rect\""})
         EXPECT_NE(text.find(key), std::string::npos) << key;
-    EXPECT_EQ(keys, 58u) << text;
+    // The tool windows' six: the console's rectangle and font, the clue
+    // window's rectangle and start-up flag, the watchpoints window's rectangle.
+    for (const char* key : {"\"kivwindow_rect\"", "\"kivwindow_fontname\"",
+                            "\"kivwindow_fontsize\"", "\"cluewindow_rect\"",
+                            "\"cluewindow_startup\"", "\"tapwindow_rect\""})
+        EXPECT_NE(text.find(key), std::string::npos) << key;
+    EXPECT_EQ(keys, 64u) << text;
 }
