@@ -761,6 +761,36 @@ void jkivwindow_patcherview_invis(t_jkivwindow* x, t_object* view)
 
 long jkivwindow_caninspect(t_jkivwindow*) { return 1; }
 
+// Saving the console's window saves plain text, whatever its patcher's type.
+const t_fourcc kTextType = KIV_FOURCC('T', 'E', 'X', 'T');
+
+long jkivwindow_gettypelist(t_jkivwindow*, t_object*, long* count, t_fourcc** types)
+{
+    if (!count || !types)
+        return -1;
+    *types = (t_fourcc*)sysmem_newptr((long)sizeof(t_fourcc));
+    if (!*types)
+        return -1;
+    (*types)[0] = kTextType;
+    *count = 1;
+    return 0;
+}
+
+long jkivwindow_getdeftype(t_jkivwindow*, t_object*, t_fourcc* type)
+{
+    if (type)
+        *type = kTextType;
+    return 0;
+}
+
+long jkivwindow_getdefext(t_jkivwindow*, t_object*, char* out)
+{
+    if (!out)
+        return -1;
+    std::snprintf(out, 32, "%s", ".txt");
+    return 0;
+}
+
 t_jkivwindow* console_new()
 {
     auto* x = s_console_class ? (t_jkivwindow*)object_alloc(s_console_class) : nullptr;
@@ -1050,6 +1080,9 @@ extern "C" void jkivwindow_initclass(void)
     class_addmethod(c, (method)jkivwindow_saveto, "saveto", A_CANT, 0);
     class_addmethod(c, (method)jkivwindow_patcherview_invis, "patcherview_invis", A_CANT, 0);
     class_addmethod(c, (method)jkivwindow_caninspect, "caninspect", A_CANT, 0);
+    class_addmethod(c, (method)jkivwindow_gettypelist, "gettypelist", A_CANT, 0);
+    class_addmethod(c, (method)jkivwindow_getdeftype, "getdeftype", A_CANT, 0);
+    class_addmethod(c, (method)jkivwindow_getdefext, "getdefext", A_CANT, 0);
     class_addcommand(c, (method)cmd_cut, (method)enable_selected, nullptr, "cut");
     class_addcommand(c, (method)cmd_copy, (method)enable_selected, nullptr, "copy");
     class_addcommand(c, (method)cmd_clr, (method)enable_selected, nullptr, "clr");

@@ -17,6 +17,7 @@
 #include "kiv/attr_access.h"
 #include "kiv/attr_attrs.h"
 #include "kiv/jpatcher_accessors.h"
+#include "kiv/memory.h"
 #include "kiv/objects.h"
 #include "kiv/paths.h"
 #include "kiv/post.h"
@@ -243,4 +244,25 @@ TEST_F(ShownConsoleTest, AHundredThousandRowsScrollCopySortAndClear)
     EXPECT_EQ(command("kivclearall"), 1);
     EXPECT_EQ(jdataview_getnumrows(table()), 0);
     EXPECT_TRUE(console_rows().empty());
+}
+
+// Saving the console's window asks its view for the file type and suffix:
+// the view answers for the console, plain text, not for its patcher.
+TEST_F(ShownConsoleTest, TheWindowSavesAsPlainText)
+{
+    const t_fourcc text = KIV_FOURCC('T', 'E', 'X', 'T');
+    t_object* view = console_view();
+    long count = 0;
+    t_fourcc* types = nullptr;
+    ASSERT_EQ((long)(t_atom_long)object_method(view, gensym("gettypelist"), &count, &types), 0);
+    ASSERT_EQ(count, 1);
+    ASSERT_NE(types, nullptr);
+    EXPECT_EQ(types[0], text);
+    sysmem_freeptr(types);
+    t_fourcc type = 0;
+    EXPECT_EQ((long)(t_atom_long)object_method(view, gensym("getdeftype"), &type), 0);
+    EXPECT_EQ(type, text);
+    char ext[64] = "";
+    EXPECT_EQ((long)(t_atom_long)object_method(view, gensym("getdefext"), ext), 0);
+    EXPECT_STREQ(ext, ".txt");
 }
