@@ -761,6 +761,20 @@ void jkivwindow_patcherview_invis(t_jkivwindow* x, t_object* view)
 
 long jkivwindow_caninspect(t_jkivwindow*) { return 1; }
 
+// The box of the object that posted the first row selected in the active
+// view; no value without one (no row, a line of no object, one not in a box).
+t_kiv_err selectedboxes_get(t_jkivwindow* x, t_object*, long* ac, t_atom** av)
+{
+    const std::vector<t_postrow*> rows = selected_rows(x);
+    t_object* obj = rows.empty() ? nullptr : row_object(rows[0]);
+    t_object* box = nullptr;
+    if (!obj || object_obex_lookup(obj, S("#B"), &box) != 0 || !box) {
+        *ac = 0;
+        return 0;
+    }
+    return attr_give_obj(ac, av, box);
+}
+
 // Saving the console's window saves plain text, whatever its patcher's type.
 const t_fourcc kTextType = KIV_FOURCC('T', 'E', 'X', 'T');
 
@@ -1081,6 +1095,9 @@ extern "C" void jkivwindow_initclass(void)
     class_addmethod(c, (method)jkivwindow_patcherview_invis, "patcherview_invis", A_CANT, 0);
     class_addmethod(c, (method)jkivwindow_caninspect, "caninspect", A_CANT, 0);
     class_addmethod(c, (method)jkivwindow_gettypelist, "gettypelist", A_CANT, 0);
+    class_addattr(c, attribute_new("selectedboxes", S("object"),
+                                   ATTR_FLAG_NOSET | ATTR_FLAG_USER_NOSET,
+                                   (method)selectedboxes_get, nullptr));
     class_addmethod(c, (method)jkivwindow_getdeftype, "getdeftype", A_CANT, 0);
     class_addmethod(c, (method)jkivwindow_getdefext, "getdefext", A_CANT, 0);
     class_addcommand(c, (method)cmd_cut, (method)enable_selected, nullptr, "cut");

@@ -266,3 +266,35 @@ TEST_F(ShownConsoleTest, TheWindowSavesAsPlainText)
     EXPECT_EQ((long)(t_atom_long)object_method(view, gensym("getdefext"), ext), 0);
     EXPECT_STREQ(ext, ".txt");
 }
+
+TEST_F(ShownConsoleTest, TheSelectedBoxIsTheBoxThatPostedTheFirstSelectedRow)
+{
+    ViewPatcher p;
+    t_object* box = p.box("obj-1", 10, 10, 40, 20, juce::Colours::red);
+    ASSERT_NE(box, nullptr);
+    t_object* loose = tester_new();
+    object_post(box, "boxed");
+    object_post(loose, "loose");
+    object_poststring(nullptr, 0, 7, "nobody's");
+    ASSERT_TRUE(console_settle());
+    struct Case {
+        std::vector<int> rows;
+        t_object* want;  // null: no value
+    };
+    const Case cases[] = {{{0}, box}, {{0, 2}, box}, {{1}, nullptr}, {{2}, nullptr}, {{}, nullptr}};
+    for (const Case& c : cases) {
+        select_rows(c.rows);
+        long ac = 0;
+        t_atom* av = nullptr;
+        object_attr_getvalueof((t_object*)console, gensym("selectedboxes"), &ac, &av);
+        if (c.want) {
+            ASSERT_EQ(ac, 1) << c.rows.size();
+            EXPECT_EQ(atom_getobj(av), c.want);
+        } else {
+            EXPECT_EQ(ac, 0) << c.rows.size();
+        }
+        if (av)
+            sysmem_freeptr(av);
+    }
+    object_free(loose);
+}
