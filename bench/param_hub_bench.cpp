@@ -24,30 +24,14 @@
 #include "object/json_internal.h"
 #include "params/params_internal.h"
 #include "patcher/patcher_internal.h"
+#include "param_patchers.h"
 #include "same_run.h"
 
 namespace {
 
 constexpr long kParameters = 1000;
 
-std::string patcher_json()
-{
-    std::string s = "{ \"patcher\" : { \"fileversion\" : 1, \"boxes\" : [ ";
-    char box[512];
-    for (long i = 0; i < kParameters; i++) {
-        snprintf(box, sizeof box,
-                 "%s{ \"box\" : { \"id\" : \"obj-%ld\", \"kivclass\" : \"newobj\", "
-                 "\"text\" : \"param_tester\", \"patching_rect\" : [ 10.0, %ld.0, 60.0, 22.0 ], "
-                 "\"saved_object_attributes\" : { \"parameter_enable\" : 1 }, "
-                 "\"saved_attribute_attributes\" : { \"valueof\" : { "
-                 "\"parameter_longname\" : \"p%04ld\", \"parameter_type\" : 0, "
-                 "\"parameter_mmin\" : 0.0, \"parameter_mmax\" : 100.0, "
-                 "\"parameter_speedlim\" : 0.0 } } } }",
-                 i ? ", " : "", i + 1, 10 * i, i);
-        s += box;
-    }
-    return s + " ], \"lines\" : [ ] } }";
-}
+std::string patcher_json() { return param_patcher_json(kParameters); }
 
 template <typename R = t_kiv_err, typename... A>
 R call(t_param_hub* hub, const char* name, A... args)

@@ -15,32 +15,14 @@
 #include "kiv/loader.h"
 #include "kiv/parameter.h"
 #include "patcher/patcher_internal.h"
+#include "param_patchers.h"
 #include "same_run.h"
 
 namespace {
 
 constexpr long kParameters = 1000;
 
-// Float parameters 0..100 with no speed limit, so every set is delivered at
-// once however close together they come.
-std::string patcher_json()
-{
-    std::string s = "{ \"patcher\" : { \"fileversion\" : 1, \"boxes\" : [ ";
-    char box[512];
-    for (long i = 0; i < kParameters; i++) {
-        snprintf(box, sizeof box,
-                 "%s{ \"box\" : { \"id\" : \"obj-%ld\", \"kivclass\" : \"newobj\", "
-                 "\"text\" : \"param_tester\", \"patching_rect\" : [ 10.0, %ld.0, 60.0, 22.0 ], "
-                 "\"saved_object_attributes\" : { \"parameter_enable\" : 1 }, "
-                 "\"saved_attribute_attributes\" : { \"valueof\" : { "
-                 "\"parameter_longname\" : \"p%ld\", \"parameter_type\" : 0, "
-                 "\"parameter_mmin\" : 0.0, \"parameter_mmax\" : 100.0, "
-                 "\"parameter_speedlim\" : 0.0 } } } }",
-                 i ? ", " : "", i + 1, 10 * i, i);
-        s += box;
-    }
-    return s + " ], \"lines\" : [ ] } }";
-}
+std::string patcher_json() { return param_patcher_json(kParameters); }
 
 std::vector<t_object*> owners_of(t_object* p)
 {
