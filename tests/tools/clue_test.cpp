@@ -48,6 +48,8 @@ struct ClueTest : ::testing::Test {
         ASSERT_EQ(clue_fixture("kivclues.json"), 0);
         jclue_writetext(0, "", "");
     }
+    // The clue window a case opened goes with it, as quitting takes it.
+    void TearDown() override { jclue_shutdown(); }
 };
 
 }  // namespace

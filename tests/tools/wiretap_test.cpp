@@ -71,13 +71,21 @@ struct t_recordingjed {
 };
 std::string s_edited;
 t_class* s_jed = nullptr;
+// The editors made, which the fixture frees as their windows would be.
+std::vector<t_object*> s_editors;
 
 void recordingjed_settext(t_recordingjed*, const char* text, t_symbol*)
 {
     s_edited = text ? text : "";
 }
 
-void* recordingjed_new() { return object_alloc(s_jed); }
+void* recordingjed_new()
+{
+    auto* x = (t_object*)object_alloc(s_jed);
+    if (x)
+        s_editors.push_back(x);
+    return x;
+}
 
 void recordingjed_register()
 {
@@ -101,6 +109,9 @@ struct Watchpoints : ::testing::Test {
     {
         for (t_object* w : made)
             object_free(w);
+        for (t_object* ed : s_editors)
+            object_free(ed);
+        s_editors.clear();
         trace_enable(0);
     }
     t_object* make(long wanted)
