@@ -163,6 +163,7 @@ t_object* make_comment(t_object* patcher, double y, double h, bool bold)
 void* jclue_notify(t_jclue* x, t_symbol*, t_symbol* msg, void* sender, void* data)
 {
     if (msg == S("free") && sender == x->patcher) {
+        toolpanel_forgetowner(x->patcher, &x->ob);
         if (x->view)
             object_detach_byptr(x, x->view);
         object_detach_byptr(x, x->patcher);

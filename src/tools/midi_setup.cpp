@@ -403,6 +403,10 @@ void* setup_notify(t_midisetup* x, t_symbol*, t_symbol* msg, void* sender, void*
             s_rect[0] = r.x, s_rect[1] = r.y, s_rect[2] = r.width, s_rect[3] = r.height;
         }
     }
+    // The viewer box goes with the patcher, after this: it must not tell a
+    // freed window that it goes.
+    if (x->box)
+        object_detach_byptr(x, x->box);
     object_detach_byptr(x, x->patcher);
     x->patcher = nullptr;
     x->box = nullptr;

@@ -470,6 +470,11 @@ void* controller_notify(t_tapcontroller* x, t_symbol*, t_symbol* msg, void* send
         if (patcherview_get_rect(view, &r) == 0)
             s_rect[0] = r.x, s_rect[1] = r.y, s_rect[2] = r.width, s_rect[3] = r.height;
     }
+    toolpanel_forgetowner(x->patcher, &x->ob);
+    // The viewer box goes with the patcher, after this: it must not tell a
+    // freed window that it goes.
+    if (x->viewer)
+        object_detach_byptr(x, x->viewer);
     object_detach_byptr(x, x->patcher);
     x->patcher = nullptr;
     x->viewer = nullptr;

@@ -95,6 +95,14 @@ void toolpanel_attach(t_object* client, t_object* to)
     }
 }
 
+void toolpanel_forgetowner(t_object* patcher, t_object* owner)
+{
+    for (t_object* view = patcher ? jpatcher_get_firstview(patcher) : nullptr; view;
+         view = patcherview_get_nextview(view))
+        if (object_attr_getobj(view, S("owner")) == owner)
+            object_attr_setobj(view, S("owner"), nullptr);
+}
+
 void toolpanel_addcolour(t_class* c, const char* name, long offset, const char* deflt, bool rgba)
 {
     class_addattr(c, attr_offset_array_new(name, S("float64"), 4, 0, nullptr,

@@ -16,6 +16,9 @@ t_object* toolpanel_addviewer(t_object* patcher, const char* cls, double fontsiz
 // Attaches the client to the object, naming the object first when it has
 // no name to attach by.
 void toolpanel_attach(t_object* client, t_object* to);
+// Makes the patcher's views forget the owner, which goes before they do:
+// a view asks its owner for its place as it goes.
+void toolpanel_forgetowner(t_object* patcher, t_object* owner);
 // A colour attribute of a viewer class: four doubles at the offset through
 // the shared colour setter, with its default, repainting when set; `rgba`
 // gives it the colour style too.

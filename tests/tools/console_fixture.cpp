@@ -18,7 +18,6 @@ extern "C" void jkivwindow_initclass(void);
 
 namespace {
 
-t_class* s_tester = nullptr;
 
 // The console and its window go before the process does, as at quit.
 struct ConsoleEnvironment : ::testing::Environment {
@@ -73,11 +72,13 @@ bool console_settle()
 
 t_object* tester_new()
 {
-    if (!s_tester) {
-        s_tester = class_new("tester", nullptr, nullptr, (long)sizeof(t_object), nullptr, 0, 0);
-        class_register(gensym("nobox"), s_tester);
-    }
-    return (t_object*)object_alloc(s_tester);
+    // Posting threads make testers at once: the class is made exactly once.
+    static t_class* const made = [] {
+        t_class* c = class_new("tester", nullptr, nullptr, (long)sizeof(t_object), nullptr, 0, 0);
+        class_register(gensym("nobox"), c);
+        return c;
+    }();
+    return (t_object*)object_alloc(made);
 }
 
 void ConsoleTest::SetUp()
