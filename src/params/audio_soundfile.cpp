@@ -392,12 +392,24 @@ static void soundfile_opened(t_jsoundfile* x, juce::int64 size, long channels, l
         x->format = kUnknown;
 }
 
+// A reader whose header gives no channels, or a count that reads as
+// negative, is no reader: the toolkit's read indexes the caller's channels
+// from that count, before the first one.
+static juce::AudioFormatReader* soundfile_usable(juce::AudioFormatReader* r)
+{
+    if (r && (int)r->numChannels < 1) {
+        delete r;
+        return nullptr;
+    }
+    return r;
+}
+
 // The data is the whole file, already in the object's memory block.
 static long soundfile_open_data(t_jsoundfile* x, long channels, long blocksize)
 {
     SoundFileState& s = *x->state;
     auto in = std::make_unique<juce::MemoryInputStream>(s.data, false);
-    s.reader.reset(s.formats.createReaderFor(std::move(in)));
+    s.reader.reset(soundfile_usable(s.formats.createReaderFor(std::move(in))));
     if (!s.reader) {
         jsoundfile_close(x);
         return -1;
@@ -440,7 +452,7 @@ static long jsoundfile_open(t_jsoundfile* x, short folder, const char* name, lon
     if (path_topotentialname(folder, name, pathname, 0) || path_nameconform(pathname, full, 1, 5))
         return -1;
     s.file = std::make_unique<juce::File>(juce::String::fromUTF8(full));
-    s.reader.reset(s.formats.createReaderFor(*s.file));
+    s.reader.reset(soundfile_usable(s.formats.createReaderFor(*s.file)));
     // The file object stays without a reader: it names where writefloats
     // writes, which is how a caller makes a new file.
     if (!s.reader)
