@@ -1218,6 +1218,8 @@ t_dictionary* param_hub_restorefromdictionary(t_param_hub* hub, t_dictionary* d)
 
 }  // namespace
 
+extern "C" long param_object_before(void* a, void* b) { return parameter_before(a, b); }
+
 extern "C" t_param_hub* param_hub_of(t_object* toppatcher)
 {
     t_object* hub = obex_object(toppatcher, S().parameter_hub);
@@ -1447,6 +1449,7 @@ extern "C" void param_hub_initclass(void)
         {(method)param_hub_tick, "tick"},
         {(method)param_hub_appendtodictionary, "appendtodictionary"},
         {(method)param_hub_restorefromdictionary, "restorefromdictionary"},
+        {(method)param_hub_show_window, "show_window"},
     };
     for (const auto& m : methods)
         class_addmethod(c, m.fn, m.name, A_CANT, 0);
@@ -1454,4 +1457,5 @@ extern "C" void param_hub_initclass(void)
     param_hub_automation_addmethods(c);
     class_register(S().nobox, c);
     s_hub_class = c;
+    param_hub_window_initclass();
 }

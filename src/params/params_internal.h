@@ -398,6 +398,19 @@ t_param_object* param_hub_lookup(t_param_hub* hub, t_atom_long index);
 bool param_hub_holds(t_param_hub* hub, t_param_object* x);
 // Queues a companion for the next tick (once).
 void param_hub_schedule_param_change(t_param_hub* hub, t_param_object* x);
+// Whether the first companion may stay before the second in parameter order.
+long param_object_before(void* a, void* b);
+
+// ---- the parameter window (param_hub_window.cpp) ----
+
+void param_hub_window_initclass(void);
+// Opens or raises the hub's window, its rows the current collection's.
+void param_hub_show_window(t_param_hub* hub);
+// Opens the window of the hub of the object's top-level patcher; an error
+// without one.
+void param_hub_summon(t_object* x);
+// Adds the companions as rows, enabling the live ones and their cells.
+void param_hub_windata_addsomerows(t_object* viewer, long count, t_object** rows);
 void param_hub_gather_automation_state(t_param_hub* hub);
 // A File parameter's path changed: the host device hears of it.
 void param_hub_fileref_changed(t_param_hub* hub, t_symbol* name, t_symbol* path);

@@ -1,0 +1,267 @@
+// param_window_test.cpp: the parameter window of a top-level patcher: one
+// row per parameter, edits going into the companions' attributes, the cells
+// a read-only or Blob parameter offers, and the window's place.
+
+#include <string>
+#include <vector>
+
+#include "dataview/jdataview_internal.h"
+#include "kiv/atoms.h"
+#include "kiv/attr_access.h"
+#include "kiv/memory.h"
+#include "params/params_fixture.h"
+#include "view/view_fixture.h"
+#include "windows/window_fixture.h"
+
+namespace {
+
+t_symbol* S(const char* s) { return gensym(s); }
+
+class ParamWindow : public ParamsTest {
+protected:
+    void SetUp() override
+    {
+        viewtest_setup();
+        ParamsTest::SetUp();
+        p_ = load("four.kivpat",
+                  {box_entry("obj-1", "param_tester",
+                             "\"parameter_longname\" : \"c\", \"parameter_order\" : 2"),
+                   box_entry("obj-2", "param_tester",
+                             "\"parameter_longname\" : \"a\", \"parameter_order\" : 1"),
+                   box_entry("obj-3", "param_tester",
+                             "\"parameter_longname\" : \"gain\", \"parameter_order\" : 1"),
+                   box_entry("obj-4", "param_tester",
+                             "\"parameter_longname\" : \"blob\", \"parameter_type\" : 3")});
+        ASSERT_NE(p_, nullptr);
+        hub_ = (t_param_hub*)parameter_get_hub_for_patcher(p_, 0);
+        ASSERT_NE(hub_, nullptr);
+        object_method(hub_, S("gather"), nullptr);
+        object_method(hub_, S("swap"));
+        open();
+    }
+    void TearDown() override
+    {
+        close();
+        ParamsTest::TearDown();
+    }
+    void open()
+    {
+        param_hub_summon(jbox_get_object(box(p_, "obj-1")));
+        ASSERT_NE(hub_->window, nullptr);
+        viewer_ = (t_object*)object_method(hub_->window, S("getviewer"), nullptr);
+        ASSERT_NE(viewer_, nullptr);
+        patcher_ = jbox_get_patcher(viewer_);
+        ASSERT_TRUE(pump_until([this] { return jpatcher_get_firstview(patcher_) != nullptr; }));
+    }
+    void close()
+    {
+        if (hub_ && hub_->window && patcher_)
+            object_free(patcher_);
+        patcher_ = nullptr;
+    }
+    t_jdataview* table() { return (t_jdataview*)object_attr_getobj(viewer_, S("dv")); }
+    std::vector<void*> rows()
+    {
+        std::vector<void*> out;
+        if (void** all = jdataview_getallrows(table())) {
+            for (void** r = all; *r; r++)
+                out.push_back(*r);
+            sysmem_freeptr(all);
+        }
+        return out;
+    }
+    void* row(const char* name)
+    {
+        for (void* r : rows())
+            if (!strcmp(((t_param_object*)r)->parameter_longname->name, name))
+                return r;
+        return nullptr;
+    }
+    std::string cell(const char* column, void* r)
+    {
+        char text[512] = "";
+        jdataview_getcelltext(table(), S(column), r, text, sizeof text);
+        return text;
+    }
+    void edit(const char* column, void* r, t_atom* a)
+    {
+        jdataview_setcellvalue(table(), S(column), r, 1, a);
+    }
+    long editable(const char* column, void* r)
+    {
+        return jdataview_getcelleditable(table(), S(column), r);
+    }
+    bool grey(const char* column, void* r)
+    {
+        t_jrgba c{};
+        jdataview_getcelltextcolor(table(), S(column), r, &c);
+        return c.red == 0.5 && c.green == 0.5 && c.blue == 0.5;
+    }
+
+    t_object* p_ = nullptr;
+    t_param_hub* hub_ = nullptr;
+    t_object* viewer_ = nullptr;
+    t_object* patcher_ = nullptr;
+};
+
+TEST_F(ParamWindow, ShowsEveryParameterAndEditsGoToTheCompanion)
+{
+    ASSERT_EQ(rows().size(), 4u);
+    void* gain = row("gain");
+    ASSERT_NE(gain, nullptr);
+    EXPECT_EQ(cell("parameter_type", gain), "Float");
+    EXPECT_EQ(cell("parameter_type", row("blob")), "Blob");
+    t_atom a;
+    atom_setlong(&a, 5);
+    edit("parameter_steps", gain, &a);
+    EXPECT_EQ(((t_param_object*)gain)->parameter_steps.load(), 5);
+    EXPECT_EQ(cell("parameter_steps", gain), "5");
+    atom_setsym(&a, S("Percent"));
+    edit("parameter_unitstyle", gain, &a);
+    EXPECT_EQ(((t_param_object*)gain)->parameter_unitstyle.load(), PARAM_UNIT_PERCENT);
+    EXPECT_EQ(cell("parameter_unitstyle", gain), "Percent");
+    // A text not in the list gives the native style.
+    atom_setsym(&a, S("Furlongs"));
+    edit("parameter_unitstyle", gain, &a);
+    EXPECT_EQ(((t_param_object*)gain)->parameter_unitstyle.load(), PARAM_UNIT_NATIVE);
+    settle();
+    viewtest_save_picture(screen_image(), "param-window-screen.png");
+}
+
+TEST_F(ParamWindow, AReadOnlyRowEditsOnlyItsNamesAndOrderTheRestGrey)
+{
+    void* gain = row("gain");
+    ASSERT_NE(gain, nullptr);
+    ((t_param_object*)gain)->readonly = 1;
+    struct Case {
+        const char* column;
+        long editable;
+        bool grey;
+    };
+    const Case cases[] = {
+        {"parameter_longname", 1, false},    {"parameter_shortname", 1, false},
+        {"parameter_order", 1, false},       {"parameter_type", 0, true},
+        {"parameter_steps", 0, true},        {"parameter_range", 0, true},
+        {"parameter_mval", 0, true},         {"parameter_initial", 0, true},
+        {"parameter_unitstyle", 0, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(editable(c.column, gain), c.editable) << c.column;
+        EXPECT_EQ(grey(c.column, gain), c.grey) << c.column;
+    }
+    // A check box draws no text: it is only refused.
+    EXPECT_EQ(editable("parameter_linknames", gain), 0);
+    ((t_param_object*)gain)->readonly = 0;
+}
+
+TEST_F(ParamWindow, ABlobRowShowsAndEditsOnlyTheBlobColumns)
+{
+    void* gain = row("gain");
+    ASSERT_NE(gain, nullptr);
+    EXPECT_EQ(editable("parameter_steps", gain), 1);
+    EXPECT_NE(cell("parameter_range", gain), "");
+    object_attr_setlong(gain, S("parameter_type"), 3);
+    ASSERT_EQ(((t_param_object*)gain)->parameter_type.load(), 3);
+    struct Case {
+        const char* column;
+        long editable;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"parameter_range", 0, false},      {"parameter_unitstyle", 0, false},
+        {"parameter_exponent", 0, false},   {"parameter_steps", 0, false},
+        {"parameter_modmode", 0, false},    {"parameter_speedlim", 0, false},
+        {"parameter_defer", 0, false},      {"parameter_mval", 1, true},
+        {"parameter_longname", 1, true},    {"parameter_initial_enable", 1, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(editable(c.column, gain), c.editable) << c.column;
+        EXPECT_EQ(!cell(c.column, gain).empty(), c.shown) << c.column;
+    }
+    EXPECT_EQ(cell("parameter_type", gain), "Blob");
+}
+
+TEST_F(ParamWindow, ReopeningKeepsTheWindowsRectangle)
+{
+    t_object* view = jpatcher_get_firstview(patcher_);
+    ASSERT_NE(view, nullptr);
+    t_rect moved = {120, 140, 700, 260};
+    patcherview_set_rect(view, &moved);
+    t_rect before{};
+    patcherview_get_rect(view, &before);
+    close();
+    EXPECT_EQ(hub_->window, nullptr);
+    open();
+    t_rect after{};
+    patcherview_get_rect(jpatcher_get_firstview(patcher_), &after);
+    EXPECT_EQ(after.x, before.x);
+    EXPECT_EQ(after.y, before.y);
+    EXPECT_EQ(after.width, before.width);
+    EXPECT_EQ(after.height, before.height);
+}
+
+}  // namespace
+
+namespace {
+
+// The names of the rows in their order in the table.
+std::string order_of(t_jdataview* dv)
+{
+    std::string out;
+    t_jsection* s = jdataview_defaultsection(dv);
+    for (long i = 0, n = jdataview_section_getnumrows(dv, s); i < n; i++)
+        if (void* r = jdataview_id2row(dv, s, i))
+            out += std::string(out.empty() ? "" : " ") +
+                   ((t_param_object*)r)->parameter_longname->name;
+    return out;
+}
+
+TEST_F(ParamWindow, RenamingMovesTheRowOnlyWhenSortedByName)
+{
+    struct Case {
+        const char* sortedby;
+        const char* before;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"parameter_longname", "a blob c gain", "blob c gain zz"},
+        {"parameter_order", "blob a gain c", "blob zz gain c"},
+    };
+    for (const Case& c : cases) {
+        jdataview_sortcolumn(table(), S(c.sortedby), 1);
+        EXPECT_EQ(order_of(table()), c.before) << c.sortedby;
+        void* a = row("a");
+        ASSERT_NE(a, nullptr);
+        object_attr_setsym(a, S("parameter_longname"), S("zz"));
+        EXPECT_EQ(order_of(table()), c.after) << c.sortedby;
+        object_attr_setsym(a, S("parameter_longname"), S("a"));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ParamWindow, ABlobHoldingADictionaryShowsItsEntries)
+{
+    void* blob = row("blob");
+    ASSERT_NE(blob, nullptr);
+    t_dictionary* d = dictionary_new();
+    for (const char* key : {"one", "two", "three"})
+        dictionary_appendlong(d, S(key), 1);
+    t_atom a;
+    atom_setobj(&a, d);
+    object_attr_setvalueof(blob, S("parameter_mval"), 1, &a);
+    EXPECT_EQ(cell("parameter_mval", blob), "3 entries");
+    t_atom value;
+    long count = 1;
+    jdataview_getcellvalue(table(), S("parameter_mval"), blob, &count, &value);
+    ASSERT_EQ(count, 1);
+    ASSERT_EQ(atom_gettype(&value), A_SYM);
+    EXPECT_STREQ(atom_getsym(&value)->name, "3 entries");
+    // Cells a Blob does not show are empty, and an empty shown one says so.
+    EXPECT_EQ(cell("parameter_steps", blob), "");
+    EXPECT_EQ(cell("parameter_initial", blob), "empty");
+}
+
+}  // namespace
