@@ -2,13 +2,16 @@
 // row per parameter, edits going into the companions' attributes, the cells
 // a read-only or Blob parameter offers, and the window's place.
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "dataview/jdataview_internal.h"
 #include "kiv/atoms.h"
 #include "kiv/attr_access.h"
+#include "kiv/classes.h"
 #include "kiv/memory.h"
+#include "kiv/registry.h"
 #include "params/params_fixture.h"
 #include "view/view_fixture.h"
 #include "windows/window_fixture.h"
@@ -262,6 +265,65 @@ TEST_F(ParamWindow, ABlobHoldingADictionaryShowsItsEntries)
     // Cells a Blob does not show are empty, and an empty shown one says so.
     EXPECT_EQ(cell("parameter_steps", blob), "");
     EXPECT_EQ(cell("parameter_initial", blob), "empty");
+}
+
+}  // namespace
+
+namespace {
+
+// Hears the table's cell switches: the last state each column was given.
+struct CellListener {
+    t_object ob;
+};
+
+std::map<std::string, long>* s_heard = nullptr;
+
+void* listener_notify(CellListener*, t_symbol*, t_symbol* msg, void* sender, void* data)
+{
+    if (msg == gensym("cellenabled") && data && s_heard) {
+        auto* cell = (t_jdv_cell*)data;
+        if (t_symbol* col = jdataview_id2colname((t_jdataview*)sender, cell->desc.column))
+            (*s_heard)[col->name] = (long)cell->value;
+    }
+    return nullptr;
+}
+
+t_class* listener_class()
+{
+    static t_class* c = [] {
+        t_class* made = class_new("paramwindow_listener", nullptr, nullptr,
+                                  (long)sizeof(CellListener), nullptr, 0, 0);
+        class_addmethod(made, (method)listener_notify, "notify", A_CANT, 0);
+        class_register(gensym("nobox"), made);
+        return made;
+    }();
+    return c;
+}
+
+TEST_F(ParamWindow, FloatToBlobSwitchesOffTheCellsABlobLacks)
+{
+    void* gain = row("gain");
+    ASSERT_NE(gain, nullptr);
+    std::map<std::string, long> heard;
+    s_heard = &heard;
+    auto* l = (t_object*)object_alloc(listener_class());
+    ASSERT_NE(l, nullptr);
+    object_attach_byptr_register(l, table(), gensym("nobox"));
+    object_attr_setlong(gain, S("parameter_type"), 3);
+    const char* off[] = {"parameter_range",     "parameter_unitstyle", "parameter_exponent",
+                         "parameter_steps",     "parameter_modmode",   "parameter_speedlim",
+                         "parameter_defer",     "parameter_modrange"};
+    for (const char* col : off) {
+        ASSERT_EQ(heard.count(col), 1u) << col;
+        EXPECT_EQ(heard[col], 0) << col;
+    }
+    // Switched back, a Float's cells come on again.
+    object_attr_setlong(gain, S("parameter_type"), 0);
+    for (const char* col : {"parameter_range", "parameter_steps", "parameter_mval"})
+        EXPECT_EQ(heard[col], 1) << col;
+    object_detach_byptr(l, table());
+    object_free(l);
+    s_heard = nullptr;
 }
 
 }  // namespace
