@@ -511,7 +511,8 @@ void windata_cellclue(t_windata*, t_symbol* col, void*, const char** title, cons
     clue(col, title, text, ismessage);
 }
 
-void windata_tool_paint(t_windata* w, t_object* view, t_symbol*, void* row, long width, long)
+void windata_tool_paint(t_windata* w, t_object* view, t_symbol*, void* row, long, double width,
+                        double)
 {
     t_jgraphics* g = view ? (t_jgraphics*)patcherview_get_jgraphics(view) : nullptr;
     if (!g || !row)
