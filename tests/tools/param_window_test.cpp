@@ -13,6 +13,7 @@
 #include "kiv/memory.h"
 #include "kiv/registry.h"
 #include "params/params_fixture.h"
+#include "support/post_capture.h"
 #include "view/view_fixture.h"
 #include "windows/window_fixture.h"
 
@@ -324,6 +325,25 @@ TEST_F(ParamWindow, FloatToBlobSwitchesOffTheCellsABlobLacks)
     object_detach_byptr(l, table());
     object_free(l);
     s_heard = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ParamWindow, SummoningWithoutAHubSaysSoAndOpensNothing)
+{
+    t_object* other = load("other.kivpat", {box_entry("obj-1", "newobj", "", false)});
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(parameter_get_hub_for_patcher(other, 0), nullptr);
+    PostCapture posts;
+    param_hub_summon(jbox_get_object(box(other, "obj-1")));
+    param_hub_summon(nullptr);
+    const std::vector<std::string> texts = posts.texts();
+    ASSERT_EQ(texts.size(), 2u);
+    for (const std::string& t : texts)
+        EXPECT_EQ(t, "parameter: missing parameter hub.");
+    EXPECT_EQ(parameter_get_hub_for_patcher(other, 0), nullptr);
 }
 
 }  // namespace
