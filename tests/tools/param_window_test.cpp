@@ -266,6 +266,12 @@ TEST_F(ParamWindow, ABlobHoldingADictionaryShowsItsEntries)
     // Cells a Blob does not show are empty, and an empty shown one says so.
     EXPECT_EQ(cell("parameter_steps", blob), "");
     EXPECT_EQ(cell("parameter_initial", blob), "empty");
+    // The test box keeps the value's atoms, not the dictionary: it goes once
+    // nothing names it.
+    t_atom none;
+    atom_setlong(&none, 0);
+    object_attr_setvalueof(blob, S("parameter_mval"), 1, &none);
+    object_free(d);
 }
 
 }  // namespace
