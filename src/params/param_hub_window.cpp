@@ -747,6 +747,11 @@ void* window_notify(t_hubwindow* x, t_symbol*, t_symbol* msg, void* sender, void
         if (patcherview_get_rect(view, &r) == 0)
             s_rect[0] = r.x, s_rect[1] = r.y, s_rect[2] = r.width, s_rect[3] = r.height;
     }
+    toolpanel_forgetowner(x->patcher, &x->ob);
+    // The viewer box goes with the patcher, after this: it must not tell a
+    // freed window that it goes.
+    if (x->viewer)
+        object_detach_byptr(x, x->viewer);
     object_detach_byptr(x, x->patcher);
     if (x->viewer && x->hub)
         object_detach_byptr(x->viewer, x->hub);

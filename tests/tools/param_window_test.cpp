@@ -2,6 +2,7 @@
 // row per parameter, edits going into the companions' attributes, the cells
 // a read-only or Blob parameter offers, and the window's place.
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -284,9 +285,13 @@ struct CellListener {
 };
 
 std::map<std::string, long>* s_heard = nullptr;
+// The objects heard going.
+std::vector<void*>* s_gone = nullptr;
 
 void* listener_notify(CellListener*, t_symbol*, t_symbol* msg, void* sender, void* data)
 {
+    if (msg == gensym("free") && s_gone)
+        s_gone->push_back(sender);
     if (msg == gensym("cellenabled") && data && s_heard) {
         auto* cell = (t_jdv_cell*)data;
         if (t_symbol* col = jdataview_id2colname((t_jdataview*)sender, cell->desc.column))
@@ -350,6 +355,27 @@ TEST_F(ParamWindow, SummoningWithoutAHubSaysSoAndOpensNothing)
     for (const std::string& t : texts)
         EXPECT_EQ(t, "parameter: missing parameter hub.");
     EXPECT_EQ(parameter_get_hub_for_patcher(other, 0), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ParamWindow, FreeingTheServedPatcherTakesItsWindowAlong)
+{
+    std::vector<void*> gone;
+    s_gone = &gone;
+    auto* l = (t_object*)object_alloc(listener_class());
+    ASSERT_NE(l, nullptr);
+    object_attach_byptr_register(l, patcher_, gensym("nobox"));
+    t_object* window = patcher_;
+    unload(p_);
+    p_ = nullptr;
+    hub_ = nullptr;
+    patcher_ = nullptr;
+    EXPECT_EQ(std::count(gone.begin(), gone.end(), window), 1);
+    object_free(l);
+    s_gone = nullptr;
 }
 
 }  // namespace
