@@ -492,8 +492,11 @@ void param_hub_notify(t_param_hub* hub, t_symbol*, t_symbol* msg, void* sender, 
     if (!msg)
         return;
     ParamHubLock lock(hub);
-    t_hashtab* htab = hub_nametable(hub);
     if (msg == S().hashtab_entry_new || msg == S().hashtab_entry_free) {
+        // Found by the patcher's name, formatted and looked up: only these
+        // messages need it, and every attribute change of every member
+        // passes here.
+        t_hashtab* htab = hub_nametable(hub);
         if (!htab || sender != htab)
             return;
         t_object* value = nullptr;
