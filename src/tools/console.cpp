@@ -11,6 +11,7 @@
 
 #include "app/prefs_internal.h"
 #include "dataview/jdataview_internal.h"
+#include "graphics/font_panel.h"
 #include "kiv/atoms.h"
 #include "kiv/attr_access.h"
 #include "kiv/attr_attrs.h"
@@ -22,12 +23,14 @@
 #include "kiv/jpatcher_accessors.h"
 #include "kiv/memory.h"
 #include "kiv/objects.h"
+#include "kiv/paths.h"
 #include "kiv/post.h"
 #include "kiv/preferences.h"
 #include "kiv/registry.h"
 #include "kiv/string_object.h"
 #include "kiv/symbols.h"
 #include "kiv/translation.h"
+#include "loader/loader_internal.h"
 #include "object/attr_give.h"
 #include "tools/console_internal.h"
 #include "tools/pending.h"
@@ -761,6 +764,37 @@ void jkivwindow_patcherview_invis(t_jkivwindow* x, t_object* view)
 
 long jkivwindow_caninspect(t_jkivwindow*) { return 1; }
 
+// The font panel has set the console's font attributes: they become the
+// console's font, and the table is laid out again in it.
+void jkivwindow_fontinfochanged(t_jkivwindow* x)
+{
+    t_symbol* name = nullptr;
+    double size = 0;
+    fontpanel_clientwindow_getfontinfo(&x->ob, &name, &size, nullptr);
+    if (name && name != names().empty)
+        s_fontname = name;
+    if (size > 0)
+        s_fontsize = size;
+    if (x->client)
+        set_font(x->client, s_fontname, s_fontsize);
+}
+
+// Files dropped on a console window open as files dropped on the
+// application do.
+long jkivwindow_catchels(t_jkivwindow*, t_object*, t_pt*, long count, t_atom* files)
+{
+    for (long i = 0; files && i < count; i++) {
+        t_symbol* pathname = atom_gettype(files + i) == A_SYM ? atom_getsym(files + i) : nullptr;
+        if (!pathname || !pathname->name[0])
+            continue;
+        short path = 0;
+        char name[PATH_NAME_SIZE] = "";
+        if (path_frompathname(pathname->name, &path, name) == 0 && name[0])
+            dropload(name, path);
+    }
+    return 1;
+}
+
 // The box of the object that posted the first row selected in the active
 // view; no value without one (no row, a line of no object, one not in a box).
 t_kiv_err selectedboxes_get(t_jkivwindow* x, t_object*, long* ac, t_atom** av)
@@ -818,6 +852,8 @@ t_jkivwindow* console_new()
     x->imbedsent = 0;
     x->client = (t_kivviewer*)object_new_typed(S("nobox"), S("kivviewer"), 0, nullptr);
     x->patcher = make_patcher();
+    // The font panel shows the console's font while the console is its target.
+    fontpanel_clientwindow_setfontinfo(&x->ob, s_fontname, 0, s_fontsize);
     preferences_readdictionary("kivwindow.kivpref", &x->columnwidths);
     if (x->patcher)
         attach(&x->ob, x->patcher);
@@ -1094,6 +1130,9 @@ extern "C" void jkivwindow_initclass(void)
     class_addmethod(c, (method)jkivwindow_saveto, "saveto", A_CANT, 0);
     class_addmethod(c, (method)jkivwindow_patcherview_invis, "patcherview_invis", A_CANT, 0);
     class_addmethod(c, (method)jkivwindow_caninspect, "caninspect", A_CANT, 0);
+    class_addmethod(c, (method)jkivwindow_fontinfochanged, "fontinfochanged", A_CANT, 0);
+    class_addmethod(c, (method)jkivwindow_catchels, "catchels", A_CANT, 0);
+    fontpanel_clientwindow_initclass(c);
     class_addmethod(c, (method)jkivwindow_gettypelist, "gettypelist", A_CANT, 0);
     class_addattr(c, attribute_new("selectedboxes", S("object"),
                                    ATTR_FLAG_NOSET | ATTR_FLAG_USER_NOSET,

@@ -1,6 +1,7 @@
 // console_window_test.cpp: the console's window and table as the user sees
 // and uses them: the rows' colours, copying and saving, deleting rows, a
-// hundred thousand rows, and revealing a row's object.
+// hundred thousand rows, revealing a row's object, a font picked in the
+// font panel and files dropped on the window.
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "app/kiv_internal.h"
 #include "dataview/dataview_component.h"
 #include "dataview/jdataview_internal.h"
+#include "graphics/font_panel.h"
 #include "kiv/attr_access.h"
 #include "kiv/attr_attrs.h"
 #include "kiv/jpatcher_accessors.h"
@@ -21,10 +24,14 @@
 #include "kiv/objects.h"
 #include "kiv/paths.h"
 #include "kiv/post.h"
+#include "kiv/preferences.h"
 #include "kiv/symbols.h"
+#include "loader/loader_internal.h"
+#include "shell/panels.h"
 #include "support/file_size_limit.h"
 #include "tools/console.h"
 #include "tools/console_fixture.h"
+#include "view/patcher_component.h"
 #include "view/view_fixture.h"
 #include "windows/window_fixture.h"
 
@@ -297,4 +304,89 @@ TEST_F(ShownConsoleTest, TheSelectedBoxIsTheBoxThatPostedTheFirstSelectedRow)
             sysmem_freeptr(av);
     }
     object_free(loose);
+}
+
+namespace {
+
+// The console with the application object, whose font panel attributes
+// carry a pick to the panel's targets.
+struct FontConsoleTest : ShownConsoleTest {
+    void SetUp() override
+    {
+        m_obj_init();
+        jkivwindow_definepreferences();
+        fontpanel_reset();
+        ShownConsoleTest::SetUp();
+        const t_jrgba black{0, 0, 0, 1};
+        cocoa_utils_fontpanel_setselection("Arial", &black, 0, 0, 12);
+    }
+    void TearDown() override
+    {
+        // The next console starts in the font this one started in.
+        object_attr_setsym(console, gensym("fontname"), gensym("Arial"));
+        object_attr_setfloat(console, gensym("fontsize"), 12);
+        object_method(console, gensym("fontinfochanged"));
+        fontpanel_settargets(0, nullptr, nullptr);
+        fontpanel_reset();
+    }
+};
+
+}  // namespace
+
+TEST_F(FontConsoleTest, AFontPickedInTheFontPanelLaysTheTableOutAgain)
+{
+    for (int i = 0; i < 3; i++)
+        object_poststring(nullptr, 0, 7, ("a line in the new font " + std::to_string(i)).c_str());
+    ASSERT_TRUE(console_settle());
+    const long before = jdataview_getheight(table());
+    // The console's window makes the console the panel's target.
+    long ac = 0;
+    t_atom* av = nullptr;
+    ASSERT_EQ(object_attr_getvalueof(console_view(), gensym("fonttarget"), &ac, &av), 0);
+    ASSERT_EQ(ac, 1);
+    EXPECT_EQ(atom_getobj(av), (t_object*)console);
+    fontpanel_settargets(ac, av, console_view());
+    sysmem_freeptr(av);
+
+    cocoa_utils_fontpanel_handle_change("DejaVu Sans Mono", 24, nullptr);
+    EXPECT_EQ(jdataview_getfontname(table()), gensym("DejaVu Sans Mono"));
+    EXPECT_EQ(jdataview_getfontsize(table()), 24);
+    EXPECT_GT(jdataview_getheight(table()), before * 3 / 2);
+    ASSERT_NE(list_box(), nullptr);
+    EXPECT_EQ(list_box()->getRowHeight(), jdataview_getheight(table()));
+    EXPECT_EQ(preferences_getsym("kivwindow_fontname"), gensym("DejaVu Sans Mono"));
+    settle();
+    viewtest_save_picture(render(console_view()), "console-font.png");
+
+    // No name and no size from the panel: the font stays.
+    const long height = jdataview_getheight(table());
+    object_attr_setsym(console, gensym("fontname"), gensym(""));
+    object_attr_setfloat(console, gensym("fontsize"), 0);
+    object_method(console, gensym("fontinfochanged"));
+    EXPECT_EQ(jdataview_getfontname(table()), gensym("DejaVu Sans Mono"));
+    EXPECT_EQ(jdataview_getfontsize(table()), 24);
+    EXPECT_EQ(jdataview_getheight(table()), height);
+}
+
+TEST_F(ShownConsoleTest, FilesDroppedOnTheWindowOpenAsFilesDroppedOnTheApplication)
+{
+    const std::string dir = folder();
+    const std::string file = dir + "/dropped.kivpat";
+    {
+        std::ofstream out(file);
+        out << "{ \"patcher\" : { \"fileversion\" : 1, \"rect\" : [ 60.0, 60.0, 300.0, 200.0 ], "
+               "\"boxes\" : [  ], \"lines\" : [  ] } }\n";
+    }
+    short path = 0;
+    char leaf[512] = "";
+    ASSERT_EQ(path_frompathname(file.c_str(), &path, leaf), 0);
+    ASSERT_EQ(loader_findtoplevelwindow(leaf, path), nullptr);
+    PatcherComponent* canvas = rec(console_view())->canvas;
+    ASSERT_NE(canvas, nullptr);
+    const juce::StringArray files{"", juce::String(file), juce::String(dir + "/absent.kivpat")};
+    EXPECT_TRUE(canvas->isInterestedInFileDrag(files));
+    canvas->filesDropped(files, 20, 20);
+    t_object* opened = loader_findtoplevelwindow(leaf, path);
+    ASSERT_NE(opened, nullptr);
+    object_free(opened);
 }
