@@ -20,6 +20,7 @@
 #include "kiv/dictionary.h"
 #include "kiv/dispatch.h"
 #include "kiv/jpatcher.h"
+#include "kiv/jgraphics.h"
 #include "kiv/jpatcher_accessors.h"
 #include "kiv/json.h"
 #include "kiv/objects.h"
@@ -362,6 +363,81 @@ t_kiv_err startup_set(t_object*, t_object*, long ac, t_atom* av)
     return 0;
 }
 
+// The colours: the four values of each, taken as the graphics service takes
+// colours (three or more numbers, alpha 1 when missing); fewer leave it.
+t_kiv_err colour_give(const double c[4], long* ac, t_atom** av)
+{
+    t_atom a[4];
+    for (int i = 0; i < 4; i++)
+        atom_setfloat(a + i, c[i]);
+    return attr_give_atoms(ac, av, 4, a);
+}
+
+t_kiv_err colour_take(double c[4], long ac, t_atom* av)
+{
+    t_jrgba rgba{};
+    if (atoms_to_jrgba(ac, av, &rgba) != 0)
+        return -1;
+    c[0] = rgba.red, c[1] = rgba.green, c[2] = rgba.blue, c[3] = rgba.alpha;
+    return 0;
+}
+
+// The window's background follows the colour of the kind of text it shows.
+void repaint_background(bool usertext)
+{
+    if (s_clue && s_clue->patcher && (s_clue->usertext != 0) == usertext) {
+        const double* bg = usertext ? s_annbg : s_sysbg;
+        t_jrgba c{bg[0], bg[1], bg[2], bg[3]};
+        jpatcher_set_bgcolor(s_clue->patcher, &c);
+    }
+}
+
+t_kiv_err bgcolor_get(t_object*, t_object*, long* ac, t_atom** av)
+{
+    return colour_give(s_sysbg, ac, av);
+}
+
+t_kiv_err bgcolor_set(t_object*, t_object*, long ac, t_atom* av)
+{
+    if (colour_take(s_sysbg, ac, av) != 0)
+        return -1;
+    repaint_background(false);
+    return 0;
+}
+
+t_kiv_err anncolor_get(t_object*, t_object*, long* ac, t_atom** av)
+{
+    return colour_give(s_annbg, ac, av);
+}
+
+t_kiv_err anncolor_set(t_object*, t_object*, long ac, t_atom* av)
+{
+    if (colour_take(s_annbg, ac, av) != 0)
+        return -1;
+    repaint_background(true);
+    return 0;
+}
+
+t_kiv_err textcolor_get(t_object*, t_object*, long* ac, t_atom** av)
+{
+    return colour_give(s_textcolor, ac, av);
+}
+
+t_kiv_err textcolor_set(t_object*, t_object*, long ac, t_atom* av)
+{
+    if (colour_take(s_textcolor, ac, av) != 0)
+        return -1;
+    if (s_clue) {
+        t_atom a[4];
+        for (int i = 0; i < 4; i++)
+            atom_setfloat(a + i, s_textcolor[i]);
+        for (t_object* box : {s_clue->headlinebox, s_clue->textbox})
+            if (box)
+                object_method_typed(box, S("textcolor"), 4, a, nullptr);
+    }
+    return 0;
+}
+
 }  // namespace
 
 extern "C" long jclue_readfile(const char* name, short path)
@@ -410,6 +486,12 @@ extern "C" void jclue_definepreferences(void)
                        (method)rect_get, (method)rect_set, flags);
     preferences_define("cluewindow_startup", "char", "Clue Window at Startup", "onoff", "Clue", 0,
                        (method)startup_get, (method)startup_set, flags);
+    preferences_define("cluewindow_bgcolor", "atom", "Clue Window Background Color", "rgba",
+                       "Clue", 0, (method)bgcolor_get, (method)bgcolor_set, 0);
+    preferences_define("cluewindow_textcolor", "atom", "Clue Window Text Color", "rgba", "Clue",
+                       0, (method)textcolor_get, (method)textcolor_set, 0);
+    preferences_define("cluewindow_anncolor", "atom", "Clue Window Annotation Color", "rgba",
+                       "Clue", 0, (method)anncolor_get, (method)anncolor_set, 0);
 }
 
 extern "C" void jclue_writetext(long flags, const char* headline, const char* text)

@@ -205,11 +205,14 @@ TEST_F(StartupSequence, AFirstRunLeavesAPrivatePreferencesFolderAndFile)
     for (const char* key : {"\"inspector_showattrs\"", "\"inspector_tab\"",
                             "\"inspectorwindow_rect\""})
         EXPECT_NE(text.find(key), std::string::npos) << key;
-    // The tool windows' six: the console's rectangle and font, the clue
-    // window's rectangle and start-up flag, the watchpoints window's rectangle.
+    // The tool windows' nine: the console's rectangle and font, the clue
+    // window's rectangle, start-up flag and three colours, the watchpoints
+    // window's rectangle.
     for (const char* key : {"\"kivwindow_rect\"", "\"kivwindow_fontname\"",
                             "\"kivwindow_fontsize\"", "\"cluewindow_rect\"",
-                            "\"cluewindow_startup\"", "\"tapwindow_rect\""})
+                            "\"cluewindow_startup\"", "\"cluewindow_bgcolor\"",
+                            "\"cluewindow_textcolor\"", "\"cluewindow_anncolor\"",
+                            "\"tapwindow_rect\""})
         EXPECT_NE(text.find(key), std::string::npos) << key;
-    EXPECT_EQ(keys, 64u) << text;
+    EXPECT_EQ(keys, 67u) << text;
 }

@@ -1,19 +1,28 @@
 // clue_test.cpp: the clue window: texts written and looked up in the clue
 // table, what the window shows once opened, clue files that are not what
-// they should be, and a status bar that follows a clue window made anew.
+// they should be, a status bar that follows a clue window made anew, and
+// the window's colour preferences as drawn.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "app/kiv_internal.h"
+#include "kiv/atoms.h"
 #include "kiv/attr_access.h"
 #include "kiv/jpatcher_accessors.h"
+#include "kiv/memory.h"
 #include "kiv/objects.h"
+#include "kiv/preferences.h"
 #include "kiv/symbols.h"
 #include "support/clue_text.h"
 #include "tools/clue.h"
+#include "view/patcher_component.h"
 #include "view/view_fixture.h"
 #include "view/window_bars.h"
 #include "windows/window_fixture.h"
@@ -144,4 +153,148 @@ TEST_F(ClueTest, AStatusBarFollowsAClueWindowMadeAgain)
     ASSERT_TRUE(pump_until([&] { return window.isActiveWindow(); }));
     jclue_writetext(0, "second", "window");
     EXPECT_EQ(bar->getText(), "second: window");
+}
+
+namespace {
+
+std::vector<double> colour_pref(const char* key)
+{
+    long n = 0;
+    t_atom* av = nullptr;
+    std::vector<double> out;
+    if (preferences_getatoms(key, &n, &av) == 0)
+        for (long i = 0; i < n; i++)
+            out.push_back(atom_getfloat(av + i));
+    if (av)
+        sysmem_freeptr(av);
+    return out;
+}
+
+void set_colour_pref(const char* key, const std::vector<double>& values)
+{
+    std::vector<t_atom> av(values.size());
+    for (size_t i = 0; i < values.size(); i++)
+        atom_setfloat(&av[i], values[i]);
+    preferences_setatoms(key, (long)av.size(), av.data());
+}
+
+bool near(juce::Colour a, juce::Colour b)
+{
+    return std::abs(a.getRed() - b.getRed()) <= 2 && std::abs(a.getGreen() - b.getGreen()) <= 2 &&
+           std::abs(a.getBlue() - b.getBlue()) <= 2;
+}
+
+// The clue window's canvas as its window draws it: the background comes
+// from behind the canvas.
+juce::Image window_picture(t_object* view)
+{
+    PatcherComponent* canvas = rec(view)->canvas;
+    juce::Component* top = canvas->getTopLevelComponent();
+    juce::Image whole(juce::Image::ARGB, top->getWidth(), top->getHeight(), true);
+    {
+        juce::Graphics g(whole);
+        top->paintEntireComponent(g, false);
+    }
+    return whole.getClippedImage(top->getLocalArea(canvas, canvas->getLocalBounds()))
+        .createCopy();
+}
+
+// Pixels of the headline's band that are plainly red.
+int red_pixels(const juce::Image& image)
+{
+    int n = 0;
+    for (int y = 0; y < 18 && y < image.getHeight(); y++)
+        for (int x = 0; x < image.getWidth(); x++) {
+            const juce::Colour c = image.getPixelAt(x, y);
+            n += c.getRed() > 160 && c.getGreen() < 90 && c.getBlue() < 90;
+        }
+    return n;
+}
+
+// The colour preferences belong to the application object.
+struct ClueColourTest : ClueTest {
+    void SetUp() override
+    {
+        m_obj_init();
+        ClueTest::SetUp();
+        jclue_definepreferences();
+        for (const char* key : kKeys)
+            kept.push_back(colour_pref(key));
+    }
+    void TearDown() override
+    {
+        for (size_t i = 0; i < kept.size(); i++)
+            set_colour_pref(kKeys[i], kept[i]);
+        ClueTest::TearDown();
+    }
+    static constexpr const char* kKeys[] = {"cluewindow_bgcolor", "cluewindow_textcolor",
+                                            "cluewindow_anncolor"};
+    std::vector<std::vector<double>> kept;
+};
+
+}  // namespace
+
+TEST_F(ClueColourTest, EachColourKeepsWhatItTakesAndRefusesTooFewNumbers)
+{
+    struct Case {
+        const char* key;
+        std::vector<double> start;
+        std::vector<double> set;
+        std::vector<double> want;
+    };
+    const Case cases[] = {
+        {"cluewindow_bgcolor", {250 / 255.0, 1.0, 206 / 255.0, 1.0}, {0.1, 0.2, 0.3, 0.5},
+         {0.1, 0.2, 0.3, 0.5}},
+        {"cluewindow_textcolor", {0, 0, 0, 1}, {0.4, 0.5, 0.6}, {0.4, 0.5, 0.6, 1}},
+        {"cluewindow_anncolor", {1.0, 227 / 255.0, 167 / 255.0, 1.0}, {0.7, 0.8}, {}},
+        {"cluewindow_bgcolor", {250 / 255.0, 1.0, 206 / 255.0, 1.0}, {}, {}},
+    };
+    for (size_t i = 0; i < std::size(cases); i++) {
+        const Case& c = cases[i];
+        set_colour_pref(c.key, c.start);
+        set_colour_pref(c.key, c.set);
+        const std::vector<double> want = c.want.empty() ? c.start : c.want;
+        const std::vector<double> got = colour_pref(c.key);
+        ASSERT_EQ(got.size(), 4u) << i;
+        for (size_t k = 0; k < 4; k++)
+            EXPECT_NEAR(got[k], want[k], 1e-6) << i << " " << c.key << " value " << k;
+    }
+}
+
+TEST_F(ClueColourTest, TheWindowIsDrawnInTheColoursSet)
+{
+    jclue_writetext(0, "WWWWWWWW", "the system's text");
+    jclue_show();
+    t_object* view = jpatcher_get_firstview(clue_patcher());
+    ASSERT_NE(view, nullptr);
+    settle();
+    // A place below the texts shows the window's background.
+    auto background_pixel = [&] {
+        const juce::Image image = window_picture(view);
+        return image.getPixelAt(image.getWidth() / 2, image.getHeight() - 10);
+    };
+    const juce::Colour blue = juce::Colour::fromFloatRGBA(0.2f, 0.4f, 0.8f, 1.f);
+    const juce::Colour green = juce::Colour::fromFloatRGBA(0.3f, 0.8f, 0.3f, 1.f);
+    set_colour_pref("cluewindow_bgcolor", {0.2, 0.4, 0.8, 1});
+    EXPECT_TRUE(near(background_pixel(), blue)) << background_pixel().toDisplayString(false);
+    // The annotation colour shows only behind the author's text.
+    set_colour_pref("cluewindow_anncolor", {0.3, 0.8, 0.3, 1});
+    EXPECT_TRUE(near(background_pixel(), blue)) << background_pixel().toDisplayString(false);
+    jclue_writetext(1, "WWWWWWWW", "the author's text");
+    EXPECT_TRUE(near(background_pixel(), green)) << background_pixel().toDisplayString(false);
+    settle();
+    viewtest_save_picture(screen_image(), "clue-colours-screen.png");
+    set_colour_pref("cluewindow_anncolor", {0.8, 0.8, 0.3, 1});
+    EXPECT_TRUE(near(background_pixel(), juce::Colour::fromFloatRGBA(0.8f, 0.8f, 0.3f, 1.f)))
+        << background_pixel().toDisplayString(false);
+    set_colour_pref("cluewindow_bgcolor", {0.9, 0.2, 0.2, 1});
+    EXPECT_FALSE(near(background_pixel(), juce::Colour::fromFloatRGBA(0.9f, 0.2f, 0.2f, 1.f)));
+
+    jclue_writetext(0, "WWWWWWWW", "the system's text");
+    set_colour_pref("cluewindow_bgcolor", {1, 1, 1, 1});
+    EXPECT_EQ(red_pixels(window_picture(view)), 0);
+    set_colour_pref("cluewindow_textcolor", {1, 0, 0, 1});
+    const juce::Image image = window_picture(view);
+    viewtest_save_picture(image, "clue-colours.png");
+    EXPECT_GT(red_pixels(image), 20);
 }
