@@ -627,9 +627,11 @@ long cmd_selectall(t_jkivwindow* x, t_symbol*, long, t_atom*, t_atom*)
 
 long cmd_windsave(t_jkivwindow*, t_symbol* s, long, t_atom*, t_atom*)
 {
+    t_object* wind = nullptr;
     if (t_object* view = active_view())
-        if (t_object* wind = object_attr_getobj(view, S("jwind")))
-            object_method(wind, s == S("windsave") ? S("save") : S("saveas"));
+        object_method(view, S("getholder"), &wind);
+    if (wind && object_classname(wind) == S("jwind"))
+        object_method(wind, s == S("windsave") ? S("save") : S("saveas"));
     return 1;
 }
 

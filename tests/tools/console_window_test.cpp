@@ -27,6 +27,7 @@
 #include "kiv/preferences.h"
 #include "kiv/symbols.h"
 #include "loader/loader_internal.h"
+#include "shell/jdialog.h"
 #include "shell/panels.h"
 #include "support/file_size_limit.h"
 #include "tools/console.h"
@@ -308,15 +309,23 @@ TEST_F(ShownConsoleTest, TheSelectedBoxIsTheBoxThatPostedTheFirstSelectedRow)
 
 namespace {
 
-// The console with the application object, whose font panel attributes
-// carry a pick to the panel's targets.
-struct FontConsoleTest : ShownConsoleTest {
+// The console with the application object, which keeps its preferences.
+struct AppConsoleTest : ShownConsoleTest {
     void SetUp() override
     {
         m_obj_init();
         jkivwindow_definepreferences();
-        fontpanel_reset();
         ShownConsoleTest::SetUp();
+    }
+};
+
+// The application object's font panel attributes carry a pick to the
+// panel's targets.
+struct FontConsoleTest : AppConsoleTest {
+    void SetUp() override
+    {
+        fontpanel_reset();
+        AppConsoleTest::SetUp();
         const t_jrgba black{0, 0, 0, 1};
         cocoa_utils_fontpanel_setselection("Arial", &black, 0, 0, 12);
     }
@@ -389,4 +398,134 @@ TEST_F(ShownConsoleTest, FilesDroppedOnTheWindowOpenAsFilesDroppedOnTheApplicati
     t_object* opened = loader_findtoplevelwindow(leaf, path);
     ASSERT_NE(opened, nullptr);
     object_free(opened);
+}
+
+namespace {
+
+// Where the console keeps its column layout between runs.
+std::string layout_file()
+{
+    const char* config = getenv("XDG_CONFIG_HOME");
+    const char* home = getenv("HOME");
+    std::string base = config && *config ? config : std::string(home ? home : "") + "/.config";
+    return base + "/Kiv/kivwindow.kivpref";
+}
+
+}  // namespace
+
+TEST_F(AppConsoleTest, AConsoleClosedByHandOrAtQuitOpensAgainWhereItWasInItsColumns)
+{
+    object_poststring(nullptr, 0, 7, "kept across the close");
+    ASSERT_TRUE(console_settle());
+    t_object* view = console_view();
+    t_rect r{};
+    ASSERT_EQ(patcherview_get_rect(view, &r), 0);
+    // Kept on the screen, which would move a window off it back.
+    r.x -= 100;
+    r.y += 30;
+    r.width -= 60;
+    patcherview_set_rect(view, &r);
+    ASSERT_EQ(patcherview_get_rect(view, &r), 0);
+    // The user widens the object column by its header.
+    t_jcolumn* column = jdataview_getnamedcolumn(table(), gensym("object"));
+    ASSERT_NE(column, nullptr);
+    ASSERT_NE(list_box(), nullptr);
+    const int id = (int)column->id;
+    list_box()->getHeader().setColumnWidth(id, 120);
+    ASSERT_EQ(list_box()->getHeader().getColumnWidth(id), 120);
+
+    auto close_by_hand = [] {
+        t_object* wind = nullptr;
+        object_method(console_view(), gensym("getholder"), &wind);
+        ASSERT_NE(wind, nullptr);
+        object_method(wind, gensym("close"));
+        ASSERT_TRUE(pump_until([] {
+            return !console_view() || !object_attr_getchar(console_view(), gensym("visible"));
+        }));
+    };
+    auto expect_as_left = [&](const char* when) {
+        SCOPED_TRACE(when);
+        ASSERT_NE(console_view(), nullptr);
+        t_rect again{};
+        ASSERT_EQ(patcherview_get_rect(console_view(), &again), 0);
+        EXPECT_EQ(again.x, r.x);
+        EXPECT_EQ(again.y, r.y);
+        EXPECT_EQ(again.width, r.width);
+        EXPECT_EQ(again.height, r.height);
+        t_jcolumn* c = jdataview_getnamedcolumn(table(), gensym("object"));
+        ASSERT_NE(c, nullptr);
+        ASSERT_NE(list_box(), nullptr);
+        EXPECT_EQ(list_box()->getHeader().getColumnWidth((int)c->id), 120);
+        EXPECT_EQ(preferences_getlong("kivatstartup"), 1);
+    };
+    close_by_hand();
+    EXPECT_EQ(preferences_getlong("kivatstartup"), 0);
+    jkivwindow_show();
+    expect_as_left("closed by hand");
+    ASSERT_EQ(console_rows().size(), 1u);
+    EXPECT_EQ(console_rows()[0].text, "kept across the close");
+
+    // At quit the layout goes into the preferences folder, and the next
+    // console reads it.
+    close_by_hand();
+    jkivwindow_shutdown();
+    const std::string file = layout_file();
+    EXPECT_TRUE(juce::File(file).existsAsFile()) << file;
+    jkivwindow_show();
+    console = (t_jkivwindow*)jkivwindow_getinstance();
+    expect_as_left("made again after quitting");
+    // Consoles of other cases start in the default layout.
+    std::remove(file.c_str());
+}
+
+namespace {
+
+// A view owner that counts the save dialogs prepared for it.
+struct SaveRecorder {
+    t_object ob;
+    long asked;
+};
+
+long saverecorder_getdefext(SaveRecorder* x, t_object*, char* out)
+{
+    x->asked++;
+    if (out)
+        std::snprintf(out, 32, "%s", ".txt");
+    return 0;
+}
+
+SaveRecorder* saverecorder_new()
+{
+    static t_class* const made = [] {
+        t_class* c = class_new("consolesaverecorder", nullptr, nullptr, (long)sizeof(SaveRecorder),
+                               nullptr, 0, 0);
+        class_addmethod(c, (method)saverecorder_getdefext, "getdefext", A_CANT, 0);
+        class_register(gensym("nobox"), c);
+        return c;
+    }();
+    auto* x = (SaveRecorder*)object_alloc(made);
+    x->asked = 0;
+    return x;
+}
+
+}  // namespace
+
+// Both save commands reach the console's window, which prepares a save
+// dialog for a text without a file (suppressed here, as cancelled).
+TEST_F(ShownConsoleTest, TheSaveCommandsReachTheWindow)
+{
+    object_poststring(nullptr, 0, 7, "to be saved");
+    ASSERT_TRUE(console_settle());
+    t_object* view = console_view();
+    SaveRecorder* recorder = saverecorder_new();
+    object_attr_setobj(view, gensym("owner"), &recorder->ob);
+    g_kiv_testing_dialogsuppress = 1;
+    for (const char* name : {"windsave", "windsaveas"}) {
+        recorder->asked = 0;
+        EXPECT_EQ(command(name), 1) << name;
+        EXPECT_EQ(recorder->asked, 1) << name;
+    }
+    g_kiv_testing_dialogsuppress = 0;
+    object_attr_setobj(view, gensym("owner"), (t_object*)console);
+    object_free(recorder);
 }
