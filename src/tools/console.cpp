@@ -668,14 +668,21 @@ long cmd_kivclearall(t_jkivwindow* x, t_symbol*, long, t_atom*, t_atom*)
     return 1;
 }
 
+// The view at the root of the view's window (itself in a window of its own);
+// the view writes it through the pointer it is given.
+t_object* root_view(t_object* view)
+{
+    t_object* root = nullptr;
+    object_method(view, S("rootpatcherview"), &root);
+    return root ? root : view;
+}
+
 long cmd_dialog(t_jkivwindow* x, t_symbol*, long, t_atom*, t_atom* rv)
 {
     t_object* view = active_view();
     if (!view)
         return 0;
-    t_object* root = (t_object*)object_method(view, S("rootpatcherview"));
-    if (!root)
-        root = view;
+    t_object* root = root_view(view);
     const std::vector<t_postrow*> rows = selected_rows(x);
     if (!rows.empty()) {
         t_object* obj = row_object(rows[0]);
@@ -712,8 +719,7 @@ long enable_dialog(t_jkivwindow* x, t_symbol*)
     t_object* view = active_view();
     if (!view)
         return 0;
-    t_object* root = (t_object*)object_method(view, S("rootpatcherview"));
-    if (root && root != view)
+    if (root_view(view) != view)
         return 1;
     return enable_reveal(x, nullptr);
 }

@@ -529,3 +529,83 @@ TEST_F(ShownConsoleTest, TheSaveCommandsReachTheWindow)
     object_attr_setobj(view, gensym("owner"), (t_object*)console);
     object_free(recorder);
 }
+
+namespace {
+
+// A view a patcher's owner hands out, which notes what it is asked to
+// inspect.
+struct InspectProbe {
+    t_object ob;
+    long inspected;  // the atoms of the last "inspector", -1 before one
+    t_object* first;
+};
+
+void inspectprobe_inspector(InspectProbe* x, t_symbol*, long ac, t_atom* av)
+{
+    x->inspected = ac;
+    x->first = ac > 0 ? (t_object*)atom_getobj(av) : nullptr;
+}
+
+void* inspectprobe_vis(InspectProbe*) { return nullptr; }
+
+void* inspectprobe_openassoc(InspectProbe* x, t_object*) { return x; }
+
+InspectProbe* inspectprobe_new()
+{
+    static t_class* const made = [] {
+        t_class* c = class_new("consoleinspectprobe", nullptr, nullptr,
+                               (long)sizeof(InspectProbe), nullptr, 0, 0);
+        class_addmethod(c, (method)inspectprobe_inspector, "inspector", A_GIMME, 0);
+        class_addmethod(c, (method)inspectprobe_vis, "vis", 0);
+        class_addmethod(c, (method)inspectprobe_openassoc, "openassoc", A_CANT, 0);
+        class_register(gensym("nobox"), c);
+        return c;
+    }();
+    auto* x = (InspectProbe*)object_alloc(made);
+    x->inspected = -1;
+    x->first = nullptr;
+    return x;
+}
+
+}  // namespace
+
+// In the console's own window "dialog" inspects the object of the one
+// selected row in its patcher; a row of no object, or none, inspects nothing.
+TEST_F(ShownConsoleTest, DialogInspectsTheObjectOfTheSelectedRow)
+{
+    ViewPatcher p;
+    t_object* box = p.box("obj-1", 10, 10, 40, 20, juce::Colours::red);
+    ASSERT_NE(box, nullptr);
+    InspectProbe* probe = inspectprobe_new();
+    object_method(p.obj, gensym("setassoc"), probe);
+    object_post(box, "boxed");
+    object_poststring(nullptr, 0, 7, "nobody's");
+    object_post(box, "boxed again");
+    ASSERT_TRUE(console_settle());
+    struct Case {
+        std::vector<int> rows;
+        long enabled;
+        long answer;
+        long inspected;  // -1: not asked
+    };
+    const Case cases[] = {
+        {{0}, 1, 1, 1},
+        {{1}, 0, 1, -1},
+        {{0, 2}, 0, 1, 1},
+        {{}, 0, 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.rows));
+        jdataview_selectnoneforview(table(), console_view());
+        select_rows(c.rows);
+        EXPECT_EQ(object_commandenabled((t_object*)console, gensym("dialog")), c.enabled);
+        probe->inspected = -1;
+        probe->first = nullptr;
+        EXPECT_EQ(command("dialog"), c.answer);
+        EXPECT_EQ(probe->inspected, c.inspected);
+        if (c.inspected > 0)
+            EXPECT_EQ(probe->first, box);
+    }
+    object_method(p.obj, gensym("setassoc"), nullptr);
+    object_free(probe);
+}
