@@ -226,12 +226,19 @@ void set_info(t_tapdisplay* d, const char* key, long id, long flags)
         return;
     t_object* patcher = object_attr_getobj(d->wiretap, S("patcher"));
     t_object* controller = patcher ? jpatcher_get_controller(patcher) : nullptr;
-    if (controller)
-        jpatchercontroller_begintransaction_localized(controller, S(key));
-    t_atom_long info[2] = {id, flags};
-    object_attr_setlong_array(line, S("wiretap_info"), 2, info);
-    if (controller)
-        jpatchercontroller_endtransaction(controller);
+    t_atom info[2];
+    atom_setlong(info, id);
+    atom_setlong(info + 1, flags);
+    if (!controller) {
+        object_attr_setvalueof(line, S("wiretap_info"), 2, info);
+        return;
+    }
+    // Set through the controller, which records the value before for undo.
+    jpatchercontroller_begintransaction_localized(controller, S(key));
+    t_atom cord;
+    atom_setobj(&cord, line);
+    jpatchercontroller_setattr(controller, 1, &cord, S("wiretap_info"), 2, info);
+    jpatchercontroller_endtransaction(controller);
 }
 
 void remove_deferred(t_tapdisplay* d, t_symbol*, long, t_atom*)

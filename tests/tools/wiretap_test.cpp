@@ -1,6 +1,6 @@
 // wiretap_test.cpp: watchpoints on patch cords: their numbers, what they
 // record while tracing is on, their history, and tracing going off with the
-// last of them.
+// last of them, a cord into a later inlet, and undoing the window's edits.
 
 #include <gtest/gtest.h>
 
@@ -8,12 +8,17 @@
 #include <vector>
 
 #include "app/app_services.h"
+#include "app/startup.h"
+#include "kernel/inlets_internal.h"
 #include "kiv/atoms.h"
 #include "kiv/attr_access.h"
 #include "kiv/attr_attrs.h"
 #include "kiv/classes.h"
+#include "kiv/dictionary.h"
+#include "kiv/inlets.h"
 #include "kiv/jbox.h"
 #include "kiv/jpatcher_accessors.h"
+#include "kiv/jpatchercontroller.h"
 #include "kiv/jpatchline.h"
 #include "kiv/memory.h"
 #include "kiv/objects.h"
@@ -287,5 +292,131 @@ TEST_F(Watchpoints, TheWindowsRowShowsWhatTheCordCarriedAndGoesWithItsWatchpoint
     t_atom_long none[2] = {0, 0};
     object_attr_setlong_array(line, S("wiretap_info"), 2, none);
     EXPECT_TRUE(tap_rows().empty());
+    object_free(tapcontroller_getpatcher());
+}
+
+namespace {
+
+// A cord between two boxes, from the outlet into the inlet of those numbers.
+t_object* cord_between(t_object* patcher, const char* from, long outlet, const char* to,
+                       long inlet)
+{
+    t_dictionary* d = dictionary_new();
+    t_atom a[2];
+    atom_setsym(a, S(from));
+    atom_setlong(a + 1, outlet);
+    dictionary_appendatoms(d, S("source"), 2, a);
+    atom_setsym(a, S(to));
+    atom_setlong(a + 1, inlet);
+    dictionary_appendatoms(d, S("destination"), 2, a);
+    t_atom args[2];
+    atom_setobj(args, patcher);
+    atom_setobj(args + 1, d);
+    auto* l = (t_object*)object_new_typed(S("nobox"), S("jpatchline"), 2, args);
+    object_free(d);
+    return l;
+}
+
+// The flags of the outlet's connection into that receiver (an object for
+// its first inlet, else the inlet); -1 without one.
+long connection_flags(t_outlet* o, void* receiver)
+{
+    for (t_dll* d = dll_first(o); d; d = dll_next(d))
+        if (d->d_receiver == receiver)
+            return dll_flags(d) & (DLL_FLAG_MONITORS | DLL_FLAG_BREAKPOINT);
+    return -1;
+}
+
+}  // namespace
+
+TEST_F(Watchpoints, FlagsOfACordIntoALaterInletChangeThatCordsConnectionOnly)
+{
+    ViewPatcher p;
+    t_object* a = make_box_text(p.obj, "a", "t i", 20, 20);
+    t_object* b = make_box_text(p.obj, "b", "pack 0 0", 20, 80);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    t_object* first = cord_between(p.obj, "a", 0, "b", 0);
+    t_object* second = cord_between(p.obj, "a", 0, "b", 1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    t_outlet* out = outlet_nth(jbox_get_object(a), 0);
+    ASSERT_NE(out, nullptr);
+    void* into_first = object_attr_getobj(first, S("inlet"));
+    void* into_second = object_attr_getobj(second, S("inlet"));
+    ASSERT_NE(into_first, into_second);
+    struct Case {
+        long flags;
+        long second;  // the watched connection's flags
+    };
+    const Case cases[] = {{1, 1}, {3, 3}, {2, 2}, {1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        t_atom_long info[2] = {5, c.flags};
+        object_attr_setlong_array(second, S("wiretap_info"), 2, info);
+        ASSERT_NE(jpatchline_get_wiretap(second), nullptr);
+        EXPECT_EQ(connection_flags(out, into_second), c.second);
+        EXPECT_EQ(connection_flags(out, into_first), 0) << "the other cord's connection";
+    }
+    // What goes through the watched cord is its value.
+    t_atom_long watch[2] = {5, 1};
+    object_attr_setlong_array(second, S("wiretap_info"), 2, watch);
+    trace_enable(1);
+    object_method(jbox_get_object(a), S("int"), (void*)(t_ptr_int)7);
+    t_object* w = jpatchline_get_wiretap(second);
+    EXPECT_EQ(value(w), "7");
+    EXPECT_EQ(wiretap_getcount(w), 1);
+    t_atom_long none[2] = {0, 0};
+    object_attr_setlong_array(second, S("wiretap_info"), 2, none);
+    EXPECT_EQ(connection_flags(out, into_second), 0);
+}
+
+// The Watchpoints window's menus edit a watchpoint as one undoable edit of
+// its patcher.
+TEST_F(Watchpoints, AnEditFromTheWindowIsUndoneAsOneStep)
+{
+    tapcontroller_show();
+    ASSERT_NE(tapcontroller_getviewer(), nullptr);
+    ViewPatcher p;
+    t_object* a = make_box_text(p.obj, "a", "t i", 20, 20);
+    make_box_text(p.obj, "b", "t i", 20, 80);
+    ASSERT_NE(a, nullptr);
+    p.cord("a", "b");
+    t_object* line = jpatcher_get_firstline(p.obj);
+    ASSERT_NE(line, nullptr);
+    t_atom_long info[2] = {5, 1};
+    object_attr_setlong_array(line, S("wiretap_info"), 2, info);
+    std::vector<void*> rows = tap_rows();
+    ASSERT_EQ(rows.size(), 1u);
+    t_object* controller = jpatcher_get_controller(p.obj);
+    ASSERT_NE(controller, nullptr);
+
+    t_atom choice;
+    atom_setlong(&choice, 3);
+    object_method(tapcontroller_getviewer(), S("action_setvalue"), S(""), rows[0], (void*)1,
+                  &choice);
+    ASSERT_NE(jpatchline_get_wiretap(line), nullptr);
+    EXPECT_EQ(wiretap_get_flags(jpatchline_get_wiretap(line)), 3);
+    ASSERT_NE(jpatchercontroller_topundoname(controller), nullptr);
+    EXPECT_STREQ(jpatchercontroller_topundoname(controller), "Modify Watchpoint");
+    jpatchercontroller_undo(controller);
+    ASSERT_NE(jpatchline_get_wiretap(line), nullptr);
+    EXPECT_EQ(wiretap_get_flags(jpatchline_get_wiretap(line)), 1) << "the change undone";
+
+    // Removing is deferred; undoing it brings the watchpoint back.
+    rows = tap_rows();
+    ASSERT_EQ(rows.size(), 1u);
+    atom_setlong(&choice, 0);
+    object_method(tapcontroller_getviewer(), S("number_setvalue"), S(""), rows[0], (void*)1,
+                  &choice);
+    // The system queue runs on the application's tick.
+    ASSERT_TRUE(pump_until([&] {
+        kiv_tick();
+        return jpatchline_get_wiretap(line) == nullptr;
+    }));
+    jpatchercontroller_undo(controller);
+    ASSERT_NE(jpatchline_get_wiretap(line), nullptr) << "the removal undone";
+    EXPECT_EQ(wiretap_get_id(jpatchline_get_wiretap(line)), 5);
+    EXPECT_EQ(wiretap_get_flags(jpatchline_get_wiretap(line)), 1);
     object_free(tapcontroller_getpatcher());
 }
