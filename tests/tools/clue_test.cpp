@@ -1,7 +1,8 @@
 // clue_test.cpp: the clue window: texts written and looked up in the clue
 // table, what the window shows once opened, clue files that are not what
-// they should be, a status bar that follows a clue window made anew, and
-// the window's colour preferences as drawn.
+// they should be, a status bar that follows a clue window made anew, the
+// window's colour preferences as drawn, and a window closed by hand opening
+// again clean.
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,10 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "app/kiv_internal.h"
+#include "app/startup.h"
 #include "kiv/atoms.h"
 #include "kiv/attr_access.h"
+#include "kiv/jbox.h"
 #include "kiv/jpatcher_accessors.h"
 #include "kiv/memory.h"
 #include "kiv/objects.h"
@@ -211,8 +214,8 @@ int red_pixels(const juce::Image& image)
     return n;
 }
 
-// The colour preferences belong to the application object.
-struct ClueColourTest : ClueTest {
+// The clue window with the application object, which holds its preferences.
+struct AppClueTest : ClueTest {
     void SetUp() override
     {
         m_obj_init();
@@ -234,7 +237,7 @@ struct ClueColourTest : ClueTest {
 
 }  // namespace
 
-TEST_F(ClueColourTest, EachColourKeepsWhatItTakesAndRefusesTooFewNumbers)
+TEST_F(AppClueTest, EachColourKeepsWhatItTakesAndRefusesTooFewNumbers)
 {
     struct Case {
         const char* key;
@@ -261,7 +264,7 @@ TEST_F(ClueColourTest, EachColourKeepsWhatItTakesAndRefusesTooFewNumbers)
     }
 }
 
-TEST_F(ClueColourTest, TheWindowIsDrawnInTheColoursSet)
+TEST_F(AppClueTest, TheWindowIsDrawnInTheColoursSet)
 {
     jclue_writetext(0, "WWWWWWWW", "the system's text");
     jclue_show();
@@ -297,4 +300,87 @@ TEST_F(ClueColourTest, TheWindowIsDrawnInTheColoursSet)
     const juce::Image image = window_picture(view);
     viewtest_save_picture(image, "clue-colours.png");
     EXPECT_GT(red_pixels(image), 20);
+}
+
+namespace {
+
+// The clue object's boxes: the headline and the text below it.
+t_object* headline_box()
+{
+    for (t_object* b = jpatcher_get_firstobject(clue_patcher()); b; b = jbox_get_nextobject(b))
+        if (object_attr_getlong(b, S("fontface")) == 1)
+            return b;
+    return nullptr;
+}
+
+double headline_width(t_object* view)
+{
+    t_rect r{};
+    t_object* box = headline_box();
+    if (box)
+        jbox_get_rect_for_view(box, view, &r);
+    return r.width;
+}
+
+// The window follows its view once it listens to it: a wider view widens
+// the headline.
+void expect_follows(t_object* view, double wider)
+{
+    t_rect r{};
+    ASSERT_EQ(patcherview_get_rect(view, &r), 0);
+    r.width += wider;
+    patcherview_set_rect(view, &r);
+    ASSERT_EQ(patcherview_get_rect(view, &r), 0);
+    EXPECT_TRUE(pump_until([&] {
+        kiv_tick();
+        return headline_width(view) == r.width;
+    })) << headline_width(view) << " not " << r.width;
+}
+
+}  // namespace
+
+TEST_F(AppClueTest, AWindowClosedByHandOpensAgainCleanWhereItWas)
+{
+    jclue_writetext(1, "Author", "a hint of the patch's own");
+    jclue_show();
+    t_object* view = jpatcher_get_firstview(clue_patcher());
+    ASSERT_NE(view, nullptr);
+    expect_follows(view, 30);
+    t_rect r{};
+    ASSERT_EQ(patcherview_get_rect(view, &r), 0);
+    EXPECT_EQ(g_clue_startupwind.load(), 1);
+
+    t_object* wind = nullptr;
+    object_method(view, S("getholder"), &wind);
+    ASSERT_NE(wind, nullptr);
+    object_method(wind, S("close"));
+    // The window goes; its patcher may stay for the next opening.
+    ASSERT_TRUE(pump_until([] {
+        t_object* p = clue_patcher();
+        t_object* v = p ? jpatcher_get_firstview(p) : nullptr;
+        return !v || !object_attr_getchar(v, S("visible"));
+    }));
+    EXPECT_EQ(g_clue_startupwind.load(), 0);
+    long n = 0;
+    t_atom* av = nullptr;
+    ASSERT_EQ(preferences_getatoms("cluewindow_rect", &n, &av), 0);
+    ASSERT_EQ(n, 4);
+    EXPECT_EQ(atom_getfloat(av + 2), r.width);
+    sysmem_freeptr(av);
+
+    jclue_show();
+    ASSERT_NE(clue_patcher(), nullptr);
+    t_object* again = jpatcher_get_firstview(clue_patcher());
+    ASSERT_NE(again, nullptr);
+    t_rect place{};
+    ASSERT_EQ(patcherview_get_rect(again, &place), 0);
+    EXPECT_EQ(place.x, r.x);
+    EXPECT_EQ(place.y, r.y);
+    EXPECT_EQ(place.width, r.width);
+    EXPECT_EQ(place.height, r.height);
+    EXPECT_EQ(attr("headline"), "Author");
+    EXPECT_EQ(attr("text"), "a hint of the patch's own");
+    EXPECT_EQ(background(), kAnnotation);
+    EXPECT_EQ(g_clue_startupwind.load(), 1);
+    expect_follows(again, 20);
 }
