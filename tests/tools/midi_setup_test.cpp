@@ -1,6 +1,7 @@
 // midi_setup_test.cpp: the MIDI Setup window over the loopback driver's two
 // inputs and two outputs: the rows and their stripes, the letter and offset
-// menus writing into the port records, italic rows, and the window's place.
+// menus writing into the port records, italic rows, the window's place, and
+// the application's command that opens it.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "app/kiv_internal.h"
 #include "dataview/jdataview_internal.h"
 #include "kiv/atoms.h"
 #include "kiv/attr_access.h"
@@ -208,4 +210,21 @@ TEST_F(MidiSetup, AWindowOpenedAgainTakesThePlaceTheLastOneHad)
     EXPECT_EQ(again.y, r.y);
     EXPECT_EQ(again.width, r.width);
     EXPECT_EQ(again.height, r.height);
+}
+
+// The application's "midisetup" (its menu command) opens the window.
+TEST_F(MidiSetup, TheApplicationsMidiSetupOpensTheWindow)
+{
+    object_free(midisetup_getpatcher());
+    ASSERT_EQ(midisetup_getpatcher(), nullptr);
+    m_obj_init();
+    t_object* kiv = S("kiv")->thing;
+    ASSERT_NE(kiv, nullptr);
+    object_method_typed(kiv, S("midisetup"), 0, nullptr, nullptr);
+    ASSERT_NE(midisetup_getpatcher(), nullptr);
+    ASSERT_TRUE(pump_until([] {
+        t_object* view = jpatcher_get_firstview(midisetup_getpatcher());
+        return view && object_attr_getchar(view, S("visible"));
+    }));
+    EXPECT_EQ(rows().size(), 4u);
 }
