@@ -53,7 +53,9 @@ t_object* bpatcher_candidate(t_object* patcher)
         t_object* view = as_view(object_method(patcher, S("getnthview"), (void*)(t_ptr_int)i));
         if (!view)
             continue;
-        t_object* holder = as_view(object_method(view, S("getholder")));
+        // The view hands its holder back through the pointer it is given.
+        t_object* holder = nullptr;
+        object_method(view, S("getholder"), &holder);
         if (holder && object_classname(holder) == S("bpatcher_holder")) {
             if (!remembered)
                 remembered = view;

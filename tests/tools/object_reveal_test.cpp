@@ -1,5 +1,6 @@
 // object_reveal_test.cpp: finding an object's patcher view, opening one when
-// asked, and what the view is sent to tint or inspect boxes.
+// asked, and what the view is sent to tint or inspect boxes; a patcher a
+// bpatcher box shows revealed in a window of its own.
 
 #include <gtest/gtest.h>
 
@@ -11,11 +12,14 @@
 #include "kiv/atoms.h"
 #include "kiv/attr_access.h"
 #include "kiv/classes.h"
+#include "kiv/dictionary.h"
+#include "kiv/jpatcher.h"
 #include "kiv/jpatcher_accessors.h"
 #include "kiv/objects.h"
 #include "kiv/post.h"
 #include "kiv/symbols.h"
 #include "tools/console.h"
+#include "view/bpatcher_box.h"
 #include "view/view_fixture.h"
 #include "windows/window_fixture.h"
 
@@ -131,4 +135,45 @@ TEST(ObjectReveal, TheOwnersViewIsRevealedAndSentTheBoxesToInspect)
     EXPECT_EQ(views_of(p.obj), 0) << "no view of its own opened";
     object_method(p.obj, gensym("setassoc"), nullptr);
     object_free(view);
+}
+
+// An object in a patcher that a bpatcher box shows is revealed in a view of
+// that patcher of its own, not in the box.
+TEST(ObjectReveal, AnObjectInABpatcherIsRevealedInAWindowNotInTheBox)
+{
+    jbpatcher_initclass();
+    ViewPatcher parent;
+    t_object* parentview = parent.view();
+    ASSERT_NE(parentview, nullptr);
+    t_dictionary* d = dictionary_new();
+    dictionary_appendsym(d, gensym("kivclass"), gensym("bpatcher"));
+    dictionary_appendsym(d, gensym("id"), gensym("bp"));
+    t_atom r[4];
+    for (int i = 0; i < 4; i++)
+        atom_setfloat(r + i, i < 2 ? 10 : 200);
+    dictionary_appendatoms(d, gensym("patching_rect"), 4, r);
+    t_atom a, rv;
+    atom_setobj(&a, d);
+    atom_setobj(&rv, nullptr);
+    jpatcher_newobject(parent.obj, gensym("newobject"), 1, &a, &rv);
+    object_free(d);
+    auto* bp = (t_jbpatcher*)atom_getobj(&rv);
+    ASSERT_NE(bp, nullptr);
+    object_attr_setchar(bp, gensym("embed"), 1);
+    ASSERT_TRUE(bp->haspatcher);
+    t_object* inner = bp->box.firstin;
+    ASSERT_NE(inner, nullptr);
+    t_object* box = make_box_text(inner, "in-1", "t i", 10, 10);
+    ASSERT_NE(box, nullptr);
+    t_object* boxview = bpatcher_innerview(bp, parentview);
+    ASSERT_NE(boxview, nullptr);
+    ASSERT_EQ(views_of(inner), 1);
+
+    auto* shown = (t_object*)object_reveal(box, 1);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_NE(shown, boxview);
+    EXPECT_EQ(views_of(inner), 2);
+    if (shown != boxview)
+        object_free(shown);
+    object_free(parentview);
 }
