@@ -19,6 +19,7 @@
 #include "files/file_dialogs_internal.h"
 #include "files/file_platform.h"
 #include "files/filedb_internal.h"
+#include "files/filedb_readers.h"
 #include "files/filedb_state.h"
 #include "files/pathlists_internal.h"
 #include "kiv/db.h"
@@ -300,6 +301,17 @@ long pathcache_sql(t_object** result, const char* sql, std::initializer_list<con
 long pathcache_sql_safe(t_object** result, const char* sql,
                         std::initializer_list<const char*> values)
 {
+    return run(RUN_SAFE, result, sql, values);
+}
+
+bool pathcache_isopen(void) { return pathcache_db() != nullptr; }
+
+long pathcache_read(t_object** result, const char* sql, std::initializer_list<const char*> values)
+{
+    if (result)
+        *result = nullptr;
+    if (!pathcache_db())
+        return -1;
     return run(RUN_SAFE, result, sql, values);
 }
 
