@@ -19,10 +19,6 @@ extern "C" void project_load(const char*, short) {}
 
 extern "C" void project_unpack(const char*, short) {}
 
-// ---- object categories of the browser (application object) ----
-extern "C" void objdata_addobjecttocategory(t_symbol*, t_symbol*) {}
-extern "C" void objdata_setcategorybadge(t_symbol*, t_symbol*) {}
-
 // ---- the object palette (the view's palette-size preference) ----
 extern "C" struct object* objectpalette_get(void) { return nullptr; }
 // ---- the side-drawer controller (patcher window frame) ----

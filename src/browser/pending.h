@@ -27,13 +27,6 @@ void project_load(const char* filename, short path);
 // Unpacks a zipped project; nothing while projects do not exist.
 void project_unpack(const char* filename, short path);
 }  // extern "C"
-// ---- object categories of the browser (application object) ----
-extern "C" {
-// Puts an object name into a category and gives a category a badge; the
-// object browser is not built, so nothing is kept.
-void objdata_addobjecttocategory(t_symbol* objectname, t_symbol* category);
-void objdata_setcategorybadge(t_symbol* category, t_symbol* badge);
-}  // extern "C"
 // ---- the object palette (the view's palette-size preference) ----
 extern "C" {
 // The object palette window; none is made while the palette is not built.

@@ -56,7 +56,7 @@ KIV_WEAK_STEP void navowind_initclass(void);
 KIV_WEAK_STEP void dependencylist_initclass(void);
 KIV_WEAK_STEP void dependency_initclass(void);
 KIV_WEAK_STEP void objectpalette_definepreferences(void);
-KIV_WEAK_STEP void objdata_init(void);
+KIV_WEAK_STEP long objdata_init(void);
 KIV_WEAK_STEP void explorer_initclass(void);
 KIV_WEAK_STEP void details_initclass(void);
 KIV_WEAK_STEP void obc_initclass(void);
@@ -102,6 +102,15 @@ extern "C" void jpatcher_registerfileformats(void)
     atom_setsym(a + 1, gensym("JSON"));
     typedmess(kiv, gensym("fileformat"), 2, a);
 }
+
+namespace {
+// The category database answers whether it loaded; start-up goes on either way.
+void objdata_init_step(void)
+{
+    if (objdata_init)
+        objdata_init();
+}
+}  // namespace
 
 extern "C" void jpatcher_api_init(void)
 {
@@ -158,7 +167,7 @@ extern "C" void jpatcher_api_init(void)
         STEP(dependencylist_initclass),
         STEP(dependency_initclass),
         STEP(objectpalette_definepreferences),
-        STEP(objdata_init),
+        {"objdata_init", objdata_init_step},
         STEP(explorer_initclass),
         STEP(details_initclass),
         STEP(obc_initclass),
