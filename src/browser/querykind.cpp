@@ -4,6 +4,7 @@
 
 #include "browser/querykind.h"
 
+#include <cstring>
 #include <string>
 
 #include "files/filedb_readers.h"
@@ -66,14 +67,35 @@ long run_fixed(t_object** result, bool patchers_only, const char* tag, const cha
     return pathcache_read(result, sql.c_str(), {});
 }
 
-long run_generic(t_object** result, const char* rolename)
+const std::string& generic_sql()
 {
     static const std::string sql = std::string("SELECT DISTINCT objects.name, roles.rolename ") +
                                    "FROM objects JOIN files ON files.file_id = objects.file_id_ext " +
                                    "JOIN roles ON roles.role_id = objects.role_id_ext " + kValid +
                                    role_is("?") + "ORDER BY 1";
-    return pathcache_read(result, sql.c_str(), {rolename ? rolename : ""});
+    return sql;
 }
+
+long run_generic(t_object** result, const char* rolename)
+{
+    return pathcache_read(result, generic_sql().c_str(), {rolename ? rolename : ""});
+}
+
+struct Fixed {
+    const char* name;
+    bool patchers;
+    const char* tag;
+    const char* second;
+};
+
+const Fixed kFixed[] = {
+    {"bpatchers", true, "bpatcher", nullptr},      {"abstractions", true, "abstraction", nullptr},
+    {"pfft_abstractions", true, "pfft", nullptr},  {"poly_abstractions", true, "poly", nullptr},
+    {"midi_abstractions", true, "midi", "abstraction"},
+    {"ruv_abstractions", true, "ruv", "abstraction"},
+    {"brx_abstractions", true, "brelix", "abstraction"},
+    {"dsp_vog", false, "dsp", "vog"},              {"brx_vog", false, "brelix", "vog"},
+};
 
 #define FIXED(fn, patchers, tag, second)                                                     \
     long fn(t_object*, t_object** result) { return run_fixed(result, patchers, tag, second); }
@@ -144,12 +166,17 @@ void querykind_execute(t_querykind* x, long* count, t_symbol*** names, t_symbol*
             object_free(r);
             return;
         }
+        // Most results share one role: its symbol is looked up once.
+        t_symbol* last = nullptr;
         for (long i = 0; i < n; i++) {
             const char* name = db_result_string(r, i, 0);
             out[i] = gensym(name ? name : "");
             if (out_roles) {
                 const char* role = db_result_string(r, i, 1);
-                out_roles[i] = gensym(role ? role : "");
+                role = role ? role : "";
+                if (!last || strcmp(last->name, role) != 0)
+                    last = gensym(role);
+                out_roles[i] = last;
             }
         }
         *names = out;
@@ -174,6 +201,14 @@ bool grow(t_symbol*** array, long have, long more)
 }
 
 }  // namespace
+
+std::string querykind_statement(const char* kindname)
+{
+    for (const Fixed& f : kFixed)
+        if (kindname && strcmp(f.name, kindname) == 0)
+            return tagged(f.patchers, f.tag, f.second);
+    return generic_sql();
+}
 
 extern "C" void querykind_initclass(void)
 {

@@ -3,6 +3,8 @@
 // the view's list of files a box accepts ask them.
 #pragma once
 
+#include <string>
+
 #include "kiv/base.h"
 #include "kiv/linklist.h"
 
@@ -28,3 +30,7 @@ long querykind_getdragfiles(t_object* target, long unused, long* count, t_symbol
                             t_symbol*** messages);
 
 }  // extern "C"
+
+// The statement a kind of that name runs (the generic one, with a "?" for
+// the role name, for any other name).
+std::string querykind_statement(const char* kindname);
