@@ -6,6 +6,8 @@
 #include "view/object_insert.h"
 
 #include "kiv/atoms.h"
+#include "kiv/classes.h"
+#include "kiv/jbox.h"
 #include "kiv/attr_access.h"
 #include "kiv/dictionary.h"
 #include "kiv/jpatcher_accessors.h"
@@ -26,6 +28,7 @@
 #include "patcher/patcher_snap.h"
 #include "view/box_component_lookup.h"
 #include "view/inspector_button.h"
+#include "view/jdrag_internal.h"
 #include "view/patcher_component.h"
 #include "view/patcher_frame.h"
 #include "view/patcherview_geometry.h"
@@ -204,8 +207,95 @@ void patcherview_inspector(t_patcherview* x)
         sysmem_freeptr(av);
 }
 
+// Creates a box of the class at the point as one undoable edit, without
+// editing its text: a box class by its own name, any other as an object
+// box of that text.
+t_object* insert_class(t_patcherview* x, t_symbol* name, t_pt pt)
+{
+    t_object* controller = x->patcher ? jpatcher_get_controller(x->patcher) : nullptr;
+    if (!controller)
+        return nullptr;
+    bool boxclass = name == S("newobj") || class_findbyname(S("box"), name);
+    t_dictionary* box = boxclass ? dictionary_sprintf("@patching_position %.2f %.2f @kivclass %s",
+                                                      pt.x, pt.y, name->name)
+                                 : dictionary_sprintf("@patching_position %.2f %.2f @kivclass newobj",
+                                                      pt.x, pt.y);
+    if (!box)
+        return nullptr;
+    if (!boxclass)
+        dictionary_appendsym(box, S("text"), name);
+    t_dictionary* d = dictionary_new();
+    dictionary_appenddictionary(d, S("box"), (t_object*)box);
+    jpatchercontroller_setkeepnewobjects(controller, 1);
+    jpatchercontroller_setpatcherview(controller, &x->ob);
+    t_atom a;
+    atom_setobj(&a, d);
+    jpatchercontroller_newobjects(controller, 81, 1, &a);
+    jpatchercontroller_setpatcherview(controller, nullptr);
+    object_free(d);
+    t_object* made = nullptr;
+    long n = 0;
+    t_atom* boxes = nullptr;
+    if (!jpatcher_getnewobjects(x->patcher, &n, &boxes) && n > 0 && boxes)
+        made = (t_object*)atom_getobj(boxes);
+    if (boxes)
+        sysmem_freeptr(boxes);
+    jpatchercontroller_setkeepnewobjects(controller, 0);
+    jpatcher_endlognewobjects(x->patcher);
+    return made;
+}
+
+t_pt visible_centre(t_patcherview* x)
+{
+    t_rect r{0, 0, 0, 0};
+    patcherview_getvisiblecanvasrect(x, &r);
+    return t_pt{r.x + r.width / 2, r.y + r.height / 2};
+}
+
+// (class name, 1 [, x, y]): the explorer's target box becomes the class in
+// its place; without one a new box goes to the point, else to the middle
+// of what the view shows.
+void patcherview_insertincenter(t_patcherview* x, t_symbol*, long ac, t_atom* av)
+{
+    if (ac < 1 || atom_gettype(av) != A_SYM || atom_getsym(av) == S(""))
+        return;
+    t_symbol* name = atom_getsym(av);
+    t_pt pt = ac >= 4 ? t_pt{atom_getfloat(av + 2), atom_getfloat(av + 3)} : visible_centre(x);
+    if (t_object* target = x->explorertarget) {
+        t_rect r{0, 0, 0, 0};
+        jbox_get_patching_rect(target, &r);
+        pt = t_pt{r.x, r.y};
+        if (x->canvas)
+            end_edit_boxes(x->canvas);
+        set_target(x, nullptr);
+        if (t_object* controller = x->patcher ? jpatcher_get_controller(x->patcher) : nullptr) {
+            t_atom a;
+            atom_setobj(&a, target);
+            jpatchercontroller_removeobjects(controller, 1, &a);
+        }
+    }
+    insert_class(x, name, pt);
+}
+
+// (drag text): the drag dropped in the middle of what the view shows, when
+// the patcher takes it.
+void patcherview_dragincenter(t_patcherview* x, t_symbol*, long ac, t_atom* av)
+{
+    t_jdrag* d = ac >= 1 && atom_gettype(av) == A_SYM ? jdrag_fromstring(atom_getsym(av)->name)
+                                                      : nullptr;
+    if (!d || !x->patcher)
+        return;
+    jdrag_clearactions(d);
+    if (!object_method(x->patcher, S("acceptsdrag"), d, &x->ob))
+        return;
+    t_pt pt = visible_centre(x);
+    jdrag_process_drop(d, x->patcher, &x->ob, nullptr, pt.x, pt.y);
+}
+
 void patcherview_addinsertmessages(t_class* c)
 {
+    class_addmethod(c, (method)patcherview_insertincenter, "insertincenter", A_GIMME, 0);
+    class_addmethod(c, (method)patcherview_dragincenter, "dragincenter", A_GIMME, 0);
     class_addmethod(c, (method)patcherview_inspector, "inspector", 0);
     class_addmethod(c, (method)patcherview_insertboxtext, "insertboxtext", A_CANT, 0);
     class_addmethod(c, (method)patcherview_sendboxmsg, "sendboxmsg", A_CANT, 0);

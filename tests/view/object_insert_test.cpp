@@ -183,3 +183,64 @@ TEST_F(ObjectInsert, ABoxOfAClassOutsideThePatchersNameSpaceIsAPlaceholderThatPa
 }
 
 }  // namespace
+
+namespace {
+
+std::string box_text(t_object* box)
+{
+    t_object* tf = jbox_get_textfield(box);
+    char* text = nullptr;
+    if (tf)
+        object_method(tf, gensym("gettextptr"), &text, nullptr);
+    return text ? text : "";
+}
+
+struct InsertCase {
+    const char* what;
+    std::vector<t_atom_long> point;  // none: the middle of the visible area
+    bool target;
+    const char* cls;
+    double x, y;
+};
+
+// The explorer's way in: its target box becomes the class where it stood;
+// without one the box goes to the point given, else to the middle.
+TEST_F(ObjectInsert, InsertInCenterFillsTheTargetElseUsesThePointOrTheMiddle)
+{
+    open();
+    t_rect visible{0, 0, 0, 0};
+    object_method(view, S("getvisiblecanvasrect"), &visible);
+    const double mx = visible.x + visible.width / 2, my = visible.y + visible.height / 2;
+    const InsertCase cases[] = {
+        {"at a point", {70, 80}, false, "metro", 70, 80},
+        {"in the middle", {}, false, "metro", mx, my},
+        {"into the target", {70, 80}, true, "metro", 140, 30},
+    };
+    for (const InsertCase& c : cases) {
+        for (t_object* b : boxes())
+            object_free(b);
+        t_object* target = nullptr;
+        if (c.target) {
+            target = patcherview_inserttextobj_autocomplete(rec(view), 0, nullptr, t_pt{140, 30},
+                                                            0);
+            ASSERT_NE(target, nullptr);
+            object_attr_setobj(view, S("explorertarget"), target);
+        }
+        std::vector<t_atom> av(2 + c.point.size());
+        atom_setsym(&av[0], S(c.cls));
+        atom_setlong(&av[1], 1);
+        for (size_t i = 0; i < c.point.size(); i++)
+            atom_setlong(&av[2 + i], c.point[i]);
+        object_method_typed(view, S("insertincenter"), (long)av.size(), av.data(), nullptr);
+        std::vector<t_object*> made = boxes();
+        ASSERT_EQ(made.size(), 1u) << c.what;
+        EXPECT_EQ(box_text(made[0]), c.cls) << c.what;
+        t_rect r{0, 0, 0, 0};
+        jbox_get_patching_rect(made[0], &r);
+        EXPECT_NEAR(r.x, c.x, 0.01) << c.what;
+        EXPECT_NEAR(r.y, c.y, 0.01) << c.what;
+        EXPECT_EQ(rec(view)->explorertarget, nullptr) << c.what;
+    }
+}
+
+}  // namespace
