@@ -93,7 +93,6 @@ extern "C" void drawercontroller_reference(t_object* controller, long)
 extern "C" void drawercontroller_kivwindow(t_object*, long) { jkivwindow_show(); }
 
 // ---- the object explorer (inserting objects into a view) ----
-long g_explorer_createobjectbox = 0;
 
 namespace {
 struct ExplorerRequest {

@@ -44,10 +44,8 @@ void drawercontroller_reference(t_object* controller, long flag);
 void drawercontroller_kivwindow(t_object* controller, long draweropen);
 }  // extern "C"
 // ---- the object explorer (inserting objects into a view) ----
+#include "browser/explorer.h"
 extern "C" {
-// The explorer's "explorer_createobjectbox" option: opening the explorer
-// from a view also inserts an empty object box there. Off by default.
-extern long g_explorer_createobjectbox;
 // Shows the explorer aimed at the controller's view and the canvas point.
 // The explorer is not built: the request is only remembered.
 long drawercontroller_objectexplorer(t_object* controller, long draweropen, double x, double y);
