@@ -297,3 +297,46 @@ TEST(ExplorerPlacement, BelowThePointElseAboveElseBelowAndShortened)
 }
 
 }  // namespace
+
+namespace {
+
+// makeone needs a selection and an unlocked target in the "box" name space.
+TEST_F(ExplorerWindow, MakeOneWaitsForASelectionAndAnUnlockedBoxTarget)
+{
+    open();
+    struct Case {
+        const char* what;
+        const char* selected;
+        bool locked;
+        const char* space;
+        long enabled;
+    } cases[] = {
+        {"nothing selected", "", false, "box", 0},
+        {"a selection", "metro", false, "box", 1},
+        {"a locked target", "metro", true, "box", 0},
+        {"a target of another name space", "metro", false, "dsp", 0},
+    };
+    for (const Case& c : cases) {
+        object_attr_setsym(parts().contentbox, S("selectedname"), S(c.selected));
+        // Views stay as they start in this edition: the record says which.
+        rec(view)->locked = c.locked ? 1 : 0;
+        object_attr_setsym(p.obj, S("classnamespace"), S(c.space));
+        EXPECT_EQ(object_commandenabled(explorer, S("makeone")), c.enabled) << c.what;
+    }
+    rec(view)->locked = 0;
+    object_attr_setsym(p.obj, S("classnamespace"), S("box"));
+}
+
+TEST_F(ExplorerWindow, AFreedTargetIsForgotten)
+{
+    open();
+    ASSERT_EQ(parts().targetview, view);
+    object_free(view);
+    view = nullptr;
+    EXPECT_EQ(parts().targetview, nullptr);
+    object_attr_setsym(parts().contentbox, S("selectedname"), S("metro"));
+    object_notify(parts().contentbox, S("action"), S("makeone"));
+    EXPECT_EQ(target_boxes().size(), 0u);
+}
+
+}  // namespace
