@@ -252,6 +252,8 @@ t_object* dropbox(long roles)
     if (!s_dropbox) {
         s_dropbox = class_new("querykind_test_dropbox", nullptr, nullptr, sizeof(t_dropbox),
                               nullptr, 0);
+        class_addmethod(s_dropbox, (method)dropbox_acceptsdrag, "acceptsdrag_unlocked", A_CANT,
+                        0);
         class_register(gensym("nobox"), s_dropbox);
     }
     auto* x = static_cast<t_dropbox*>(object_alloc(s_dropbox));
@@ -270,8 +272,6 @@ struct DragCase {
 TEST_F(QueryKinds, DragFilesFollowTheRolesInOrderWithTheirMessages)
 {
     start();
-    if (!zgetfn(dropbox(0), gensym("acceptsdrag_unlocked")))
-        class_addmethod(s_dropbox, (method)dropbox_acceptsdrag, "acceptsdrag_unlocked", A_CANT, 0);
     const DragCase cases[] = {
         {"two roles finding 3 and 2", 1, 5,
          {"a_midi read", "c_abs read", "d_abs read", "e_bp open", "g_bp open"}, false},
