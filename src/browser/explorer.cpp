@@ -38,6 +38,7 @@
 #include "kiv/registry.h"
 #include "kiv/symbols.h"
 #include "kiv/translation.h"
+#include "object/attr_give.h"
 #include "patcher/patcher_internal.h"
 #include "shell/look_and_feel.h"
 #include "tools/tool_panel.h"
@@ -877,6 +878,84 @@ long cmd_examples(t_explorer* x)
 }
 long en_examples(t_explorer*) { return 1; }
 
+// ---- preferences ----
+
+t_kiv_err rect_get(t_object*, t_object*, long* ac, t_atom** av)
+{
+    // Written as whole numbers, read as any numbers.
+    const double whole[4] = {std::round(s_explorer_saverect[0]), std::round(s_explorer_saverect[1]),
+                             std::round(s_explorer_saverect[2]), std::round(s_explorer_saverect[3])};
+    return attr_give_rect(ac, av, whole);
+}
+
+t_kiv_err rect_set(t_object*, t_object*, long ac, t_atom* av)
+{
+    if (ac < 4 || !av)
+        return -1;
+    for (int i = 0; i < 4; i++)
+        s_explorer_saverect[i] = atom_getfloat(av + i);
+    return 0;
+}
+
+template <long* Value>
+t_kiv_err long_get(t_object*, t_object*, long* ac, t_atom** av)
+{
+    return attr_give_long(ac, av, *Value);
+}
+
+template <long* Value>
+t_kiv_err long_set(t_object*, t_object*, long ac, t_atom* av)
+{
+    if (ac >= 1 && av)
+        *Value = (long)atom_getlong(av);
+    return 0;
+}
+
+// The options keep any value other than 0 as 1.
+template <long* Value>
+t_kiv_err option_set(t_object*, t_object*, long ac, t_atom* av)
+{
+    if (ac >= 1 && av)
+        *Value = atom_getlong(av) != 0;
+    return 0;
+}
+
+void define_preferences()
+{
+    const long flags = PREFERENCES_FLAGS_INVISIBLE;
+    const char* cat = "Explorer";
+    preferences_define("explorer_rect", "atom", "Explorer Window Location", "rect", cat, 0,
+                       (method)rect_get, (method)rect_set, flags);
+    preferences_defineoption("explorer_startup", "Explorer Window at Startup", cat,
+                             &s_explorer_startupwind, nullptr, flags);
+    struct Long {
+        const char* name;
+        const char* label;
+        method get, set;
+    } longs[] = {
+        {"explorer_iconwidth", "Explorer Icon Width", (method)long_get<&s_iconwidth>,
+         (method)long_set<&s_iconwidth>},
+        {"explorer_iconheight", "Explorer Icon Height", (method)long_get<&s_iconheight>,
+         (method)long_set<&s_iconheight>},
+        {"explorer_tab", "Explorer Tab", (method)long_get<&s_viewpref>,
+         (method)long_set<&s_viewpref>},
+        {"explorer_createobjectbox", "Explorer Create Object Box",
+         (method)long_get<&g_explorer_createobjectbox>,
+         (method)option_set<&g_explorer_createobjectbox>},
+        {"explorer_hideaftercreate", "Explorer Hide After Create Object",
+         (method)long_get<&s_explorer_hideaftercreate>,
+         (method)option_set<&s_explorer_hideaftercreate>},
+        {"explorer_movebelowtarget", "Explorer Show Below Target",
+         (method)long_get<&s_explorer_movebelowtarget>,
+         (method)option_set<&s_explorer_movebelowtarget>},
+        {"explorer_listexamples", "Explorer List Patchers in Examples Folder",
+         (method)long_get<&s_explorer_listexamples>,
+         (method)option_set<&s_explorer_listexamples>},
+    };
+    for (const Long& l : longs)
+        preferences_define(l.name, "long", l.label, nullptr, cat, 0, l.get, l.set, flags);
+}
+
 void* explorer_new(void)
 {
     auto* x = static_cast<t_explorer*>(object_alloc(s_class));
@@ -1008,6 +1087,7 @@ extern "C" void explorer_initclass(void)
     for (const Command& k : commands)
         class_addcommand(c, k.cmd, k.enabler, nullptr, k.name);
     class_register(S("box"), c);
+    define_preferences();
     for (int i = 0; i < kTags; i++)
         s_explorer_taglabel[i] = gensym_tr(kTagLabels[i]);
     s_explorer_tagcount = kTags;

@@ -215,4 +215,12 @@ TEST_F(StartupSequence, AFirstRunLeavesAPrivatePreferencesFolderAndFile)
                             "\"tapwindow_rect\""})
         EXPECT_NE(text.find(key), std::string::npos) << key;
     EXPECT_EQ(keys, 67u) << text;
+    // The Object Explorer's nine.
+    for (const char* key : {"\"explorer_rect\"", "\"explorer_startup\"",
+                            "\"explorer_iconwidth\"", "\"explorer_iconheight\"",
+                            "\"explorer_tab\"", "\"explorer_createobjectbox\"",
+                            "\"explorer_hideaftercreate\"", "\"explorer_movebelowtarget\"",
+                            "\"explorer_listexamples\""})
+        EXPECT_NE(text.find(key), std::string::npos) << key;
+    EXPECT_EQ(keys, 73u) << text;
 }
