@@ -208,14 +208,17 @@ void patcherview_inspector(t_patcherview* x)
 }
 
 // Creates a box of the class at the point as one undoable edit, without
-// editing its text: a box class by its own name, any other as an object
-// box of that text.
+// editing its text: a user-interface class by its own name, any other as
+// an object box of that text.
 t_object* insert_class(t_patcherview* x, t_symbol* name, t_pt pt)
 {
     t_object* controller = x->patcher ? jpatcher_get_controller(x->patcher) : nullptr;
     if (!controller)
         return nullptr;
-    bool boxclass = name == S("newobj") || class_findbyname(S("box"), name);
+    // Classes that are objects inside an object box live in "box" too: only
+    // a user-interface class is a box of its own name.
+    t_class* c = class_findbyname(S("box"), name);
+    bool boxclass = name == S("newobj") || (c && class_is_ui(c));
     t_dictionary* box = boxclass ? dictionary_sprintf("@patching_position %.2f %.2f @kivclass %s",
                                                       pt.x, pt.y, name->name)
                                  : dictionary_sprintf("@patching_position %.2f %.2f @kivclass newobj",

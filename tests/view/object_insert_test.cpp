@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "kiv/atoms.h"
 #include "kiv/attr_access.h"
 #include "kiv/objects.h"
@@ -215,6 +218,10 @@ TEST_F(ObjectInsert, InsertInCenterFillsTheTargetElseUsesThePointOrTheMiddle)
         {"at a point", {70, 80}, false, "metro", 70, 80},
         {"in the middle", {}, false, "metro", mx, my},
         {"into the target", {70, 80}, true, "metro", 140, 30},
+        // A user-interface class is a box of its own; an object class, even
+        // one loaded into "box", an object box of its text.
+        {"a user-interface class", {70, 80}, false, "viewtestbox", 70, 80},
+        {"a loaded object class", {70, 80}, false, "print", 70, 80},
     };
     for (const InsertCase& c : cases) {
         for (t_object* b : boxes())
@@ -234,7 +241,10 @@ TEST_F(ObjectInsert, InsertInCenterFillsTheTargetElseUsesThePointOrTheMiddle)
         object_method_typed(view, S("insertincenter"), (long)av.size(), av.data(), nullptr);
         std::vector<t_object*> made = boxes();
         ASSERT_EQ(made.size(), 1u) << c.what;
-        EXPECT_EQ(box_text(made[0]), c.cls) << c.what;
+        const bool ui = std::string(c.cls) == "viewtestbox";
+        EXPECT_EQ(object_classname(made[0]), S(ui ? "viewtestbox" : "newobj")) << c.what;
+        if (!ui)
+            EXPECT_EQ(box_text(made[0]), c.cls) << c.what;
         t_rect r{0, 0, 0, 0};
         jbox_get_patching_rect(made[0], &r);
         EXPECT_NEAR(r.x, c.x, 0.01) << c.what;
