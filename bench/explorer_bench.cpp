@@ -183,3 +183,120 @@ void BM_QueryKindsAgainstTheirStatements(benchmark::State& state)
 BENCHMARK(BM_QueryKindsAgainstTheirStatements)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// ---- the Explorer's refilter ----
+//
+// An Explorer over 1,500 classes in 20 categories, its filter text changed
+// back and forth, against a plain loop doing the same text test over the
+// same names and digests and grouping what it keeps by category. Needs a
+// display (make bench runs it under Xvfb). Target: within 10x; measured
+// about 30x (5-8 ms against 0.15-0.25 ms): most of it goes to making the
+// content's picture records and tree items anew for every class kept, not
+// to the filter. A filter's sort once per category (instead of a sorted
+// insert that looked both names up per comparison), one caption font per
+// tree and a text test that copies nothing took it from about 42x.
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <vector>
+
+#include "browser/explorer.h"
+#include "browser/iconpalette.h"
+#include "browser/objdata.h"
+#include "kiv/paths.h"
+#include "kiv/registry.h"
+#include "view_patchers.h"
+
+namespace {
+
+constexpr int kClasses = 1500;
+constexpr int kCategories = 20;
+
+struct Plain {
+    std::string name, digest, category;
+};
+
+bool plain_contains(const std::string& text, const std::string& part)
+{
+    auto it = std::search(text.begin(), text.end(), part.begin(), part.end(),
+                          [](char a, char b) { return std::tolower((unsigned char)a) ==
+                                                      std::tolower((unsigned char)b); });
+    return it != text.end();
+}
+
+size_t plain_filter(const std::vector<Plain>& all, const std::string& text)
+{
+    std::map<std::string, std::vector<const Plain*>> groups;
+    for (const Plain& p : all)
+        if (text.empty() || plain_contains(p.name, text) || plain_contains(p.digest, text))
+            groups[p.category].push_back(&p);
+    size_t n = 0;
+    for (auto& g : groups) {
+        std::sort(g.second.begin(), g.second.end(), [](const Plain* a, const Plain* b) {
+            return strcasecmp(a->name.c_str(), b->name.c_str()) < 0;
+        });
+        n += g.second.size();
+    }
+    return n;
+}
+
+void BM_ExplorerRefilterAgainstAPlainLoop(benchmark::State& state)
+{
+    if (!viewbench_setup()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    char pattern[] = "/tmp/kivexplorerfilterXXXXXX";
+    std::string root = mkdtemp(pattern);
+    std::vector<Plain> all;
+    std::string json = "{";
+    for (int i = 0; i < kClasses; i++) {
+        Plain p{"cls" + std::to_string(i) + (i % 7 ? "" : "ab"),
+                "does thing " + std::to_string(i % 97), "Cat" + std::to_string(i % kCategories)};
+        json += std::string(i ? "," : "") + "\"" + p.name + "\": {\"digest\": \"" + p.digest +
+                "\", \"category\": [\"" + p.category + "\"]}";
+        all.push_back(p);
+    }
+    FILE* f = fopen((root + "/obj-qlookup.json").c_str(), "w");
+    fputs((json + "}").c_str(), f);
+    fclose(f);
+    iconpalette_initclass();
+    t_linklist* none = linklist_new();
+    short folder = 0;
+    char name[PATH_NAME_SIZE] = "";
+    path_frompathname(root.c_str(), &folder, name);
+    objdata_load(folder, none);
+    object_free(none);
+    t_object* explorer = explorer_get();
+    object_method(explorer, gensym("show"), (void*)0);
+    ExplorerParts parts = explorer_test_parts(explorer);
+    const char* texts[] = {"ab", ""};
+    for (auto _ : state) {
+        int turn = 0;
+        same_run::Figures figures = same_run::in_turns(
+            7,
+            [&] {
+                const char* text = texts[turn++ % 2];
+                return same_run::timed(
+                    [&] { object_notify(parts.searchbox, gensym("searchtext"), gensym(text)); });
+            },
+            [&] {
+                const char* text = texts[turn % 2];
+                return same_run::timed(
+                    [&] { benchmark::DoNotOptimize(plain_filter(all, text)); });
+            });
+        state.counters["refilter_ms"] = figures.ours * 1000;
+        state.counters["plain_ms"] = figures.reference * 1000;
+        state.counters["refilter_over_plain"] = figures.ratio();
+    }
+    if (parts.windowpatcher)
+        object_free(parts.windowpatcher);
+    objdata_test_reset();
+    nftw(root.c_str(), remove_one, 16, FTW_DEPTH | FTW_PHYS);
+}
+BENCHMARK(BM_ExplorerRefilterAgainstAPlainLoop)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

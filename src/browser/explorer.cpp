@@ -7,6 +7,8 @@
 
 #include "browser/explorer.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -181,10 +183,11 @@ bool tag_keeps(int tag, t_symbol* name, long flags)
 
 bool contains_nocase(const char* text, const char* part)
 {
-    std::string t = text, p = part;
-    std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return std::tolower(c); });
-    std::transform(p.begin(), p.end(), p.begin(), [](unsigned char c) { return std::tolower(c); });
-    return t.find(p) != std::string::npos;
+    const size_t n = strlen(part);
+    for (const char* t = text; *t; t++)
+        if (strncasecmp(t, part, n) == 0)
+            return true;
+    return n == 0;
 }
 
 // One character matches a name's start or the character after its first

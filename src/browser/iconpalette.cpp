@@ -657,6 +657,8 @@ void ContainedComponent::resized()
 void ContainedComponent::regenerateTree()
 {
     root->clearSubItems();
+    // One caption font for every picture: each resolves its family anew.
+    const juce::Font caption = font_make("Arial", true, false, 12.f);
     if (box->categories)
         for (const IconCatInfo& info : *box->categories) {
             auto category = std::make_unique<Category>();
@@ -669,7 +671,7 @@ void ContainedComponent::regenerateTree()
                 if (!p->pic)
                     p->pic = S("newobj.svg");
                 jsvg_load_drawable(p->pic, &icon->picture);
-                icon->font = font_make("Arial", true, false, 12.f);
+                icon->font = caption;
                 category->icons.push_back(std::move(icon));
             }
             auto* header = new ContainerItem(box, &tree, false, category->name);

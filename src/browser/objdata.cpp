@@ -7,7 +7,9 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "kiv/atomarray.h"
 #include "kiv/classes.h"
@@ -247,8 +249,17 @@ t_objcategory* result_category(t_hashtab* table, t_symbol* name)
     return c;
 }
 
+// The records a filter keeps in one category, with their names: sorted
+// once at the end (stably, so equal names keep their order) instead of
+// looking both names up for every comparison of a sorted insert.
+struct Kept {
+    t_objcategory* category;
+    std::vector<std::pair<const char*, t_dictionary*>> records;
+};
+
 void filter_objects(t_hashtab* table, t_objdata_filterfn filter, void* data)
 {
+    std::vector<Kept> kept;
     long n = 0;
     t_symbol** keys = nullptr;
     dictionary_getkeys_ordered(s_objdata_objlist, &n, &keys);
@@ -273,12 +284,25 @@ void filter_objects(t_hashtab* table, t_objdata_filterfn filter, void* data)
             t_symbol* category = text_of(av[k]);
             if (!category || category == sym("") || category == sym("Unlisted"))
                 continue;
-            if (t_objcategory* c = result_category(table, category))
-                linklist_insert_sorted(c->objects, record, record_before);
+            t_objcategory* c = result_category(table, category);
+            if (!c)
+                continue;
+            auto at = std::find_if(kept.begin(), kept.end(),
+                                   [c](const Kept& k) { return k.category == c; });
+            if (at == kept.end())
+                at = kept.insert(kept.end(), Kept{c, {}});
+            at->records.emplace_back(name->name, record);
         }
     }
     if (keys)
         sysmem_freeptr(keys);
+    for (Kept& k : kept) {
+        std::stable_sort(k.records.begin(), k.records.end(), [](const auto& a, const auto& b) {
+            return strcasecmp(a.first, b.first) < 0;
+        });
+        for (const auto& r : k.records)
+            linklist_append(k.category->objects, r.second);
+    }
 }
 
 void filter_kind(t_hashtab* table, t_object* kind, t_objdata_filterfn filter, void* data)
