@@ -23,6 +23,7 @@
 #include "kiv/pathlists.h"
 #include "kiv/registry.h"
 #include "kiv/symbols.h"
+#include "patcher/patcher_internal.h"
 #include "support/bundle_host.h"
 #include "support/plugin_init.h"
 #include "view/view_fixture.h"
@@ -337,6 +338,61 @@ TEST_F(ExplorerWindow, AFreedTargetIsForgotten)
     object_attr_setsym(parts().contentbox, S("selectedname"), S("metro"));
     object_notify(parts().contentbox, S("action"), S("makeone"));
     EXPECT_EQ(target_boxes().size(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The menus the Explorer shows, answered by the test: the items of each and
+// the item to choose.
+std::vector<std::vector<std::string>> s_menus;
+long s_choice = 0;
+
+long fake_popup(const t_patcher_menuitem* items, long count, const t_patcher_menustyle*, int, int)
+{
+    std::vector<std::string> texts;
+    for (long i = 0; i < count; i++)
+        texts.push_back(items[i].separator ? "-" : items[i].text);
+    s_menus.push_back(texts);
+    return s_choice;
+}
+
+struct MenuCase {
+    const char* what;
+    const char* filter;
+    long choice;
+    size_t menus;
+    bool basicopen, mathopen;
+};
+
+TEST_F(ExplorerWindow, TheCategoryMenuListsTheCategoriesAndOpensTheChosenOne)
+{
+    open();
+    t_patcher_popupfn saved = patcher_getpopupfn();
+    patcher_setpopupfn(fake_popup);
+    const MenuCase cases[] = {
+        {"no categories: no menu", "zzz", 3, 0, true, true},
+        {"a category chosen", "", 6, 1, false, true},
+        {"show all", "", 1, 1, true, true},
+    };
+    for (const MenuCase& c : cases) {
+        s_menus.clear();
+        s_choice = c.choice;
+        search(c.filter);
+        object_notify(parts().categorybutton, S("mousedown"), nullptr);
+        settle();
+        ASSERT_EQ(s_menus.size(), c.menus) << c.what;
+        if (!c.menus)
+            continue;
+        EXPECT_EQ(s_menus[0], (std::vector<std::string>{"Show All", "-", "Basic", "Audio",
+                                                         "Brelix", "Math"}))
+            << c.what;
+        ContainedComponent* comp = iconpalette_getcomponent(parts().contentbox);
+        EXPECT_EQ(comp->root->getSubItem(0)->isOpen(), c.basicopen) << c.what;
+        EXPECT_EQ(comp->root->getSubItem(3)->isOpen(), c.mathopen) << c.what;
+    }
+    patcher_setpopupfn(saved);
 }
 
 }  // namespace
