@@ -643,6 +643,14 @@ t_object* explorer_show(t_explorer* x, long flag)
             floating_show(x, nullptr);
         return x->explorerview;
     }
+    // The kinds are looked for when first needed: the file database may
+    // come up after the class.
+    if (!s_explorer_querylist)
+        querykind_init(&s_explorer_querylist);
+    if (!x->currentkind && s_explorer_querylist && linklist_getsize(s_explorer_querylist) > 0) {
+        x->currentkind = static_cast<t_object*>(linklist_getindex(s_explorer_querylist, 0));
+        object_method(x->currentkind, S("getlabel"), &x->currentlabel);
+    }
     const double* r = s_explorer_saverect;
     const double fallback[4] = {200, 200, 600, 400};
     x->windowpatcher = toolpanel_newpatcher(str_tr("Object Explorer"), r[2] ? r : fallback);
@@ -971,14 +979,7 @@ void* explorer_new(void)
     x->iconheight = s_iconheight;
     x->detailsshown = 1;
     x->filtertext = nullptr;
-    if (!s_explorer_querylist)
-        querykind_init(&s_explorer_querylist);
-    if (s_explorer_querylist && linklist_getsize(s_explorer_querylist) > 0) {
-        x->currentkind = static_cast<t_object*>(linklist_getindex(s_explorer_querylist, 0));
-        object_method(x->currentkind, S("getlabel"), &x->currentlabel);
-    }
-    if (!x->currentlabel)
-        x->currentlabel = s_explorer_taglabel[kQueryTag];
+    x->currentlabel = s_explorer_taglabel[kQueryTag];
     return x;
 }
 
@@ -1048,7 +1049,12 @@ void explorer_test_reset(void)
     s_explorer_listexamples = 0;
     s_iconwidth = s_iconheight = 56;
     s_viewpref = 1;
+    if (s_explorer_querylist)
+        object_free(s_explorer_querylist);
+    s_explorer_querylist = nullptr;
     if (t_explorer* x = s_explorer) {
+        x->currentkind = nullptr;
+        x->currentlabel = s_explorer_taglabel[kQueryTag];
         for (int i = 0; i < kTags; i++)
             x->tagstates[i] = i == 0;
         x->viewindex = 1;

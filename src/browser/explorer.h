@@ -49,6 +49,6 @@ ExplorerParts explorer_test_parts(t_object* explorer);
 // Runs the tag filter for one candidate.
 long explorer_test_filter(t_object* explorer, t_symbol* name, t_symbol* digest, long flags,
                           t_symbol* kind);
-// Forgets the window rectangle, options, tags and view kept between
-// windows.
+// Forgets the window rectangle, options, tags, view and kinds kept
+// between windows (no window may be open).
 void explorer_test_reset(void);

@@ -396,3 +396,85 @@ TEST_F(ExplorerWindow, TheCategoryMenuListsTheCategoriesAndOpensTheChosenOne)
 }
 
 }  // namespace
+
+#include "app/kiv_internal.h"
+#include "files/filedb_internal.h"
+#include "files/pathlists_internal.h"
+#include "files/prefs_home.h"
+#include "kiv/clocks.h"
+#include "kiv/db.h"
+
+namespace {
+
+// The Explorer with the file database on, over a folder of tagged patchers.
+struct ExplorerKinds : ExplorerWindow {
+    void SetUp() override
+    {
+        ExplorerWindow::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        path_addnamed(PATHLIST_SEARCH, KIV_SQLITE_BUNDLE_DIR, 0, 0);
+        t_database* probe = nullptr;
+        db_open(S("probe"), nullptr, &probe);
+        db_close(&probe);
+        path_removenamed(0, KIV_SQLITE_BUNDLE_DIR);
+        pathcache_role_define(S("patcher"), 0);
+        std::string folder = patchers_.folder("search");
+        patchers_.file("search/delayline.kivpat",
+                       "{\"patcher\": {\"tags\": \"brelix abstraction\", \"boxes\": []}}");
+        patchers_.file("search/plain.kivpat",
+                       "{\"patcher\": {\"tags\": \"abstraction\", \"boxes\": []}}");
+        saved_ = g_pathlist_search;
+        g_pathlist_search = nullptr;
+        path_build(&g_pathlist_search, posix_folder_id(folder), 1);
+        g_kiv_enabledatabase = true;
+        pathcache_new();
+        pathcache_test_wait();
+        ASSERT_NE(S("###KIV_DB_READY###")->thing, nullptr);
+    }
+    void TearDown() override
+    {
+        close();
+        explorer_test_reset();
+        pathcache_test_close();
+        path_freelist(g_pathlist_search);
+        g_pathlist_search = saved_;
+        g_kiv_enabledatabase = false;
+        ExplorerWindow::TearDown();
+    }
+    PrefsHome prefs_;
+    TempTree patchers_;
+    t_pathlink* saved_ = nullptr;
+};
+
+TEST_F(ExplorerKinds, ChoosingAKindTurnsTheOtherTagsOffAndListsItsFiles)
+{
+    open();
+    EXPECT_STREQ(object_attr_getsym(parts().tagbuttons[5], S("text"))->name, "Patchers ▼");
+    t_patcher_popupfn saved = patcher_getpopupfn();
+    patcher_setpopupfn(fake_popup);
+    s_menus.clear();
+    s_choice = 8;
+    object_notify(parts().tagbuttons[5], S("mousedown"), nullptr);
+    // The menu is due 400 ms after the press: the test runs the scheduler
+    // past then, as the timer task would.
+    t_object* sched = scheduler_get();
+    double now = 0;
+    scheduler_gettime(sched, &now);
+    scheduler_run(sched, now + 399);
+    EXPECT_TRUE(s_menus.empty());
+    scheduler_run(sched, now + 401);
+    ASSERT_TRUE(pump_until([] { return !s_menus.empty(); }, 5000));
+    settle();
+    patcher_setpopupfn(saved);
+    ASSERT_EQ(s_menus[0].size(), 10u);
+    EXPECT_EQ(s_menus[0][0], "✓ Patchers");
+    EXPECT_EQ(s_menus[0][7], "Brelix Abstractions");
+    EXPECT_STREQ(object_attr_getsym(parts().tagbuttons[5], S("text"))->name,
+                 "Brelix Abstractions ▼");
+    for (int i = 0; i < 6; i++)
+        EXPECT_EQ(parts().tagstates[i], i == 5) << i;
+    EXPECT_EQ(listed(), std::vector<std::string>{"Brelix Abstractions:delayline"});
+}
+
+}  // namespace
