@@ -189,12 +189,14 @@ BENCHMARK(BM_QueryKindsAgainstTheirStatements)->Iterations(1)->Unit(benchmark::k
 // An Explorer over 1,500 classes in 20 categories, its filter text changed
 // back and forth, against a plain loop doing the same text test over the
 // same names and digests and grouping what it keeps by category. Needs a
-// display (make bench runs it under Xvfb). Target: within 10x; measured
-// about 30x (5-8 ms against 0.15-0.25 ms): most of it goes to making the
-// content's picture records and tree items anew for every class kept, not
-// to the filter. A filter's sort once per category (instead of a sorted
-// insert that looked both names up per comparison), one caption font per
-// tree and a text test that copies nothing took it from about 42x.
+// display (make bench runs it under Xvfb). Target: within 10x.
+// Where the time went, at first about 42x: a sorted insert that looked both
+// names up in their records for every comparison; every record's values
+// looked up again at every filter; a caption font resolved per picture;
+// and, for pictures whose file is not found, a search of the search path
+// per picture per filter. After sorting each category once, reading what a
+// filter needs once at load, one font per tree and each picture name
+// loaded once per tree: about 7x (1.1-1.5 ms against 0.15-0.21 ms).
 
 #include <strings.h>
 

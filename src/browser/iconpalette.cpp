@@ -659,6 +659,9 @@ void ContainedComponent::regenerateTree()
     root->clearSubItems();
     // One caption font for every picture: each resolves its family anew.
     const juce::Font caption = font_make("Arial", true, false, 12.f);
+    // A picture not found is looked for along the search path at every
+    // load: each name is loaded once per tree.
+    std::map<t_symbol*, juce::Drawable*> pictures;
     if (box->categories)
         for (const IconCatInfo& info : *box->categories) {
             auto category = std::make_unique<Category>();
@@ -670,7 +673,13 @@ void ContainedComponent::regenerateTree()
                 icon->digest = tr(p->digest);
                 if (!p->pic)
                     p->pic = S("newobj.svg");
-                jsvg_load_drawable(p->pic, &icon->picture);
+                auto known = pictures.find(p->pic);
+                if (known == pictures.end()) {
+                    jsvg_load_drawable(p->pic, &icon->picture);
+                    pictures[p->pic] = icon->picture;
+                } else {
+                    icon->picture = known->second;
+                }
                 icon->font = caption;
                 category->icons.push_back(std::move(icon));
             }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "kiv/atomarray.h"
 #include "kiv/classes.h"
@@ -35,6 +36,18 @@ t_linklist* s_objdata_categories = nullptr;
 t_hashtab* s_objdata_cathashtab = nullptr;
 t_hashtab* s_objdata_categorybadges = nullptr;
 t_class* s_category_class = nullptr;
+
+// What a filter reads of each record, in the object list's order, read once
+// at load: a filter then walks plain data instead of looking every value up
+// in every record.
+struct Prepared {
+    t_dictionary* record;
+    t_symbol* name;
+    t_symbol* digest;
+    long flags;
+    std::vector<t_symbol*> categories;  // the strings of the array a filter lists
+};
+std::vector<Prepared>* s_prepared = nullptr;
 
 t_symbol* sym(const char* s) { return gensym(s); }
 
@@ -257,33 +270,54 @@ struct Kept {
     std::vector<std::pair<const char*, t_dictionary*>> records;
 };
 
-void filter_objects(t_hashtab* table, t_objdata_filterfn filter, void* data)
+std::vector<t_symbol*> listed_categories(t_dictionary* record, long flags)
 {
-    std::vector<Kept> kept;
+    std::vector<t_symbol*> out;
+    t_dictionary* from = (flags & OBJDATA_FLAG_PALETTE) ? dictionary_entry(record, "palette")
+                                                        : record;
+    t_atomarray* array = array_entry(from, "category");
+    long ac = 0;
+    t_atom* av = nullptr;
+    if (array)
+        atomarray_getatoms(array, &ac, &av);
+    for (long k = 0; k < ac; k++) {
+        t_symbol* category = text_of(av[k]);
+        if (category && category != sym("") && category != sym("Unlisted"))
+            out.push_back(category);
+    }
+    return out;
+}
+
+void prepare_filters(t_dictionary* list)
+{
+    delete s_prepared;
+    s_prepared = new std::vector<Prepared>();
     long n = 0;
     t_symbol** keys = nullptr;
-    dictionary_getkeys_ordered(s_objdata_objlist, &n, &keys);
+    dictionary_getkeys_ordered(list, &n, &keys);
     for (long i = 0; i < n; i++) {
-        t_dictionary* record = dictionary_entry(s_objdata_objlist, keys[i]->name);
+        t_dictionary* record = dictionary_entry(list, keys[i]->name);
         if (!record)
             continue;
         t_atom_long flags = 0;
         dictionary_getlong(record, sym("flags"), &flags);
-        t_symbol* name = name_of(record);
-        if (!kept_by(filter, data, name, text_entry(record, "digest"), (long)flags,
-                     sym("object")))
+        s_prepared->push_back(Prepared{record, name_of(record), text_entry(record, "digest"),
+                                       (long)flags, listed_categories(record, (long)flags)});
+    }
+    if (keys)
+        sysmem_freeptr(keys);
+}
+
+void filter_objects(t_hashtab* table, t_objdata_filterfn filter, void* data)
+{
+    std::vector<Kept> kept;
+    t_symbol* object = sym("object");
+    for (const Prepared& p : *s_prepared) {
+        t_dictionary* record = p.record;
+        t_symbol* name = p.name;
+        if (!kept_by(filter, data, name, p.digest, p.flags, object))
             continue;
-        t_dictionary* from = (flags & OBJDATA_FLAG_PALETTE) ? dictionary_entry(record, "palette")
-                                                            : record;
-        t_atomarray* array = array_entry(from, "category");
-        long ac = 0;
-        t_atom* av = nullptr;
-        if (array)
-            atomarray_getatoms(array, &ac, &av);
-        for (long k = 0; k < ac; k++) {
-            t_symbol* category = text_of(av[k]);
-            if (!category || category == sym("") || category == sym("Unlisted"))
-                continue;
+        for (t_symbol* category : p.categories) {
             t_objcategory* c = result_category(table, category);
             if (!c)
                 continue;
@@ -294,8 +328,6 @@ void filter_objects(t_hashtab* table, t_objdata_filterfn filter, void* data)
             at->records.emplace_back(name->name, record);
         }
     }
-    if (keys)
-        sysmem_freeptr(keys);
     for (Kept& k : kept) {
         std::stable_sort(k.records.begin(), k.records.end(), [](const auto& a, const auto& b) {
             return strcasecmp(a.first, b.first) < 0;
@@ -372,6 +404,7 @@ extern "C" long objdata_load(short interfaces, t_linklist* packagefolders)
         reinterpret_cast<t_object*>(reinterpret_cast<void*>(objdata_ismemberofcategory));
     gensym("objdata_getcategorybadge")->thing =
         reinterpret_cast<t_object*>(reinterpret_cast<void*>(objdata_getcategorybadge));
+    prepare_filters(list);
     s_objdata_objlist = list;
     return 0;
 }
@@ -406,6 +439,8 @@ extern "C" void objdata_test_reset(void)
     s_objdata_categories = nullptr;
     s_objdata_objlist = nullptr;
     s_objdata_categorybadges = nullptr;
+    delete s_prepared;
+    s_prepared = nullptr;
 }
 
 extern "C" t_hashtab* objdata_performfilter(t_objdata_filterfn filter, void* data, long flags,
@@ -518,6 +553,10 @@ extern "C" void objdata_addobjecttocategory(t_symbol* name, t_symbol* category)
             t_atom added;
             atom_setobj(&added, string_new(category->name));
             atomarray_appendatom(a, &added);
+            // Later filters list the palette entry in this category too.
+            for (Prepared& p : *s_prepared)
+                if (p.record == record)
+                    p.categories.push_back(category);
         }
 }
 
