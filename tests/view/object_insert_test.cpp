@@ -254,3 +254,36 @@ TEST_F(ObjectInsert, InsertInCenterFillsTheTargetElseUsesThePointOrTheMiddle)
 }
 
 }  // namespace
+
+#include "support/test_drag.h"
+
+namespace {
+
+// The explorer's double-click on a query result: the drag it describes is
+// dropped in the middle of what the view shows; text that names no drag
+// does nothing.
+TEST_F(ObjectInsert, DragInCenterDropsTheDragInTheMiddleOfTheView)
+{
+    open();
+    t_rect visible{0, 0, 0, 0};
+    object_method(view, S("getvisiblecanvasrect"), &visible);
+    for (const char* text : {"", "0x1", "not a drag"}) {
+        t_atom a;
+        atom_setsym(&a, S(text));
+        object_method_typed(view, S("dragincenter"), 1, &a, nullptr);
+        EXPECT_EQ(boxes().size(), 0u) << text;
+    }
+    Drag d("metro", "object");
+    t_atom a;
+    atom_setsym(&a, S(jdrag_tostring(d.drag)));
+    object_method_typed(view, S("dragincenter"), 1, &a, nullptr);
+    std::vector<t_object*> made = boxes();
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(box_text(made[0]), "metro");
+    t_rect r{0, 0, 0, 0};
+    jbox_get_patching_rect(made[0], &r);
+    EXPECT_NEAR(r.x, visible.x + visible.width / 2, 1);
+    EXPECT_NEAR(r.y, visible.y + visible.height / 2, 1);
+}
+
+}  // namespace
