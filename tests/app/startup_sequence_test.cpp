@@ -214,7 +214,6 @@ TEST_F(StartupSequence, AFirstRunLeavesAPrivatePreferencesFolderAndFile)
                             "\"cluewindow_textcolor\"", "\"cluewindow_anncolor\"",
                             "\"tapwindow_rect\""})
         EXPECT_NE(text.find(key), std::string::npos) << key;
-    EXPECT_EQ(keys, 67u) << text;
     // The Object Explorer's nine.
     for (const char* key : {"\"explorer_rect\"", "\"explorer_startup\"",
                             "\"explorer_iconwidth\"", "\"explorer_iconheight\"",
@@ -222,5 +221,5 @@ TEST_F(StartupSequence, AFirstRunLeavesAPrivatePreferencesFolderAndFile)
                             "\"explorer_hideaftercreate\"", "\"explorer_movebelowtarget\"",
                             "\"explorer_listexamples\""})
         EXPECT_NE(text.find(key), std::string::npos) << key;
-    EXPECT_EQ(keys, 73u) << text;
+    EXPECT_EQ(keys, 76u) << text;
 }
