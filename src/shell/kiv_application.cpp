@@ -23,6 +23,7 @@
 #include "shell/look_and_feel.h"
 #include "shell/menus_internal.h"
 #include "shell/quit_signals.h"
+#include "shell/toolkit_events.h"
 #include "view/jdrag_internal.h"
 
 extern "C" {
@@ -246,4 +247,8 @@ void KivApplication::processCommandLine(const juce::StringArray& args)
     }
 }
 
-void KivApplicationTimer::timerCallback() { kiv_tick(); }
+void KivApplicationTimer::timerCallback()
+{
+    kivtk::dispatchQueuedEvents();
+    kiv_tick();
+}

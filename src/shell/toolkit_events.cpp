@@ -19,6 +19,8 @@
 #include <bitset>
 #include <vector>
 
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
+
 #include "kiv/symbols.h"
 #include "platform/utf8_text.h"
 #include "shell/native_windows.h"
@@ -308,6 +310,21 @@ void installEventTap()
         s_last_under_mouse = new LastUnderMouse;
         juce::Desktop::getInstance().addGlobalMouseListener(s_last_under_mouse);
     }
+}
+
+void dispatchQueuedEvents()
+{
+    auto* xws = juce::XWindowSystem::getInstanceWithoutCreating();
+    ::Display* d = xws ? xws->getDisplay() : nullptr;
+    if (!d)
+        return;
+    int queued = 0;
+    {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        queued = XEventsQueued(d, QueuedAlready);
+    }
+    if (queued > 0)
+        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(ConnectionNumber(d));
 }
 
 void screenSizeChanged()

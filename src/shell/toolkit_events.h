@@ -45,6 +45,13 @@ void* getEventContextParam(juce::ComponentPeer* peer);
 void installEventTap();
 bool eventTapInstalled();
 
+// Hands the display callback any X events already read into Xlib's queue.
+// An Xlib call made outside that callback (a property read, a sync) reads
+// every waiting event off the socket along with its reply; the loop polls
+// the socket alone, so those events, a window manager's close among them,
+// would wait for the next one to arrive. Main thread; called each tick.
+void dispatchQueuedEvents();
+
 // Sets the forgiving X error handler (see toolkit_events.cpp) unless JUCE
 // runs its own application, which sets its own. Needs no display: called
 // where the toolkit starts, before any desktop component exists.

@@ -128,3 +128,39 @@ TEST(XErrors, TheForgivingHandlerKeepsTheProcessThroughABadRequest)
     XSetErrorHandler(was);
     SUCCEED() << "still running after the error";
 }
+
+// A close the window manager sends while an Xlib call outside the display
+// callback reads the socket lands in Xlib's queue, where the loop's poll
+// never sees it: the tick's hand-over dispatches it at once.
+TEST(QueuedXEvents, ACloseReadIntoXlibsQueueReachesTheWindow)
+{
+    stub_owner* o = stub_owner_new(40, 40, 300, 200);
+    object_method(o->wind, gensym("vis"));
+    ASSERT_TRUE(pump_until([&] { return o->wind->window->isShowing(); }));
+    auto* peer = o->wind->window->getPeer();
+    auto* xws = juce::XWindowSystem::getInstanceWithoutCreating();
+    ::Display* d = xws->getDisplay();
+    auto w = (::Window)(juce::pointer_sized_uint)peer->getNativeHandle();
+    {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w;
+        e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = (long)XInternAtom(d, "WM_DELETE_WINDOW", False);
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(d, w, False, NoEventMask, &e);
+        // The sync's reply comes after the event, which Xlib queues.
+        XSync(d, False);
+        ASSERT_GT(XEventsQueued(d, QueuedAlready), 0);
+    }
+    EXPECT_EQ(o->closes, 0);
+    kivtk::dispatchQueuedEvents();
+    EXPECT_EQ(o->closes, 1);
+    {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        EXPECT_EQ(XEventsQueued(d, QueuedAlready), 0);
+    }
+    stub_owner_free(o);
+}
