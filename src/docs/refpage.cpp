@@ -376,6 +376,31 @@ extern "C" void object_refpage_free(void)
         object_method(kiv, syms().killjargon);
 }
 
+extern "C" void object_refpage_grouppage(long which, t_linklist** methods,
+                                         t_linklist** attributes)
+{
+    t_object*& tree = which ? s_state.gltree : s_state.moptree;
+    t_linklist*& m = which ? s_state.glmethods : s_state.mopmethods;
+    t_linklist*& a = which ? s_state.glattributes : s_state.mopattributes;
+    if (!tree) {
+        // A page that cannot be read leaves the cache empty; the next page
+        // that needs it tries again.
+        auto* doc = (t_xmltree_document*)object_new(gensym("nobox"), gensym("xmltree_document"));
+        const char* file = which ? "brx.group-gl.kivref.xml" : "brx.group-mop.kivref.xml";
+        if (doc && object_refpage_read(doc, file) == 0) {
+            tree = (t_object*)doc;
+            m = xmltree_document_getelementsbytagname(doc, gensym("method"));
+            a = xmltree_document_getelementsbytagname(doc, gensym("attribute"));
+        } else if (doc) {
+            object_free(doc);
+        }
+    }
+    if (methods)
+        *methods = m;
+    if (attributes)
+        *attributes = a;
+}
+
 // ---- list searches ----
 
 extern "C" long object_refpage_find_by_messlistsym(void* entry, void* selector)

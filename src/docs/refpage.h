@@ -6,6 +6,7 @@
 
 #include "kiv/kernel.h"
 #include "kiv/refpage.h"
+#include "kiv/xmltree.h"
 
 extern "C" {
 
@@ -59,6 +60,67 @@ void object_gethelpfilename(t_object* x, char* name);
 // The name an object's help and reference are filed under: the name table's
 // help name, else "patcher" for "jpatcher", else the name itself.
 t_symbol* object_refpage_objname2objname(t_symbol* name);
+// ---- reading pages ----
+
+// The class-info dictionary of the page "NAME.kivref.xml" (the name mapped
+// through object_refpage_objname2objname) found on the search path; null when
+// it cannot be read or has no root. The caller owns it.
+t_dictionary* object_refpage_getdictionary(t_symbol* name);
+// The same for a page held in memory, which is read under the same limits.
+t_dictionary* object_refpage_getdictionary_frombuffer(const char* text, long length);
+// Reads a reference page from a file found on the search path, or from
+// bytes, refusing document type declarations. 0 or an error (posted).
+t_kiv_err object_refpage_read(t_xmltree_document* doc, const char* filename);
+t_kiv_err object_refpage_read_frombuffer(t_xmltree_document* doc, const char* text,
+                                         long length);
+// The class-info dictionary of a read page, or null without a root.
+t_dictionary* object_refpage_dictionary_fromdocument(t_xmltree_document* doc);
+// A new block (sysmem_freeptr) with an element's plain text (raw 0) or its
+// mark-up (raw non-zero), *length set to its size with the NUL; null when
+// the text is empty or holds the placeholder.
+char* object_refpage_xmltree_text_fromelement(t_xmltree_element* e, long* length, long raw);
+// The two passes of each: the length pass bounds what the writing pass
+// writes from position on; both answer the new position.
+long object_refpage_xmltree_text_length(t_xmltree_node* x);
+long object_refpage_xmltree_text_fromnode(t_xmltree_node* x, char* text, long position);
+long object_refpage_xmltree_rawtext_length(t_xmltree_node* x);
+long object_refpage_xmltree_rawtext_fromnode(t_xmltree_node* x, char* text, long position);
+// The argument dictionary of an arglist's children (first child given),
+// made into *result when null. 0.
+long object_refpage_getdictionary_args(t_xmltree_node* first, t_dictionary** result);
+long object_refpage_getdictionary_doargs(t_xmltree_node* first, t_dictionary* result,
+                                         long* index);
+// Appends the search text of a node and its descendants to *buffer (made
+// when null, grown as needed, always terminated) and answers the new
+// position; with want_title, a page's title goes to *title (a new block).
+long object_refpage_text_from_node(t_xmltree_node* x, char** buffer, long position,
+                                   char** title, long want_title);
+long object_refpage_text_from_node_append(char** buffer, long position, const char* text,
+                                          long length);
+
+// ---- merging ----
+
+// Appends a record (t_refpage_node, sysmem) for every element below x.
+void object_refpage_xmltree_to_nodelist(t_xmltree_node* x, t_linklist* list, const char* prefix);
+void object_refpage_nodelist_free(t_linklist* list);
+long object_refpage_merge(t_xmltree_document* generated, t_xmltree_document* edits);
+t_xmltree_node* object_refpage_xmltree_clone(t_xmltree_document* doc, t_xmltree_node* x);
+void object_refpage_replace_node(t_xmltree_document* edits, t_xmltree_document* generated,
+                                 t_symbol* name, long insert);
+void object_refpage_replace_node_multiple(t_xmltree_document* edits,
+                                          t_xmltree_document* generated, t_symbol* name);
+void object_refpage_manual_merge(short source_folder, short target_folder,
+                                 const char* source_name, const char* target_name, long rewrite);
+// Writes a page in reference-page style as NAME in a folder, replacing what
+// was there only once the page is whole. 0, or an error (posted).
+t_kiv_err object_refpage_write(t_xmltree_document* doc, short folder, const char* name);
+// Adds the object database's categories of a name to the page's metadata
+// list as "tag" entries; answers how many there were.
+long object_refpage_insert_finderdata(t_xmltree_document* doc, t_symbol* name);
+// The video family's group pages, read on first need: which 0 the matrix
+// operators' page, 1 the 3D objects' page. Null lists when it cannot be read.
+void object_refpage_grouppage(long which, t_linklist** methods, t_linklist** attributes);
+
 // Module state: the class-info table and the cached group pages. Freeing
 // sends "killjargon" to the application object.
 void object_refpage_init(void);

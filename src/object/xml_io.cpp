@@ -647,9 +647,17 @@ extern "C" KIV_API void xmltree_document_xmlparse_cdata_end(void* ud)
 }
 
 extern "C" KIV_API void xmltree_document_xmlparse_default(void*, const char*, int) {}
+namespace {
+thread_local bool t_refuse_doctype = false;
+}  // namespace
+
+extern "C" void xmltree_read_refusedoctype(long refuse) { t_refuse_doctype = refuse != 0; }
+
 extern "C" KIV_API void xmltree_document_xmlparse_doctype_start(void*, const char*, const char*,
                                                                 const char*, int)
 {
+    if (t_refuse_doctype)
+        refuse("document type declarations are not read");
 }
 extern "C" KIV_API void xmltree_document_xmlparse_doctype_end(void*) {}
 

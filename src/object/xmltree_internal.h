@@ -33,6 +33,9 @@ void xmltree_node_write_refpage(t_xmltree_node* x, t_filehandle fh, long depth);
 // stored; null when nothing needed it.
 char* xmltree_convert_entities(const char* text, long* length);
 char* xmltree_unconvert_entities(const char* text, long* length);
+// While set (per thread), a document type declaration stops a read with an
+// error: formats that never carry one refuse it rather than read around it.
+void xmltree_read_refusedoctype(long refuse);
 // For linklist_funall over nodes: gathers the text of text nodes.
 long xml_textslurp(t_xmltree_node* x, t_xml_textcollector* collector);
 }  // extern "C"
