@@ -121,6 +121,37 @@ long object_refpage_insert_finderdata(t_xmltree_document* doc, t_symbol* name);
 // operators' page, 1 the 3D objects' page. Null lists when it cannot be read.
 void object_refpage_grouppage(long which, t_linklist** methods, t_linklist** attributes);
 
+// ---- generating pages ----
+
+// Fills a document with the page of a class (instance and box may be null;
+// the name "jbox" makes the box base's page). 0, or -1 without class or
+// document.
+long object_refpage_generate(t_class* c, t_object* x, t_object* box, t_symbol* name,
+                             t_xmltree_document* doc, long merging);
+// Generates, merges the edits page from the edits folder when merging and
+// one is there, and writes the page to the output folder.
+long object_refpage_genprep(t_object* patcher, t_class* c, t_object* x, t_object* box,
+                            t_symbol* name, short editsfolder, short outputfolder, long merging);
+t_xmltree_node* object_refpage_attributelist(t_class* c, t_object* x, t_xmltree_document* doc,
+                                             t_xmltree_node* parent, long boxpage, long flags);
+long object_refpage_sortchildnodes(void* a, void* b);
+// Element operations: each finds the element (or comment) before adding one.
+t_xmltree_node* object_refpage_addelement(t_xmltree_document* doc, t_xmltree_node* parent,
+                                          t_symbol* name);
+t_xmltree_node* object_refpage_addelement_nameattr(t_xmltree_document* doc,
+                                                   t_xmltree_node* parent, t_symbol* name,
+                                                   t_symbol* key);
+t_xmltree_node* object_refpage_addelement_idattr(t_xmltree_document* doc, t_xmltree_node* parent,
+                                                 t_symbol* name, t_symbol* key);
+t_xmltree_node* object_refpage_addtext(t_xmltree_document* doc, t_xmltree_node* parent,
+                                       t_symbol* name, const char* text);
+t_xmltree_node* object_refpage_addtext_nameattr(t_xmltree_document* doc, t_xmltree_node* parent,
+                                                t_symbol* name, t_symbol* key, const char* text);
+t_xmltree_node* object_refpage_addcomment(t_xmltree_document* doc, t_xmltree_node* parent,
+                                          const char* text);
+void object_refpage_removeelement(t_xmltree_document* doc, t_xmltree_node* parent,
+                                  t_symbol* name);
+
 // Module state: the class-info table and the cached group pages. Freeing
 // sends "killjargon" to the application object.
 void object_refpage_init(void);

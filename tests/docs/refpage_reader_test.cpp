@@ -4,33 +4,18 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "docs/refpage.h"
+#include "docs/refpage_fixture.h"
 #include "kiv/kernel.h"
 #include "object/dictionary_internal.h"
 #include "support/post_capture.h"
 
 namespace {
 
-const std::string kFolder = std::string(KIV_FIXTURES_DIR) + "/refpage";
-
-std::string file_text(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-t_xmltree_document* new_document()
-{
-    return (t_xmltree_document*)object_new(gensym("nobox"), gensym("xmltree_document"));
-}
+const std::string kFolder = refpage_fixtures();
 
 // The value under a path of keys ("attributes/shown/digest") as text:
 // "<absent>" when a key is missing, "<dictionary>" for a dictionary.
@@ -343,29 +328,12 @@ t_xmltree_document* read_fixture(const char* name)
     return doc;
 }
 
-std::string written(t_xmltree_document* doc)
-{
-    char folder[] = "/tmp/kiv-refpage-XXXXXX";
-    EXPECT_NE(mkdtemp(folder), nullptr);
-    short path = 0;
-    char leaf[512];
-    EXPECT_EQ(path_frompathname(folder, &path, leaf), 0);
-    EXPECT_EQ(object_refpage_write(doc, path, "page.kivref.xml"), 0);
-    std::string out = file_text(std::string(folder) + "/page.kivref.xml");
-    std::remove((std::string(folder) + "/page.kivref.xml").c_str());
-    rmdir(folder);
-    return out;
-}
-
 TEST(RefpageMerge, EditsMergeOverAGeneratedPageAsTheGoldenFileShows)
 {
     t_xmltree_document* g = read_fixture("merge_generated.xml");
     t_xmltree_document* e = read_fixture("merge_edits_ref.xml");
     ASSERT_EQ(object_refpage_merge(g, e), 0);
-    const std::string out = written(g);
-    if (getenv("KIV_REFPAGE_GOLDEN"))
-        std::ofstream(kFolder + "/merge_golden.kivref.xml", std::ios::binary) << out;
-    EXPECT_EQ(out, file_text(kFolder + "/merge_golden.kivref.xml"));
+    expect_golden(written(g), "merge_golden.kivref.xml");
     object_free(g);
     object_free(e);
 }

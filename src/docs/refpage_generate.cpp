@@ -1,0 +1,765 @@
+// refpage_generate.cpp: writing a class's reference page from what the
+// running class declares: its assist texts, messages and attributes. What
+// the class cannot tell is left as placeholders for an edits page, which can
+// be merged over the result. Every element is found again before one is
+// added, so generating into the same page twice adds nothing.
+
+#include "docs/refpage.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "object/xmltree_internal.h"
+
+namespace {
+
+struct GenSyms {
+    t_symbol* element = gensym("element");
+    t_symbol* text = gensym("text");
+    t_symbol* comment = gensym("comment");
+    t_symbol* name = gensym("name");
+    t_symbol* id = gensym("id");
+    t_symbol* type = gensym("type");
+    t_symbol* optional = gensym("optional");
+    t_symbol* module = gensym("module");
+    t_symbol* category = gensym("category");
+    t_symbol* value = gensym("value");
+    t_symbol* get = gensym("get");
+    t_symbol* set = gensym("set");
+    t_symbol* size = gensym("size");
+    t_symbol* caption = gensym("caption");
+    t_symbol* img = gensym("img");
+    t_symbol* wbtobject = gensym("wbtobject");
+    t_symbol* digest = gensym("digest");
+    t_symbol* description = gensym("description");
+    t_symbol* metadatalist = gensym("metadatalist");
+    t_symbol* metadata = gensym("metadata");
+    t_symbol* inletlist = gensym("inletlist");
+    t_symbol* inlet = gensym("inlet");
+    t_symbol* outletlist = gensym("outletlist");
+    t_symbol* outlet = gensym("outlet");
+    t_symbol* objarglist = gensym("objarglist");
+    t_symbol* objarg = gensym("objarg");
+    t_symbol* parameter = gensym("parameter");
+    t_symbol* parameter_enable = gensym("parameter_enable");
+    t_symbol* methodlist = gensym("methodlist");
+    t_symbol* method = gensym("method");
+    t_symbol* arglist = gensym("arglist");
+    t_symbol* arg = gensym("arg");
+    t_symbol* attributelist = gensym("attributelist");
+    t_symbol* attribute = gensym("attribute");
+    t_symbol* attribute_rgb_legacy = gensym("attribute_rgb_legacy");
+    t_symbol* brelixattributelist = gensym("brelixattributelist");
+    t_symbol* brelixattribute = gensym("brelixattribute");
+    t_symbol* enumlist = gensym("enumlist");
+    t_symbol* enumsym = gensym("enum");
+    t_symbol* menuitemlist = gensym("menuitemlist");
+    t_symbol* menuitem = gensym("menuitem");
+    t_symbol* examplelist = gensym("examplelist");
+    t_symbol* example = gensym("example");
+    t_symbol* seealsolist = gensym("seealsolist");
+    t_symbol* seealso = gensym("seealso");
+    t_symbol* assist = gensym("assist");
+    t_symbol* usercanget = gensym("usercanget");
+    t_symbol* usercanset = gensym("usercanset");
+    t_symbol* getsize = gensym("getsize");
+    t_symbol* gettype = gensym("gettype");
+    t_symbol* invisible = gensym("invisible");
+    t_symbol* undocumented = gensym("undocumented");
+    t_symbol* jboxattr = gensym("jboxattr");
+    t_symbol* alias = gensym("alias");
+    t_symbol* style = gensym("style");
+    t_symbol* rgba = gensym("rgba");
+    t_symbol* label = gensym("label");
+    t_symbol* enumvals = gensym("enumvals");
+    t_symbol* def = gensym("default");
+    t_symbol* defaultname = gensym("defaultname");
+    t_symbol* ob3d = gensym("OB3D");
+    t_symbol* mop = gensym("MOP");
+    t_symbol* color = gensym("color");
+    t_symbol* jbox = gensym("jbox");
+    t_symbol* jpatcher = gensym("jpatcher");
+    t_symbol* patcher = gensym("patcher");
+    t_symbol* newobj = gensym("newobj");
+    t_symbol* message = gensym("message");
+    t_symbol* number = gensym("number");
+    t_symbol* flonum = gensym("flonum");
+    t_symbol* empty = gensym("");
+};
+
+const GenSyms& gs()
+{
+    static const GenSyms s;
+    return s;
+}
+
+const char kPlaceholder[] = "TEXT_HERE";
+
+bool is_element(const t_xmltree_node* n) { return n && n->type == gs().element; }
+
+std::string attr_text(t_xmltree_node* e, t_symbol* name, bool* present = nullptr)
+{
+    t_xmltree_attribute* a =
+        is_element(e) ? xmltree_element_getattributenode((t_xmltree_element*)e, name) : nullptr;
+    if (present)
+        *present = a != nullptr;
+    if (!a)
+        return std::string();
+    long size = 0;
+    char* text = nullptr;
+    std::string out;
+    if (xmltree_node_getnodevalasstring(&a->node, &size, &text) == 0 && text)
+        out = text;
+    sysmem_freeptr(text);
+    return out;
+}
+
+bool has_attr(t_xmltree_node* e, t_symbol* name)
+{
+    return xmltree_element_getattributenode((t_xmltree_element*)e, name) != nullptr;
+}
+
+void set_text_attr(t_xmltree_node* e, t_symbol* name, const char* value)
+{
+    auto* x = (t_xmltree_element*)e;
+    xmltree_element_setattribute_sym(x, name, gensym(""));
+    if (t_xmltree_attribute* a = xmltree_element_getattributenode(x, name))
+        xmltree_node_setnodevalasstring(&a->node, value);
+}
+
+void set_long_attr(t_xmltree_node* e, t_symbol* name, t_atom_long v)
+{
+    xmltree_element_setattribute_long((t_xmltree_element*)e, name, v);
+}
+
+// Keys of an element match as symbols, or as numbers when the attribute
+// holds one and the key reads as one.
+bool key_matches(t_xmltree_node* e, t_symbol* attr, const char* key)
+{
+    bool present = false;
+    std::string have = attr_text(e, attr, &present);
+    if (!present)
+        return false;
+    if (have == key)
+        return true;
+    char* end1 = nullptr;
+    char* end2 = nullptr;
+    long long a = strtoll(have.c_str(), &end1, 10);
+    long long b = strtoll(key, &end2, 10);
+    return !have.empty() && key[0] && !*end1 && !*end2 && a == b;
+}
+
+t_xmltree_node* find_child(t_xmltree_node* parent, t_symbol* tag, t_symbol* attr, const char* key)
+{
+    for (t_xmltree_node* c = parent ? parent->firstchild : nullptr; c; c = c->nextsibling)
+        if (is_element(c) && c->name == tag && (!attr || key_matches(c, attr, key)))
+            return c;
+    return nullptr;
+}
+
+t_xmltree_node* first_text_child(t_xmltree_node* e)
+{
+    for (t_xmltree_node* c = e ? e->firstchild : nullptr; c; c = c->nextsibling)
+        if (c->type == gs().text)
+            return c;
+    return nullptr;
+}
+
+std::string node_text(t_xmltree_node* n)
+{
+    auto* c = (t_xmltree_charnode*)n;
+    return c && c->text ? std::string(c->text, (size_t)c->length) : std::string();
+}
+
+t_xmltree_node* append_text(t_xmltree_document* doc, t_xmltree_node* e, const char* text)
+{
+    t_xmltree_text* t = xmltree_document_createtextnode(doc, nullptr);
+    if (!t)
+        return nullptr;
+    const char* s = text ? text : kPlaceholder;
+    xmltree_charnode_appendbytes(t, s, (long)strlen(s));
+    xmltree_node_appendchild(e, &t->node);
+    return &t->node;
+}
+
+bool same_ignoring_case(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower((unsigned char)x) == std::tolower((unsigned char)y);
+           });
+}
+
+std::string escaped(const std::string& s)
+{
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// Parses a piece of page text and copies its one element under parent.
+t_xmltree_node* add_parsed(t_xmltree_document* doc, t_xmltree_node* parent, const std::string& text)
+{
+    auto* piece = (t_xmltree_document*)object_new(gensym("nobox"), gensym("xmltree_document"));
+    if (!piece)
+        return nullptr;
+    std::string whole = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>" + text;
+    t_xmltree_node* copy = nullptr;
+    if (object_refpage_read_frombuffer(piece, whole.c_str(), (long)whole.size()) == 0)
+        for (t_xmltree_node* c = piece->node.firstchild; c && !copy; c = c->nextsibling)
+            if (is_element(c))
+                copy = object_refpage_xmltree_clone(doc, c);
+    object_free(piece);
+    if (copy)
+        xmltree_node_appendchild(parent, copy);
+    return copy;
+}
+
+bool unique_symbol_text(const char* s)
+{
+    if (!s || s[0] != 'u' || strlen(s) != 10)
+        return false;
+    for (int i = 1; i < 10; i++)
+        if (!isdigit((unsigned char)s[i]))
+            return false;
+    return true;
+}
+
+long attr_long(t_object* attr, t_symbol* name)
+{
+    return attr && object_attr_get(attr, name) ? (long)object_attr_getlong(attr, name) : 0;
+}
+
+t_symbol* attr_sym(t_object* attr, t_symbol* name)
+{
+    t_symbol* s = attr && object_attr_get(attr, name) ? object_attr_getsym(attr, name) : nullptr;
+    return s ? s : gs().empty;
+}
+
+long ask_long(t_object* attr, t_symbol* sel)
+{
+    return (long)(t_ptr_int)object_method(attr, sel);
+}
+
+std::vector<t_symbol*> sorted(long n, t_symbol** names)
+{
+    std::vector<t_symbol*> out(names, names + n);
+    std::sort(out.begin(), out.end(),
+              [](t_symbol* a, t_symbol* b) { return strcmp(a->name, b->name) < 0; });
+    return out;
+}
+
+void write_value(t_xmltree_node* e, long ac, t_atom* av)
+{
+    xmltree_element_setattribute((t_xmltree_element*)e, gs().value, ac, av);
+}
+
+// The attribute's own attributes, as a nested list.
+void attribute_attributes(t_xmltree_document* doc, t_xmltree_node* element, t_object* attr)
+{
+    const GenSyms& k = gs();
+    long n = 0;
+    t_symbol** names = nullptr;
+    if (object_attr_getnames(attr, &n, &names) || n <= 0) {
+        sysmem_freeptr(names);
+        return;
+    }
+    t_xmltree_node* list = object_refpage_addelement(doc, element, k.attributelist);
+    for (t_symbol* aname : sorted(n, names)) {
+        t_object* aa = object_attr_get(attr, aname);
+        if (!aa || attr_long(aa, k.invisible))
+            continue;
+        long canget = ask_long(aa, k.usercanget), canset = ask_long(aa, k.usercanset);
+        if (!canget && !canset)
+            continue;
+        t_xmltree_node* e = object_refpage_addelement_nameattr(doc, list, k.attribute, aname);
+        set_long_attr(e, k.get, canget ? 1 : 0);
+        set_long_attr(e, k.set, canset ? 1 : 0);
+        t_symbol* type = (t_symbol*)object_method(aa, k.gettype);
+        xmltree_element_setattribute_sym((t_xmltree_element*)e, k.type,
+                                         object_refpage_attr2kivtype(type ? type : k.empty));
+        set_long_attr(e, k.size, ask_long(aa, k.getsize));
+        long ac = 0;
+        t_atom* av = nullptr;
+        object_attr_getvalueof(attr, aname, &ac, &av);
+        if (aname == k.enumvals) {
+            t_xmltree_node* enums = object_refpage_addelement(doc, e, k.enumlist);
+            for (long i = 0; i < ac; i++) {
+                char buf[512];
+                const char* text = buf;
+                if (av[i].type == A_SYM)
+                    text = av[i].value.w_sym->name;
+                else if (av[i].type == A_LONG)
+                    snprintf_zero(buf, sizeof buf, "%lld", (long long)av[i].value.w_long);
+                else
+                    snprintf_zero(buf, sizeof buf, "%g", atom_getfloat(av + i));
+                t_symbol* ename = gensym(unique_symbol_text(text) ? "<unique symbol>" : text);
+                t_xmltree_node* en = object_refpage_addelement_nameattr(doc, enums, k.enumsym, ename);
+                object_refpage_addtext(doc, en, k.digest, nullptr);
+                object_refpage_addtext(doc, en, k.description, nullptr);
+            }
+        } else if ((aname == k.def || aname == k.defaultname) && ac == 1 &&
+                   av[0].type == A_SYM && unique_symbol_text(av[0].value.w_sym->name)) {
+            xmltree_element_setattribute_sym((t_xmltree_element*)e, k.value,
+                                             gensym("<unique symbol>"));
+        } else if (ac > 0) {
+            write_value(e, ac, av);
+        }
+        sysmem_freeptr(av);
+    }
+    sysmem_freeptr(names);
+}
+
+void legacy_description(t_xmltree_document* doc, t_xmltree_node* e, t_symbol* name,
+                        t_symbol* aliased)
+{
+    if (find_child(e, gs().description, nullptr, nullptr))
+        return;
+    add_parsed(doc, e,
+               "<description><m>" + escaped(name->name) +
+                   "</m> is a legacy RGB alias for the <at>" + escaped(aliased->name) +
+                   "</at> RGBA attribute. See <link type=\"vignette\" module=\"core\" "
+                   "name=\"kivcolor\">here</link> for more information.</description>");
+}
+
+bool generate_inouts(t_xmltree_document* doc, t_xmltree_node* root, t_object* x, t_object* box,
+                     long kind)
+{
+    const GenSyms& k = gs();
+    method assist = object_getmethod(x, k.assist);
+    long count = kind == 1 ? inlet_count(x) : outlet_count(x);
+    if (!assist || count <= 0)
+        return false;
+    object_refpage_addcomment(doc, root, kind == 1 ? "INLETS" : "OUTLETS");
+    t_xmltree_node* list = object_refpage_addelement(doc, root, kind == 1 ? k.inletlist : k.outletlist);
+    std::string lasttype;
+    for (long i = 0; i < count; i++) {
+        // The assist protocol writes at most 512 bytes, terminated.
+        char text[512] = "";
+        ((void (*)(t_object*, t_object*, long, long, char*))assist)(x, box, kind, i, text);
+        text[sizeof text - 1] = 0;
+        std::string t = text, digest = t;
+        if (!t.empty() && t[0] == '(') {
+            size_t close = t.find(')');
+            if (close != std::string::npos) {
+                lasttype = t.substr(1, close - 1);
+                size_t at = close + 1;
+                while (at < t.size() && (t[at] == ' ' || t[at] == '\t'))
+                    at++;
+                digest = t.substr(at);
+            }
+        }
+        char key[32];
+        snprintf_zero(key, sizeof key, "%ld", i);
+        t_xmltree_node* e = object_refpage_addelement_idattr(doc, list, kind == 1 ? k.inlet : k.outlet,
+                                                             gensym(key));
+        if (attr_text(e, k.type).empty())
+            set_text_attr(e, k.type,
+                          !lasttype.empty() ? lasttype.c_str()
+                                            : (kind == 1 ? "INLET_TYPE" : "OUTLET_TYPE"));
+        object_refpage_addtext(doc, e, k.digest, digest.c_str());
+        object_refpage_addtext(doc, e, k.description, nullptr);
+    }
+    return true;
+}
+
+void generate_messages(t_xmltree_document* doc, t_xmltree_node* root, t_class* c, t_object* x,
+                       long flags)
+{
+    const GenSyms& k = gs();
+    t_class* mc = c->c_sym == k.newobj && x ? object_class(x) : c;
+    if (!mc || !mc->c_messlist)
+        return;
+    t_linklist* list = nullptr;
+    object_refpage_messlist(mc, x, mc->c_messlist, (long)mc->c_messcount, &list, flags);
+    if (!list)
+        return;
+    linklist_sort(list, object_refpage_messlist_sort);
+    long n = (long)linklist_getsize(list);
+    if (n > 0) {
+        object_refpage_addcomment(doc, root, "MESSAGES");
+        t_xmltree_node* methods = object_refpage_addelement(doc, root, k.methodlist);
+        for (long i = 0; i < n; i++) {
+            auto* m = (t_messlist*)linklist_getindex(list, i);
+            t_xmltree_node* e = object_refpage_addelement_nameattr(doc, methods, k.method,
+                                                                   object_refpage_mess2sym(m->sel));
+            if (object_refpage_mess_can_have_args(m->sel)) {
+                t_xmltree_node* args = object_refpage_addelement(doc, e, k.arglist);
+                for (long a = 0; a < (long)sizeof m->argtypes && m->argtypes[a]; a++) {
+                    char name[32];
+                    snprintf_zero(name, sizeof name, "ARG_NAME_%ld", a);
+                    t_xmltree_node* arg =
+                        object_refpage_addelement_nameattr(doc, args, k.arg, gensym(name));
+                    xmltree_element_setattribute_sym((t_xmltree_element*)arg, k.type,
+                                                     object_refpage_argtype2sym(m->argtypes[a]));
+                    set_long_attr(arg, k.optional, 0);
+                }
+            }
+            object_refpage_addtext(doc, e, k.digest, nullptr);
+            object_refpage_addtext(doc, e, k.description, nullptr);
+        }
+    }
+    linklist_chuck(list);
+}
+
+void generate_menuitems(t_xmltree_document* doc, t_xmltree_node* root, t_symbol* classname,
+                        bool boxpage)
+{
+    const GenSyms& k = gs();
+    object_refpage_addcomment(doc, root, "MENU ITEMS");
+    t_xmltree_node* list = object_refpage_addelement(doc, root, k.menuitemlist);
+    if (find_child(list, k.menuitem, k.name, "Color"))
+        return;
+    std::string ending;
+    if (boxpage)
+        ending = "selected object.";
+    else if (classname == k.message)
+        ending = "<link type=\"refpage\" name=\"message\">message box</link>.";
+    else if (classname == k.number || classname == k.flonum)
+        ending = "<link type=\"refpage\" name=\"" + std::string(classname->name) +
+                 "\">number box</link>.";
+    else
+        ending = "<o>" + escaped(classname->name) + "</o> object.";
+    add_parsed(doc, list,
+               "<menuitem name=\"Color\"><digest>Color... menu item</digest><description>"
+               "Choosing the <b>Color...</b> menu item from the <b>Object</b> menu when the "
+               "object is selected opens a <link type=\"vignette\" module=\"core\" "
+               "name=\"color_palette\">color picker</link>, permitting adjustment to the "
+               "appearance of the " +
+                   ending + "</description></menuitem>");
+}
+
+}  // namespace
+
+// ---- element operations ----
+
+extern "C" t_xmltree_node* object_refpage_addelement(t_xmltree_document* doc,
+                                                     t_xmltree_node* parent, t_symbol* name)
+{
+    if (!doc || !parent || !name)
+        return nullptr;
+    if (t_xmltree_node* found = find_child(parent, name, nullptr, nullptr))
+        return found;
+    t_xmltree_element* e = xmltree_document_createelement(doc, name);
+    if (e)
+        xmltree_node_appendchild(parent, &e->node);
+    return e ? &e->node : nullptr;
+}
+
+namespace {
+
+t_xmltree_node* add_keyed(t_xmltree_document* doc, t_xmltree_node* parent, t_symbol* name,
+                          t_symbol* attr, t_symbol* key)
+{
+    if (!doc || !parent || !name || !key)
+        return nullptr;
+    if (t_xmltree_node* found = find_child(parent, name, attr, key->name))
+        return found;
+    t_xmltree_element* e = xmltree_document_createelement(doc, name);
+    if (!e)
+        return nullptr;
+    set_text_attr(&e->node, attr, key->name);
+    xmltree_node_appendchild(parent, &e->node);
+    return &e->node;
+}
+
+}  // namespace
+
+extern "C" t_xmltree_node* object_refpage_addelement_nameattr(t_xmltree_document* doc,
+                                                              t_xmltree_node* parent,
+                                                              t_symbol* name, t_symbol* key)
+{
+    return add_keyed(doc, parent, name, gs().name, key);
+}
+
+extern "C" t_xmltree_node* object_refpage_addelement_idattr(t_xmltree_document* doc,
+                                                            t_xmltree_node* parent,
+                                                            t_symbol* name, t_symbol* key)
+{
+    return add_keyed(doc, parent, name, gs().id, key);
+}
+
+extern "C" t_xmltree_node* object_refpage_addtext(t_xmltree_document* doc, t_xmltree_node* parent,
+                                                  t_symbol* name, const char* text)
+{
+    t_xmltree_node* e = object_refpage_addelement(doc, parent, name);
+    if (e && !first_text_child(e))
+        append_text(doc, e, text);
+    return e;
+}
+
+extern "C" t_xmltree_node* object_refpage_addtext_nameattr(t_xmltree_document* doc,
+                                                           t_xmltree_node* parent,
+                                                           t_symbol* name, t_symbol* key,
+                                                           const char* text)
+{
+    if (!doc || !parent || !name || !key)
+        return nullptr;
+    bool real = text && strcmp(text, kPlaceholder) != 0;
+    for (t_xmltree_node* c = parent->firstchild; c; c = c->nextsibling) {
+        if (!is_element(c) || c->name != name || !key_matches(c, gs().name, key->name))
+            continue;
+        t_xmltree_node* t = first_text_child(c);
+        std::string have = t ? node_text(t) : std::string();
+        if (t && have == kPlaceholder && real) {
+            auto* ct = (t_xmltree_charnode*)t;
+            xmltree_charnode_replacedata(ct, 0, ct->length, text);
+            return c;
+        }
+        if (same_ignoring_case(have, text ? text : kPlaceholder))
+            return c;
+    }
+    t_xmltree_element* e = xmltree_document_createelement(doc, name);
+    if (!e)
+        return nullptr;
+    set_text_attr(&e->node, gs().name, key->name);
+    append_text(doc, &e->node, text);
+    xmltree_node_appendchild(parent, &e->node);
+    return &e->node;
+}
+
+extern "C" t_xmltree_node* object_refpage_addcomment(t_xmltree_document* doc,
+                                                     t_xmltree_node* parent, const char* text)
+{
+    if (!doc || !parent || !text)
+        return nullptr;
+    for (t_xmltree_node* c = parent->firstchild; c; c = c->nextsibling)
+        if (c->type == gs().comment && node_text(c) == text)
+            return c;
+    t_xmltree_comment* comment = xmltree_document_createcomment(doc, text);
+    if (comment)
+        xmltree_node_appendchild(parent, &comment->node);
+    return comment ? &comment->node : nullptr;
+}
+
+extern "C" void object_refpage_removeelement(t_xmltree_document*, t_xmltree_node* parent,
+                                             t_symbol* name)
+{
+    if (t_xmltree_node* found = find_child(parent, name, nullptr, nullptr))
+        xmltree_node_removechild(parent, found);
+}
+
+extern "C" long object_refpage_sortchildnodes(void* a, void* b)
+{
+    auto* x = (t_xmltree_node*)a;
+    auto* y = (t_xmltree_node*)b;
+    bool hx = false, hy = false;
+    std::string nx = attr_text(x, gs().name, &hx), ny = attr_text(y, gs().name, &hy);
+    if (!hx || !hy)
+        return 0;
+    return strcmp(nx.c_str(), ny.c_str()) <= 0;
+}
+
+// ---- attribute lists ----
+
+extern "C" t_xmltree_node* object_refpage_attributelist(t_class* c, t_object* x,
+                                                        t_xmltree_document* doc,
+                                                        t_xmltree_node* parent, long boxpage,
+                                                        long flags)
+{
+    const GenSyms& k = gs();
+    if (!c || !doc || !parent)
+        return nullptr;
+    bool brelix = flags & (REFPAGE_MESSLIST_BRXSPECIAL | REFPAGE_MESSLIST_KEEPGROUP |
+                           REFPAGE_MESSLIST_KEEPCLEAR);
+    t_symbol* listname = brelix ? k.brelixattributelist : k.attributelist;
+    t_symbol* entryname = brelix ? k.brelixattribute : k.attribute;
+    long n = 0;
+    t_symbol** names = nullptr;
+    class_attr_getnames(c, &n, &names);
+    if (n <= 0 && x) {
+        sysmem_freeptr(names);
+        names = nullptr;
+        n = 0;
+        object_attr_getnames(x, &n, &names);
+    }
+    if (n <= 0) {
+        sysmem_freeptr(names);
+        object_refpage_removeelement(doc, parent, listname);
+        return nullptr;
+    }
+    t_xmltree_node* list = object_refpage_addelement(doc, parent, listname);
+    for (t_symbol* name : sorted(n, names)) {
+        t_object* attr = x ? object_attr_get(x, name) : class_attr_get(c, name);
+        if (!attr)
+            continue;
+        bool jboxattr = attr_long(attr, k.jboxattr) == 1;
+        if (boxpage ? !jboxattr : jboxattr)
+            continue;
+        long canget = ask_long(attr, k.usercanget), canset = ask_long(attr, k.usercanset);
+        if ((!canget && !canset) || attr_long(attr, k.invisible) || attr_long(attr, k.undocumented))
+            continue;
+        t_symbol* alias = attr_sym(attr, k.alias);
+        t_symbol* tag = entryname;
+        if (alias != k.empty) {
+            t_object* aliased = x ? object_attr_get(x, alias) : nullptr;
+            if (!aliased || attr_sym(aliased, k.style) != k.rgba)
+                continue;
+            tag = k.attribute_rgb_legacy;
+        }
+        t_symbol* category = attr_sym(attr, k.category);
+        bool bare = false;
+        if (category == k.ob3d || category == k.mop) {
+            if (!(flags & (category == k.ob3d ? REFPAGE_MESSLIST_KEEPGROUP
+                                              : REFPAGE_MESSLIST_KEEPCLEAR)))
+                continue;
+            bare = true;
+        } else if (flags & REFPAGE_MESSLIST_SPECIALONLY) {
+            continue;
+        }
+        t_xmltree_node* e = object_refpage_addelement_nameattr(doc, list, tag, name);
+        if (bare)
+            continue;
+        set_long_attr(e, k.get, canget ? 1 : 0);
+        set_long_attr(e, k.set, canset ? 1 : 0);
+        t_symbol* type = (t_symbol*)object_method(attr, k.gettype);
+        xmltree_element_setattribute_sym((t_xmltree_element*)e, k.type,
+                                         object_refpage_attr2kivtype(type ? type : k.empty));
+        set_long_attr(e, k.size, ask_long(attr, k.getsize));
+        if (tag == k.attribute_rgb_legacy) {
+            object_refpage_addtext(doc, e, k.digest, "Legacy RGB alias");
+            legacy_description(doc, e, name, alias);
+        } else {
+            t_symbol* label = attr_sym(attr, k.label);
+            object_refpage_addtext(doc, e, k.digest, label != k.empty ? label->name : nullptr);
+            object_refpage_addtext(doc, e, k.description, nullptr);
+        }
+        attribute_attributes(doc, e, attr);
+    }
+    sysmem_freeptr(names);
+    return list;
+}
+
+// ---- pages ----
+
+extern "C" long object_refpage_generate(t_class* c, t_object* x, t_object* box, t_symbol* name,
+                                        t_xmltree_document* doc, long merging)
+{
+    const GenSyms& k = gs();
+    if (!c || !doc)
+        return -1;
+    bool boxpage = name == k.jbox;
+    t_symbol* rootname = boxpage ? k.jbox
+                         : (name == k.jpatcher || name == k.patcher) ? k.patcher
+                                                                      : c->c_sym;
+    xmltree_document_createheader(doc, gensym("utf-8"));
+    xmltree_document_createprocessinginstruction(doc, gensym("xml-stylesheet"),
+                                                 gensym("href=\"./_wbt_ref.xsl\" type=\"text/xsl\""));
+    object_refpage_addcomment(
+        doc, &doc->node,
+        merging ? "This is an automatically generated file. DO NOT EDIT THIS FILE DIRECTLY. "
+                  "Rather, use the _ref.xml files found in the 'edits' folder."
+                : "Data marked TEXT_HERE, INLET_TYPE, OUTLET_TYPE, ARG_NAME and ARG_TYPE need "
+                  "to be filled in");
+    t_xmltree_node* root = object_refpage_addelement_nameattr(doc, &doc->node, k.wbtobject, rootname);
+    if (!root)
+        return -1;
+    if (!has_attr(root, k.module))
+        set_text_attr(root, k.module, "");
+    if (!has_attr(root, k.category))
+        set_text_attr(root, k.category, "");
+    object_refpage_addtext(doc, root, k.digest, nullptr);
+    object_refpage_addtext(doc, root, k.description, nullptr);
+
+    object_refpage_addcomment(doc, root, "METADATA");
+    t_xmltree_node* meta = object_refpage_addelement(doc, root, k.metadatalist);
+    object_refpage_addtext_nameattr(doc, meta, k.metadata, gensym("author"), "Vostrel");
+    if (object_refpage_insert_finderdata(doc, boxpage ? k.jbox : c->c_sym) == 0)
+        object_refpage_addtext_nameattr(doc, meta, k.metadata, gensym("tag"), nullptr);
+
+    bool ui = class_is_ui(c) != 0;
+    if (!boxpage) {
+        if (!c->c_noinlet && x && box)
+            generate_inouts(doc, root, x, box, 1);
+        if (x && box)
+            generate_inouts(doc, root, x, box, 2);
+        object_refpage_addcomment(doc, root, "ARGUMENTS");
+        t_xmltree_node* args = object_refpage_addelement(doc, root, k.objarglist);
+        bool fresh = !find_child(args, k.objarg, k.id, "0");
+        t_xmltree_node* arg = object_refpage_addelement_idattr(doc, args, k.objarg, gensym("0"));
+        if (fresh) {
+            set_text_attr(arg, k.name, "OBJARG_NAME");
+            set_text_attr(arg, k.type, "OBJARG_TYPE");
+            set_long_attr(arg, k.optional, 0);
+        }
+        object_refpage_addtext(doc, arg, k.digest, nullptr);
+        object_refpage_addtext(doc, arg, k.description, nullptr);
+        long flags = REFPAGE_MESSLIST_NOTCALLABLE | (ui ? REFPAGE_MESSLIST_STRICT : 0);
+        if (x && object_attr_get(x, k.parameter_enable)) {
+            object_refpage_addcomment(doc, root, "parameter");
+            object_refpage_addelement(doc, root, k.parameter);
+        }
+        generate_messages(doc, root, c, x, flags);
+    }
+
+    object_refpage_addcomment(doc, root, "ATTRIBUTES");
+    if (t_xmltree_node* list = object_refpage_attributelist(c, x, doc, root, boxpage, 0))
+        xmltree_node_sortchildnodes(list, object_refpage_sortchildnodes);
+
+    if (ui && x) {
+        t_object* color = object_attr_get(x, k.color);
+        if (color && attr_long(color, k.invisible))
+            generate_menuitems(doc, root, boxpage ? k.jbox : c->c_sym, boxpage);
+    }
+    if (!boxpage) {
+        object_refpage_addcomment(doc, root, "EXAMPLE");
+        t_xmltree_node* examples = object_refpage_addelement(doc, root, k.examplelist);
+        bool fresh = !find_child(examples, k.example, nullptr, nullptr);
+        t_xmltree_node* example = object_refpage_addelement(doc, examples, k.example);
+        if (fresh) {
+            xmltree_element_setattribute_sym((t_xmltree_element*)example, k.caption, k.empty);
+            xmltree_element_setattribute_sym((t_xmltree_element*)example, k.img, k.empty);
+        }
+        object_refpage_addcomment(doc, root, "SEEALSO");
+        t_xmltree_node* seealsos = object_refpage_addelement(doc, root, k.seealsolist);
+        object_refpage_addtext_nameattr(doc, seealsos, k.seealso, gensym("bogus"), nullptr);
+    }
+    return 0;
+}
+
+extern "C" long object_refpage_genprep(t_object*, t_class* c, t_object* x, t_object* box,
+                                       t_symbol* name, short editsfolder, short outputfolder,
+                                       long merging)
+{
+    if (!name)
+        return -1;
+    auto* doc = (t_xmltree_document*)object_new(gensym("nobox"), gensym("xmltree_document"));
+    if (!doc) {
+        error("!doc for %s", name->name);
+        return -1;
+    }
+    long err = object_refpage_generate(c, x, box, name, doc, merging);
+    t_symbol* helpname = object_refpage_objname2objname(name);
+    if (!err && merging) {
+        std::string edits = std::string(helpname->name) + "_ref.xml";
+        char file[2048];
+        strncpy_zero(file, edits.c_str(), sizeof file);
+        short resolved = 0;
+        // A page without edits is written as generated.
+        if (path_resolvefile(file, editsfolder, &resolved) == 0) {
+            char full[4096];
+            auto* e = (t_xmltree_document*)object_new(gensym("nobox"), gensym("xmltree_document"));
+            if (e && path_topathname(resolved, file, full) == 0 && object_refpage_read(e, full) == 0)
+                object_refpage_merge(doc, e);
+            if (e)
+                object_free(e);
+        }
+    }
+    if (!err) {
+        std::string out = std::string(helpname->name) + (merging ? ".kivref.xml" : "_ref.xml");
+        err = object_refpage_write(doc, outputfolder, out.c_str());
+    }
+    object_free(doc);
+    return err;
+}
