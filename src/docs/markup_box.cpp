@@ -57,6 +57,9 @@ typedef struct _markup {
     char preservehref;
     char noviewport;
     t_hashtab* elements;
+    // Set for texts that come from pages on disk: their ";" links would
+    // reach any receiver, so they do nothing.
+    char documentation;
 } t_markup;
 
 }  // extern "C"
@@ -269,7 +272,8 @@ void markup_action(t_markup* x, const char* href)
                 object_method(x->listener, x->listenermessage, (void*)(t_ptr_int)ac, av);
             else
                 outlet_atoms(x->outlet, (short)ac, av);
-        } else if (ac >= 3 && atom_gettype(av + 1) == A_SYM && atom_gettype(av + 2) == A_SYM) {
+        } else if (!x->documentation && ac >= 3 && atom_gettype(av + 1) == A_SYM &&
+                   atom_gettype(av + 2) == A_SYM) {
             t_symbol* name = atom_getsym(av + 1);
             if (name->thing)
                 object_method_typed(name->thing, atom_getsym(av + 2), ac - 3, av + 3, nullptr);
@@ -403,6 +407,7 @@ void* markup_new(t_symbol*, long ac, t_atom* av)
     x->component = nullptr;
     x->text = nullptr;
     x->noviewport = 0;
+    x->documentation = 0;
     x->elements = hashtab_new(59);
     if (jbox_new(&x->b, kBoxFlags, ac, av) != 0) {
         object_free(x);
@@ -534,6 +539,9 @@ extern "C" void markup_initclass(void)
                                      OFF(noviewport)));
     class_attr_addattr_parse(c, "noviewport", "save", "long", 0, "1");
     class_attr_addattr_parse(c, "noviewport", "invisible", "long", 0, "1");
+    class_addattr(c, attr_offset_new("documentation", S("char"), 0, nullptr, nullptr,
+                                     OFF(documentation)));
+    class_attr_addattr_parse(c, "documentation", "invisible", "long", 0, "1");
     if (class_register(S("box"), c) != 0)
         return;
     s_markup_class = c;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "kiv/atom_format.h"
 #include "kiv/atoms.h"
 #include "kiv/binbuf.h"
 #include "kiv/classes.h"
@@ -69,6 +70,22 @@ void* jcomment_new(t_symbol*, long argc, t_atom* argv)
 
 void jcomment_free(t_jcomment* x) { jbox_free(&x->b); }
 
+// The comment shows what it is sent: one symbol as its text, other atoms as
+// their text form.
+void jcomment_set(t_jcomment* x, t_symbol*, long argc, t_atom* argv)
+{
+    if (argc == 1 && atom_gettype(argv) == A_SYM) {
+        jbox_settext(&x->b, atom_getsym(argv)->name);
+    } else {
+        long size = 0;
+        char* text = nullptr;
+        if (atom_gettext(argc, argv, &size, &text, 0) == 0)
+            jbox_settext(&x->b, text ? text : "");
+        sysmem_freeptr(text);
+    }
+    jbox_redraw(&x->b);
+}
+
 void jcomment_initclass(void)
 {
     if (s_comment_class)
@@ -82,6 +99,7 @@ void jcomment_initclass(void)
     class_attr_addattr_parse(c, "patching_rect", "default", "float64", 0, "0. 0. 100. 20.");
     class_addmethod(c, (method)jcomment_stdargs, "stdargs", A_CANT, 0);
     class_addmethod(c, (method)jbox_notify, "notify", A_CANT, 0);
+    class_addmethod(c, (method)jcomment_set, "set", A_GIMME, 0);
     if (class_register(sym("box"), c) != 0)
         return;
     s_comment_class = c;
