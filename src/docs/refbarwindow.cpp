@@ -585,6 +585,14 @@ void selection_changed(t_refbarwindow* x)
     }
 }
 
+// A view the window made names it as its owner; once the window goes the
+// view must not ask it anything.
+void forget_view_owner(t_refbarwindow* x)
+{
+    if (x->view && object_attr_getobj(x->view, S("owner")) == &x->ob)
+        object_attr_setobj(x->view, S("owner"), nullptr);
+}
+
 t_kiv_err refbarwindow_notify(t_refbarwindow* x, t_symbol*, t_symbol* msg, void* sender, void* data)
 {
     const WindowSyms& k = ws();
@@ -595,6 +603,8 @@ t_kiv_err refbarwindow_notify(t_refbarwindow* x, t_symbol*, t_symbol* msg, void*
             t_object* p = x->patcher;
             x->patcher = nullptr;
             detach(x, p);
+            // The view goes after the window, and would still ask its owner.
+            forget_view_owner(x);
             detach(x, x->view);
             detach(x, x->search);
             x->view = nullptr;
@@ -820,6 +830,7 @@ void refbarwindow_free(t_refbarwindow* x)
     detach(x, x->watched);
     if (t_object* p = x->patcher) {
         x->patcher = nullptr;
+        forget_view_owner(x);
         detach(x, x->view);
         detach(x, x->search);
         detach(x, x->refbar);
