@@ -135,6 +135,19 @@ long object_refpage_genprep(t_object* patcher, t_class* c, t_object* x, t_object
 t_xmltree_node* object_refpage_attributelist(t_class* c, t_object* x, t_xmltree_document* doc,
                                              t_xmltree_node* parent, long boxpage, long flags);
 long object_refpage_sortchildnodes(void* a, void* b);
+// The class of the object a box made from that text holds, else the "box"
+// class named arg; the box is freed.
+t_class* object_refpage_resolve_class(t_object* patcher, const char* text, t_symbol* arg);
+// Generates the page of one name in the hidden patcher (errors posted).
+void object_refpage_fromname(t_object* patcher, t_symbol* name, short editsfolder,
+                             short outputfolder, long merging);
+// The pages of every name of a list, of the built-in classes or of a folder
+// of externals; folders missing are asked for.
+void object_refpage_fromlist(void* unused, long ac, t_atom* av);
+void object_refpage_fromfolder(void* unused, long kind, long merging, const char* editspath,
+                               const char* outputpath);
+// Frees the hidden patcher handed as the one object atom.
+void object_refpage_kill_jpatcher(void* unused, t_symbol* s, long ac, t_atom* av);
 // Element operations: each finds the element (or comment) before adding one.
 t_xmltree_node* object_refpage_addelement(t_xmltree_document* doc, t_xmltree_node* parent,
                                           t_symbol* name);

@@ -12,7 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "kernel/creation_internal.h"
+#include "kiv/filedialogs.h"
+#include "kiv/fileops.h"
+#include "kiv/jbox.h"
+#include "kiv/jpatcher_accessors.h"
+#include "kiv/qelem.h"
 #include "object/xmltree_internal.h"
+#include "platform/syslog.h"
 
 namespace {
 
@@ -88,6 +95,7 @@ struct GenSyms {
     t_symbol* number = gensym("number");
     t_symbol* flonum = gensym("flonum");
     t_symbol* empty = gensym("");
+    t_symbol* box_space() const { return gensym("box"); }
 };
 
 const GenSyms& gs()
@@ -762,4 +770,316 @@ extern "C" long object_refpage_genprep(t_object*, t_class* c, t_object* x, t_obj
     }
     object_free(doc);
     return err;
+}
+
+// ---- entry points ----
+
+namespace {
+
+// Boxes are made from dictionaries: a class name from a folder or a list
+// never passes through box text, where an "@" would add attributes.
+t_object* make_box(t_object* patcher, const char* cls, const char* text)
+{
+    if (!patcher)
+        return nullptr;
+    t_dictionary* d = dictionary_new();
+    dictionary_appendsym(d, gensym("kivclass"), gensym(cls));
+    if (text)
+        dictionary_appendstring(d, gensym("text"), text);
+    t_atom r[4];
+    for (int i = 0; i < 4; i++)
+        atom_setfloat(r + i, i < 2 ? 0 : 100);
+    dictionary_appendatoms(d, gensym("patching_rect"), 4, r);
+    t_atom a, rv;
+    atom_setobj(&a, d);
+    atom_setobj(&rv, nullptr);
+    jpatcher_newobject(patcher, gensym("newobject"), 1, &a, &rv);
+    object_free(d);
+    return (t_object*)atom_getobj(&rv);
+}
+
+bool placeholder(t_object* box)
+{
+    t_object* o = box ? jbox_get_object(box) : nullptr;
+    return !o || object_classname(o) == gensym("jbogus") || object_classname(o) == gensym("newobj");
+}
+
+std::string quoted_with(t_symbol* name, const char* arg)
+{
+    return "\"" + std::string(name->name) + arg + "\"";
+}
+
+}  // namespace
+
+extern "C" t_class* object_refpage_resolve_class(t_object* patcher, const char* text, t_symbol* arg)
+{
+    t_object* box = make_box(patcher, "newobj", text);
+    if (!box)
+        return nullptr;
+    t_class* c = placeholder(box) ? class_findbyname(gensym("box"), arg)
+                                  : object_class(jbox_get_object(box));
+    object_free(box);
+    return c;
+}
+
+extern "C" void object_refpage_fromname(t_object* patcher, t_symbol* name, short editsfolder,
+                                        short outputfolder, long merging)
+{
+    const GenSyms& k = gs();
+    if (!name)
+        return;
+    auto cannot = [&] { error("refgen: could not instantiate %s", name->name); };
+    if (name == k.jbox) {
+        t_class* c = class_findbyname(k.box_space(), k.newobj);
+        t_object* box = make_box(patcher, "newobj", "newobj");
+        if (c)
+            object_refpage_genprep(patcher, c, nullptr, box, name, editsfolder, outputfolder,
+                                   merging);
+        if (box)
+            object_free(box);
+        return;
+    }
+    if (name == k.jpatcher) {
+        t_class* c = class_findbyname(gensym("nobox"), k.jpatcher);
+        auto* x = c ? (t_object*)object_new(gensym("nobox"), k.jpatcher) : nullptr;
+        if (!c || !x) {
+            cannot();
+            return;
+        }
+        object_refpage_genprep(patcher, c, x, nullptr, name, editsfolder, outputfolder, merging);
+        object_free(x);
+        return;
+    }
+    if (name == gensym("kiv") || name == gensym("dsp") || name == gensym("brx_kernel")) {
+        t_class* c = class_findbyname(gensym("nobox"), name);
+        t_object* x = name->thing;
+        if (!c || !x) {
+            // Making one of the family's objects loads it.
+            bool dsp = name == gensym("dsp");
+            t_object* loader = make_box(patcher, "newobj", dsp ? "cycle~" : "brx.3m");
+            c = class_findbyname(gensym("nobox"), name);
+            x = gensym(dsp ? "dsp" : "brelix")->thing;
+            if (loader)
+                object_free(loader);
+        }
+        if (!c || !x) {
+            cannot();
+            return;
+        }
+        object_refpage_genprep(patcher, c, x, nullptr, name, editsfolder, outputfolder, merging);
+        return;
+    }
+    char line[1024];
+    snprintf_zero(line, sizeof line, "  refgen: %s\n", name->name);
+    syslog_write(line);
+    t_class* c = class_findbyname(k.box_space(), name);
+    std::string text = name->name;
+    const std::string forms[] = {text, quoted_with(name, " a"), quoted_with(name, " 1")};
+    for (size_t i = 0; !c && i < 3; i++) {
+        text = forms[i];
+        c = object_refpage_resolve_class(patcher, text.c_str(), name);
+    }
+    if (!c) {
+        error("no object %s, returning", name->name);
+        return;
+    }
+    t_object* box = nullptr;
+    if (class_is_ui(c)) {
+        box = make_box(patcher, name->name, nullptr);
+    } else {
+        box = make_box(patcher, "newobj", text.c_str());
+        for (size_t i = 1; placeholder(box) && i < 3; i++) {
+            if (box)
+                object_free(box);
+            box = make_box(patcher, "newobj", forms[i].c_str());
+        }
+        if (placeholder(box))
+            post("BOGUS: %s", name->name);
+    }
+    if (!box) {
+        cannot();
+        return;
+    }
+    t_object* x = jbox_get_object(box);
+    if (!(x && object_getmethod(x, k.undocumented)))
+        object_refpage_genprep(patcher, c, x, box, name, editsfolder, outputfolder, merging);
+    object_free(box);
+}
+
+extern "C" void object_refpage_kill_jpatcher(void*, t_symbol*, long ac, t_atom* av)
+{
+    if (ac == 1 && atom_gettype(av) == A_OBJ)
+        if (auto* p = (t_object*)atom_getobj(av))
+            object_free(p);
+}
+
+namespace {
+
+t_object* hidden_patcher()
+{
+    return (t_object*)object_new(gensym("nobox"), gensym("jpatcher"));
+}
+
+// The hidden patcher goes once the group's work is done, with the
+// application object's low-priority queue when there is one.
+void drop_hidden(t_object* patcher)
+{
+    if (!patcher)
+        return;
+    t_atom a;
+    atom_setobj(&a, patcher);
+    if (t_object* app = gensym("kiv")->thing)
+        defer_low(app, (t_deferfn)object_refpage_kill_jpatcher, nullptr, 1, &a);
+    else
+        object_free(patcher);
+}
+
+const char* const kBuiltins[] = {
+    "+", "-", "*", "/", ">", ">=", "<", "<=", "==", "!=", "&", "|", "&&", "||", "%", "<<", ">>",
+    "abs", "accum", "active", "bag", "bangbang", "bendin", "bendout", "bpatcher", "change",
+    "closebang", "ctlin", "ctlout", "dict", "dict.view", "error", "expr", "float", "follow",
+    "freebang", "fswap", "gate", "grab", "if", "inlet", "int", "jweb", "jstrigger", "key",
+    "keyup", "loadbang", "menubar", "midiformat", "midiin", "midiout", "midiparse", "notein",
+    "noteout", "onecopy", "outlet", "pack", "patcher", "pcontrol", "pgmin", "pgmout", "polyin",
+    "polyout", "preset", "print", "pvar", "random", "receive", "route", "routepass", "rtin",
+    "select", "send", "seq", "setclock", "stripnote", "swap", "switch", "sysexin", "thispatcher",
+    "touchin", "touchout", "trigger", "unpack", "value", "jbox", "kiv", "dsp", "brx_kernel",
+};
+static_assert(sizeof kBuiltins / sizeof kBuiltins[0] == 89, "the built-in list");
+
+const char* const kHostEdition[] = {
+    "navo.arrows", "navo.button", "navo.dial",  "navo.drop",    "navo.gain~",
+    "navo.line",   "navo.menu",   "navo.meter~", "navo.numbox", "navo.slider",
+    "navo.tab",    "navo.text",   "navo.toggle",
+};
+
+short folder_of(const char* pathtext, bool* ok)
+{
+    short path = 0;
+    char leaf[PATH_NAME_SIZE];
+    *ok = false;
+    if (pathtext) {
+        *ok = path_frompathname(pathtext, &path, leaf) == 0;
+    } else {
+        *ok = getfolder(&path) == 0;
+    }
+    return path;
+}
+
+void externals_of(t_object* patcher, short folder, short edits, short output, long merging)
+{
+    t_folderstate* state = path_openfolder(folder);
+    if (!state)
+        return;
+    const t_fourcc kinds[] = {KIV_FOURCC('?', '?', '?', '?'), KIV_FOURCC('i', 'L', 'a', 'F'),
+                              KIV_FOURCC('i', 'L', 'a', 'X'), KIV_FOURCC('k', 'v', '6', '4')};
+    t_fourcc type = 0;
+    char name[PATH_NAME_SIZE];
+    while (path_foldernextfile(state, &type, name, 0)) {
+        bool taken = false;
+        for (t_fourcc t : kinds)
+            taken = taken || t == type;
+        if (!taken)
+            continue;
+        std::string base = name;
+        size_t dot = base.rfind('.');
+        if (dot != std::string::npos && dot > 0)
+            base.resize(dot);
+        object_refpage_fromname(patcher, gensym(base.c_str()), edits, output, merging);
+        long n = nametab_objectcount(name);
+        for (long i = 0; i < n; i++) {
+            t_symbol* other = nullptr;
+            if (nametab_objectname_index(name, i, &other) == 0 && other &&
+                other != gensym(base.c_str()))
+                object_refpage_fromname(patcher, other, edits, output, merging);
+        }
+    }
+    path_closefolder(state);
+}
+
+short fixed_folder(const char* name, bool* ok)
+{
+    short path = 0;
+    char leaf[PATH_NAME_SIZE];
+    *ok = path_frompathname(name, &path, leaf) == 0;
+    // A folder that is not there is asked for.
+    if (!*ok)
+        *ok = getfolder(&path) == 0;
+    return path;
+}
+
+void rename_pages(short edits, short output, const char* const (&names)[6])
+{
+    for (const char* n : names) {
+        std::string target = n;
+        target.replace(target.size() - 8, 8, ".kivref.xml");
+        object_refpage_manual_merge(edits, output, n, target.c_str(), 0);
+    }
+}
+
+}  // namespace
+
+extern "C" void object_refpage_fromlist(void*, long ac, t_atom* av)
+{
+    if (ac <= 0 || !av)
+        return;
+    long merging = atom_gettype(av + ac - 1) == A_LONG ? 1 : 0;
+    short edits = 0, output = 0;
+    if (merging && getfolder(&edits))
+        return;
+    if (getfolder(&output))
+        return;
+    t_object* patcher = hidden_patcher();
+    for (long i = 0; i < ac; i++)
+        if (atom_gettype(av + i) == A_SYM)
+            object_refpage_fromname(patcher, atom_getsym(av + i), edits, output, merging);
+    drop_hidden(patcher);
+}
+
+extern "C" void object_refpage_fromfolder(void*, long kind, long merging, const char* editspath,
+                                          const char* outputpath)
+{
+    bool ok = false;
+    short edits = 0;
+    if (merging) {
+        edits = folder_of(editspath, &ok);
+        if (!ok)
+            return;
+    }
+    short output = folder_of(outputpath, &ok);
+    if (!ok)
+        return;
+    t_object* patcher = hidden_patcher();
+    static const char* const fixed[] = {nullptr, nullptr, "wbt:/kiv-externals",
+                                        "wbt:/ruv-externals", "wbt:/brelix-externals",
+                                        "wbt:/kfn-externals"};
+    if (kind == 0) {
+        short folder = 0;
+        if (getfolder(&folder) == 0)
+            externals_of(patcher, folder, edits, output, merging);
+    } else if (kind == 1) {
+        for (const char* n : kBuiltins)
+            object_refpage_fromname(patcher, gensym(n), edits, output, merging);
+    } else if (kind >= 2 && kind <= 5) {
+        short folder = fixed_folder(fixed[kind], &ok);
+        if (ok)
+            externals_of(patcher, folder, edits, output, merging);
+        if (kind == 4 && merging) {
+            object_refpage_manual_merge(edits, output, "brx.group-mop_ref.xml",
+                                        "brx.group-mop.kivref.xml", 1);
+            object_refpage_manual_merge(edits, output, "brx.group-gl_ref.xml",
+                                        "brx.group-gl.kivref.xml", 1);
+        }
+        if (kind == 5) {
+            for (const char* n : kHostEdition)
+                object_refpage_fromname(patcher, gensym(n), edits, output, merging);
+            if (merging) {
+                static const char* const copied[6] = {
+                    "paraminspector_ref.xml", "parameters_ref.xml", "navo.object_ref.xml",
+                    "navo.observer_ref.xml", "navo.path_ref.xml", "navo.remote~_ref.xml"};
+                rename_pages(edits, output, copied);
+            }
+        }
+    }
+    drop_hidden(patcher);
 }

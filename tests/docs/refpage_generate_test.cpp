@@ -11,6 +11,7 @@
 #include "docs/refpage_fixture.h"
 #include "kiv/kernel.h"
 #include "support/kept_classes.h"
+#include "support/post_capture.h"
 
 namespace {
 
@@ -192,6 +193,44 @@ TEST(RefpageGenerate, KeyedTextsReplaceOnlyThePlaceholder)
         }
         EXPECT_EQ(texts, c.expected) << (c.first ? c.first : "none") << " then " << c.second;
         object_free(doc);
+    }
+}
+
+struct NamedPage {
+    const char* name;
+    const char* file;    // written in the output folder, or null
+    const char* posted;  // the last line posted, or null
+};
+
+TEST(RefpageGenerate, NamesGiveTheirPagesOrSayWhyNot)
+{
+    const NamedPage cases[] = {
+        // The patcher's page is filed under its help name.
+        {"jpatcher", "patcher_ref.xml", nullptr},
+        {"refgen_no_such_class", nullptr, "no object refgen_no_such_class, returning"},
+    };
+    for (const auto& c : cases) {
+        char folder[] = "/tmp/kiv-refgen-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        short path = 0;
+        char leaf[512];
+        ASSERT_EQ(path_frompathname(folder, &path, leaf), 0);
+        t_object* hidden = (t_object*)object_new(gensym("nobox"), gensym("jpatcher"));
+        ASSERT_NE(hidden, nullptr);
+        PostCapture posts;
+        object_refpage_fromname(hidden, gensym(c.name), 0, path, 0);
+        object_free(hidden);
+        if (c.posted) {
+            ASSERT_FALSE(posts.texts().empty()) << c.name;
+            // After what the boxes that were tried post themselves.
+            EXPECT_EQ(posts.texts().back(), c.posted);
+        }
+        if (c.file) {
+            const std::string page = file_text(std::string(folder) + "/" + c.file);
+            EXPECT_NE(page.find("<wbtobject name=\"patcher\""), std::string::npos) << page;
+            std::remove((std::string(folder) + "/" + c.file).c_str());
+        }
+        EXPECT_EQ(rmdir(folder), 0) << c.name << ": nothing else is written";
     }
 }
 
