@@ -9,7 +9,12 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "app/kiv_internal.h"
 #include "docs/refbar.h"
+#include "files/filedb_internal.h"
+#include "kiv/db.h"
+#include "kiv/pathlists.h"
+#include "support/bundle_host.h"
 #include "kiv/attr_access.h"
 #include "kiv/dictionary.h"
 #include "kiv/objects.h"
@@ -196,6 +201,35 @@ TEST(RefbarRelated, RelatedPagesGetTheirKinds)
         sysmem_freeptr(items);
         object_free(seealsos);
     }
+}
+
+// With the file database on and a fixture vignette filed in it.
+TEST(RefbarRelated, TheFileDatabaseNamesAVignette)
+{
+    if (!binary_serves_as_libkiv())
+        GTEST_SKIP() << "this test binary cannot host the sqlite bundle";
+    refbar_initclass();
+    ASSERT_EQ(path_addnamed(PATHLIST_SEARCH, KIV_PLUGINS_DIR, 0, 0), 0);
+    g_kiv_enabledatabase = true;
+    pathcache_new();
+    pathcache_test_wait();
+    ASSERT_NE(pathcache_db(), nullptr);
+    pathcache_sql(nullptr, "INSERT INTO roles (rolename) VALUES ('vignette')", {});
+    pathcache_sql(nullptr,
+                  "INSERT INTO objects (name, role_id_ext) SELECT ?, role_id FROM roles WHERE "
+                  "rolename = 'vignette'",
+                  {"refbar_intro"});
+    const RelatedCase cases[] = {{"refbar_intro", "vignette"}, {"metro_unfiled", "object"}};
+    for (const auto& c : cases) {
+        auto* item = objectinfo_new();
+        item->name = gensym(c.name);
+        objectinfo_getseealso_docinfo(item);
+        EXPECT_STREQ(item->kind->name, c.kind) << c.name;
+        object_free(item);
+    }
+    pathcache_test_close();
+    g_kiv_enabledatabase = false;
+    path_removenamed(0, KIV_PLUGINS_DIR);
 }
 
 }  // namespace
