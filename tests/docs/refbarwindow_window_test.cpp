@@ -30,9 +30,12 @@ struct t_owner {
     t_object ob;
     t_object* patcher;
     t_object* docview;
+    t_object* holder;
+    t_object* current;
 };
 
-void* owner_getholder(t_owner*) { return nullptr; }
+void* owner_getholder(t_owner* x) { return x->holder; }
+void* owner_currenttabpatcherview(t_owner* x) { return x->current; }
 void owner_setdocwindowview(t_owner* x, t_object* view) { x->docview = view; }
 
 t_class* owner_class()
@@ -42,6 +45,8 @@ t_class* owner_class()
                                nullptr, 0);
         class_addmethod(k, (method)owner_getholder, "getholder", A_CANT, 0);
         class_addmethod(k, (method)owner_setdocwindowview, "setdocwindowview", A_CANT, 0);
+        class_addmethod(k, (method)owner_currenttabpatcherview, "currenttabpatcherview", A_CANT,
+                        0);
         class_addattr(k, attr_offset_new("patcher", gensym("object"), 0, nullptr, nullptr,
                                          (long)offsetof(t_owner, patcher)));
         class_register(gensym("nobox"), k);
@@ -53,9 +58,35 @@ t_class* owner_class()
 // What the application object is asked to show.
 std::vector<std::string> s_shown;
 
+// The application object, its active window and the view the owner shows:
+// what the window follows.
 struct t_app {
     t_object ob;
+    t_object* activewindow;
 };
+
+struct t_watched {
+    t_object ob;
+    long count;
+    t_atom boxes[2];
+};
+
+void* window_getassoc(t_watched*) { return (void*)&window_getassoc; }
+
+t_class* watched_class()
+{
+    static t_class* c = [] {
+        t_class* k = class_new("refbarwindow_watched", nullptr, nullptr, (long)sizeof(t_watched),
+                               nullptr, 0);
+        class_addattr(k, attr_offset_array_new("selectedboxes", gensym("atom"), 2, 0, nullptr,
+                                               nullptr, (long)offsetof(t_watched, count),
+                                               (long)offsetof(t_watched, boxes)));
+        class_addmethod(k, (method)window_getassoc, "getassoc", A_CANT, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    return c;
+}
 
 void app_showdoc(t_app*, t_symbol*, long ac, t_atom* av)
 {
@@ -68,6 +99,8 @@ t_object* app_new()
         t_class* k = class_new("refbarwindow_app", nullptr, nullptr, (long)sizeof(t_app), nullptr,
                                0);
         class_addmethod(k, (method)app_showdoc, "showdoc", A_GIMME, 0);
+        class_addattr(k, attr_offset_new("activewindow", gensym("object"), 0, nullptr, nullptr,
+                                         (long)offsetof(t_app, activewindow)));
         class_register(gensym("nobox"), k);
         return k;
     }();
@@ -115,6 +148,8 @@ struct RefbarWindow : ::testing::Test {
         owner = (t_owner*)object_alloc(owner_class());
         owner->patcher = owned;
         owner->docview = nullptr;
+        owner->holder = nullptr;
+        owner->current = nullptr;
     }
     void TearDown() override
     {
@@ -393,6 +428,48 @@ TEST_F(RefbarWindow, LinksToReceiversInItsTextsDoNothing)
     receiver->thing = nullptr;
     object_free(app);
     EXPECT_TRUE(s_shown.empty());
+}
+
+TEST_F(RefbarWindow, FollowsTheSelectionOfTheOwnersView)
+{
+    // The owner's holder is the active window, so the window watches the
+    // owner's current view from the start.
+    t_object* saved = gensym("kiv")->thing;
+    auto* app = (t_app*)app_new();
+    auto* holder = (t_watched*)object_alloc(watched_class());
+    auto* watched = (t_watched*)object_alloc(watched_class());
+    watched->count = 0;
+    app->activewindow = &holder->ob;
+    owner->holder = &holder->ob;
+    owner->current = &watched->ob;
+    gensym("kiv")->thing = &app->ob;
+    open();
+    auto selected = [&](long n) {
+        watched->count = n;
+        for (long i = 0; i < n; i++)
+            atom_setobj(watched->boxes + i, &holder->ob);
+        object_method(window, gensym("notify"), gensym("nobox"), gensym("attr_modified"),
+                      &watched->ob, object_attr_get(&watched->ob, gensym("selectedboxes")));
+    };
+    // Nothing selected showed the operator list again, over the first.
+    EXPECT_EQ(enabled("refbar_back"), 1);
+    object_method(window, gensym("refbar_back"));
+    EXPECT_EQ(enabled("refbar_back"), 0);
+    selected(2);
+    EXPECT_EQ(enabled("refbar_back"), 0) << "two boxes change nothing";
+    object_method(window, gensym("notify"), gensym("nobox"), gensym("startdrag"), &watched->ob,
+                  nullptr);
+    selected(0);
+    EXPECT_EQ(enabled("refbar_back"), 0) << "not while a drag goes on";
+    object_method(window, gensym("notify"), gensym("nobox"), gensym("enddrag"), &watched->ob,
+                  nullptr);
+    EXPECT_EQ(enabled("refbar_back"), 1) << "the drag's end shows the operator list";
+    object_free(window_patcher);
+    window_patcher = nullptr;
+    gensym("kiv")->thing = saved;
+    object_free(watched);
+    object_free(holder);
+    object_free(app);
 }
 
 TEST_F(RefbarWindow, FreeingItsPatcherFreesTheWindowOnce)
