@@ -441,8 +441,8 @@ extern "C" void objectinfo_open(t_objectinfo* item)
     if (!item || !item->name)
         return;
     if (item->kind == k.tutorial || item->kind == k.vignette) {
-        std::string file =
-            std::string(item->name->name) + (item->kind == k.tutorial ? ".kivtut.xml" : ".kivvig.xml");
+        std::string file = std::string(item->name->name) +
+                           (item->kind == k.tutorial ? ".kivtut.xml" : ".kivvig.xml");
         if (t_object* app = k.kiv->thing) {
             t_atom a;
             atom_setsym(&a, gensym(file.c_str()));
@@ -486,7 +486,8 @@ bool refbar::isSectionHeaderVisible(void* s) { return s && category(s)->filtered
 int refbar::getNumRowsForSection(void* s) { return s ? (int)category(s)->filtered : 0; }
 juce::String refbar::getSectionHeaderName(void* s)
 {
-    return s && category(s)->label ? juce::String::fromUTF8(category(s)->label->name) : juce::String();
+    return s && category(s)->label ? juce::String::fromUTF8(category(s)->label->name)
+                                   : juce::String();
 }
 int refbar::getSectionDefaultShowingItemCount(void*) { return 10; }
 
@@ -567,7 +568,8 @@ bool refbar::paintSectionHeader(void* s, juce::Graphics& g, int width, int heigh
 {
     t_catinfo* c = category(s);
     juce::String title = getSectionHeaderName(s) + " (" + juce::String(c ? c->filtered : 0) + ")";
-    juce::String right = sectionShowsMoreOrLess(s) ? getSectionHeaderShowMoreText(s) : juce::String();
+    juce::String right =
+        sectionShowsMoreOrLess(s) ? getSectionHeaderShowMoreText(s) : juce::String();
     KivLookAndFeel::shared().paintSectionHeader(g, width, height, selected, title, true,
                                                 isSectionOpen(s), getSectionHeaderFont(s), right,
                                                 isSectionOpen(s) && getNumRowsForSection(s) > 0);

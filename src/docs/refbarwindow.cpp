@@ -569,10 +569,15 @@ void selection_changed(t_refbarwindow* x)
             if (t_dictionary* info = object_refpage_get_class_info_fromclassname_ex(ns, item)) {
                 setdetails(x, info, item, true);
             } else if (x->details) {
-                char text[1024];
-                snprintf_zero(text, sizeof text, str_tr("<b>%s</b><br />Double-click to view the document"),
-                              (const char*)object_method(x->details, S("escapedtext"), (void*)item->name));
-                set_markup(x->details, text);
+                // The translated text is not a printf format: a translation
+                // file could put other conversions in it.
+                std::string text = str_tr("<b>%s</b><br />Double-click to view the document");
+                const char* name =
+                    (const char*)object_method(x->details, S("escapedtext"), (void*)item->name);
+                size_t at = text.find("%s");
+                if (at != std::string::npos)
+                    text.replace(at, 2, name ? name : "");
+                set_markup(x->details, text.c_str());
             }
         } else {
             t_dictionary* entry = nullptr;
@@ -775,7 +780,8 @@ void* refbarwindow_new(t_symbol*, long ac, t_atom* av)
     x->rect[2] = 250;
     x->rect[3] = 600;
     t_symbol* page = ac > 0 && atom_gettype(av) == A_SYM ? atom_getsym(av) : k.empty;
-    x->ownerpatcherview = ac > 2 && atom_gettype(av + 2) == A_OBJ ? (t_object*)atom_getobj(av + 2) : nullptr;
+    x->ownerpatcherview =
+        ac > 2 && atom_gettype(av + 2) == A_OBJ ? (t_object*)atom_getobj(av + 2) : nullptr;
     x->classnamespace = k.box;
 
     t_dictionary* d = dictionary_sprintf(

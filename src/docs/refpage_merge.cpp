@@ -401,8 +401,9 @@ extern "C" long object_refpage_merge(t_xmltree_document* generated, t_xmltree_do
     if (!documents_list && groot) {
         std::string name =
             object_refpage_objname2objname(gensym(attr_text(groot, s.name).c_str()))->name;
-        t_refpage_node* elistmethod = find_record(elist, gensym(("/" + name + "/methodlist/list").c_str()));
-        t_refpage_node* gmethods = find_record(glist, gensym(("/" + name + "/methodlist").c_str()));
+        const std::string methods = "/" + name + "/methodlist";
+        t_refpage_node* elistmethod = find_record(elist, gensym((methods + "/list").c_str()));
+        t_refpage_node* gmethods = find_record(glist, gensym(methods.c_str()));
         if (elistmethod && gmethods)
             if (t_xmltree_node* copy = object_refpage_xmltree_clone(
                     generated, (t_xmltree_node*)elistmethod->element))

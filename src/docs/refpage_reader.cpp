@@ -420,9 +420,8 @@ void read_brelix_attributes(t_dictionary* d, t_xmltree_node* root, const GroupLi
             auto* e = (t_xmltree_element*)found;
             t_symbol* type = xmltree_element_getattribute_sym(e, rs().type);
             dictionary_appendsym(entry, rs().type, type ? type : rs().empty);
-            dictionary_appendlong(entry, rs().size, xmltree_element_getattribute_long(e, rs().size));
-            dictionary_appendlong(entry, rs().get, xmltree_element_getattribute_long(e, rs().get));
-            dictionary_appendlong(entry, rs().set, xmltree_element_getattribute_long(e, rs().set));
+            for (t_symbol* key : {rs().size, rs().get, rs().set})
+                dictionary_appendlong(entry, key, xmltree_element_getattribute_long(e, key));
         }
         dictionary_appenddictionary(attributes, gensym(name.c_str()), (t_object*)entry);
     }

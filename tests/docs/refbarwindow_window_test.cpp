@@ -118,7 +118,8 @@ t_dictionary* two_categories()
         t_dictionary* items = dictionary_new();
         for (const char* name : c.second) {
             t_dictionary* entry = dictionary_new();
-            dictionary_appendsym(entry, gensym("digest"), gensym((std::string(name) + "s").c_str()));
+            const std::string digest = std::string(name) + "s";
+            dictionary_appendsym(entry, gensym("digest"), gensym(digest.c_str()));
             dictionary_appenddictionary(items, gensym(name), (t_object*)entry);
         }
         dictionary_appenddictionary(d, gensym(c.first), (t_object*)items);
@@ -132,9 +133,7 @@ struct RefbarWindow : ::testing::Test {
         if (!binary_serves_as_libkiv())
             GTEST_SKIP() << "this test binary cannot host the window's bundles";
         ASSERT_EQ(path_addnamed(PATHLIST_SEARCH, KIV_PLUGINS_DIR, 0, 0), 0);
-        ASSERT_EQ(path_addnamed(PATHLIST_SEARCH, (std::string(KIV_FIXTURES_DIR) + "/refpage").c_str(),
-                                0, 0),
-                  0);
+        ASSERT_EQ(path_addnamed(PATHLIST_SEARCH, pages.c_str(), 0, 0), 0);
         viewtest_setup();
         refbarwindow_initclass();
         operators = two_categories();
@@ -162,7 +161,7 @@ struct RefbarWindow : ::testing::Test {
         gensym("xops")->thing = nullptr;
         if (operators)
             object_free(operators);
-        path_removenamed(0, (std::string(KIV_FIXTURES_DIR) + "/refpage").c_str());
+        path_removenamed(0, pages.c_str());
         path_removenamed(0, KIV_PLUGINS_DIR);
     }
 
@@ -251,6 +250,7 @@ struct RefbarWindow : ::testing::Test {
         object_attr_setvalueof(view, gensym("rect"), 4, r);
     }
 
+    const std::string pages = std::string(KIV_FIXTURES_DIR) + "/refpage";
     t_dictionary* operators = nullptr;
     t_object* owned = nullptr;
     t_owner* owner = nullptr;
@@ -424,7 +424,8 @@ TEST_F(RefbarWindow, LinksToReceiversInItsTextsDoNothing)
     receiver->thing = app;
     s_shown.clear();
     // Pages come from disk: a ";" link in them must not reach a receiver.
-    object_method(markup("linkaction"), gensym("action"), (void*)"; refbarwindow_receiver showdoc x");
+    const char* link = "; refbarwindow_receiver showdoc x";
+    object_method(markup("linkaction"), gensym("action"), (void*)link);
     receiver->thing = nullptr;
     object_free(app);
     EXPECT_TRUE(s_shown.empty());

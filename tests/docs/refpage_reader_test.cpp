@@ -110,7 +110,8 @@ TEST_F(RefpageReading, PagesGiveTheirClassInfo)
         // indentation after it become one space.
         {"probe", "description", "Commas stay,after words and lines join. metro ticks."},
         {"probe", "description_xml",
-         "<description>Commas stay ,after words and lines join. <o>metro</o> ticks.</description> "},
+         "<description>Commas stay ,after words and lines join. <o>metro</o> ticks."
+         "</description> "},
         {"probe", "objargs/OBJARG_NAME", "<absent>"},
         {"probe", "objargs/rate/type", "unknown"},
         {"probe", "objargs/rate/optional", "1"},
