@@ -18,6 +18,7 @@
 #include "kiv/jbox.h"
 #include "kiv/jpatcher_accessors.h"
 #include "kiv/qelem.h"
+#include "object/object_internal.h"
 #include "object/xmltree_internal.h"
 #include "platform/syslog.h"
 
@@ -95,6 +96,32 @@ struct GenSyms {
     t_symbol* number = gensym("number");
     t_symbol* flonum = gensym("flonum");
     t_symbol* empty = gensym("");
+    // The video family's page parts.
+    t_symbol* interfaces = gensym("interfaces");
+    t_symbol* class3d = gensym("this_is_the_brx_class3d");
+    t_symbol* brx_mop = gensym("brx_mop");
+    t_symbol* mopelement = gensym("mop");
+    t_symbol* inputcount = gensym("inputcount");
+    t_symbol* outputcount = gensym("outputcount");
+    t_symbol* matrixinputcount = gensym("matrixinputcount");
+    t_symbol* matrixoutputcount = gensym("matrixoutputcount");
+    t_symbol* getinput = gensym("getinput");
+    t_symbol* getoutput = gensym("getoutput");
+    t_symbol* matrixinput = gensym("matrixinput");
+    t_symbol* matrixoutput = gensym("matrixoutput");
+    t_symbol* ioname = gensym("ioname");
+    t_symbol* ioproc = gensym("ioproc");
+    t_symbol* getioproc = gensym("getioproc");
+    t_symbol* gettypes = gensym("gettypes");
+    t_symbol* types = gensym("types");
+    t_symbol* getindex = gensym("getindex");
+    t_symbol* getname = gensym("getname");
+    t_symbol* brelixmethodlist = gensym("brelixmethodlist");
+    t_symbol* brelixmethod = gensym("brelixmethod");
+    t_symbol* iolongs[7] = {gensym("planelink"),     gensym("typelink"),
+                            gensym("dimlink"),       gensym("minplanecount"),
+                            gensym("maxplanecount"), gensym("mindimcount"),
+                            gensym("maxdimcount")};
     t_symbol* box_space() const { return gensym("box"); }
 };
 
@@ -384,43 +411,196 @@ bool generate_inouts(t_xmltree_document* doc, t_xmltree_node* root, t_object* x,
     return true;
 }
 
-void generate_messages(t_xmltree_document* doc, t_xmltree_node* root, t_class* c, t_object* x,
-                       long flags)
+// The class's documentable messages under the flags, sorted; null when
+// there are none. The class "newobj" stands for the instance's own class.
+t_linklist* selection(t_class* c, t_object* x, long flags)
 {
-    const GenSyms& k = gs();
-    t_class* mc = c->c_sym == k.newobj && x ? object_class(x) : c;
+    t_class* mc = c->c_sym == gs().newobj && x ? object_class(x) : c;
     if (!mc || !mc->c_messlist)
-        return;
+        return nullptr;
     t_linklist* list = nullptr;
     object_refpage_messlist(mc, x, mc->c_messlist, (long)mc->c_messcount, &list, flags);
     if (!list)
-        return;
+        return nullptr;
+    if (linklist_getsize(list) <= 0) {
+        linklist_chuck(list);
+        return nullptr;
+    }
     linklist_sort(list, object_refpage_messlist_sort);
+    return list;
+}
+
+// A video-family object's methods take the family's arguments, which its
+// message list does not show, so their argument lists stay empty.
+void generate_messages(t_xmltree_document* doc, t_xmltree_node* root, t_class* c, t_object* x,
+                       long flags, bool family)
+{
+    const GenSyms& k = gs();
+    t_linklist* list = selection(c, x, flags);
+    if (!list)
+        return;
     long n = (long)linklist_getsize(list);
-    if (n > 0) {
-        object_refpage_addcomment(doc, root, "MESSAGES");
-        t_xmltree_node* methods = object_refpage_addelement(doc, root, k.methodlist);
-        for (long i = 0; i < n; i++) {
-            auto* m = (t_messlist*)linklist_getindex(list, i);
-            t_xmltree_node* e = object_refpage_addelement_nameattr(doc, methods, k.method,
-                                                                   object_refpage_mess2sym(m->sel));
-            if (object_refpage_mess_can_have_args(m->sel)) {
-                t_xmltree_node* args = object_refpage_addelement(doc, e, k.arglist);
-                for (long a = 0; a < (long)sizeof m->argtypes && m->argtypes[a]; a++) {
-                    char name[32];
-                    snprintf_zero(name, sizeof name, "ARG_NAME_%ld", a);
-                    t_xmltree_node* arg =
-                        object_refpage_addelement_nameattr(doc, args, k.arg, gensym(name));
-                    xmltree_element_setattribute_sym((t_xmltree_element*)arg, k.type,
-                                                     object_refpage_argtype2sym(m->argtypes[a]));
-                    set_long_attr(arg, k.optional, 0);
-                }
+    object_refpage_addcomment(doc, root, "MESSAGES");
+    t_xmltree_node* methods = object_refpage_addelement(doc, root, k.methodlist);
+    for (long i = 0; i < n; i++) {
+        auto* m = (t_messlist*)linklist_getindex(list, i);
+        t_xmltree_node* e = object_refpage_addelement_nameattr(doc, methods, k.method,
+                                                               object_refpage_mess2sym(m->sel));
+        if (object_refpage_mess_can_have_args(m->sel)) {
+            t_xmltree_node* args = object_refpage_addelement(doc, e, k.arglist);
+            for (long a = 0; !family && a < (long)sizeof m->argtypes && m->argtypes[a]; a++) {
+                char name[32];
+                snprintf_zero(name, sizeof name, "ARG_NAME_%ld", a);
+                t_xmltree_node* arg =
+                    object_refpage_addelement_nameattr(doc, args, k.arg, gensym(name));
+                xmltree_element_setattribute_sym((t_xmltree_element*)arg, k.type,
+                                                 object_refpage_argtype2sym(m->argtypes[a]));
+                set_long_attr(arg, k.optional, 0);
             }
-            object_refpage_addtext(doc, e, k.digest, nullptr);
-            object_refpage_addtext(doc, e, k.description, nullptr);
         }
+        object_refpage_addtext(doc, e, k.digest, nullptr);
+        object_refpage_addtext(doc, e, k.description, nullptr);
     }
     linklist_chuck(list);
+}
+
+// The methods every member of the video family shares, named only: their
+// texts come from the family's group pages when the page is read.
+void generate_brelixmethods(t_xmltree_document* doc, t_xmltree_node* root, t_class* c,
+                            t_object* x, long flags)
+{
+    const GenSyms& k = gs();
+    t_linklist* list = selection(c, x, flags);
+    if (!list)
+        return;
+    t_xmltree_node* methods = object_refpage_addelement(doc, root, k.brelixmethodlist);
+    for (long i = 0, n = (long)linklist_getsize(list); i < n; i++) {
+        auto* m = (t_messlist*)linklist_getindex(list, i);
+        object_refpage_addelement_nameattr(doc, methods, k.brelixmethod,
+                                           object_refpage_mess2sym(m->sel));
+    }
+    linklist_chuck(list);
+}
+
+// ---- the video family ----
+
+// The family's hooks answer null until its library is bound.
+typedef void* (*t_brx_getfn)(void*);
+typedef t_symbol* (*t_brx_iofn)(method);
+
+void* brx_call(method t_obex_brx_functions::*hook, void* x)
+{
+    if (!x || !obex_brx_init() || !(g_obex_brx.*hook))
+        return nullptr;
+    return ((t_brx_getfn)(g_obex_brx.*hook))(x);
+}
+
+t_class* brx_class_of(void* x)
+{
+    return (t_class*)brx_call(&t_obex_brx_functions::classex_get, x);
+}
+
+t_symbol* brx_ioproc_name(method proc)
+{
+    if (!proc || !obex_brx_init() || !g_obex_brx.mop_ioproc_tosym)
+        return nullptr;
+    return ((t_brx_iofn)g_obex_brx.mop_ioproc_tosym)(proc);
+}
+
+bool real_method(method m) { return m && m != (method)method_false; }
+
+long answer_long(void* o, t_symbol* sel)
+{
+    return (long)(t_ptr_int)object_method(o, sel);
+}
+
+// What the family tells of an instance: the video object its box object
+// wraps and that object's class, whether the instance has a class extension
+// of its own, the matrix-operator description and whether it draws in 3D.
+struct VideoFamily {
+    t_object* object = nullptr;
+    t_class* cls = nullptr;
+    bool extension = false;
+    t_object* mop = nullptr;
+    bool is3d = false;
+    bool member() const { return object && cls; }
+};
+
+void scan_interface(t_hashtab_entry* e, void* arg)
+{
+    auto* v = (VideoFamily*)arg;
+    auto* ic = e ? (t_class*)e->value : nullptr;
+    if (!ic)
+        return;
+    if (real_method(class_method(ic, gs().class3d)))
+        v->is3d = true;
+    else if (auto* d = (t_object*)class_adornment_get(ic, gs().brx_mop))
+        v->mop = d;
+}
+
+VideoFamily video_family(t_object* x)
+{
+    const GenSyms& k = gs();
+    VideoFamily v;
+    if (!x)
+        return v;
+    v.extension = brx_class_of(x) != nullptr;
+    v.object = (t_object*)brx_call(&t_obex_brx_functions::obex_brxob_get, x);
+    v.cls = v.object ? brx_class_of(v.object) : nullptr;
+    if (!v.member())
+        return v;
+    if (auto* table = (t_hashtab*)class_extra_lookup(v.cls, k.interfaces))
+        hashtab_funall(table, scan_interface, &v);
+    if (!v.mop)
+        v.mop = (t_object*)class_adornment_get(v.cls, k.brx_mop);
+    if (real_method(object_getmethod(v.object, k.class3d)))
+        v.is3d = true;
+    return v;
+}
+
+void matrix_io(t_xmltree_document* doc, t_xmltree_node* mop, t_object* io, bool input)
+{
+    const GenSyms& k = gs();
+    if (!io)
+        return;
+    auto* name = (t_symbol*)object_method(io, k.ioname);
+    t_xmltree_node* e = object_refpage_addelement_nameattr(
+        doc, mop, input ? k.matrixinput : k.matrixoutput, name ? name : k.empty);
+    if (!e)
+        return;
+    for (t_symbol* s : k.iolongs)
+        set_long_attr(e, s, answer_long(io, s));
+    if (input) {
+        t_symbol* proc = brx_ioproc_name((method)object_method(io, k.getioproc));
+        xmltree_element_setattribute_sym((t_xmltree_element*)e, k.ioproc, proc ? proc : k.empty);
+    }
+    long n = 0;
+    t_symbol** types = nullptr;
+    object_method(io, k.gettypes, &n, &types);
+    std::string text;
+    for (long i = 0; types && i < n; i++)
+        if (types[i])
+            text += std::string(types[i]->name) + "\n";
+    sysmem_freeptr(types);
+    object_refpage_addtext(doc, e, k.types, text.c_str());
+}
+
+// Matrix inputs are numbered from 1 and asked for by index from 0; the
+// first input is the object's own and is not listed.
+void generate_mop(t_xmltree_document* doc, t_xmltree_node* root, t_object* d)
+{
+    const GenSyms& k = gs();
+    object_refpage_addcomment(doc, root, "MOP");
+    t_xmltree_node* mop = object_refpage_addelement(doc, root, k.mopelement);
+    long ins = answer_long(d, k.inputcount), outs = answer_long(d, k.outputcount);
+    set_long_attr(mop, k.matrixinputcount, ins);
+    set_long_attr(mop, k.matrixoutputcount, outs);
+    for (long i = 2; i <= ins; i++)
+        matrix_io(doc, mop, (t_object*)object_method(d, k.getinput, (void*)(t_ptr_int)(i - 1)),
+                  true);
+    for (long i = 1; i <= outs; i++)
+        matrix_io(doc, mop, (t_object*)object_method(d, k.getoutput, (void*)(t_ptr_int)(i - 1)),
+                  false);
 }
 
 void generate_menuitems(t_xmltree_document* doc, t_xmltree_node* root, t_symbol* classname,
@@ -573,6 +753,73 @@ extern "C" long object_refpage_sortchildnodes(void* a, void* b)
 
 // ---- attribute lists ----
 
+namespace {
+
+// Which categorised attributes an attribute list takes: "OB3D" ones with
+// 0x40, "MOP" ones with 0x80, each as a bare element; with 0x100 no others.
+enum class Take { skip, bare, whole };
+
+Take by_category(t_symbol* category, long flags)
+{
+    const GenSyms& k = gs();
+    if (category == k.ob3d)
+        return flags & REFPAGE_MESSLIST_KEEPGROUP ? Take::bare : Take::skip;
+    if (category == k.mop)
+        return flags & REFPAGE_MESSLIST_KEEPCLEAR ? Take::bare : Take::skip;
+    return flags & REFPAGE_MESSLIST_SPECIALONLY ? Take::skip : Take::whole;
+}
+
+// An instance whose attributes the object system does not hold: the video
+// family's own list of them, asked entry by entry.
+t_xmltree_node* family_attributelist(t_xmltree_document* doc, t_xmltree_node* parent,
+                                     t_object* x, t_symbol* listname, t_symbol* entryname,
+                                     long flags)
+{
+    const GenSyms& k = gs();
+    auto* family = (t_object*)brx_call(&t_obex_brx_functions::obex_attrlist_get, x);
+    long count = family ? answer_long(family, k.getsize) : 0;
+    if (count <= 0) {
+        // Only a list left empty goes: an earlier call may have filled it.
+        t_xmltree_node* list = find_child(parent, listname, nullptr, nullptr);
+        bool empty = true;
+        for (t_xmltree_node* c = list ? list->firstchild : nullptr; c && empty;
+             c = c->nextsibling)
+            empty = !is_element(c);
+        if (list && empty)
+            object_refpage_removeelement(doc, parent, listname);
+        return nullptr;
+    }
+    bool brelix = flags & (REFPAGE_MESSLIST_BRXSPECIAL | REFPAGE_MESSLIST_KEEPGROUP |
+                           REFPAGE_MESSLIST_KEEPCLEAR);
+    t_xmltree_node* list = object_refpage_addelement(doc, parent, listname);
+    for (long i = 0; i < count; i++) {
+        auto* entry = (t_object*)object_method(family, k.getindex, (void*)(t_ptr_int)i);
+        auto* name = entry ? (t_symbol*)object_method(entry, k.getname) : nullptr;
+        if (!name || name == k.empty)
+            continue;
+        t_symbol* category = attr_sym(entry, k.category);
+        if (brelix && category == k.empty)
+            continue;
+        Take take = by_category(category, flags);
+        if (take == Take::skip)
+            continue;
+        t_xmltree_node* e = object_refpage_addelement_nameattr(doc, list, entryname, name);
+        if (take == Take::bare || !e)
+            continue;
+        set_long_attr(e, k.get, answer_long(entry, k.usercanget) ? 1 : 0);
+        set_long_attr(e, k.set, answer_long(entry, k.usercanset) ? 1 : 0);
+        auto* type = (t_symbol*)object_method(entry, k.gettype);
+        xmltree_element_setattribute_sym((t_xmltree_element*)e, k.type,
+                                         object_refpage_attr2kivtype(type ? type : k.empty));
+        set_long_attr(e, k.size, answer_long(entry, k.getsize));
+        object_refpage_addtext(doc, e, k.digest, nullptr);
+        object_refpage_addtext(doc, e, k.description, nullptr);
+    }
+    return list;
+}
+
+}  // namespace
+
 extern "C" t_xmltree_node* object_refpage_attributelist(t_class* c, t_object* x,
                                                         t_xmltree_document* doc,
                                                         t_xmltree_node* parent, long boxpage,
@@ -596,8 +843,7 @@ extern "C" t_xmltree_node* object_refpage_attributelist(t_class* c, t_object* x,
     }
     if (n <= 0) {
         sysmem_freeptr(names);
-        object_refpage_removeelement(doc, parent, listname);
-        return nullptr;
+        return family_attributelist(doc, parent, x, listname, entryname, flags);
     }
     t_xmltree_node* list = object_refpage_addelement(doc, parent, listname);
     for (t_symbol* name : sorted(n, names)) {
@@ -618,18 +864,11 @@ extern "C" t_xmltree_node* object_refpage_attributelist(t_class* c, t_object* x,
                 continue;
             tag = k.attribute_rgb_legacy;
         }
-        t_symbol* category = attr_sym(attr, k.category);
-        bool bare = false;
-        if (category == k.ob3d || category == k.mop) {
-            if (!(flags & (category == k.ob3d ? REFPAGE_MESSLIST_KEEPGROUP
-                                              : REFPAGE_MESSLIST_KEEPCLEAR)))
-                continue;
-            bare = true;
-        } else if (flags & REFPAGE_MESSLIST_SPECIALONLY) {
+        Take take = by_category(attr_sym(attr, k.category), flags);
+        if (take == Take::skip)
             continue;
-        }
         t_xmltree_node* e = object_refpage_addelement_nameattr(doc, list, tag, name);
-        if (bare)
+        if (take == Take::bare)
             continue;
         set_long_attr(e, k.get, canget ? 1 : 0);
         set_long_attr(e, k.set, canset ? 1 : 0);
@@ -690,33 +929,70 @@ extern "C" long object_refpage_generate(t_class* c, t_object* x, t_object* box, 
         object_refpage_addtext_nameattr(doc, meta, k.metadata, gensym("tag"), nullptr);
 
     bool ui = class_is_ui(c) != 0;
+    VideoFamily video = boxpage ? VideoFamily() : video_family(x);
+    bool brx = video.extension || video.member();
+    long flags = REFPAGE_MESSLIST_NOTCALLABLE | (ui ? REFPAGE_MESSLIST_STRICT : 0);
+    long brxflags = 0;
     if (!boxpage) {
         if (!c->c_noinlet && x && box)
             generate_inouts(doc, root, x, box, 1);
         if (x && box)
             generate_inouts(doc, root, x, box, 2);
-        object_refpage_addcomment(doc, root, "ARGUMENTS");
-        t_xmltree_node* args = object_refpage_addelement(doc, root, k.objarglist);
-        bool fresh = !find_child(args, k.objarg, k.id, "0");
-        t_xmltree_node* arg = object_refpage_addelement_idattr(doc, args, k.objarg, gensym("0"));
-        if (fresh) {
-            set_text_attr(arg, k.name, "OBJARG_NAME");
-            set_text_attr(arg, k.type, "OBJARG_TYPE");
-            set_long_attr(arg, k.optional, 0);
+        if (!video.member()) {
+            object_refpage_addcomment(doc, root, "ARGUMENTS");
+            t_xmltree_node* args = object_refpage_addelement(doc, root, k.objarglist);
+            bool fresh = !find_child(args, k.objarg, k.id, "0");
+            t_xmltree_node* arg =
+                object_refpage_addelement_idattr(doc, args, k.objarg, gensym("0"));
+            if (fresh) {
+                set_text_attr(arg, k.name, "OBJARG_NAME");
+                set_text_attr(arg, k.type, "OBJARG_TYPE");
+                set_long_attr(arg, k.optional, 0);
+            }
+            object_refpage_addtext(doc, arg, k.digest, nullptr);
+            object_refpage_addtext(doc, arg, k.description, nullptr);
+        } else {
+            if (video.mop)
+                generate_mop(doc, root, video.mop);
+            if (video.is3d) {
+                object_refpage_addcomment(doc, root, "OB3D");
+                object_refpage_addelement(doc, root, k.ob3d);
+            }
         }
-        object_refpage_addtext(doc, arg, k.digest, nullptr);
-        object_refpage_addtext(doc, arg, k.description, nullptr);
-        long flags = REFPAGE_MESSLIST_NOTCALLABLE | (ui ? REFPAGE_MESSLIST_STRICT : 0);
+        if (brx)
+            flags |= REFPAGE_MESSLIST_BRX;
+        if (video.mop)
+            flags |= REFPAGE_MESSLIST_CLEARRULE;
+        if (video.is3d)
+            flags |= REFPAGE_MESSLIST_GROUPRULE;
         if (x && object_attr_get(x, k.parameter_enable)) {
             object_refpage_addcomment(doc, root, "parameter");
             object_refpage_addelement(doc, root, k.parameter);
         }
-        generate_messages(doc, root, c, x, flags);
+        generate_messages(doc, root, c, x, flags, video.object != nullptr);
+        if (brx) {
+            brxflags = flags | REFPAGE_MESSLIST_BRXSPECIAL | REFPAGE_MESSLIST_SPECIALONLY;
+            if (video.mop)
+                brxflags |= REFPAGE_MESSLIST_KEEPCLEAR | REFPAGE_MESSLIST_CLEARRULE;
+            if (video.is3d)
+                brxflags |= REFPAGE_MESSLIST_KEEPGROUP | REFPAGE_MESSLIST_GROUPRULE;
+            generate_brelixmethods(doc, root, c, x, brxflags);
+        }
     }
 
     object_refpage_addcomment(doc, root, "ATTRIBUTES");
-    if (t_xmltree_node* list = object_refpage_attributelist(c, x, doc, root, boxpage, 0))
-        xmltree_node_sortchildnodes(list, object_refpage_sortchildnodes);
+    t_xmltree_node* attributes = object_refpage_attributelist(c, x, doc, root, boxpage, 0);
+    if (video.member())
+        if (t_xmltree_node* more =
+                object_refpage_attributelist(video.cls, video.object, doc, root, boxpage, 0))
+            attributes = more;
+    if (attributes)
+        xmltree_node_sortchildnodes(attributes, object_refpage_sortchildnodes);
+    if (brxflags) {
+        object_refpage_attributelist(c, x, doc, root, boxpage, brxflags);
+        if (video.member())
+            object_refpage_attributelist(video.cls, video.object, doc, root, boxpage, brxflags);
+    }
 
     if (ui && x) {
         t_object* color = object_attr_get(x, k.color);
