@@ -369,13 +369,17 @@ void legacy_description(t_xmltree_document* doc, t_xmltree_node* e, t_symbol* na
                    "name=\"kivcolor\">here</link> for more information.</description>");
 }
 
+// Whether a method was found: object_getmethod answers the shared "false"
+// method rather than null when an object has none.
+bool real_method(method m) { return m && m != (method)method_false; }
+
 bool generate_inouts(t_xmltree_document* doc, t_xmltree_node* root, t_object* x, t_object* box,
                      long kind)
 {
     const GenSyms& k = gs();
     method assist = object_getmethod(x, k.assist);
     long count = kind == 1 ? inlet_count(x) : outlet_count(x);
-    if (!assist || count <= 0)
+    if (!real_method(assist) || count <= 0)
         return false;
     object_refpage_addcomment(doc, root, kind == 1 ? "INLETS" : "OUTLETS");
     t_xmltree_node* list =
@@ -506,8 +510,6 @@ t_symbol* brx_ioproc_name(method proc)
         return nullptr;
     return ((t_brx_iofn)g_obex_brx.mop_ioproc_tosym)(proc);
 }
-
-bool real_method(method m) { return m && m != (method)method_false; }
 
 long answer_long(void* o, t_symbol* sel)
 {
@@ -1181,7 +1183,7 @@ extern "C" void object_refpage_fromname(t_object* patcher, t_symbol* name, short
         return;
     }
     t_object* x = jbox_get_object(box);
-    if (!(x && object_getmethod(x, k.undocumented)))
+    if (!(x && real_method(object_getmethod(x, k.undocumented))))
         object_refpage_genprep(patcher, c, x, box, name, editsfolder, outputfolder, merging);
     object_free(box);
 }

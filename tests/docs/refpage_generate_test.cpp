@@ -140,6 +140,7 @@ TEST(RefpageGenerate, PagesComeOutAsTheGoldenFilesShow)
         {"class", probe_class, true, "refgen_probe", "generated_probe.kivref.xml"},
         // Only the root, digest, description, metadata and box attributes.
         {"box base", boxbase_class, false, "jbox", "generated_jbox.kivref.xml"},
+        // No assist method: no inlets or outlets.
         {"interface class", ui_class, true, "refgen_ui", "generated_ui.kivref.xml"},
     };
     for (const auto& c : cases) {
@@ -203,15 +204,43 @@ struct NamedPage {
     const char* name;
     const char* file;    // written in the output folder, or null
     const char* posted;  // the last line posted, or null
+    const char* root;    // the page's root element, with a file
 };
+
+void* boxed_new(t_symbol* s, long, t_atom*)
+{
+    t_class* c = class_findbyname(gensym("box"), s);
+    return c ? object_alloc(c) : nullptr;
+}
+
+// Box classes made by name in the hidden patcher: one documented, one that
+// says it is not.
+void register_boxed_classes()
+{
+    static bool done = [] {
+        for (const char* name : {"refgen_boxed", "refgen_boxed_hidden"}) {
+            t_class* k = test_keepclass(class_new(name, (method)boxed_new, nullptr,
+                                                  (long)sizeof(t_genprobe), nullptr, A_GIMME, 0));
+            class_addmethod(k, (method)genprobe_nothing, "bang", 0);
+            if (!strcmp(name, "refgen_boxed_hidden"))
+                class_addmethod(k, (method)method_true, "undocumented", A_CANT, 0);
+            class_register(gensym("box"), k);
+        }
+        return true;
+    }();
+    (void)done;
+}
 
 TEST(RefpageGenerate, NamesGiveTheirPagesOrSayWhyNot)
 {
     const NamedPage cases[] = {
         // The patcher's page is filed under its help name.
-        {"jpatcher", "patcher_ref.xml", nullptr},
-        {"refgen_no_such_class", nullptr, "no object refgen_no_such_class, returning"},
+        {"jpatcher", "patcher_ref.xml", nullptr, "<wbtobject name=\"patcher\""},
+        {"refgen_no_such_class", nullptr, "no object refgen_no_such_class, returning", nullptr},
+        {"refgen_boxed", "refgen_boxed_ref.xml", nullptr, "<wbtobject name=\"refgen_boxed\""},
+        {"refgen_boxed_hidden", nullptr, nullptr, nullptr},
     };
+    register_boxed_classes();
     for (const auto& c : cases) {
         char folder[] = "/tmp/kiv-refgen-XXXXXX";
         ASSERT_NE(mkdtemp(folder), nullptr);
@@ -230,7 +259,7 @@ TEST(RefpageGenerate, NamesGiveTheirPagesOrSayWhyNot)
         }
         if (c.file) {
             const std::string page = file_text(std::string(folder) + "/" + c.file);
-            EXPECT_NE(page.find("<wbtobject name=\"patcher\""), std::string::npos) << page;
+            EXPECT_NE(page.find(c.root), std::string::npos) << page;
             std::remove((std::string(folder) + "/" + c.file).c_str());
         }
         EXPECT_EQ(rmdir(folder), 0) << c.name << ": nothing else is written";
