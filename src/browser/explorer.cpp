@@ -389,9 +389,12 @@ void layout(t_explorer* x)
 
 void push_states_now(t_explorer* x, t_symbol*, short, t_atom*)
 {
+    // The button's state attribute does not repaint it (its messages do).
     for (int i = 0; i < kTags; i++)
-        if (x->tagbuttons[i])
+        if (x->tagbuttons[i]) {
             object_attr_setlong(x->tagbuttons[i], S("state"), x->tagstates[i]);
+            jbox_redraw((t_jbox*)x->tagbuttons[i]);
+        }
 }
 
 void push_states(t_explorer* x) { defer_low(&x->ob, (t_deferfn)push_states_now, nullptr, 0, nullptr); }

@@ -26,6 +26,7 @@
 #include "patcher/patcher_internal.h"
 #include "support/bundle_host.h"
 #include "support/plugin_init.h"
+#include "support/queue_drain.h"
 #include "view/view_fixture.h"
 #include "windows/window_fixture.h"
 
@@ -157,6 +158,17 @@ TEST_F(ExplorerWindow, FilterAndShiftedTagsListWhatTheyKeepAndMakeOneCreatesAtTh
     search("ar");
     EXPECT_EQ(listed(), (std::vector<std::string>{"Math:acos", "Math:navo.arc"}));
     search("");
+    // The colour at the top middle of a tag button, as the view paints it
+    // once the queued states and redraws have run.
+    auto top_middle = [&](int tag) {
+        drain_queue();
+        juce::Image shot = render(eview());
+        t_rect b{0, 0, 0, 0};
+        jbox_get_patching_rect(parts().tagbuttons[tag], &b);
+        return shot.getPixelAt((int)(b.x + b.width / 2), (int)(b.y + 2));
+    };
+    const juce::Colour off = top_middle(2);
+    EXPECT_NE(top_middle(0), off);  // "All" is on when the Explorer opens
     click_box(parts().tagbuttons[3]);
     click_box(parts().tagbuttons[1], juce::ModifierKeys::shiftModifier);
     const char states[] = {0, 1, 0, 1, 0, 0};
@@ -164,11 +176,19 @@ TEST_F(ExplorerWindow, FilterAndShiftedTagsListWhatTheyKeepAndMakeOneCreatesAtTh
         EXPECT_EQ(parts().tagstates[i], states[i]) << i;
     // The buttons show the states once the low-priority queue has run.
     EXPECT_TRUE(pump_until([&] {
+        drain_queue();
         for (int i = 0; i < 6; i++)
             if (object_attr_getlong(parts().tagbuttons[i], S("state")) != states[i])
                 return false;
         return true;
     }, 3000));
+    // Tags the Explorer turned on or off show it, as do those clicked (the
+    // last one under the pointer, in its own colour for that).
+    EXPECT_NE(top_middle(1), off);
+    EXPECT_NE(top_middle(3), off);
+    EXPECT_EQ(top_middle(0), off);
+    EXPECT_EQ(top_middle(2), off);
+    viewtest_save_picture(render(eview()), "explorer-tags.png");
     // The audio palette object is kept by both tags and listed once.
     EXPECT_EQ(listed(), (std::vector<std::string>{"Basic:toggle", "Audio:ezdac~"}));
     object_attr_setsym(parts().contentbox, S("selectedname"), S("metro"));
