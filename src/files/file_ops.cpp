@@ -664,6 +664,62 @@ extern "C" KIV_API short path_overwritefile(const char* source, short path, cons
     return result;
 }
 
+int g_kiv_testing_replacefail = 0;
+
+extern "C" short path_replacefilecontent(const char* name, short path, const char* data, long size,
+                                         t_fourcc type)
+{
+    t_pathobject* p = path > 0 ? nullptr : path_indexlookup(path);
+    if (!p || !is_plain_name(name) || size < 0 || (size > 0 && !data))
+        return -1;
+    // A link stays a link: the file it names gets the new content.
+    std::string to = join(fsref_path(&p->p_ref), name);
+    t_fsref existing;
+    bool replacing = false;
+    mode_t mode = 0;
+    if (fsref_child(&p->p_ref, name, &existing, 1) == 0) {
+        to = fsref_path(&existing);
+        struct stat st;
+        if (stat(to.c_str(), &st) == 0) {
+            replacing = true;
+            mode = st.st_mode & 07777;
+        }
+    }
+    std::string temp = temp_beside(folder_of(to), leaf_of(to));
+    int out = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                   replacing ? 0600 : 0666);
+    if (out < 0)
+        return errcode();
+    short err = 0;
+    for (long done = 0; done < size && !err;) {
+        ssize_t n = g_kiv_testing_replacefail == 1 ? (errno = EIO, -1)
+                                                   : write(out, data + done, (size_t)(size - done));
+        if (n < 0 && errno != EINTR)
+            err = errcode();
+        else if (n > 0)
+            done += n;
+    }
+    if (!err && g_kiv_testing_replacefail == 1)
+        err = file_platform_errcode(EIO);
+    if (replacing)
+        fchmod(out, mode);
+    if (close(out) != 0 && !err)
+        err = errcode();
+    if (!err && (g_kiv_testing_replacefail == 2 ? (errno = EACCES, -1)
+                                                : rename(temp.c_str(), to.c_str())) != 0)
+        err = errcode();
+    if (err) {
+        unlink(temp.c_str());
+        return err;
+    }
+    t_fileinfo info;
+    if (path_fileinfo(name, path, &info) == 0) {
+        info.type = type;
+        path_setfileinfo(name, path, &info);
+    }
+    return 0;
+}
+
 extern "C" KIV_API short path_setpermissions(short path, const char* name, long mode)
 {
     t_pathobject* p = path > 0 ? nullptr : path_indexlookup(path);

@@ -140,4 +140,14 @@ short path_getbundleplist(const char* name, short path, char* outname, short* ou
 short path_getbundlenamedresfiles(const char* name, short path, t_symbol*** names, long* count,
                                   short* respath);
 
+// Replaces a file's content with the bytes given, or makes the file: they go
+// to a temporary file beside the target (the file a link names), with the
+// old file's mode, which is then renamed over it. On failure the old file is
+// left whole and the error is returned, not posted: 0 or a file error code.
+short path_replacefilecontent(const char* name, short path, const char* data, long size,
+                              t_fourcc type);
+// Tests make the steps fail, as they cannot as root: 1 the write, 2 the
+// rename; 0 fails nothing.
+extern int g_kiv_testing_replacefail;
+
 }  // extern "C"

@@ -557,7 +557,7 @@ void dict_edit(t_dictobj* x)
         jsonwriter_writedictionary(writer, (t_object*)x->dictionary);
         jsonwriter_getoutput(writer, &text);
     }
-    x->editor = (t_object*)object_new(sym("nobox"), sym("jed"), x);
+    x->editor = (t_object*)object_new(sym("nobox"), sym("jed"), x, (void*)0);
     if (x->editor) {
         object_attr_setsym(x->editor, sym("title"), sym("Dictionary Editor"));
         object_attr_setchar(x->editor, sym("scratch"), 1);

@@ -419,7 +419,7 @@ extern "C" void jpatcher_listfiles(t_object* p)
     t_jpatcher* x = as_patcher(p);
     if (!x)
         return;
-    auto* ed = static_cast<t_object*>(object_new(gensym("nobox"), gensym("jed")));
+    auto* ed = static_cast<t_object*>(object_new(gensym("nobox"), gensym("jed"), nullptr, (void*)0));
     if (!ed)
         return;
     const char* name = x->name ? x->name->name : "";

@@ -89,14 +89,7 @@ void kiv_newtext(t_kiv*, t_symbol*, long, t_atom*)
 
 void kiv_open(t_kiv*, t_symbol*, long, t_atom*) { menuload(); }
 
-void kiv_openastext(t_kiv*, t_symbol*, long, t_atom*)
-{
-    char name[PATH_NAME_SIZE] = "";
-    short path = 0;
-    t_fourcc type = 0;
-    if (!open_dialog(name, &path, &type, nullptr, 0))
-        jed_openfile(name, path);
-}
+void kiv_openastext(t_kiv*, t_symbol*, long, t_atom*) { jed_open(); }
 
 void kiv_about(t_kiv*, t_symbol*, long, t_atom*) { sysabout_show(1); }
 

@@ -1,6 +1,8 @@
 // object_reveal.cpp: finding an object's patcher view, opening one when
 // asked, and highlighting or inspecting boxes there. Main thread only.
 
+#include <vector>
+
 #include "kiv/atoms.h"
 #include "kiv/attr_access.h"
 #include "kiv/classes.h"

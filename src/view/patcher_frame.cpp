@@ -15,6 +15,7 @@
 #include "patcher/patcher_services.h"
 #include "platform/utf8_text.h"
 #include "shell/look_and_feel.h"
+#include "tools/find_bar.h"
 #include "tools/pending.h"
 #include "view/patcher_component.h"
 #include "view/patcher_toolbar.h"
