@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@
 #include "kiv/memory.h"
 #include "kiv/objects.h"
 #include "kiv/symbols.h"
+#include "shell/jwind.h"
+#include "tools/jed.h"
 #include "tools/wiretap.h"
 #include "dataview/jdataview_internal.h"
 #include "view/view_fixture.h"
@@ -69,46 +72,35 @@ t_atom sym(const char* s)
     return a;
 }
 
-// A text editor of the tests' own that keeps the text it is given.
-struct t_recordingjed {
-    t_object ob;
-    t_symbol* title;
-};
 std::string s_edited;
-t_class* s_jed = nullptr;
 // The editors made, which the fixture frees as their windows would be.
 std::vector<t_object*> s_editors;
 
-void recordingjed_settext(t_recordingjed*, const char* text, t_symbol*)
+// The history opens in a text editor window: the text of the newest one
+// not seen before, which the fixture then frees; s_edited stays as it was
+// when none opened.
+void take_edited()
 {
-    s_edited = text ? text : "";
-}
-
-void* recordingjed_new()
-{
-    auto* x = (t_object*)object_alloc(s_jed);
-    if (x)
-        s_editors.push_back(x);
-    return x;
-}
-
-void recordingjed_register()
-{
-    if (s_jed)
+    for (long i = jwind_getcount() - 1; i >= 0; --i) {
+        auto* w = (t_jwind*)jwind_getat(i);
+        t_object* ed = w ? w->assoc : nullptr;
+        if (!ed || !object_classname_compare(ed, S("jed")) ||
+            std::find(s_editors.begin(), s_editors.end(), ed) != s_editors.end())
+            continue;
+        s_editors.push_back(ed);
+        char* text = nullptr;
+        object_method(ed, S("gettext"), &text);
+        s_edited = text ? text : "";
+        sysmem_freeptr(text);
         return;
-    s_jed = class_new("jed", (method)recordingjed_new, nullptr, (long)sizeof(t_recordingjed),
-                      nullptr, 0, 0);
-    class_addmethod(s_jed, (method)recordingjed_settext, "settext", A_CANT, 0);
-    class_addattr(s_jed, attr_offset_new("title", S("symbol"), 0, nullptr, nullptr,
-                                         (long)offsetof(t_recordingjed, title)));
-    class_register(S("nobox"), s_jed);
+    }
 }
 
 struct Watchpoints : ::testing::Test {
     void SetUp() override
     {
         viewtest_setup();
-        recordingjed_register();
+        jed_initclass();
     }
     void TearDown() override
     {
@@ -215,6 +207,7 @@ TEST_F(Watchpoints, TheWholeHistoryKeepsTheNewestAtomsInOrder)
         monitor(w, "int", {num(i)});
     s_edited.clear();
     wiretap_openhistory(w);
+    take_edited();
     std::string expected;
     for (long i = 3000 - 2048; i < 3000; i++)
         expected += (expected.empty() ? "" : " ") + std::to_string(i);
@@ -222,6 +215,7 @@ TEST_F(Watchpoints, TheWholeHistoryKeepsTheNewestAtomsInOrder)
     wiretap_clearhistory(w);
     s_edited = "untouched";
     wiretap_openhistory(w);
+    take_edited();
     EXPECT_EQ(s_edited, "untouched") << "an empty history opens no window";
 }
 
