@@ -33,6 +33,7 @@
 #include "object/attr_give.h"
 #include "patcher/clipboard_internal.h"
 #include "tools/code_editor.h"
+#include "tools/codebox.h"
 #include "tools/error_marks.h"
 #include "tools/find_bar.h"
 
@@ -61,8 +62,11 @@ juce::CodeDocument* document(t_jed* x) { return x->editor ? &x->editor->getDocum
 void apply_font(t_jed* x)
 {
     t_symbol* name = x->fontname ? x->fontname : s_default_fontname;
+    // The toolkit's editor lays text out in columns of one width: a
+    // proportional font would put the caret and selection beside the text.
+    t_symbol* shown = fontpanel_enforce_fixedwidth(name);
     bool bold = x->fontface == 1 || x->fontface == 3, italic = x->fontface == 2 || x->fontface == 3;
-    juce::Font f = font_make(name->name, bold, italic,
+    juce::Font f = font_make(shown->name, bold, italic,
                              (float)(x->fontsize * jgraphics_getfontscale()));
     f.setUnderline(false);
     if (JedCodeEditorComponent* ed = code_editor(x))
@@ -868,4 +872,5 @@ extern "C" void jed_initclass(void)
     preferences_define("jed_fontsize", "float64", "Text Editor Font Size", "", "Font", 0,
                        (method)pref_fontsize_get, (method)pref_fontsize_set,
                        PREFERENCES_FLAGS_INVISIBLE);
+    codebox_initclass();
 }

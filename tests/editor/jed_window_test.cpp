@@ -11,6 +11,8 @@
 #include "kiv/objects.h"
 #include "kiv/symbols.h"
 #include "tools/syntax_tokenisers.h"
+#include "view/view_fixture.h"
+#include "windows/window_fixture.h"
 
 namespace {
 
@@ -259,4 +261,23 @@ TEST_F(JedWindow, ClickingAStatusNamingALineSelectsIt)
     object_free(x);
     made.clear();
     recordingowner_free(o);
+}
+
+TEST_F(JedWindow, AShownEditorWithItsFindBar)
+{
+    auto* x = (t_jed*)jed_new(nullptr, 0);
+    ASSERT_TRUE(x);
+    made.push_back(x);
+    jed_filename(x, "shown.js", folder);
+    jed_updatesyntax(x);
+    settext(x, "// a shown editor\nfunction twice(a) {\n\treturn a * 2;\n}\n");
+    t_atom rv;
+    object_method_typed(x, gensym("find"), 0, nullptr, &rv);
+    x->frame->getFindBar()->setFindText("twice");
+    object_method(x, gensym("findnextclicked"));
+    ASSERT_TRUE(pump_until([&] { return x->frame->isShowing() && x->frame->getFindBar()->isShowing(); }));
+    EXPECT_EQ(x->frame->getFindBar()->getHeight(), FindComponent::kHeight);
+    EXPECT_EQ(selection(ed(x)), juce::Range<int>(27, 32));
+    settle();
+    viewtest_save_picture(screen_image(), "jed-screen.png");
 }
