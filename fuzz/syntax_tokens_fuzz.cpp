@@ -25,8 +25,15 @@ void read_all(juce::CodeTokeniser& t, const juce::CodeDocument& doc, int length)
         int before = it.getPosition();
         int type = t.readNextToken(it);
         int after = it.getPosition();
-        if (after <= before || after > length || type < 0 || type > 12)
+        if (type < 0 || type > 12 || after > length)
             std::abort();
+        // Past the last line break the iterator is at the end before it
+        // says so: there the end of the text is read, consuming nothing.
+        if (after == before) {
+            if (before != length || type != 0)
+                std::abort();
+            break;
+        }
     }
 }
 
@@ -36,8 +43,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 1 << 14)
         return 0;
+    // Editors hold text: bytes that are no UTF-8 arrive converted (as Mac
+    // Roman would give one character a byte), never as broken UTF-8.
+    juce::String text;
+    if (juce::CharPointer_UTF8::isValidString((const char*)data, (int)size)) {
+        text = juce::String::fromUTF8((const char*)data, (int)size);
+    } else {
+        for (size_t i = 0; i < size; ++i)
+            text += juce::String::charToString((juce::juce_wchar)(data[i] ? data[i] : ' '));
+    }
     juce::CodeDocument doc;
-    doc.replaceAllContent(juce::String::fromUTF8((const char*)data, (int)size));
+    doc.replaceAllContent(text);
     int length = doc.getNumCharacters();
     JSCodeTokeniser js;
     ExprCodeTokeniser expr;

@@ -129,14 +129,18 @@ bool is_hex(juce_wchar c)
 {
     return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
-bool is_word_start(juce_wchar c)
+bool is_ascii_letter(juce_wchar c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+// ASCII first: most code is, and the toolkit's test asks the C library.
+bool is_letter(juce_wchar c)
 {
-    return juce::CharacterFunctions::isLetter(c) || c == '@' || c == '_';
+    return c < 128 ? is_ascii_letter(c) : juce::CharacterFunctions::isLetter(c);
 }
-bool is_word_char(juce_wchar c)
+bool is_letter_or_digit(juce_wchar c)
 {
-    return juce::CharacterFunctions::isLetterOrDigit(c) || c == '@' || c == '_';
+    return c < 128 ? is_ascii_letter(c) || is_digit(c) : juce::CharacterFunctions::isLetterOrDigit(c);
 }
+bool is_word_start(juce_wchar c) { return is_letter(c) || c == '@' || c == '_'; }
+bool is_word_char(juce_wchar c) { return is_letter_or_digit(c) || c == '@' || c == '_'; }
 
 using Iterator = juce::CodeDocument::Iterator;
 
@@ -190,7 +194,7 @@ bool integer_ends(Iterator& s)
     juce_wchar c = s.peekNextChar();
     if (c == 'L' || c == 'l' || c == 'U' || c == 'u')
         s.skip();
-    return !juce::CharacterFunctions::isLetterOrDigit(s.peekNextChar());
+    return !is_letter_or_digit(s.peekNextChar());
 }
 
 bool read_hex(Iterator& s)
@@ -278,9 +282,10 @@ Word read_word(Iterator& s)
     return w;
 }
 
+// Most lists stay empty: the word is made a string only for a list to search.
 bool listed(const SyntaxNameList& list, const Word& w)
 {
-    return list.contains(w.string());
+    return !list.empty() && list.contains(w.string());
 }
 
 // Joins "=" after the operator's first character.

@@ -38,6 +38,7 @@ public:
     // False when the name was listed already.
     bool add(const juce::String& name);
     bool contains(const juce::String& name) const;
+    bool empty() const { return size_.load(std::memory_order_acquire) == 0; }
 
 private:
     mutable std::mutex lock_;
