@@ -547,7 +547,9 @@ void clipboard_newfrom(t_clipboard* x)
     } else if (clipboard_hasdatatype(x, CLIPBOARD_TEXT)) {
         if (t_object* ed = jed_new(nullptr, 0)) {
             object_attr_setsym(ed, gensym("title"), jwind_nextuntitled());
-            object_method(ed, gensym("paste"));
+            // A command: called typed, with its result atom.
+            t_atom rv;
+            object_method_typed(ed, gensym("paste"), 0, nullptr, &rv);
         }
         return;
     } else {

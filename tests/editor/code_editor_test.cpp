@@ -14,6 +14,7 @@
 #include "kiv/symbols.h"
 #include "patcher/clipboard_internal.h"
 #include "platform/systemclip.h"
+#include "shell/jwind.h"
 #include "view/view_fixture.h"
 #include "windows/window_fixture.h"
 
@@ -202,4 +203,25 @@ TEST_F(CodeEditor, TheFrameDrawsItsGutterMarksAndStatusLine)
     EXPECT_EQ(img.getPixelAt(badge.getX() + badge.getWidth() / 4 + 1, badge.getCentreY()),
               juce::Colour(255, 35, 35));
     EXPECT_EQ(img.getPixelAt(img.getWidth() / 2, img.getHeight() - 3), juce::Colour(210, 210, 210));
+}
+
+TEST_F(CodeEditor, NewFromClipboardTextOpensAnEditorHoldingIt)
+{
+    systemclip_puttext("pasted words", 12);
+    std::vector<t_object*> before;
+    for (long i = 0; i < jwind_getcount(); ++i)
+        before.push_back(jwind_getat(i));
+    t_clipboard clip{};
+    clipboard_newfrom(&clip);
+    t_jed* x = nullptr;
+    for (long i = 0; i < jwind_getcount() && !x; ++i) {
+        auto* w = (t_jwind*)jwind_getat(i);
+        if (w && std::find(before.begin(), before.end(), (t_object*)w) == before.end() &&
+            w->assoc && object_classname_compare(w->assoc, gensym("jed")))
+            x = (t_jed*)w->assoc;
+    }
+    ASSERT_TRUE(x);
+    made.push_back(x);
+    EXPECT_EQ(text(x).toStdString(), "pasted words");
+    EXPECT_EQ(std::string(x->title->name).rfind("Untitled", 0), 0u);
 }
