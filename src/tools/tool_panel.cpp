@@ -32,7 +32,7 @@ void set_four(t_atom* a, const double v[4])
 
 }  // namespace
 
-t_object* toolpanel_newpatcher(const char* title, const double rect[4])
+t_object* toolpanel_newpatcher(const char* title, const double rect[4], const char* toolbarid)
 {
     t_dictionary* d = dictionary_new();
     if (!d)
@@ -45,7 +45,7 @@ t_object* toolpanel_newpatcher(const char* title, const double rect[4])
     set_four(a, white);
     dictionary_appendatoms(d, S("bgcolor"), 4, a);
     dictionary_appendlong(d, S("presentation"), 0);
-    dictionary_appendsym(d, S("toolbarid"), S(""));
+    dictionary_appendsym(d, S("toolbarid"), S(toolbarid ? toolbarid : ""));
     t_atom arg;
     atom_setobj(&arg, d);
     auto* p = (t_object*)object_new_typed(S("nobox"), S("jpatcher"), 1, &arg);

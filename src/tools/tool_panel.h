@@ -7,9 +7,10 @@
 #include "kiv/kernel.h"
 
 // A white window patcher of that title at that rectangle, in patching mode
-// without a toolbar, locked and without scroll bars; null when it could not
-// be made.
-t_object* toolpanel_newpatcher(const char* title, const double rect[4]);
+// with the toolbar of that name (none for ""), locked and without scroll
+// bars; null when it could not be made.
+t_object* toolpanel_newpatcher(const char* title, const double rect[4],
+                               const char* toolbarid = "");
 // A box of the class filling the patcher, in the system font at that size
 // with rows 21 high; null, with an error posted, when it could not be made.
 t_object* toolpanel_addviewer(t_object* patcher, const char* cls, double fontsize);

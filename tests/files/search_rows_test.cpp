@@ -12,7 +12,10 @@
 #include "files/temp_tree.h"
 #include "kiv/kernel.h"
 #include "support/post_capture.h"
-#include "tools/pending.h"
+#include "dataview/jdataview_internal.h"
+#include "kiv/attr_access.h"
+#include "kiv/symbols.h"
+#include "tools/file_preferences.h"
 
 namespace {
 
@@ -154,14 +157,26 @@ TEST_F(SearchRows, WithSixteenRowsUsedTheNextIsRowTwentySix)
 
 TEST_F(SearchRows, OnlyRowsAfterTheFirstRefreshTheWindow)
 {
-    long before = filepreferences_updatecount();
+    // The File Preferences window's table lists one row per slot; a slot
+    // above the first refreshes it, the help path has no row.
+    filepreferences_show();
+    t_object* viewer = filepreferences_getviewer(filepreferences_getinstance());
+    ASSERT_NE(viewer, nullptr);
+    auto* dv = (t_jdataview*)object_attr_getobj(viewer, gensym("dv"));
+    ASSERT_NE(dv, nullptr);
+    const long before = jdataview_getnumrows(dv);
+    EXPECT_EQ(before, path_getprefsize(PATHLIST_SEARCH));
     path_setprefstring(PATHLIST_SEARCH, 1, gensym(tree.path("one").c_str()), 1, gensym("<none>"), 0);
-    EXPECT_EQ(filepreferences_updatecount(), before);
-    path_setprefstring(PATHLIST_SEARCH, 2, gensym(tree.path("two").c_str()), 1, gensym("<none>"), 0);
-    EXPECT_EQ(filepreferences_updatecount(), before + 1);
-    // The help path has no row.
-    path_setprefstring(PATHLIST_HELP, 5, gensym(tree.path("help").c_str()), 1, gensym("<none>"), 0);
-    EXPECT_EQ(filepreferences_updatecount(), before + 1);
+    EXPECT_EQ(jdataview_getnumrows(dv), before);
+    const long next = path_getprefsize(PATHLIST_SEARCH) + 2;
+    path_setprefstring(PATHLIST_SEARCH, next, gensym(tree.path("two").c_str()), 1, gensym("<none>"),
+                       0);
+    EXPECT_EQ(jdataview_getnumrows(dv), next);
+    path_setprefstring(PATHLIST_HELP, next + 3, gensym(tree.path("help").c_str()), 1,
+                       gensym("<none>"), 0);
+    EXPECT_EQ(jdataview_getnumrows(dv), next);
+    path_setprefstring(PATHLIST_SEARCH, next, gensym("<none>"), 0, gensym("<none>"), 0);
+    filepreferences_shutdown();
 }
 
 TEST_F(SearchRows, ReadingClampsTheIndexAndAnswersNoneForEmptyRows)
