@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
 #include "dataview/jdataview_display.h"
 #include "dataview/jdataview_internal.h"
 #include "files/pathlists_internal.h"
@@ -170,4 +175,33 @@ TEST_F(FilePreferences, RevealingAnEmptySlotDoesNothing)
     long before = jwind_getcount();
     command("revealinfinder");
     EXPECT_EQ(jwind_getcount(), before);
+}
+
+TEST_F(FilePreferences, RevealingAFolderHandsItAloneToTheFileManager)
+{
+    // A recording xdg-open first on PATH stands in for the desktop's.
+    const std::string bin = tree.folder("bin");
+    const std::string record = tree.path("record");
+    {
+        std::ofstream script(bin + "/xdg-open");
+        script << "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> '" << record << "'\n";
+    }
+    chmod((bin + "/xdg-open").c_str(), 0700);
+    const char* oldpath = getenv("PATH");
+    const std::string saved = oldpath ? oldpath : "";
+    setenv("PATH", (bin + ":" + saved).c_str(), 1);
+    path_addnamed(PATHLIST_SEARCH, KIV_PLUGINS_DIR, 0, 0);
+    select(3);
+    command("revealinfinder");
+    auto slurp = [&] {
+        std::ifstream in(record);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    // The opener runs as a process of its own: its record is waited for.
+    const bool written = pump_until([&] { return !slurp().empty(); }, 10000);
+    setenv("PATH", saved.c_str(), 1);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(slurp(), "1|" + tree.path("f3") + "\n");
 }
