@@ -886,9 +886,12 @@ extern "C" KIV_API t_kiv_err xmltree_element_setattribute(t_xmltree_element* x, 
     t_xmltree_attribute* a = new_attribute(x, name);
     if (!a)
         return -1;
-    xmltree_node_nodevalue(&a->node, nullptr, ac, av);
-    xmltree_element_setattributenode(x, a);
-    return -1;
+    t_kiv_err err = xmltree_node_nodevalue(&a->node, nullptr, ac, av);
+    if (!err)
+        err = xmltree_element_setattributenode(x, a);
+    if (err)
+        object_free(a);
+    return err;
 }
 
 namespace {

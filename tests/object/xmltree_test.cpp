@@ -77,6 +77,46 @@ TEST(XmlTree, SettingAnAttributeNodeOfATakenNameLeavesTheNewOneLast)
     object_free(e);
 }
 
+struct AttributeSet {
+    const char* what;
+    bool present;  // the element has the attribute before
+    bool named;
+    t_kiv_err result;
+};
+
+TEST(XmlTree, SettingAnAttributeSaysWhetherItWasSet)
+{
+    const AttributeSet cases[] = {
+        {"a new attribute", false, true, 0},
+        {"an attribute the element has", true, true, 0},
+        {"no name", false, false, -1},
+    };
+    for (const auto& c : cases) {
+        Doc d;
+        auto* e = (t_xmltree_element*)d.element("e");
+        if (c.present)
+            xmltree_element_setattribute_long(e, sym("x"), 1);
+        t_atom av[2];
+        atom_setlong(av, 7);
+        atom_setsym(av + 1, sym("y"));
+        EXPECT_EQ(xmltree_element_setattribute(e, c.named ? sym("x") : nullptr, 2, av), c.result)
+            << c.what;
+        const long held = e->node.attributes ? (long)linklist_getsize(e->node.attributes) : 0;
+        EXPECT_EQ(held, c.named || c.present ? 1 : 0) << c.what;
+        if (c.named) {
+            long ac = 0;
+            t_atom* out = nullptr;
+            ASSERT_EQ(xmltree_element_getattribute(e, sym("x"), &ac, &out), 0) << c.what;
+            ASSERT_EQ(ac, 2) << c.what;
+            EXPECT_EQ(atom_getlong(out), 7) << c.what;
+            EXPECT_EQ(atom_getsym(out + 1), sym("y")) << c.what;
+            sysmem_freeptr(out);
+        }
+        object_free(e);
+    }
+    EXPECT_EQ(xmltree_element_setattribute(nullptr, sym("x"), 0, nullptr), -1);
+}
+
 TEST(XmlTree, ElementsByTagStartWithTheNodeItselfAndAreNullWhenNone)
 {
     Doc d;
