@@ -441,8 +441,10 @@ extern "C" t_kiv_err object_refpage_write(t_xmltree_document* doc, short folder,
     }
     t_atom a;
     atom_setsym(&a, gensym(tempfull));
-    xmltree_document_write_refpage(doc, gensym("write"), 1, &a);
-    short err = path_overwritefile(temp, folder, name, KIV_FOURCC('T', 'E', 'X', 'T'));
+    // A write that failed leaves the old page where it is.
+    t_kiv_err err = xmltree_document_write_refpage(doc, gensym("write"), 1, &a);
+    if (!err)
+        err = path_overwritefile(temp, folder, name, KIV_FOURCC('T', 'E', 'X', 'T'));
     path_deletefile(temp, folder);
     if (err) {
         object_error((t_object*)doc, "%s: can't write", name);

@@ -385,12 +385,12 @@ void write_refpage(Out& o, t_xmltree_node* n, long d)
         o.put("\n");
 }
 
-void flush(Out& o, t_filehandle fh)
+t_kiv_err flush(Out& o, t_filehandle fh)
 {
     long n = (long)o.text.size();
-    if (n > 0)
-        sysfile_write(fh, &n, o.text.data());
+    t_kiv_err err = n > 0 ? sysfile_write(fh, &n, o.text.data()) : 0;
     o.text.clear();
+    return err;
 }
 
 t_symbol* converter_for(t_xmltree_document* d)
@@ -423,9 +423,9 @@ t_kiv_err write_document(t_xmltree_document* x, long ac, t_atom* av, bool refpag
         file = leaf;
     }
     t_filehandle fh = nullptr;
-    if (path_createsysfile(file, path, kText, &fh)) {
+    if (short err = path_createsysfile(file, path, kText, &fh)) {
         object_error((t_object*)x, "xmltree_document_write: could not open file %s", name);
-        return 0;
+        return err;
     }
     x->filename = sym(file);
     x->path = path;
@@ -449,12 +449,15 @@ t_kiv_err write_document(t_xmltree_document* x, long ac, t_atom* av, bool refpag
         else
             write_plain(o, c, 0);
     }
-    flush(o, fh);
+    // A short write is a failure too: the file on disk is not the document.
+    t_kiv_err err = flush(o, fh);
     long pos = 0;
-    sysfile_getpos(fh, &pos);
-    sysfile_seteof(fh, pos);
-    sysfile_close(fh);
-    return 0;
+    if (!err)
+        err = sysfile_getpos(fh, &pos);
+    if (!err)
+        err = sysfile_seteof(fh, pos);
+    t_kiv_err closed = sysfile_close(fh);
+    return err ? err : closed;
 }
 
 // ---- the console ----

@@ -122,6 +122,36 @@ TEST(XmlFiles, TextInPiecesIsOneNodeAndIsWrittenLineByLine)
     EXPECT_NE(written(d.doc, true).find("\t<s>\n\t\t.\n\t</s>\n"), std::string::npos);
 }
 
+struct WritePlace {
+    const char* what;
+    std::string file;
+    bool opens;  // the file is made, whatever becomes of the writing
+    bool fails;
+};
+
+TEST(XmlFiles, AWriteThatCannotBeDoneIsReportedAsAFailure)
+{
+    TempTree tree;
+    const WritePlace cases[] = {
+        {"a writable folder", tree.path("out.xml"), true, false},
+        {"a missing folder", tree.path("none/out.xml"), false, true},
+        {"a folder in the file's place", tree.folder("taken.xml"), false, true},
+        {"a full disk", "/dev/full", true, true},
+    };
+    Doc d;
+    ASSERT_EQ(d.parse("<a><b>text</b></a>"), 0);
+    for (auto fn : {xmltree_document_write, xmltree_document_write_refpage})
+        for (const auto& c : cases) {
+            PostCapture posts;
+            const t_kiv_err err = with_name(fn, d.doc, c.file);
+            EXPECT_EQ(err != 0, c.fails) << c.what << ": " << err;
+            std::vector<std::string> said;
+            if (!c.opens)
+                said.push_back("xmltree_document_write: could not open file " + c.file);
+            EXPECT_EQ(posts.texts(), said) << c.what;
+        }
+}
+
 TEST(XmlFiles, ThePrintPostsOneLinePerElement)
 {
     Doc d;
