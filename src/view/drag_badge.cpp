@@ -39,11 +39,8 @@ void DragoverFeedbackBadgeComponent::paint(juce::Graphics& g, const juce::Affine
         t_symbol* name = nullptr;
         if (zgetfn(feedbackObject, gensym("drawdragoverfeedback")))
             object_method(feedbackObject, gensym("drawdragoverfeedback"), &name);
-        if (name && name->name[0]) {
-            juce::Drawable* d = nullptr;
-            jsvg_load_drawable(name, &d);
-            drawable_.reset(d);
-        }
+        if (name && name->name[0])
+            jsvg_load_drawable(name, &drawable_);
     }
     if (!drawable_)
         return;

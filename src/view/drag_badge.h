@@ -18,7 +18,9 @@ public:
 
 private:
     juce::DropShadowEffect shadow_;
-    std::unique_ptr<juce::Drawable> drawable_;
+    // The graphics layer's SVG cache keeps the drawing for the process; the
+    // badge only borrows it.
+    juce::Drawable* drawable_ = nullptr;
     bool loaded_ = false;
 };
 

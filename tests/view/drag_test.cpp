@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "files/temp_tree.h"
 #include "kiv/atoms.h"
 #include "kiv/attr_access.h"
 #include "kiv/attributes.h"
@@ -17,6 +19,7 @@
 #include "kiv/jpatcher_accessors.h"
 #include "kiv/linklist.h"
 #include "kiv/objects.h"
+#include "kiv/pathlists.h"
 #include "kiv/symbols.h"
 #include "patcher/patcher_internal.h"
 #include "view/canvas_drops.h"
@@ -457,6 +460,15 @@ long viewtest_testdragover(t_object* x, t_object* other)
     return 0;
 }
 
+// The picture the boxes name for their badges; none unless a test sets one.
+t_symbol* g_badge_picture = nullptr;
+
+void viewtest_drawdragover(t_object*, t_symbol** name)
+{
+    if (g_badge_picture)
+        *name = g_badge_picture;
+}
+
 struct Dragover : ::testing::Test {
     void SetUp() override
     {
@@ -465,9 +477,11 @@ struct Dragover : ::testing::Test {
         if (!added) {
             t_class* c = class_findbyname(S("box"), S("viewtestbox"));
             class_addmethod(c, (method)viewtest_testdragover, "testdragoverfeedback", A_CANT, 0);
+            class_addmethod(c, (method)viewtest_drawdragover, "drawdragoverfeedback", A_CANT, 0);
             added = true;
         }
         g_accepts.clear();
+        g_badge_picture = nullptr;
         a = p.box("a", 20, 20, 60, 40, juce::Colours::red);
         b = p.box("b", 50, 30, 60, 40, juce::Colours::green);
         c = p.box("c", 300, 300, 60, 40, juce::Colours::blue);
@@ -479,6 +493,7 @@ struct Dragover : ::testing::Test {
         canvasdrops_updatefeedback(canvas, {}, false, true);
         object_free(v);
         g_accepts.clear();
+        g_badge_picture = nullptr;
     }
     void move(t_object* box, double x, double y)
     {
@@ -548,6 +563,34 @@ TEST_F(Dragover, ABadgeGrowsWithTheZoomButItsCircleDoesNot)
     EXPECT_EQ(img.getPixelAt(8, 0).getAlpha(), 0);
 }
 
+
+TEST_F(Dragover, ABadgePictureOutlivesTheBadgesThatShowIt)
+{
+    // Drawings stay cached by name for the process, so the name is this test's.
+    TempTree tree;
+    std::ifstream in(std::string(KIV_FIXTURES_DIR) + "/pictures/square.svg", std::ios::binary);
+    std::ofstream(tree.path("dragtest-badge.svg"), std::ios::binary) << in.rdbuf();
+    const short folder = posix_folder_id(tree.root());
+    path_addpath(folder, 0, 0);
+    g_badge_picture = S("dragtest-badge.svg");
+    g_accepts.push_back({b, a});
+    // Each badge goes before the next one shows the same cached picture.
+    for (int shown = 1; shown <= 3; shown++) {
+        canvasdrops_updatefeedback(canvas, {a}, true, false);
+        DragoverFeedbackBadgeComponent* badge = dragbadge_find(canvas, a);
+        ASSERT_NE(badge, nullptr) << shown;
+        juce::Image img(juce::Image::ARGB, 16, 16, true);
+        juce::Graphics g(img);
+        badge->paintEntireComponent(g, false);
+        EXPECT_TRUE(badge->hasPicture()) << shown;
+        EXPECT_EQ(img.getPixelAt(8, 8), juce::Colour(0xffff0000)) << shown;
+        if (shown == 1)
+            viewtest_save_picture(img, "drag_badge_picture.png");
+        canvasdrops_updatefeedback(canvas, {a}, true, true);
+        EXPECT_EQ(dragbadge_find(canvas, a), nullptr) << shown;
+    }
+    path_removepath(folder);
+}
 }  // namespace
 
 namespace {
