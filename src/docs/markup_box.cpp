@@ -366,13 +366,27 @@ t_kiv_err markup_notify(t_markup* x, t_symbol* s, t_symbol* msg, void* sender, v
     return (t_kiv_err)(t_ptr_int)jbox_notify(&x->b, s, msg, sender, data);
 }
 
-void markup_getattrtext(t_markup* x, t_symbol* name, t_atom*, long* len, char** text)
+// The text is the caller's to free, as every attribute's text is: a copy,
+// never the box's own. The atom is the value the text getter made for this
+// call, a string no one else holds, and the text is read from the box
+// instead: the string goes here, or every look at the text would leave one.
+void markup_getattrtext(t_markup* x, t_symbol* name, t_atom* av, long* len, char** text)
 {
     if (name != S("text") || !len || !text)
         return;
-    static char empty[1] = {0};
-    *text = x->text ? x->text : empty;
-    *len = x->text ? (long)std::strlen(x->text) : 0;
+    if (av && atom_gettype(av) == A_OBJ && atom_getobj(av) &&
+        object_classname(atom_getobj(av)) == S("string")) {
+        object_free(atom_getobj(av));
+        atom_setobj(av, nullptr);
+    }
+    const char* from = x->text ? x->text : "";
+    const size_t n = std::strlen(from);
+    char* copy = (char*)sysmem_newptr((long)n + 1);
+    if (!copy)
+        return;
+    std::memcpy(copy, from, n + 1);
+    *text = copy;
+    *len = (long)n;
 }
 
 void markup_test(t_markup* x)

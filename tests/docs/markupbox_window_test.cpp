@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "docs/markup.h"
 #include "kiv/atoms.h"
 #include "kiv/atom_format.h"
+#include "kiv/attr_attrs.h"
 #include "kiv/attr_access.h"
 #include "kiv/classes.h"
 #include "kiv/memory.h"
@@ -259,4 +261,28 @@ TEST_F(MarkupWindow, ListenersAndPreservedHrefsTakeTheLink)
     }
     object_attr_setobj(box, gensym("listener"), nullptr);
     object_free(listener);
+}
+
+TEST_F(MarkupWindow, TheTextAsTextIsTheCallersToFreeAndLeavesTheBoxsOwn)
+{
+    open("");
+    struct Shown { const char* what; const char* text; };
+    const Shown cases[] = {
+        {"an empty text", ""},
+        {"plain text", "plain words"},
+        {"mark-up", k_text},
+    };
+    for (const auto& c : cases) {
+        object_attr_setsym(box, gensym("text"), gensym(c.text));
+        // Twice: the first copy freed must not take the box's text with it.
+        for (int round = 0; round < 2; round++) {
+            long length = -1;
+            char* got = nullptr;
+            EXPECT_EQ(object_attr_gettext(box, gensym("text"), &length, &got), 0) << c.what;
+            ASSERT_NE(got, nullptr) << c.what;
+            EXPECT_STREQ(got, c.text) << c.what;
+            EXPECT_EQ(length, (long)std::strlen(c.text)) << c.what;
+            sysmem_freeptr(got);
+        }
+    }
 }
