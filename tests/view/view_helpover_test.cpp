@@ -6,6 +6,7 @@
 #include "docs/markup.h"
 #include "kiv/jpatcher.h"
 #include "kiv/linklist.h"
+#include "kiv/memory.h"
 #include "kiv/objects.h"
 #include "kiv/symbols.h"
 #include "patcher/patcher_internal.h"
@@ -59,6 +60,7 @@ TEST(Helpover, WithoutAHoverFileTheHoverBuildsItsBubblePatcher)
             object_method(jbox_get_object(box), S("getattrtext"), S("text"), nullptr, &len,
                           &text);
             markup = text ? std::string(text, (size_t)len) : "";
+            sysmem_freeptr(text);  // the box hands over a copy
         }
     }
     EXPECT_TRUE(bubble);
