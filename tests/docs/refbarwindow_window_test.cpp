@@ -16,6 +16,7 @@
 #include "kiv/dictionary.h"
 #include "kiv/jbox.h"
 #include "kiv/jpatcher_accessors.h"
+#include "kiv/memory.h"
 #include "kiv/objects.h"
 #include "kiv/pathlists.h"
 #include "support/bundle_host.h"
@@ -214,11 +215,13 @@ struct RefbarWindow : ::testing::Test {
     }
     std::string markup_text(t_object* m)
     {
-        // The box's own text, which it keeps.
+        // A copy of the box's text, the caller's to free.
         long n = 0;
         char* text = nullptr;
         object_method(m, gensym("getattrtext"), gensym("text"), nullptr, &n, &text);
-        return text ? std::string(text, (size_t)n) : std::string();
+        std::string out = text ? std::string(text, (size_t)n) : std::string();
+        sysmem_freeptr(text);
+        return out;
     }
     long enabled(const char* command)
     {
