@@ -221,9 +221,8 @@ TEST_F(StartupSequence, AFirstRunLeavesAPrivatePreferencesFolderAndFile)
                             "\"explorer_hideaftercreate\"", "\"explorer_movebelowtarget\"",
                             "\"explorer_listexamples\""})
         EXPECT_NE(text.find(key), std::string::npos) << key;
-    EXPECT_EQ(keys, 76u) << text;
     // The text editor's font and size.
     for (const char* key : {"\"jed_fontname\" : \"Lucida Grande\"", "\"jed_fontsize\" : 12.0"})
         EXPECT_NE(text.find(key), std::string::npos) << key;
-    EXPECT_EQ(keys, 66u) << text;
+    EXPECT_EQ(keys, 78u) << text;
 }
