@@ -24,7 +24,7 @@
 #include "kiv/registry.h"
 #include "kiv/symbols.h"
 #include "object/atom_format_internal.h"
-#include "tools/pending.h"
+#include "tools/wiretap.h"
 
 short g_kiv_debug = 0;
 std::atomic<bool> g_kiv_trace{false};

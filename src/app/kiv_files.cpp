@@ -58,7 +58,8 @@
 #include "params/remote_internal.h"
 #include "platform/input_state.h"
 #include "shell/menus_internal.h"
-#include "tools/pending.h"
+#include "tools/clue.h"
+#include "tools/console.h"
 #include "view/canvas_export.h"
 
 extern char** environ;

@@ -42,7 +42,8 @@
 #include "patcher/patcher_classes.h"
 #include "shell/jwind.h"
 #include "shell/menus_internal.h"
-#include "tools/pending.h"
+#include "tools/clue.h"
+#include "tools/file_preferences.h"
 
 // Hidden as well as weak: a class not built yet resolves to null when libkiv
 // is linked, so no plug-in's name of the same spelling can stand in for it.

@@ -27,7 +27,7 @@ extern "C" struct object* objectpalette_get(void) { return nullptr; }
 #include "kiv/objects.h"
 #include "kiv/registry.h"
 #include "kiv/symbols.h"
-#include "tools/pending.h"
+#include "tools/console.h"
 
 namespace {
 enum { kDrawerTabsMax = 16 };

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "kiv/kernel.h"
-#include "tools/pending.h"
+#include "tools/jed.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "kiv/translation.h"
 #include "object/attributes_internal.h"
 #include "patcher/box_internal.h"
-#include "tools/pending.h"
+#include "tools/clue.h"
 
 namespace {
 

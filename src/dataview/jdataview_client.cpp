@@ -11,7 +11,7 @@
 
 #include "dataview/jdataview_display.h"
 #include "graphics/font_panel.h"
-#include "tools/pending.h"
+#include "tools/clue.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "kiv/translation.h"
 #include "patcher/box_internal.h"
 #include "patcher/patcher_internal.h"
-#include "tools/pending.h"
+#include "tools/clue.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "kiv/post.h"
 #include "kiv/symbols.h"
 #include "platform/fsref.h"
-#include "tools/pending.h"
+#include "tools/file_preferences.h"
 
 namespace {
 

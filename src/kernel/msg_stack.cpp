@@ -16,7 +16,6 @@
 #include "kiv/kernel.h"
 #include "object/attr_attrs_internal.h"
 #include "shell/kiv_application_state.h"
-#include "tools/pending.h"
 
 t_msg_debug_state g_msg_debug;
 std::atomic<uint32_t> g_send_gate{0};

@@ -18,7 +18,7 @@
 #include "patcher/patcher_services.h"
 #include "platform/input_state.h"
 #include "platform/syslog.h"
-#include "tools/pending.h"
+#include "tools/console.h"
 
 namespace {
 

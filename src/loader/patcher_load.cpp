@@ -47,7 +47,7 @@
 #include "object/json_internal.h"
 #include "object/object_internal.h"
 #include "patcher/patcher_internal.h"
-#include "tools/pending.h"
+#include "tools/jed.h"
 
 unsigned long g_jpatcher_loaddepth = 0;
 

@@ -29,7 +29,7 @@
 #include "kernel/dispatch_internal.h"
 #include "patcher/patcher_internal.h"
 #include "platform/systemclip.h"
-#include "tools/pending.h"
+#include "tools/jed.h"
 
 namespace {
 

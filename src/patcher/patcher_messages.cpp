@@ -45,7 +45,6 @@
 #include "patcher/patcher_syms.h"
 #include "patcher/patcher_zoom.h"
 #include "shell/jwind.h"
-#include "tools/pending.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "patcher/box_internal.h"
 #include "patcher/patchline_internal.h"
 #include "patcher/patcher_syms.h"
-#include "tools/pending.h"
+#include "tools/wiretap.h"
 
 namespace {
 

@@ -31,7 +31,7 @@
 #include "object/attr_give.h"
 #include "platform/utf8_text.h"
 #include "shell/look_and_feel.h"
-#include "tools/pending.h"
+#include "tools/clue.h"
 #include "view/box_component_lookup.h"
 
 namespace {

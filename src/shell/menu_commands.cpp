@@ -38,7 +38,9 @@
 #include "shell/menu_options.h"
 #include "shell/native_menus.h"
 #include "shell/toplevel_window.h"
-#include "tools/pending.h"
+#include "tools/clue.h"
+#include "tools/jed.h"
+#include "tools/wiretap.h"
 #include "view/magnifier.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "midi/midi_internal.h"
 #include "patcher/patcher_internal.h"
 #include "shell/native_menus.h"
-#include "tools/pending.h"
+#include "tools/clue.h"
 
 namespace {
 

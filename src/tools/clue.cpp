@@ -33,7 +33,6 @@
 #include "kiv/translation.h"
 #include "object/attr_give.h"
 #include "tools/clue.h"
-#include "tools/pending.h"
 #include "tools/tool_panel.h"
 
 std::atomic<char> g_clue_startupwind{0};

@@ -33,7 +33,6 @@
 #include "loader/loader_internal.h"
 #include "object/attr_give.h"
 #include "tools/console_internal.h"
-#include "tools/pending.h"
 #include "tools/tool_panel.h"
 
 namespace {

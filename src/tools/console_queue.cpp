@@ -22,7 +22,6 @@
 #include "kiv/translation.h"
 #include "platform/syslog.h"
 #include "tools/console_internal.h"
-#include "tools/pending.h"
 
 namespace {
 

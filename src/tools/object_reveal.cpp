@@ -13,7 +13,6 @@
 #include "kiv/objects.h"
 #include "kiv/symbols.h"
 #include "kiv/typed_calls.h"
-#include "tools/pending.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "kiv/registry.h"
 #include "kiv/symbols.h"
 #include "kiv/translation.h"
-#include "tools/pending.h"
+#include "tools/jed.h"
 #include "tools/wiretap.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "patcher/patcher_internal.h"
 #include "patcher/textfield_internal.h"
 #include "platform/utf8_text.h"
-#include "tools/pending.h"
+#include "tools/clue.h"
 #include "view/box_component_lookup.h"
 #include "view/patcher_component.h"
 #include "view/textfield_component.h"

@@ -34,7 +34,7 @@
 #include "loader/loader_internal.h"
 #include "patcher/box_internal.h"
 #include "patcher/patcher_internal.h"
-#include "tools/pending.h"
+#include "tools/clue.h"
 #include "view/bpatcher_box.h"
 #include "view/module_panel.h"
 

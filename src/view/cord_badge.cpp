@@ -2,6 +2,7 @@
 // bubble of cords. They sit in the canvas's patching overlay, not in the
 // cord, so they are kept here by cord component and go with it.
 
+#include "tools/clue.h"
 #include "view/cord_badge.h"
 
 #include <cmath>
@@ -20,7 +21,6 @@
 #include "patcher/patcher_internal.h"
 #include "patcher/patchline_internal.h"
 #include "platform/utf8_text.h"
-#include "tools/pending.h"
 
 const juce::Colour kCordMonitorColour(234, 161, 88), kCordBreakColour(221, 70, 82),
     kCordDisabledColour(204, 219, 204);

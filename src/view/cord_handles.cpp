@@ -2,6 +2,7 @@
 // the cord under the pointer and the deleter of locked cord editing, and
 // the canvas listener that shows and hides the button.
 
+#include "tools/clue.h"
 #include "view/cord_handles.h"
 
 #include <algorithm>
@@ -17,7 +18,6 @@
 #include "kiv/symbols.h"
 #include "patcher/patcher_internal.h"
 #include "platform/utf8_text.h"
-#include "tools/pending.h"
 #include "view/cord_editing.h"
 
 namespace {

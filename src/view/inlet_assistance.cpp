@@ -1,6 +1,7 @@
 // inlet_assistance.cpp: the assistance bubble and the connecting hints of
 // inlets and outlets, driven by the canvas's hover events.
 
+#include "tools/clue.h"
 #include "view/inlet_assistance.h"
 
 #include <cmath>
@@ -11,7 +12,6 @@
 #include "kiv/translation.h"
 #include "patcher/box_internal.h"
 #include "platform/utf8_text.h"
-#include "tools/pending.h"
 #include "view/assistance.h"
 
 namespace {

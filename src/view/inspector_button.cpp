@@ -3,12 +3,12 @@
 // placed from canvas units, so they follow zoom and scrolling; the button
 // keeps 15 screen points at any zoom.
 
+#include "tools/clue.h"
 #include "view/inspector_button.h"
 
 #include "kiv/jpatcher_accessors.h"
 #include "kiv/objects.h"
 #include "kiv/symbols.h"
-#include "tools/pending.h"
 #include "view/circle_menu.h"
 
 namespace {

@@ -33,9 +33,9 @@
 #include "kernel/strings_internal.h"
 #include "patcher/patcher_internal.h"
 #include "platform/utf8_text.h"
+#include "tools/clue.h"
 #include "view/jdrag_internal.h"
 #include "view/drag_recipient.h"
-#include "tools/pending.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 // window on its monitor, the find bar's scroll, the tabs switch and the
 // obtrusive errors of the message bar.
 
+#include "tools/console.h"
 #include "view/patcher_frame.h"
 
 #include "kiv/attr_access.h"
@@ -16,7 +17,6 @@
 #include "platform/utf8_text.h"
 #include "shell/look_and_feel.h"
 #include "tools/find_bar.h"
-#include "tools/pending.h"
 #include "view/patcher_component.h"
 #include "view/patcher_toolbar.h"
 #include "view/patcherview_window.h"

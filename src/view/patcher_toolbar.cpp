@@ -2,6 +2,7 @@
 // file's toolbar definition, their states refreshed from the commands while
 // the window is active, and the dials dragged vertically.
 
+#include "tools/clue.h"
 #include "view/patcher_toolbar.h"
 
 #include <cstring>
@@ -16,7 +17,6 @@
 #include "platform/utf8_text.h"
 #include "shell/look_and_feel.h"
 #include "shell/menus_internal.h"
-#include "tools/pending.h"
 #include "view/patcher_frame.h"
 #include "view/patcherview_window.h"
 #include "view/subpatcher_tabs.h"

@@ -27,7 +27,6 @@
 #include "patcher/patcher_services.h"
 #include "platform/utf8_text.h"
 #include "tools/find_bar.h"
-#include "tools/pending.h"
 #include "view/patcher_component.h"
 #include "view/patcher_frame.h"
 #include "view/patcherview_find.h"

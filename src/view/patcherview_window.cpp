@@ -3,6 +3,7 @@
 // requests passed on to the holder, the title, the bar switches, the file
 // type questions of saving, and the menus the frame and toolbar ask for.
 
+#include "tools/console.h"
 #include "view/patcherview_find.h"
 #include "view/patcherview_geometry.h"
 #include "view/patcherview_window.h"
@@ -32,7 +33,6 @@
 #include "patcher/patcher_services.h"
 #include "shell/native_windows.h"
 #include "shell/toolkit_events.h"
-#include "tools/pending.h"
 #include "view/patcher_component.h"
 #include "view/patcher_frame.h"
 

@@ -3,6 +3,7 @@
 // their spacing) about the opposite edge, and the bend points of the cords
 // between them with the same factors. Each drag is one undo step.
 
+#include "tools/clue.h"
 #include "view/scale_tool.h"
 
 #include <algorithm>
@@ -22,7 +23,6 @@
 #include "kiv/translation.h"
 #include "patcher/box_internal.h"
 #include "platform/utf8_text.h"
-#include "tools/pending.h"
 #include "view/box_moving.h"
 
 namespace {

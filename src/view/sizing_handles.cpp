@@ -3,6 +3,7 @@
 // when passive, on the box), so sizing runs through the canvas's own
 // gesture like any other drag.
 
+#include "tools/clue.h"
 #include "view/sizing_handles.h"
 
 #include <cmath>
@@ -12,7 +13,6 @@
 #include "kiv/preferences.h"
 #include "kiv/symbols.h"
 #include "patcher/box_internal.h"
-#include "tools/pending.h"
 #include "view/box_moving.h"
 
 namespace {

@@ -4,6 +4,7 @@
 // lines up within 5 units; a keyboard step only finds exact alignments and
 // shows them, since the boxes go where the keys put them.
 
+#include "tools/clue.h"
 #include "view/snapping.h"
 
 #include <algorithm>
@@ -28,7 +29,6 @@
 #include "patcher/patcher_internal.h"
 #include "patcher/patcher_snap.h"
 #include "platform/utf8_text.h"
-#include "tools/pending.h"
 #include "view/box_moving.h"
 #include "view/patcherview_geometry.h"
 #include "view/view_animator.h"

@@ -14,7 +14,8 @@
 #include "kiv/symbols.h"
 #include "shell/look_and_feel.h"
 #include "shell/toolkit_events.h"
-#include "tools/pending.h"
+#include "tools/clue.h"
+#include "tools/console.h"
 #include "view/patcher_component.h"
 #include "view/magnifier.h"
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/clue.h"
 #include "view/window_bars.h"
 
 #include "app/prefs_internal.h"
@@ -18,7 +19,6 @@
 #include "kiv/translation.h"
 #include "platform/utf8_text.h"
 #include "shell/look_and_feel.h"
-#include "tools/pending.h"
 
 bool windowbars_isactive(const juce::Component* c)
 {

@@ -9,7 +9,7 @@
 #include "dataview/jdataview_fixture.h"
 #include "graphics/font_panel.h"
 #include "support/clue_text.h"
-#include "tools/pending.h"
+#include "tools/clue.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "kiv/attr_access.h"
 #include "kiv/paths.h"
 #include "kiv/symbols.h"
-#include "tools/pending.h"
+#include "tools/clue.h"
 
 // "headline: text", or empty when both are.
 inline std::string clue_text()

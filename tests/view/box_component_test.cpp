@@ -18,7 +18,7 @@
 #include "kiv/textfield.h"
 #include "patcher/textfield_internal.h"
 #include "support/clue_text.h"
-#include "tools/pending.h"
+#include "tools/clue.h"
 #include "view/textfield_component.h"
 #include "view/textfield_editor.h"
 #include "view/view_fixture.h"

@@ -20,7 +20,6 @@
 #include "patcher/box_internal.h"
 #include "patcher/patchline_internal.h"
 #include "support/clue_text.h"
-#include "tools/pending.h"
 #include "view/box_moving.h"
 #include "view/scale_tool.h"
 #include "view/sizing_handles.h"

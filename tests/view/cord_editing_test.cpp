@@ -19,7 +19,6 @@
 #include "patcher/box_internal.h"
 #include "patcher/patchline_internal.h"
 #include "support/clue_text.h"
-#include "tools/pending.h"
 #include "view/cord_editing.h"
 #include "view/cord_handles.h"
 #include "view/inlet_assistance.h"

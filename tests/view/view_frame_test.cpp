@@ -16,7 +16,7 @@
 #include "patcher/patcher_services.h"
 #include "shell/menus_internal.h"
 #include "support/clue_text.h"
-#include "tools/pending.h"
+#include "tools/clue.h"
 #include "view/animation_sequence.h"
 #include "view/patcher_frame.h"
 #include "view/patcher_toolbar.h"
