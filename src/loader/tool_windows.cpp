@@ -24,6 +24,7 @@
 #include "kiv/translation.h"
 #include "app/prefs_internal.h"
 #include "dataview/jdataview_internal.h"
+#include "dataview/viewer_box.h"
 #include "loader/tool_windows.h"
 #include "patcher/patcher_internal.h"
 
@@ -68,29 +69,9 @@ void viewer_free(t_toolviewer* x)
     x->dv = nullptr;
 }
 
-void viewer_newpatcherview(t_toolviewer* x, t_object* view)
-{
-    if (x->dv)
-        jdataview_patchervis(x->dv, view, (t_object*)x);
-}
-
-void viewer_freepatcherview(t_toolviewer* x, t_object* view)
-{
-    if (x->dv)
-        jdataview_patcherinvis(x->dv, view);
-}
-
 void* viewer_notify(t_toolviewer* x, t_symbol* s, t_symbol* msg, void* sender, void* data)
 {
     return jbox_notify(&x->box, s, msg, sender, data);
-}
-
-// The box keeps its place and fills the rest of its container.
-long viewer_containersizechange(t_toolviewer* x, double* width, double* height, long, long,
-                                double containerwidth, double containerheight)
-{
-    return jdataview_containersizechange((t_object*)x, width, height, 1, 1, containerwidth,
-                                         containerheight);
 }
 
 t_kiv_err viewer_getdv(t_toolviewer* x, t_object*, long* ac, t_atom** av)
@@ -222,9 +203,7 @@ t_class* toolviewer_newclass(const char* name, void (*methods)(t_class* c),
     c->c_flags |= CLASS_FLAG_NEWDICTIONARY;
     jbox_initclass(c, JBOX_COLOR | JBOX_FONTATTR);
     class_addmethod(c, (method)viewer_notify, "notify", A_CANT, 0);
-    class_addmethod(c, (method)viewer_newpatcherview, "newpatcherview", A_CANT, 0);
-    class_addmethod(c, (method)viewer_freepatcherview, "freepatcherview", A_CANT, 0);
-    class_addmethod(c, (method)viewer_containersizechange, "containersizechange", A_CANT, 0);
+    viewerbox_addmethods<t_toolviewer, &t_toolviewer::dv>(c);
     class_addattr(c, attr_offset_new("dv", S("object"), ATTR_FLAG_NOSET | ATTR_FLAG_USER_NOSET,
                                      (method)viewer_getdv, nullptr,
                                      (long)offsetof(t_toolviewer, dv)));

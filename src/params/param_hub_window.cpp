@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "dataview/jdataview_internal.h"
+#include "dataview/viewer_box.h"
 #include "kiv/atoms.h"
 #include "kiv/attr_attrs.h"
 #include "kiv/attributes.h"
@@ -584,24 +585,6 @@ void* windata_notify(t_windata* w, t_symbol* s, t_symbol* msg, void* sender, voi
     return jbox_notify(&w->box, s, msg, sender, data);
 }
 
-void windata_newpatcherview(t_windata* w, t_object* view)
-{
-    if (w->dataview)
-        jdataview_patchervis(w->dataview, view, (t_object*)w);
-}
-
-void windata_freepatcherview(t_windata* w, t_object* view)
-{
-    if (w->dataview)
-        jdataview_patcherinvis(w->dataview, view);
-}
-
-long windata_containersizechange(t_windata* w, double* width, double* height, long, long,
-                                 double cw, double ch)
-{
-    return jdataview_containersizechange((t_object*)w, width, height, 1, 1, cw, ch);
-}
-
 struct Column {
     const char* name;
     const char* label;
@@ -895,9 +878,9 @@ extern "C" void param_hub_window_initclass(void)
         const char* name;
     } methods[] = {
         {(method)windata_notify, "notify"},
-        {(method)windata_newpatcherview, "newpatcherview"},
-        {(method)windata_freepatcherview, "freepatcherview"},
-        {(method)windata_containersizechange, "containersizechange"},
+        {(method)viewerbox_newpatcherview<t_windata, &t_windata::dataview>, "newpatcherview"},
+        {(method)viewerbox_freepatcherview<t_windata, &t_windata::dataview>, "freepatcherview"},
+        {(method)viewerbox_containersizechange<t_windata>, "containersizechange"},
         {(method)windata_getcelltext, "getcelltext"},
         {(method)windata_getcellmenu, "getcellmenu"},
         {(method)windata_getcellvalue, "getcellvalue"},

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dataview/jdataview_internal.h"
+#include "dataview/viewer_box.h"
 #include "files/pathlists_internal.h"
 #include "kiv/atoms.h"
 #include "kiv/attr_access.h"
@@ -330,24 +331,6 @@ void viewer_cellclue(t_fpviewer* x, t_jcolumn* column, void*, const char** title
     viewer_clue(x, column, 0, title, text, ismessage);
 }
 
-void viewer_newpatcherview(t_fpviewer* x, t_object* view)
-{
-    if (x->dv)
-        jdataview_patchervis(x->dv, view, (t_object*)x);
-}
-
-void viewer_freepatcherview(t_fpviewer* x, t_object* view)
-{
-    if (x->dv)
-        jdataview_patcherinvis(x->dv, view);
-}
-
-long viewer_containersizechange(t_fpviewer* x, double* width, double* height, long, long,
-                                double cw, double ch)
-{
-    return jdataview_containersizechange((t_object*)x, width, height, 1, 1, cw, ch);
-}
-
 void viewer_nothing(t_fpviewer*) {}
 
 void* viewer_notify(t_fpviewer* x, t_symbol* s, t_symbol* msg, void* sender, void* data)
@@ -658,9 +641,7 @@ extern "C" void filepreferences_initclass(void)
     c->c_flags |= CLASS_FLAG_NEWDICTIONARY;
     jbox_initclass(c, JBOX_FONTATTR);
     class_addmethod(c, (method)viewer_notify, "notify", A_CANT, 0);
-    class_addmethod(c, (method)viewer_newpatcherview, "newpatcherview", A_CANT, 0);
-    class_addmethod(c, (method)viewer_freepatcherview, "freepatcherview", A_CANT, 0);
-    class_addmethod(c, (method)viewer_containersizechange, "containersizechange", A_CANT, 0);
+    viewerbox_addmethods<t_fpviewer, &t_fpviewer::dv>(c);
     class_addmethod(c, (method)viewer_getcelltext, "getcelltext", A_CANT, 0);
     class_addmethod(c, (method)viewer_getcellvalue, "getcellvalue", A_CANT, 0);
     class_addmethod(c, (method)viewer_getcellfiletypes, "getcellfiletypes", A_CANT, 0);

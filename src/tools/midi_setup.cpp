@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dataview/jdataview_internal.h"
+#include "dataview/viewer_box.h"
 #include "kiv/atoms.h"
 #include "kiv/attr_access.h"
 #include "kiv/attr_attrs.h"
@@ -274,25 +275,6 @@ void add_column(t_deviceviewer* x, t_symbol* name, const char* label, long width
         jcolumn_setcelltextstylemsg(c, S("textstyle"));
 }
 
-void viewer_newpatcherview(t_deviceviewer* x, t_object* view)
-{
-    if (x->dv)
-        jdataview_patchervis(x->dv, view, (t_object*)x);
-}
-
-void viewer_freepatcherview(t_deviceviewer* x, t_object* view)
-{
-    if (x->dv)
-        jdataview_patcherinvis(x->dv, view);
-}
-
-long viewer_containersizechange(t_deviceviewer* x, double* width, double* height, long, long,
-                                double containerwidth, double containerheight)
-{
-    return jdataview_containersizechange((t_object*)x, width, height, 1, 1, containerwidth,
-                                         containerheight);
-}
-
 void* viewer_notify(t_deviceviewer* x, t_symbol* s, t_symbol* msg, void* sender, void* data)
 {
     return jbox_notify(&x->box, s, msg, sender, data);
@@ -470,9 +452,7 @@ extern "C" void midisetup_initclass(void)
     c->c_flags |= CLASS_FLAG_NEWDICTIONARY;
     jbox_initclass(c, JBOX_COLOR | JBOX_FONTATTR);
     class_addmethod(c, (method)viewer_notify, "notify", A_CANT, 0);
-    class_addmethod(c, (method)viewer_newpatcherview, "newpatcherview", A_CANT, 0);
-    class_addmethod(c, (method)viewer_freepatcherview, "freepatcherview", A_CANT, 0);
-    class_addmethod(c, (method)viewer_containersizechange, "containersizechange", A_CANT, 0);
+    viewerbox_addmethods<t_deviceviewer, &t_deviceviewer::dv>(c);
     class_addmethod(c, (method)viewer_getcelltext, "getcelltext", A_CANT, 0);
     class_addmethod(c, (method)viewer_getcellvalue, "getcellvalue", A_CANT, 0);
     class_addmethod(c, (method)viewer_getcellmenu, "getcellmenu", A_CANT, 0);

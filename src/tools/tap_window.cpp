@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dataview/jdataview_internal.h"
+#include "dataview/viewer_box.h"
 #include "kernel/msg_stack_internal.h"
 #include "kiv/atoms.h"
 #include "kiv/attr_access.h"
@@ -340,25 +341,6 @@ void viewer_columnclue(t_tapviewer*, t_jcolumn* column, long, const char** title
 
 // ---- the box ----
 
-void viewer_newpatcherview(t_tapviewer* x, t_object* view)
-{
-    if (x->dv)
-        jdataview_patchervis(x->dv, view, (t_object*)x);
-}
-
-void viewer_freepatcherview(t_tapviewer* x, t_object* view)
-{
-    if (x->dv)
-        jdataview_patcherinvis(x->dv, view);
-}
-
-long viewer_containersizechange(t_tapviewer* x, double* width, double* height, long, long,
-                                double containerwidth, double containerheight)
-{
-    return jdataview_containersizechange((t_object*)x, width, height, 1, 1, containerwidth,
-                                         containerheight);
-}
-
 void* viewer_notify(t_tapviewer* x, t_symbol* s, t_symbol* msg, void* sender, void* data)
 {
     return jbox_notify(&x->box, s, msg, sender, data);
@@ -574,9 +556,7 @@ extern "C" void tapwindow_initclass(void)
     c->c_flags |= CLASS_FLAG_NEWDICTIONARY;
     jbox_initclass(c, JBOX_COLOR | JBOX_FONTATTR);
     class_addmethod(c, (method)viewer_notify, "notify", A_CANT, 0);
-    class_addmethod(c, (method)viewer_newpatcherview, "newpatcherview", A_CANT, 0);
-    class_addmethod(c, (method)viewer_freepatcherview, "freepatcherview", A_CANT, 0);
-    class_addmethod(c, (method)viewer_containersizechange, "containersizechange", A_CANT, 0);
+    viewerbox_addmethods<t_tapviewer, &t_tapviewer::dv>(c);
     class_addmethod(c, (method)viewer_getcelltext, "getcelltext", A_CANT, 0);
     class_addmethod(c, (method)viewer_getcellvalue, "getcellvalue", A_CANT, 0);
     class_addmethod(c, (method)viewer_getcellmenu, "getcellmenu", A_CANT, 0);
