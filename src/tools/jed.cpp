@@ -130,34 +130,33 @@ void find_prev(t_jed* x)
 
 // ---- commands ----
 
-long cmd_copy(t_jed* x, t_symbol*, long, t_atom*, t_atom* rv)
+// A command the editor itself carries out; handled whether or not an editor
+// is showing.
+template <auto Op>
+long cmd_editor(t_jed* x, t_symbol*, long, t_atom*, t_atom* rv)
 {
     if (JedCodeEditorComponent* ed = code_editor(x))
-        ed->copyToClipboard();
+        (ed->*Op)();
     atom_setlong(rv, 1);
     return 0;
 }
 
-long cmd_cut(t_jed* x, t_symbol*, long, t_atom*, t_atom* rv)
+// A command the window carries out, by the message of that name.
+template <const char* Message>
+long cmd_window(t_jed* x, t_symbol*, long, t_atom*, t_atom* rv)
 {
-    if (JedCodeEditorComponent* ed = code_editor(x))
-        ed->cutToClipboard();
+    if (x->wind)
+        object_method(x->wind, S(Message));
     atom_setlong(rv, 1);
     return 0;
 }
+constexpr char kSave[] = "save";
+constexpr char kSaveAs[] = "saveas";
 
 long cmd_clr(t_jed* x, t_symbol*, long, t_atom*, t_atom* rv)
 {
     if (JedCodeEditorComponent* ed = code_editor(x))
         ed->insertTextAtCaret({});
-    atom_setlong(rv, 1);
-    return 0;
-}
-
-long cmd_paste(t_jed* x, t_symbol*, long, t_atom*, t_atom* rv)
-{
-    if (JedCodeEditorComponent* ed = code_editor(x))
-        ed->handlePaste();
     atom_setlong(rv, 1);
     return 0;
 }
@@ -169,38 +168,6 @@ long cmd_selectall(t_jed* x, t_symbol*, long, t_atom*, t_atom* rv)
         ed->selectRegion(juce::CodeDocument::Position(doc, 0),
                          juce::CodeDocument::Position(doc, doc.getNumCharacters()));
     }
-    atom_setlong(rv, 1);
-    return 0;
-}
-
-long cmd_windsave(t_jed* x, t_symbol*, long, t_atom*, t_atom* rv)
-{
-    if (x->wind)
-        object_method(x->wind, S("save"));
-    atom_setlong(rv, 1);
-    return 0;
-}
-
-long cmd_windsaveas(t_jed* x, t_symbol*, long, t_atom*, t_atom* rv)
-{
-    if (x->wind)
-        object_method(x->wind, S("saveas"));
-    atom_setlong(rv, 1);
-    return 0;
-}
-
-long cmd_undo(t_jed* x, t_symbol*, long, t_atom*, t_atom* rv)
-{
-    if (JedCodeEditorComponent* ed = code_editor(x))
-        ed->undo();
-    atom_setlong(rv, 1);
-    return 0;
-}
-
-long cmd_redo(t_jed* x, t_symbol*, long, t_atom*, t_atom* rv)
-{
-    if (JedCodeEditorComponent* ed = code_editor(x))
-        ed->redo();
     atom_setlong(rv, 1);
     return 0;
 }
@@ -848,15 +815,15 @@ extern "C" void jed_initclass(void)
         method cmd, enabler;
     };
     const Command commands[] = {
-        {"cut", (method)cmd_cut, (method)enable_selection},
-        {"copy", (method)cmd_copy, (method)enable_selection},
-        {"paste", (method)cmd_paste, (method)enable_paste},
+        {"cut", (method)cmd_editor<&JedCodeEditorComponent::cutToClipboard>, (method)enable_selection},
+        {"copy", (method)cmd_editor<&JedCodeEditorComponent::copyToClipboard>, (method)enable_selection},
+        {"paste", (method)cmd_editor<&JedCodeEditorComponent::handlePaste>, (method)enable_paste},
         {"clr", (method)cmd_clr, (method)enable_selection},
         {"selectall", (method)cmd_selectall, (method)enable_always},
-        {"windsave", (method)cmd_windsave, (method)enable_always},
-        {"windsaveas", (method)cmd_windsaveas, (method)enable_always},
-        {"undo", (method)cmd_undo, (method)enable_undo},
-        {"redo", (method)cmd_redo, (method)enable_redo},
+        {"windsave", (method)cmd_window<kSave>, (method)enable_always},
+        {"windsaveas", (method)cmd_window<kSaveAs>, (method)enable_always},
+        {"undo", (method)cmd_editor<&JedCodeEditorComponent::undo>, (method)enable_undo},
+        {"redo", (method)cmd_editor<&JedCodeEditorComponent::redo>, (method)enable_redo},
         {"find", (method)cmd_find, (method)enable_always},
         {"findnext", (method)cmd_findnext, (method)enable_always},
         {"findprev", (method)cmd_findprev, (method)enable_always},
