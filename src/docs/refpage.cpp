@@ -6,6 +6,7 @@
 // caller shows its empty text.
 
 #include "docs/refpage.h"
+#include "docs/refpage_nodes.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -449,3 +450,50 @@ extern "C" long object_refpage_matchparent_find(void* element, void* name)
                ? 1
                : 0;
 }
+
+namespace refnode {
+
+bool is_element(const t_xmltree_node* n)
+{
+    static t_symbol* const element = gensym("element");
+    return n && n->type == element;
+}
+
+std::string attr_text(t_xmltree_node* e, t_symbol* name, bool* present)
+{
+    t_xmltree_attribute* a =
+        is_element(e) ? xmltree_element_getattributenode((t_xmltree_element*)e, name) : nullptr;
+    if (present)
+        *present = a != nullptr;
+    if (!a)
+        return std::string();
+    long size = 0;
+    char* text = nullptr;
+    std::string out;
+    if (xmltree_node_getnodevalasstring(&a->node, &size, &text) == 0 && text)
+        out = text;
+    sysmem_freeptr(text);
+    return out;
+}
+
+t_xmltree_node* first_named(t_xmltree_node* n, t_symbol* tag)
+{
+    if (!n)
+        return nullptr;
+    if (is_element(n) && n->name == tag)
+        return n;
+    for (t_xmltree_node* c = n->firstchild; c; c = c->nextsibling)
+        if (t_xmltree_node* found = first_named(c, tag))
+            return found;
+    return nullptr;
+}
+
+t_xmltree_node* first_child_named(t_xmltree_node* n, t_symbol* tag)
+{
+    for (t_xmltree_node* c = n ? n->firstchild : nullptr; c; c = c->nextsibling)
+        if (is_element(c) && c->name == tag)
+            return c;
+    return nullptr;
+}
+
+}  // namespace refnode

@@ -5,6 +5,7 @@
 // added, so generating into the same page twice adds nothing.
 
 #include "docs/refpage.h"
+#include "docs/refpage_nodes.h"
 
 #include <algorithm>
 #include <cctype>
@@ -23,6 +24,9 @@
 #include "platform/syslog.h"
 
 namespace {
+
+using refnode::is_element;
+using refnode::attr_text;
 
 struct GenSyms {
     t_symbol* element = gensym("element");
@@ -132,25 +136,6 @@ const GenSyms& gs()
 }
 
 const char kPlaceholder[] = "TEXT_HERE";
-
-bool is_element(const t_xmltree_node* n) { return n && n->type == gs().element; }
-
-std::string attr_text(t_xmltree_node* e, t_symbol* name, bool* present = nullptr)
-{
-    t_xmltree_attribute* a =
-        is_element(e) ? xmltree_element_getattributenode((t_xmltree_element*)e, name) : nullptr;
-    if (present)
-        *present = a != nullptr;
-    if (!a)
-        return std::string();
-    long size = 0;
-    char* text = nullptr;
-    std::string out;
-    if (xmltree_node_getnodevalasstring(&a->node, &size, &text) == 0 && text)
-        out = text;
-    sysmem_freeptr(text);
-    return out;
-}
 
 bool has_attr(t_xmltree_node* e, t_symbol* name)
 {

@@ -4,6 +4,7 @@
 // the generated element it documents wherever the generator put it.
 
 #include "docs/refpage.h"
+#include "docs/refpage_nodes.h"
 
 #include <unistd.h>
 
@@ -13,6 +14,11 @@
 #include "object/xmltree_internal.h"
 
 namespace {
+
+using refnode::is_element;
+using refnode::attr_text;
+using refnode::first_named;
+using refnode::first_child_named;
 
 struct MergeSyms {
     t_symbol* element = gensym("element");
@@ -50,25 +56,6 @@ const MergeSyms& ms()
     return s;
 }
 
-bool is_element(const t_xmltree_node* n) { return n && n->type == ms().element; }
-
-std::string attr_text(t_xmltree_node* e, t_symbol* name, bool* present = nullptr)
-{
-    t_xmltree_attribute* a =
-        is_element(e) ? xmltree_element_getattributenode((t_xmltree_element*)e, name) : nullptr;
-    if (present)
-        *present = a != nullptr;
-    if (!a)
-        return std::string();
-    long size = 0;
-    char* text = nullptr;
-    std::string out;
-    if (xmltree_node_getnodevalasstring(&a->node, &size, &text) == 0 && text)
-        out = text;
-    sysmem_freeptr(text);
-    return out;
-}
-
 void set_attr_text(t_xmltree_node* e, t_symbol* name, const std::string& value)
 {
     auto* x = (t_xmltree_element*)e;
@@ -79,26 +66,6 @@ void set_attr_text(t_xmltree_node* e, t_symbol* name, const std::string& value)
     }
     if (a)
         xmltree_node_setnodevalasstring(&a->node, value.c_str());
-}
-
-t_xmltree_node* first_named(t_xmltree_node* n, t_symbol* tag)
-{
-    if (!n)
-        return nullptr;
-    if (is_element(n) && n->name == tag)
-        return n;
-    for (t_xmltree_node* c = n->firstchild; c; c = c->nextsibling)
-        if (t_xmltree_node* found = first_named(c, tag))
-            return found;
-    return nullptr;
-}
-
-t_xmltree_node* first_child_named(t_xmltree_node* n, t_symbol* tag)
-{
-    for (t_xmltree_node* c = n ? n->firstchild : nullptr; c; c = c->nextsibling)
-        if (is_element(c) && c->name == tag)
-            return c;
-    return nullptr;
 }
 
 t_xmltree_node* root_of(t_xmltree_document* d)

@@ -4,6 +4,7 @@
 // XML tree's limits and without document type declarations.
 
 #include "docs/refpage.h"
+#include "docs/refpage_nodes.h"
 
 #include <cstring>
 #include <string>
@@ -12,6 +13,11 @@
 #include "object/xmltree_internal.h"
 
 namespace {
+
+using refnode::is_element;
+using refnode::first_named;
+using refnode::first_child_named;
+using refnode::attr_text;
 
 struct ReaderSyms {
     t_symbol* element = gensym("element");
@@ -87,7 +93,6 @@ const ReaderSyms& rs()
 
 const char kPlaceholder[] = "TEXT_HERE";
 
-bool is_element(const t_xmltree_node* n) { return n && n->type == rs().element; }
 bool is_textlike(const t_xmltree_node* n)
 {
     return n && (n->type == rs().text || n->type == rs().cdata);
@@ -100,47 +105,9 @@ const char* char_text(const t_xmltree_node* n, long* length)
     return c->text ? c->text : "";
 }
 
-// The first element of that name at or below n, in document order. Pages
-// are at most 1,024 levels deep, so the recursion is bounded.
-t_xmltree_node* first_named(t_xmltree_node* n, t_symbol* tag)
-{
-    if (!n)
-        return nullptr;
-    if (is_element(n) && n->name == tag)
-        return n;
-    for (t_xmltree_node* c = n->firstchild; c; c = c->nextsibling)
-        if (t_xmltree_node* found = first_named(c, tag))
-            return found;
-    return nullptr;
-}
-
-t_xmltree_node* first_child_named(t_xmltree_node* n, t_symbol* tag)
-{
-    for (t_xmltree_node* c = n ? n->firstchild : nullptr; c; c = c->nextsibling)
-        if (is_element(c) && c->name == tag)
-            return c;
-    return nullptr;
-}
-
 bool has_child_named(t_xmltree_node* n, t_symbol* tag) { return first_child_named(n, tag); }
 
 // An attribute's value as the text it was read as; "" when absent.
-std::string attr_text(t_xmltree_node* e, t_symbol* name, bool* present = nullptr)
-{
-    t_xmltree_attribute* a = xmltree_element_getattributenode((t_xmltree_element*)e, name);
-    if (present)
-        *present = a != nullptr;
-    if (!a)
-        return std::string();
-    long size = 0;
-    char* text = nullptr;
-    std::string out;
-    if (xmltree_node_getnodevalasstring(&a->node, &size, &text) == 0 && text)
-        out = text;
-    sysmem_freeptr(text);
-    return out;
-}
-
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 void free_text(char* t) { sysmem_freeptr(t); }
