@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "kiv/fileinfo.h"
+#include "kiv/fileops.h"
 #include "kiv/paths.h"
 
 namespace {
@@ -110,4 +112,102 @@ extern "C" short path_torelativepath(const char* source, const char* target, cha
         return -1;
     put(out, result);
     return 0;
+}
+
+extern "C" short path_fromrelativepath(short base, const char* relative, char* name, short* path)
+{
+    if (!name || !path)
+        return -1;
+    *path = 0;
+    name[0] = 0;
+    if (!relative)
+        return -1;
+    const short separator = path_getseparator(relative);
+    if (separator != 0 && separator != '/' && separator != '\\')
+        return -1;
+    const std::string here = separator ? std::string(".") + (char)separator : std::string();
+    const std::string up = separator ? std::string("..") + (char)separator : std::string();
+    std::string rest = relative;
+    long levels = 0;
+    if (rest == "..") {
+        levels = 1;
+        rest.clear();
+    } else if (rest == ".") {
+        rest.clear();
+    } else if (separator) {
+        if (rest.compare(0, here.size(), here) == 0)
+            rest.erase(0, here.size());
+        size_t last = std::string::npos;
+        for (size_t at = rest.find(up); at != std::string::npos; at = rest.find(up, at + up.size())) {
+            levels++;
+            last = at;
+        }
+        if (last != std::string::npos)
+            rest.erase(0, last + up.size());
+        // Linux names folders with "/" only.
+        std::replace(rest.begin(), rest.end(), '\\', '/');
+    }
+    short folder = base;
+    for (long i = 0; i < levels; i++) {
+        char leaf[PATH_NAME_SIZE];
+        short parent = 0;
+        if (path_getname(folder, leaf, &parent) != 0 || !parent)
+            return -1;
+        folder = parent;
+    }
+    char full[PATH_NAME_SIZE] = "";
+    if (path_topathname(folder, "", full) != 0 || !full[0])
+        return -1;
+    std::string joined = full;
+    if (joined.back() != '/')
+        joined += '/';
+    joined += rest;
+    if (joined.size() >= PATH_NAME_SIZE)
+        return -1;
+    short result = path_frompathname(joined.c_str(), path, name);
+    if (result != 0) {
+        *path = 0;
+        name[0] = 0;
+    }
+    return result;
+}
+
+extern "C" bool path_project_excludedfolder(const char* name)
+{
+    if (!name)
+        return true;
+    return !std::strcmp(name, ".git") || !std::strcmp(name, ".svn") ||
+           !std::strcmp(name, "_DeletedItems") || !std::strncmp(name, "discarded", 9) ||
+           !std::strncmp(name, "duplicates", 10);
+}
+
+extern "C" short path_resolvefile_recursive(const char* name, short folder, short* path)
+{
+    if (!folder || !name || !name[0] || !path)
+        return -1;
+    char leaf[PATH_NAME_SIZE];
+    put(leaf, name);
+    short found = 0;
+    short err = path_resolvefile(leaf, folder, &found);
+    if (err == 0) {
+        *path = found;
+        return 0;
+    }
+    t_folderstate* state = path_openfolder(folder);
+    if (!state)
+        return err;
+    t_fourcc type = 0;
+    char entry[PATH_NAME_SIZE];
+    while (path_foldernextfile(state, &type, entry, 0)) {
+        if (type != KIV_FOURCC('f', 'o', 'l', 'd') || path_project_excludedfolder(entry))
+            continue;
+        short sub = 0;
+        if (path_getpath(folder, entry, &sub) != 0 || !sub)
+            continue;
+        err = path_resolvefile_recursive(name, sub, path);
+        if (err == 0)
+            break;
+    }
+    path_closefolder(state);
+    return err;
 }

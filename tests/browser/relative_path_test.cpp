@@ -5,6 +5,7 @@
 #include <string>
 
 #include "browser/relative_path.h"
+#include "files/temp_tree.h"
 #include "kiv/paths.h"
 
 TEST(RelativePath, LevelsUpAndDownFromFoldersAndFiles)
@@ -43,4 +44,80 @@ TEST(RelativePath, AnotherVolumeGivesTheTargetAsItWas)
     // Within another volume the path is relative as on the boot volume.
     EXPECT_EQ(path_torelativepath("Other Disk:/a/p/", "Other Disk:/a/q/x.json", out), 0);
     EXPECT_EQ(std::string(out), "../q/x.json");
+}
+
+namespace {
+
+// A folder's path ID, or 0.
+short folder_id(const std::string& name)
+{
+    short path = 0;
+    char leaf[PATH_NAME_SIZE];
+    return path_frompathname(name.c_str(), &path, leaf) == 0 && !leaf[0] ? path : 0;
+}
+
+}  // namespace
+
+TEST(RelativePath, ARelativePathResolvesFromItsBaseFolder)
+{
+    TempTree tree;
+    for (const char* f : {"a", "a/b", "a/b/c", "a/b/c/d"})
+        tree.folder(f);
+    tree.file("a/x", "up two");
+    tree.file("a/b/c/here", "same folder");
+    tree.file("a/b/c/d/down", "one down");
+    const short c = folder_id(tree.folder("a/b/c"));
+    ASSERT_NE(c, 0);
+    struct Case { const char* relative; short result; std::string folder, name; };
+    const Case cases[] = {
+        {"../../x", 0, "a", "x"},
+        {"./here", 0, "a/b/c", "here"},
+        {"here", 0, "a/b/c", "here"},
+        {".", 0, "a/b/c", ""},
+        {"..", 0, "a/b", ""},
+        {"./d/down", 0, "a/b/c/d", "down"},
+        {"..\\..\\x", 0, "a", "x"},
+    };
+    for (const auto& k : cases) {
+        char name[PATH_NAME_SIZE] = "junk";
+        short path = -1;
+        EXPECT_EQ(path_fromrelativepath(c, k.relative, name, &path), k.result) << k.relative;
+        EXPECT_EQ(path, folder_id(tree.folder(k.folder))) << k.relative;
+        EXPECT_EQ(std::string(name), k.name) << k.relative;
+    }
+    // A colon is no separator here, and a missing name resolves nowhere.
+    char name[PATH_NAME_SIZE] = "junk";
+    short path = -1;
+    EXPECT_EQ(path_fromrelativepath(c, "disk:x", name, &path), -1);
+    EXPECT_EQ(path, 0);
+    EXPECT_STREQ(name, "");
+    EXPECT_NE(path_fromrelativepath(c, "../nothing/there", name, &path), 0);
+    EXPECT_EQ(path, 0);
+}
+
+TEST(RelativePath, AFileIsFoundBelowAFolderOutsideTheFoldersAProjectLeavesOut)
+{
+    TempTree tree;
+    for (const char* f : {"top", "top/one", "top/one/two", "top/.git",
+                          "top/duplicates_2012-01-01_10-00-00", "top/discarded old",
+                          "top/_DeletedItems"})
+        tree.folder(f);
+    tree.file("top/one/two/deep.txt");
+    tree.file("top/.git/hidden.txt");
+    tree.file("top/duplicates_2012-01-01_10-00-00/copy.txt");
+    tree.file("top/discarded old/gone.txt");
+    tree.file("top/_DeletedItems/deleted.txt");
+    tree.file("top/here.txt");
+    const short top = folder_id(tree.folder("top"));
+    ASSERT_NE(top, 0);
+    short found = 0;
+    EXPECT_EQ(path_resolvefile_recursive("deep.txt", top, &found), 0);
+    EXPECT_EQ(found, folder_id(tree.folder("top/one/two")));
+    EXPECT_EQ(path_resolvefile_recursive("here.txt", top, &found), 0);
+    EXPECT_EQ(found, top);
+    for (const char* hidden : {"hidden.txt", "copy.txt", "gone.txt", "deleted.txt", "none.txt"})
+        EXPECT_NE(path_resolvefile_recursive(hidden, top, &found), 0) << hidden;
+    EXPECT_EQ(path_resolvefile_recursive("deep.txt", 0, &found), -1);
+    EXPECT_EQ(path_resolvefile_recursive("", top, &found), -1);
+    EXPECT_EQ(path_resolvefile_recursive("deep.txt", top, nullptr), -1);
 }
