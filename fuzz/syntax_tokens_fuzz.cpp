@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "fuzz_startup.h"
+#include "kiv/charset.h"
 #include "tools/syntax_tokenisers.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -44,9 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > 1 << 14)
         return 0;
     // Editors hold text: bytes that are no UTF-8 arrive converted (as Mac
-    // Roman would give one character a byte), never as broken UTF-8.
+    // Roman would give one character a byte), never as broken UTF-8. The
+    // editor's own check decides, as it does when it reads a file: the
+    // toolkit's would pass an overlong NUL that no editor ever holds.
     juce::String text;
-    if (juce::CharPointer_UTF8::isValidString((const char*)data, (int)size)) {
+    if (charset_isvalidutf8((const char*)data, (long)size, nullptr)) {
         text = juce::String::fromUTF8((const char*)data, (int)size);
     } else {
         for (size_t i = 0; i < size; ++i)
