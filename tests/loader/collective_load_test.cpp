@@ -25,6 +25,7 @@
 #include "loader/collective_internal.h"
 #include "loader/loader_internal.h"
 #include "loader/xpcoll_internal.h"
+#include "object/object_internal.h"
 #include "support/file_size_limit.h"
 #include "support/post_capture.h"
 #include "support/syslog_capture.h"
@@ -494,6 +495,10 @@ TEST_F(CollectiveZipped, ExternalInAnOpenCollectiveWinsOverOneOnDisk)
     std::string foo = foo_bundle();
     if (foo.empty())
         GTEST_SKIP() << "the test bundle foo.kvo is not built beside this binary";
+    // A loaded library stays for the process: only the first load shows
+    // which bundle won.
+    if (class_getifloaded(gensym("box"), gensym("foo")))
+        GTEST_SKIP() << "foo was loaded earlier in this process";
     // On disk, a foo whose executable cannot load.
     tree_.folder("disk");
     tree_.folder("disk/foo.kvo");
