@@ -167,6 +167,35 @@ void write_gravity(::Display* d, ::Window w, const juce::Rectangle<int>* bounds)
     XSetWMNormalHints(d, w, &hints);
 }
 
+using MoveResizeFn = void (*)(::Display*, ::Window, int, int, unsigned int, unsigned int);
+MoveResizeFn s_real_move_resize = nullptr;
+
+juce::ComponentPeer* peer_of(::Window w)
+{
+    for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
+        if (auto* peer = juce::ComponentPeer::getPeer(i); nativeWindow(peer) == w)
+            return peer;
+    return nullptr;
+}
+
+// Once the toolkit knows a window's frame it moves the frame's corner, which
+// only the north-west gravity reads so. It can learn the frame before the
+// event that tells us the manager framed the window, and a move made then
+// would put the client area at the frame's corner.
+void move_resize_by_frame(::Display* d, ::Window w, int x, int y, unsigned int width,
+                         unsigned int height)
+{
+    if (s_placed_by_client.count(w)) {
+        auto* peer = peer_of(w);
+        auto frame = peer ? peer->getFrameSizeIfPresent() : juce::ComponentPeer::OptionalBorderSize{};
+        if (frame && !frame->isEmpty()) {
+            s_placed_by_client.erase(w);
+            write_gravity(d, w, nullptr);
+        }
+    }
+    s_real_move_resize(d, w, x, y, width, height);
+}
+
 }  // namespace
 
 void stateGravityInHints()
@@ -176,6 +205,8 @@ void stateGravityInHints()
         return;
     s_real_set_hints = x->xSetWMNormalHints;
     x->xSetWMNormalHints = set_hints_with_gravity;
+    s_real_move_resize = x->xMoveResizeWindow;
+    x->xMoveResizeWindow = move_resize_by_frame;
 }
 
 void keepPositionOnMap(juce::ComponentPeer* peer, juce::Rectangle<int> bounds, bool clientArea)

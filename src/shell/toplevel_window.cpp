@@ -191,7 +191,17 @@ juce::Rectangle<int> KivTopLevelWindow::getOwnerArea() const
 
 void KivTopLevelWindow::setOwnerArea(juce::Rectangle<int> area)
 {
-    setBounds(area.withTop(area.getY() - kivtk::menuBarHeight(*this)));
+    auto bounds = area.withTop(area.getY() - kivtk::menuBarHeight(*this));
+    setBounds(bounds);
+    followPlace(bounds.getPosition());
+}
+
+// A place given before the first one was checked on the screen is the one
+// to check: the check would otherwise move the window back to the first.
+void KivTopLevelWindow::followPlace(juce::Point<int> position)
+{
+    if (askedPlace_)
+        askedPlace_ = position;
 }
 
 void KivTopLevelWindow::setOwnerSize(int width, int height)

@@ -72,6 +72,8 @@ public:
     juce::Rectangle<int> getOwnerArea() const;
     void setOwnerArea(juce::Rectangle<int> area);
     void setOwnerSize(int width, int height);
+    // The program placed the window there (its bounds' corner).
+    void followPlace(juce::Point<int> position);
 
     t_jwind* wind() const { return wind_; }
     t_object* owner() const { return owner_; }

@@ -18,6 +18,7 @@
 #include "kiv/symbols.h"
 #include "object/attr_give.h"
 #include "shell/native_windows.h"
+#include "shell/toplevel_window.h"
 #include "view/patcher_component.h"
 
 namespace {
@@ -189,7 +190,10 @@ t_kiv_err patcherview_windowrect_set(t_patcherview* x, t_object*, long ac, t_ato
         return 0;
     juce::Component* c = window_component(x);
     if (auto* peer = c ? c->getPeer() : nullptr) {
-        peer->setBounds(kivtk::boundsAroundAreaBelowMenuBar(peer, r_int(r)), false);
+        auto bounds = kivtk::boundsAroundAreaBelowMenuBar(peer, r_int(r));
+        peer->setBounds(bounds, false);
+        if (auto* top = dynamic_cast<KivTopLevelWindow*>(&peer->getComponent()))
+            top->followPlace(bounds.getPosition());
         return 0;
     }
     if (x->holder && zgetfn(x->holder, S("setrect")))

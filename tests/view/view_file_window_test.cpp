@@ -240,6 +240,26 @@ TEST_F(FileWindow, ATitleWithBlanksShowsUnquotedAndTheCanvasKeepsTheFilesRect)
               (std::vector<double>{160, 150, 520, 320}));
 }
 
+// A rectangle set as the window opens, before the manager has framed it,
+// is where the canvas ends, the bar above it, as one set later would be.
+TEST_F(FileWindow, ARectSetAsTheWindowOpensIsWhereItStays)
+{
+    ASSERT_NE(open("titled_640x400.kivpat"), nullptr);
+    t_object* view = object_attr_getobj(patcher, S("firstview"));
+    ASSERT_NE(view, nullptr);
+    t_rect moved{230, 180, 500, 300};
+    object_attr_set_rect(view, S("rect"), &moved);
+    ASSERT_TRUE(pump_until([&] { return placed(); }));
+    auto* window = canvas()->getTopLevelComponent();
+    const int bar = kivtk::menuBarHeight(*window);
+    EXPECT_TRUE(pump_until([&] {
+        return position_on_server(window) == juce::Point<int>(230, 180 - bar);
+    })) << position_on_server(window).toString();
+    settle(300);
+    EXPECT_EQ(position_on_server(window), juce::Point<int>(230, 180 - bar));
+    EXPECT_EQ(canvas()->getScreenBounds(), juce::Rectangle<int>(230, 180, 500, 300));
+}
+
 // A subpatcher named with blanks, `p "my sub"`, shows its name as typed in
 // its window's title and the manager's frame, never its quoted form.
 TEST_F(FileWindow, ASubpatchersWindowShowsItsNameAsTyped)
