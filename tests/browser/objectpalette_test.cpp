@@ -12,6 +12,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "app/kiv_internal.h"
 #include "app/prefs_internal.h"
 #include "browser/objectpalette.h"
 #include "files/temp_tree.h"
@@ -23,6 +24,7 @@
 #include "kiv/object_attributes.h"
 #include "kiv/objects.h"
 #include "kiv/pathlists.h"
+#include "kiv/preferences.h"
 #include "kiv/symbols.h"
 #include "shell/holder_windows.h"
 #include "support/bundle_host.h"
@@ -650,4 +652,77 @@ TEST_F(PaletteTest, ThirtyPicturesShowInTheirCellsOverThePaletteColour)
     const juce::Image shown = screen_image();
     viewtest_save_picture(shown.getClippedImage(window()->getScreenBounds().expanded(10)),
                           "objectpalette-holder.png");
+}
+
+TEST_F(PaletteTest, UpdatedPrototypesReachTheirCategoryAndThePicturesCount)
+{
+    palette_file("ui.json", patcher({entry("viewtestbox"), entry("print")}));
+    start();
+    EXPECT_TRUE(in("viewtestbox").empty());
+    EXPECT_EQ(object_attr_get(shown(1), S("palette_protocount")), nullptr);
+    tree.folder("protos");
+    tree.folder("protos/viewtestbox");
+    tree.file("protos/viewtestbox/Tall.kivproto",
+              "{\"boxes\": [{\"box\": {\"kivclass\": \"viewtestbox\"}}]}");
+    tree.file("protos/viewtestbox/Short.kivproto",
+              "{\"boxes\": [{\"box\": {\"kivclass\": \"viewtestbox\"}}]}");
+    const short folder = posix_folder_id(tree.path("protos"));
+    prototype_initfrom(&folder, 1);
+    object_method(palette, S("updateprototypes"), S("viewtestbox"));
+    // The class's own entry first; the prototypes last, by name.
+    EXPECT_EQ(in("viewtestbox"), Names({"viewtestbox", "Short", "Tall"}));
+    EXPECT_EQ(object_attr_getlong(shown(1), S("palette_protocount")), 2);
+    // Again: the old prototype entries go, none twice.
+    object_method(palette, S("updateprototypes"), S("viewtestbox"));
+    EXPECT_EQ(in("viewtestbox"), Names({"viewtestbox", "Short", "Tall"}));
+}
+
+TEST_F(PaletteTest, ResizingLaysThePicturesOutAgainForTheNewSize)
+{
+    palette_file("thirty.json", patcher(thirty(tree)));
+    start();
+    t_atom av[2];
+    atom_setfloat(av, 300);
+    atom_setfloat(av + 1, 400);
+    object_method_typed(palette, S("resizeaction"), 2, av, nullptr);
+    const ObjectPaletteState s = state();
+    EXPECT_EQ(s.rect.width, 300);
+    EXPECT_EQ(s.rect.height, 400);
+    const PaletteGrid g = objectpalette_layout(s.rect, s.spacing, 30);
+    EXPECT_EQ(s.grid.columns, g.columns);
+    t_rect last{0, 0, 0, 0};
+    jbox_get_patching_rect(s.shown[29], &last);
+    // Box rectangles keep single precision.
+    EXPECT_NEAR(last.x, (29 % g.columns) * g.xstride + s.spacing.x, 1e-3);
+    EXPECT_NEAR(last.y, (29 / g.columns) * g.ystride + s.spacing.y, 1e-3);
+    EXPECT_NEAR(last.width, g.iconsize, 1e-3);
+}
+
+TEST_F(PaletteTest, TheStoredRectangleOpensThePaletteAndReadsItsSizeBack)
+{
+    m_obj_init();
+    patcherview_definepreferences();
+    t_atom r[4];
+    const double stored[4] = {100, 120, 400, 200};
+    for (int i = 0; i < 4; i++)
+        atom_setfloat(r + i, stored[i]);
+    ASSERT_EQ(preferences_setatoms("objectpalette_rect", 4, r), 0);
+    palette_file("ui.json", patcher({entry("viewtestbox")}));
+    ASSERT_EQ(path_addnamed(PATHLIST_SEARCH, tree.root().c_str(), 1, 0), 0);
+    searched = true;
+    show_palette();
+    EXPECT_EQ(state().rect.x, 100);
+    EXPECT_EQ(state().rect.width, 400);
+    t_atom size[2];
+    atom_setfloat(size, 500);
+    atom_setfloat(size + 1, 250);
+    object_method_typed(state().palette, S("resizeaction"), 2, size, nullptr);
+    long n = 0;
+    t_atom* got = nullptr;
+    ASSERT_EQ(preferences_getatoms("objectpalette_rect", &n, &got), 0);
+    ASSERT_EQ(n, 4);
+    EXPECT_DOUBLE_EQ(atom_getfloat(got), 100);
+    EXPECT_DOUBLE_EQ(atom_getfloat(got + 2), 500);
+    EXPECT_DOUBLE_EQ(atom_getfloat(got + 3), 250);
+    sysmem_freeptr(got);
 }
