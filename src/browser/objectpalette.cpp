@@ -404,9 +404,17 @@ void prototype_category(t_objectpalette* x, t_symbol* classname)
         t_dictionary* proto = nullptr;
         long pn = 0;
         t_atom* preview = nullptr;
+        // Only plain values are copied: anything else belongs to the file's
+        // dictionary, which goes below.
+        std::vector<t_atom> data;
         if (!prototype_getdictionary(classname, name, &proto) && proto &&
-            !dictionary_getatoms(proto, S("preview_image"), &pn, &preview) && preview && pn > 0)
-            dictionary_appendatoms(e, S("previewimagedata"), pn, preview);
+            !dictionary_getatoms(proto, S("preview_image"), &pn, &preview) && preview)
+            for (long k = 0; k < pn; k++)
+                if (atom_gettype(preview + k) == A_SYM || atom_gettype(preview + k) == A_LONG ||
+                    atom_gettype(preview + k) == A_FLOAT)
+                    data.push_back(preview[k]);
+        if (!data.empty())
+            dictionary_appendatoms(e, S("previewimagedata"), (long)data.size(), data.data());
         else
             dictionary_appendsym(e, S("pic"), S("generic.svg"));
         if (proto)
@@ -1101,9 +1109,13 @@ extern "C" t_object* objectpalette_startup(t_object** out, const t_rect* rect)
     if (keeprect)
         x->rect = *rect;
     read_model(x, keeprect);
-    const std::vector<t_dictionary*> all = *x->all->entries;
-    for (t_dictionary* e : all)
-        prototype_category(x, entry_action(e));
+    // One prototype category per class, however many entries name it.
+    std::vector<t_symbol*> classes;
+    for (t_dictionary* e : *x->all->entries)
+        if (std::find(classes.begin(), classes.end(), entry_action(e)) == classes.end())
+            classes.push_back(entry_action(e));
+    for (t_symbol* c : classes)
+        prototype_category(x, c);
     const t_rect& r = x->rect;
     const t_jrgba& c = x->colour;
     t_dictionary* d = dictionary_sprintf(

@@ -726,3 +726,24 @@ TEST_F(PaletteTest, TheStoredRectangleOpensThePaletteAndReadsItsSizeBack)
     EXPECT_DOUBLE_EQ(atom_getfloat(got + 3), 250);
     sysmem_freeptr(got);
 }
+
+TEST_F(PaletteTest, AClassListedTwiceHasOnePrototypeCategoryAndOddPreviewsAreLeftOut)
+{
+    tree.folder("protos");
+    tree.folder("protos/viewtestbox");
+    tree.file("protos/viewtestbox/Odd.kivproto",
+              "{\"boxes\": [{\"box\": {\"kivclass\": \"viewtestbox\"}}], "
+              "\"preview_image\": [{\"nested\": 1}, [2, 3]]}");
+    const short folder = posix_folder_id(tree.path("protos"));
+    prototype_initfrom(&folder, 1);
+    palette_file("a.json", patcher({entry("viewtestbox")}));
+    palette_file("b.json", patcher({entry("viewtestbox", "\"palette_caption\": \"again\"")}));
+    start();
+    EXPECT_EQ(in("All"), Names({"viewtestbox", "viewtestbox"}));
+    EXPECT_EQ(in("viewtestbox"), Names({"viewtestbox", "Odd"}));
+    const t_atom switched = ask("specialclick", nullptr, shown(0));
+    ASSERT_EQ(atom_getlong(&switched), 1);
+    ASSERT_EQ(state().shown.size(), 2u);
+    // A preview of no plain values gives the generic picture.
+    EXPECT_EQ(object_attr_getsym(shown(1), S("pic")), S("generic.svg"));
+}
