@@ -18,6 +18,8 @@
 #include "files/temp_tree.h"
 #include "kiv/atoms.h"
 #include "kiv/attr_access.h"
+#include "kiv/attr_attrs.h"
+#include "kiv/dictionary.h"
 #include "kiv/jpatcher_accessors.h"
 #include "kiv/jpatchercontroller.h"
 #include "kiv/memory.h"
@@ -746,4 +748,38 @@ TEST_F(PaletteTest, AClassListedTwiceHasOnePrototypeCategoryAndOddPreviewsAreLef
     ASSERT_EQ(state().shown.size(), 2u);
     // A preview of no plain values gives the generic picture.
     EXPECT_EQ(object_attr_getsym(shown(1), S("pic")), S("generic.svg"));
+}
+
+TEST_F(PaletteTest, TheTabBarTakesTheMouseAndATabActionBoxSwitchesCategory)
+{
+    palette_file("ui.json",
+                 patcher({entry("viewtestbox", "\"palette_category\": [\"Math\"], "
+                                               "\"palette_caption\": \"swatch\"")}));
+    start();
+    t_object* tabs = state().tabs;
+    ASSERT_NE(tabs, nullptr);
+    const t_atom click = ask("clickaction", nullptr, tabs);
+    EXPECT_EQ(atom_getlong(&click), -1);
+    ASSERT_EQ(jclue_readfile("kivclues.json", posix_folder_id(KIV_INTERFACES_DIR)), 0);
+    const t_atom track = ask("trackaction", nullptr, tabs);
+    EXPECT_EQ(atom_getsym(&track), S("__track__"));
+    EXPECT_STREQ(jclue_lasttext(), "Category: Show the objects of this category.");
+    const t_atom over = ask("trackaction", nullptr, shown(0));
+    EXPECT_EQ(atom_getsym(&over), S("swatch"));
+    // A box without an action that names a category shows it.
+    t_object* b = newobject_sprintf(palettepatcher,
+                                    "@kivclass viewtestbox @patching_rect 400 200 20 20");
+    ASSERT_NE(b, nullptr);
+    t_atom name;
+    atom_setsym(&name, S("Math"));
+    ASSERT_EQ(object_addattr_atoms(b, "palette_tab_action", "symbol", 768, 1, &name), 0);
+    const t_atom tabclick = ask("clickaction", nullptr, b);
+    EXPECT_EQ(atom_getlong(&tabclick), 0);
+    EXPECT_EQ(state().current, S("Math"));
+    EXPECT_EQ(state().shown.size(), 1u);
+    // The box itself stays: only pictures and comments go with a switch.
+    bool stays = false;
+    for (t_object* o = jpatcher_get_firstobject(palettepatcher); o; o = jbox_get_nextobject(o))
+        stays = stays || o == b;
+    EXPECT_TRUE(stays);
 }
