@@ -114,9 +114,10 @@ struct PaletteTest : ShownViewTest {
     // Reads the files: the rectangle given is the stored one.
     void start(t_rect stored = {0, 0, 0, 0})
     {
-        if (!searched)
+        if (!searched) {
             ASSERT_EQ(path_addnamed(PATHLIST_SEARCH, tree.root().c_str(), 1, 0), 0);
-        searched = true;
+            searched = true;
+        }
         palettepatcher = objectpalette_startup(&palette, &stored);
         ASSERT_NE(palette, nullptr);
         ASSERT_NE(palettepatcher, nullptr);
