@@ -1,7 +1,7 @@
 // tab.cpp: the "tab" box: a row of segmented tabs, one chosen. It takes
-// "int" (the index) and "symbol" (the name), keeps its look's attributes,
-// stores the drag callback its owner gives, and reports the choice through
-// its "activetab" and "activetabname" attributes.
+// "int" and "set" (the index), "symbol" (the name), "next" and "prev", keeps
+// its look's attributes, stores the drag callback its owner gives, and
+// reports the choice through its "activetab" and "activetabname" attributes.
 
 #include "kiv/kernel.h"
 #include "kiv/attributes.h"
@@ -75,7 +75,34 @@ void tab_choose(t_tab* x, t_atom_long index)
     jbox_redraw(&x->b);
 }
 
-void tab_int(t_tab* x, t_atom_long index) { tab_choose(x, index); }
+// -1 leaves no tab chosen.
+void tab_int(t_tab* x, t_atom_long index)
+{
+    if (index == -1 && x->activetab != -1) {
+        object_attr_setlong(x, S("activetab"), -1);
+        jbox_redraw(&x->b);
+        return;
+    }
+    tab_choose(x, index);
+}
+
+// The box has no outlet, so "set" chooses as "int" does; watchers still
+// hear the attribute change.
+void tab_set(t_tab* x, t_atom_long index) { tab_int(x, index); }
+
+// One tab on, or back, round the ends; with none chosen, the first or the
+// last.
+void tab_step(t_tab* x, long step)
+{
+    if (x->tabcount <= 0)
+        return;
+    if (x->activetab < 0 || x->activetab >= x->tabcount)
+        return tab_choose(x, step > 0 ? 0 : x->tabcount - 1);
+    tab_choose(x, (x->activetab + step + x->tabcount) % x->tabcount);
+}
+
+void tab_next(t_tab* x) { tab_step(x, 1); }
+void tab_prev(t_tab* x) { tab_step(x, -1); }
 
 void tab_symbol(t_tab* x, t_symbol* name)
 {
@@ -215,6 +242,9 @@ KIV_BUNDLE_MAIN(bundle)
     class_addmethod(c, (method)tab_mousedown, "mousedown", A_CANT, 0);
     class_addmethod(c, (method)tab_int, "int", A_LONG, 0);
     class_addmethod(c, (method)tab_symbol, "symbol", A_SYM, 0);
+    class_addmethod(c, (method)tab_set, "set", A_LONG, 0);
+    class_addmethod(c, (method)tab_next, "next", 0);
+    class_addmethod(c, (method)tab_prev, "prev", 0);
     class_addmethod(c, (method)tab_setdragcallback, "setdragcallback", A_CANT, 0);
     class_addattr(c, attr_offset_array_new("tabs", S("symbol"), kMaxTabs, 0, nullptr, nullptr,
                                            (long)offsetof(t_tab, tabcount),

@@ -19,8 +19,6 @@ extern "C" void project_load(const char*, short) {}
 
 extern "C" void project_unpack(const char*, short) {}
 
-// ---- the object palette (the view's palette-size preference) ----
-extern "C" struct object* objectpalette_get(void) { return nullptr; }
 // ---- the side-drawer controller (patcher window frame) ----
 #include "kiv/attributes.h"
 #include "kiv/object_attributes.h"

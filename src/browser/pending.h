@@ -27,11 +27,6 @@ void project_load(const char* filename, short path);
 // Unpacks a zipped project; nothing while projects do not exist.
 void project_unpack(const char* filename, short path);
 }  // extern "C"
-// ---- the object palette (the view's palette-size preference) ----
-extern "C" {
-// The object palette window; none is made while the palette is not built.
-struct object* objectpalette_get(void);
-}  // extern "C"
 // ---- the side-drawer controller (patcher window frame) ----
 extern "C" {
 // The drawer controller of a window view: attributes `activeview`,

@@ -239,7 +239,9 @@ public:
     t_object* view;
     t_object* target;
     t_object* handler;
-    std::unique_ptr<PatcherClickScreen> screen;
+    // A child of the view's canvas, which deletes its children when it goes:
+    // a view freed with its holder deletes the canvas first.
+    juce::Component::SafePointer<PatcherClickScreen> screen;
     std::unique_ptr<juce::ComponentBoundsConstrainer> constrainer;
     bool closing = false;
 };
@@ -627,7 +629,7 @@ JPatcherHolderComponent::JPatcherHolderComponent(t_object* v, t_object* t, t_obj
 {
     setLookAndFeel(&KivLookAndFeel::shared());
     juce::Component* pc = ask_component(view, "patchercomponent");
-    screen = std::make_unique<PatcherClickScreen>(this, pc);
+    screen = new PatcherClickScreen(this, pc);
     if (pc)
         setContentNonOwned(pc, false);
     setAlwaysOnTop(true);
@@ -662,7 +664,7 @@ JPatcherHolderComponent::~JPatcherHolderComponent()
     if (isCurrentlyModal(false))
         exitModalState(0);
     // The screen goes before the content it covers is handed back.
-    screen.reset();
+    delete screen.getComponent();
     clearContentComponent();
     setConstrainer(nullptr);
     setLookAndFeel(nullptr);
@@ -813,7 +815,7 @@ bool jpatcherholder_clickscreen_state(t_object* holder, PatcherClickScreenState*
 {
     if (!holder || object_class(holder) != s_patcherholder_class || !state)
         return false;
-    PatcherClickScreen* s = ((t_jpatcherholder*)holder)->component->screen.get();
+    PatcherClickScreen* s = ((t_jpatcherholder*)holder)->component->screen.getComponent();
     if (!s)
         return false;
     *state = {s->trackedbox, s->caption, s->protobutton.get()};

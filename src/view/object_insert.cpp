@@ -207,6 +207,14 @@ void patcherview_inspector(t_patcherview* x)
         sysmem_freeptr(av);
 }
 
+bool patcherview_isboxclass(t_symbol* name)
+{
+    // Classes that are objects inside an object box live in "box" too: only
+    // a user-interface class is a box of its own name.
+    t_class* c = name ? class_findbyname(S("box"), name) : nullptr;
+    return name == S("newobj") || (c && class_is_ui(c));
+}
+
 // Creates a box of the class at the point as one undoable edit, without
 // editing its text: a user-interface class by its own name, any other as
 // an object box of that text.
@@ -215,10 +223,7 @@ t_object* insert_class(t_patcherview* x, t_symbol* name, t_pt pt)
     t_object* controller = x->patcher ? jpatcher_get_controller(x->patcher) : nullptr;
     if (!controller)
         return nullptr;
-    // Classes that are objects inside an object box live in "box" too: only
-    // a user-interface class is a box of its own name.
-    t_class* c = class_findbyname(S("box"), name);
-    bool boxclass = name == S("newobj") || (c && class_is_ui(c));
+    bool boxclass = patcherview_isboxclass(name);
     t_dictionary* box = boxclass ? dictionary_sprintf("@patching_position %.2f %.2f @kivclass %s",
                                                       pt.x, pt.y, name->name)
                                  : dictionary_sprintf("@patching_position %.2f %.2f @kivclass newobj",

@@ -29,8 +29,20 @@ void patcherview_insertboxtext(t_patcherview* x, t_object* box, t_symbol* text);
 // freed target is dropped when it says so and never touched afterwards.
 t_kiv_err patcherview_attrsetexplorertarget(t_patcherview* x, t_object* attr, long ac,
                                             t_atom* av);
+// Whether a class makes a box of its own name (a user-interface class, or
+// the object box itself); any other class goes in as an object box's text.
+bool patcherview_isboxclass(t_symbol* name);
 // The insertion and prototype messages of the view class.
 void patcherview_addinsertmessages(t_class* c);
+
+// ---- the object palette's requests (palette_requests.cpp) ----
+// "newobjects" and "prototype_binbuf" of the view class.
+void patcherview_addpalettemessages(t_class* c);
+// Shows the object palette over the view, building it on first need; an
+// unlocked view only, as the palette's objects go into it.
+void patcherview_initpalettepatcher(t_object* view);
+// Frees the palette's view when it floats over the view that goes.
+void patcherview_forgetpalette(t_object* view);
 
 }  // extern "C"
 

@@ -359,7 +359,7 @@ void add_late_attributes(t_class* c)
 
 t_kiv_err paletterect_get(void*, void*, long* ac, t_atom** av)
 {
-    if (t_object* palette = objectpalette_get()) {
+    if (t_object* palette = gensym("__objectpalette__")->thing) {
         t_rect r{s_paletterect[0], s_paletterect[1], s_paletterect[2], s_paletterect[3]};
         object_method(palette, S("getrect"), &r);
         s_paletterect[0] = r.x;
@@ -498,6 +498,7 @@ void* patcherview_new(t_symbol*, long ac, t_atom* av)
 void patcherview_free(t_patcherview* x)
 {
     x->freeing = 1;
+    patcherview_forgetpalette(&x->ob);
     patcherview_invis(x);
     if (x->active && x->holder && object_attr_get(x->holder, S("commandtarget")) &&
         object_attr_getobj(x->holder, S("commandtarget")) == &x->ob)
@@ -1063,6 +1064,7 @@ extern "C" void patcherview_initclass(void)
     patcherview_addcommands(c);
     patcherview_addfindmessages(c);
     patcherview_addinsertmessages(c);
+    patcherview_addpalettemessages(c);
 
     patcherview_addtexteditingmessages(c);
     add_late_attributes(c);
