@@ -17,6 +17,7 @@
 #include "kiv/classes.h"
 #include "kiv/eventcontext.h"
 #include "kiv/memory.h"
+#include "kiv/menus.h"
 #include "kiv/objects.h"
 #include "kiv/outlets.h"
 #include "kiv/paths.h"
@@ -252,6 +253,12 @@ long en_haspath(t_project* x) { return project_has_path(x) ? 1 : 0; }
 long cmd_nothing(t_project*) { return 0; }
 long cmd_showprojectfolder(t_project* x) { return project_showprojectfolder(x); }
 long cmd_projectsearchpaths(t_project* x) { return project_projectsearchpaths(x); }
+long en_showitemdetails(t_project* x)
+{
+    // The menu's check mark follows the flag whenever the menu asks.
+    jmenu_command_setstate(gensym("showitemdetails"), x->detailsvisible ? 1 : 0);
+    return 1;
+}
 long cmd_showitemdetails(t_project* x)
 {
     x->detailsvisible = !x->detailsvisible;
@@ -534,7 +541,7 @@ extern "C" long project_init(void)
         {(method)cmd_savecoll, (method)en_always, "savecoll"},
         {(method)cmd_nothing, (method)en_always, "addnewfile"},
         {(method)cmd_nothing, (method)en_always, "addexistingfile"},
-        {(method)cmd_showitemdetails, (method)en_always, "showitemdetails"},
+        {(method)cmd_showitemdetails, (method)en_showitemdetails, "showitemdetails"},
         {(method)cmd_nothing, (method)en_haspath, "reloadproject"},
     };
     for (const Command& k : commands)

@@ -113,8 +113,7 @@ struct DevicePatcher {
     }
     ~DevicePatcher()
     {
-        object_free(patcher);
-        object_free(owner);
+        object_free(patcher);  // its obex frees the owner with it
         gensym("##is_host_Navo9##")->thing = before;
     }
 };
