@@ -299,6 +299,7 @@ TEST(ProjectFile, ItemsGoToTheCategoryOfTheirKindWhateverTheKeySays)
 TEST(ProjectFile, ASecondItemOfTheSameNameInOtherCaseMakesTheFirstExplicit)
 {
     ProjectFolder f;
+    f.tree.file("Song/synth.kivpat", "{}");
     f.write("{\"contents\": {\"patchers\": {\"synth.kivpat\": {\"kind\": \"patcher\"},"
             "\"SYNTH.kivpat\": {\"kind\": \"patcher\", \"local\": 1, \"toplevel\": 1}}}}");
     t_project* p = f.open();
