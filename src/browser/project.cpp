@@ -187,6 +187,23 @@ bool folder_refused(short path, char* fullname)
     return desk && system_path(desk) == sys;
 }
 
+// Takes a freed item out of every other item's parents; a list left empty
+// goes, as a parents list exists only while it names someone.
+void forget_parent(t_project* x, t_dataspec* parent)
+{
+    for (long c = 0; c < PROJECT_NUMCATEGORIES; c++)
+        for (t_dataspec* spec : list_items(x->items[c])) {
+            if (!spec->parents || linklist_objptr2index(spec->parents, parent) < 0)
+                continue;
+            while (linklist_chuckobject(spec->parents, parent) == 0) {
+            }
+            if (linklist_getsize(spec->parents) == 0) {
+                object_free(spec->parents);
+                spec->parents = nullptr;
+            }
+        }
+}
+
 // ---- messages of this file ----
 
 void project_notify(t_project* x, t_symbol* s, t_symbol* msg, t_object* sender, void*)
@@ -443,6 +460,7 @@ extern "C" void project_iterate_specs(t_project* x, t_project_itemfn fn, void* a
             long answer = fn(x, spec, arg);
             if (answer == PROJECT_ITER_FREE) {
                 project_items_remove(x, spec);
+                forget_parent(x, spec);
                 project_free_dataspec(x, spec);
             } else if (answer == PROJECT_ITER_STOP) {
                 return;

@@ -234,15 +234,29 @@ TEST(ProjectModel, AWalkGoesCategoryByCategoryFromTheLastItemAndObeysItsAnswers)
             return PROJECT_ITER_FREE;
         return w->stopat == spec->name->name ? PROJECT_ITER_STOP : PROJECT_ITER_CONTINUE;
     };
+    // c.aif depends on b.kivpat and on a.kivpat: freeing b takes it out of c's parents.
+    t_dataspec* c = project_items_find(p, "c.aif", nullptr);
+    c->parents = linklist_new();
+    linklist_flags(c->parents, OBJ_FLAG_REF);
+    linklist_append(c->parents, project_items_find(p, "b.kivpat", nullptr));
+    linklist_append(c->parents, project_items_find(p, "a.kivpat", nullptr));
     walk.freeone = "b.kivpat";
     walk.stopat = "e.txt";
     project_iterate_specs(p, fn, &walk);
+    ASSERT_NE(c->parents, nullptr);
+    EXPECT_EQ(linklist_getsize(c->parents), 1);
+    EXPECT_EQ(linklist_getindex(c->parents, 0), project_items_find(p, "a.kivpat", nullptr));
     EXPECT_EQ(walk.seen, (std::vector<std::string>{"b.kivpat", "a.kivpat", "c.aif", "e.txt"}));
     EXPECT_EQ(project_items_find(p, "b.kivpat", nullptr), nullptr);
     EXPECT_EQ(linklist_getsize(p->items[PROJECT_CAT_PATCHERS]), 1);
     walk = Walk{};
     project_iterate_specs(p, fn, &walk);
     EXPECT_EQ(walk.seen, (std::vector<std::string>{"a.kivpat", "c.aif", "e.txt", "d.txt"}));
+    // The last parent freed takes the list with it.
+    walk = Walk{};
+    walk.freeone = "a.kivpat";
+    project_iterate_specs(p, fn, &walk);
+    EXPECT_EQ(c->parents, nullptr);
     object_free(p);
 }
 
