@@ -11,6 +11,7 @@
 #include "kiv/attr_access.h"
 #include "kiv/classes.h"
 #include "kiv/eventcontext.h"
+#include "kiv/memory.h"
 #include "kiv/objects.h"
 #include "kiv/registry.h"
 #include "kiv/symbols.h"
@@ -67,6 +68,23 @@ t_object* open_for(t_project* p, const char* name)
     spec->openpatcher = patcher;
     p->openpatchers++;
     return patcher;
+}
+
+// The projects of that name registered now.
+std::vector<t_project*> projects_named(const char* name)
+{
+    std::vector<t_project*> out;
+    long count = 0;
+    t_symbol** names = nullptr;
+    if (object_register_getnames(gensym("nobox"), &count, &names))
+        return out;
+    for (long i = 0; i < count; i++) {
+        auto* o = (t_object*)object_findregistered(gensym("nobox"), names[i]);
+        if (o && object_classname(o) == gensym("project") && ((t_project*)o)->name == gensym(name))
+            out.push_back((t_project*)o);
+    }
+    sysmem_freeptr(names);
+    return out;
 }
 
 std::vector<std::string> texts_of(const PostCapture& posts)
@@ -486,9 +504,12 @@ TEST(ProjectModel, ADroppedProjectFileReachesTheProjectByItsSuffix)
     // JSON inside, as a patcher is: the suffix alone says it is a project.
     tree.file("Live/Live.kivproj", "{\"version\": 1, \"showdependencies\": 0}");
     short folder = posix_folder_id(tree.path("Live"));
+    ASSERT_EQ(projects_named("Live").size(), 0u);
     EXPECT_EQ(dropload("Live.kivproj", folder), 1);
+    std::vector<t_project*> dropped = projects_named("Live");
+    ASSERT_EQ(dropped.size(), 1u);
     auto* p = (t_project*)project_load("Live.kivproj", folder);
-    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p, dropped[0]);
     EXPECT_EQ(p->name, gensym("Live"));
     EXPECT_EQ(p->showdependencies, 0) << "the file was read";
     EXPECT_EQ(project_load("Live.kivproj", folder), &p->ob) << "the dropped one, not a second";
