@@ -170,7 +170,7 @@ std::string home_path()
 
 // A folder that holds more than one piece of work, where a project folder
 // would gather the user's whole home or desktop.
-bool folder_refused(short path, char* fullname)
+bool folder_refused(short path, const char* fullname)
 {
     std::string sys = system_path(path);
     if (sys.empty())
@@ -206,17 +206,15 @@ void forget_parent(t_project* x, t_dataspec* parent)
 
 // ---- messages of this file ----
 
-void project_notify(t_project* x, t_symbol* s, t_symbol* msg, t_object* sender, void*)
+void project_notify(t_project* x, t_symbol*, t_symbol* msg, t_object* sender, void*)
 {
     if (msg == gensym("free")) {
         if (sender && sender == x->searchpathwindow) {
             x->searchpathwindow = nullptr;
             return;
         }
-        t_linklist* patchers = x->items[PROJECT_CAT_PATCHERS];
-        for (long i = 0; patchers && i < (long)linklist_getsize(patchers); i++) {
-            auto* spec = (t_dataspec*)linklist_getindex(patchers, i);
-            if (spec && spec->openpatcher == sender) {
+        for (t_dataspec* spec : list_items(x->items[PROJECT_CAT_PATCHERS])) {
+            if (sender && spec->openpatcher == sender) {
                 spec->openpatcher = nullptr;
                 object_detach_byptr(x, sender);
                 long was = x->openpatchers;
@@ -233,7 +231,6 @@ void project_notify(t_project* x, t_symbol* s, t_symbol* msg, t_object* sender, 
             x->searchpathdirty = 0;
         }
     }
-    (void)s;
 }
 
 void project_vis(t_project*) {}
@@ -333,7 +330,12 @@ void add_flag_attr(t_class* c, const char* name, long offset, method setter, con
     class_attr_addattr_format(c, name, "category", "symbol", 0, "s", gensym_tr("Project"));
 }
 
-void free_deferred_task(t_project* x, t_symbol*, short, t_atom*) { object_free(x); }
+// A patcher opened again before the call came keeps the project.
+void free_deferred_task(t_project* x, t_symbol*, short, t_atom*)
+{
+    if (x->openpatchers == 0)
+        object_free(x);
+}
 
 }  // namespace
 

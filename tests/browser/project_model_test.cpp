@@ -448,6 +448,24 @@ TEST(ProjectModel, ClosingTheLastPatcherFreesTheProjectAfterTheEvent)
     object_free(w);
 }
 
+TEST(ProjectModel, APatcherOpenedAgainBeforeTheDeferredFreeKeepsTheProject)
+{
+    drain_queue();
+    t_project* p = make_project("Again", 0);
+    ASSERT_NE(p, nullptr);
+    t_freewatch* w = watch(&p->ob);
+    t_object* a = open_for(p, "a.kivpat");
+    object_free(a);
+    t_object* b = open_for(p, "b.kivpat");
+    drain_queue();
+    EXPECT_EQ(w->freed, 0);
+    EXPECT_EQ(p->openpatchers, 1);
+    object_free(b);
+    drain_queue();
+    EXPECT_EQ(w->freed, 1);
+    object_free(w);
+}
+
 TEST(ProjectModel, TheEventsProjectIsTheInnermostContextsOrItsPatchers)
 {
     t_project* p = make_project("Event", 0);
