@@ -561,6 +561,15 @@ extern "C" t_project* project_clone(t_project* x, t_symbol* newname, short desti
         destination = project_get_defaultpath(nullptr);
     if (!destination)
         return nullptr;
+    // A copy onto the project folder would replace it, and one inside it
+    // would copy itself: both are refused.
+    std::string from = folder_name(source);
+    std::string into = folder_name(destination);
+    if (from.empty() || into.empty() || into == from || into.compare(0, from.size() + 1, from + "/") == 0 ||
+        into + "/" + newname->name == from) {
+        object_error(&x->ob, "can't clone project %s into its own folder", pname(x));
+        return nullptr;
+    }
     short copy = 0;
     if (path_copyfolder(source, destination, newname->name, 1, &copy) || !copy)
         return nullptr;

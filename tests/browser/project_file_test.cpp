@@ -361,6 +361,15 @@ TEST(ProjectFile, ACloneKeepsEveryWrittenSearchPathUnderItsNewName)
     PostCapture posts;
     EXPECT_EQ(project_clone(p, gensym("../Escape"), posix_folder_id(f.tree.path("copies"))), nullptr);
     EXPECT_EQ(posted(posts), Lines{"1 can't clone project Song as ../Escape: not a plain name"});
+    // Nor may the copy land on the project folder or inside it.
+    posts.clear();
+    const short places[] = {posix_folder_id(f.tree.root()), f.id(),
+                            posix_folder_id(f.tree.path("Song/patchers"))};
+    for (short place : places)
+        EXPECT_EQ(project_clone(p, gensym(place == f.id() ? "Inner" : "Song"), place), nullptr);
+    EXPECT_EQ(posted(posts), Lines(3, "1 can't clone project Song into its own folder"));
+    std::ifstream still(f.tree.path("Song/patchers/main.kivpat"));
+    EXPECT_TRUE(still.good());
     object_free(clone);
     object_free(p);
 }
