@@ -32,7 +32,8 @@ struct BenchProject {
         std::ofstream out(dir + "/Bench.kivproj");
         out << "{\"contents\": {\"data\": {";
         for (long i = 0; i < count; i++)
-            out << (i ? "," : "") << "\"item" << i << ".txt\": {\"kind\": \"textfile\", \"local\": 1}";
+            out << (i ? "," : "") << "\"item" << i
+                << ".txt\": {\"kind\": \"textfile\", \"local\": 1}";
         out << "}}}";
         out.close();
         char name[PATH_NAME_SIZE];

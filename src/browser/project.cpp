@@ -121,6 +121,12 @@ bool list_has(t_linklist* l, t_symbol* s)
 
 bool valid_object(t_object* x) { return x && x->magic == KIV_OBJECT_MAGIC; }
 
+void collect_project(void* item, void* arg)
+{
+    if (item)
+        static_cast<std::vector<t_project*>*>(arg)->push_back((t_project*)item);
+}
+
 void collect_item(void* item, void* arg)
 {
     if (item)
@@ -258,7 +264,10 @@ long project_deserialize_message(t_project* x, t_dictionary* d)
 
 short project_getdefaultpath_message(t_project* x) { return project_get_defaultpath(x); }
 
-void project_getfoldername_message(t_project* x, char* out) { project_getprojectfoldername(x, out); }
+void project_getfoldername_message(t_project* x, char* out)
+{
+    project_getprojectfoldername(x, out);
+}
 
 // ---- commands ----
 
@@ -717,9 +726,11 @@ extern "C" t_object* project_load(const char* filename, short path)
 {
     if (!filename || !*filename)
         return nullptr;
-    for (long i = 0; s_loader_projectlist && i < (long)linklist_getsize(s_loader_projectlist); i++) {
-        auto* p = (t_project*)linklist_getindex(s_loader_projectlist, i);
-        if (!p || !p->name)
+    std::vector<t_project*> loaded;
+    if (s_loader_projectlist)
+        linklist_funall(s_loader_projectlist, collect_project, &loaded);
+    for (t_project* p : loaded) {
+        if (!p->name)
             continue;
         std::string file = std::string(p->name->name) + ".kivproj";
         if (file == filename && project_getprojectfolder(p) == path) {

@@ -68,9 +68,10 @@ Lines items_of(t_project* p)
     for (long c = 0; c < PROJECT_NUMCATEGORIES; c++)
         for (long i = 0; i < (long)linklist_getsize(p->items[c]); i++) {
             auto* s = (t_dataspec*)linklist_getindex(p->items[c], i);
-            out.push_back(std::string(project_getcatref(c)->name->name) + "/" + s->name->name + " " +
-                          std::to_string(s->local) + std::to_string(s->toplevel) +
-                          std::to_string(s->explicit_));
+            std::string flags = std::to_string(s->local) + std::to_string(s->toplevel) +
+                                std::to_string(s->explicit_);
+            out.push_back(std::string(project_getcatref(c)->name->name) + "/" + s->name->name +
+                          " " + flags);
         }
     return out;
 }
@@ -213,7 +214,8 @@ TEST(ProjectFile, WritingThenReadingKeepsExplicitItemsTheirFlagsAndTheSearchPath
                                      "data/kept.txt 101"}));
     EXPECT_EQ(searchpath_of(back), written);
     EXPECT_EQ(searchpath_of(back),
-              (Lines{pathname(f.folder()) + " 11  self", pathname(f.tree.path("lib")) + " 10 Library",
+              (Lines{pathname(f.folder()) + " 11  self",
+                     pathname(f.tree.path("lib")) + " 10 Library",
                      pathname(f.tree.path("more")) + " 01 "}));
     EXPECT_EQ(items.size(), 5u);
     object_free(back);
@@ -312,8 +314,9 @@ TEST(ProjectFile, AWrongNameStopsReadingAndKeepsTheDefaults)
 {
     ProjectFolder f;
     f.tree.folder("lib");
-    f.write("{\"name\": \"Other\", \"showdependencies\": 0, \"searchpath\": {\"0\": {\"bootpath\": \"" +
-            f.tree.path("lib") + "\"}}, \"contents\": {\"data\": {\"a.txt\": {}}}}");
+    f.write("{\"name\": \"Other\", \"showdependencies\": 0, "
+            "\"searchpath\": {\"0\": {\"bootpath\": \"" + f.tree.path("lib") + "\"}}, "
+            "\"contents\": {\"data\": {\"a.txt\": {}}}}");
     PostCapture posts;
     t_project* p = f.open();
     ASSERT_NE(p, nullptr);
@@ -336,7 +339,8 @@ TEST(ProjectFile, ACloneKeepsEveryWrittenSearchPathUnderItsNewName)
     const std::string more = f.tree.path("more");
     f.write("{\"name\": \"Song\", \"searchpath\": {\"0\": {\"bootpath\": \"" + lib +
             "\", \"enabled\": 1}, \"1\": {\"bootpath\": \"" + more + "\", \"recursive\": 1}},"
-            "\"contents\": {\"patchers\": {\"main.kivpat\": {\"kind\": \"patcher\", \"local\": 1}}}}");
+            "\"contents\": {\"patchers\": {\"main.kivpat\": "
+            "{\"kind\": \"patcher\", \"local\": 1}}}}");
     t_project* p = f.open();
     ASSERT_NE(p, nullptr);
     t_project* clone = project_clone(p, gensym("Remix"), posix_folder_id(f.tree.path("copies")));
@@ -359,7 +363,8 @@ TEST(ProjectFile, ACloneKeepsEveryWrittenSearchPathUnderItsNewName)
     EXPECT_EQ(items_of(clone), Lines{"patchers/main.kivpat 101"});
     // A name that would reach out of the destination is refused.
     PostCapture posts;
-    EXPECT_EQ(project_clone(p, gensym("../Escape"), posix_folder_id(f.tree.path("copies"))), nullptr);
+    short copies = posix_folder_id(f.tree.path("copies"));
+    EXPECT_EQ(project_clone(p, gensym("../Escape"), copies), nullptr);
     EXPECT_EQ(posted(posts), Lines{"1 can't clone project Song as ../Escape: not a plain name"});
     // Nor may the copy land on the project folder or inside it.
     posts.clear();
@@ -415,7 +420,8 @@ TEST(ProjectFile, EachFaultOfAFileIsSkippedWithOneMessageAndTheRestRead)
     };
     for (const auto& c : cases) {
         ProjectFolder f("Bad");
-        std::ifstream in(std::string(KIV_FIXTURES_DIR) + "/projects/" + c.fixture, std::ios::binary);
+        std::string fixture = std::string(KIV_FIXTURES_DIR) + "/projects/" + c.fixture;
+        std::ifstream in(fixture, std::ios::binary);
         ASSERT_TRUE(in.good()) << c.fixture;
         std::stringstream text;
         text << in.rdbuf();
@@ -464,8 +470,9 @@ TEST(ProjectFile, ATopLevelPatcherOpensAfterTheEventUnlessAskedNotTo)
 {
     drain_queue();
     ProjectFolder f;
-    f.write("{\"contents\": {\"patchers\": {\"main.kivpat\": {\"kind\": \"patcher\", \"toplevel\": 1,"
-            "\"local\": 1}, \"other.kivpat\": {\"kind\": \"patcher\", \"local\": 1}}}}");
+    f.write("{\"contents\": {\"patchers\": {\"main.kivpat\": {\"kind\": \"patcher\", "
+            "\"toplevel\": 1, \"local\": 1}, \"other.kivpat\": {\"kind\": \"patcher\", "
+            "\"local\": 1}}}}");
     t_project* quiet = f.open(1);
     ASSERT_NE(quiet, nullptr);
     long without = qelem_queue_count();

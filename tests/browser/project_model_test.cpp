@@ -54,7 +54,10 @@ t_freewatch* watch(t_object* target)
     return w;
 }
 
-t_object* new_patcher() { return (t_object*)object_new_typed(gensym("nobox"), gensym("jpatcher"), 0, nullptr); }
+t_object* new_patcher()
+{
+    return (t_object*)object_new_typed(gensym("nobox"), gensym("jpatcher"), 0, nullptr);
+}
 
 // Opens a patcher for an item as opening an item does: the project attaches
 // to it and counts it.
@@ -126,7 +129,12 @@ TEST(ProjectModel, FileKindsFallIntoTheFirstCategoryThatTakesThem)
 
 TEST(ProjectModel, CaseConversionIntoABuffer)
 {
-    struct Case { void (*fn)(const char*, char*, long); const char* in; long size; const char* out; };
+    struct Case {
+        void (*fn)(const char*, char*, long);
+        const char* in;
+        long size;
+        const char* out;
+    };
     const Case cases[] = {
         {string_firstupper, "patchers", 64, "Patchers"}, {string_firstupper, "mEDIA", 64, "Media"},
         {string_toupper, "code", 64, "CODE"},           {string_tolower, "DaTa", 64, "data"},
@@ -213,8 +221,10 @@ TEST(ProjectModel, ItemNamesAreFoundIgnoringCase)
 {
     t_project* p = make_project("Names", 0);
     ASSERT_NE(p, nullptr);
-    t_dataspec* synth = project_init_dataspec(p, gensym("Synth.kivpat"), gensym("patcher"), 1, 1, 0, 0);
-    t_dataspec* drum = project_init_dataspec(p, gensym("drum.aif"), gensym("audiofile"), 1, 1, 0, 0);
+    t_dataspec* synth =
+        project_init_dataspec(p, gensym("Synth.kivpat"), gensym("patcher"), 1, 1, 0, 0);
+    t_dataspec* drum =
+        project_init_dataspec(p, gensym("drum.aif"), gensym("audiofile"), 1, 1, 0, 0);
     project_items_append(p, PROJECT_CAT_PATCHERS, synth);
     project_items_append(p, PROJECT_CAT_MEDIA, drum);
     long category = -1;
@@ -287,7 +297,8 @@ TEST(ProjectModel, AnItemChangeIsNotifiedWithTheFileAndItsFolder)
     };
     static std::vector<std::string> seen;
     seen.clear();
-    t_class* c = class_new("project_test_noted", nullptr, nullptr, (long)sizeof(t_noted), nullptr, 0, 0);
+    t_class* c =
+        class_new("project_test_noted", nullptr, nullptr, (long)sizeof(t_noted), nullptr, 0, 0);
     class_addmethod(c,
                     (method)+[](t_noted*, t_symbol*, t_symbol* msg, void*, void* data) -> void* {
                         auto* note = (t_project_itemnote*)data;
