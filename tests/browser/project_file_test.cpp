@@ -221,6 +221,37 @@ TEST(ProjectFile, WritingThenReadingKeepsExplicitItemsTheirFlagsAndTheSearchPath
     object_free(back);
 }
 
+TEST(ProjectFile, FlagsAndDatesAreReadAndWrittenBackButPreferlocalIsNeverWritten)
+{
+    ProjectFolder f;
+    f.write("{\"creationdate\": 3786912000, \"modificationdate\": 3786998400, "
+            "\"viewrect\": [10, 20, 640.5, 480], \"autoorganize\": 0, "
+            "\"hideprojectwindow\": 7, \"showdependencies\": 0, \"autolocalize\": 1, "
+            "\"detailsvisible\": 1, \"preferlocal\": 0, \"layout\": {\"ignored\": 1}}");
+    t_project* p = f.open();
+    ASSERT_NE(p, nullptr);
+    struct Case { const char* name; char value; char expected; };
+    const Case cases[] = {
+        {"autoorganize", p->autoorganize, 0},   {"hideprojectwindow", p->hideprojectwindow, 1},
+        {"showdependencies", p->showdependencies, 0}, {"autolocalize", p->autolocalize, 1},
+        {"detailsvisible", p->detailsvisible, 1}, {"preferlocal", p->preferlocal, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.value, c.expected) << c.name;
+    EXPECT_EQ(p->viewrect.width, 640.5);
+    EXPECT_EQ(systime_datetoseconds(&p->creationdate), 3786912000ul);
+    t_dictionary* d = project_serialize(p, nullptr);
+    t_atom_long v = -1;
+    EXPECT_EQ(dictionary_getlong(d, gensym("modificationdate"), &v), 0);
+    EXPECT_EQ(v, 3786998400);
+    EXPECT_EQ(dictionary_getlong(d, gensym("hideprojectwindow"), &v), 0);
+    EXPECT_EQ(v, 1) << "written as 0 or 1";
+    EXPECT_FALSE(dictionary_hasentry(d, gensym("preferlocal")));
+    EXPECT_EQ(dictionary_getentrycount(sub(d, "layout")), 0);
+    object_free(d);
+    object_free(p);
+}
+
 TEST(ProjectFile, TheVersionWarnsOnlyWhenNewer)
 {
     struct Case { const char* version; Lines posts; };
