@@ -477,12 +477,13 @@ TEST(ProjectFile, EachFaultOfAFileIsSkippedWithOneMessageAndTheRestRead)
 TEST(ProjectFile, TenMegabytesOfContentsLoadEverySoundItem)
 {
     ProjectFolder f;
+    // Keys a reader does not know are ignored: they pad each item out.
     std::string json = "{\"contents\": {\"data\": {";
-    const long count = 100000;
-    const std::string padding(60, 'x');
+    const long count = 20000;
+    const std::string padding(480, 'x');
     for (long i = 0; i < count; i++)
-        json += (i ? "," : "") + std::string("\"item") + std::to_string(i) + padding +
-                ".txt\": {\"kind\": \"textfile\", \"local\": 1}";
+        json += (i ? "," : "") + std::string("\"item") + std::to_string(i) +
+                ".txt\": {\"kind\": \"textfile\", \"local\": 1, \"note\": \"" + padding + "\"}";
     json += ",\"" + std::string(300, 'n') + ".txt\": {\"kind\": \"textfile\"}";
     json += "}}}";
     ASSERT_GT(json.size(), 10u * 1000 * 1000);
@@ -493,7 +494,7 @@ TEST(ProjectFile, TenMegabytesOfContentsLoadEverySoundItem)
     EXPECT_EQ(linklist_getsize(p->items[PROJECT_CAT_DATA]), count);
     EXPECT_EQ(posted(posts), Lines{"2 project Song: item name " + std::string(64, 'n') +
                                    "... is too long, skipped"});
-    EXPECT_NE(project_items_find(p, ("ITEM99999" + padding + ".TXT").c_str(), nullptr), nullptr);
+    EXPECT_NE(project_items_find(p, "ITEM19999.TXT", nullptr), nullptr);
     object_free(p);
 }
 
