@@ -2,8 +2,6 @@
 
 #include "browser/pending.h"
 
-extern "C" void project_shutdown(void) {}
-
 // ---- the current project (locating files) ----
 extern "C" short project_object_locatefile(t_object*, char*, short*, t_fourcc*, const t_fourcc*, short,
                                            long)
@@ -11,13 +9,21 @@ extern "C" short project_object_locatefile(t_object*, char*, short*, t_fourcc*, 
     return 1;
 }
 
-// ---- the current project (search path of the event context) ----
-extern "C" struct object* event_getproject(void) { return nullptr; }
-
-// ---- opening and unpacking projects (opening documents) ----
-extern "C" void project_load(const char*, short) {}
-
+// ---- unpacking projects (opening documents) ----
 extern "C" void project_unpack(const char*, short) {}
+
+// ---- the project's folder watchers, folder organisation and open actions ----
+extern "C" void project_filewatchers_start(t_project*) {}
+
+extern "C" void project_filewatchers_stop(t_project*) {}
+
+extern "C" void project_filewatchers_free(t_project*) {}
+
+extern "C" void project_watch_dataspec_forfile(t_project*, t_dataspec*, short) {}
+
+extern "C" long project_organize_setup(t_project*, long) { return 0; }
+
+extern "C" void project_openactions_read(t_project*) {}
 
 // ---- the side-drawer controller (patcher window frame) ----
 #include "kiv/attributes.h"

@@ -1,11 +1,9 @@
 // pending.h: what the built modules need of projects before they are built.
 #pragma once
 
-extern "C" {
-
-void project_shutdown(void);
-
-}  // extern "C"
+// The project itself: its start-up and shutdown, the project of the current
+// event and opening a project file.
+#include "browser/project.h"
 
 // ---- the current project (locating files) ----
 #include "kiv/base.h"
@@ -15,17 +13,20 @@ short project_object_locatefile(t_object* project, char* name, short* outpath, t
                                 const t_fourcc* typelist, short numtypes, long flags);
 }  // extern "C"
 
-// ---- the current project (search path of the event context) ----
+// ---- unpacking projects (opening documents) ----
 extern "C" {
-// The project of the current event; null while projects do not exist.
-struct object* event_getproject(void);
-}  // extern "C"
-// ---- opening and unpacking projects (opening documents) ----
-extern "C" {
-// Opens a project file; nothing while projects do not exist.
-void project_load(const char* filename, short path);
-// Unpacks a zipped project; nothing while projects do not exist.
+// Unpacks a zipped project; nothing while zipped projects do not exist.
 void project_unpack(const char* filename, short path);
+}  // extern "C"
+// ---- the project's folder watchers, folder organisation and open actions ----
+extern "C" {
+// Nothing is watched, organised or run while these do not exist.
+void project_filewatchers_start(t_project* x);
+void project_filewatchers_stop(t_project* x);
+void project_filewatchers_free(t_project* x);
+void project_watch_dataspec_forfile(t_project* x, t_dataspec* spec, short folder);
+long project_organize_setup(t_project* x, long allfiles);
+void project_openactions_read(t_project* x);
 }  // extern "C"
 // ---- the side-drawer controller (patcher window frame) ----
 extern "C" {

@@ -147,6 +147,7 @@ extern "C" t_kiv_err obex_init(void)
     obex_container_initclass();
     obfile_init();
     parameter_init();
+    project_init();
     return 0;
 }
 
