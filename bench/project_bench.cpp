@@ -176,9 +176,10 @@ void BM_ProjectLookupAgainstStandardSearch(benchmark::State& state)
                 strncpy_zero(name, n.c_str(), sizeof name);
                 short path = 0;
                 t_fourcc type = 0;
-                short r = through_project
-                              ? locatefile_extended(name, &path, &type, &kText, 1)
-                              : locatefile_extended_flags_internal(name, &path, &type, &kText, 1, 0);
+                short r =
+                    through_project
+                        ? locatefile_extended(name, &path, &type, &kText, 1)
+                        : locatefile_extended_flags_internal(name, &path, &type, &kText, 1, 0);
                 misses += r != 0;
             }
             if (through_project)
@@ -215,7 +216,8 @@ void BM_ProjectIndexAgainstReaddirWalk(benchmark::State& state)
             9, [&] { return same_run::timed([&] { project_searchpath_rebuild(song.x); }); },
             [&] {
                 return same_run::timed([&] {
-                    walked = readdir_walk(song.root + "/Song") + readdir_walk(song.root + "/library");
+                    walked = readdir_walk(song.root + "/Song") +
+                             readdir_walk(song.root + "/library");
                 });
             });
         state.SetIterationTime(f.ours);

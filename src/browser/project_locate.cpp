@@ -257,7 +257,8 @@ extern "C" short project_locatefile_extended(char* name, short* outpath, t_fourc
     t_pathlink* saved = nullptr;
     path_copylist(g_pathlist_default, &saved);
     path_setdefault(path_getapppath(), 0);
-    short result = locatefile_extended_flags_internal(name, outpath, outtype, typelist, numtypes, flags);
+    short result =
+        locatefile_extended_flags_internal(name, outpath, outtype, typelist, numtypes, flags);
     path_setdefaultlist(saved);
     path_freelist(saved);
     return result ? -1 : 0;
@@ -265,9 +266,9 @@ extern "C" short project_locatefile_extended(char* name, short* outpath, t_fourc
 
 // ---- the project look-up ----
 
-extern "C" short project_locatefile_flags(t_project* x, char* name, short* outpath, t_fourcc* outtype,
-                                          const t_fourcc* typelist, short numtypes, long* islocal,
-                                          long flags)
+extern "C" short project_locatefile_flags(t_project* x, char* name, short* outpath,
+                                          t_fourcc* outtype, const t_fourcc* typelist,
+                                          short numtypes, long* islocal, long flags)
 {
     if (!x || !name || !name[0])
         return -1;
@@ -459,7 +460,8 @@ extern "C" short project_locate_dataspec(t_project* x, t_dataspec* spec, char* n
     } else {
         set_local(islocal, 0);
         short found = 0;
-        result = project_locatefile_flags(x, name, &found, nullptr, types, (short)count, islocal, 0);
+        result =
+            project_locatefile_flags(x, name, &found, nullptr, types, (short)count, islocal, 0);
         if (result == 0)
             *outpath = found;
     }

@@ -93,8 +93,8 @@ protected:
         spec->explicit_ = 1;
         spec->local = local;
         spec->path = path;
-        project_items_append(x_, project_category_to_index(project_category_for_filekind(spec->kind)),
-                             spec);
+        t_project_catref* category = project_category_for_filekind(spec->kind);
+        project_items_append(x_, project_category_to_index(category), spec);
         return spec;
     }
     // The global folder on the search list, walked folder by folder.
@@ -211,10 +211,12 @@ TEST_F(ProjectLocate, AskingForTheGlobalCopyOfALocalItem)
         EXPECT_EQ(f.islocal, c.wish) << c.wish;
     }
     // The message asks the same with a flag.
-    EXPECT_EQ((long)(t_ptr_int)object_method(x_, gensym("locatefile"), gensym("drum.aif"), (void*)1),
-              0);
-    EXPECT_EQ((long)(t_ptr_int)object_method(x_, gensym("locatefile"), gensym("none.aif"), (void*)0),
-              -1);
+    auto message = [&](const char* name, long global) {
+        return (long)(t_ptr_int)object_method(x_, gensym("locatefile"), gensym(name),
+                                              (void*)(t_ptr_int)global);
+    };
+    EXPECT_EQ(message("drum.aif", 1), 0);
+    EXPECT_EQ(message("none.aif", 0), -1);
 }
 
 TEST_F(ProjectLocate, FilesThatAreNoItemsAreFoundInTheProjectAndTheDefaultFolder)
