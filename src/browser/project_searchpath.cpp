@@ -115,6 +115,12 @@ extern "C" long project_searchpath_doadd(t_project* x, t_symbol* path, long recu
         }
         if (!vol)
             return -1;
+        // As the application's search path does: a walk of the whole disk
+        // would hold the application for as long as it takes.
+        if (recursive && path_isroot(vol)) {
+            object_error((t_object*)x, "cannot build search path from root directory");
+            return -1;
+        }
     }
     t_project_searchentry* e = nullptr;
     if (vol) {

@@ -117,6 +117,11 @@ TEST_F(ProjectSearchPath, WhatNamesNoFolderIsRefusedAndChangesNothing)
     const std::vector<std::string> before = order();
     for (const std::string& path : {tree_.path("plain.txt"), tree_.path("no such folder")})
         EXPECT_EQ(add(path, 1), -1) << path;
+    // The whole disk is never walked.
+    PostCapture posted;
+    EXPECT_EQ(add("/", 1), -1);
+    EXPECT_EQ(posted.texts(),
+              std::vector<std::string>{"cannot build search path from root directory"});
     t_atom number;
     atom_setlong(&number, 3);
     EXPECT_EQ(project_addsearchpath(x_, gensym("addsearchpath"), 1, &number), -1);
