@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "browser/project_searchpath.h"
+#include "files/locate_internal.h"
 #include "files/temp_tree.h"
 #include "kiv/atoms.h"
 #include "kiv/eventcontext.h"
@@ -408,6 +409,35 @@ TEST_F(ProjectSearchPath, TheProjectsEventGivesItsFoldersToTheFileLayer)
     // Both outputs are needed.
     EXPECT_EQ(project_getsearchpath(x_, &n, nullptr), 0);
     EXPECT_EQ(project_getsearchpath(x_, nullptr, &ids), 0);
+}
+
+TEST_F(ProjectSearchPath, TheItemsFoldersComeBeforeTheSearchPaths)
+{
+    // A global item found on the application's search list, a local one in
+    // the project's media folder, and one that is missing.
+    tree_.file("b/notes.txt", "notes");
+    ASSERT_EQ(path_addnamed(PATHLIST_SEARCH, tree_.path("b").c_str(), 0, 0), 0);
+    const long slow = locate_getslowbutcomplete();
+    locate_setslowbutcomplete(1);
+    struct Item { const char* name; const char* kind; long local, missing; };
+    const Item items[] = {
+        {"notes.txt", "textfile", 0, 0}, {"drum.aif", "audiofile", 1, 0},
+        {"gone.txt", "textfile", 0, 1},
+    };
+    for (const auto& i : items) {
+        auto* spec = (t_dataspec*)sysmem_newptrclear(sizeof(t_dataspec));
+        spec->name = gensym(i.name);
+        spec->kind = gensym(i.kind);
+        spec->local = i.local;
+        spec->missing = i.missing;
+        t_project_catref* category = project_category_for_filekind(spec->kind);
+        project_items_append(x_, project_category_to_index(category), spec);
+    }
+    ASSERT_EQ(add(tree_.path("c")), 1);
+    // Categories in table order: media before data.
+    EXPECT_EQ(context(), (std::vector<short>{id("Song/media"), id("b"), id("Song"), id("c")}));
+    locate_setslowbutcomplete(slow);
+    path_removenamed(0, tree_.path("b").c_str());
 }
 
 TEST_F(ProjectSearchPath, TheWindowsPathListNamesEveryFolderOfTheEntries)
