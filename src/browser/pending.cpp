@@ -2,13 +2,6 @@
 
 #include "browser/pending.h"
 
-// ---- the current project (locating files) ----
-extern "C" short project_object_locatefile(t_object*, char*, short*, t_fourcc*, const t_fourcc*, short,
-                                           long)
-{
-    return 1;
-}
-
 // ---- unpacking projects (opening documents) ----
 extern "C" void project_unpack(const char*, short) {}
 

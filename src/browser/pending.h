@@ -5,14 +5,6 @@
 // event and opening a project file.
 #include "browser/project.h"
 
-// ---- the current project (locating files) ----
-#include "kiv/base.h"
-extern "C" {
-// The project's own lookup: 0 when it found the file, non-zero otherwise.
-short project_object_locatefile(t_object* project, char* name, short* outpath, t_fourcc* outtype,
-                                const t_fourcc* typelist, short numtypes, long flags);
-}  // extern "C"
-
 // ---- unpacking projects (opening documents) ----
 extern "C" {
 // Unpacks a zipped project; nothing while zipped projects do not exist.
