@@ -125,11 +125,13 @@ void project_refresh_task(t_project* x)
         object_method(x->treebox, gensym("refresh"));
 }
 
-// A path name without its "volume:" prefix, as the system's own path.
+// A folder's path as the system names it ("/home/a"), without a final "/"
+// but the root's.
 std::string system_path(short path)
 {
-    char out[PATH_NAME_SIZE];
-    if (path_toabsolutesystempath(path, "", out))
+    char full[PATH_NAME_SIZE];
+    char out[PATH_NAME_SIZE] = "";
+    if (path_topathname(path, "", full) || path_nameconform(full, out, 3, 3) || !out[0])
         return "";
     std::string s = out;
     while (s.size() > 1 && s.back() == '/')

@@ -217,6 +217,9 @@ void project_managefolders(t_project* x);
 long project_path_is_valid(short path);
 short project_getdefaultparentpath(void);
 long project_clean_path(t_project* x);
+// Forgets both default folders, as if the preferences had chosen none (a new
+// home for tests).
+void project_defaultpaths_forget(void);
 
 // ---- Part: the search path (project_searchpath.cpp) ----
 

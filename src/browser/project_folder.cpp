@@ -292,3 +292,9 @@ extern "C" long project_path_is_valid(short path)
 extern "C" short project_getdefaultparentpath(void) { return path_userkivfolder(); }
 
 extern "C" long project_clean_path(t_project*) { return 0; }
+
+extern "C" void project_defaultpaths_forget(void)
+{
+    s_defaults[0] = DefaultFolder{};
+    s_defaults[1] = DefaultFolder{};
+}

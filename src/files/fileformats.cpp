@@ -205,6 +205,10 @@ const StartupFormat k_startup_formats[] = {
     {".kivpat", "JSON", 0, "Kiv 5 patcher", "patcher"},
     {".kivhelp", "JSON", 1, "Kiv 5 help file", "helpfile"},
     {".strings", "TEXT", 0, nullptr, "stringsfile"},
+    // Linux files carry no type: the suffix alone takes a project file or a
+    // zipped project to the project loader.
+    {".kivproj", "mPrj", 0, "Kiv project", "project"},
+    {".kivzip", "mZip", 0, "Zipped Kiv project", "zippedproject"},
 };
 
 // The pictures the image and SVG readers take, under the types their callers

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "app/prefs_internal.h"
+#include "browser/project.h"
 #include "builtins/error_dispatch.h"
 #include "builtins/loadbang_internal.h"
 #include "kernel/dispatch_internal.h"
@@ -1157,6 +1158,9 @@ extern "C" KIV_API void* jpatcher_new(t_symbol*, long argc, t_atom* argv)
     x->project = nullptr;
     x->embeddedproject = 0;
     jpatcher_initdefaults(&x->ob);
+    // Subpatchers and abstractions loaded in a project's event belong to it.
+    if (t_object* project = event_getproject())
+        jpatcher_setproject(&x->ob, project);
     // Object Defaults tell their clients of every change.
     if (t_object* defaults = defaults_getinstance())
         object_attach_byptr(x, defaults);
