@@ -21,6 +21,7 @@
 #include "kiv/fileinfo.h"
 #include "kiv/filekinds.h"
 #include "kiv/fileops.h"
+#include "kiv/jpatcher_accessors.h"
 #include "kiv/json.h"
 #include "kiv/memory.h"
 #include "kiv/objects.h"
@@ -30,6 +31,7 @@
 #include "kiv/strings.h"
 #include "kiv/symbols.h"
 #include "loader/dependencies_internal.h"
+#include "loader/xpcoll_internal.h"
 #include "object/charset_internal.h"
 #include "object/class_properties.h"
 
@@ -361,7 +363,7 @@ void add_dependency(t_project* x, t_dataspec* parent, t_dictionary* entry)
     } else {
         bool wasmissing = dep->missing != 0;
         t_symbol* waskind = dep->kind;
-        relocate(x, dep, dep->missing ? folder : 0);
+        relocate(x, dep, folder);
         if ((dep->missing != 0) != wasmissing || dep->kind != waskind) {
             t_project_catref* to = project_category_for_filekind(dep->kind);
             long now = project_items_category(x, dep);
@@ -938,3 +940,44 @@ extern "C" long project_compareitemname(const char* a, const char* b)
     string_tolower(b ? b : "", lb, (long)sizeof lb);
     return strcmp(la, lb);
 }
+
+// ---- walks and collective helpers without callers ----
+
+extern "C" long project_itfn_counttoplevel(t_project*, t_dataspec* spec, void* count)
+{
+    if (spec && spec->toplevel && count)
+        ++*(long*)count;
+    return PROJECT_ITER_CONTINUE;
+}
+
+extern "C" long project_itfn_fixpatcherspecname(t_project* x, t_dataspec* spec, void* patcher)
+{
+    if (!x || !spec || !patcher || (spec->patcher != patcher && spec->openpatcher != patcher))
+        return PROJECT_ITER_CONTINUE;
+    t_symbol* file = jpatcher_get_filename((t_object*)patcher);
+    if (file && plain_name(file->name) && file != spec->name) {
+        long c = project_items_category(x, spec);
+        long index = c >= 0 ? (long)linklist_objptr2index(x->items[c], spec) : -1;
+        if (c >= 0 && !project_items_remove(x, spec)) {
+            spec->name = file;
+            project_items_insert(x, c, spec, index);
+        }
+    }
+    project_update_dependencies_forspec(x, spec);
+    return PROJECT_ITER_STOP;
+}
+
+extern "C" long project_itfn_setxpcolltlp(t_project*, t_dataspec* spec, void* collective)
+{
+    if (spec && spec->toplevel && collective && spec->name) {
+        auto* coll = (t_xpcoll*)collective;
+        xpcoll_setentryflags(coll, spec->name, xpcoll_getentryflags(coll, spec->name) | 0x11);
+    }
+    return PROJECT_ITER_CONTINUE;
+}
+
+extern "C" long project_add_spec_to_dependencylist(t_project*, t_dataspec*, void*) { return 0; }
+
+extern "C" void* project_getdependencylist(t_project*) { return nullptr; }
+
+extern "C" long project_do_buildcollective(t_project*, t_symbol*, short) { return 0; }

@@ -13,7 +13,6 @@
 #include "kiv/loader.h"
 #include "kiv/objects.h"
 #include "kiv/paths.h"
-#include "kiv/qelem.h"
 #include "kiv/registry.h"
 #include "kiv/symbols.h"
 #include "loader/loader_internal.h"
@@ -68,14 +67,6 @@ long open_item(t_project* x, t_dataspec* spec)
     return 1;
 }
 
-void open_deferred_task(t_project* x, t_symbol*, short ac, t_atom* av)
-{
-    if (ac < 1 || atom_gettype(av) != A_SYM)
-        return;
-    if (t_dataspec* spec = project_items_find(x, atom_getsym(av)->name, nullptr))
-        project_open_dataspec(x, spec);
-}
-
 }  // namespace
 
 extern "C" long project_open_dataspec(t_project* x, t_dataspec* spec)
@@ -88,15 +79,4 @@ extern "C" long project_open_dataspec(t_project* x, t_dataspec* spec)
     long opened = open_item(x, spec);
     eventcontext_end();
     return opened;
-}
-
-extern "C" void project_open_dataspec_deferred(t_project* x, t_dataspec* spec)
-{
-    if (!x || !spec || !spec->name)
-        return;
-    // By name: the item may be gone by then, and the project too (the queue
-    // skips a receiver that is no longer an object).
-    t_atom name;
-    atom_setsym(&name, spec->name);
-    defer_low(&x->ob, (t_deferfn)open_deferred_task, nullptr, 1, &name);
 }

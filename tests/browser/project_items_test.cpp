@@ -22,6 +22,7 @@
 #include "kiv/jbox.h"
 #include "kiv/loader.h"
 #include "kiv/objects.h"
+#include "kiv/registry.h"
 #include "kiv/pathlists.h"
 #include "kiv/symbols.h"
 #include "loader/dependencies_internal.h"
@@ -83,6 +84,35 @@ std::vector<std::string> folder_names(const std::string& folder)
         closedir(d);
     }
     return names;
+}
+
+// Hears a project's item notifications as "message name folder".
+struct t_hearer {
+    t_object ob;
+    std::vector<std::string>* heard;
+};
+
+t_kiv_err hearer_notify(t_hearer* x, t_symbol*, t_symbol* msg, void*, void* data)
+{
+    if (msg == gensym("add") || msg == gensym("delete") || msg == gensym("modified")) {
+        auto* note = static_cast<t_project_itemnote*>(data);
+        x->heard->push_back(std::string(msg->name) + " " + note->filename + " " +
+                            std::to_string((long)note->path));
+    }
+    return 0;
+}
+
+t_object* hearer(std::vector<std::string>* heard)
+{
+    static t_class* c = nullptr;
+    if (!c) {
+        c = class_new("project_items_test_hearer", nullptr, nullptr, sizeof(t_hearer), nullptr, 0);
+        class_addmethod(c, (method)hearer_notify, "notify", A_CANT, 0);
+        class_register(gensym("nobox"), c);
+    }
+    auto* x = static_cast<t_hearer*>(object_alloc(c));
+    x->heard = heard;
+    return &x->ob;
 }
 
 // The project "Song" in a folder of its own, beside an outside folder and
@@ -177,6 +207,26 @@ TEST_F(ProjectItems, AddingAFileTwiceKeepsOneItemAndTheSecondAddMakesItExplicit)
     EXPECT_EQ(names(PROJECT_CAT_PATCHERS).size(), 1u);
 }
 
+// The clients hear where an item's file is: found, its folder; else the
+// item's name and 0. A removed item is told as it was before it went.
+TEST_F(ProjectItems, ClientsHearOfItemsAddedAndDeletedWithTheirFolders)
+{
+    tree_.file("outside/hat.aif", "FORM");
+    std::vector<std::string> heard;
+    t_object* client = hearer(&heard);
+    object_attach_byptr_register(client, x_, gensym("nobox"));
+    ASSERT_EQ(add("hat.aif", "outside"), 0);
+    t_dataspec* lost = project_create_dataspec(x_, gensym("lost.aif"), nullptr, 1, 1, 0, 0);
+    ASSERT_NE(lost, nullptr);
+    ASSERT_EQ(project_add_dataspec(x_, lost), 0);
+    deleteitem(PROJECT_CAT_MEDIA, 0);
+    const std::string outside = std::to_string((long)id("outside"));
+    EXPECT_EQ(heard, (std::vector<std::string>{"add hat.aif " + outside, "add lost.aif 0",
+                                                "delete hat.aif " + outside}));
+    object_detach_byptr(client, x_);
+    object_free(client);
+}
+
 TEST_F(ProjectItems, WhereAFileIsFoundDecidesWhetherItsItemIsGlobalOrLocal)
 {
     tree_.file("global/drum.aif", "FORM global");
@@ -268,30 +318,42 @@ TEST_F(ProjectItems, ShowDependenciesOffRemovesImplicitItemsAndOnBringsThemBack)
     tree_.folder("Song/patchers");
     tree_.folder("Song/media");
     tree_.file("Song/media/loop.aif", "FORM");
+    tree_.file("Song/media/hum.aif", "FORM");
     tree_.file("Song/patchers/voice.kivpat", patcher_text({{"loop.aif", "AIFF", ""}}));
+    tree_.file("Song/patchers/drone.kivpat", patcher_text({{"hum.aif", "AIFF", ""}}));
     tree_.file("Song/patchers/main.kivpat",
-               patcher_text({{"voice.kivpat", "JSON", ""}, {"gone.kivpat", "JSON", ""}}));
+               patcher_text({{"voice.kivpat", "JSON", ""}, {"drone.kivpat", "JSON", ""},
+                             {"gone.kivpat", "JSON", ""}}));
     reindex();
+    // drone.kivpat is only a dependency, of which hum.aif, added by the user, is one.
+    ASSERT_EQ(add("hum.aif", "Song/media"), 0);
+    ASSERT_EQ(add("voice.kivpat", "Song/patchers"), 0);
     ASSERT_EQ(add("main.kivpat", "Song/patchers"), 0);
     // Dependencies of dependencies come in too; one that is nowhere stays, missing.
-    ASSERT_NE(item("voice.kivpat"), nullptr);
+    ASSERT_NE(item("drone.kivpat"), nullptr);
     ASSERT_NE(item("loop.aif"), nullptr);
     EXPECT_EQ(category_of("loop.aif"), PROJECT_CAT_MEDIA);
     ASSERT_NE(item("gone.kivpat"), nullptr);
     EXPECT_EQ(item("gone.kivpat")->missing, 1);
-    EXPECT_EQ(item("voice.kivpat")->explicit_, 0);
+    EXPECT_EQ(item("drone.kivpat")->explicit_, 0);
+    ASSERT_NE(item("hum.aif")->parents, nullptr);
 
     object_attr_setlong(x_, gensym("showdependencies"), 0);
-    EXPECT_EQ(names(PROJECT_CAT_PATCHERS), std::vector<std::string>{"main.kivpat"});
-    EXPECT_TRUE(names(PROJECT_CAT_MEDIA).empty());
+    EXPECT_EQ(names(PROJECT_CAT_PATCHERS), (std::vector<std::string>{"voice.kivpat", "main.kivpat"}));
+    EXPECT_EQ(names(PROJECT_CAT_MEDIA), std::vector<std::string>{"hum.aif"});
     EXPECT_TRUE(names(PROJECT_CAT_OTHER).empty());
+    // The item that stays does not keep the parent that went.
+    EXPECT_EQ(item("hum.aif")->parents, nullptr);
 
     object_attr_setlong(x_, gensym("showdependencies"), 1);
-    ASSERT_NE(item("voice.kivpat"), nullptr);
+    ASSERT_NE(item("drone.kivpat"), nullptr);
     ASSERT_NE(item("loop.aif"), nullptr);
     ASSERT_NE(item("gone.kivpat"), nullptr);
-    // The parents are listed once, however often the dependencies came back.
+    // A parent is listed once, however often its dependencies came back.
+    ASSERT_NE(item("voice.kivpat")->parents, nullptr);
     EXPECT_EQ(linklist_getsize(item("voice.kivpat")->parents), 1);
+    ASSERT_NE(item("hum.aif")->parents, nullptr);
+    EXPECT_EQ(linklist_objptr2index(item("hum.aif")->parents, item("drone.kivpat")), 0);
 }
 
 TEST_F(ProjectItems, ADependencyWhoseBootpathIsGoneIsListedWhereItIsFound)
@@ -510,6 +572,25 @@ TEST_F(ProjectItems, AnItemThatIsNoDocumentOrIsNowhereDoesNotOpen)
     EXPECT_EQ(x_->openpatchers, 0);
 }
 
+TEST_F(ProjectItems, AnItemStandingForAPatcherTakesThePatchersFileName)
+{
+    tree_.file("outside/renamed.kivpat", patcher_text());
+    auto* patcher = (t_object*)fileload_type("renamed.kivpat", id("outside"),
+                                             KIV_FOURCC('J', 'S', 'O', 'N'));
+    ASSERT_NE(patcher, nullptr);
+    t_dataspec* spec = project_init_dataspec(x_, gensym("untitled.kivpat"), gensym("patcher"), 1, 1,
+                                             0, 0);
+    ASSERT_NE(spec, nullptr);
+    spec->patcher = patcher;
+    project_items_append(x_, PROJECT_CAT_PATCHERS, spec);
+    project_iterate_specs(x_, project_itfn_fixpatcherspecname, patcher);
+    EXPECT_EQ(item("untitled.kivpat"), nullptr);
+    EXPECT_EQ(item("renamed.kivpat"), spec);
+    EXPECT_EQ(names(PROJECT_CAT_PATCHERS), std::vector<std::string>{"renamed.kivpat"});
+    spec->patcher = nullptr;
+    object_free(patcher);
+}
+
 // The Song project of the fixtures, dropped on the application.
 TEST(ProjectSong, DroppingTheProjectFileOpensItsMainPatcherAfterTheEvent)
 {
@@ -541,8 +622,8 @@ TEST(ProjectSong, DroppingTheProjectFileOpensItsMainPatcherAfterTheEvent)
     t_object* sub = nullptr;
     for (t_object* box = jpatcher_get_firstobject(patcher); box && !sub;
          box = jbox_get_nextobject(box))
-        sub = (t_object*)object_method(jbox_get_object(box), gensym("subpatcher"), (void*)0,
-                                       (void*)0);
+        if (object_classname(jbox_get_object(box)) == gensym("jpatcher"))
+            sub = jbox_get_object(box);
     ASSERT_NE(sub, nullptr);
     EXPECT_EQ(object_attr_getobj(sub, gensym("project")), loaded);
     object_free(patcher);
