@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "browser/pending.h"
 #include "kiv/attr_access.h"
@@ -118,6 +119,21 @@ bool list_has(t_linklist* l, t_symbol* s)
 }
 
 bool valid_object(t_object* x) { return x && x->magic == KIV_OBJECT_MAGIC; }
+
+void collect_item(void* item, void* arg)
+{
+    if (item)
+        static_cast<std::vector<t_dataspec*>*>(arg)->push_back((t_dataspec*)item);
+}
+
+// A list's items in order, in one pass.
+std::vector<t_dataspec*> list_items(t_linklist* l)
+{
+    std::vector<t_dataspec*> out;
+    if (l)
+        linklist_funall(l, collect_item, &out);
+    return out;
+}
 
 void project_refresh_task(t_project* x)
 {
@@ -372,7 +388,7 @@ extern "C" long project_items_remove(t_project* x, t_dataspec* spec)
     if (category < 0) {
         // Not under its name in the table (renamed in place): look through the lists.
         for (long i = 0; x && spec && i < PROJECT_NUMCATEGORIES; i++)
-            if (linklist_objptr2index(x->items[i], spec) >= 0) {
+            if (x->items[i] && linklist_objptr2index(x->items[i], spec) >= 0) {
                 category = i;
                 break;
             }
@@ -413,11 +429,10 @@ extern "C" void project_iterate_specs(t_project* x, t_project_itemfn fn, void* a
     if (!x || !fn)
         return;
     for (long c = 0; c < PROJECT_NUMCATEGORIES; c++) {
-        t_linklist* l = x->items[c];
-        for (long i = l ? (long)linklist_getsize(l) - 1 : -1; i >= 0; i--) {
-            auto* spec = (t_dataspec*)linklist_getindex(l, i);
-            if (!spec)
-                continue;
+        // A snapshot, so that an answer may free the item it was given.
+        std::vector<t_dataspec*> list = list_items(x->items[c]);
+        for (auto it = list.rbegin(); it != list.rend(); ++it) {
+            t_dataspec* spec = *it;
             long answer = fn(x, spec, arg);
             if (answer == PROJECT_ITER_FREE) {
                 project_items_remove(x, spec);
@@ -609,15 +624,6 @@ extern "C" void* project_new(t_symbol* name, long path_word, long noautoopen)
     return x;
 }
 
-namespace {
-long free_item(t_project* x, t_dataspec* spec, void*)
-{
-    project_items_remove(x, spec);
-    project_free_dataspec(x, spec);
-    return PROJECT_ITER_CONTINUE;
-}
-}  // namespace
-
 extern "C" void project_free(t_project* x)
 {
     project_filewatchers_free(x);
@@ -631,12 +637,21 @@ extern "C" void project_free(t_project* x)
         object_detach_byptr(x, w);
         object_free(w);
     }
-    project_iterate_specs(x, free_item, nullptr);
-    for (long i = 0; i < PROJECT_NUMCATEGORIES; i++)
-        if (x->items[i]) {
-            object_free(x->items[i]);
-            x->items[i] = nullptr;
+    // Every item goes, so the lists and the name table are emptied first and
+    // the items freed after, in walk order, without a search per item.
+    std::vector<t_dataspec*> specs;
+    for (long c = 0; c < PROJECT_NUMCATEGORIES; c++) {
+        std::vector<t_dataspec*> list = list_items(x->items[c]);
+        specs.insert(specs.end(), list.rbegin(), list.rend());
+        if (x->items[c]) {
+            linklist_chuck(x->items[c]);
+            x->items[c] = nullptr;
         }
+    }
+    if (x->itemnames)
+        item_names(x)->clear();
+    for (t_dataspec* spec : specs)
+        project_free_dataspec(x, spec);
     project_searchpath_free(x);
     if (x->searchpath) {
         object_free(x->searchpath);
@@ -656,9 +671,8 @@ extern "C" void project_clear(t_project* x)
         return;
     for (long i = 0; i < PROJECT_NUMCATEGORIES; i++) {
         t_linklist* l = x->items[i];
-        for (long j = 0; l && j < (long)linklist_getsize(l); j++) {
-            auto* spec = (t_dataspec*)linklist_getindex(l, j);
-            if (spec && spec->parents) {
+        for (t_dataspec* spec : list_items(l)) {
+            if (spec->parents) {
                 object_free(spec->parents);
                 spec->parents = nullptr;
             }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "browser/pending.h"
 #include "browser/project.h"
@@ -165,23 +166,27 @@ void read_viewrect(t_project* x, t_dictionary* d)
                          atom_getfloat(av + 3)};
 }
 
-// The keys in stored order; the caller frees them with dictionary_freekeys.
-struct Keys {
-    t_dictionary* d;
-    long count = 0;
-    t_symbol** keys = nullptr;
-    explicit Keys(t_dictionary* dict) : d(dict)
+// The entries of a dictionary in stored order, walked once: looking each key
+// up again would cost a search per key in a large dictionary.
+struct Entries {
+    struct Entry {
+        t_symbol* key;
+        t_dictionary* dict;  // the value when it is a dictionary, else null
+    };
+    std::vector<Entry> list;
+    explicit Entries(t_dictionary* d)
     {
-        if (dictionary_getkeys_ordered(d, &count, &keys))
-            count = 0;
+        dictionary_funall(d, (method)collect, this);
     }
-    ~Keys()
+    static void* collect(t_dictionary_entry* e, Entries* self)
     {
-        if (keys)
-            dictionary_freekeys(d, count, keys);
+        t_atom value;
+        dictionary_entry_getvalue(e, &value);
+        t_object* o = atom_gettype(&value) == A_OBJ ? (t_object*)atom_getobj(&value) : nullptr;
+        bool isdict = o && object_classname(o) == S("dictionary");
+        self->list.push_back(Entry{dictionary_entry_getkey(e), isdict ? (t_dictionary*)o : nullptr});
+        return nullptr;
     }
-    Keys(const Keys&) = delete;
-    Keys& operator=(const Keys&) = delete;
 };
 
 // ---- reading the search path ----
@@ -219,16 +224,13 @@ void read_searchpath(t_project* x, t_dictionary* d)
         linklist_clear(x->searchpath);
     if (t_dictionary* sp = get_dictionary(x, d, "searchpath", "\"searchpath\"")) {
         short projectfolder = project_getprojectfolder(x);
-        Keys keys(sp);
-        for (long i = 0; i < keys.count; i++) {
-            t_dictionary* e = nullptr;
-            if (!dictionary_entryisdictionary(sp, keys.keys[i]) ||
-                dictionary_getdictionary(sp, keys.keys[i], (t_object**)&e) || !e) {
+        for (const auto& e : Entries(sp).list) {
+            if (!e.dict) {
                 object_warn(&x->ob, "project %s: search path entry %s is not a dictionary, skipped",
-                            pname(x), keys.keys[i]->name);
+                            pname(x), e.key->name);
                 continue;
             }
-            read_searchentry(x, e, projectfolder);
+            read_searchentry(x, e.dict, projectfolder);
         }
     }
     project_searchpath_addself(x);
@@ -321,28 +323,21 @@ void read_contents(t_project* x, t_dictionary* d)
     if (!contents)
         return;
     short projectfolder = project_getprojectfolder(x);
-    Keys categories(contents);
-    for (long c = 0; c < categories.count; c++) {
-        t_symbol* catkey = categories.keys[c];
-        t_dictionary* items = nullptr;
-        if (!dictionary_entryisdictionary(contents, catkey) ||
-            dictionary_getdictionary(contents, catkey, (t_object**)&items) || !items) {
+    for (const auto& cat : Entries(contents).list) {
+        if (!cat.dict) {
             object_warn(&x->ob, "project %s: category %s is not a dictionary, skipped", pname(x),
-                        catkey->name);
+                        cat.key->name);
             continue;
         }
-        if (!project_category_byname(catkey->name))
-            object_warn(&x->ob, "invalid category %s in project %s", catkey->name, pname(x));
-        Keys names(items);
-        for (long i = 0; i < names.count; i++) {
-            t_dictionary* item = nullptr;
-            if (!dictionary_entryisdictionary(items, names.keys[i]) ||
-                dictionary_getdictionary(items, names.keys[i], (t_object**)&item) || !item) {
+        if (!project_category_byname(cat.key->name))
+            object_warn(&x->ob, "invalid category %s in project %s", cat.key->name, pname(x));
+        for (const auto& item : Entries(cat.dict).list) {
+            if (!item.dict) {
                 object_warn(&x->ob, "project %s: item %s is not a dictionary, skipped", pname(x),
-                            names.keys[i]->name);
+                            item.key->name);
                 continue;
             }
-            read_item(x, names.keys[i], item, projectfolder);
+            read_item(x, item.key, item.dict, projectfolder);
         }
     }
 }

@@ -92,6 +92,30 @@ t_hashtab* entries_table(t_dictionary* d)
     return table;
 }
 
+// A large dictionary (a project's contents, a table read from JSON) would
+// search ever longer slot lists for every key it adds or finds: its key table
+// is made again with more slots each time it holds eight entries a slot.
+void entries_grow(t_dictionary* d)
+{
+    t_hashtab* old = d->d_entries;
+    if (!old || !d->d_order || d->d_order->count <= old->slotcount * 8)
+        return;
+    t_hashtab* table = hashtab_new((long)(d->d_order->count * 2 + 1));
+    if (!table)
+        return;
+    hashtab_flags(table, (long)hashtab_getflags(old));
+    for (t_llelem* el = d->d_order->head; el; el = el->next) {
+        auto* e = (t_dictionary_entry*)el->thing;
+        if (e && hashtab_store(table, e->de_key, (t_object*)e)) {
+            hashtab_chuck(table);
+            return;
+        }
+    }
+    table->readonly = old->readonly;
+    d->d_entries = table;
+    hashtab_chuck(old);
+}
+
 // The getters read string values as symbols, converting the stored value.
 t_dictionary_entry* find_converted(const t_dictionary* d, t_symbol* key)
 {
@@ -528,6 +552,7 @@ extern "C" t_kiv_err dictionary_appendatom_absent(t_dictionary* d, t_symbol* key
         object_free(e);
         return -1;
     }
+    entries_grow(d);
     return 0;
 }
 

@@ -14,6 +14,7 @@
 #include "kiv/objects.h"
 #include "kiv/registry.h"
 #include "kiv/symbols.h"
+#include "loader/loader_internal.h"
 #include "support/post_capture.h"
 #include "support/queue_drain.h"
 
@@ -461,5 +462,44 @@ TEST(ProjectModel, APatcherMadeInAProjectsEventBelongsToIt)
     EXPECT_EQ(object_attr_getobj(outside, gensym("project")), nullptr);
     object_free(inside);
     object_free(outside);
+    object_free(p);
+}
+
+TEST(ProjectModel, ADroppedProjectFileReachesTheProjectByItsSuffix)
+{
+    TempTree tree;
+    tree.folder("Live");
+    // JSON inside, as a patcher is: the suffix alone says it is a project.
+    tree.file("Live/Live.kivproj", "{\"version\": 1, \"showdependencies\": 0}");
+    short folder = posix_folder_id(tree.path("Live"));
+    EXPECT_EQ(dropload("Live.kivproj", folder), 1);
+    auto* p = (t_project*)project_load("Live.kivproj", folder);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->name, gensym("Live"));
+    EXPECT_EQ(p->showdependencies, 0) << "the file was read";
+    EXPECT_EQ(project_load("Live.kivproj", folder), &p->ob) << "the dropped one, not a second";
+    object_free(p);
+}
+
+TEST(ProjectModel, TheSearchPathsWindowClosingRebuildsOnlyAfterChanges)
+{
+    t_project* p = make_project("Paths", 0);
+    ASSERT_NE(p, nullptr);
+    t_object* window = new_patcher();
+    p->searchpathwindow = window;
+    object_attach_byptr_register(p, window, gensym("nobox"));
+    t_object* other = new_patcher();
+    typedef void* (*t_notify)(t_project*, t_symbol*, t_symbol*, void*, void*);
+    auto notify = (t_notify)(void*)object_getmethod(p, gensym("notify"));
+    ASSERT_NE(notify, nullptr);
+    p->searchpathdirty = 1;
+    notify(p, gensym("nobox"), gensym("wclose"), other, nullptr);
+    EXPECT_EQ(p->searchpathdirty, 1) << "another window closing changes nothing";
+    notify(p, gensym("nobox"), gensym("wclose"), window, nullptr);
+    EXPECT_EQ(p->searchpathdirty, 0);
+    // The window freed on its own is forgotten, so freeing the project leaves it be.
+    object_free(window);
+    EXPECT_EQ(p->searchpathwindow, nullptr);
+    object_free(other);
     object_free(p);
 }

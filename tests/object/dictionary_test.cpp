@@ -125,6 +125,42 @@ TEST_F(Dictionary, SettingAKeyAgainKeepsItsPlaceAndTakesTheNewValue)
     EXPECT_EQ(dictionary_getentrycount(d), 3);
 }
 
+TEST_F(Dictionary, AGrowingDictionaryKeepsEveryKeyItsOrderAndItsValues)
+{
+    // Past a few hundred keys the key table is made again with more slots:
+    // every key must still be found, replaced in place and removed.
+    const long counts[] = {400, 480, 5000};
+    for (long n : counts) {
+        t_dictionary* big = dictionary_new();
+        for (long i = 0; i < n; i++)
+            dictionary_appendlong(big, K(("k" + std::to_string(i)).c_str()), i);
+        dictionary_appendlong(big, K("k7"), -7);
+        EXPECT_EQ(dictionary_deleteentry(big, K("k3")), 0) << n;
+        EXPECT_EQ(dictionary_getentrycount(big), n - 1) << n;
+        for (long i = 0; i < n; i++) {
+            t_atom_long v = 0;
+            long err = dictionary_getlong(big, K(("k" + std::to_string(i)).c_str()), &v);
+            if (i == 3) {
+                EXPECT_NE(err, 0) << n;
+                continue;
+            }
+            ASSERT_EQ(err, 0) << n << " " << i;
+            EXPECT_EQ(v, i == 7 ? -7 : i) << n;
+        }
+        std::vector<std::string> keys = ordered_keys(big);
+        ASSERT_EQ((long)keys.size(), n - 1);
+        EXPECT_EQ(keys[2], "k2");
+        EXPECT_EQ(keys[3], "k4");
+        EXPECT_EQ(keys.back(), "k" + std::to_string(n - 1));
+        long count = 0;
+        t_symbol** unordered = nullptr;
+        ASSERT_EQ(dictionary_getkeys(big, &count, &unordered), 0);
+        EXPECT_EQ(count, n - 1) << n;
+        dictionary_freekeys(big, count, unordered);
+        object_free(big);
+    }
+}
+
 TEST_F(Dictionary, SettersStoreTheirKinds)
 {
     t_atom semi;
