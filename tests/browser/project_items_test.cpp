@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
@@ -372,6 +373,32 @@ TEST_F(ProjectItems, ADependencyWhoseBootpathIsGoneIsListedWhereItIsFound)
     short path = 0;
     ASSERT_EQ(project_locate_dataspec(x_, tone, name, &path, nullptr), 0);
     EXPECT_EQ(path, id("Song/patchers"));
+}
+
+TEST_F(ProjectItems, LocatingAgainMarksItemsMissingOrFoundInTheOtherPlace)
+{
+    tree_.folder("Song/media");
+    tree_.file("Song/media/kick.aif", "FORM");
+    tree_.file("Song/media/snare.aif", "FORM");
+    global_on_search_path();
+    reindex();
+    ASSERT_EQ(add("kick.aif", "Song/media"), 0);
+    ASSERT_EQ(add("snare.aif", "Song/media"), 0);
+    ASSERT_EQ(item("kick.aif")->local, 1);
+    // kick.aif moves out to the global search path, snare.aif goes.
+    ASSERT_EQ(std::rename(tree_.path("Song/media/kick.aif").c_str(),
+                          tree_.path("global/kick.aif").c_str()),
+              0);
+    ASSERT_EQ(std::remove(tree_.path("Song/media/snare.aif").c_str()), 0);
+    reindex();
+    project_update_dataspecs(x_);
+    t_dataspec* kick = item("kick.aif");
+    EXPECT_EQ(kick->missing, 0);
+    EXPECT_EQ(kick->local, 0);
+    EXPECT_EQ(kick->mismatch, 1);
+    t_dataspec* snare = item("snare.aif");
+    EXPECT_EQ(snare->missing, 1);
+    EXPECT_EQ(snare->mismatch, 0);
 }
 
 TEST_F(ProjectItems, ProtectedExternalsAreRefusedWithTheirWarnings)
