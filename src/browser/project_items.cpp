@@ -104,13 +104,28 @@ bool forget_parent(t_dataspec* spec, t_dataspec* parent)
     return true;
 }
 
+void collect(void* item, void* into)
+{
+    if (item)
+        static_cast<std::vector<t_dataspec*>*>(into)->push_back((t_dataspec*)item);
+}
+
+// The items of a category, or of all in table order, taken in one walk: a
+// list reached by index is walked again from its head for each index.
+std::vector<t_dataspec*> category_items(t_project* x, long category)
+{
+    std::vector<t_dataspec*> items;
+    if (x->items[category])
+        linklist_funall(x->items[category], collect, &items);
+    return items;
+}
+
 std::vector<t_dataspec*> all_items(t_project* x)
 {
     std::vector<t_dataspec*> items;
     for (long c = 0; c < PROJECT_NUMCATEGORIES; c++)
-        for (long i = 0, n = x->items[c] ? (long)linklist_getsize(x->items[c]) : 0; i < n; i++)
-            if (auto* spec = (t_dataspec*)linklist_getindex(x->items[c], i))
-                items.push_back(spec);
+        if (x->items[c])
+            linklist_funall(x->items[c], collect, &items);
     return items;
 }
 
@@ -126,10 +141,17 @@ void free_items(t_project* x, const std::vector<t_dataspec*>& doomed)
     for (t_dataspec* spec : all_items(x)) {
         if (!spec->parents)
             continue;
-        for (long i = (long)linklist_getsize(spec->parents) - 1; i >= 0; i--)
-            if (gone.count((t_dataspec*)linklist_getindex(spec->parents, i)))
-                linklist_chuckindex(spec->parents, i);
-        if (linklist_getsize(spec->parents) == 0) {
+        std::vector<t_dataspec*> parents, kept;
+        linklist_funall(spec->parents, collect, &parents);
+        for (t_dataspec* parent : parents)
+            if (!gone.count(parent))
+                kept.push_back(parent);
+        if (kept.size() == parents.size())
+            continue;
+        linklist_clear(spec->parents);
+        for (t_dataspec* parent : kept)
+            linklist_append(spec->parents, parent);
+        if (kept.empty()) {
             object_free(spec->parents);
             spec->parents = nullptr;
         }
@@ -911,14 +933,9 @@ extern "C" void project_setshowdependencies(t_project* x, long flag)
     x->showdependencies = flag != 0;
     free_items(x, implicit_items(x, false));
     if (flag) {
-        std::vector<t_dataspec*> patchers;
-        t_linklist* l = x->items[PROJECT_CAT_PATCHERS];
-        for (long i = 0, n = (long)linklist_getsize(l); i < n; i++)
-            if (auto* spec = (t_dataspec*)linklist_getindex(l, i))
-                if (project_spec_ispatcher(spec))
-                    patchers.push_back(spec);
-        for (t_dataspec* spec : patchers)
-            project_add_dependencies_forspec(x, spec);
+        for (t_dataspec* spec : category_items(x, PROJECT_CAT_PATCHERS))
+            if (project_spec_ispatcher(spec))
+                project_add_dependencies_forspec(x, spec);
     }
     project_refresh(x);
 }
