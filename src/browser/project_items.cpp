@@ -302,7 +302,7 @@ std::string dict_text(t_dictionary* d, const char* key)
         return "";
     char* conformed = nullptr;
     long size = 0;
-    if (kivstring_conform(text, -1, &conformed, &size) == 1 && conformed) {
+    if (kivstring_conform(text, (long)strlen(text), &conformed, &size) == 1 && conformed) {
         std::string out = conformed;
         sysmem_freeptr(conformed);
         return out;

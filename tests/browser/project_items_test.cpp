@@ -401,6 +401,21 @@ TEST_F(ProjectItems, LocatingAgainMarksItemsMissingOrFoundInTheOtherPlace)
     EXPECT_EQ(snare->mismatch, 0);
 }
 
+// A patcher written on a disk that decomposes accents names its
+// dependencies so; the item is named in composed form, found or not.
+TEST_F(ProjectItems, ADependencyNameIsReadInComposedForm)
+{
+    const std::string composed = "caf\xc3\xa9.aif", decomposed = "cafe\xcc\x81.aif";
+    tree_.folder("Song/patchers");
+    tree_.file("Song/patchers/main.kivpat", patcher_text({{decomposed, "AIFF", ""}}));
+    reindex();
+    ASSERT_EQ(add("main.kivpat", "Song/patchers"), 0);
+    t_dataspec* spec = item(composed.c_str());
+    ASSERT_NE(spec, nullptr);
+    EXPECT_EQ(std::string(spec->name->name), composed);
+    EXPECT_EQ(spec->missing, 1);
+}
+
 TEST_F(ProjectItems, ProtectedExternalsAreRefusedWithTheirWarnings)
 {
     auto bundle = [&](const std::string& name, const std::string& key) {
