@@ -77,6 +77,14 @@ void notify(t_project* x, const char* message, t_dataspec* spec)
     project_notify_item(x, gensym(message), at.name, at.path);
 }
 
+// Frees an item that never went into a list, so nobody hears of it.
+void discard(t_dataspec* spec)
+{
+    if (spec->parents)
+        object_free(spec->parents);
+    sysmem_freeptr(spec);
+}
+
 // ---- parents ----
 
 t_linklist* parents_of(t_dataspec* spec)
@@ -355,13 +363,14 @@ void add_dependency(t_project* x, t_dataspec* parent, t_dictionary* entry)
         return;
     t_symbol* type = nullptr;
     dictionary_getsym(entry, gensym("type"), &type);
+    // A name without a suffix ("voice", an abstraction) takes the kind of
+    // its type's first suffix.
     t_symbol* kind = nullptr;
-    if (type) {
-        std::vector<char> suffix(name.size() + 1);
-        fileformat_suffix(name.c_str(), suffix.data());
-        if (filekind_suffixtokindname(gensym(suffix.data()), type, &kind) || !kind || !kind->name[0])
-            kind = nullptr;
-    }
+    t_fourcc code = 0;
+    if (type)
+        fileformat_symtofiletype(type, &code);
+    if (filekind_getname_fromfilename(name.c_str(), code, &kind) || !kind || !kind->name[0])
+        kind = nullptr;
     short folder = 0;
     std::string bootpath = dict_text(entry, "bootpath");
     char file[PATH_NAME_SIZE];
@@ -382,6 +391,12 @@ void add_dependency(t_project* x, t_dataspec* parent, t_dictionary* entry)
             relocate(x, dep, folder);
         dep->mismatch = 0;
         made = true;
+        // Found under a fuller name ("drum" as drum.aif) that is an item already.
+        if (t_dataspec* same = project_items_find(x, dep->name->name, nullptr)) {
+            discard(dep);
+            dep = same;
+            made = false;
+        }
     } else {
         bool wasmissing = dep->missing != 0;
         t_symbol* waskind = dep->kind;
@@ -401,7 +416,7 @@ void add_dependency(t_project* x, t_dataspec* parent, t_dictionary* entry)
     if (made) {
         if (project_add_dataspec(x, dep) < 0) {
             error("project: error adding dataspec for %s (invalid data type)", name.c_str());
-            project_free_dataspec(x, dep);
+            discard(dep);
             return;
         }
         project_add_dependencies_forspec(x, dep);
@@ -657,7 +672,7 @@ extern "C" t_dataspec* project_create_dataspec(t_project* x, t_symbol* name, t_s
         return spec;
     }
     if (path > 0 && path != PROJECT_NOPATH && !project_is_device(x)) {
-        project_free_dataspec(x, spec);
+        discard(spec);
         return nullptr;
     }
     if (spec->path && spec->path != path)
@@ -757,10 +772,14 @@ extern "C" long project_add_file(t_project* x, t_symbol* name, short folder, lon
         project_create_dataspec_forfile(x, name, folder, 1, local, toplevel, stored);
     if (!spec)
         return 0;
+    if (spec->name != name && project_items_find(x, spec->name->name, nullptr)) {
+        discard(spec);
+        return 0;
+    }
     t_project_catref* own = project_category_for_filekind(spec->kind);
     if (!own) {
         error("project: error adding dataspec for %s (invalid data type)", spec->name->name);
-        project_free_dataspec(x, spec);
+        discard(spec);
         return 0;
     }
     project_items_insert(x, project_category_to_index(own), spec, index >= 0 ? index + 1 : -1);

@@ -401,6 +401,22 @@ TEST_F(ProjectItems, LocatingAgainMarksItemsMissingOrFoundInTheOtherPlace)
     EXPECT_EQ(snare->mismatch, 0);
 }
 
+// An abstraction named "voice" is found as voice.kivpat, which is an item
+// already: that item gets the parent, and no second voice.kivpat appears.
+TEST_F(ProjectItems, ADependencyFoundUnderAFullerNameJoinsTheItemOfThatName)
+{
+    tree_.folder("Song/patchers");
+    tree_.file("Song/patchers/voice.kivpat", patcher_text());
+    tree_.file("Song/patchers/main.kivpat", patcher_text({{"voice", "JSON", ""}}));
+    reindex();
+    ASSERT_EQ(add("voice.kivpat", "Song/patchers"), 0);
+    ASSERT_EQ(add("main.kivpat", "Song/patchers"), 0);
+    EXPECT_EQ(names(PROJECT_CAT_PATCHERS),
+              (std::vector<std::string>{"voice.kivpat", "main.kivpat"}));
+    ASSERT_NE(item("voice.kivpat")->parents, nullptr);
+    EXPECT_EQ(linklist_objptr2index(item("voice.kivpat")->parents, item("main.kivpat")), 0);
+}
+
 // A patcher written on a disk that decomposes accents names its
 // dependencies so; the item is named in composed form, found or not.
 TEST_F(ProjectItems, ADependencyNameIsReadInComposedForm)
