@@ -427,7 +427,7 @@ void add_dependency(t_project* x, t_dataspec* parent, t_dictionary* entry)
 
 // ---- adding ----
 
-// Files inside collectives and protected externals never become items.
+// Externals the application ships, or that refuse collectives, are no items.
 bool refused_external(t_project* x, t_project_catref* category, const char* name, short folder)
 {
     if (project_category_to_index(category) != PROJECT_CAT_EXTERNALS)
