@@ -71,9 +71,21 @@ Location locate(t_project* x, t_dataspec* spec, long* islocal = nullptr)
     return at;
 }
 
+// Where the clients are told an item is. A missing item was just looked for
+// in vain: it is told by name, without a search through every folder again.
+Location told_location(t_project* x, t_dataspec* spec)
+{
+    if (!spec->missing)
+        return locate(x, spec);
+    Location at;
+    strncpy_zero(at.name, spec->name->name, (long)sizeof at.name);
+    at.path = 0;
+    return at;
+}
+
 void notify(t_project* x, const char* message, t_dataspec* spec)
 {
-    Location at = locate(x, spec);
+    Location at = told_location(x, spec);
     project_notify_item(x, gensym(message), at.name, at.path);
 }
 
@@ -881,7 +893,7 @@ extern "C" void project_free_dataspec(t_project* x, t_dataspec* spec)
     at.path = 0;
     strncpy_zero(at.name, spec->name ? spec->name->name : "", (long)sizeof at.name);
     if (x && spec->name)
-        at = locate(x, spec);
+        at = told_location(x, spec);
     if (spec->watcher) {
         object_free((t_object*)spec->watcher);
         spec->watcher = nullptr;
