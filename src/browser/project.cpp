@@ -17,6 +17,7 @@
 #include "kiv/classes.h"
 #include "kiv/eventcontext.h"
 #include "kiv/memory.h"
+#include "kiv/menus.h"
 #include "kiv/objects.h"
 #include "kiv/outlets.h"
 #include "kiv/paths.h"
@@ -120,6 +121,12 @@ bool list_has(t_linklist* l, t_symbol* s)
 
 bool valid_object(t_object* x) { return x && x->magic == KIV_OBJECT_MAGIC; }
 
+void collect_project(void* item, void* arg)
+{
+    if (item)
+        static_cast<std::vector<t_project*>*>(arg)->push_back((t_project*)item);
+}
+
 void collect_item(void* item, void* arg)
 {
     if (item)
@@ -169,7 +176,7 @@ std::string home_path()
 
 // A folder that holds more than one piece of work, where a project folder
 // would gather the user's whole home or desktop.
-bool folder_refused(short path, char* fullname)
+bool folder_refused(short path, const char* fullname)
 {
     std::string sys = system_path(path);
     if (sys.empty())
@@ -186,19 +193,34 @@ bool folder_refused(short path, char* fullname)
     return desk && system_path(desk) == sys;
 }
 
+// Takes a freed item out of every other item's parents; a list left empty
+// goes, as a parents list exists only while it names someone.
+void forget_parent(t_project* x, t_dataspec* parent)
+{
+    for (long c = 0; c < PROJECT_NUMCATEGORIES; c++)
+        for (t_dataspec* spec : list_items(x->items[c])) {
+            if (!spec->parents || linklist_objptr2index(spec->parents, parent) < 0)
+                continue;
+            while (linklist_chuckobject(spec->parents, parent) == 0) {
+            }
+            if (linklist_getsize(spec->parents) == 0) {
+                object_free(spec->parents);
+                spec->parents = nullptr;
+            }
+        }
+}
+
 // ---- messages of this file ----
 
-void project_notify(t_project* x, t_symbol* s, t_symbol* msg, t_object* sender, void*)
+void project_notify(t_project* x, t_symbol*, t_symbol* msg, t_object* sender, void*)
 {
     if (msg == gensym("free")) {
         if (sender && sender == x->searchpathwindow) {
             x->searchpathwindow = nullptr;
             return;
         }
-        t_linklist* patchers = x->items[PROJECT_CAT_PATCHERS];
-        for (long i = 0; patchers && i < (long)linklist_getsize(patchers); i++) {
-            auto* spec = (t_dataspec*)linklist_getindex(patchers, i);
-            if (spec && spec->openpatcher == sender) {
+        for (t_dataspec* spec : list_items(x->items[PROJECT_CAT_PATCHERS])) {
+            if (sender && spec->openpatcher == sender) {
                 spec->openpatcher = nullptr;
                 object_detach_byptr(x, sender);
                 long was = x->openpatchers;
@@ -215,7 +237,6 @@ void project_notify(t_project* x, t_symbol* s, t_symbol* msg, t_object* sender, 
             x->searchpathdirty = 0;
         }
     }
-    (void)s;
 }
 
 void project_vis(t_project*) {}
@@ -243,7 +264,10 @@ long project_deserialize_message(t_project* x, t_dictionary* d)
 
 short project_getdefaultpath_message(t_project* x) { return project_get_defaultpath(x); }
 
-void project_getfoldername_message(t_project* x, char* out) { project_getprojectfoldername(x, out); }
+void project_getfoldername_message(t_project* x, char* out)
+{
+    project_getprojectfoldername(x, out);
+}
 
 // ---- commands ----
 
@@ -252,6 +276,12 @@ long en_haspath(t_project* x) { return project_has_path(x) ? 1 : 0; }
 long cmd_nothing(t_project*) { return 0; }
 long cmd_showprojectfolder(t_project* x) { return project_showprojectfolder(x); }
 long cmd_projectsearchpaths(t_project* x) { return project_projectsearchpaths(x); }
+long en_showitemdetails(t_project* x)
+{
+    // The menu's check mark follows the flag whenever the menu asks.
+    jmenu_command_setstate(gensym("showitemdetails"), x->detailsvisible ? 1 : 0);
+    return 1;
+}
 long cmd_showitemdetails(t_project* x)
 {
     x->detailsvisible = !x->detailsvisible;
@@ -309,7 +339,12 @@ void add_flag_attr(t_class* c, const char* name, long offset, method setter, con
     class_attr_addattr_format(c, name, "category", "symbol", 0, "s", gensym_tr("Project"));
 }
 
-void free_deferred_task(t_project* x, t_symbol*, short, t_atom*) { object_free(x); }
+// A patcher opened again before the call came keeps the project.
+void free_deferred_task(t_project* x, t_symbol*, short, t_atom*)
+{
+    if (x->openpatchers == 0)
+        object_free(x);
+}
 
 }  // namespace
 
@@ -436,6 +471,7 @@ extern "C" void project_iterate_specs(t_project* x, t_project_itemfn fn, void* a
             long answer = fn(x, spec, arg);
             if (answer == PROJECT_ITER_FREE) {
                 project_items_remove(x, spec);
+                forget_parent(x, spec);
                 project_free_dataspec(x, spec);
             } else if (answer == PROJECT_ITER_STOP) {
                 return;
@@ -534,7 +570,7 @@ extern "C" long project_init(void)
         {(method)cmd_savecoll, (method)en_always, "savecoll"},
         {(method)cmd_nothing, (method)en_always, "addnewfile"},
         {(method)cmd_nothing, (method)en_always, "addexistingfile"},
-        {(method)cmd_showitemdetails, (method)en_always, "showitemdetails"},
+        {(method)cmd_showitemdetails, (method)en_showitemdetails, "showitemdetails"},
         {(method)cmd_nothing, (method)en_haspath, "reloadproject"},
     };
     for (const Command& k : commands)
@@ -690,9 +726,11 @@ extern "C" t_object* project_load(const char* filename, short path)
 {
     if (!filename || !*filename)
         return nullptr;
-    for (long i = 0; s_loader_projectlist && i < (long)linklist_getsize(s_loader_projectlist); i++) {
-        auto* p = (t_project*)linklist_getindex(s_loader_projectlist, i);
-        if (!p || !p->name)
+    std::vector<t_project*> loaded;
+    if (s_loader_projectlist)
+        linklist_funall(s_loader_projectlist, collect_project, &loaded);
+    for (t_project* p : loaded) {
+        if (!p->name)
             continue;
         std::string file = std::string(p->name->name) + ".kivproj";
         if (file == filename && project_getprojectfolder(p) == path) {

@@ -184,7 +184,8 @@ struct Entries {
         dictionary_entry_getvalue(e, &value);
         t_object* o = atom_gettype(&value) == A_OBJ ? (t_object*)atom_getobj(&value) : nullptr;
         bool isdict = o && object_classname(o) == S("dictionary");
-        self->list.push_back(Entry{dictionary_entry_getkey(e), isdict ? (t_dictionary*)o : nullptr});
+        t_dictionary* dict = isdict ? (t_dictionary*)o : nullptr;
+        self->list.push_back(Entry{dictionary_entry_getkey(e), dict});
         return nullptr;
     }
 };
@@ -302,7 +303,8 @@ void read_item(t_project* x, t_symbol* key, t_dictionary* item, short projectfol
         }
         project_delete_dataspec(x, old, 1);
     }
-    t_dataspec* spec = project_create_dataspec(x, S(name.c_str()), kind, 1, local, toplevel, folder);
+    t_dataspec* spec =
+        project_create_dataspec(x, S(name.c_str()), kind, 1, local, toplevel, folder);
     if (!spec)
         return;
     if (project_add_dataspec(x, spec)) {
@@ -376,7 +378,8 @@ t_dictionary* item_dictionary(t_project* x, t_dataspec* spec)
         std::string full = folder_name(spec->path);
         if (!full.empty()) {
             std::string boot = boot_form(full.c_str());
-            dictionary_appendstring(single, S("bootpath"), boot.empty() ? full.c_str() : boot.c_str());
+            const char* shown = boot.empty() ? full.c_str() : boot.c_str();
+            dictionary_appendstring(single, S("bootpath"), shown);
             std::string rel;
             if (relative_to_project(x, full, rel))
                 dictionary_appendstring(single, S("projectrelativepath"), rel.c_str());
@@ -522,7 +525,8 @@ extern "C" t_dictionary* project_serialize(t_project* x, t_dictionary** out)
     if (!project_is_device(x))
         dictionary_appendsym(d, S("name"), x->name ? x->name : S(""));
     dictionary_appendlong(d, S("version"), 1);
-    dictionary_appendlong(d, S("creationdate"), (t_atom_long)systime_datetoseconds(&x->creationdate));
+    dictionary_appendlong(d, S("creationdate"),
+                          (t_atom_long)systime_datetoseconds(&x->creationdate));
     dictionary_appendlong(d, S("modificationdate"),
                           (t_atom_long)systime_datetoseconds(&x->modificationdate));
     t_atom rect[4];
@@ -561,6 +565,15 @@ extern "C" t_project* project_clone(t_project* x, t_symbol* newname, short desti
         destination = project_get_defaultpath(nullptr);
     if (!destination)
         return nullptr;
+    // A copy onto the project folder would replace it, and one inside it
+    // would copy itself: both are refused.
+    std::string from = folder_name(source);
+    std::string into = folder_name(destination);
+    bool inside = into == from || into.compare(0, from.size() + 1, from + "/") == 0;
+    if (from.empty() || into.empty() || inside || into + "/" + newname->name == from) {
+        object_error(&x->ob, "can't clone project %s into its own folder", pname(x));
+        return nullptr;
+    }
     short copy = 0;
     if (path_copyfolder(source, destination, newname->name, 1, &copy) || !copy)
         return nullptr;

@@ -85,7 +85,8 @@ extern "C" void project_getprojectfoldername(t_project* x, char* out)
 extern "C" short project_getprojectfolder(t_project* x)
 {
     if (!x || !x->name || !x->name->name[0]) {
-        object_warn(nullptr, "project has invalid name (project_getprojectfolder()): what went wrong?");
+        object_warn(nullptr,
+                    "project has invalid name (project_getprojectfolder()): what went wrong?");
         return 0;
     }
     short folder = 0;

@@ -68,9 +68,10 @@ Lines items_of(t_project* p)
     for (long c = 0; c < PROJECT_NUMCATEGORIES; c++)
         for (long i = 0; i < (long)linklist_getsize(p->items[c]); i++) {
             auto* s = (t_dataspec*)linklist_getindex(p->items[c], i);
-            out.push_back(std::string(project_getcatref(c)->name->name) + "/" + s->name->name + " " +
-                          std::to_string(s->local) + std::to_string(s->toplevel) +
-                          std::to_string(s->explicit_));
+            std::string flags = std::to_string(s->local) + std::to_string(s->toplevel) +
+                                std::to_string(s->explicit_);
+            out.push_back(std::string(project_getcatref(c)->name->name) + "/" + s->name->name +
+                          " " + flags);
         }
     return out;
 }
@@ -213,10 +214,42 @@ TEST(ProjectFile, WritingThenReadingKeepsExplicitItemsTheirFlagsAndTheSearchPath
                                      "data/kept.txt 101"}));
     EXPECT_EQ(searchpath_of(back), written);
     EXPECT_EQ(searchpath_of(back),
-              (Lines{pathname(f.folder()) + " 11  self", pathname(f.tree.path("lib")) + " 10 Library",
+              (Lines{pathname(f.folder()) + " 11  self",
+                     pathname(f.tree.path("lib")) + " 10 Library",
                      pathname(f.tree.path("more")) + " 01 "}));
     EXPECT_EQ(items.size(), 5u);
     object_free(back);
+}
+
+TEST(ProjectFile, FlagsAndDatesAreReadAndWrittenBackButPreferlocalIsNeverWritten)
+{
+    ProjectFolder f;
+    f.write("{\"creationdate\": 3786912000, \"modificationdate\": 3786998400, "
+            "\"viewrect\": [10, 20, 640.5, 480], \"autoorganize\": 0, "
+            "\"hideprojectwindow\": 7, \"showdependencies\": 0, \"autolocalize\": 1, "
+            "\"detailsvisible\": 1, \"preferlocal\": 0, \"layout\": {\"ignored\": 1}}");
+    t_project* p = f.open();
+    ASSERT_NE(p, nullptr);
+    struct Case { const char* name; char value; char expected; };
+    const Case cases[] = {
+        {"autoorganize", p->autoorganize, 0},   {"hideprojectwindow", p->hideprojectwindow, 1},
+        {"showdependencies", p->showdependencies, 0}, {"autolocalize", p->autolocalize, 1},
+        {"detailsvisible", p->detailsvisible, 1}, {"preferlocal", p->preferlocal, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.value, c.expected) << c.name;
+    EXPECT_EQ(p->viewrect.width, 640.5);
+    EXPECT_EQ(systime_datetoseconds(&p->creationdate), 3786912000ul);
+    t_dictionary* d = project_serialize(p, nullptr);
+    t_atom_long v = -1;
+    EXPECT_EQ(dictionary_getlong(d, gensym("modificationdate"), &v), 0);
+    EXPECT_EQ(v, 3786998400);
+    EXPECT_EQ(dictionary_getlong(d, gensym("hideprojectwindow"), &v), 0);
+    EXPECT_EQ(v, 1) << "written as 0 or 1";
+    EXPECT_FALSE(dictionary_hasentry(d, gensym("preferlocal")));
+    EXPECT_EQ(dictionary_getentrycount(sub(d, "layout")), 0);
+    object_free(d);
+    object_free(p);
 }
 
 TEST(ProjectFile, TheVersionWarnsOnlyWhenNewer)
@@ -299,6 +332,7 @@ TEST(ProjectFile, ItemsGoToTheCategoryOfTheirKindWhateverTheKeySays)
 TEST(ProjectFile, ASecondItemOfTheSameNameInOtherCaseMakesTheFirstExplicit)
 {
     ProjectFolder f;
+    f.tree.file("Song/synth.kivpat", "{}");
     f.write("{\"contents\": {\"patchers\": {\"synth.kivpat\": {\"kind\": \"patcher\"},"
             "\"SYNTH.kivpat\": {\"kind\": \"patcher\", \"local\": 1, \"toplevel\": 1}}}}");
     t_project* p = f.open();
@@ -311,8 +345,9 @@ TEST(ProjectFile, AWrongNameStopsReadingAndKeepsTheDefaults)
 {
     ProjectFolder f;
     f.tree.folder("lib");
-    f.write("{\"name\": \"Other\", \"showdependencies\": 0, \"searchpath\": {\"0\": {\"bootpath\": \"" +
-            f.tree.path("lib") + "\"}}, \"contents\": {\"data\": {\"a.txt\": {}}}}");
+    f.write("{\"name\": \"Other\", \"showdependencies\": 0, "
+            "\"searchpath\": {\"0\": {\"bootpath\": \"" + f.tree.path("lib") + "\"}}, "
+            "\"contents\": {\"data\": {\"a.txt\": {}}}}");
     PostCapture posts;
     t_project* p = f.open();
     ASSERT_NE(p, nullptr);
@@ -335,7 +370,8 @@ TEST(ProjectFile, ACloneKeepsEveryWrittenSearchPathUnderItsNewName)
     const std::string more = f.tree.path("more");
     f.write("{\"name\": \"Song\", \"searchpath\": {\"0\": {\"bootpath\": \"" + lib +
             "\", \"enabled\": 1}, \"1\": {\"bootpath\": \"" + more + "\", \"recursive\": 1}},"
-            "\"contents\": {\"patchers\": {\"main.kivpat\": {\"kind\": \"patcher\", \"local\": 1}}}}");
+            "\"contents\": {\"patchers\": {\"main.kivpat\": "
+            "{\"kind\": \"patcher\", \"local\": 1}}}}");
     t_project* p = f.open();
     ASSERT_NE(p, nullptr);
     t_project* clone = project_clone(p, gensym("Remix"), posix_folder_id(f.tree.path("copies")));
@@ -358,8 +394,18 @@ TEST(ProjectFile, ACloneKeepsEveryWrittenSearchPathUnderItsNewName)
     EXPECT_EQ(items_of(clone), Lines{"patchers/main.kivpat 101"});
     // A name that would reach out of the destination is refused.
     PostCapture posts;
-    EXPECT_EQ(project_clone(p, gensym("../Escape"), posix_folder_id(f.tree.path("copies"))), nullptr);
+    short copies = posix_folder_id(f.tree.path("copies"));
+    EXPECT_EQ(project_clone(p, gensym("../Escape"), copies), nullptr);
     EXPECT_EQ(posted(posts), Lines{"1 can't clone project Song as ../Escape: not a plain name"});
+    // Nor may the copy land on the project folder or inside it.
+    posts.clear();
+    const short places[] = {posix_folder_id(f.tree.root()), f.id(),
+                            posix_folder_id(f.tree.path("Song/patchers"))};
+    for (short place : places)
+        EXPECT_EQ(project_clone(p, gensym(place == f.id() ? "Inner" : "Song"), place), nullptr);
+    EXPECT_EQ(posted(posts), Lines(3, "1 can't clone project Song into its own folder"));
+    std::ifstream still(f.tree.path("Song/patchers/main.kivpat"));
+    EXPECT_TRUE(still.good());
     object_free(clone);
     object_free(p);
 }
@@ -405,7 +451,8 @@ TEST(ProjectFile, EachFaultOfAFileIsSkippedWithOneMessageAndTheRestRead)
     };
     for (const auto& c : cases) {
         ProjectFolder f("Bad");
-        std::ifstream in(std::string(KIV_FIXTURES_DIR) + "/projects/" + c.fixture, std::ios::binary);
+        std::string fixture = std::string(KIV_FIXTURES_DIR) + "/projects/" + c.fixture;
+        std::ifstream in(fixture, std::ios::binary);
         ASSERT_TRUE(in.good()) << c.fixture;
         std::stringstream text;
         text << in.rdbuf();
@@ -430,12 +477,13 @@ TEST(ProjectFile, EachFaultOfAFileIsSkippedWithOneMessageAndTheRestRead)
 TEST(ProjectFile, TenMegabytesOfContentsLoadEverySoundItem)
 {
     ProjectFolder f;
+    // Keys a reader does not know are ignored: they pad each item out.
     std::string json = "{\"contents\": {\"data\": {";
-    const long count = 100000;
-    const std::string padding(60, 'x');
+    const long count = 20000;
+    const std::string padding(480, 'x');
     for (long i = 0; i < count; i++)
-        json += (i ? "," : "") + std::string("\"item") + std::to_string(i) + padding +
-                ".txt\": {\"kind\": \"textfile\", \"local\": 1}";
+        json += (i ? "," : "") + std::string("\"item") + std::to_string(i) +
+                ".txt\": {\"kind\": \"textfile\", \"local\": 1, \"note\": \"" + padding + "\"}";
     json += ",\"" + std::string(300, 'n') + ".txt\": {\"kind\": \"textfile\"}";
     json += "}}}";
     ASSERT_GT(json.size(), 10u * 1000 * 1000);
@@ -446,7 +494,7 @@ TEST(ProjectFile, TenMegabytesOfContentsLoadEverySoundItem)
     EXPECT_EQ(linklist_getsize(p->items[PROJECT_CAT_DATA]), count);
     EXPECT_EQ(posted(posts), Lines{"2 project Song: item name " + std::string(64, 'n') +
                                    "... is too long, skipped"});
-    EXPECT_NE(project_items_find(p, ("ITEM99999" + padding + ".TXT").c_str(), nullptr), nullptr);
+    EXPECT_NE(project_items_find(p, "ITEM19999.TXT", nullptr), nullptr);
     object_free(p);
 }
 
@@ -454,8 +502,9 @@ TEST(ProjectFile, ATopLevelPatcherOpensAfterTheEventUnlessAskedNotTo)
 {
     drain_queue();
     ProjectFolder f;
-    f.write("{\"contents\": {\"patchers\": {\"main.kivpat\": {\"kind\": \"patcher\", \"toplevel\": 1,"
-            "\"local\": 1}, \"other.kivpat\": {\"kind\": \"patcher\", \"local\": 1}}}}");
+    f.write("{\"contents\": {\"patchers\": {\"main.kivpat\": {\"kind\": \"patcher\", "
+            "\"toplevel\": 1, \"local\": 1}, \"other.kivpat\": {\"kind\": \"patcher\", "
+            "\"local\": 1}}}}");
     t_project* quiet = f.open(1);
     ASSERT_NE(quiet, nullptr);
     long without = qelem_queue_count();

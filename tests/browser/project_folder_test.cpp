@@ -12,6 +12,7 @@
 #include "files/temp_tree.h"
 #include "kiv/attr_attrs.h"
 #include "kiv/classes.h"
+#include "kiv/dictionary.h"
 #include "kiv/objects.h"
 #include "kiv/symbols.h"
 #include "support/post_capture.h"
@@ -113,8 +114,7 @@ struct DevicePatcher {
     }
     ~DevicePatcher()
     {
-        object_free(patcher);
-        object_free(owner);
+        object_free(patcher);  // its obex frees the owner with it
         gensym("##is_host_Navo9##")->thing = before;
     }
 };
@@ -266,6 +266,37 @@ TEST_F(HomeFolders, ADeviceProjectsFolderIsNamedForTheDevice)
     project_getprojectfoldername(lead, name);
     EXPECT_STREQ(name, "Lead.kivd") << "without its device patcher it is a plain project";
     object_free(lead);
+}
+
+TEST_F(HomeFolders, ADeviceProjectTakesItsNameFromItsDeviceAndWritesNone)
+{
+    DevicePatcher device;
+    t_project* p = make_project("Lead.kivd", PROJECT_NOPATH);
+    ASSERT_NE(p, nullptr);
+    p->devicepatcher = device.patcher;
+    t_dictionary* d = dictionary_new();
+    dictionary_appendsym(d, gensym("name"), gensym("Other"));
+    dictionary_appendlong(d, gensym("showdependencies"), 0);
+    {
+        PostCapture posts;
+        EXPECT_EQ(project_deserialize(p, d), 0);
+        EXPECT_EQ(posts.texts(), std::vector<std::string>{"bad name"});
+        EXPECT_EQ(p->name, gensym("Lead.kivd")) << "no device name: the name stays";
+        EXPECT_EQ(p->showdependencies, 0) << "the file's name is not checked";
+    }
+    object_obex_storesym(device.patcher, gensym("##devicename##"), gensym("Bass.kivd"));
+    {
+        PostCapture posts;
+        EXPECT_EQ(project_deserialize(p, d), 0);
+        EXPECT_EQ(posts.texts(), std::vector<std::string>{});
+        EXPECT_EQ(p->name, gensym("Bass.kivd"));
+    }
+    t_dictionary* out = project_serialize(p, nullptr);
+    EXPECT_FALSE(dictionary_hasentry(out, gensym("name")));
+    object_free(out);
+    object_free(d);
+    p->devicepatcher = nullptr;
+    object_free(p);
 }
 
 namespace {

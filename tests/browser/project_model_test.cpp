@@ -11,6 +11,7 @@
 #include "kiv/attr_access.h"
 #include "kiv/classes.h"
 #include "kiv/eventcontext.h"
+#include "kiv/memory.h"
 #include "kiv/objects.h"
 #include "kiv/registry.h"
 #include "kiv/symbols.h"
@@ -53,7 +54,10 @@ t_freewatch* watch(t_object* target)
     return w;
 }
 
-t_object* new_patcher() { return (t_object*)object_new_typed(gensym("nobox"), gensym("jpatcher"), 0, nullptr); }
+t_object* new_patcher()
+{
+    return (t_object*)object_new_typed(gensym("nobox"), gensym("jpatcher"), 0, nullptr);
+}
 
 // Opens a patcher for an item as opening an item does: the project attaches
 // to it and counts it.
@@ -67,6 +71,23 @@ t_object* open_for(t_project* p, const char* name)
     spec->openpatcher = patcher;
     p->openpatchers++;
     return patcher;
+}
+
+// The projects of that name registered now.
+std::vector<t_project*> projects_named(const char* name)
+{
+    std::vector<t_project*> out;
+    long count = 0;
+    t_symbol** names = nullptr;
+    if (object_register_getnames(gensym("nobox"), &count, &names))
+        return out;
+    for (long i = 0; i < count; i++) {
+        auto* o = (t_object*)object_findregistered(gensym("nobox"), names[i]);
+        if (o && object_classname(o) == gensym("project") && ((t_project*)o)->name == gensym(name))
+            out.push_back((t_project*)o);
+    }
+    sysmem_freeptr(names);
+    return out;
 }
 
 std::vector<std::string> texts_of(const PostCapture& posts)
@@ -108,7 +129,12 @@ TEST(ProjectModel, FileKindsFallIntoTheFirstCategoryThatTakesThem)
 
 TEST(ProjectModel, CaseConversionIntoABuffer)
 {
-    struct Case { void (*fn)(const char*, char*, long); const char* in; long size; const char* out; };
+    struct Case {
+        void (*fn)(const char*, char*, long);
+        const char* in;
+        long size;
+        const char* out;
+    };
     const Case cases[] = {
         {string_firstupper, "patchers", 64, "Patchers"}, {string_firstupper, "mEDIA", 64, "Media"},
         {string_toupper, "code", 64, "CODE"},           {string_tolower, "DaTa", 64, "data"},
@@ -195,8 +221,10 @@ TEST(ProjectModel, ItemNamesAreFoundIgnoringCase)
 {
     t_project* p = make_project("Names", 0);
     ASSERT_NE(p, nullptr);
-    t_dataspec* synth = project_init_dataspec(p, gensym("Synth.kivpat"), gensym("patcher"), 1, 1, 0, 0);
-    t_dataspec* drum = project_init_dataspec(p, gensym("drum.aif"), gensym("audiofile"), 1, 1, 0, 0);
+    t_dataspec* synth =
+        project_init_dataspec(p, gensym("Synth.kivpat"), gensym("patcher"), 1, 1, 0, 0);
+    t_dataspec* drum =
+        project_init_dataspec(p, gensym("drum.aif"), gensym("audiofile"), 1, 1, 0, 0);
     project_items_append(p, PROJECT_CAT_PATCHERS, synth);
     project_items_append(p, PROJECT_CAT_MEDIA, drum);
     long category = -1;
@@ -234,15 +262,29 @@ TEST(ProjectModel, AWalkGoesCategoryByCategoryFromTheLastItemAndObeysItsAnswers)
             return PROJECT_ITER_FREE;
         return w->stopat == spec->name->name ? PROJECT_ITER_STOP : PROJECT_ITER_CONTINUE;
     };
+    // c.aif depends on b.kivpat and on a.kivpat: freeing b takes it out of c's parents.
+    t_dataspec* c = project_items_find(p, "c.aif", nullptr);
+    c->parents = linklist_new();
+    linklist_flags(c->parents, OBJ_FLAG_REF);
+    linklist_append(c->parents, project_items_find(p, "b.kivpat", nullptr));
+    linklist_append(c->parents, project_items_find(p, "a.kivpat", nullptr));
     walk.freeone = "b.kivpat";
     walk.stopat = "e.txt";
     project_iterate_specs(p, fn, &walk);
+    ASSERT_NE(c->parents, nullptr);
+    EXPECT_EQ(linklist_getsize(c->parents), 1);
+    EXPECT_EQ(linklist_getindex(c->parents, 0), project_items_find(p, "a.kivpat", nullptr));
     EXPECT_EQ(walk.seen, (std::vector<std::string>{"b.kivpat", "a.kivpat", "c.aif", "e.txt"}));
     EXPECT_EQ(project_items_find(p, "b.kivpat", nullptr), nullptr);
     EXPECT_EQ(linklist_getsize(p->items[PROJECT_CAT_PATCHERS]), 1);
     walk = Walk{};
     project_iterate_specs(p, fn, &walk);
     EXPECT_EQ(walk.seen, (std::vector<std::string>{"a.kivpat", "c.aif", "e.txt", "d.txt"}));
+    // The last parent freed takes the list with it.
+    walk = Walk{};
+    walk.freeone = "a.kivpat";
+    project_iterate_specs(p, fn, &walk);
+    EXPECT_EQ(c->parents, nullptr);
     object_free(p);
 }
 
@@ -255,7 +297,8 @@ TEST(ProjectModel, AnItemChangeIsNotifiedWithTheFileAndItsFolder)
     };
     static std::vector<std::string> seen;
     seen.clear();
-    t_class* c = class_new("project_test_noted", nullptr, nullptr, (long)sizeof(t_noted), nullptr, 0, 0);
+    t_class* c =
+        class_new("project_test_noted", nullptr, nullptr, (long)sizeof(t_noted), nullptr, 0, 0);
     class_addmethod(c,
                     (method)+[](t_noted*, t_symbol*, t_symbol* msg, void*, void* data) -> void* {
                         auto* note = (t_project_itemnote*)data;
@@ -416,6 +459,24 @@ TEST(ProjectModel, ClosingTheLastPatcherFreesTheProjectAfterTheEvent)
     object_free(w);
 }
 
+TEST(ProjectModel, APatcherOpenedAgainBeforeTheDeferredFreeKeepsTheProject)
+{
+    drain_queue();
+    t_project* p = make_project("Again", 0);
+    ASSERT_NE(p, nullptr);
+    t_freewatch* w = watch(&p->ob);
+    t_object* a = open_for(p, "a.kivpat");
+    object_free(a);
+    t_object* b = open_for(p, "b.kivpat");
+    drain_queue();
+    EXPECT_EQ(w->freed, 0);
+    EXPECT_EQ(p->openpatchers, 1);
+    object_free(b);
+    drain_queue();
+    EXPECT_EQ(w->freed, 1);
+    object_free(w);
+}
+
 TEST(ProjectModel, TheEventsProjectIsTheInnermostContextsOrItsPatchers)
 {
     t_project* p = make_project("Event", 0);
@@ -472,9 +533,12 @@ TEST(ProjectModel, ADroppedProjectFileReachesTheProjectByItsSuffix)
     // JSON inside, as a patcher is: the suffix alone says it is a project.
     tree.file("Live/Live.kivproj", "{\"version\": 1, \"showdependencies\": 0}");
     short folder = posix_folder_id(tree.path("Live"));
+    ASSERT_EQ(projects_named("Live").size(), 0u);
     EXPECT_EQ(dropload("Live.kivproj", folder), 1);
+    std::vector<t_project*> dropped = projects_named("Live");
+    ASSERT_EQ(dropped.size(), 1u);
     auto* p = (t_project*)project_load("Live.kivproj", folder);
-    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p, dropped[0]);
     EXPECT_EQ(p->name, gensym("Live"));
     EXPECT_EQ(p->showdependencies, 0) << "the file was read";
     EXPECT_EQ(project_load("Live.kivproj", folder), &p->ob) << "the dropped one, not a second";
