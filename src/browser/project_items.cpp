@@ -244,7 +244,8 @@ void keep_project_copy(t_project* x, const char* name, short folder, short sub)
 {
     std::string theirs = system_path(folder, name), ours = system_path(sub, name);
     if (!same_content(theirs, ours))
-        object_warn(&x->ob, "%s was not copied into the project: it keeps its own %s, which differs",
+        object_warn(&x->ob,
+                    "%s was not copied into the project: it keeps its own %s, which differs",
                     theirs.c_str(), ours.c_str());
 }
 
@@ -262,7 +263,8 @@ Placed place_file(t_project* x, const char* name, short folder, short sub, bool 
     static long s_count = 0;
     char temp[64];
     snprintf(temp, sizeof temp, ".kivcopy-%ld-%ld", (long)getpid(), ++s_count);
-    short err = move ? path_movefile(folder, name, sub, temp) : path_copyfile(folder, name, sub, temp);
+    short err = move ? path_movefile(folder, name, sub, temp)
+                     : path_copyfile(folder, name, sub, temp);
     if (err) {
         object_error(&x->ob, "%s: error %d copying into the project folder", name, (int)err);
         return Placed::Failed;
@@ -445,7 +447,8 @@ bool refused_external(t_project* x, t_project_catref* category, const char* name
     if (project_category_to_index(category) != PROJECT_CAT_EXTERNALS)
         return false;
     t_symbol* yes = gensym("yes");
-    if (classfilename_getproperty_forfile(gensym(name), folder, gensym("wbtfactoryexternal")) == yes) {
+    if (classfilename_getproperty_forfile(gensym(name), folder, gensym("wbtfactoryexternal")) ==
+        yes) {
         object_warn(&x->ob, "%s: cannot add Wbt factory externals to projects", name);
         return true;
     }
@@ -579,7 +582,8 @@ void project_cx_addfile(t_project_cx* x, long flags, t_symbol* name, long folder
     dependencylist_addfile(x->list, flags, name, folder);
 }
 
-void project_cx_addfiletype(t_project_cx* x, long flags, t_symbol* name, long folder, t_symbol* type)
+void project_cx_addfiletype(t_project_cx* x, long flags, t_symbol* name, long folder,
+                            t_symbol* type)
 {
     dependencylist_addfiletype(x->list, flags, name, folder, type);
 }

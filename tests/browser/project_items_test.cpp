@@ -340,7 +340,8 @@ TEST_F(ProjectItems, ShowDependenciesOffRemovesImplicitItemsAndOnBringsThemBack)
     ASSERT_NE(item("hum.aif")->parents, nullptr);
 
     object_attr_setlong(x_, gensym("showdependencies"), 0);
-    EXPECT_EQ(names(PROJECT_CAT_PATCHERS), (std::vector<std::string>{"voice.kivpat", "main.kivpat"}));
+    EXPECT_EQ(names(PROJECT_CAT_PATCHERS),
+              (std::vector<std::string>{"voice.kivpat", "main.kivpat"}));
     EXPECT_EQ(names(PROJECT_CAT_MEDIA), std::vector<std::string>{"hum.aif"});
     EXPECT_TRUE(names(PROJECT_CAT_OTHER).empty());
     // The item that stays does not keep the parent that went.
@@ -452,7 +453,8 @@ TEST_F(ProjectItems, ProtectedExternalsAreRefusedWithTheirWarnings)
     EXPECT_TRUE(names(PROJECT_CAT_EXTERNALS).empty());
     ASSERT_EQ(posts.lines().size(), 2u);
     EXPECT_EQ(posts.lines()[0].kind, 2);
-    EXPECT_EQ(posts.lines()[0].text, "projfactory.kvo: cannot add Wbt factory externals to projects");
+    EXPECT_EQ(posts.lines()[0].text,
+              "projfactory.kvo: cannot add Wbt factory externals to projects");
     EXPECT_EQ(posts.lines()[1].text,
               "projexcluded.kvo: cannot add external to project since it has "
               "wbtexcludefromcollectives property");
@@ -557,21 +559,23 @@ TEST_F(ProjectItems, AddFolderAddsEverythingBelowIt)
     tree_.file("outside/sub/deeper/d.aif", "FORM");
     tree_.file("outside/sub/b.aif", "FORM");
     tree_.file("outside/sub/c.kivpat", patcher_text());
-    EXPECT_EQ((long)(t_ptr_int)object_method(x_, gensym("addfolder"), (void*)(t_ptr_int)id("outside")),
-              0);
+    auto addfolder = [&](short folder) {
+        return (long)(t_ptr_int)object_method(x_, gensym("addfolder"), (void*)(t_ptr_int)folder);
+    };
+    EXPECT_EQ(addfolder(id("outside")), 0);
     std::vector<std::string> media = names(PROJECT_CAT_MEDIA);
     std::sort(media.begin(), media.end());
     EXPECT_EQ(media, (std::vector<std::string>{"a.aif", "b.aif", "d.aif"}));
     EXPECT_EQ(names(PROJECT_CAT_PATCHERS), std::vector<std::string>{"c.kivpat"});
-    EXPECT_EQ((long)(t_ptr_int)object_method(x_, gensym("addfolder"), (void*)(t_ptr_int)0x7000),
-              -1);
+    EXPECT_EQ(addfolder(0x7000), -1);  // a path ID that names no folder
 }
 
 TEST_F(ProjectItems, TheForwarderHandsFileUsageToItsDependencyList)
 {
     tree_.file("outside/beat.aif", "FORM");
     tree_.file("outside/empty.kivpat", patcher_text());
-    auto* patcher = (t_object*)fileload_type("empty.kivpat", id("outside"), KIV_FOURCC('J', 'S', 'O', 'N'));
+    auto* patcher =
+        (t_object*)fileload_type("empty.kivpat", id("outside"), KIV_FOURCC('J', 'S', 'O', 'N'));
     ASSERT_NE(patcher, nullptr);
     t_dependencylist* deps = dependencylist_new(patcher);
     ASSERT_NE(deps, nullptr);
