@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -204,6 +205,43 @@ TEST(Runtime, TheExampleShowsItsPatcherPrintsItsLinesAndQuitsWithItsWindow)
     EXPECT_FALSE(all_white(picture_row(picture, 17, top + 71, 14)));
     std::remove(picture.c_str());
     rmdir(folder);
+}
+
+// A project file on the command line opens the project, which opens its
+// top-level patcher in a window of its own. The project is copied first, so
+// the run never writes beside the sources.
+TEST(Runtime, AProjectFileOpensItsTopLevelPatcherInAWindow)
+{
+    char folder[] = "/tmp/kiv-song-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string copy = "cp -R '" + std::string(KIV_PROJECT_FIXTURES) + "/Song' '" +
+                             folder + "/Song'";
+    ASSERT_EQ(std::system(copy.c_str()), 0);
+    const std::string picture = std::string(folder) + "/main.png";
+    RuntimeOptions options;
+    options.launcher = {std::string(KIV_SCRIPTS_DIR) + "/show", picture, "main"};
+    RuntimeProcess process = runtime_start({std::string(folder) + "/Song/Song.kivproj"}, options);
+    RuntimeRun run = runtime_finish(process, 120);
+    expect_clean_exit(run);
+    int top = -1;
+    for (int y = 0; y < 80 && top < 0; y++)
+        if (all_white(picture_row(picture, 5, y, 1)))
+            top = y;
+    ASSERT_GE(top, 0) << "no canvas in " << picture << "\n" << describe(run);
+    // Canvas points of main.kivpat: blank places show the background; the
+    // left edges of "loadbang" (40, 60, 60, 22), "p sub" (240, 60, 50, 22)
+    // and "print song" (40, 140, 80, 22) show their frames.
+    EXPECT_TRUE(all_white(picture_row(picture, 600, top + 200, 5)));
+    EXPECT_TRUE(all_white(picture_row(picture, 150, top + 100, 5)));
+    EXPECT_FALSE(all_white(picture_row(picture, 37, top + 71, 8)));
+    EXPECT_FALSE(all_white(picture_row(picture, 237, top + 71, 8)));
+    EXPECT_FALSE(all_white(picture_row(picture, 37, top + 151, 8)));
+    // The picture stays for a person to look at.
+    const std::string kept = "mkdir -p '" + std::string(KIV_RUNTIME_PICTURES) + "' && cp '" +
+                             picture + "' '" + KIV_RUNTIME_PICTURES + "/project_main.png'";
+    EXPECT_EQ(std::system(kept.c_str()), 0);
+    const std::string remove = std::string("rm -rf '") + folder + "'";
+    EXPECT_EQ(std::system(remove.c_str()), 0);
 }
 
 // The box "ovk.group 3" finds the list processor's bundle through the
