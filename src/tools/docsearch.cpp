@@ -8,14 +8,13 @@
 
 #include "tools/docsearch.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -232,9 +231,6 @@ long write_whole(const std::string& folder, const std::string& name, const std::
         }
         done += (size_t)n;
     }
-    // The page is read by the web view's own process.
-    if (!err && fchmod(fd, 0644) != 0)
-        err = -(long)errno;
     if (close(fd) != 0 && !err)
         err = -(long)errno;
     if (!err && rename(temp.data(), target.c_str()) != 0) {

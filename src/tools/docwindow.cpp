@@ -462,17 +462,25 @@ void layout(t_docwindow* x)
     }
 }
 
-// The view's rectangle becomes the style's, as it is whenever the window
-// changes style or goes.
-void keep_rect(t_docwindow* x)
+// The window's rectangle follows its view's.
+bool follow_view(t_docwindow* x)
 {
     t_rect r{};
     if (!x->view || object_attr_get_rect(x->view, S("rect"), &r))
-        return;
+        return false;
     x->rect[0] = r.x;
     x->rect[1] = r.y;
     x->rect[2] = r.width;
     x->rect[3] = r.height;
+    return true;
+}
+
+// The view's rectangle becomes the style's, as it does whenever the window
+// changes style or goes.
+void keep_rect(t_docwindow* x)
+{
+    if (!follow_view(x))
+        return;
     t_docstyle* st = style_named(x->style);
     if (st && st->remembered) {
         std::copy(x->rect, x->rect + 4, st->remembered);
@@ -508,16 +516,15 @@ void docwindow_free(t_docwindow* x)
 void* docwindow_notify(t_docwindow* x, t_symbol*, t_symbol* msg, void* sender, void* data)
 {
     if (msg == S("free") && sender == x->patcher) {
+        keep_rect(x);
         forget_parts(x);
         object_free(x);
         return nullptr;
     }
     if (msg == S("attr_modified") && sender == x->view && x->view) {
         t_symbol* name = (t_symbol*)object_method((t_object*)data, S("getname"));
-        if (name == S("rect")) {
-            keep_rect(x);
+        if (name == S("rect") && follow_view(x))
             layout(x);
-        }
         return nullptr;
     }
     if (msg == S("searchtext") && sender == x->search) {

@@ -470,3 +470,48 @@ TEST_F(DocWindow, TheWindowShowsAResultsPage)
     settle(300);
     viewtest_save_picture(screen_image(), "docwindow-results-screen.png");
 }
+
+TEST_F(DocWindow, EachStyleOpensAtItsOwnPlaceWithTheSearchFieldAboveThePage)
+{
+    struct Case {
+        const char* style;
+        t_rect rect;
+    };
+    const Case cases[] = {
+        {"", {100, 100, 800, 600}},          {"document", {100, 100, 800, 600}},
+        {"toc", {100, 100, 800, 600}},       {"tutorial", {600, 100, 800, 600}},
+        {"reference", {500, 100, 800, 600}}, {"search", {100, 100, 800, 600}},
+        {"elsewhere", {100, 100, 800, 600}},
+    };
+    for (const auto& c : cases) {
+        t_docwindow* x = request(docs_url("vignettes/core/intro.kivvig.xml"), 1, c.style);
+        ASSERT_NE(x, nullptr) << c.style;
+        EXPECT_EQ((std::vector<double>(x->rect, x->rect + 4)),
+                  (std::vector<double>{c.rect.x, c.rect.y, c.rect.width, c.rect.height}))
+            << c.style;
+        t_rect web{}, search{};
+        object_attr_get_rect(x->web, S("patching_rect"), &web);
+        object_attr_get_rect(x->search, S("patching_rect"), &search);
+        EXPECT_EQ((std::vector<double>{web.x, web.y, web.width, web.height}),
+                  (std::vector<double>{0, 24, c.rect.width, c.rect.height - 24}))
+            << c.style;
+        EXPECT_EQ((std::vector<double>{search.x, search.y, search.width, search.height}),
+                  (std::vector<double>{0, 0, c.rect.width, 24}))
+            << c.style;
+        object_free(x);
+    }
+    // A stored rectangle is where that style's next window opens.
+    t_atom a[4];
+    const double stored[4] = {40, 50, 640, 480};
+    for (int i = 0; i < 4; i++)
+        atom_setfloat(a + i, stored[i]);
+    ASSERT_EQ(preferences_setatoms("docwindow_tutrect", 4, a), 0);
+    t_docwindow* x = keep(request(docs_url("vignettes/core/intro.kivvig.xml"), 1, "tutorial"));
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ((std::vector<double>(x->rect, x->rect + 4)),
+              (std::vector<double>(stored, stored + 4)));
+    const double reference[4] = {600, 100, 800, 600};
+    for (int i = 0; i < 4; i++)
+        atom_setfloat(a + i, reference[i]);
+    preferences_setatoms("docwindow_tutrect", 4, a);
+}
