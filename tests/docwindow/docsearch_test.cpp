@@ -15,10 +15,16 @@
 #include <string>
 #include <vector>
 
+#include "app/kiv_internal.h"
 #include "docwindow/docwindow_fixture.h"
+#include "files/filedb_internal.h"
+#include "files/pathlists_internal.h"
+#include "files/fileformats_internal.h"
+#include "files/prefs_home.h"
 #include "platform/utf8_text.h"
 #include "support/syslog_capture.h"
 #include "tools/docsearch.h"
+#include "tools/docwindow.h"
 
 namespace {
 
@@ -77,6 +83,7 @@ struct DocSearch : ::testing::Test {
     // A document file the locator finds.
     void doc_file(const std::string& name) { tree.file("docs/" + name, "<vignette/>"); }
 
+    PrefsHome prefs;
     TempTree tree;
     std::string docs, results;
     long err = 0;
@@ -341,4 +348,49 @@ TEST_F(DocSearch, EachPageIsNumberedAndWrittenWholeUnderItsName)
               std::string::npos)
         << log.text();
     EXPECT_EQ(names_in(results).size(), 3u);
+}
+
+// The window's own search, over the file database of a search folder.
+TEST_F(DocSearch, TheWindowSearchesTheFileDatabaseOfTheSearchPath)
+{
+    fileformat_add(gensym(".xml"), gensym("TEXT"), 0, gensym("XML"), gensym("xmlfile"));
+    fileformat_add(gensym(".kivref.xml"), gensym("TEXT"), 1, gensym("reference"),
+                   gensym("reffile"));
+    filekind_add(gensym("reffile"), gensym(".kivref.xml"), gensym("TEXT"), gensym("reference"));
+    pathcache_role_define(gensym("reffile"), 1);
+    const std::string search_folder = tree.folder("search");
+    tree.file("search/metro.kivref.xml",
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<wbtobject name=\"metro\">\n"
+              "  <digest>Output a bang at regular intervals</digest>\n"
+              "  <description>Metro keeps <i>steady</i> time.</description>\n</wbtobject>\n");
+    t_pathlink* saved = g_pathlist_search;
+    g_pathlist_search = nullptr;
+    path_build(&g_pathlist_search, posix_folder_id(search_folder), 1);
+    g_kiv_enabledatabase = true;
+    pathcache_new();
+    pathcache_test_wait();
+
+    t_docwindow window{};
+    docsearch_test_reset();
+    docwindow_generate_result_page(&window, "steady");
+    const std::string url = window.url ? window.url->name : "";
+    const std::string page = docsearch_resultsfolder() + "/searchresults1.html";
+    EXPECT_EQ(url, "file://" + docsearch_percent(page));
+    const std::string text = read_file(page);
+    EXPECT_NE(text.find("\t<div class='header2'>Reference Pages (1 results)</div>\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("/metro.kivref.xml\">metro.kivref.xml</a>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<strong>steady</strong>"), std::string::npos) << text;
+    EXPECT_EQ(xml_error(text), "");
+
+    pathcache_test_close();
+    path_freelist(g_pathlist_search);
+    g_pathlist_search = saved;
+    g_kiv_enabledatabase = false;
+    // Without the file database nothing is searched.
+    t_docwindow none{};
+    docwindow_generate_result_page(&none, "steady");
+    EXPECT_EQ(none.url, nullptr);
+    EXPECT_EQ(docsearch_count(), 1);
 }

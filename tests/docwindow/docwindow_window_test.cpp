@@ -515,3 +515,35 @@ TEST_F(DocWindow, EachStyleOpensAtItsOwnPlaceWithTheSearchFieldAboveThePage)
         atom_setfloat(a + i, reference[i]);
     preferences_setatoms("docwindow_tutrect", 4, a);
 }
+
+TEST_F(DocWindow, TheWebViewAndTheSearchFieldFollowTheWindowsSize)
+{
+    t_docwindow* x = ready_window();
+    ASSERT_NE(x, nullptr);
+    t_rect r{};
+    ASSERT_EQ(object_attr_get_rect(x->view, S("rect"), &r), 0);
+    r.width = 640;
+    r.height = 420;
+    object_attr_set_rect(x->view, S("rect"), &r);
+    ASSERT_TRUE(pump_until([&] { return x->rect[2] == 640 && x->rect[3] == 420; }));
+    t_rect web{}, search{};
+    object_attr_get_rect(x->web, S("patching_rect"), &web);
+    object_attr_get_rect(x->search, S("patching_rect"), &search);
+    EXPECT_EQ((std::vector<double>{web.x, web.y, web.width, web.height}),
+              (std::vector<double>{0, 24, 640, 396}));
+    EXPECT_EQ((std::vector<double>{search.x, search.y, search.width, search.height}),
+              (std::vector<double>{0, 0, 640, 24}));
+    // Closing keeps the window's place for its style's next window.
+    object_free(x->patcher);
+    EXPECT_EQ(docwindow_current(), nullptr);
+    t_docwindow* next = request(docs_url("vignettes/core/intro.kivvig.xml"));
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->rect[2], 640);
+    EXPECT_EQ(next->rect[3], 420);
+    object_free(next);
+    t_atom a[4];
+    const double first[4] = {100, 100, 800, 600};
+    for (int i = 0; i < 4; i++)
+        atom_setfloat(a + i, first[i]);
+    preferences_setatoms("docwindow_docrect", 4, a);
+}
