@@ -547,3 +547,39 @@ TEST_F(DocWindow, TheWebViewAndTheSearchFieldFollowTheWindowsSize)
         atom_setfloat(a + i, first[i]);
     preferences_setatoms("docwindow_docrect", 4, a);
 }
+
+namespace {
+
+// Reads the related-documents menu and chooses its third entry.
+struct RelatedChooser : MenuWatcher<RelatedChooser> {
+    std::vector<std::string> items;
+    void act(juce::Component* menu)
+    {
+        juce::Component::SafePointer<juce::Component> open(menu);
+        for (juce::Component* c : menu->getChildren())
+            if (auto* h = c->getAccessibilityHandler())
+                items.push_back(h->getTitle().toStdString());
+        for (int i = 0; i < 3 && open; i++)
+            open->keyPressed(juce::KeyPress(juce::KeyPress::downKey));
+        if (open)
+            open->keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+    }
+};
+
+}  // namespace
+
+TEST_F(DocWindow, TheRelatedMenuListsThePagesSetAndOpensTheChosenOne)
+{
+    t_docwindow* x = request(docs_url("tutorials/kiv-tut/lesson1.kivtut.xml"));
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(enabled(x, "browser_related"), 1);
+    Listening listening;
+    auto chooser = std::make_shared<RelatedChooser>();
+    chooser->post();
+    object_handlecommand(&x->ob, S("browser_related"), 0, nullptr, nullptr);
+    chooser->done = true;
+    EXPECT_EQ(chooser->items, (std::vector<std::string>{"Appendix", "Lesson 1: Starting",
+                                                       "Lesson 2: Counting",
+                                                       "Lesson 10: Sending Messages"}));
+    EXPECT_EQ(heard(), std::vector<std::string>{"showdoc lesson2.kivtut.xml"});
+}
