@@ -78,7 +78,9 @@ constexpr int kStyleCount = (int)(sizeof kStyles / sizeof kStyles[0]);
 double s_remembered[kStyleCount][4];
 t_class* s_style_class = nullptr;
 t_class* s_class = nullptr;
-std::map<t_symbol*, t_docstyle*> s_styles;
+// The style objects stay until quit: a table made once and never destroyed
+// keeps them reachable to the end.
+std::map<t_symbol*, t_docstyle*>& s_styles = *new std::map<t_symbol*, t_docstyle*>;
 t_docwindow* s_current = nullptr;
 t_dictionary* s_lookup = nullptr;
 std::map<std::string, DocSet> s_sets;
@@ -517,6 +519,8 @@ void* docwindow_notify(t_docwindow* x, t_symbol*, t_symbol* msg, void* sender, v
 {
     if (msg == S("free") && sender == x->patcher) {
         keep_rect(x);
+        // The views go after the window and ask their owner for their place.
+        toolpanel_forgetowner(x->patcher, &x->ob);
         forget_parts(x);
         object_free(x);
         return nullptr;
