@@ -583,3 +583,37 @@ TEST_F(DocWindow, TheRelatedMenuListsThePagesSetAndOpensTheChosenOne)
                                                        "Lesson 10: Sending Messages"}));
     EXPECT_EQ(heard(), std::vector<std::string>{"showdoc lesson2.kivtut.xml"});
 }
+
+TEST_F(DocWindow, AResultsPagesLinksReachTheApplicationAndAnOtherLocalPagesDoNot)
+{
+    TempTree tree;
+    const std::string file = tree.path("docs.sqlite");
+    ASSERT_TRUE(write_docdb(file, {{"metro", "helpfile", "metro.kivhelp", "metro help"}}));
+    DocDb db(file);
+    docsearch_test_setrunner(db.runner());
+    t_docwindow* x = ready_window();
+    ASSERT_NE(x, nullptr);
+    object_notify(x->search, S("searchtext"), S("metro"));
+    const std::string results = url_of(x);
+    ASSERT_TRUE(shown(x, "Search Results"));
+    MyWebComponent* c = jweb_getcomponent(x->web, x->view);
+    ASSERT_NE(c, nullptr);
+    Listening listening;
+    const char* click = "document.querySelector(\"a[href^='kiv:']\").click()";
+    webinstance_script(c->getDelegate(), click);
+    const std::vector<std::string> opened = {"openfilefront metro.kivhelp metro.kivhelp"};
+    EXPECT_TRUE(pump_until([&] { return heard() == opened; })) << heard().size();
+
+    // A local page elsewhere: its link is dropped. The results page's link
+    // clicked after it shows that it was.
+    const std::string elsewhere = "file://" + std::string(KIV_FIXTURES_DIR) + "/web/untrusted.html";
+    docwindow_showurl(x, elsewhere.c_str());
+    ASSERT_TRUE(shown(x, "Untrusted"));
+    webinstance_script(c->getDelegate(), click);
+    docwindow_showurl(x, results.c_str());
+    ASSERT_TRUE(shown(x, "Search Results"));
+    webinstance_script(c->getDelegate(), click);
+    const std::vector<std::string> twice = {opened[0], opened[0]};
+    EXPECT_TRUE(pump_until([&] { return heard().size() >= 2; }));
+    EXPECT_EQ(heard(), twice);
+}
