@@ -103,6 +103,9 @@ class MyWebComponent;
 // no jweb box.
 MyWebComponent* jweb_getcomponent(t_object* box, t_object* view);
 
+// Whether a kiv: link may send the application object this message: only
+// openfilefront, showdoc and docintro.
+bool webscheme_kivmessage(t_symbol* selector);
 // The text after a link's scheme with its escapes decoded, those of "/"
 // left as they are; false when an escape is broken or the bytes are not
 // UTF-8.

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -31,6 +32,7 @@
 #include "kiv_build_settings.h"
 #include "platform/cfbundle.h"
 #include "platform/utf8_text.h"
+#include "tools/docsearch.h"
 
 extern char** environ;
 
@@ -150,7 +152,7 @@ void add_docs(short folder, std::vector<std::string>* out)
 
 // The application's documentation folders: its own and the active
 // translation's.
-std::vector<std::string> trusted_folders()
+std::vector<std::string> docs_folders()
 {
     {
         std::lock_guard<std::mutex> hold(s_settings_lock);
@@ -161,6 +163,29 @@ std::vector<std::string> trusted_folders()
     add_docs(path_getsupportpath(), &folders);
     add_docs(translation_getfolder(), &folders);
     return folders;
+}
+
+// The documentation folders and the search's results folder, whose pages
+// link to documents and patchers.
+std::vector<std::string> trusted_folders()
+{
+    std::vector<std::string> folders = docs_folders();
+    const std::string results = docsearch_resultsfolder();
+    if (!results.empty())
+        folders.push_back(results);
+    return folders;
+}
+
+// Whether the path lies below the folder (compared as real paths).
+bool below(const std::string& path, std::string folder)
+{
+    char real[PATH_MAX];
+    if (!realpath(folder.c_str(), real))
+        return false;
+    folder = real;
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    return path.compare(0, folder.size(), folder) == 0;
 }
 
 void end_instance(KivWeb* x);
@@ -640,6 +665,19 @@ void webinstance_setprogram(const char* path)
 {
     std::lock_guard<std::mutex> hold(s_settings_lock);
     s_program = path ? path : "";
+}
+
+std::vector<std::string> webinstance_trustedfolders(void) { return trusted_folders(); }
+
+bool webinstance_indocs(const char* path)
+{
+    char real[PATH_MAX];
+    if (!path || path[0] != '/' || !realpath(path, real))
+        return false;
+    for (const std::string& folder : docs_folders())
+        if (below(real, folder))
+            return true;
+    return false;
 }
 
 void webinstance_settrustedfolders(const std::vector<std::string>& folders)

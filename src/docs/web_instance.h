@@ -84,3 +84,9 @@ void webinstance_setprogram(const char* path);
 // The folders whose pages are trusted, in place of the application's
 // documentation folders (empty: those again).
 void webinstance_settrustedfolders(const std::vector<std::string>& folders);
+// The folders whose pages are trusted: the documentation folders (or those
+// set above) and the folder of the documentation search's results pages.
+std::vector<std::string> webinstance_trustedfolders(void);
+// Whether a file (a native path) lies, as it really is, in a documentation
+// folder.
+bool webinstance_indocs(const char* path);

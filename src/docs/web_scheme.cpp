@@ -64,6 +64,16 @@ bool number_text(const char* s, bool* isfloat)
 
 }  // namespace
 
+bool webscheme_kivmessage(t_symbol* selector)
+{
+    static t_symbol* const allowed[] = {gensym("openfilefront"), gensym("showdoc"),
+                                        gensym("docintro")};
+    for (t_symbol* a : allowed)
+        if (selector == a)
+            return true;
+    return false;
+}
+
 bool webscheme_unescape_link(const std::string& text, std::string* out)
 {
     out->clear();
@@ -189,7 +199,9 @@ extern "C" void jweb_schememessage(t_jweb* x, int32_t kind, const char* text)
                         atoms.empty() ? nullptr : atoms.data());
         return;
     }
-    if (atoms.empty())
+    // A page's link may open documents and files, never run other
+    // application messages (quit, scripting, preferences).
+    if (atoms.empty() || !webscheme_kivmessage(atom_getsym(&atoms[0])))
         return;
     t_object* kiv = gensym("kiv")->thing;
     if (kiv)

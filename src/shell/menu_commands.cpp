@@ -14,6 +14,7 @@
 #include "app/app_services.h"
 #include "app/kiv_internal.h"
 #include "app/prefs_internal.h"
+#include "docs/web_instance.h"
 #include "files/recent_internal.h"
 #include "kernel/msg_stack_internal.h"
 #include "kernel/post_internal.h"
@@ -278,14 +279,28 @@ void kiv_showclue(t_kiv*, t_symbol*, long ac, t_atom* av)
     notify_menubar(ac, av);
 }
 
+// Whether a full path (a path name or a native path) names a file inside a
+// documentation folder: the loader opens a document file by its full path.
+bool in_docs(const char* a)
+{
+    char native[PATH_NAME_SIZE];
+    if (path_nameconform(a, native, 1, 5))
+        return false;
+    return webinstance_indocs(native);
+}
+
 // Only web pages and documents of our own may be opened from a message.
 bool allowed_address(const char* a)
 {
     if (!std::strncmp(a, "http://", 7) || !std::strncmp(a, "https://", 8))
         return true;
-    if (std::strstr(a, "://") || std::strstr(a, ".."))
+    if (std::strstr(a, "://"))
         return false;
-    return a[0] != '/' && a[0] != '~';
+    if (std::strchr(a, ':') || a[0] == '/')
+        return in_docs(a);
+    if (std::strstr(a, ".."))
+        return false;
+    return a[0] != '~';
 }
 
 void open_doc(const char* name, t_symbol* style, bool inwindow)

@@ -952,6 +952,18 @@ extern "C" void patcherview_definepreferences(void)
                        PREFERENCES_FLAGS_INVISIBLE);
 }
 
+namespace {
+
+// A reference window made for this view's window hands over its view, to be
+// shown in the window's drawer.
+void patcherview_setdocwindowview(t_patcherview* x, t_object* view)
+{
+    if (view)
+        patcherview_opendrawerwithpatcherview(x, view);
+}
+
+}  // namespace
+
 extern "C" void patcherview_test_startunlocked(long on) { s_startunlocked = on != 0; }
 
 extern "C" void patcherview_initclass(void)
@@ -1020,6 +1032,7 @@ extern "C" void patcherview_initclass(void)
         {"extension", (method)patcherview_extension},
         {"rootpatcherview", (method)patcherview_rootpatcherview},
         {"currenttabpatcherview", (method)patcherview_currenttabpatcherview},
+        {"setdocwindowview", (method)patcherview_setdocwindowview},
         {"popupmenu", (method)patcherview_popupmenu},
         {"invalidatetoolbar", (method)patcherview_invalidatetoolbar},
         {"toolbarclick", (method)patcherview_toolbarclick},

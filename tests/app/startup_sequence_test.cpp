@@ -224,5 +224,10 @@ TEST_F(StartupSequence, AFirstRunLeavesAPrivatePreferencesFolderAndFile)
     // The text editor's font and size.
     for (const char* key : {"\"jed_fontname\" : \"Lucida Grande\"", "\"jed_fontsize\" : 12.0"})
         EXPECT_NE(text.find(key), std::string::npos) << key;
-    EXPECT_EQ(keys, 78u) << text;
+    // The documentation window's five rectangles and its online address.
+    for (const char* key : {"\"docwindow_docrect\"", "\"docwindow_tocrect\"",
+                            "\"docwindow_tutrect\"", "\"docwindow_refrect\"",
+                            "\"docwindow_searchrect\"", "\"docwindow_onlinebase\" : \"\""})
+        EXPECT_NE(text.find(key), std::string::npos) << key;
+    EXPECT_EQ(keys, 84u) << text;
 }

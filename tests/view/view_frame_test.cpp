@@ -869,3 +869,23 @@ TEST_F(Frame, APictureOfTheMessageBarTabsAndDrawer)
 }
 
 }  // namespace
+
+TEST_F(Frame, AViewHandedOverForDocumentsShowsInTheDrawer)
+{
+    show();
+    ViewPatcher other(nullptr);
+    t_atom args[2];
+    atom_setobj(args, other.obj);
+    atom_setsym(args + 1, S(""));
+    auto* handed = (t_object*)object_new_typed(S("nobox"), S("patcherview"), 2, args);
+    ASSERT_NE(handed, nullptr);
+    object_method(v, S("setdocwindowview"), handed);
+    step(400);
+    EXPECT_EQ(object_attr_getobj(rec(v)->drawercontroller, S("activeview")), handed);
+    ASSERT_NE(frame()->getDrawer(), nullptr);
+    EXPECT_TRUE(frame()->getDrawer()->isVisible());
+    frame()->closeDrawer();
+    step(400);
+    object_attr_setobj(rec(v)->drawercontroller, S("activeview"), nullptr);
+    object_free(handed);
+}
