@@ -125,10 +125,12 @@ struct DrawerWindow : ShownViewTest {
         ASSERT_EQ(path_addnamed(PATHLIST_SEARCH, KIV_PLUGINS_DIR, 0, 0), 0);
         ASSERT_TRUE(declare_plugin_init_files());
         path_addnamed(PATHLIST_SEARCH, KIV_INTERFACES_DIR, 0, 0);
+        // In the start-up's order: the reference window's list records
+        // take their class name before the browser box's.
+        refbarwindow_initclass();
         iconpalette_initclass();
         obc_initclass();
         markup_initclass();
-        refbarwindow_initclass();
         jkivwindow_initclass();
         drawercontroller_initclass();
         tree_.file("obj-qlookup.json", kClasses);
