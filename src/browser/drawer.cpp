@@ -193,7 +193,8 @@ t_object* current_tab_view(t_drawercontroller* x)
 // window.
 void close_made(t_drawercontroller* x)
 {
-    t_object* explorerpatcher = x->explorerview ? patcherview_get_patcher(x->explorerview) : nullptr;
+    t_object* explorerpatcher =
+        x->explorerview ? patcherview_get_patcher(x->explorerview) : nullptr;
     t_object* consolepatcher = x->consoleview ? patcherview_get_patcher(x->consoleview) : nullptr;
     t_object* explorer = x->explorer;
     t_object* reference = x->reference;

@@ -183,7 +183,8 @@ void mark(const char* text, bool startswith)
         c.count = 0;
         for (t_qlinfo* e : c.entries) {
             const char* name = e->name->name;
-            bool keep = !n || (startswith ? strncmp(name, text, n) == 0 : strstr(name, text) != nullptr);
+            bool keep = !n || (startswith ? strncmp(name, text, n) == 0
+                                          : strstr(name, text) != nullptr);
             e->marked = keep ? 1 : 0;
             c.count += e->marked;
         }

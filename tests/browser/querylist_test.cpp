@@ -264,7 +264,8 @@ TEST_F(QueryListWindow, StartsWithCountsCaseAndContainsLooksAnywhere)
     for (const Case& c : cases) {
         filter(c.message, "zzz");  // a filter before, that each case undoes
         filter(c.message, c.text);
-        EXPECT_EQ(shown("abstractions"), c.abstractions) << c.message << " " << (c.text ? c.text : "none");
+        EXPECT_EQ(shown("abstractions"), c.abstractions)
+            << c.message << " " << (c.text ? c.text : "none");
     }
 }
 
