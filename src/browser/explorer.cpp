@@ -1032,6 +1032,8 @@ ExplorerParts explorer_test_parts(t_object* e)
         p.dividers[i] = x->dividers[i];
     p.filtertext = x->filtertext;
     p.targetview = x->targetview;
+    p.targetx = x->targetx;
+    p.targety = x->targety;
     p.viewindex = x->viewindex;
     p.iconwidth = x->iconwidth;
     return p;

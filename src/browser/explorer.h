@@ -42,6 +42,7 @@ struct ExplorerParts {
     char tagstates[6];
     t_symbol* filtertext;
     t_object* targetview;
+    double targetx, targety;
     long viewindex;
     long iconwidth;
 };

@@ -108,7 +108,6 @@ FIXED(query_ruv, true, "ruv", "abstraction")
 FIXED(query_brx, true, "brelix", "abstraction")
 FIXED(query_dsp_vog, false, "dsp", "vog")
 FIXED(query_brx_vog, false, "brelix", "vog")
-#undef FIXED
 
 struct KindRow {
     const char* label;
@@ -144,15 +143,10 @@ void* querykind_make(t_symbol* name, t_symbol* label, t_querykind_fn query, void
 
 void querykind_free(t_querykind*) {}
 
-void querykind_execute(t_querykind* x, long* count, t_symbol*** names, t_symbol*** roles)
+// Fills the outputs from a result, which it frees: the arrays stay as the
+// caller set them when nothing was found.
+void fill_from(t_object* r, long* count, t_symbol*** names, t_symbol*** roles)
 {
-    t_object* r = nullptr;
-    if (!x->kindquery || x->kindquery(&x->ob, &r) != 0) {
-        *count = 0;
-        if (r)
-            object_free(r);
-        return;
-    }
     long n = r ? db_result_numrecords(r) : 0;
     *count = n;
     if (n > 0) {
@@ -187,6 +181,69 @@ void querykind_execute(t_querykind* x, long* count, t_symbol*** names, t_symbol*
         object_free(r);
 }
 
+void querykind_execute(t_querykind* x, long* count, t_symbol*** names, t_symbol*** roles)
+{
+    t_object* r = nullptr;
+    if (!x->kindquery || x->kindquery(&x->ob, &r) != 0) {
+        *count = 0;
+        if (r)
+            object_free(r);
+        return;
+    }
+    fill_from(r, count, names, roles);
+}
+
+// The questions of the kinds made by a list's category name alone.
+long query_patchers(t_object*, t_object** result) { return run_generic(result, "patcher"); }
+long query_objects(t_object*, t_object** result) { return run_generic(result, "object"); }
+long query_clippings(t_object*, t_object** result) { return run_generic(result, "clipping"); }
+FIXED(query_navo, true, "navo", nullptr)
+FIXED(query_midi_patchers, true, "midi", nullptr)
+FIXED(query_audio, true, "audio", nullptr)
+
+struct NamedRow {
+    const char* name;
+    t_querykind_fn query;
+};
+
+const NamedRow kNamed[] = {
+    {"objects", query_objects},
+    {"abstractions", query_abstractions},
+    {"dsp code generator", query_dsp_vog},
+    {"brelix code generator", query_brx_vog},
+    {"brelix abstractions", query_brx},
+    {"ruv abstractions", query_ruv},
+    {"poly abstractions", query_poly},
+    {"pfft abstractions", query_pfft},
+    {"clippings", query_clippings},
+    {"patchers", query_patchers},
+    {"navo", query_navo},
+    {"midi", query_midi_patchers},
+    {"audio", query_audio},
+};
+
+// A kind with a query runs it; one made by a category name alone runs that
+// category's question. 0 with the outputs filled (the arrays untouched
+// when nothing was found), else non-zero with a count of 0.
+long querykind_get(t_querykind* x, long* count, t_symbol*** names, t_symbol*** roles)
+{
+    *count = 0;
+    t_querykind_fn query = x->kindquery;
+    for (const NamedRow& k : kNamed)
+        if (!query && x->kindname && strcmp(x->kindname->name, k.name) == 0)
+            query = k.query;
+    if (!query)
+        return -1;
+    t_object* r = nullptr;
+    if (long err = query(&x->ob, &r)) {
+        if (r)
+            object_free(r);
+        return err;
+    }
+    fill_from(r, count, names, roles);
+    return 0;
+}
+
 void querykind_getlabel(t_querykind* x, t_symbol** label) { *label = x->kindlabel; }
 
 // Appends n entries to a grown array; false when memory ran out.
@@ -218,6 +275,7 @@ extern "C" void querykind_initclass(void)
                            (long)sizeof(t_querykind), nullptr, A_CANT, 0);
     class_addmethod(c, (method)querykind_execute, "execute", A_CANT, 0);
     class_addmethod(c, (method)querykind_getlabel, "getlabel", A_CANT, 0);
+    class_addmethod(c, (method)querykind_get, "get", A_CANT, 0);
     class_register(gensym("nobox"), c);
     s_class = c;
 }

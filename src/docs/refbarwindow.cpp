@@ -523,7 +523,9 @@ void follow_activewindow(t_refbarwindow* x)
     if (!assoc || assoc == x->view || assoc == x->watched || window != x->holder)
         return;
     detach(x, x->watched);
-    x->watched = (t_object*)object_method(x->ownerpatcherview, S("currenttabpatcherview"));
+    t_object* current = nullptr;
+    object_method(x->ownerpatcherview, S("currenttabpatcherview"), &current);
+    x->watched = current;
     attach(x, x->watched);
     follow_selection(x);
 }
@@ -814,7 +816,10 @@ void* refbarwindow_new(t_symbol*, long ac, t_atom* av)
     }
     if (owner) {
         refbarwindow_makepatcherview(x, 0);
-        x->holder = (t_object*)object_method(owner, S("getholder"));
+        // The view hands its holder out through the argument.
+        t_object* holder = nullptr;
+        object_method(owner, S("getholder"), &holder);
+        x->holder = holder;
         object_method(owner, S("setdocwindowview"), x->view);
     } else {
         // Without an owner the window shows its own patcher, whose first

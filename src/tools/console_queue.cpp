@@ -266,7 +266,9 @@ t_symbol* postrow_refname(t_object* obj)
     if (!obj || obj->magic != KIV_OBJECT_MAGIC)
         return empty;
     if (zgetfn(obj, postname)) {
-        auto* name = (t_symbol*)object_method(obj, postname);
+        // Every "postname" answers through its argument.
+        t_symbol* name = nullptr;
+        object_method(obj, postname, &name);
         if (name && name != empty)
             return name;
     }

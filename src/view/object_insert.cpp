@@ -17,7 +17,8 @@
 #include "kiv/registry.h"
 #include "kiv/memory.h"
 #include "kiv/symbols.h"
-#include "browser/pending.h"
+#include "browser/drawer.h"
+#include "browser/explorer.h"
 #include "dataview/inspector_windows.h"
 #include "dataview/quickref.h"
 #include "kiv/atom_format.h"
@@ -146,6 +147,9 @@ long patcherview_explorer(t_patcherview* x, double px, double py)
         if (t_patcherview* assoc = patcherview_record(object_attr_getobj(x->holder, S("assoc"))))
             serve = assoc;
     auto* frame = static_cast<PatcherFrameComponent*>(serve->frame);
+    // A view without a drawer opens the Explorer in its own window.
+    if (!serve->drawercontroller)
+        return drawer_showexplorer(&serve->ob, px, py);
     return drawercontroller_objectexplorer(serve->drawercontroller,
                                            frame && frame->isDrawerOpen() ? 1 : 0, px, py);
 }

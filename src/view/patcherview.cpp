@@ -39,7 +39,7 @@
 #include "view/canvas_export.h"
 #include "view/patcherview_window.h"
 #include "view/object_insert.h"
-#include "browser/pending.h"
+#include "browser/drawer.h"
 #include "object/attr_give.h"
 
 // The patcher's own, declared where they are defined.
@@ -509,14 +509,15 @@ void patcherview_free(t_patcherview* x)
     jpatcher_unlinkview(x->patcher, &x->ob);
     object_detach_byptr(x, x->patcher);
     object_detach_byptr(x, x);
-    if (x->ownsholder && x->holder)
-        object_free(x->holder);
-    x->holder = nullptr;
-    patcherview_freeframe(x);
+    // The drawer's views share the window: they go while it is still there.
     if (x->drawercontroller) {
         object_free(x->drawercontroller);
         x->drawercontroller = nullptr;
     }
+    if (x->ownsholder && x->holder)
+        object_free(x->holder);
+    x->holder = nullptr;
+    patcherview_freeframe(x);
     patcherview_freemouselisteners(x);
     s_instances--;
     publish_instances();
@@ -1078,6 +1079,8 @@ extern "C" void patcherview_initclass(void)
     patcherview_addfindmessages(c);
     patcherview_addinsertmessages(c);
     patcherview_addpalettemessages(c);
+    // The drawer a new window opens with.
+    class_addmethod(c, (method)patcherview_patcherdrawer, "patcherdrawer", A_CANT, 0);
 
     patcherview_addtexteditingmessages(c);
     add_late_attributes(c);

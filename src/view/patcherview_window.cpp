@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "browser/pending.h"
+#include "browser/drawer.h"
 #include "kernel/strings_internal.h"
 #include "object/attr_give.h"
 #include "shell/menus_internal.h"
@@ -317,6 +317,14 @@ void patcherview_deactivatedrawerview(t_patcherview* x)
         object_method(current, S("activate"), (void*)0);
         object_method(current, S("invis"));
     }
+}
+
+// ---- opening the drawer with a new window ----
+
+// Opens the window's drawer on what it showed last, else on its default tab.
+void patcherview_patcherdrawer(t_patcherview* x)
+{
+    patcherview_opendrawerwithpatcherview(main_view(x), nullptr);
 }
 
 void patcherview_kivwindow(t_patcherview* x)

@@ -27,6 +27,8 @@ long patcherview_removetempwindow(t_patcherview* x, t_object* window);
 void patcherview_opendrawerwithpatcherview(t_patcherview* x, t_object* drawerview);
 void patcherview_deactivatedrawerview(t_patcherview* x);
 void patcherview_kivwindow(t_patcherview* x);
+// Opens the drawer of a window's view on its default tab.
+void patcherview_patcherdrawer(t_patcherview* x);
 void patcherview_recreate_vis(t_patcherview* x);
 void patcherview_recreate_invis(t_patcherview* x);
 

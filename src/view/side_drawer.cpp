@@ -2,7 +2,7 @@
 
 #include "view/side_drawer.h"
 
-#include "browser/pending.h"
+#include "browser/drawer.h"
 #include "kiv/atoms.h"
 #include "kiv/attr_access.h"
 #include "kiv/symbols.h"

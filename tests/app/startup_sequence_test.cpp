@@ -221,6 +221,10 @@ TEST_F(StartupSequence, AFirstRunLeavesAPrivatePreferencesFolderAndFile)
                             "\"explorer_hideaftercreate\"", "\"explorer_movebelowtarget\"",
                             "\"explorer_listexamples\""})
         EXPECT_NE(text.find(key), std::string::npos) << key;
+    // The side drawer's two options and its width.
+    for (const char* key : {"\"newpatchershowsdrawer\" : 1", "\"helppatchershowsdrawer\" : 1",
+                            "\"drawerwidth\" : 400"})
+        EXPECT_NE(text.find(key), std::string::npos) << key;
     // The text editor's font and size.
     for (const char* key : {"\"jed_fontname\" : \"Lucida Grande\"", "\"jed_fontsize\" : 12.0"})
         EXPECT_NE(text.find(key), std::string::npos) << key;
@@ -229,5 +233,5 @@ TEST_F(StartupSequence, AFirstRunLeavesAPrivatePreferencesFolderAndFile)
                             "\"docwindow_tutrect\"", "\"docwindow_refrect\"",
                             "\"docwindow_searchrect\"", "\"docwindow_onlinebase\" : \"\""})
         EXPECT_NE(text.find(key), std::string::npos) << key;
-    EXPECT_EQ(keys, 84u) << text;
+    EXPECT_EQ(keys, 87u) << text;
 }

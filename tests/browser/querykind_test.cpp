@@ -1,6 +1,7 @@
 // querykind_test.cpp: the query kinds over a file database of tagged
 // patchers, and the files a box would accept by its drag roles.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,58 @@ TEST_F(QueryKinds, TagsTheFileDidNotGiveSurviveItsReharvest)
                    "{\"patcher\": {\"tags\": \"abstraction\", \"boxes\": [], \"x\": 1}}");
     EXPECT_EQ(run("midi_abstractions"), (Names{"a_midi patcher", "b_midi patcher"}));
     EXPECT_EQ(run("poly_abstractions"), (Names{"c_abs patcher"}));
+}
+
+// A kind made by a list's category name alone answers "get" with that
+// category's question; other names, and a store that is off, answer
+// non-zero and leave the arrays as they were.
+TEST_F(QueryKinds, AKindMadeByACategoryNameAnswersGet)
+{
+    struct Case {
+        const char* name;
+        bool start;
+        long err;  // 0, or non-zero
+        Names found;
+    };
+    const Case cases[] = {
+        {"midi", true, 0, {"a_midi patcher", "b_midi patcher"}},
+        {"abstractions", true, 0, {"a_midi patcher", "c_abs patcher", "d_abs patcher"}},
+        {"ruv abstractions", true, 0, {"d_abs patcher"}},
+        {"dsp code generator", true, 0, {"f_vog patcher"}},
+        {"patchers", true, 0,
+         {"a_midi patcher", "b_midi patcher", "c_abs patcher", "d_abs patcher", "e_bp patcher",
+          "f_vog patcher", "g_bp patcher", "h_plain patcher"}},
+        {"navo", true, 0, {}},
+        {"bpatchers", true, 1, {}},  // a kind's name, but no category's
+        {"midi", false, 1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.start ? "" : ", store off"));
+        if (c.start && !gensym("###KIV_DB_READY###")->thing)
+            start();
+        if (!c.start)
+            pathcache_test_close();
+        t_object* kind = querykind_new(gensym(c.name), nullptr, nullptr, nullptr);
+        ASSERT_NE(kind, nullptr);
+        long count = -1;
+        t_symbol* kept[1] = {gensym("kept")};
+        t_symbol** names = kept;
+        t_symbol** roles = kept;
+        long err = (long)(intptr_t)object_method(kind, gensym("get"), &count, &names, &roles);
+        EXPECT_EQ(err != 0, c.err != 0);
+        Names out;
+        for (long k = 0; k < count; k++)
+            out.push_back(std::string(names[k]->name) + " " + roles[k]->name);
+        EXPECT_EQ(out, c.found);
+        if (count > 0) {
+            sysmem_freeptr(names);
+            sysmem_freeptr(roles);
+        } else {
+            EXPECT_EQ(names, kept);
+            EXPECT_EQ(roles, kept);
+        }
+        object_free(kind);
+    }
 }
 
 TEST_F(QueryKinds, WithTheStoreOffTheTableIsEmptyAndQueriesFail)

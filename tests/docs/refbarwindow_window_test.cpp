@@ -35,8 +35,16 @@ struct t_owner {
     t_object* current;
 };
 
-void* owner_getholder(t_owner* x) { return x->holder; }
-void* owner_currenttabpatcherview(t_owner* x) { return x->current; }
+void owner_getholder(t_owner* x, t_object** out)
+{
+    if (out)
+        *out = x->holder;
+}
+void owner_currenttabpatcherview(t_owner* x, t_object** out)
+{
+    if (out)
+        *out = x->current;
+}
 void owner_setdocwindowview(t_owner* x, t_object* view) { x->docview = view; }
 
 t_class* owner_class()

@@ -18,6 +18,7 @@
 #include "app/startup.h"
 #include "kernel/msg_stack_internal.h"
 #include "kernel/qelem_internal.h"
+#include "kiv/classes.h"
 #include "kiv/objects.h"
 #include "kiv/post.h"
 #include "kiv/symbols.h"
@@ -159,6 +160,46 @@ TEST_F(ConsoleTest, TheRowOfAPatcherIsNamedPatcher)
     ASSERT_EQ(console_rows().size(), 1u);
     EXPECT_EQ(console_rows()[0].name, "patcher");
     object_free(p);
+}
+
+// A poster that names itself through "postname", as print and the boxes do:
+// the answer goes through the argument alone, and what the method returns
+// means nothing.
+struct t_namedposter {
+    t_object ob;
+    t_symbol* name;
+};
+
+void* namedposter_postname(t_namedposter* x, t_symbol** out)
+{
+    if (out)
+        *out = x->name;
+    return nullptr;
+}
+
+TEST_F(ConsoleTest, ARowTakesThePostersOwnNameElseItsClassName)
+{
+    static t_class* c = [] {
+        t_class* k = class_new("namedposter", nullptr, nullptr, (long)sizeof(t_namedposter),
+                               nullptr, 0);
+        class_addmethod(k, (method)namedposter_postname, "postname", A_CANT, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    struct Case {
+        const char* own;  // null: none
+        const char* shown;
+    };
+    const Case cases[] = {{"mixer", "mixer"}, {"", "namedposter"}, {nullptr, "namedposter"}};
+    for (const Case& k : cases) {
+        auto* x = (t_namedposter*)object_alloc(c);
+        x->name = k.own ? gensym(k.own) : nullptr;
+        object_post(&x->ob, "named");
+        ASSERT_TRUE(console_settle());
+        ASSERT_FALSE(console_rows().empty());
+        EXPECT_EQ(console_rows().back().name, k.shown) << (k.own ? k.own : "none");
+        object_free(&x->ob);
+    }
 }
 
 TEST_F(ConsoleTest, APosterFreedBeforeTheRefreshLeavesItsNameOnARowWithoutObject)

@@ -11,7 +11,7 @@
 #include "kiv/attr_access.h"
 #include "kiv/objects.h"
 #include "kiv/symbols.h"
-#include "browser/pending.h"
+#include "browser/explorer.h"
 #include "patcher/box_internal.h"
 #include "view/object_insert.h"
 #include "view/view_fixture.h"
@@ -21,9 +21,21 @@ namespace {
 
 t_symbol* S(const char* s) { return gensym(s); }
 
-long explorer_requests(double* x = nullptr, double* y = nullptr)
+// The view the Explorer is aimed at, and the canvas point.
+t_object* explorer_aim(double* x = nullptr, double* y = nullptr)
 {
-    return drawercontroller_test_explorerrequests(nullptr, x, y);
+    ExplorerParts parts = explorer_test_parts(explorer_get());
+    if (x)
+        *x = parts.targetx;
+    if (y)
+        *y = parts.targety;
+    return parts.targetview;
+}
+
+void close_explorer()
+{
+    if (t_object* window = explorer_test_parts(explorer_get()).windowpatcher)
+        object_free(window);
 }
 
 struct ObjectInsert : ShownViewTest {
@@ -32,7 +44,11 @@ struct ObjectInsert : ShownViewTest {
         viewtest_setup();
         g_explorer_createobjectbox = 0;
     }
-    void TearDown() override { g_explorer_createobjectbox = 0; }
+    void TearDown() override
+    {
+        close_explorer();
+        g_explorer_createobjectbox = 0;
+    }
     void open() { openView(true); }
     // Two presses at the canvas point, as quick as a person's double click.
     void double_click(double cx, double cy)
@@ -64,7 +80,6 @@ TEST_F(ObjectInsert, ADoubleClickInsertsAnEmptyObjectBoxAtItsPointBeingEdited)
 {
     g_explorer_createobjectbox = 1;
     open();
-    long before = explorer_requests();
     double_click(100.123, 50);
     std::vector<t_object*> made = boxes();
     ASSERT_EQ(made.size(), 1u);
@@ -83,7 +98,8 @@ TEST_F(ObjectInsert, ADoubleClickInsertsAnEmptyObjectBoxAtItsPointBeingEdited)
     // The box is the explorer's target, and the explorer was asked to open there.
     EXPECT_EQ(rec(view)->explorertarget, made[0]);
     double x = 0, y = 0;
-    EXPECT_EQ(explorer_requests(&x, &y), before + 1);
+    EXPECT_EQ(explorer_aim(&x, &y), view);
+    EXPECT_NE(explorer_test_parts(explorer_get()).windowpatcher, nullptr);
     EXPECT_NEAR(x, 100.123, 0.01);
     EXPECT_DOUBLE_EQ(y, 50.0);
 }
@@ -111,13 +127,12 @@ TEST_F(ObjectInsert, WhereTheExplorerOpensDependsOnTheNameSpaceAndItsOption)
         auto* v = (t_object*)object_new_typed(S("nobox"), S("patcherview"), 1, &a);
         patcherview_test_startunlocked(0);
         ASSERT_NE(v, nullptr);
-        long before = explorer_requests();
         patcherview_explorer(rec(v), 30, 40);
         long n = 0;
         for (t_object* b = jpatcher_get_firstobject(q.obj); b; b = jbox_get_nextobject(b))
             n++;
         EXPECT_EQ((size_t)n, c.boxes) << c.ns << " " << c.createbox;
-        EXPECT_EQ(explorer_requests() - before, c.explorer) << c.ns << " " << c.createbox;
+        EXPECT_EQ(explorer_aim() == v, c.explorer != 0) << c.ns << " " << c.createbox;
         // With the option on, the box made is the explorer's target.
         EXPECT_EQ(rec(v)->explorertarget != nullptr, c.createbox && c.boxes) << c.ns;
         object_free(v);

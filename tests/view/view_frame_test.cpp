@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 #include "app/prefs_internal.h"
 #include "kiv/atoms.h"
 #include "kiv/attr_access.h"
 #include "kiv/dictionary.h"
 #include "kiv/linklist.h"
+#include "kiv/attributes.h"
+#include "kiv/object_attributes.h"
 #include "kiv/objects.h"
 #include "kiv/paths.h"
 #include "kiv/symbols.h"
@@ -45,6 +49,41 @@ void verdict_update(t_verdict* x, t_symbol*, long* answer)
 {
     if (answer)
         *answer = x->enabled;
+}
+
+// An associated owner of a patcher that names the drawer's tabs and takes
+// their clicks over.
+struct t_tabowner {
+    t_object ob;
+    long tabcount;
+    t_symbol* tabs[8];
+};
+t_class* s_tabowner_class = nullptr;
+
+void tabowner_clicked(t_tabowner*, t_object*, t_symbol*, long* handled)
+{
+    if (handled)
+        *handled = 1;
+}
+
+// Makes the owner and associates it with the patcher; the caller frees it.
+t_object* tabowner_new(t_object* patcher, std::initializer_list<const char*> tabs)
+{
+    if (!s_tabowner_class) {
+        t_class* c = class_new("frametesttabowner", nullptr, nullptr, (long)sizeof(t_tabowner),
+                               nullptr, 0);
+        class_addmethod(c, (method)tabowner_clicked, "drawertabclicked", A_CANT, 0);
+        class_addattr(c, attr_offset_array_new("drawertabs", S("symbol"), 8, 0, nullptr, nullptr,
+                                               (long)offsetof(t_tabowner, tabcount),
+                                               (long)offsetof(t_tabowner, tabs)));
+        class_register(S("nobox"), c);
+        s_tabowner_class = c;
+    }
+    auto* x = (t_tabowner*)object_alloc(s_tabowner_class);
+    for (const char* t : tabs)
+        x->tabs[x->tabcount++] = S(t);
+    object_method(patcher, S("setassoc"), &x->ob);
+    return &x->ob;
 }
 
 t_verdict* verdict_new(const char* bound)
@@ -216,6 +255,8 @@ TEST_F(Frame, TheDrawerOpensBesideTheCanvasAndItsDividerSharesTheWidth)
 {
     show();
     window()->setSize(600, window()->getHeight());
+    // Every drawer shares the width: the test gives it back as it found it.
+    t_atom_long shared = object_attr_getlong(rec(v)->drawercontroller, S("drawerwidth"));
     object_attr_setlong(rec(v)->drawercontroller, S("drawerwidth"), 250);
     juce::Component content;
     frame()->openDrawer(&content);
@@ -244,17 +285,15 @@ TEST_F(Frame, TheDrawerOpensBesideTheCanvasAndItsDividerSharesTheWidth)
     EXPECT_FALSE(drawer->isVisible());
     frame()->openDrawer(nullptr);
     step(400);
+    object_attr_setlong(rec(v)->drawercontroller, S("drawerwidth"), shared);
 }
 
 TEST_F(Frame, TheDrawerBarHasOneJoinedRadioButtonPerTab)
 {
     show();
     t_object* dc = rec(v)->drawercontroller;
-    t_atom tabs[4];
     const char* names[] = {"Inspector", "Reference", "Console", "Explorer"};
-    for (int i = 0; i < 4; i++)
-        atom_setsym(tabs + i, S(names[i]));
-    object_attr_setvalueof(dc, S("tabs"), 4, tabs);
+    t_object* owner = tabowner_new(p.obj, {names[0], names[1], names[2], names[3]});
     DrawerBarComponent bar(dc);
     bar.setSize(500, 26);
     const auto& b = bar.getButtons();
@@ -278,6 +317,8 @@ TEST_F(Frame, TheDrawerBarHasOneJoinedRadioButtonPerTab)
     ASSERT_TRUE(pump_until([&] {
         return object_attr_getsym(dc, S("activeviewname")) == S("Reference");
     }));
+    object_method(p.obj, S("setassoc"), nullptr);
+    object_free(owner);
 }
 
 TEST_F(Frame, AnObtrusiveErrorOpensTheMessageBarUntilItIsCleared)
@@ -847,12 +888,7 @@ TEST_F(Frame, APictureOfTheMessageBarTabsAndDrawer)
     t_object* a = jbox_get_object(p.byid("a"));
     jpatcher_error_obtrusive(p.obj, a, "something went wrong here", "Details", "kiv:about",
                              S("frametest_picture"));
-    t_object* dc = rec(v)->drawercontroller;
-    t_atom tabs[3];
-    atom_setsym(tabs, S("Inspector"));
-    atom_setsym(tabs + 1, S("Reference"));
-    atom_setsym(tabs + 2, S("Console"));
-    object_attr_setvalueof(dc, S("tabs"), 3, tabs);
+    t_object* owner = tabowner_new(p.obj, {"Inspector", "Reference", "Console"});
     juce::Label content("content", "drawer content");
     frame()->openDrawer(&content);
     frame()->updateDrawerButtonState(S("Reference"));
@@ -866,6 +902,8 @@ TEST_F(Frame, APictureOfTheMessageBarTabsAndDrawer)
     patchertabimpl_removetab(t2);
     object_free(t1);
     object_free(t2);
+    object_method(p.obj, S("setassoc"), nullptr);
+    object_free(owner);
 }
 
 }  // namespace
