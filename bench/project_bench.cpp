@@ -9,18 +9,20 @@
 //
 // BM_ProjectIndexAgainstReaddirWalk rebuilds the project's index against a
 // plain readdir walk of the same trees. The aim is at most five times as
-// long; the rebuild misses it, at about 17 times (while the look-up above
-// takes about 0.6 times the standard search's). Where a rebuild of these 301
-// folders and 1,300 entries goes, measured phase by phase: the walk for the
-// subfolders of the recursive entries about 20 ms (38%), filling the file
-// layer's index about 30 ms (56%; the folder watchers it starts, one a
-// folder, are 4 ms of that) and freeing the old index 3 ms, against about
-// 4.7 ms for the readdir walk. The walk lists every entry, files too, with
-// two stat calls each before it knows which are folders; the index lists
-// each folder again the same way and reads each file's dates and size with a
-// third, where the readdir walk makes no call per entry at all. Closing the
-// gap means listing each folder once in the file layer, keeping the dates
-// its listing has already read.
+// long; the rebuild misses it, at about 9 times (while the look-up above
+// takes about 0.6 times the standard search's). It was 17 times until the
+// folder listing stopped resolving each folder's "." and ".." (a realpath
+// each, only for them to be skipped) and the index took each file's dates
+// and size from the listing that had just read them. Where a rebuild of
+// these 301 folders and 1,300 entries goes now, about 28 ms against 3.2 ms
+// for the readdir walk, measured by profile: filling the file layer's index
+// 51% (listing each folder 34%: an lstat and a statx per entry 21%, opening
+// and reading the folder 13%; the folder watchers it starts, one a folder,
+// 9%), the walk for the subfolders of the recursive entries 41% (the same
+// listing of every entry, files too, before it knows which are folders) and
+// freeing the old index 8%. The readdir walk makes no call per entry at all.
+// Closing the rest of the gap means one listing per folder shared by the
+// walk and the index, read from one stat call per entry, in the file layer.
 
 #include <benchmark/benchmark.h>
 

@@ -913,8 +913,11 @@ extern "C" short folderstate_getfileref_first(t_folderstate* s, long flags)
     if (!d)
         return -1;
     auto* it = new FolderIterator;
+    // The folder itself and its parent are never listed: resolving them
+    // would walk their whole paths again, only for them to be skipped.
     while (struct dirent* e = readdir(d))
-        it->names.push_back(e->d_name);
+        if (strcmp(e->d_name, ".") && strcmp(e->d_name, ".."))
+            it->names.push_back(e->d_name);
     closedir(d);
     // Name order, so that listings repeat whatever order the disk keeps.
     std::sort(it->names.begin(), it->names.end());

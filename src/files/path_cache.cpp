@@ -16,6 +16,7 @@
 #include <juce_cryptography/juce_cryptography.h>
 
 #include "files/file_platform.h"
+#include "files/fileref_internal.h"
 #include "kiv/classes.h"
 #include "kiv/fileformats.h"
 #include "kiv/fileinfo.h"
@@ -248,7 +249,12 @@ extern "C" void folder_entry_removefile(t_folder_entry* x, t_file_entry* file)
         linklist_deleteobject(x->files, file);
 }
 
-extern "C" t_file_entry* file_entry_new(t_folder_entry* folder, t_symbol* name, short path, t_fourcc type)
+namespace {
+
+// An entry whose dates and size the folder's listing has read already
+// (`listed`), or that reads them itself (null).
+t_file_entry* make_file_entry(t_folder_entry* folder, t_symbol* name, short path, t_fourcc type,
+                              const t_fileref* listed)
 {
     pathcache_fast_init();
     t_file_entry* x = (t_file_entry*)object_alloc(s_file_class);
@@ -265,11 +271,24 @@ extern "C" t_file_entry* file_entry_new(t_folder_entry* folder, t_symbol* name, 
     x->basekey = lower_key(base);
     x->fullkey = lower_key(name->name);
     int64_t created = 0, modified = 0, accessed = 0, size = 0;
-    if (path_getfiledatesandsize(name->name, path, &created, &modified, &accessed, &size) == 0) {
+    if (listed && listed->f_created) {
+        x->moddate = (uint64_t)listed->f_modified;
+        x->size = (uint64_t)listed->f_size;
+    } else if (path_getfiledatesandsize(name->name, path, &created, &modified, &accessed, &size) == 0) {
         x->moddate = (uint64_t)modified;
         x->size = (uint64_t)size;
     }
     return x;
+}
+
+t_file_entry* add_file(t_pathcache_fast* x, t_folder_entry* folder, t_symbol* name, short path,
+                       t_fourcc type, const t_fileref* listed);
+
+}  // namespace
+
+extern "C" t_file_entry* file_entry_new(t_folder_entry* folder, t_symbol* name, short path, t_fourcc type)
+{
+    return make_file_entry(folder, name, path, type, nullptr);
 }
 
 extern "C" void file_entry_free(t_file_entry* x)
@@ -316,11 +335,19 @@ extern "C" void basename_entry_free(t_basename_entry* x)
 extern "C" t_file_entry* pathcache_fast_addfile(t_pathcache_fast* x, t_folder_entry* folder, t_symbol* name,
                                                 short path, t_fourcc type)
 {
+    return add_file(x, folder, name, path, type, nullptr);
+}
+
+namespace {
+
+t_file_entry* add_file(t_pathcache_fast* x, t_folder_entry* folder, t_symbol* name, short path,
+                       t_fourcc type, const t_fileref* listed)
+{
     if (!x || !folder || !name)
         return nullptr;
     if (!type)
         fileformat_type(name->name, &type);
-    t_file_entry* file = file_entry_new(folder, name, path, type);
+    t_file_entry* file = make_file_entry(folder, name, path, type, listed);
     if (!file)
         return nullptr;
     t_object* found = nullptr;
@@ -347,6 +374,8 @@ extern "C" t_file_entry* pathcache_fast_addfile(t_pathcache_fast* x, t_folder_en
     return file;
 }
 
+}  // namespace
+
 // ---- folders ----
 
 extern "C" short pathcache_fast_addfolder(t_pathcache_fast* x, short path)
@@ -372,7 +401,8 @@ extern "C" short pathcache_fast_addfolder(t_pathcache_fast* x, short path)
     while (path_foldernextfile(state, nullptr, name, 0)) {
         if (name[0] == '.')
             continue;
-        t_file_entry* file = pathcache_fast_addfile(x, folder, gensym(name), path, 0);
+        // The listing has just read the item's dates and size.
+        t_file_entry* file = add_file(x, folder, gensym(name), path, 0, &state->s_ref);
         if (!file)
             continue;
         linklist_append(folder->files, file);
