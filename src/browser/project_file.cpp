@@ -26,28 +26,12 @@
 
 namespace {
 
-constexpr long kSlashStyle = 3;
-constexpr long kBootKind = 3;
-constexpr long kAbsoluteKind = 1;
 // Longest item name: no file name on the disk is longer.
 constexpr size_t kItemNameMax = 255;
 
 t_symbol* S(const char* s) { return gensym(s); }
 
 const char* pname(t_project* x) { return x->name ? x->name->name : ""; }
-
-// The name in the boot volume's rooted form, else its absolute form; empty
-// when neither can be made.
-std::string boot_form(const char* name)
-{
-    char out[PATH_NAME_SIZE] = "";
-    if (path_nameconform(name, out, kSlashStyle, kBootKind) == 0 && out[0])
-        return out;
-    out[0] = 0;
-    if (path_nameconform(name, out, kSlashStyle, kAbsoluteKind) == 0 && out[0])
-        return out;
-    return {};
-}
 
 // A folder's full path name; empty when it has none.
 std::string folder_name(short path)
@@ -377,7 +361,7 @@ t_dictionary* item_dictionary(t_project* x, t_dataspec* spec)
         t_dictionary* single = dictionary_new();
         std::string full = folder_name(spec->path);
         if (!full.empty()) {
-            std::string boot = boot_form(full.c_str());
+            std::string boot = path_bootform(full.c_str());
             const char* shown = boot.empty() ? full.c_str() : boot.c_str();
             dictionary_appendstring(single, S("bootpath"), shown);
             std::string rel;
@@ -421,7 +405,7 @@ t_dictionary* write_searchpath(t_project* x)
         std::string full = folder_name(e->vol);
         if (full.empty())
             full = e->path->name;
-        std::string boot = boot_form(full.c_str());
+        std::string boot = path_bootform(full.c_str());
         if (boot.empty())
             boot = full;
         if (!boot.empty()) {

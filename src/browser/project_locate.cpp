@@ -39,35 +39,6 @@ bool type_determined(const char* name, short folder, const t_fourcc* typelist, s
     return true;
 }
 
-// Calls attempt with the name followed by each substitutable suffix of each
-// listed type, at most FILEFORMAT_MAXSUFFIXES a type, until one answers 0;
-// the name then holds that trial.
-template <typename Try>
-short each_suffix(char* name, const t_fourcc* typelist, short numtypes, Try attempt)
-{
-    const size_t length = strlen(name);
-    for (short i = 0; i < numtypes; i++) {
-        t_symbol* suffixes[FILEFORMAT_MAXSUFFIXES];
-        short count = 0;
-        fileformat_typetosuffix(typelist[i], suffixes, &count);
-        for (short k = 0; k < count && k < FILEFORMAT_MAXSUFFIXES; k++) {
-            if (!fileformat_subok(suffixes[k]))
-                continue;
-            const size_t more = strlen(suffixes[k]->name);
-            if (length + more >= PATH_NAME_SIZE)
-                continue;
-            char trial[PATH_NAME_SIZE];
-            memcpy(trial, name, length);
-            memcpy(trial + length, suffixes[k]->name, more + 1);
-            if (attempt(trial) == 0) {
-                strncpy_zero(name, trial, PATH_NAME_SIZE);
-                return 0;
-            }
-        }
-    }
-    return -1;
-}
-
 bool has_listed_suffix(const char* name, const t_fourcc* typelist, short numtypes)
 {
     if (numtypes <= 0)
@@ -141,7 +112,7 @@ short resolvefile_extended(t_project* x, char* name, short* outpath, const t_fou
         if (char* dot = strrchr(base, '.'))
             *dot = 0;
     short found = 0;
-    if (each_suffix(base, typelist, numtypes, [&](char* trial) {
+    if (locate_each_suffix(base, typelist, numtypes, [&](char* trial) {
             return doresolvefile(x, trial, &found, collectives);
         }))
         return -1;
@@ -164,7 +135,7 @@ short docontainsfile(t_project* x, char* name, short* outpath, const t_fourcc* t
             return -1;
         char trial[PATH_NAME_SIZE];
         strncpy_zero(trial, name, sizeof trial);
-        if (each_suffix(trial, typelist, numtypes, [&](char* t) {
+        if (locate_each_suffix(trial, typelist, numtypes, [&](char* t) {
                 spec = project_items_find(x, t, nullptr);
                 return spec ? (short)0 : (short)-1;
             }))

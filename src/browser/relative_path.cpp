@@ -18,17 +18,6 @@ constexpr long kSlashStyle = 3;
 constexpr long kBootKind = 3;
 constexpr long kAbsoluteKind = 1;
 
-// The name in the boot volume's rooted form, else its absolute form.
-std::string converted(const char* name)
-{
-    char out[PATH_NAME_SIZE] = "";
-    if (path_nameconform(name, out, kSlashStyle, kBootKind) == 0 && out[0])
-        return out;
-    out[0] = 0;
-    if (path_nameconform(name, out, kSlashStyle, kAbsoluteKind) == 0 && out[0])
-        return out;
-    return {};
-}
 
 // The volume an absolute path name begins with ("root" for the boot
 // volume), "" when it cannot be converted.
@@ -64,7 +53,7 @@ extern "C" short path_torelativepath(const char* source, const char* target, cha
     out[0] = 0;
     if (!source || !target)
         return -1;
-    std::string from = converted(source), to = converted(target);
+    std::string from = path_bootform(source), to = path_bootform(target);
     if (from.empty() || to.empty())
         return -1;
     // The rooted form names every volume from "/" (the others below
@@ -210,4 +199,15 @@ extern "C" short path_resolvefile_recursive(const char* name, short folder, shor
     }
     path_closefolder(state);
     return err;
+}
+
+std::string path_bootform(const char* name)
+{
+    char out[PATH_NAME_SIZE] = "";
+    if (path_nameconform(name, out, kSlashStyle, kBootKind) == 0 && out[0])
+        return out;
+    out[0] = 0;
+    if (path_nameconform(name, out, kSlashStyle, kAbsoluteKind) == 0 && out[0])
+        return out;
+    return {};
 }

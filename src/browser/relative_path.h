@@ -28,3 +28,9 @@ short path_resolvefile_recursive(const char* name, short folder, short* path);
 bool path_project_excludedfolder(const char* name);
 
 }  // extern "C"
+
+#include <string>
+
+// The path name in the boot volume's rooted form ("root:/…"), else its
+// absolute form; empty when neither can be made.
+std::string path_bootform(const char* name);

@@ -61,27 +61,7 @@ short suffix_attempts(char* name, const t_fourcc* typelist, short numtypes, Try 
     fileformat_typesuffix(name, suffix, typelist, numtypes);
     if (suffix[0])
         return 1;
-    size_t length = strlen(name);
-    for (short i = 0; i < numtypes; i++) {
-        t_symbol* suffixes[FILEFORMAT_MAXSUFFIXES];
-        short count = 0;
-        fileformat_typetosuffix(typelist[i], suffixes, &count);
-        for (short k = 0; k < count && k < FILEFORMAT_MAXSUFFIXES; k++) {
-            if (!fileformat_subok(suffixes[k]))
-                continue;
-            size_t more = strlen(suffixes[k]->name);
-            if (length + more >= PATH_NAME_SIZE)
-                continue;
-            char trial[PATH_NAME_SIZE];
-            memcpy(trial, name, length);
-            memcpy(trial + length, suffixes[k]->name, more + 1);
-            if (attempt(trial) == 0) {
-                strncpy_zero(name, trial, PATH_NAME_SIZE);
-                return 0;
-            }
-        }
-    }
-    return 1;
+    return locate_each_suffix(name, typelist, numtypes, attempt) == 0 ? 0 : 1;
 }
 
 // The list, then its suffix attempts: the disk half of the standard search.

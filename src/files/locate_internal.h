@@ -44,3 +44,38 @@ void locate_setslowbutcomplete(long on);
 long locate_getslowbutcomplete(void);
 
 }  // extern "C"
+
+#include <cstring>
+
+#include "kiv/fileformats.h"
+#include "kiv/paths.h"
+#include "kiv/strings.h"
+
+// Calls attempt with the name followed by each substitutable suffix of each
+// listed type, at most FILEFORMAT_MAXSUFFIXES a type, until one answers 0;
+// the name then holds that trial and the answer is 0, else -1.
+template <typename Try>
+short locate_each_suffix(char* name, const t_fourcc* typelist, short numtypes, Try attempt)
+{
+    const size_t length = std::strlen(name);
+    for (short i = 0; i < numtypes; i++) {
+        t_symbol* suffixes[FILEFORMAT_MAXSUFFIXES];
+        short count = 0;
+        fileformat_typetosuffix(typelist[i], suffixes, &count);
+        for (short k = 0; k < count && k < FILEFORMAT_MAXSUFFIXES; k++) {
+            if (!fileformat_subok(suffixes[k]))
+                continue;
+            const size_t more = std::strlen(suffixes[k]->name);
+            if (length + more >= PATH_NAME_SIZE)
+                continue;
+            char trial[PATH_NAME_SIZE];
+            std::memcpy(trial, name, length);
+            std::memcpy(trial + length, suffixes[k]->name, more + 1);
+            if (attempt(trial) == 0) {
+                strncpy_zero(name, trial, PATH_NAME_SIZE);
+                return 0;
+            }
+        }
+    }
+    return -1;
+}
