@@ -298,6 +298,13 @@ void patcherview_opendrawerwithpatcherview(t_patcherview* x, t_object* drawervie
     }
     if (!d->frame)
         d->frame = new PatcherFrameComponent(d);
+    // A view made with a window of its own gives it up for this window's:
+    // nothing else would free it.
+    if (d->ownsholder && d->holder && d->holder != x->holder) {
+        t_object* own = d->holder;
+        d->holder = nullptr;
+        object_free(own);
+    }
     d->holder = x->holder;
     d->ownsholder = 0;
     patcherview_dovisible(d, 0);
