@@ -126,13 +126,18 @@ extern "C" void project_embed_in_existing_patcher(t_project* x, t_object* patche
         return;
     t_object* existing = object_attr_getobj(patcher, S("project"));
     if (existing && existing != &x->ob) {
-        cpost("existing project found while embedding project in patcher. freeing, but this "
-              "should be investigated.\n");
         // The patcher lets go of it first, so nothing reaches it through the
         // patcher while it is freed.
         object_attr_setobj(patcher, S("project"), nullptr);
         object_method(patcher, S("embedproject"), nullptr);
-        object_free(existing);
+        // Only the patcher's own device project is freed: a project it merely
+        // belongs to has other patchers and stays loaded.
+        if (object_classname(existing) == S("project") &&
+            ((t_project*)existing)->devicepatcher == patcher) {
+            cpost("existing project found while embedding project in patcher. freeing, but this "
+                  "should be investigated.\n");
+            object_free(existing);
+        }
     }
     object_method(patcher, S("embedproject"), &x->ob);
     if (t_dataspec* spec = project_create_dataspec_forjpatcher(x, patcher))

@@ -206,6 +206,24 @@ TEST(DeviceProjects, EmbeddingASecondProjectFreesTheFirstAndKeepsThePatcher)
     object_free(d);
 }
 
+TEST(DeviceProjects, EmbeddingLetsGoOfAProjectThePatcherOnlyBelongsTo)
+{
+    ParamHostDevice device("Lead.kivd");
+    TempTree tree;
+    tree.folder("Song");
+    auto* loaded = (t_project*)project_load("Song.kivproj", folder_id(tree.path("Song")));
+    ASSERT_NE(loaded, nullptr);
+    object_attr_setobj(device.patcher(), gensym("project"), &loaded->ob);
+    t_symbol* loadedname = registered_name(&loaded->ob);
+    SyslogCapture log;
+    auto* p = (t_project*)project_newfromdevice(gensym("Lead.kivd"), device.patcher());
+    expect_embedded(p, device.patcher(), "Lead.kivd");
+    EXPECT_TRUE(still_there(loadedname)) << "a project of other patchers stays loaded";
+    EXPECT_EQ(log.text().find("existing project found"), std::string::npos);
+    project_unload(loaded);
+    object_free(loaded);
+}
+
 // ---- new projects ----
 
 TEST(NewProjects, ANameTakenInTheFolderGetsTheNextFreeNumber)
