@@ -14,6 +14,7 @@
 #include "kiv/attr_access.h"
 #include "kiv/classes.h"
 #include "kiv/dictionary.h"
+#include "kiv/jpatcher.h"
 #include "kiv/jpatchline.h"
 #include "kiv/objects.h"
 #include "kiv/paths.h"
@@ -143,6 +144,32 @@ TEST(DeviceProjects, ADevicePatcherWithAProjectEntryMakesItsDeviceProject)
         EXPECT_FALSE(still_there(registered)) << "the patcher frees its project with it";
         object_free(d);
     }
+}
+
+// What the patcher writes, the device reads again: its project under
+// "patcher", without a name, which comes from the device each time.
+TEST(DeviceProjects, ADevicePatcherWritesItsProjectAndReadsItBack)
+{
+    t_dictionary* d = device_dictionary(false);
+    t_dictionary* written = dictionary_new();
+    {
+        ParamHostDevice device("Lead.kivd", d);
+        ASSERT_NE(project_of(device.patcher()), nullptr);
+        ASSERT_EQ(jpatcher_appendtodictionary(device.patcher(), written), 0);
+    }
+    t_dictionary* pd = nullptr;
+    ASSERT_FALSE(dictionary_getdictionary(written, gensym("patcher"), (t_object**)&pd));
+    t_dictionary* project = nullptr;
+    ASSERT_FALSE(dictionary_getdictionary(pd, gensym("project"), (t_object**)&project));
+    EXPECT_FALSE(dictionary_hasentry(project, gensym("name")));
+    {
+        ParamHostDevice again("Bass.kivd", written);
+        t_project* p = project_of(again.patcher());
+        expect_embedded(p, again.patcher(), "Bass.kivd");
+        EXPECT_EQ(p->showdependencies, 0);
+    }
+    object_free(written);
+    object_free(d);
 }
 
 TEST(DeviceProjects, OutsideTheHostEditionNothingIsADeviceProject)
