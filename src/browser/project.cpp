@@ -746,12 +746,20 @@ extern "C" t_object* project_load(const char* filename, short path)
                                      (long)0);
     if (!p)
         return nullptr;
+    project_register_loaded(p);
+    return &p->ob;
+}
+
+extern "C" void project_register_loaded(t_project* x)
+{
+    if (!x)
+        return;
     if (!s_loader_projectlist) {
         s_loader_projectlist = linklist_new();
         linklist_flags(s_loader_projectlist, OBJ_FLAG_REF);
     }
-    linklist_append(s_loader_projectlist, p);
-    return &p->ob;
+    if (linklist_objptr2index(s_loader_projectlist, x) < 0)
+        linklist_append(s_loader_projectlist, x);
 }
 
 extern "C" void project_unload(t_project* x)

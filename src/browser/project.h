@@ -141,6 +141,8 @@ void project_free(t_project* x);
 // Opens the project of that project file, or returns the one already open.
 t_object* project_load(const char* filename, short path);
 void project_unload(t_project* x);
+// Adds a project to the loaded ones (once), as opening its file does.
+void project_register_loaded(t_project* x);
 
 // The project of the current event, or null.
 t_object* event_getproject(void);

@@ -913,7 +913,10 @@ extern "C" void project_free_dataspec(t_project* x, t_dataspec* spec)
             if (x->openpatchers > 0)
                 x->openpatchers--;
         }
-        object_method(p, gensym("wclose"));
+        // The item of an embedded device patcher stands for the patcher that
+        // owns the project: freeing the project leaves its window alone.
+        if (spec->patcher != p)
+            object_method(p, gensym("wclose"));
     }
     sysmem_freeptr(spec);
     if (x)

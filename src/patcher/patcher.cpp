@@ -10,6 +10,7 @@
 
 #include "app/prefs_internal.h"
 #include "browser/project.h"
+#include "browser/project_device.h"
 #include "builtins/error_dispatch.h"
 #include "builtins/loadbang_internal.h"
 #include "kernel/dispatch_internal.h"
@@ -37,6 +38,7 @@
 #include "kiv/registry.h"
 #include "kiv/strings.h"
 #include "kiv/symbols.h"
+#include "params/parameter_system.h"
 #include "kiv/translation.h"
 #include "object/object_internal.h"
 #include "patcher/box_internal.h"
@@ -139,6 +141,19 @@ void free_patcherid(t_jpatcher* x)
     if (x->patcherid && s_patcherid_to_patcher &&
         !hashtab_lookup(s_patcherid_to_patcher, x->patcherid, &found) && found == &x->ob)
         hashtab_chuckkey(s_patcherid_to_patcher, x->patcherid);
+}
+
+// The "project" of a patcher dictionary: in its "patcher" entry when it has
+// one, else at its top.
+t_dictionary* project_dictionary(t_dictionary* d)
+{
+    t_dictionary* inner = nullptr;
+    if (!dictionary_getdictionary(d, gensym("patcher"), (t_object**)&inner) && inner)
+        d = inner;
+    t_dictionary* project = nullptr;
+    if (dictionary_getdictionary(d, gensym("project"), (t_object**)&project))
+        return nullptr;
+    return project;
 }
 
 // ---- the obex prototype a new patcher takes over ----
@@ -1159,12 +1174,18 @@ extern "C" KIV_API void* jpatcher_new(t_symbol*, long argc, t_atom* argv)
     x->embeddedproject = 0;
     jpatcher_initdefaults(&x->ob);
     // Subpatchers and abstractions loaded in a project's event belong to it.
-    if (t_object* project = event_getproject())
-        jpatcher_setproject(&x->ob, project);
+    t_object* eventproject = event_getproject();
+    if (eventproject)
+        jpatcher_setproject(&x->ob, eventproject);
     // Object Defaults tell their clients of every change.
     if (t_object* defaults = defaults_getinstance())
         object_attach_byptr(x, defaults);
     take_prototype(x, 1);
+    // In the host a device patcher carries its own project; the prototype has
+    // just given it its device name.
+    if (d && !eventproject && param_host_is_navo9())
+        if (t_dictionary* pd = project_dictionary(d))
+            project_newfrompatcherdictionary(&x->ob, pd);
 
     long visible = 0;
     long locked = 1;

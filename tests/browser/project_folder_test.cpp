@@ -15,6 +15,7 @@
 #include "kiv/dictionary.h"
 #include "kiv/objects.h"
 #include "kiv/symbols.h"
+#include "support/param_host.h"
 #include "support/post_capture.h"
 
 namespace {
@@ -91,32 +92,11 @@ protected:
     std::string home;
 };
 
-// A device patcher as the host edition makes it: a patcher with a host device
-// of class "navoowner" under "##plugdevice##".
+// A device patcher as the host edition makes it, still without a device name:
+// a patcher with a host device of class "navoowner" under "##plugdevice##".
 struct DevicePatcher {
-    t_object* patcher = nullptr;
-    t_object* owner = nullptr;
-    t_object* before = nullptr;
-    DevicePatcher()
-    {
-        static t_class* navoowner = class_findbyname(gensym("nobox"), gensym("navoowner"));
-        if (!navoowner) {
-            navoowner = class_new("navoowner", nullptr, nullptr, (long)sizeof(t_object), nullptr,
-                                  0, 0);
-            class_register(gensym("nobox"), navoowner);
-        }
-        t_symbol* marker = gensym("##is_host_Navo9##");
-        before = marker->thing;
-        marker->thing = (t_object*)(t_ptr_int)1;
-        patcher = (t_object*)object_new_typed(gensym("nobox"), gensym("jpatcher"), 0, nullptr);
-        owner = (t_object*)object_alloc(navoowner);
-        object_obex_store(patcher, gensym("##plugdevice##"), owner);
-    }
-    ~DevicePatcher()
-    {
-        object_free(patcher);  // its obex frees the owner with it
-        gensym("##is_host_Navo9##")->thing = before;
-    }
+    ParamHostDevice host{nullptr};
+    t_object* patcher = host.patcher();
 };
 
 }  // namespace

@@ -256,7 +256,8 @@ TEST_F(Machoglue, EachNamedFunctionThatExistsIsOfferedInItsGroupOnly)
     // outlet_int is offered at the group's head and again in place.
     EXPECT_EQ(offered["outlet_int"].size(), 2u);
     // These exist on this branch whatever else has landed.
-    for (const char* name : {"fileusage_addfile", "fileusage_addfiletype", "fileusage_makefolder"})
+    for (const char* name : {"fileusage_addfile", "fileusage_addfiletype", "fileusage_makefolder",
+                             "project_newfromdevice"})
         EXPECT_EQ(offered[name].size(), 1u) << name;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "kiv/kernel.h"
+#include "kiv/hashtab.h"
 #include "kiv/jpatcher.h"
 
 namespace {
@@ -155,6 +156,23 @@ void device_getlearningcolor(t_host_part* x, double* color, int32_t* result)
         *result = x->state->learning_color;
 }
 
+t_class* device_class_named(const char* name)
+{
+    return part_class(name, [](t_class* c) {
+        class_addmethod(c, (method)device_begingesture, "begingesture", 0);
+        class_addmethod(c, (method)device_getparameterstate, "getparameterstate", A_GIMMEBACK,
+                        0);
+        class_addmethod(c, (method)device_getlearningcolor, "getlearningcolor", A_CANT, 0);
+        class_addmethod(c, (method)device_focus, "focus", A_CANT, 0);
+        class_addmethod(c, (method)device_deviceselected, "deviceselected", A_CANT, 0);
+        class_addmethod(c, (method)device_getdevicestate, "getdevicestate", A_GIMMEBACK, 0);
+        class_addmethod(c, (method)device_typed, "blob_changed", A_GIMMEBACK, 0);
+        class_addmethod(c, (method)device_typed, "fileref_changed", A_GIMMEBACK, 0);
+        class_addmethod(c, (method)device_contextmenu_items, "contextmenu_items", A_CANT, 0);
+        class_addmethod(c, (method)device_contextmenu_action, "contextmenu_action", A_CANT, 0);
+    });
+}
+
 t_object* s_navo9_before = nullptr;
 bool s_navo9_bound = false;
 
@@ -243,19 +261,7 @@ ParamHost::ParamHost(t_object* toppatcher, const char* device_class)
         class_addmethod(c, (method)iface_automationoutput, "automationoutput", A_CANT, 0);
         class_addmethod(c, (method)iface_audiobuffer, "audiobuffer", A_CANT, 0);
     });
-    t_class* device = part_class(device_class, [](t_class* c) {
-        class_addmethod(c, (method)device_begingesture, "begingesture", 0);
-        class_addmethod(c, (method)device_getparameterstate, "getparameterstate", A_GIMMEBACK,
-                        0);
-        class_addmethod(c, (method)device_getlearningcolor, "getlearningcolor", A_CANT, 0);
-        class_addmethod(c, (method)device_focus, "focus", A_CANT, 0);
-        class_addmethod(c, (method)device_deviceselected, "deviceselected", A_CANT, 0);
-        class_addmethod(c, (method)device_getdevicestate, "getdevicestate", A_GIMMEBACK, 0);
-        class_addmethod(c, (method)device_typed, "blob_changed", A_GIMMEBACK, 0);
-        class_addmethod(c, (method)device_typed, "fileref_changed", A_GIMMEBACK, 0);
-        class_addmethod(c, (method)device_contextmenu_items, "contextmenu_items", A_CANT, 0);
-        class_addmethod(c, (method)device_contextmenu_action, "contextmenu_action", A_CANT, 0);
-    });
+    t_class* device = device_class_named(device_class);
     interface_ = part_new(iface, state_);
     auto* parts = (t_host_part*)interface_;
     parts->buffer = part_new(buffer, state_);
@@ -357,4 +363,36 @@ std::vector<std::string> ParamHostKernel::take()
     std::vector<std::string> out;
     out.swap(*k->log);
     return out;
+}
+
+ParamHostDevice::ParamHostDevice(const char* devicename, t_dictionary* patcher, bool navo9)
+    : state_(new ParamHost::State), bound_(navo9)
+{
+    device_ = part_new(device_class_named("navoowner"), state_);
+    // The host keeps what it hands over: the patcher only refers to it.
+    t_hashtab* prototype = hashtab_new(0);
+    hashtab_flags(prototype, OBJ_FLAG_REF);
+    if (devicename)
+        hashtab_store(prototype, gensym("##devicename##"), (t_object*)gensym(devicename));
+    hashtab_store(prototype, gensym("##plugdevice##"), device_);
+    if (bound_)
+        ParamHost::bind_navo9(true);
+    t_symbol* next = gensym("##nextobexprototype##");
+    next->thing = (t_object*)prototype;
+    t_atom a;
+    atom_setobj(&a, patcher);
+    patcher_ = (t_object*)object_new_typed(gensym("nobox"), gensym("jpatcher"), patcher ? 1 : 0,
+                                           patcher ? &a : nullptr);
+    next->thing = nullptr;
+    object_free(prototype);
+}
+
+ParamHostDevice::~ParamHostDevice()
+{
+    if (patcher_)
+        object_free(patcher_);
+    object_free(device_);
+    delete state_;
+    if (bound_)
+        ParamHost::bind_navo9(false);
 }

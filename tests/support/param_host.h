@@ -1,6 +1,6 @@
-// param_host.h: a stand-in for the host application, for the parameter
-// tests only (never shipped). It publishes in a top-level patcher's obex a
-// host interface (plugcontext 1; "automationoutput" gives a buffer that
+// param_host.h: a stand-in for the host application, for the parameter and
+// device project tests only (never shipped). It publishes in a top-level
+// patcher's obex a host interface (plugcontext 1; "automationoutput" gives a buffer that
 // records what is written to it and can be made full; "audiobuffer" gives
 // an object answering "server_getschedtime") and a host device of class
 // "tobra_device" (or "navoowner") that counts gestures, answers
@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "kiv/base.h"
+#include "kiv/dictionary.h"
 
 // One automation record as the host read it from the hub's bytes.
 struct ParamHostRecord {
@@ -77,6 +78,31 @@ private:
     t_object* interface_;
     t_object* device_;
     State* state_;
+};
+
+// A device patcher as the host makes one: its "##devicename##" (none when
+// null) and a host
+// device of class "navoowner" under "##plugdevice##" are in its obex from
+// its first step (handed over through "##nextobexprototype##"), so a
+// "project" in its dictionary is read as a device project. The host edition
+// marker is bound while it lives when asked. Freeing the patcher frees an
+// embedded project with it.
+class ParamHostDevice {
+public:
+    explicit ParamHostDevice(const char* devicename, t_dictionary* patcher = nullptr,
+                             bool navo9 = true);
+    ~ParamHostDevice();
+    ParamHostDevice(const ParamHostDevice&) = delete;
+    ParamHostDevice& operator=(const ParamHostDevice&) = delete;
+
+    t_object* patcher() const { return patcher_; }
+    t_object* device() const { return device_; }
+
+private:
+    ParamHost::State* state_;
+    t_object* device_;
+    t_object* patcher_;
+    bool bound_;
 };
 
 // The host's kernel object, bound to "tobra_kernel" while it lives; it

@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "app/kiv_internal.h"
+#include "browser/project.h"
+#include "browser/project_device.h"
 #include "files/file_dialogs_internal.h"
 #include "files/prefs_home.h"
 #include "kiv/memory.h"
@@ -524,6 +526,38 @@ TEST_F(FileDialogWindows, AConfirmedSaveRemembersItsFolderAndTheTypeOfTheName)
     EXPECT_EQ(remembered, folderid_);
     fileutils_saveprefs();
     EXPECT_TRUE(contains(home_.read("kivdialogpaths.txt"), "kiv setdialogpath msav"));
+}
+
+// A new project asks for its name in the save dialog, which starts in the
+// default projects folder, and is made in a folder of that name there.
+TEST_F(FileDialogWindows, ANewProjectIsMadeUnderTheNameTypedInTheSaveDialog)
+{
+    short projects = project_setdefaultpath(folderid_, 0);
+    ASSERT_NE(projects, 0);
+    Script script({[] { return dynamic_cast<juce::FileChooserDialogBox*>(modal()) != nullptr; },
+                   [] {
+                       auto* e = focused_any_editor();
+                       return e && e->getText() == "New Project";
+                   },
+                   keys("key ctrl+a"), keys("type --delay 20 Song"),
+                   [] {
+                       auto* e = dynamic_cast<juce::TextEditor*>(
+                           juce::Component::getCurrentlyFocusedComponent());
+                       return e && e->getText() == "Song";
+                   },
+                   closing_keys("key Return")});
+    t_project* p = project_newfrommenu();
+    EXPECT_TRUE(script.finishes());
+    project_defaultpaths_forget();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->name, gensym("Song"));
+    char leaf[PATH_NAME_SIZE];
+    short song = 0;
+    ASSERT_EQ(path_frompathname(tree_.path("docs/Projects/Song").c_str(), &song, leaf), 0);
+    EXPECT_EQ(project_getprojectfolder(p), song);
+    EXPECT_EQ(project_load("Song.kivproj", song), &p->ob) << "it is one of the loaded projects";
+    project_unload(p);
+    object_free(p);
 }
 
 TEST_F(FileDialogWindows, ChoosingAFolderRemembersItForTheNextOne)
