@@ -11,12 +11,22 @@
 
 #include "browser/pending.h"
 #include "browser/project_items.h"
+#include "browser/project_searchpath.h"
 #include "browser/relative_path.h"
 #include "kiv/atoms.h"
 #include "kiv/attr_access.h"
 #include "kiv/attr_attrs.h"
 #include "kiv/classes.h"
+#include "kiv/dictionary.h"
+#include "kiv/filedialogs.h"
 #include "kiv/filekinds.h"
+#include "kiv/fileinfo.h"
+#include "kiv/fileops.h"
+#include "kiv/jpatcher.h"
+#include "kiv/jpatcher_accessors.h"
+#include "kiv/json.h"
+#include "kiv/post.h"
+#include "kiv/sysfile.h"
 #include "kiv/jdrag.h"
 #include "kiv/memory.h"
 #include "kiv/objects.h"
@@ -424,6 +434,8 @@ void localize_copy(t_project* x, t_dataspec* spec, long category)
 
 // ---- the header menu ----
 
+long cmd_addexistingfile(t_project* x);
+
 long tree_getheadercontextualmenu(t_project*, t_project_catref* ref, long* count,
                                   t_symbol*** items)
 {
@@ -437,9 +449,9 @@ void tree_headercontextualmenuresult(t_project* x, t_project_catref* ref, long c
     if (category_of(ref) < 0)
         return;
     if (chosen == 0)
-        object_method(x, S("addexistingfile"));
+        cmd_addexistingfile(x);
     else if (chosen == 1)
-        object_method(x, S("addnewfile"));
+        project_addnewfile(x, ref);
 }
 
 // ---- selection ----
@@ -506,6 +518,48 @@ void tree_linkaction(t_project* x, t_symbol*, long ac, t_atom* av)
         ((t_dataspec*)linklist_getindex(spec->parents, i))->marked = 1;
     project_refresh(x);
 }
+
+// ---- adding files ----
+
+const t_fourcc kPatcherType = KIV_FOURCC('J', 'S', 'O', 'N');
+
+// The empty patcher's dictionary, written through a temporary file.
+bool write_empty_patcher(const char* name, short folder)
+{
+    auto* patcher = (t_object*)object_new_typed(S("nobox"), S("jpatcher"), 0, nullptr);
+    if (!patcher)
+        return false;
+    t_dictionary* d = dictionary_new();
+    bool ok = d && jpatcher_appendtodictionary(patcher, d) == 0 &&
+              dictionary_write(d, name, folder) == 0;
+    if (d)
+        object_free(d);
+    object_free(patcher);
+    return ok;
+}
+
+bool create_empty_file(const char* name, short folder, t_fourcc type)
+{
+    t_filehandle fh = nullptr;
+    if (path_createsysfile(name, folder, type, &fh) || !fh)
+        return false;
+    sysfile_close(fh);
+    return true;
+}
+
+long cmd_addexistingfile(t_project* x)
+{
+    char name[PATH_NAME_SIZE] = "";
+    short folder = 0;
+    t_fourcc type = 0;
+    if (open_dialog(name, &folder, &type, nullptr, -1) != 0)
+        return 0;
+    if (project_add_file(x, gensym(name), folder, -1, nullptr))
+        project_refresh(x);
+    return 0;
+}
+
+long cmd_addnewfile(t_project* x) { return project_addnewfile(x, nullptr); }
 
 // ---- the inspector ----
 
@@ -638,6 +692,52 @@ std::string project_details_text(t_project* x, t_project_catref* category, long 
     return text;
 }
 
+extern "C" long project_addnewfile(t_project* x, t_project_catref* category)
+{
+    if (!x)
+        return 0;
+    short start = category ? project_getpathforcategory(x, category)
+                           : project_has_path(x) ? project_getprojectfolder(x) : 0;
+    char name[PATH_NAME_SIZE];
+    strncpy_zero(name, "New File.kivpat", sizeof name);
+    short folder = 0;
+    t_fourcc type = kPatcherType;
+    if (start)
+        saveasdialog_pathset(start, 1);
+    saveas_setselectedtype(kPatcherType);
+    if (saveasdialog_extended(name, &folder, &type, &kPatcherType, 1) != 0)
+        return 0;
+    project_addnewfile_at(x, name, folder, type);
+    return 0;
+}
+
+extern "C" t_dataspec* project_addnewfile_at(t_project* x, const char* name, short folder,
+                                             t_fourcc type)
+{
+    if (!x || !name || !name[0] || !folder)
+        return nullptr;
+    // A new file never takes the place of one that is there.
+    const bool made = !path_exists(folder, name) &&
+                      (type == kPatcherType ? write_empty_patcher(name, folder)
+                                            : create_empty_file(name, folder, type));
+    if (!made) {
+        object_error(&x->ob, "could not create file %s", name);
+        return nullptr;
+    }
+    project_searchpath_rebuild(x);
+    t_dataspec* spec = nullptr;
+    project_add_file(x, gensym(name), folder, -1, &spec);
+    project_organize_setup(x, 0);
+    if (spec) {
+        project_open_dataspec(x, spec);
+        if (spec->openpatcher)
+            if (t_object* view = jpatcher_get_firstview(spec->openpatcher))
+                object_attr_setlong(view, S("locked"), 0);
+    }
+    project_refresh(x);
+    return spec;
+}
+
 extern "C" void project_update_projectview(t_project* x) { project_refresh(x); }
 
 extern "C" void project_tree_classinit(t_class* c)
@@ -677,6 +777,9 @@ extern "C" void project_tree_classinit(t_class* c)
     for (const Message& m : messages)
         class_addmethod(c, m.fn, m.name, A_CANT, 0);
     class_addmethod(c, (method)tree_linkaction, "linkaction", A_GIMME, 0);
+    class_addcommand(c, (method)cmd_addnewfile, (method)en_always, nullptr, "addnewfile");
+    class_addcommand(c, (method)cmd_addexistingfile, (method)en_always, nullptr,
+                     "addexistingfile");
     class_addcommand(c, (method)cmd_showprojectinspector, (method)en_always, nullptr,
                      "showprojectinspector");
 }

@@ -24,6 +24,14 @@ long project_getcontextualmenu(t_project* x, t_project_catref* category, long in
 void project_contextualmenuresult(t_project* x, t_project_catref* category, long index,
                                   long chosen);
 
+// "Add New File...": a save dialog for the new file, in the category's folder
+// (none: the project folder), then project_addnewfile_at.
+long project_addnewfile(t_project* x, t_project_catref* category);
+// Makes the empty file (an empty patcher for 'JSON'), never over one that is
+// there ("could not create file %s"), adds it, opens it and unlocks its
+// patcher's first view. The new item or null.
+t_dataspec* project_addnewfile_at(t_project* x, const char* name, short folder, t_fourcc type);
+
 // Sets the refresh of the tree like `update`.
 void project_update_projectview(t_project* x);
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "kiv/objects.h"
 #include "kiv/paths.h"
 #include "kiv/symbols.h"
+#include "support/post_capture.h"
 #include "support/queue_drain.h"
 
 namespace {
@@ -33,6 +36,16 @@ void register_audio_formats()
 const char* kPatcher =
     "{ \"patcher\" : { \"fileversion\" : 1, \"classnamespace\" : \"box\", "
     "\"rect\" : [ 10.0, 10.0, 200.0, 100.0 ], \"boxes\" : [  ], \"lines\" : [  ] } }\n";
+
+std::string read_text(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return "<missing>";
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
 
 class ProjectTree : public ::testing::Test {
 protected:
@@ -302,4 +315,45 @@ TEST_F(ProjectTree, DetailsTextNamesTheItemAndWhereItIs)
               "<b>kick.aif</b><br />Kind: <i>audiofile</i><br />Path: <i>" +
                   tree_.path("outside/kick.aif") + "</i> (project-local) [expected global]<br />");
     EXPECT_EQ(project_details_text(x_, cat(PROJECT_CAT_MEDIA), -1), "media");
+}
+
+TEST_F(ProjectTree, ANewPatcherFileIsAddedToItsCategoryAndOpens)
+{
+    t_dataspec* spec = project_addnewfile_at(x_, "New File.kivpat", id("Song/patchers"),
+                                             KIV_FOURCC('J', 'S', 'O', 'N'));
+    ASSERT_NE(spec, nullptr);
+    EXPECT_EQ(project_tree_item(x_, cat(PROJECT_CAT_PATCHERS), 0), spec);
+    const std::string text = read_text(tree_.path("Song/patchers/New File.kivpat"));
+    EXPECT_NE(text.find("\"patcher\""), std::string::npos) << text;
+    t_object* patcher = spec->openpatcher;
+    ASSERT_NE(patcher, nullptr);
+    EXPECT_EQ(x_->openpatchers, 1);
+    // Closing the only open patcher lets the project go after the event.
+    object_free(patcher);
+    drain_queue();
+    x_ = nullptr;
+}
+
+TEST_F(ProjectTree, ANewFileNeverTakesThePlaceOfOneThatIsThere)
+{
+    tree_.file("Song/patchers/New File.kivpat", "keep me");
+    tree_.file("Song/media/New.aif", "keep me too");
+    struct Case {
+        const char* name;
+        const char* folder;
+        t_fourcc type;
+    } cases[] = {
+        {"New File.kivpat", "Song/patchers", KIV_FOURCC('J', 'S', 'O', 'N')},
+        {"New.aif", "Song/media", KIV_FOURCC('A', 'I', 'F', 'F')},
+    };
+    for (const Case& c : cases) {
+        PostCapture posts;
+        EXPECT_EQ(project_addnewfile_at(x_, c.name, id(c.folder), c.type), nullptr) << c.name;
+        EXPECT_EQ(posts.texts(), std::vector<std::string>{std::string("could not create file ") +
+                                                          c.name});
+        EXPECT_EQ(read_text(tree_.path(std::string(c.folder) + "/" + c.name)).substr(0, 7),
+                  "keep me");
+    }
+    EXPECT_EQ(count(PROJECT_CAT_PATCHERS), 0);
+    EXPECT_EQ(count(PROJECT_CAT_MEDIA), 0);
 }
