@@ -4,17 +4,22 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "browser/project.h"
 #include "browser/projectview.h"
+#include "files/locate_internal.h"
 #include "files/temp_tree.h"
 #include "kiv/atoms.h"
 #include "kiv/attr_access.h"
 #include "kiv/classes.h"
+#include "kiv/dictionary.h"
 #include "kiv/fileformats.h"
+#include "kiv/json.h"
 #include "kiv/memory.h"
 #include "kiv/objects.h"
 #include "kiv/symbols.h"
@@ -358,6 +363,42 @@ TEST_F(ProjectViewBox, TheSampleTreeShowsHeadersStripedRowsAndTheSelection)
     EXPECT_NE(head, juce::Colours::white);
     EXPECT_NE(head, juce::Colour(243, 246, 249));
     EXPECT_NE(head, juce::Colour(70, 136, 197));
+}
+
+// The tree of a real project read from its file, with a missing, an
+// implicit and a marked item beside the file's own, for a person to look at.
+TEST_F(ProjectViewBox, AProjectsTreeShowsItsCategoriesAndItems)
+{
+    fileformat_add(gensym(".aif"), gensym("AIFF"), 0, nullptr, gensym("audiofile"));
+    std::filesystem::copy(KIV_FIXTURES_DIR "/projects/Song", files.path("Song"),
+                          std::filesystem::copy_options::recursive);
+    auto* project = (t_project*)object_new(gensym("nobox"), gensym("project"), gensym("Song"),
+                                           (long)posix_folder_id(files.path("Song")), 1L);
+    ASSERT_NE(project, nullptr);
+    t_dictionary* d = nullptr;
+    ASSERT_EQ(dictionary_read("Song.kivproj", posix_folder_id(files.path("Song")), &d), 0);
+    ASSERT_EQ(project_deserialize(project, d), 0);
+    object_free(d);
+    t_dataspec* lost =
+        project_create_dataspec(project, gensym("lost.aif"), gensym("audiofile"), 1, 1, 0, 0);
+    ASSERT_EQ(project_add_dataspec(project, lost), 0);
+    lost->missing = 1;
+    t_dataspec* helper =
+        project_create_dataspec(project, gensym("helper.kivpat"), gensym("patcher"), 0, 0, 0, 0);
+    ASSERT_EQ(project_add_dataspec(project, helper), 0);
+    helper->marked = 1;
+    model = &project->ob;
+    open(model);
+    project->treebox = box;
+    ASSERT_EQ(headers(), 2);
+    EXPECT_EQ(header(0)->getNumSubItems(), 2);
+    EXPECT_EQ(header(1)->getNumSubItems(), 2);
+    item(1, 0)->setSelected(true, true);
+    juce::Image picture = render(view);
+    viewtest_save_picture(picture, "projectview-project.png");
+    auto r = item(1, 0)->getItemPosition(false);
+    EXPECT_EQ(picture.getPixelAt(170, r.getY() + 2), juce::Colour(70, 136, 197));
+    project->treebox = nullptr;
 }
 
 }  // namespace
