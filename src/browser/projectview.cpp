@@ -22,6 +22,7 @@
 #include "kiv/jdrag.h"
 #include "kiv/jpatcher_accessors.h"
 #include "kiv/linklist.h"
+#include "kiv/locate.h"
 #include "kiv/memory.h"
 #include "kiv/menus.h"
 #include "kiv/object_attributes.h"
@@ -29,6 +30,7 @@
 #include "kiv/paths.h"
 #include "kiv/post.h"
 #include "kiv/registry.h"
+#include "kiv/strings.h"
 #include "kiv/symbols.h"
 #include "view/jdrag_internal.h"
 
@@ -49,6 +51,7 @@ t_class* s_class = nullptr;
 t_class* s_fake_class = nullptr;
 constexpr long kBoxFlags = JBOX_GROWBOTH | JBOX_NOFRAME | JBOX_DRAWFIRSTIN;
 constexpr int kHeaderHeight = 22;
+constexpr int kButtonWidth = 25;
 double s_projectview_height = 22;
 
 void* P(long n) { return (void*)(t_ptr_int)n; }
@@ -69,22 +72,18 @@ ProjectViewComponent* component_of(t_projectview* x)
 
 juce::Font arial(bool bold, bool italic) { return font_make("Arial", bold, italic, 13.f); }
 
-// The paths of dropped files as symbol atoms: a new array the caller frees.
+// The paths of dropped files as symbol atoms.
 std::vector<t_atom> path_atoms(const juce::StringArray& files, bool composed)
 {
-    std::vector<t_atom> out(files.size());
+    std::vector<t_atom> out((size_t)files.size());
     for (int i = 0; i < files.size(); i++) {
-        juce::String f = files[i];
+        char name[PATH_NAME_SIZE];
+        strncpy_zero(name, files[i].toRawUTF8(), sizeof name);
         // Names from the file manager may come decomposed; the model compares
-        // them with names it read in composed form.
-        if (composed && !f.toStdString().empty()) {
-            bool ascii = true;
-            for (auto c : f)
-                ascii = ascii && c < 128;
-            if (!ascii)
-                f = juce::String(juce::CharPointer_UTF8(f.toRawUTF8()));
-        }
-        atom_setsym(&out[(size_t)i], gensym(f.toRawUTF8()));
+        // them with names it reads in composed form.
+        if (composed)
+            locatefile_conformname(name);
+        atom_setsym(&out[(size_t)i], gensym(name));
     }
     return out;
 }
@@ -132,6 +131,7 @@ juce::var drag_out(ProjectViewComponent* comp, void* category, long index)
     if (!drag)
         return {};
     jdrag_addsource(drag, (t_object*)box, nullptr);
+    comp->keepDrag((t_object*)drag);
     return juce::String(jdrag_tostring(drag));
 }
 
@@ -233,8 +233,8 @@ public:
                              headerBackground(), false);
         g.setColour(isSelected() ? juce::Colours::white : juce::Colour(40, 40, 40));
         g.setFont(arial(true, false));
-        g.drawText(name ? juce::String(juce::CharPointer_UTF8(name)) : juce::String(), 25, 0,
-                   std::max(0, w - 29), h, juce::Justification::centredLeft, true);
+        g.drawText(name ? juce::String(juce::CharPointer_UTF8(name)) : juce::String(), kButtonWidth,
+                   0, std::max(0, w - kButtonWidth - 4), h, juce::Justification::centredLeft, true);
     }
     void paintOpenCloseButton(juce::Graphics& g, const juce::Rectangle<float>& area,
                               juce::Colour background, bool) override
@@ -265,6 +265,11 @@ public:
     {
         t_object* model = comp->getModel();
         if (!wants_menu(e)) {
+            // The tree gives its buttons no room: the header's own opens it.
+            // A second click in a row is a double-click, which the tree
+            // answers by opening or closing the header itself.
+            if (e.x < kButtonWidth && e.getNumberOfClicks() == 1)
+                setOpen(!isOpen());
             object_method(model, S("headeritemclicked"), category);
             return;
         }
@@ -430,7 +435,19 @@ ProjectViewComponent::ProjectViewComponent(t_projectview* b, t_object* v, t_obje
     rebuild();
 }
 
-ProjectViewComponent::~ProjectViewComponent() { tree.setRootItem(nullptr); }
+ProjectViewComponent::~ProjectViewComponent()
+{
+    tree.setRootItem(nullptr);
+    if (lastdrag)
+        object_free(lastdrag);
+}
+
+void ProjectViewComponent::keepDrag(t_object* drag)
+{
+    if (lastdrag && lastdrag != drag)
+        object_free(lastdrag);
+    lastdrag = drag;
+}
 
 void ProjectViewComponent::resized() { tree.setBounds(getLocalBounds()); }
 

@@ -30,6 +30,9 @@ public:
     juce::TreeView& getTree() { return tree; }
     // The invisible root, holding the headers.
     juce::TreeViewItem* getRoot();
+    // Keeps the drag last made from the tree, freeing the one before: a drag
+    // is read back from its text while the toolkit carries it.
+    void keepDrag(t_object* drag);
     // The header of that category reference, or null.
     ProjectCategoryHeaderItem* headerFor(void* category);
 
@@ -39,6 +42,7 @@ private:
     t_object* model;
     juce::TreeView tree;
     std::unique_ptr<ProjectCategoryHeaderItem> root;
+    t_object* lastdrag = nullptr;
 };
 
 // The tree of a box, or null while it has none.

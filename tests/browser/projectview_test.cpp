@@ -251,6 +251,25 @@ TEST_F(ProjectViewBox, ClicksThroughTheWindowReachTheModel)
     }
 }
 
+TEST_F(ProjectViewBox, AClickOnAHeadersTriangleClosesAndOpensIt)
+{
+    model = testmodel(&heard, 3);
+    open(model);
+    auto triangle = [&] {
+        // The header's own row: its position spans its items too.
+        auto r = header(0)->getItemPosition(false);
+        return at(12, r.getY() + 11);
+    };
+    click(triangle(), {}, juce::ModifierKeys::leftButtonModifier);
+    EXPECT_FALSE(header(0)->isOpen());
+    // Soon after at the same place, the click is the first's double-click.
+    click(triangle(), {}, juce::ModifierKeys::leftButtonModifier);
+    EXPECT_TRUE(header(0)->isOpen());
+    time += 2000;
+    click(triangle(), {}, juce::ModifierKeys::leftButtonModifier);
+    EXPECT_FALSE(header(0)->isOpen());
+}
+
 TEST_F(ProjectViewBox, BackspaceOnASelectedItemDeselectsItAndTellsTheModel)
 {
     model = testmodel(&heard, 3);
