@@ -357,3 +357,18 @@ TEST_F(ProjectTree, ANewFileNeverTakesThePlaceOfOneThatIsThere)
     EXPECT_EQ(count(PROJECT_CAT_PATCHERS), 0);
     EXPECT_EQ(count(PROJECT_CAT_MEDIA), 0);
 }
+
+TEST_F(ProjectTree, CreatingTheProjectLocalVersionCopiesTheFileIntoItsCategoryFolder)
+{
+    tree_.file("outside/kick.aif", "FORM kick");
+    ASSERT_EQ(add("kick.aif", "outside"), 0);
+    t_dataspec* spec = project_tree_item(x_, cat(PROJECT_CAT_MEDIA), 0);
+    ASSERT_EQ(spec->path, id("outside"));
+    ASSERT_EQ(menu(PROJECT_CAT_MEDIA, 0)[6], "Create Project-Local Version");
+    project_contextualmenuresult(x_, cat(PROJECT_CAT_MEDIA), 0, 6);
+    EXPECT_EQ(read_text(tree_.path("Song/media/kick.aif")), "FORM kick");
+    EXPECT_EQ(read_text(tree_.path("outside/kick.aif")), "FORM kick");
+    EXPECT_EQ(spec->local, 1);
+    EXPECT_EQ(spec->path, 0);
+    EXPECT_EQ(menu(PROJECT_CAT_MEDIA, 0)[6], "(Overwrite Project-Local Version");
+}
