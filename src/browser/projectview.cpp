@@ -365,8 +365,8 @@ void ProjectItem::paintItem(juce::Graphics& g, int w, int h)
         text = juce::Colours::red;
     else if (flags & 16)
         text = selected ? juce::Colours::yellow : juce::Colours::green;
-    if (juce::Image* icon =
-            jgraphics_image_from_surface(filekind_nametoicon(gensym(kind && kind[0] ? kind : "file"))))
+    t_symbol* kindname = gensym(kind && kind[0] ? kind : "file");
+    if (juce::Image* icon = jgraphics_image_from_surface(filekind_nametoicon(kindname)))
         g.drawImageAt(*icon, 12, 4);
     juce::String label = juce::CharPointer_UTF8(name);
     if (!(flags & 2)) {

@@ -156,10 +156,12 @@ TEST_F(ProjectTree, PathNameIsTheLocatedFileOrTheNameOrWhyNot)
 {
     tree_.file("outside/kick.aif", "FORM");
     ASSERT_EQ(add("kick.aif", "outside"), 0);
-    t_dataspec* lost = project_create_dataspec(x_, gensym("lost.aif"), gensym("audiofile"), 1, 1, 0, 0);
+    t_dataspec* lost =
+        project_create_dataspec(x_, gensym("lost.aif"), gensym("audiofile"), 1, 1, 0, 0);
     ASSERT_NE(lost, nullptr);
     ASSERT_EQ(project_add_dataspec(x_, lost), 0);
-    t_dataspec* gone = project_create_dataspec(x_, gensym("gone.aif"), gensym("audiofile"), 1, 1, 0, 0);
+    t_dataspec* gone =
+        project_create_dataspec(x_, gensym("gone.aif"), gensym("audiofile"), 1, 1, 0, 0);
     ASSERT_EQ(project_add_dataspec(x_, gone), 0);
     lost->missing = 1;
     gone->missing = 0;
@@ -181,7 +183,8 @@ TEST_F(ProjectTree, ItemMenusFollowTheItemsState)
     project_searchpath_rebuild(x_);
     ASSERT_EQ(add("main.kivpat", "Song/patchers"), 0);
     ASSERT_EQ(add("kick.aif", "outside"), 0);
-    t_dataspec* lost = project_create_dataspec(x_, gensym("lost.aif"), gensym("audiofile"), 1, 1, 0, 0);
+    t_dataspec* lost =
+        project_create_dataspec(x_, gensym("lost.aif"), gensym("audiofile"), 1, 1, 0, 0);
     ASSERT_EQ(project_add_dataspec(x_, lost), 0);
     lost->missing = 1;
     project_tree_item(x_, cat(PROJECT_CAT_PATCHERS), 0)->toplevel = 1;

@@ -19,6 +19,8 @@
 #include "kiv/classes.h"
 #include "kiv/dictionary.h"
 #include "kiv/fileformats.h"
+#include "kiv/jbox.h"
+#include "kiv/registry.h"
 #include "kiv/json.h"
 #include "kiv/memory.h"
 #include "kiv/objects.h"
@@ -268,6 +270,27 @@ TEST_F(ProjectViewBox, AClickOnAHeadersTriangleClosesAndOpensIt)
     time += 2000;
     click(triangle(), {}, juce::ModifierKeys::leftButtonModifier);
     EXPECT_FALSE(header(0)->isOpen());
+}
+
+// The view tells its clients of a new visible canvas as an attribute change.
+TEST_F(ProjectViewBox, TheBoxFillsTheVisibleCanvasOfTheViewItIsShownIn)
+{
+    open();
+    long ac = 0;
+    t_atom* av = nullptr;
+    ASSERT_EQ(object_attr_getvalueof(view, gensym("visiblecanvasrect"), &ac, &av), 0);
+    ASSERT_GE(ac, 4);
+    const double w = atom_getfloat(av + 2), h = atom_getfloat(av + 3);
+    sysmem_freeptr(av);
+    ASSERT_GT(w, 200);
+    object_notify(view, gensym("attr_modified"),
+                  object_attr_get(view, gensym("visiblecanvasrect")));
+    t_rect r = {-1, -1, -1, -1};
+    jbox_get_patching_rect(box, &r);
+    EXPECT_EQ(r.x, 0);
+    EXPECT_EQ(r.y, 0);
+    EXPECT_EQ(r.width, w);
+    EXPECT_EQ(r.height, h);
 }
 
 TEST_F(ProjectViewBox, BackspaceOnASelectedItemDeselectsItAndTellsTheModel)
