@@ -14,7 +14,9 @@
 #include "files/locate_internal.h"
 #include "files/temp_tree.h"
 #include "kiv/atoms.h"
+#include "kiv/classes.h"
 #include "kiv/fileformats.h"
+#include "kiv/linklist.h"
 #include "kiv/memory.h"
 #include "kiv/objects.h"
 #include "kiv/paths.h"
@@ -374,4 +376,113 @@ TEST_F(ProjectTree, CreatingTheProjectLocalVersionCopiesTheFileIntoItsCategoryFo
     EXPECT_EQ(spec->local, 1);
     EXPECT_EQ(spec->path, 0);
     EXPECT_EQ(menu(PROJECT_CAT_MEDIA, 0)[6], "(Overwrite Project-Local Version");
+}
+
+namespace {
+
+// Stands in for the project's tree box: remembers what it is told and
+// answers `getselection` with the selection the test gives it.
+struct t_fakebox {
+    t_object ob;
+    std::vector<std::string>* heard;
+    void* selcategory;
+    long selindex;
+};
+
+void fakebox_restore(t_fakebox* x, t_project_catref* category, long index)
+{
+    x->heard->push_back("restoreselection " + std::to_string(project_category_to_index(category)) +
+                        " " + std::to_string(index));
+}
+void fakebox_deselect(t_fakebox* x) { x->heard->push_back("deselect"); }
+void fakebox_refresh(t_fakebox*) {}
+void fakebox_getselection(t_fakebox* x, void** category, long* index)
+{
+    *category = x->selcategory;
+    *index = x->selindex;
+}
+
+t_fakebox* fakebox(std::vector<std::string>* heard)
+{
+    static t_class* c = [] {
+        t_class* k = class_new("project_tree_test_box", nullptr, nullptr, sizeof(t_fakebox),
+                               nullptr, 0);
+        class_addmethod(k, (method)fakebox_restore, "restoreselection", A_CANT, 0);
+        class_addmethod(k, (method)fakebox_deselect, "deselect", 0);
+        class_addmethod(k, (method)fakebox_refresh, "refresh", 0);
+        class_addmethod(k, (method)fakebox_getselection, "getselection", A_CANT, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    auto* x = static_cast<t_fakebox*>(object_alloc(c));
+    x->heard = heard;
+    x->selcategory = nullptr;
+    x->selindex = -1;
+    return x;
+}
+
+}  // namespace
+
+TEST_F(ProjectTree, SelectionSurvivesARebuildAndMarksClearOnlyOutsideOne)
+{
+    tree_.file("outside/a.aif", "FORM");
+    tree_.file("outside/b.aif", "FORM");
+    ASSERT_EQ(add("a.aif", "outside"), 0);
+    ASSERT_EQ(add("b.aif", "outside"), 0);
+    std::vector<std::string> heard;
+    t_fakebox* box = fakebox(&heard);
+    x_->treebox = &box->ob;
+    t_dataspec* a = project_tree_item(x_, cat(PROJECT_CAT_MEDIA), 0);
+    t_dataspec* b = project_tree_item(x_, cat(PROJECT_CAT_MEDIA), 1);
+    object_method(x_, gensym("regenerate_cacheselection"), cat(PROJECT_CAT_MEDIA), (void*)1);
+    // While a rebuild is under way, a selection leaves the marks alone.
+    a->marked = 1;
+    object_method(x_, gensym("categoryitemselected"), cat(PROJECT_CAT_MEDIA), (void*)0);
+    EXPECT_EQ(a->marked, 1);
+    // The remembered item moved to the front meanwhile.
+    project_items_remove(x_, b);
+    project_items_insert(x_, PROJECT_CAT_MEDIA, b, 0);
+    object_method(x_, gensym("regenerate_restoreselection"));
+    EXPECT_EQ(heard, std::vector<std::string>{"restoreselection 1 0"});
+    // Forgotten once restored.
+    heard.clear();
+    object_method(x_, gensym("regenerate_restoreselection"));
+    EXPECT_TRUE(heard.empty());
+    object_method(x_, gensym("categoryitemselected"), cat(PROJECT_CAT_MEDIA), (void*)0);
+    EXPECT_EQ(a->marked, 0);
+    x_->treebox = nullptr;
+    object_free(box);
+}
+
+TEST_F(ProjectTree, ShowParentsMarksEveryParentOfTheSelectedItem)
+{
+    tree_.file("outside/kick.aif", "FORM");
+    tree_.file("outside/one.kivpat", kPatcher);
+    tree_.file("outside/two.kivpat", kPatcher);
+    ASSERT_EQ(add("kick.aif", "outside"), 0);
+    ASSERT_EQ(add("one.kivpat", "outside"), 0);
+    ASSERT_EQ(add("two.kivpat", "outside"), 0);
+    t_dataspec* kick = project_tree_item(x_, cat(PROJECT_CAT_MEDIA), 0);
+    t_dataspec* one = project_tree_item(x_, cat(PROJECT_CAT_PATCHERS), 0);
+    t_dataspec* two = project_tree_item(x_, cat(PROJECT_CAT_PATCHERS), 1);
+    // A parent list holds its items by reference, as the project's own do.
+    if (!kick->parents) {
+        kick->parents = linklist_new();
+        linklist_flags(kick->parents, OBJ_FLAG_REF);
+    }
+    linklist_append(kick->parents, one);
+    std::vector<std::string> heard;
+    t_fakebox* box = fakebox(&heard);
+    x_->treebox = &box->ob;
+    box->selcategory = cat(PROJECT_CAT_MEDIA);
+    box->selindex = 0;
+    t_atom link;
+    atom_setsym(&link, gensym("showparents"));
+    object_method(x_, gensym("linkaction"), gensym("link"), (void*)1, &link);
+    EXPECT_EQ(one->marked, 1);
+    EXPECT_EQ(two->marked, 0);
+    EXPECT_EQ(kick->marked, 0);
+    EXPECT_EQ(flags(PROJECT_CAT_PATCHERS, 0) & PROJECT_ITEMFLAG_MARKED, PROJECT_ITEMFLAG_MARKED);
+    x_->treebox = nullptr;
+    object_free(box);
 }
