@@ -443,4 +443,53 @@ TEST_F(ProjectViewBox, AProjectsTreeShowsItsCategoriesAndItems)
     project->treebox = nullptr;
 }
 
+// Items dragged within a project's tree move; one dragged from another tree
+// becomes a new item of the project.
+TEST_F(ProjectViewBox, ItemsDroppedOnAProjectsTreeMoveOrJoinIt)
+{
+    files.folder("Song");
+    files.file("Song/one.kivpat", "{}");
+    files.file("Song/two.kivpat", "{}");
+    auto* project = (t_project*)object_new(gensym("nobox"), gensym("project"), gensym("Song"),
+                                           (long)posix_folder_id(files.path("Song")), 1L);
+    ASSERT_NE(project, nullptr);
+    for (const char* name : {"one.kivpat", "two.kivpat"})
+        ASSERT_EQ(object_method(&project->ob, gensym("add"), gensym(name),
+                                (void*)(t_ptr_int)posix_folder_id(files.path("Song"))),
+                  nullptr);
+    model = &project->ob;
+    open(model);
+    project->treebox = box;
+    auto names = [&] {
+        std::vector<std::string> out;
+        t_linklist* l = project->items[PROJECT_CAT_PATCHERS];
+        for (long i = 0; i < (long)linklist_getsize(l); i++)
+            out.push_back(((t_dataspec*)linklist_getindex(l, i))->name->name);
+        return out;
+    };
+    auto moved = drag_from(item(0, 1));
+    ASSERT_TRUE(header(0)->isInterestedInDragSource(moved));
+    header(0)->itemDropped(moved, 0);
+    EXPECT_EQ(names(), (std::vector<std::string>{"two.kivpat", "one.kivpat"}));
+    EXPECT_EQ(header(0)->getNumSubItems(), 2);
+
+    // From a tree over the sample model: a new explicit item after the target.
+    t_object* other = make("other", nullptr, 210);
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(pump_until([&] { return projectview_getcomponent(other) != nullptr; }));
+    juce::TreeViewItem* sample = projectview_getcomponent(other)->getRoot();
+    auto added = drag_from(sample->getSubItem(0)->getSubItem(0));
+    header(0)->itemDropped(added, 0);
+    EXPECT_EQ(names(),
+              (std::vector<std::string>{"two.kivpat", "toplevel.kivpat", "one.kivpat"}));
+    t_dataspec* spec = project_items_find(project, "toplevel.kivpat", nullptr);
+    ASSERT_NE(spec, nullptr);
+    EXPECT_EQ(spec->explicit_, 1);
+    EXPECT_EQ(spec->local, 0);
+    // A sound file's drag is no patcher: the patchers refuse it.
+    auto sound = drag_from(sample->getSubItem(1)->getSubItem(0));
+    EXPECT_FALSE(header(0)->isInterestedInDragSource(sound));
+    project->treebox = nullptr;
+}
+
 }  // namespace
