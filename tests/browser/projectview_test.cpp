@@ -492,4 +492,36 @@ TEST_F(ProjectViewBox, ItemsDroppedOnAProjectsTreeMoveOrJoinIt)
     project->treebox = nullptr;
 }
 
+// The sample model's item menu pops up at a right-click through the window;
+// the choice goes back to the model, which toggles the item's local flag.
+TEST_F(ProjectViewBox, ARightClickShowsTheModelsMenuAndHandsBackTheChoice)
+{
+    open();
+    struct Chooser : MenuWatcher<Chooser> {
+        std::vector<std::string> items;
+        void act(juce::Component* menu)
+        {
+            for (juce::Component* child : menu->getChildren())
+                if (auto* h = child->getAccessibilityHandler())
+                    if (h->getRole() == juce::AccessibilityRole::menuItem)
+                        items.push_back(h->getTitle().toStdString());
+            viewtest_save_picture(menu->createComponentSnapshot(menu->getLocalBounds()),
+                                  "projectview-menu.png");
+            // The third item, past the separator.
+            for (int i = 0; i < 3; i++)
+                menu->keyPressed(juce::KeyPress(juce::KeyPress::downKey));
+            menu->keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+        }
+    };
+    auto chooser = std::make_shared<Chooser>();
+    chooser->post();
+    click(row_centre(item(0, 1)), {}, juce::ModifierKeys::rightButtonModifier);
+    chooser->done = true;
+    EXPECT_EQ(chooser->items, (std::vector<std::string>{"Open", "Remove From Project",
+                                                        "Use Global Revision"}));
+    long flags = 0;
+    EXPECT_EQ(name_at(gensym("PATCHERS"), 1, &flags), "subpatcher1.kivpat");
+    EXPECT_EQ(flags, 1);
+}
+
 }  // namespace
