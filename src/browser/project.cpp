@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "browser/pending.h"
+#include "browser/project_tree.h"
 #include "kiv/attr_access.h"
 #include "kiv/attr_attrs.h"
 #include "kiv/attributes.h"
@@ -588,6 +589,7 @@ extern "C" long project_init(void)
                                      nullptr, (long)offsetof(t_project, name)));
     class_attr_addattr_parse(c, "name", "invisible", "long", 0, "1");
 
+    project_tree_classinit(c);
     class_register(gensym("nobox"), c);
     s_project_class = c;
     return 0;
