@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "browser/pending.h"
+#include "browser/project_organize.h"
 #include "kiv/attr_access.h"
 #include "kiv/attr_attrs.h"
 #include "kiv/attributes.h"
@@ -575,6 +576,7 @@ extern "C" long project_init(void)
     };
     for (const Command& k : commands)
         class_addcommand(c, k.cmd, k.enabler, nullptr, k.name);
+    project_organize_classinit(c);
 
     add_flag_attr(c, "autoorganize", (long)offsetof(t_project, autoorganize),
                   (method)set_autoorganize, "Keep Project Folder Organized");
