@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "browser/pending.h"
+#include "browser/project_items.h"
 #include "browser/project_searchpath.h"
 #include "browser/relative_path.h"
 #include "files/file_platform.h"
@@ -259,10 +260,40 @@ bool close_patcher(t_project* x, t_dataspec* spec)
     return true;
 }
 
-void reopen_deferred(t_project* x, t_symbol* name, short, t_atom*)
+// Reopens an item after the current event, unless its project is gone by
+// then: it hears of the project's end.
+struct t_reopener {
+    t_object ob;
+    t_project* project;
+};
+
+t_class* s_reopener_class = nullptr;
+
+t_kiv_err reopener_notify(t_reopener* x, t_symbol*, t_symbol* msg, void* sender, void*)
 {
-    if (t_dataspec* spec = project_items_find(x, name->name, nullptr))
-        project_open_dataspec(x, spec);
+    if (msg == gensym("free") && sender == x->project)
+        x->project = nullptr;
+    return 0;
+}
+
+void reopen_deferred(t_reopener* r, t_symbol* name, short, t_atom*)
+{
+    if (t_project* x = r->project) {
+        object_detach_byptr(r, x);
+        if (t_dataspec* spec = project_items_find(x, name->name, nullptr))
+            project_open_dataspec(x, spec);
+    }
+    object_free(&r->ob);
+}
+
+void reopen_later(t_project* x, t_dataspec* spec)
+{
+    auto* r = s_reopener_class ? (t_reopener*)object_alloc(s_reopener_class) : nullptr;
+    if (!r)
+        return;
+    r->project = x;
+    object_attach_byptr_register(r, x, gensym("nobox"));
+    defer_low(&r->ob, (t_deferfn)reopen_deferred, spec->name, 0, nullptr);
 }
 
 std::vector<t_dataspec*> items_in_order(t_project* x)
@@ -302,7 +333,7 @@ void settle_item(t_project* x, t_dataspec* spec, short folder)
     project_watch_dataspec_forfile(x, spec, folder);
     if (spec->reopen) {
         spec->reopen = 0;
-        defer_low(&x->ob, (t_deferfn)reopen_deferred, spec->name, 0, nullptr);
+        reopen_later(x, spec);
     }
 }
 
@@ -442,10 +473,13 @@ long consolidate(t_project* x, long collect)
                 continue;
             move_keeping(project, e.name, temp, e.name, e.folder);
         }
+        // The index is rebuilt once after the copies, not after each.
+        project_items_batch_begin(x);
         if (collect)
             consolidate_items(x, temp);
         else
             deconsolidate_items(x, temp);
+        project_items_batch_end(x);
         project_searchpath_free(x);
         clear_temp(x, project, temp);
     } else {
@@ -647,6 +681,11 @@ extern "C" void project_organize_classinit(t_class* c)
         class_addmethod(w, (method)closewatch_notify, "notify", A_CANT, 0);
         class_register(gensym("nobox"), w);
         s_closewatch_class = w;
+        t_class* r = class_new("project_reopener", nullptr, nullptr, (long)sizeof(t_reopener),
+                               nullptr, 0);
+        class_addmethod(r, (method)reopener_notify, "notify", A_CANT, 0);
+        class_register(gensym("nobox"), r);
+        s_reopener_class = r;
     }
     class_addcommand(c, (method)cmd_consolidate, (method)en_haspath, nullptr, "consolidate");
     class_addcommand(c, (method)cmd_deconsolidate, (method)en_haspath, nullptr, "deconsolidate");

@@ -22,6 +22,7 @@
 #include "kiv/fileformats.h"
 #include "kiv/objects.h"
 #include "kiv/pathlists.h"
+#include "kiv/registry.h"
 #include "kiv/symbols.h"
 #include "shell/jdialog.h"
 #include "support/post_capture.h"
@@ -88,6 +89,35 @@ void set_mtime(const std::string& file, time_t when)
 {
     struct utimbuf t = {when, when};
     utime(file.c_str(), &t);
+}
+
+// Stands for an item's open patcher: "wclose" frees it unless it is kept.
+struct t_keeper {
+    t_object ob;
+    bool keep;
+    long* closes;
+};
+
+void keeper_wclose(t_keeper* x)
+{
+    ++*x->closes;
+    if (!x->keep)
+        object_free(&x->ob);
+}
+
+t_object* keeper(bool keep, long* closes)
+{
+    static t_class* c = nullptr;
+    if (!c) {
+        c = class_new("project_organize_test_keeper", nullptr, nullptr, sizeof(t_keeper),
+                      nullptr, 0);
+        class_addmethod(c, (method)keeper_wclose, "wclose", 0);
+        class_register(gensym("nobox"), c);
+    }
+    auto* x = static_cast<t_keeper*>(object_alloc(c));
+    x->keep = keep;
+    x->closes = closes;
+    return &x->ob;
 }
 
 struct DialogsSuppressed {
@@ -295,6 +325,41 @@ TEST_F(ProjectOrganize, ConsolidatingCopiesAGlobalItemInAndLeavesTheRestInDelete
         EXPECT_EQ(spec->local, 1) << name;
         EXPECT_EQ(spec->mismatch, 0) << name;
         EXPECT_EQ(spec->path, 0) << name;
+    }
+}
+
+TEST_F(ProjectOrganize, APatcherKeptOpenStopsConsolidationBeforeAnyFileMoves)
+{
+    tree_.file("Song/stray.txt", "stray");
+    tree_.file("Song/notes.txt", "notes");
+    ASSERT_EQ(add("notes.txt", "Song"), 0);
+    struct Case {
+        bool keep;
+        std::vector<std::string> after;
+    };
+    const Case cases[] = {
+        {true, {"notes.txt", "stray.txt"}},
+        {false, {"_DeletedItems/", "_DeletedItems/stray.txt", "data/", "data/notes.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keep ? "kept" : "closed");
+        long closes = 0;
+        t_object* p = keeper(c.keep, &closes);
+        t_dataspec* spec = item("notes.txt");
+        spec->openpatcher = p;
+        x_->openpatchers = 1;
+        object_attach_byptr_register(x_, p, gensym("nobox"));
+        EXPECT_EQ(project_consolidate(x_, 1, 0), 0);
+        EXPECT_EQ(closes, 1);
+        EXPECT_EQ(song(), c.after);
+        EXPECT_EQ(spec->openpatcher, c.keep ? p : nullptr);
+        EXPECT_EQ(x_->openpatchers, c.keep ? 1 : 0);
+        if (c.keep) {
+            object_detach_byptr(x_, p);
+            spec->openpatcher = nullptr;
+            x_->openpatchers = 0;
+            object_free(p);
+        }
     }
 }
 
