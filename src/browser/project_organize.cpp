@@ -541,8 +541,8 @@ long snapshot(t_project* x)
         return 0;
     }
     std::string archive = native_name(folder, chosen.c_str());
-    long err = (long)(t_ptr_int)object_method(zip, gensym("kivzip"), gensym(source.c_str()),
-                                              gensym(archive.c_str()));
+    long err = (long)(t_ptr_int)object_method(zip, gensym("kivzip"), source.c_str(),
+                                              archive.c_str());
     if (err == 0)
         path_deletefolder(path_tempfolder(), base.c_str());
     object_free(zip);
