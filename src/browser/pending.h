@@ -5,18 +5,11 @@
 // event and opening a project file.
 #include "browser/project.h"
 
-// ---- unpacking projects (opening documents) ----
+// Unpacking zipped projects, the watchers and the open actions.
+#include "browser/project_zip.h"
+
+// ---- the project's folder organisation ----
 extern "C" {
-// Unpacks a zipped project; nothing while zipped projects do not exist.
-void project_unpack(const char* filename, short path);
-}  // extern "C"
-// ---- the project's folder watchers, folder organisation and open actions ----
-extern "C" {
-// Nothing is watched, organised or run while these do not exist.
-void project_filewatchers_start(t_project* x);
-void project_filewatchers_stop(t_project* x);
-void project_filewatchers_free(t_project* x);
-void project_watch_dataspec_forfile(t_project* x, t_dataspec* spec, short folder);
+// Nothing is organised while this does not exist.
 long project_organize_setup(t_project* x, long allfiles);
-void project_openactions_read(t_project* x);
 }  // extern "C"
