@@ -556,6 +556,7 @@ extern "C" long project_init(void)
     class_addmethod(c, (method)project_getfoldername_message, "getfoldername", A_CANT, 0);
     project_searchpath_classinit(c);
     project_items_classinit(c);
+    project_zip_classinit(c);
 
     struct Command {
         method cmd, enabler;
@@ -564,7 +565,6 @@ extern "C" long project_init(void)
         {(method)cmd_showprojectfolder, (method)en_haspath, "showprojectfolder"},
         {(method)cmd_nothing, (method)en_always, "showprojectinspector"},
         {(method)cmd_projectsearchpaths, (method)en_always, "projectsearchpaths"},
-        {(method)cmd_nothing, (method)en_haspath, "showopenactions"},
         {(method)cmd_nothing, (method)en_haspath, "consolidate"},
         {(method)cmd_nothing, (method)en_haspath, "snapshot"},
         {(method)cmd_nothing, (method)en_haspath, "deconsolidate"},
@@ -572,7 +572,6 @@ extern "C" long project_init(void)
         {(method)cmd_nothing, (method)en_always, "addnewfile"},
         {(method)cmd_nothing, (method)en_always, "addexistingfile"},
         {(method)cmd_showitemdetails, (method)en_showitemdetails, "showitemdetails"},
-        {(method)cmd_nothing, (method)en_haspath, "reloadproject"},
     };
     for (const Command& k : commands)
         class_addcommand(c, k.cmd, k.enabler, nullptr, k.name);
