@@ -87,10 +87,11 @@ std::string folder_name(short folder)
     return folder && path_topathname(folder, "", full) == 0 ? full : "";
 }
 
+// The name as the system spells it; the file need not exist yet.
 std::string native_name(short folder, const char* name)
 {
     char full[PATH_NAME_SIZE], native[PATH_NAME_SIZE];
-    if (path_topathname(folder, name, full) || path_nameconform(full, native, 3, 3))
+    if (path_topotentialname(folder, name, full, 0) || path_nameconform(full, native, 3, 3))
         return "";
     return native;
 }
@@ -515,6 +516,16 @@ long snapshot(t_project* x)
     saveas_setselectedtype(type);
     if (saveasdialog_extended(name, &folder, &type, types, 1))
         return 0;
+    return project_snapshot_write(x, name, folder);
+}
+
+}  // namespace
+
+extern "C" long project_snapshot_write(t_project* x, const char* name, short folder)
+{
+    if (!x || !name || !project_has_path(x))
+        return 0;
+    bool device = project_is_device(x) != 0;
     std::string chosen = name;
     const std::string suffix = device ? ".zip" : ".kivzip";
     if (!ends_with(chosen, suffix))
@@ -527,8 +538,10 @@ long snapshot(t_project* x)
     if (base.empty() || chosen.size() >= PATH_NAME_SIZE)
         return 0;
     t_project* clone = project_clone(x, gensym(base.c_str()), path_tempfolder());
-    if (!clone)
+    if (!clone) {
+        object_error(&x->ob, "%s: could not copy the project for its snapshot", pname(x));
         return 0;
+    }
     short clonefolder = project_getprojectfolder(clone);
     std::string source = native_name(clonefolder, "");
     project_consolidate(clone, 1, 0);
@@ -541,6 +554,11 @@ long snapshot(t_project* x)
         return 0;
     }
     std::string archive = native_name(folder, chosen.c_str());
+    if (archive.empty()) {
+        object_error(&x->ob, "%s: can't name the snapshot %s", pname(x), chosen.c_str());
+        object_free(zip);
+        return 0;
+    }
     long err = (long)(t_ptr_int)object_method(zip, gensym("kivzip"), source.c_str(),
                                               archive.c_str());
     if (err == 0)
@@ -548,6 +566,8 @@ long snapshot(t_project* x)
     object_free(zip);
     return 0;
 }
+
+namespace {
 
 // ---- organising ----
 

@@ -27,4 +27,10 @@ long project_organize_setup(t_project* x, long allfiles);
 // (PATH_NAME_SIZE bytes): "Song_20261229_195300.kivzip".
 void project_snapshot_name(t_project* x, const t_datetime* when, char* out);
 
+// The snapshot's second half, once a file is chosen: a consolidated clone of
+// the project in the temporary folder, archived as that file (".kivzip"
+// appended when it lacks it) and deleted once archived. 0; a device project
+// answers -1 with an error.
+long project_snapshot_write(t_project* x, const char* name, short folder);
+
 }  // extern "C"

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/bundle_host.h"
+
 #include <algorithm>
 #include <dirent.h>
 #include <fstream>
@@ -19,10 +21,14 @@
 #include "files/temp_tree.h"
 #include "kiv/attr_access.h"
 #include "kiv/attr_attrs.h"
+#include "kiv/dictionary.h"
 #include "kiv/fileformats.h"
 #include "kiv/objects.h"
 #include "kiv/pathlists.h"
 #include "kiv/registry.h"
+#include "kiv/special_folders.h"
+#include "loader/collective_bytes.h"
+#include "loader/collective_internal.h"
 #include "kiv/symbols.h"
 #include "shell/jdialog.h"
 #include "support/post_capture.h"
@@ -440,4 +446,53 @@ TEST_F(ProjectOrganize, CancellingTheSnapshotDialogChangesNothing)
     DialogsSuppressed suppressed;
     EXPECT_EQ(project_consolidate(x_, 1, 1), 0);
     EXPECT_EQ(song(), before);
+}
+
+TEST_F(ProjectOrganize, ASnapshotArchivesAConsolidatedCloneAndLeavesTheProjectAsItWas)
+{
+    kivzlib_setextensionsfolder(KIV_TEST_APP_DIR "/extensions");
+    REQUIRE_ZIP_CLASS();
+    tree_.file("global/drum.aif", "FORM global");
+    tree_.folder("Song/media");
+    tree_.file("Song/media/kick.aif", "FORM kick");
+    tree_.file("Song/stray.txt", "stray");
+    tree_.folder("out");
+    tree_.folder("unpacked");
+    global_on_search_path();
+    ASSERT_EQ(add("drum.aif", "global"), 0);
+    ASSERT_EQ(add("kick.aif", "Song/media"), 0);
+    t_dictionary* d = project_serialize(x_, nullptr);
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(dictionary_write(d, "Song.kivproj", id("Song")), 0);
+    object_free(d);
+    std::vector<std::string> before = song();
+    std::string name = "Song_snapshot_test_" + std::to_string((long)getpid());
+    PostCapture posts;
+    EXPECT_EQ(project_snapshot_write(x_, name.c_str(), id("out")), 0);
+    EXPECT_EQ(posts.texts(), std::vector<std::string>{});
+    EXPECT_EQ(song(), before);
+    std::string archive = tree_.path("out/" + name + ".kivzip");
+    ASSERT_TRUE(exists(archive));
+    // Archived, the clone is gone from the temporary folder.
+    char temp[PATH_NAME_SIZE], native[PATH_NAME_SIZE];
+    ASSERT_EQ(path_topotentialname(path_tempfolder(), name.c_str(), temp, 0), 0);
+    ASSERT_EQ(path_nameconform(temp, native, 3, 3), 0);
+    EXPECT_FALSE(exists(native));
+
+    auto* zip = (t_object*)object_new(gensym("nobox"), gensym("kivzlib"));
+    ASSERT_NE(zip, nullptr);
+    char made[PATH_NAME_SIZE] = "";
+    short path = 0;
+    EXPECT_EQ(object_method(zip, gensym("unkivzip"), archive.c_str(),
+                            tree_.path("unpacked").c_str(), made, &path),
+              nullptr);
+    object_free(zip);
+    EXPECT_EQ(tree_of(tree_.path("unpacked/" + name)),
+              // The clone read its file with autoorganize on: the stray file was in
+              // "data" when the consolidation left it over.
+              (std::vector<std::string>{name + ".kivproj", "_DeletedItems/",
+                                        "_DeletedItems/data/", "_DeletedItems/data/stray.txt",
+                                        "media/", "media/drum.aif", "media/kick.aif"}));
+    EXPECT_EQ(read_file(tree_.path("unpacked/" + name + "/media/drum.aif")), "FORM global");
+    kivzlib_setextensionsfolder(nullptr);
 }
