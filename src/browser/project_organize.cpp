@@ -391,6 +391,10 @@ void deconsolidate_items(t_project* x, short temp)
     long self = self_entry(x);
     project_searchpath_forceenable_nosave(x, self, 0);
     project_searchpath_rebuild(x);
+    // Looked up as from the application folder, not from whatever folder the
+    // last file came from; the default folder is put back afterwards.
+    short wasdefault = path_getdefault();
+    path_setdefault(path_getapppath(), 0);
     for (t_dataspec* spec : items_in_order(x)) {
         if (spec->path == PROJECT_NOPATH)
             continue;
@@ -399,7 +403,6 @@ void deconsolidate_items(t_project* x, short temp)
         short found = 0;
         long islocal = 0;
         short folder = 0;
-        path_setdefault(path_getapppath(), 0);
         if (project_locatefile_flags(x, name, &found, nullptr, nullptr, 0, &islocal, 0) == 0 &&
             found && !folder_within(found, temp)) {
             spec->local = islocal ? 1 : 0;
@@ -417,6 +420,10 @@ void deconsolidate_items(t_project* x, short temp)
         settle_item(x, spec, folder);
         spec->mismatch = 0;
     }
+    if (wasdefault)
+        path_restoredefault(wasdefault);
+    else
+        path_setdefaultlist(nullptr);
     project_searchpath_forceenable_nosave(x, self, 1);
 }
 
