@@ -264,7 +264,8 @@ TEST_F(ProjectOrganize, FilesOfATakenNameAreMergedOnlyWhenTheirBytesAreTheSame)
             ASSERT_EQ(all.size(), 5u);
             EXPECT_EQ(all[2], "duplicates/");
             EXPECT_EQ(all[3].rfind("duplicates/duplicates_", 0), 0u) << all[3];
-            EXPECT_EQ(all[3].size(), std::string("duplicates/duplicates_2026-12-29_19-53-00/").size());
+            EXPECT_EQ(all[3].size(),
+                      std::string("duplicates/duplicates_2026-12-29_19-53-00/").size());
             EXPECT_EQ(read_file(t.path("Song/" + all[4])), c.root);
         }
         std::vector<std::string> texts = posts.texts();
@@ -319,7 +320,8 @@ TEST_F(ProjectOrganize, ConsolidatingCopiesAGlobalItemInAndLeavesTheRestInDelete
     EXPECT_EQ(project_consolidate(x_, 1, 0), 0);
     EXPECT_EQ(song(), (std::vector<std::string>{
                           // "media" went empty into the temporary folder and goes.
-                          "Song.kivproj", "_DeletedItems/", "_DeletedItems/old/", "_DeletedItems/old/left.txt",
+                          "Song.kivproj", "_DeletedItems/", "_DeletedItems/old/",
+                          "_DeletedItems/old/left.txt",
                           "_DeletedItems/stray.txt", "media/", "media/drum.aif",
                           "media/kick.aif"}));
     EXPECT_EQ(read_file(tree_.path("Song/media/drum.aif")), "FORM global");
