@@ -498,3 +498,41 @@ TEST_F(ProjectOrganize, ASnapshotArchivesAConsolidatedCloneAndLeavesTheProjectAs
     EXPECT_EQ(read_file(tree_.path("unpacked/" + name + "/media/drum.aif")), "FORM global");
     kivzlib_setextensionsfolder(nullptr);
 }
+
+TEST_F(ProjectOrganize, ADeviceProjectsSnapshotIsNamedForADeviceAndRefusedWithAnError)
+{
+    // A device patcher as the host edition makes it: a host device of class
+    // "navoowner" under "##plugdevice##", with the host's marker bound.
+    t_class* navoowner = class_findbyname(gensym("nobox"), gensym("navoowner"));
+    if (!navoowner) {
+        navoowner = class_new("navoowner", nullptr, nullptr, (long)sizeof(t_object), nullptr, 0,
+                              0);
+        class_register(gensym("nobox"), navoowner);
+    }
+    t_symbol* marker = gensym("##is_host_Navo9##");
+    t_object* was = marker->thing;
+    marker->thing = (t_object*)(t_ptr_int)1;
+    auto* patcher = (t_object*)object_new_typed(gensym("nobox"), gensym("jpatcher"), 0, nullptr);
+    ASSERT_NE(patcher, nullptr);
+    object_obex_store(patcher, gensym("##plugdevice##"), (t_object*)object_alloc(navoowner));
+    tree_.folder("Bass.kivd");
+    auto* x = (t_project*)object_new(gensym("nobox"), gensym("project"), gensym("Bass.kivd"),
+                                     (long)id("Bass.kivd"), 1L);
+    ASSERT_NE(x, nullptr);
+    x->devicepatcher = patcher;
+    ASSERT_EQ(project_is_device(x), 1);
+    t_datetime when = {2026, 12, 29, 20, 15, 1, 0};
+    char name[PATH_NAME_SIZE];
+    project_snapshot_name(x, &when, name);
+    EXPECT_STREQ(name, "Bass_20261229_201501.kivd.zip");
+    tree_.folder("out");
+    PostCapture posts;
+    EXPECT_EQ(project_snapshot_write(x, name, id("out")), -1);
+    EXPECT_EQ(posts.texts(),
+              std::vector<std::string>{"Bass.kivd: could not create device project snapshot"});
+    EXPECT_EQ(tree_of(tree_.path("out")), std::vector<std::string>{});
+    x->devicepatcher = nullptr;
+    object_free(x);
+    object_free(patcher);
+    marker->thing = was;
+}
