@@ -12,6 +12,7 @@
 #include <string>
 #include <strings.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "browser/pending.h"
@@ -326,6 +327,10 @@ bool prepare_items(t_project* x)
     return true;
 }
 
+// The items that have a folder again, watched once all files are in place so
+// that no watcher hears the consolidation's own copies.
+typedef std::vector<std::pair<t_dataspec*, short>> t_settled;
+
 // The item has a folder again: watched there, and reopened when it was open.
 void settle_item(t_project* x, t_dataspec* spec, short folder)
 {
@@ -354,7 +359,7 @@ short copy_in_temp(const char* name, short found, short temp)
     return path_resolvefile_recursive(n, temp, &below) == 0 ? below : 0;
 }
 
-void consolidate_items(t_project* x, short temp)
+void consolidate_items(t_project* x, short temp, t_settled& settled)
 {
     project_searchpath_rebuild(x);
     for (t_dataspec* spec : items_in_order(x)) {
@@ -371,7 +376,8 @@ void consolidate_items(t_project* x, short temp)
             project_movelocalfile(x, cat, name, copy, &placed);
         else
             project_copylocalfile(x, cat, name, found, &placed);
-        settle_item(x, spec, placed);
+        if (placed)
+            settled.push_back({spec, placed});
         spec->local = 1;
         spec->mismatch = 0;
         spec->path = 0;
@@ -386,7 +392,7 @@ long self_entry(t_project* x)
     return -1;
 }
 
-void deconsolidate_items(t_project* x, short temp)
+void deconsolidate_items(t_project* x, short temp, t_settled& settled)
 {
     long self = self_entry(x);
     project_searchpath_forceenable_nosave(x, self, 0);
@@ -417,7 +423,8 @@ void deconsolidate_items(t_project* x, short temp)
             spec->local = 1;
             spec->path = 0;
         }
-        settle_item(x, spec, folder);
+        if (folder)
+            settled.push_back({spec, folder});
         spec->mismatch = 0;
     }
     if (wasdefault)
@@ -483,11 +490,14 @@ long consolidate(t_project* x, long collect)
         }
         // The index is rebuilt once after the copies, not after each.
         project_items_batch_begin(x);
+        t_settled settled;
         if (collect)
-            consolidate_items(x, temp);
+            consolidate_items(x, temp, settled);
         else
-            deconsolidate_items(x, temp);
+            deconsolidate_items(x, temp, settled);
         project_items_batch_end(x);
+        for (const auto& item : settled)
+            settle_item(x, item.first, item.second);
         project_searchpath_free(x);
         clear_temp(x, project, temp);
     } else {
