@@ -401,7 +401,16 @@ TEST_F(ProjectOrganize, DeconsolidatingTakesGlobalItemsFromTheSearchPathAgain)
     ASSERT_EQ(add("drum.aif", "Song/media"), 0);
     ASSERT_EQ(add("kick.aif", "Song/media"), 0);
     global_on_search_path();
+    // The default folder of the user's last file is the same afterwards.
+    tree_.folder("last");
+    short saved_default = path_getdefault();
+    path_setdefault(id("last"), 0);
     EXPECT_EQ(project_consolidate(x_, 0, 0), 0);
+    EXPECT_EQ(path_getdefault(), id("last"));
+    if (saved_default)
+        path_restoredefault(saved_default);
+    else
+        path_setdefaultlist(nullptr);
     EXPECT_EQ(item("drum.aif")->local, 0);
     EXPECT_EQ(item("kick.aif")->local, 1);
     EXPECT_EQ(song(), (std::vector<std::string>{"_DeletedItems/", "_DeletedItems/media/",
