@@ -545,3 +545,29 @@ TEST_F(ProjectOrganize, ADeviceProjectsSnapshotIsNamedForADeviceAndRefusedWithAn
     object_free(patcher);
     marker->thing = was;
 }
+
+TEST_F(ProjectOrganize, AFailedArchiveLeavesTheConsolidatedCloneInTheTemporaryFolder)
+{
+    kivzlib_setextensionsfolder(KIV_TEST_APP_DIR "/extensions");
+    REQUIRE_ZIP_CLASS();
+    tree_.file("Song/stray.txt", "stray");
+    t_dictionary* d = project_serialize(x_, nullptr);
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(dictionary_write(d, "Song.kivproj", id("Song")), 0);
+    object_free(d);
+    std::string name = "Song_failed_test_" + std::to_string((long)getpid());
+    // A folder holds the archive's name: the archive cannot be written.
+    tree_.folder("out");
+    tree_.folder("out/" + name + ".kivzip");
+    PostCapture posts;
+    EXPECT_EQ(project_snapshot_write(x_, name.c_str(), id("out")), 0);
+    EXPECT_FALSE(posts.texts().empty());
+    char temp[PATH_NAME_SIZE], native[PATH_NAME_SIZE];
+    ASSERT_EQ(path_topotentialname(path_tempfolder(), name.c_str(), temp, 0), 0);
+    ASSERT_EQ(path_nameconform(temp, native, 3, 3), 0);
+    EXPECT_EQ(tree_of(native), (std::vector<std::string>{name + ".kivproj", "_DeletedItems/",
+                                                         "_DeletedItems/data/",
+                                                         "_DeletedItems/data/stray.txt"}));
+    path_deletefolder(path_tempfolder(), name.c_str());
+    kivzlib_setextensionsfolder(nullptr);
+}
