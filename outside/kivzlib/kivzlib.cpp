@@ -1,6 +1,7 @@
-// kivzlib.cpp: the outside class "kivzlib". "zip" packs a folder into an
-// archive under the folder's own name; "unzip" restores it inside another
-// folder. Both answer null on success. Archives may come from anywhere, so
+// kivzlib.cpp: the outside class "kivzlib". "zip" (also "kivzip") packs a
+// folder into an archive under the folder's own name; "unzip" restores it
+// inside another folder; "unkivzip" unpacks a zipped project into a new folder
+// of the projects folder. All answer null on success. Archives may come from anywhere, so
 // every member is checked before anything is written: no absolute names, no
 // "." or "..", nothing that could land outside the destination, no links, no
 // more members or bytes than the bounds allow, and nothing in the destination
@@ -10,9 +11,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <atomic>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -23,6 +26,7 @@
 #include "kiv/bundle.h"
 #include "kiv/classes.h"
 #include "kiv/objects.h"
+#include "kiv/paths.h"
 #include "kiv/post.h"
 #include "kiv/symbols.h"
 #include "kivzlib_limits.h"
@@ -417,6 +421,263 @@ void* kivzlib_unzip(t_kivzlib* x, const char* archive, const char* folder)
     return ok ? nullptr : k_failed;
 }
 
+// ---- unpacking zipped projects ----
+
+// Process-wide, so that a caller making its own object for one operation
+// meets the bounds a test or a setting chose.
+std::atomic<long long> s_unkivzip_max_members{k_unkivzip_max_members};
+std::atomic<long long> s_unkivzip_max_bytes{k_unkivzip_max_bytes};
+
+// "setunkivziplimits" (members, bytes): a bound of 0 or less restores its
+// default.
+void kivzlib_setunkivziplimits(t_kivzlib*, long members, long bytes)
+{
+    s_unkivzip_max_members = members > 0 ? members : k_unkivzip_max_members;
+    s_unkivzip_max_bytes = bytes > 0 ? bytes : k_unkivzip_max_bytes;
+}
+
+bool ends_with_nocase(const std::string& s, const char* suffix)
+{
+    size_t n = strlen(suffix);
+    return s.size() > n && strcasecmp(s.c_str() + s.size() - n, suffix) == 0;
+}
+
+// A zipped project is one top folder holding one project file at its top.
+// Names and links are checked as "unzip" checks them; the bytes are counted
+// while writing.
+bool check_project_members(t_kivzlib* x, zip_t* za, const char* archive, zip_int64_t count,
+                           std::vector<t_member>* members, std::string* top, std::string* project)
+{
+    long long most = s_unkivzip_max_members;
+    if (count < 0 || count > most) {
+        object_error(&x->z_ob, "unkivzip: %s: refused, it holds more than %lld members", archive,
+                     most);
+        return false;
+    }
+    members->resize((size_t)count);
+    std::set<std::string> files;
+    int projects = 0;
+    for (zip_int64_t i = 0; i < count; i++) {
+        t_member& m = (*members)[(size_t)i];
+        const char* name = zip_get_name(za, (zip_uint64_t)i, 0);
+        if (!member_parts(name, &m.parts, &m.isfolder)) {
+            object_error(&x->z_ob, "unkivzip: %s: refused member name %s", archive,
+                         name ? name : "(none)");
+            return false;
+        }
+        if (member_islink(za, (zip_uint64_t)i)) {
+            object_error(&x->z_ob, "unkivzip: %s: refused link %s", archive, name);
+            return false;
+        }
+        if ((top->size() && m.parts[0] != *top) || (m.parts.size() == 1 && !m.isfolder)) {
+            object_error(&x->z_ob, "unkivzip: %s: refused, it does not hold one top folder",
+                         archive);
+            return false;
+        }
+        *top = m.parts[0];
+        if (!m.isfolder && !files.insert(name).second) {
+            object_error(&x->z_ob, "unkivzip: %s: refused member %s named twice", archive, name);
+            return false;
+        }
+        if (!m.isfolder && m.parts.size() == 2 && ends_with_nocase(m.parts[1], ".kivproj")) {
+            projects++;
+            *project = m.parts[1];
+        }
+    }
+    if (projects != 1) {
+        object_error(&x->z_ob,
+                     "unkivzip: %s: refused, its top folder holds %d project files, not one",
+                     archive, projects);
+        return false;
+    }
+    return true;
+}
+
+// Writes one member below the folder the project is unpacked in, taking what
+// it writes from the bytes left.
+bool unpack_project_member(t_kivzlib* x, zip_t* za, const char* archive, zip_uint64_t i, int root,
+                           const t_member& m, long long* left)
+{
+    const char* name = zip_get_name(za, i, 0);
+    int dir = dup(root);
+    size_t folders = m.isfolder ? m.parts.size() : m.parts.size() - 1;
+    for (size_t k = 0; dir >= 0 && k < folders; k++) {
+        int next = enter_folder(dir, m.parts[k]);
+        close(dir);
+        dir = next;
+    }
+    if (dir < 0) {
+        object_error(&x->z_ob, "unkivzip: can't make the folder of %s: %s", name,
+                     strerror(errno));
+        return false;
+    }
+    if (m.isfolder) {
+        close(dir);
+        return true;
+    }
+    int fd = openat(dir, m.parts.back().c_str(),
+                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, member_mode(za, i));
+    int openerr = errno;
+    close(dir);
+    if (fd < 0) {
+        object_error(&x->z_ob, "unkivzip: can't write %s: %s", name, strerror(openerr));
+        return false;
+    }
+    bool ok = false, over = false;
+    if (zip_file_t* zf = zip_fopen_index(za, i, 0)) {
+        char buf[65536];
+        zip_int64_t n = 0;
+        ok = true;
+        while (ok && (n = zip_fread(zf, buf, sizeof buf)) > 0) {
+            if (n > *left) {
+                over = true;
+                ok = false;
+                break;
+            }
+            *left -= n;
+            ok = write_all(fd, buf, n);
+        }
+        if (n < 0)
+            ok = false;
+        zip_fclose(zf);
+    }
+    if (close(fd))
+        ok = false;
+    if (over)
+        object_error(&x->z_ob, "unkivzip: %s: refused, it unpacks to more than %lld bytes",
+                     archive, (long long)s_unkivzip_max_bytes);
+    else if (!ok)
+        object_error(&x->z_ob, "unkivzip: can't write %s", name);
+    return ok;
+}
+
+// Makes a folder and the folders above it that are missing, noting each one
+// made so that a failure can take them away again.
+bool make_folders(const std::string& path, std::vector<std::string>* made)
+{
+    for (size_t at = 1; at <= path.size(); at++) {
+        if (at < path.size() && path[at] != '/')
+            continue;
+        std::string part = path.substr(0, at);
+        if (mkdir(part.c_str(), 0755) == 0)
+            made->push_back(part);
+        else if (errno != EEXIST)
+            return false;
+    }
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Claims a new name in the projects folder for the unpacked folder: the top
+// folder's own name, else "-1", "-2" ... after it. An empty folder made first
+// holds the name, so nothing that was there is ever replaced.
+bool claim_name(int dest, const std::string& top, std::string* name)
+{
+    for (long n = 0; n < 100000; n++) {
+        *name = n ? top + "-" + std::to_string(n) : top;
+        if (mkdirat(dest, name->c_str(), 0755) == 0)
+            return true;
+        if (errno != EEXIST)
+            return false;
+    }
+    errno = EEXIST;
+    return false;
+}
+
+// "unkivzip" (archive, projects folder, project file name out, its folder out):
+// the archive's top folder lands as a new folder of the projects folder (made
+// when missing); a failure takes away everything it made.
+void* kivzlib_unkivzip(t_kivzlib* x, const char* archive, const char* projects, char* nameout,
+                       short* pathout)
+{
+    if (nameout)
+        *nameout = 0;
+    if (pathout)
+        *pathout = 0;
+    if (!archive || !projects || !*archive || projects[0] != '/')
+        return k_failed;
+    std::string folder(projects);
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    int err = 0;
+    zip_t* za = zip_open(archive, ZIP_RDONLY, &err);
+    if (!za) {
+        object_error(&x->z_ob, "unkivzip: can't open %s", archive);
+        return k_failed;
+    }
+    std::vector<t_member> members;
+    std::string top, project;
+    zip_int64_t count = zip_get_num_entries(za, 0);
+    if (!check_project_members(x, za, archive, count, &members, &top, &project)) {
+        zip_discard(za);
+        return k_failed;
+    }
+    std::vector<std::string> made;
+    int dest = -1;
+    if (make_folders(folder, &made))
+        dest = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dest < 0) {
+        object_error(&x->z_ob, "unkivzip: can't open folder %s: %s", folder.c_str(),
+                     strerror(errno));
+        zip_discard(za);
+        for (auto it = made.rbegin(); it != made.rend(); ++it)
+            rmdir(it->c_str());
+        return k_failed;
+    }
+    // Unpacked beside its final place first, so the folder appears whole or
+    // not at all.
+    std::string work = folder + "/.kivzip.XXXXXX";
+    bool ok = mkdtemp(work.data()) != nullptr;
+    if (!ok)
+        object_error(&x->z_ob, "unkivzip: can't make a folder in %s: %s", folder.c_str(),
+                     strerror(errno));
+    std::string name;
+    if (ok) {
+        int root = open(work.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        ok = root >= 0;
+        long long left = s_unkivzip_max_bytes;
+        for (zip_int64_t i = 0; ok && i < count; i++)
+            ok = unpack_project_member(x, za, archive, (zip_uint64_t)i, root,
+                                       members[(size_t)i], &left);
+        if (ok && !claim_name(dest, top, &name)) {
+            object_error(&x->z_ob, "unkivzip: can't make a folder in %s: %s", folder.c_str(),
+                         strerror(errno));
+            ok = false;
+        }
+        // Over the empty folder just made to hold the name, and only that.
+        if (ok && renameat(root, top.c_str(), dest, name.c_str())) {
+            object_error(&x->z_ob, "unkivzip: can't move %s into %s: %s", top.c_str(),
+                         folder.c_str(), strerror(errno));
+            unlinkat(dest, name.c_str(), AT_REMOVEDIR);
+            ok = false;
+        }
+        if (root >= 0)
+            close(root);
+        remove_made(work);
+    }
+    close(dest);
+    zip_discard(za);
+    if (ok) {
+        std::string file = folder + "/" + name + "/" + project;
+        char leaf[PATH_NAME_SIZE] = "";
+        short path = 0;
+        if (path_frompathname(file.c_str(), &path, leaf) || !path) {
+            object_error(&x->z_ob, "unkivzip: can't find the folder of %s", file.c_str());
+            remove_made(folder + "/" + name);
+            ok = false;
+        } else {
+            if (nameout)
+                snprintf(nameout, PATH_NAME_SIZE, "%s", leaf);
+            if (pathout)
+                *pathout = path;
+        }
+    }
+    if (!ok)
+        for (auto it = made.rbegin(); it != made.rend(); ++it)
+            rmdir(it->c_str());
+    return ok ? nullptr : k_failed;
+}
+
 }  // namespace
 
 KIV_BUNDLE_MAIN(bundle)
@@ -429,7 +690,10 @@ KIV_BUNDLE_MAIN(bundle)
     if (!c)
         return -1;
     class_addmethod(c, (method)kivzlib_zip, "zip", A_CANT, 0);
+    class_addmethod(c, (method)kivzlib_zip, "kivzip", A_CANT, 0);
     class_addmethod(c, (method)kivzlib_unzip, "unzip", A_CANT, 0);
+    class_addmethod(c, (method)kivzlib_unkivzip, "unkivzip", A_CANT, 0);
+    class_addmethod(c, (method)kivzlib_setunkivziplimits, "setunkivziplimits", A_CANT, 0);
     if (class_register(gensym("nobox"), c))
         return -1;
     s_kivzlib_class = c;

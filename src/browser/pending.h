@@ -5,18 +5,8 @@
 // event and opening a project file.
 #include "browser/project.h"
 
-// ---- unpacking projects (opening documents) ----
-extern "C" {
-// Unpacks a zipped project; nothing while zipped projects do not exist.
-void project_unpack(const char* filename, short path);
-}  // extern "C"
-// ---- the project's folder watchers, folder organisation and open actions ----
-extern "C" {
-// Nothing is watched, organised or run while these do not exist.
-void project_filewatchers_start(t_project* x);
-void project_filewatchers_stop(t_project* x);
-void project_filewatchers_free(t_project* x);
-void project_watch_dataspec_forfile(t_project* x, t_dataspec* spec, short folder);
-long project_organize_setup(t_project* x, long allfiles);
-void project_openactions_read(t_project* x);
-}  // extern "C"
+// Unpacking zipped projects, the watchers and the open actions.
+#include "browser/project_zip.h"
+
+// Organising and consolidating the project folder.
+#include "browser/project_organize.h"

@@ -12,6 +12,7 @@
 
 #include "browser/pending.h"
 #include "browser/project_tree.h"
+#include "browser/project_organize.h"
 #include "kiv/attr_access.h"
 #include "kiv/attr_attrs.h"
 #include "kiv/attributes.h"
@@ -556,6 +557,7 @@ extern "C" long project_init(void)
     class_addmethod(c, (method)project_getfoldername_message, "getfoldername", A_CANT, 0);
     project_searchpath_classinit(c);
     project_items_classinit(c);
+    project_zip_classinit(c);
 
     struct Command {
         method cmd, enabler;
@@ -564,7 +566,6 @@ extern "C" long project_init(void)
         {(method)cmd_showprojectfolder, (method)en_haspath, "showprojectfolder"},
         {(method)cmd_nothing, (method)en_always, "showprojectinspector"},
         {(method)cmd_projectsearchpaths, (method)en_always, "projectsearchpaths"},
-        {(method)cmd_nothing, (method)en_haspath, "showopenactions"},
         {(method)cmd_nothing, (method)en_haspath, "consolidate"},
         {(method)cmd_nothing, (method)en_haspath, "snapshot"},
         {(method)cmd_nothing, (method)en_haspath, "deconsolidate"},
@@ -572,10 +573,10 @@ extern "C" long project_init(void)
         {(method)cmd_nothing, (method)en_always, "addnewfile"},
         {(method)cmd_nothing, (method)en_always, "addexistingfile"},
         {(method)cmd_showitemdetails, (method)en_showitemdetails, "showitemdetails"},
-        {(method)cmd_nothing, (method)en_haspath, "reloadproject"},
     };
     for (const Command& k : commands)
         class_addcommand(c, k.cmd, k.enabler, nullptr, k.name);
+    project_organize_classinit(c);
 
     add_flag_attr(c, "autoorganize", (long)offsetof(t_project, autoorganize),
                   (method)set_autoorganize, "Keep Project Folder Organized");

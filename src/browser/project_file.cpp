@@ -10,6 +10,7 @@
 
 #include "browser/pending.h"
 #include "browser/project.h"
+#include "browser/project_organize.h"
 #include "browser/relative_path.h"
 #include "kiv/atoms.h"
 #include "kiv/dictionary.h"

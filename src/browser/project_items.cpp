@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -284,6 +285,27 @@ Placed place_file(t_project* x, const char* name, short folder, short sub, bool 
     return Placed::Failed;
 }
 
+// The projects with an open batch of copies: depth, and whether a copy was
+// made meanwhile.
+struct Batch {
+    long depth = 0;
+    bool stale = false;
+};
+std::map<t_project*, Batch>& batches()
+{
+    static std::map<t_project*, Batch> open;
+    return open;
+}
+
+void index_changed(t_project* x)
+{
+    auto found = batches().find(x);
+    if (found != batches().end())
+        found->second.stale = true;
+    else
+        project_searchpath_rebuild(x);
+}
+
 long copy_or_move(t_project* x, t_project_catref* category, const char* name, short folder,
                   short* outfolder, bool move)
 {
@@ -301,7 +323,7 @@ long copy_or_move(t_project* x, t_project_catref* category, const char* name, sh
         if (placed == Placed::Failed)
             return -1;
         if (placed == Placed::Copied && !move)
-            project_searchpath_rebuild(x);
+            index_changed(x);
     }
     if (outfolder)
         *outfolder = sub;
@@ -838,6 +860,23 @@ extern "C" short project_getpathforcategory(t_project* x, t_project_catref* cate
         sub = 0;
     project_filewatchers_start(x);
     return sub;
+}
+
+extern "C" void project_items_batch_begin(t_project* x)
+{
+    if (x)
+        batches()[x].depth++;
+}
+
+extern "C" void project_items_batch_end(t_project* x)
+{
+    auto found = batches().find(x);
+    if (found == batches().end() || --found->second.depth > 0)
+        return;
+    bool stale = found->second.stale;
+    batches().erase(found);
+    if (stale)
+        project_searchpath_rebuild(x);
 }
 
 extern "C" long project_copylocalfile(t_project* x, t_project_catref* category, const char* name,

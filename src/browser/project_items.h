@@ -26,6 +26,12 @@ long project_add_spec_to_dependencylist(t_project* x, t_dataspec* spec, void* li
 void* project_getdependencylist(t_project* x);
 long project_do_buildcollective(t_project* x, t_symbol* name, short path);
 
+// While a batch is open, copies into the category folders leave the
+// project's index stale; closing the last batch rebuilds it once when any
+// copy was made. Batches nest.
+void project_items_batch_begin(t_project* x);
+void project_items_batch_end(t_project* x);
+
 // The forwarding object of file usage: it hands the "#CX" declarations it
 // receives to the dependency list. Made as object_new("nobox", "project_cx",
 // project, list); it owns neither.

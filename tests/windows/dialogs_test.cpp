@@ -7,16 +7,24 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <sys/stat.h>
 
 #include "app/kiv_internal.h"
 #include "browser/project.h"
 #include "browser/project_device.h"
+#include "browser/project_organize.h"
 #include "files/file_dialogs_internal.h"
 #include "files/prefs_home.h"
+#include "kiv/dictionary.h"
 #include "kiv/memory.h"
+#include "kiv/objects.h"
 #include "kiv/paths.h"
+#include "kiv/symbols.h"
+#include "loader/collective_bytes.h"
+#include "loader/collective_internal.h"
 #include "platform/dialogs.h"
 #include "shell/jdialog.h"
+#include "support/bundle_host.h"
 #include "support/post_capture.h"
 #include "support/syslog_capture.h"
 
@@ -898,4 +906,45 @@ TEST_F(SaveNameWindows, CancelInTheQuestionGoesBackToTheDialogWithTheNameAsTyped
               1);
     EXPECT_STREQ(name, "Untitled");
     EXPECT_EQ(asked.size(), 1u);
+}
+
+TEST_F(FileDialogWindows, ASnapshotIsSavedUnderTheNameItsDialogSuggests)
+{
+    kivzlib_setextensionsfolder(KIV_TEST_APP_DIR "/extensions");
+    REQUIRE_ZIP_CLASS();
+    tree_.folder("Song");
+    tree_.file("Song/notes.txt", "notes");
+    short song = 0;
+    char leaf[PATH_NAME_SIZE];
+    ASSERT_EQ(path_frompathname(tree_.path("Song").c_str(), &song, leaf), 0);
+    auto* x = (t_project*)object_new(gensym("nobox"), gensym("project"), gensym("Song"),
+                                     (long)song, 1L);
+    ASSERT_NE(x, nullptr);
+    t_dictionary* d = project_serialize(x, nullptr);
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(dictionary_write(d, "Song.kivproj", song), 0);
+    object_free(d);
+    std::string suggested;
+    Script script({[] { return dynamic_cast<juce::FileChooserDialogBox*>(modal()) != nullptr; },
+                   [&] {
+                       auto* e = focused_any_editor();
+                       if (!e || !e->getText().startsWith("Song_"))
+                           return false;
+                       suggested = e->getText().toStdString();
+                       return true;
+                   },
+                   closing_keys("key Return")});
+    saveasdialog_pathset(folderid_, 1);
+    EXPECT_EQ(project_consolidate(x, 1, 1), 0);
+    EXPECT_TRUE(script.finishes());
+    object_free(x);
+    kivzlib_setextensionsfolder(nullptr);
+    // "Song_YYYYMMDD_HHMMSS.kivzip"
+    ASSERT_EQ(suggested.size(), std::string("Song_20261229_195300.kivzip").size()) << suggested;
+    for (size_t i = 5; i < 20; i++)
+        EXPECT_TRUE(i == 13 ? suggested[i] == '_' : isdigit((unsigned char)suggested[i]) != 0)
+            << suggested;
+    EXPECT_EQ(suggested.substr(20), ".kivzip");
+    struct stat st;
+    EXPECT_EQ(stat((folder_ + "/" + suggested).c_str(), &st), 0) << suggested;
 }
