@@ -111,8 +111,14 @@ void project_filechanged(t_project* x, char* name, t_atom_long folder_word)
     if (!projectfolder || folder != projectfolder)
         return;
     if (!folder_exists(projectfolder)) {
-        object_error(&x->ob, "project %s: its folder is gone; its folders are no longer watched",
-                     pname(x));
+        // Every watcher may report the loss: the first one tells.
+        bool watching = false;
+        for (void* w : x->watchers)
+            watching |= w != nullptr;
+        if (watching)
+            object_error(&x->ob,
+                         "project %s: its folder is gone; its folders are no longer watched",
+                         pname(x));
         project_filewatchers_free(x);
         return;
     }
