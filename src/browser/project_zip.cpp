@@ -309,11 +309,12 @@ extern "C" t_object* project_unpack(const char* filename, short path)
         error("can't unpack %s: file not found", filename);
         return nullptr;
     }
-    if (kivzlib_load())
+    auto* zip = kivzlib_load() ? nullptr
+                               : (t_object*)object_new(gensym("nobox"), gensym("kivzlib"));
+    if (!zip) {
+        error("can't unpack %s: the zip class is missing", filename);
         return nullptr;
-    auto* zip = (t_object*)object_new(gensym("nobox"), gensym("kivzlib"));
-    if (!zip)
-        return nullptr;
+    }
     char potential[PATH_NAME_SIZE] = "";
     project_getdefaultpotentialpath(potential, 0);
     std::string projects = native_name(potential);
