@@ -27,6 +27,7 @@
 #include "kiv/post.h"
 #include "kiv/preferences.h"
 #include "kiv/qelem.h"
+#include "kiv/registry.h"
 #include "kiv/symbols.h"
 #include "kiv/sysfile.h"
 #include "kiv/translation.h"
@@ -275,9 +276,12 @@ long cmd_showopenactions(t_project* x)
     return 0;
 }
 
-void reload_deferred(t_project* x, t_symbol*, short, t_atom*)
+// Runs after the current event, by the project's registered name: a project
+// freed meanwhile is not reached.
+void reload_deferred(t_object*, t_symbol* registered, short, t_atom*)
 {
-    short folder = project_has_path(x) ? project_getprojectfolder(x) : 0;
+    auto* x = registered ? (t_project*)object_findregistered(gensym("nobox"), registered) : nullptr;
+    short folder = x && project_has_path(x) ? project_getprojectfolder(x) : 0;
     if (!folder)
         return;
     char file[PATH_NAME_SIZE];
@@ -288,7 +292,9 @@ void reload_deferred(t_project* x, t_symbol*, short, t_atom*)
 
 long cmd_reloadproject(t_project* x)
 {
-    defer_low(&x->ob, (t_deferfn)reload_deferred, nullptr, 0, nullptr);
+    t_symbol *space = nullptr, *registered = nullptr;
+    if (!object_findregisteredbyptr(&space, &registered, x) && registered)
+        defer_low(nullptr, (t_deferfn)reload_deferred, registered, 0, nullptr);
     return 0;
 }
 

@@ -16,6 +16,7 @@
 #include "kernel/scheduler_internal.h"
 #include "kiv/attr_access.h"
 #include "kiv/attr_attrs.h"
+#include "kiv/memory.h"
 #include "kiv/objects.h"
 #include "kiv/registry.h"
 #include "kiv/symbols.h"
@@ -253,6 +254,30 @@ TEST_F(ProjectWatch, ReloadingReplacesTheProjectObject)
     ASSERT_EQ(object_findregisteredbyptr(&space, &freshname, fresh), 0);
     EXPECT_NE(freshname, oldname);
     project_ = (t_project*)fresh;
+}
+
+TEST_F(ProjectWatch, AProjectFreedBeforeItsReloadIsNotReopened)
+{
+    t_object* p = project_load("Song.kivproj", folder());
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(object_handlecommand(p, gensym("reloadproject"), 0, nullptr, nullptr), 0);
+    object_free(p);
+    drain_queue();
+    // Nothing was loaded again: a fresh load makes a new project.
+    t_object* fresh = project_load("Song.kivproj", folder());
+    ASSERT_NE(fresh, nullptr);
+    project_ = (t_project*)fresh;
+    t_symbol *space = nullptr, *name = nullptr;
+    ASSERT_EQ(object_findregisteredbyptr(&space, &name, fresh), 0);
+    long count = 0;
+    t_symbol** names = nullptr;
+    object_register_getnames(gensym("nobox"), &count, &names);
+    long projects = 0;
+    for (long i = 0; i < count; i++)
+        if (object_classname(object_findregistered(gensym("nobox"), names[i])) == gensym("project"))
+            projects++;
+    sysmem_freeptr(names);
+    EXPECT_EQ(projects, 1);
 }
 
 }  // namespace
