@@ -25,6 +25,8 @@ t_object* s_zip = nullptr;
 
 int remove_one(const char* p, const struct stat*, int, struct FTW*) { return remove(p); }
 
+void remove_root() { nftw(s_root.c_str(), remove_one, 16, FTW_DEPTH | FTW_PHYS); }
+
 // The names in a folder but "." and "..".
 long count_in(const std::string& folder, std::string* first)
 {
@@ -54,6 +56,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     s_root = pattern;
     s_scratch = s_root + "/scratch";
     mkdir(s_scratch.c_str(), 0755);
+    atexit(remove_root);
     if (kivzlib_classinit())
         abort();
     s_zip = (t_object*)object_new(gensym("nobox"), gensym("kivzlib"));
