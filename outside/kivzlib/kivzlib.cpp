@@ -29,6 +29,7 @@
 #include "kiv/paths.h"
 #include "kiv/post.h"
 #include "kiv/symbols.h"
+#include "kivzlib_class.h"
 #include "kivzlib_limits.h"
 
 namespace {
@@ -680,10 +681,11 @@ void* kivzlib_unkivzip(t_kivzlib* x, const char* archive, const char* projects, 
 
 }  // namespace
 
-KIV_BUNDLE_MAIN(bundle)
+// Registers the class once: loaded again after a fresh search, the one class
+// stays. The bundle's main calls it, and so does a program that builds this
+// file in.
+int kivzlib_classinit(void)
 {
-    (void)bundle;
-    // Loaded again after a fresh search, the one class stays.
     if (s_kivzlib_class)
         return 0;
     t_class* c = class_new("kivzlib", (method)kivzlib_new, nullptr, (long)sizeof(t_kivzlib), nullptr, 0, 0);
@@ -699,3 +701,11 @@ KIV_BUNDLE_MAIN(bundle)
     s_kivzlib_class = c;
     return 0;
 }
+
+#ifndef KIVZLIB_BUILT_IN
+KIV_BUNDLE_MAIN(bundle)
+{
+    (void)bundle;
+    return kivzlib_classinit();
+}
+#endif

@@ -27,6 +27,7 @@
 #include "kiv/post.h"
 #include "kiv/preferences.h"
 #include "kiv/qelem.h"
+#include "kiv/registry.h"
 #include "kiv/symbols.h"
 #include "kiv/sysfile.h"
 #include "kiv/translation.h"
@@ -111,8 +112,14 @@ void project_filechanged(t_project* x, char* name, t_atom_long folder_word)
     if (!projectfolder || folder != projectfolder)
         return;
     if (!folder_exists(projectfolder)) {
-        object_error(&x->ob, "project %s: its folder is gone; its folders are no longer watched",
-                     pname(x));
+        // Every watcher may report the loss: the first one tells.
+        bool watching = false;
+        for (void* w : x->watchers)
+            watching |= w != nullptr;
+        if (watching)
+            object_error(&x->ob,
+                         "project %s: its folder is gone; its folders are no longer watched",
+                         pname(x));
         project_filewatchers_free(x);
         return;
     }
@@ -269,9 +276,12 @@ long cmd_showopenactions(t_project* x)
     return 0;
 }
 
-void reload_deferred(t_project* x, t_symbol*, short, t_atom*)
+// Runs after the current event, by the project's registered name: a project
+// freed meanwhile is not reached.
+void reload_deferred(t_object*, t_symbol* registered, short, t_atom*)
 {
-    short folder = project_has_path(x) ? project_getprojectfolder(x) : 0;
+    auto* x = registered ? (t_project*)object_findregistered(gensym("nobox"), registered) : nullptr;
+    short folder = x && project_has_path(x) ? project_getprojectfolder(x) : 0;
     if (!folder)
         return;
     char file[PATH_NAME_SIZE];
@@ -282,7 +292,9 @@ void reload_deferred(t_project* x, t_symbol*, short, t_atom*)
 
 long cmd_reloadproject(t_project* x)
 {
-    defer_low(&x->ob, (t_deferfn)reload_deferred, nullptr, 0, nullptr);
+    t_symbol *space = nullptr, *registered = nullptr;
+    if (!object_findregisteredbyptr(&space, &registered, x) && registered)
+        defer_low(nullptr, (t_deferfn)reload_deferred, registered, 0, nullptr);
     return 0;
 }
 
@@ -303,11 +315,12 @@ extern "C" t_object* project_unpack(const char* filename, short path)
         error("can't unpack %s: file not found", filename);
         return nullptr;
     }
-    if (kivzlib_load())
+    auto* zip = kivzlib_load() ? nullptr
+                               : (t_object*)object_new(gensym("nobox"), gensym("kivzlib"));
+    if (!zip) {
+        error("can't unpack %s: the zip class is missing", filename);
         return nullptr;
-    auto* zip = (t_object*)object_new(gensym("nobox"), gensym("kivzlib"));
-    if (!zip)
-        return nullptr;
+    }
     char potential[PATH_NAME_SIZE] = "";
     project_getdefaultpotentialpath(potential, 0);
     std::string projects = native_name(potential);

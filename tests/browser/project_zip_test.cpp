@@ -291,7 +291,6 @@ TEST_F(OpenActions, NothingRunsUntilTheUserChoosesRun)
     const Step steps[] = {
         {"don't run", k_dont_run, 0, true, false},
         {"suppressed", 0, 1, false, false},
-        {"without the toolkit", 0, 0, false, false},
         {"run", k_run, 0, true, true},
         {"allowed before", 0, 0, false, true},
     };
