@@ -320,6 +320,24 @@ bool move_into_place(t_kivzlib* x, const char* archive, const char* folder, int 
     return false;
 }
 
+// A member's name and kind as both unpackers refuse them: no name that
+// would leave the destination, no link. The name goes to `name`.
+bool member_acceptable(t_kivzlib* x, zip_t* za, zip_int64_t i, const char* archive,
+                       const char* verb, t_member* m, const char** name)
+{
+    *name = zip_get_name(za, (zip_uint64_t)i, 0);
+    if (!member_parts(*name, &m->parts, &m->isfolder)) {
+        object_error(&x->z_ob, "%s: %s: refused member name %s", verb, archive,
+                     *name ? *name : "(none)");
+        return false;
+    }
+    if (member_islink(za, (zip_uint64_t)i)) {
+        object_error(&x->z_ob, "%s: %s: refused link %s", verb, archive, *name);
+        return false;
+    }
+    return true;
+}
+
 // Every member is checked before anything is written, so a hostile archive
 // leaves the destination as it was: names, links, the number of members and
 // their stated sizes against the bounds, and the names already in the
@@ -337,16 +355,9 @@ bool check_members(t_kivzlib* x, zip_t* za, const char* archive, zip_int64_t cou
     std::set<std::string> seen;
     for (zip_int64_t i = 0; i < count; i++) {
         t_member& m = (*members)[(size_t)i];
-        const char* name = zip_get_name(za, (zip_uint64_t)i, 0);
-        if (!member_parts(name, &m.parts, &m.isfolder)) {
-            object_error(&x->z_ob, "unzip: %s: refused member name %s", archive,
-                         name ? name : "(none)");
+        const char* name = nullptr;
+        if (!member_acceptable(x, za, i, archive, "unzip", &m, &name))
             return false;
-        }
-        if (member_islink(za, (zip_uint64_t)i)) {
-            object_error(&x->z_ob, "unzip: %s: refused link %s", archive, name);
-            return false;
-        }
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(za, (zip_uint64_t)i, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
@@ -460,16 +471,9 @@ bool check_project_members(t_kivzlib* x, zip_t* za, const char* archive, zip_int
     int projects = 0;
     for (zip_int64_t i = 0; i < count; i++) {
         t_member& m = (*members)[(size_t)i];
-        const char* name = zip_get_name(za, (zip_uint64_t)i, 0);
-        if (!member_parts(name, &m.parts, &m.isfolder)) {
-            object_error(&x->z_ob, "unkivzip: %s: refused member name %s", archive,
-                         name ? name : "(none)");
+        const char* name = nullptr;
+        if (!member_acceptable(x, za, i, archive, "unkivzip", &m, &name))
             return false;
-        }
-        if (member_islink(za, (zip_uint64_t)i)) {
-            object_error(&x->z_ob, "unkivzip: %s: refused link %s", archive, name);
-            return false;
-        }
         if ((top->size() && m.parts[0] != *top) || (m.parts.size() == 1 && !m.isfolder)) {
             object_error(&x->z_ob, "unkivzip: %s: refused, it does not hold one top folder",
                          archive);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/project_test_support.h"
 #include "browser/project_items.h"
 #include "files/locate_internal.h"
 #include "files/temp_tree.h"
@@ -35,16 +36,6 @@ namespace {
 
 const t_fourcc kAiff = KIV_FOURCC('A', 'I', 'F', 'F');
 
-// The start-up formats have no sound files: the tests register theirs once.
-void register_audio_formats()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    fileformat_add(gensym(".aif"), gensym("AIFF"), 0, nullptr, gensym("audiofile"));
-}
-
 // A patcher file whose writer listed these dependencies: (name, type, bootpath).
 struct Dep {
     std::string name, type, bootpath;
@@ -63,16 +54,6 @@ std::string patcher_text(const std::vector<Dep>& deps = {})
     return "{ \"patcher\" : { \"fileversion\" : 1, \"classnamespace\" : \"box\", "
            "\"rect\" : [ 10.0, 10.0, 200.0, 100.0 ], \"boxes\" : [  ], \"lines\" : [  ], "
            "\"dependency_cache\" : [ " + cache + " ] } }\n";
-}
-
-std::string read_file(const std::string& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return "<missing>";
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 std::vector<std::string> folder_names(const std::string& folder)

@@ -8,6 +8,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "browser/project_test_support.h"
 #include "browser/project_searchpath.h"
 #include "files/locate_internal.h"
 #include "files/pathlists_internal.h"
@@ -26,17 +27,6 @@ namespace {
 const t_fourcc kAiff = KIV_FOURCC('A', 'I', 'F', 'F');
 const t_fourcc kWave = KIV_FOURCC('W', 'A', 'V', 'E');
 const t_fourcc kAudio[] = {kAiff, kWave};
-
-// The start-up formats have no sound files: the tests register theirs once.
-void register_audio_formats()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    fileformat_add(gensym(".aif"), gensym("AIFF"), 0, nullptr, gensym("audiofile"));
-    fileformat_add(gensym(".wav"), gensym("WAVE"), 0, nullptr, gensym("audiofile"));
-}
 
 struct Found {
     short result;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "browser/project_test_support.h"
 #include "support/bundle_host.h"
 
 #include <algorithm>
@@ -35,25 +36,6 @@
 #include "support/queue_drain.h"
 
 namespace {
-
-void register_audio_formats()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    fileformat_add(gensym(".aif"), gensym("AIFF"), 0, nullptr, gensym("audiofile"));
-}
-
-std::string read_file(const std::string& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return "<missing>";
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 bool exists(const std::string& file)
 {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/project_test_support.h"
 #include "browser/project_items.h"
 #include "browser/project_tree.h"
 #include "files/locate_internal.h"
@@ -26,28 +27,9 @@
 
 namespace {
 
-void register_audio_formats()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    fileformat_add(gensym(".aif"), gensym("AIFF"), 0, nullptr, gensym("audiofile"));
-}
-
 const char* kPatcher =
     "{ \"patcher\" : { \"fileversion\" : 1, \"classnamespace\" : \"box\", "
     "\"rect\" : [ 10.0, 10.0, 200.0, 100.0 ], \"boxes\" : [  ], \"lines\" : [  ] } }\n";
-
-std::string read_text(const std::string& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return "<missing>";
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 class ProjectTree : public ::testing::Test {
 protected:
@@ -328,7 +310,7 @@ TEST_F(ProjectTree, ANewPatcherFileIsAddedToItsCategoryAndOpens)
                                              KIV_FOURCC('J', 'S', 'O', 'N'));
     ASSERT_NE(spec, nullptr);
     EXPECT_EQ(project_tree_item(x_, cat(PROJECT_CAT_PATCHERS), 0), spec);
-    const std::string text = read_text(tree_.path("Song/patchers/New File.kivpat"));
+    const std::string text = read_file(tree_.path("Song/patchers/New File.kivpat"));
     EXPECT_NE(text.find("\"patcher\""), std::string::npos) << text;
     t_object* patcher = spec->openpatcher;
     ASSERT_NE(patcher, nullptr);
@@ -356,7 +338,7 @@ TEST_F(ProjectTree, ANewFileNeverTakesThePlaceOfOneThatIsThere)
         EXPECT_EQ(project_addnewfile_at(x_, c.name, id(c.folder), c.type), nullptr) << c.name;
         EXPECT_EQ(posts.texts(), std::vector<std::string>{std::string("could not create file ") +
                                                           c.name});
-        EXPECT_EQ(read_text(tree_.path(std::string(c.folder) + "/" + c.name)).substr(0, 7),
+        EXPECT_EQ(read_file(tree_.path(std::string(c.folder) + "/" + c.name)).substr(0, 7),
                   "keep me");
     }
     EXPECT_EQ(count(PROJECT_CAT_PATCHERS), 0);
@@ -371,8 +353,8 @@ TEST_F(ProjectTree, CreatingTheProjectLocalVersionCopiesTheFileIntoItsCategoryFo
     ASSERT_EQ(spec->path, id("outside"));
     ASSERT_EQ(menu(PROJECT_CAT_MEDIA, 0)[6], "Create Project-Local Version");
     project_contextualmenuresult(x_, cat(PROJECT_CAT_MEDIA), 0, 6);
-    EXPECT_EQ(read_text(tree_.path("Song/media/kick.aif")), "FORM kick");
-    EXPECT_EQ(read_text(tree_.path("outside/kick.aif")), "FORM kick");
+    EXPECT_EQ(read_file(tree_.path("Song/media/kick.aif")), "FORM kick");
+    EXPECT_EQ(read_file(tree_.path("outside/kick.aif")), "FORM kick");
     EXPECT_EQ(spec->local, 1);
     EXPECT_EQ(spec->path, 0);
     EXPECT_EQ(menu(PROJECT_CAT_MEDIA, 0)[6], "(Overwrite Project-Local Version");
