@@ -23,7 +23,7 @@
 #include "app/kiv_internal.h"
 #include "app/prefs_internal.h"
 #include "browser/objdata.h"
-#include "browser/pending.h"
+#include "browser/project.h"
 #include "builtins/through_internal.h"
 #include "files/file_dialogs_internal.h"
 #include "files/fileformats_internal.h"

@@ -3,6 +3,7 @@
 // event belongs to. Everything runs on the main thread.
 
 #include "browser/project.h"
+#include "browser/project_zip.h"
 
 #include <cctype>
 #include <cstring>
@@ -10,7 +11,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "browser/pending.h"
 #include "browser/project_tree.h"
 #include "browser/project_organize.h"
 #include "kiv/attr_access.h"

@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "browser/pending.h"
+#include "browser/project.h"
+#include "browser/project_organize.h"
+#include "browser/project_zip.h"
 #include "kiv/attr_access.h"
 #include "kiv/filedialogs.h"
 #include "kiv/fileops.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "browser/pending.h"
 #include "browser/project.h"
+#include "browser/project_zip.h"
 #include "browser/project_organize.h"
 #include "browser/relative_path.h"
 #include "kiv/atoms.h"

@@ -13,7 +13,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "browser/pending.h"
+#include "browser/project.h"
+#include "browser/project_zip.h"
 #include "browser/relative_path.h"
 #include "files/fileformats_internal.h"
 #include "kiv/atoms.h"

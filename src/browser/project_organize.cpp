@@ -15,7 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "browser/pending.h"
+#include "browser/project.h"
+#include "browser/project_zip.h"
 #include "browser/project_items.h"
 #include "browser/project_searchpath.h"
 #include "browser/relative_path.h"

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "browser/pending.h"
+#include "browser/project.h"
+#include "browser/project_organize.h"
+#include "browser/project_zip.h"
 #include "browser/project_items.h"
 #include "browser/project_searchpath.h"
 #include "browser/relative_path.h"

@@ -13,7 +13,8 @@
 #include <juce_events/juce_events.h>
 
 #include "app/prefs_internal.h"
-#include "browser/pending.h"
+#include "browser/project.h"
+#include "browser/project_organize.h"
 #include "kiv/alerts.h"
 #include "kiv/attr_access.h"
 #include "kiv/binbuf.h"

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "browser/pending.h"
+#include "browser/project.h"
 #include "files/file_platform.h"
 #include "files/path_cache_internal.h"
 #include "files/pathlists_internal.h"

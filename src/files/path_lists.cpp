@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 
 #include "app/kiv_internal.h"
-#include "browser/pending.h"
+#include "browser/project.h"
 #include "files/filedb_internal.h"
 #include "files/packages_internal.h"
 #include "files/path_cache_internal.h"

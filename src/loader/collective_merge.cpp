@@ -30,7 +30,7 @@
 #include "kiv/symbols.h"
 #include "kiv/sysfile.h"
 #include "kiv/systime.h"
-#include "browser/pending.h"
+#include "browser/project.h"
 #include "files/file_platform.h"
 #include "files/locate_internal.h"
 #include "kernel/post_internal.h"

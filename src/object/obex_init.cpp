@@ -1,7 +1,7 @@
 // obex_init.cpp: start-up and shutdown of the object system, its global
 // tables, and the by-name binding to the outside video-family library.
 
-#include "browser/pending.h"
+#include "browser/project.h"
 #include "docs/refpage.h"
 #include "files/obfile_internal.h"
 #include "graphics/graphics_init.h"

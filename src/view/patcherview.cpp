@@ -24,7 +24,7 @@
 #include "kiv/symbols.h"
 #include "kiv/translation.h"
 #include "app/app_services.h"
-#include "browser/pending.h"
+#include "browser/project.h"
 #include "patcher/box_internal.h"
 #include "patcher/patcher_internal.h"
 #include "patcher/patcher_services.h"

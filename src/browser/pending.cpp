@@ -1,3 +1,0 @@
-// pending.cpp: stands in for projects until they are built.
-
-#include "browser/pending.h"
