@@ -124,7 +124,9 @@ void project_filechanged(t_project* x, char* name, t_atom_long folder_word)
         project_filewatchers_free(x);
         return;
     }
-    if (x->autoorganize && project_organize_setup(x, 0))
+    // A file put into the folder from outside is no item yet: every file is
+    // sorted, as when the project is read, so it reaches its category folder.
+    if (x->autoorganize && project_organize_setup(x, 1))
         return;
     project_filewatchers_stop(x);
     project_searchpath_rebuild(x);

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "browser/project_zip.h"
@@ -222,6 +223,30 @@ TEST_F(ProjectWatch, SavingAnItemFromElsewhereIsReportedAsModified)
     }
     systimer_stop();
     EXPECT_EQ(heard_, Lines{"modified a.txt"});
+}
+
+TEST_F(ProjectWatch, AFilePutIntoTheRootWhileOrganizingLandsInItsCategoryFolder)
+{
+    ASSERT_NE(open(), nullptr);
+    project_->autoorganize = 1;
+    project_filewatchers_start(project_);
+    ASSERT_EQ(watched()[0], "on");
+    sched_start();
+    // Another program puts a file that is no item of the project yet.
+    tree_.file("Song/notes.txt", "written elsewhere");
+    std::string landed = tree_.path("Song/data/notes.txt");
+    // The deadline only keeps a broken build from hanging.
+    auto end = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < end && access(landed.c_str(), F_OK) != 0) {
+        sched_poll(1);
+        scheduler_tickmainthread();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    systimer_stop();
+    std::ifstream moved(landed);
+    ASSERT_TRUE(moved.good());
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(moved), {}), "written elsewhere");
+    EXPECT_NE(access(tree_.path("Song/notes.txt").c_str(), F_OK), 0);
 }
 
 TEST_F(ProjectWatch, ShowOpenActionsMakesTheEmptyFileOnce)
