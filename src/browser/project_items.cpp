@@ -7,17 +7,21 @@
 
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <map>
 #include <set>
 #include <string>
-#include <unistd.h>
+#include <unordered_set>
 #include <vector>
 
 #include "browser/project.h"
 #include "browser/project_zip.h"
 #include "browser/relative_path.h"
+#include "files/file_platform.h"
 #include "files/fileformats_internal.h"
+#include "files/fileref_internal.h"
 #include "kiv/atoms.h"
+#include "kiv/binbuf.h"
 #include "kiv/classes.h"
 #include "kiv/fileformats.h"
 #include "kiv/fileinfo.h"
@@ -253,49 +257,88 @@ void keep_project_copy(t_project* x, const char* name, short folder, short sub)
 
 enum class Placed { Copied, Kept, Failed };
 
-// Copies or moves the file into the subfolder under a name of its own, then
-// renames it there; the rename never replaces a file, so one that appears
-// meanwhile is kept like one that was there before.
-Placed place_file(t_project* x, const char* name, short folder, short sub, bool move)
-{
-    if (path_exists(sub, name)) {
-        keep_project_copy(x, name, folder, sub);
-        return Placed::Kept;
-    }
-    static long s_count = 0;
-    char temp[64];
-    snprintf(temp, sizeof temp, ".kivcopy-%ld-%ld", (long)getpid(), ++s_count);
-    short err = move ? path_movefile(folder, name, sub, temp)
-                     : path_copyfile(folder, name, sub, temp);
-    if (err) {
-        object_error(&x->ob, "%s: error %d copying into the project folder", name, (int)err);
-        return Placed::Failed;
-    }
-    err = path_renamefile(temp, sub, name);
-    if (!err)
-        return Placed::Copied;
-    if (move)
-        path_movefile(sub, temp, folder, name);
-    else
-        path_deletefile(temp, sub);
-    if (path_exists(sub, name)) {
-        keep_project_copy(x, name, folder, sub);
-        return Placed::Kept;
-    }
-    object_error(&x->ob, "%s: error %d copying into the project folder", name, (int)err);
-    return Placed::Failed;
-}
-
-// The projects with an open batch of copies: depth, and whether a copy was
-// made meanwhile.
+// The projects with an open batch of copies: depth, whether a copy was made
+// meanwhile, and the names each folder copied into holds (keys of
+// file_platform_namekey), listed once at its first copy.
 struct Batch {
     long depth = 0;
     bool stale = false;
+    std::map<short, std::unordered_set<std::string>> names;
 };
 std::map<t_project*, Batch>& batches()
 {
     static std::map<t_project*, Batch> open;
     return open;
+}
+
+// The names in a folder, or false when it cannot be read.
+bool list_names(short folder, std::unordered_set<std::string>* out)
+{
+    char full[PATH_NAME_SIZE], native[PATH_NAME_SIZE];
+    if (path_topathname(folder, "", full) || path_nameconform(full, native, 3, 3))
+        return false;
+    DIR* dir = opendir(native);
+    if (!dir)
+        return false;
+    while (struct dirent* e = readdir(dir))
+        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+            out->insert(file_platform_namekey(e->d_name));
+    closedir(dir);
+    return true;
+}
+
+// Whether the folder holds the name in any case. Within a batch the folder
+// is listed once and the batch's own copies added, so a thousand copies do
+// not walk a growing folder a thousand times; an item another program puts
+// there meanwhile is still never replaced, the rename refusing it.
+bool folder_holds(t_project* x, short folder, const char* name)
+{
+    auto batch = batches().find(x);
+    if (batch == batches().end())
+        return path_exists(folder, name);
+    auto& names = batch->second.names;
+    auto listed = names.find(folder);
+    if (listed == names.end()) {
+        std::unordered_set<std::string> found;
+        if (!list_names(folder, &found))
+            return path_exists(folder, name);
+        listed = names.emplace(folder, std::move(found)).first;
+    }
+    return listed->second.count(file_platform_namekey(name)) != 0;
+}
+
+void note_placed(t_project* x, short folder, const char* name)
+{
+    auto batch = batches().find(x);
+    if (batch == batches().end())
+        return;
+    auto listed = batch->second.names.find(folder);
+    if (listed != batch->second.names.end())
+        listed->second.insert(file_platform_namekey(name));
+}
+
+// Copies or moves the file into the subfolder under its own name. Nothing
+// there is ever replaced: a file of that name (in any case) that was there
+// before, or that appears meanwhile, is kept.
+Placed place_file(t_project* x, const char* name, short folder, short sub, bool move)
+{
+    if (folder_holds(x, sub, name)) {
+        keep_project_copy(x, name, folder, sub);
+        return Placed::Kept;
+    }
+    short err = move ? path_movenewfile(folder, name, sub, name)
+                     : path_copynewfile(folder, name, sub, name);
+    if (!err) {
+        note_placed(x, sub, name);
+        return Placed::Copied;
+    }
+    if (path_exists(sub, name)) {
+        note_placed(x, sub, name);
+        keep_project_copy(x, name, folder, sub);
+        return Placed::Kept;
+    }
+    object_error(&x->ob, "%s: error %d copying into the project folder", name, (int)err);
+    return Placed::Failed;
 }
 
 void index_changed(t_project* x)
@@ -637,6 +680,21 @@ void project_cx_initclass()
 
 }  // namespace
 
+extern "C" void project_copyobjectfiles(t_project* x, t_dependencylist* list, void* usage)
+{
+    if (!x || !list || !usage)
+        return;
+    auto* cx = (t_object*)object_new(gensym("nobox"), gensym("project_cx"), x, list);
+    if (!cx)
+        return;
+    t_symbol* bound = gensym("#CX");
+    t_object* held = bound->thing;
+    bound->thing = cx;
+    binbuf_eval(usage, 0, nullptr, nullptr);
+    bound->thing = held;
+    object_free(cx);
+}
+
 // ---- the class's share ----
 
 extern "C" void project_items_classinit(t_class* c)
@@ -876,7 +934,8 @@ extern "C" void project_items_batch_end(t_project* x)
         return;
     bool stale = found->second.stale;
     batches().erase(found);
-    if (stale)
+    // An index freed meanwhile is made when next wanted, not here.
+    if (stale && x->searchindex)
         project_searchpath_rebuild(x);
 }
 
@@ -993,9 +1052,17 @@ extern "C" void project_update_dependencies_forspec(t_project* x, t_dataspec* sp
 {
     if (!x || !spec)
         return;
-    for (t_dataspec* other : all_items(x))
+    // Adding dependencies gives parents and never takes them, so when this
+    // walk leaves no implicit item without parents there is nothing to free:
+    // a consolidation updating every item does not walk them all twice each.
+    bool orphaned = false;
+    for (t_dataspec* other : all_items(x)) {
         forget_parent(other, spec);
+        orphaned |= !other->explicit_ && !has_parents(other);
+    }
     project_add_dependencies_forspec(x, spec);
+    if (!orphaned)
+        return;
     // Freeing an orphaned patcher can orphan what it depended on.
     for (std::vector<t_dataspec*> orphans = implicit_items(x, true); !orphans.empty();
          orphans = implicit_items(x, true))

@@ -28,7 +28,7 @@ long project_do_buildcollective(t_project* x, t_symbol* name, short path);
 
 // While a batch is open, copies into the category folders leave the
 // project's index stale; closing the last batch rebuilds it once when any
-// copy was made. Batches nest.
+// copy was made and the index still exists. Batches nest.
 void project_items_batch_begin(t_project* x);
 void project_items_batch_end(t_project* x);
 
@@ -40,5 +40,10 @@ typedef struct _project_cx {
     t_project* project;
     struct _dependencylist* list;
 } t_project_cx;
+
+// Evaluates a list of "#CX" file-usage messages (a binbuf) with "#CX" bound
+// to a forwarding object of the project and the list, so each declared file
+// reaches the list; what "#CX" was bound to before is bound again after.
+void project_copyobjectfiles(t_project* x, struct _dependencylist* list, void* usage);
 
 }  // extern "C"

@@ -551,7 +551,7 @@ TEST_F(ProjectItems, AddFolderAddsEverythingBelowIt)
     EXPECT_EQ(addfolder(0x7000), -1);  // a path ID that names no folder
 }
 
-TEST_F(ProjectItems, TheForwarderHandsFileUsageToItsDependencyList)
+TEST_F(ProjectItems, ObjectFileUsageReachesTheDependencyListThroughTheForwarder)
 {
     tree_.file("outside/beat.aif", "FORM");
     tree_.file("outside/empty.kivpat", patcher_text());
@@ -561,18 +561,21 @@ TEST_F(ProjectItems, TheForwarderHandsFileUsageToItsDependencyList)
     t_dependencylist* deps = dependencylist_new(patcher);
     ASSERT_NE(deps, nullptr);
     ASSERT_EQ(dependencylist_getsize(deps), 0);
-    t_object* cx = (t_object*)object_new(gensym("nobox"), gensym("project_cx"), x_, deps);
-    ASSERT_NE(cx, nullptr);
     void* list = binbuf_new();
     fileusage_addfiletype(list, 0, "beat.aif", id("outside"), kAiff);
     fileusage_copyfolder(list, "outside", 1);
+    // Whatever "#CX" named before the evaluation names it again after.
+    t_symbol* cx = gensym("#CX");
+    t_object* before = cx->thing;
+    cx->thing = patcher;
     PostCapture posts;
-    evaluate(list, cx);
+    project_copyobjectfiles(x_, deps, list);
+    EXPECT_EQ(cx->thing, patcher);
+    cx->thing = before;
     freeobject((t_object*)list);
     EXPECT_TRUE(posts.texts().empty());
     ASSERT_EQ(dependencylist_getsize(deps), 1);
     EXPECT_STREQ(dependencylist_getindex(deps, 0)->d_name->name, "beat.aif");
-    object_free(cx);
     object_free(deps);
     object_free(patcher);
 }
