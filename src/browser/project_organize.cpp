@@ -349,11 +349,15 @@ t_project_catref* category_of(t_project* x, t_dataspec* spec)
     return project_getcatref(project_items_category(x, spec));
 }
 
-// The copy of the item's file at or below the temporary folder, or 0.
-short copy_in_temp(const char* name, short found, short temp)
+// The copy of the item's file at or below the temporary folder, or 0. An
+// empty temporary folder stays empty while items are gathered (they only
+// leave it), so it is not searched once per item.
+short copy_in_temp(const char* name, short found, short temp, bool temp_empty)
 {
     if (found && folder_within(found, temp))
         return found;
+    if (temp_empty)
+        return 0;
     short below = 0;
     char n[PATH_NAME_SIZE];
     strncpy_zero(n, name, sizeof n);
@@ -363,6 +367,7 @@ short copy_in_temp(const char* name, short found, short temp)
 void consolidate_items(t_project* x, short temp, t_settled& settled)
 {
     project_searchpath_rebuild(x);
+    const bool temp_empty = entries_of(temp).empty();
     for (t_dataspec* spec : items_in_order(x)) {
         if (spec->path == PROJECT_NOPATH)
             continue;
@@ -373,7 +378,7 @@ void consolidate_items(t_project* x, short temp, t_settled& settled)
             continue;
         t_project_catref* cat = category_of(x, spec);
         short placed = 0;
-        if (short copy = copy_in_temp(name, found, temp))
+        if (short copy = copy_in_temp(name, found, temp, temp_empty))
             project_movelocalfile(x, cat, name, copy, &placed);
         else
             project_copylocalfile(x, cat, name, found, &placed);
@@ -402,6 +407,7 @@ void deconsolidate_items(t_project* x, short temp, t_settled& settled)
     // last file came from; the default folder is put back afterwards.
     short wasdefault = path_getdefault();
     path_setdefault(path_getapppath(), 0);
+    const bool temp_empty = entries_of(temp).empty();
     for (t_dataspec* spec : items_in_order(x)) {
         if (spec->path == PROJECT_NOPATH)
             continue;
@@ -415,7 +421,7 @@ void deconsolidate_items(t_project* x, short temp, t_settled& settled)
             spec->local = islocal ? 1 : 0;
             spec->path = 0;
             folder = found;
-        } else if (short copy = copy_in_temp(spec->name->name, 0, temp)) {
+        } else if (short copy = copy_in_temp(spec->name->name, 0, temp, temp_empty)) {
             // Moved rather than copied and deleted: a file already in the
             // category folder keeps the temporary copy, which goes to the
             // deleted items.
@@ -489,17 +495,18 @@ long consolidate(t_project* x, long collect)
                 continue;
             move_keeping(project, e.name, temp, e.name, e.folder);
         }
-        // The index is rebuilt once after the copies, not after each.
+        // The copies leave the index as it was: it is freed once they are
+        // done and rebuilt after the temporary folder is cleared.
         project_items_batch_begin(x);
         t_settled settled;
         if (collect)
             consolidate_items(x, temp, settled);
         else
             deconsolidate_items(x, temp, settled);
+        project_searchpath_free(x);
         project_items_batch_end(x);
         for (const auto& item : settled)
             settle_item(x, item.first, item.second);
-        project_searchpath_free(x);
         clear_temp(x, project, temp);
     } else {
         object_error(&x->ob, "%s: could not make %s", pname(x), kTempFolder);

@@ -103,6 +103,21 @@ std::string target_in(const t_pathobject* dest, const char* name)
 
 short copy_data(int in, int out)
 {
+    // The kernel copies without the bytes passing through here; a disk or
+    // kernel that cannot is copied by reading and writing.
+    for (bool first = true;; first = false) {
+        ssize_t n = copy_file_range(in, nullptr, out, nullptr, (size_t)1 << 30, 0);
+        if (n > 0)
+            continue;
+        if (n == 0)
+            return 0;
+        if (errno == EINTR)
+            continue;
+        if (!first || (errno != EXDEV && errno != ENOSYS && errno != EINVAL &&
+                       errno != EOPNOTSUPP && errno != EBADF))
+            return errcode();
+        break;
+    }
     std::vector<char> buf(1 << 16);
     for (;;) {
         ssize_t n = read(in, buf.data(), buf.size());
@@ -241,6 +256,20 @@ short replace_with(const std::string& temp, const std::string& target)
     }
     remove_tree(aside);
     return 0;
+}
+
+// Renames onto a name only while nothing holds it.
+short rename_noreplace(const std::string& from, const std::string& to)
+{
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errcode();
+    // A disk without the flag: checked first, as close to the rename as can be.
+    struct stat st;
+    if (exists_exact(to, &st))
+        return FILE_ERR_EXISTS;
+    return rename(from.c_str(), to.c_str()) == 0 ? 0 : errcode();
 }
 
 bool inside(const std::string& path, const std::string& folder)
@@ -536,14 +565,7 @@ extern "C" short pathobject_renamefile(const t_pathobject* p, const char* name, 
     if (to == from)
         return 0;
     // Renaming never replaces another item: that would lose it.
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return errcode();
-    struct stat st;
-    if (exists_exact(to, &st))
-        return FILE_ERR_EXISTS;
-    return rename(from.c_str(), to.c_str()) == 0 ? 0 : errcode();
+    return rename_noreplace(from, to);
 }
 
 extern "C" short pathobject_deletefile(const t_pathobject* p, const char* name)
@@ -559,6 +581,109 @@ extern "C" short pathobject_deletefile(const t_pathobject* p, const char* name)
     const char* path = fsref_path(&ref);
     int r = fsref_isfolder(&ref) ? rmdir(path) : unlink(path);
     return r == 0 ? 0 : errcode();
+}
+
+namespace {
+
+// The source and the exact destination of a copy or move to a new name.
+short new_target(const t_pathobject* p, const char* name, const t_pathobject* dest,
+                 const char* destname, t_fsref* src, std::string* target)
+{
+    char composed[PATH_NAME_SIZE];
+    if (!p || !dest || !name || !*name || !is_plain_name(destname))
+        return -1;
+    if (file_platform_composed(destname, composed, sizeof composed))
+        return FILE_ERR_BADNAME;
+    if (short err = fsref_child(&p->p_ref, name, src, 0))
+        return err;
+    *target = join(fsref_path(&dest->p_ref), composed);
+    return 0;
+}
+
+// A regular file written unnamed in the destination's folder and linked in
+// under its name once whole: the name never shows part of a copy, and the
+// link fails rather than replace anything. False when the disk or the
+// system cannot, to be done the other way.
+bool copy_unnamed(const std::string& from, const std::string& target, short* err)
+{
+    struct stat st;
+    if (lstat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    int out = open(folder_of(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, st.st_mode & 0777);
+    if (out < 0)
+        return false;
+    int in = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    *err = in < 0 ? errcode() : copy_data(in, out);
+    if (in >= 0)
+        close(in);
+    bool done = true;
+    if (!*err) {
+        struct timespec times[2] = {st.st_atim, st.st_mtim};
+        futimens(out, times);
+        char self[64];
+        snprintf(self, sizeof self, "/proc/self/fd/%d", out);
+        if (linkat(AT_FDCWD, self, AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            // A taken name is the answer; anything else (no /proc) goes the other way.
+            done = errno == EEXIST;
+            *err = done ? FILE_ERR_EXISTS : 0;
+        }
+    }
+    close(out);
+    return done;
+}
+
+short copy_to_new(const std::string& from, const std::string& target)
+{
+    short err = 0;
+    if (copy_unnamed(from, target, &err))
+        return err;
+    std::string temp = temp_beside(folder_of(target), leaf_of(target));
+    if (short err = copy_tree(from, temp))
+        return err;
+    if (short err = rename_noreplace(temp, target)) {
+        remove_tree(temp);
+        return err;
+    }
+    return 0;
+}
+
+}  // namespace
+
+extern "C" short path_copynewfile(short path, const char* name, short destpath, const char* destname)
+{
+    t_pathobject* p = path > 0 ? nullptr : path_indexlookup(path);
+    t_pathobject* d = destpath > 0 ? nullptr : path_indexlookup(destpath);
+    t_fsref src;
+    std::string target;
+    if (short err = new_target(p, name, d, destname, &src, &target))
+        return err;
+    std::string from = fsref_path(&src);
+    if (target == from)
+        return FILE_ERR_EXISTS;
+    // A folder copied into itself would never end.
+    if (fsref_isfolder(&src) && inside(fsref_path(&d->p_ref), from))
+        return -1;
+    return copy_to_new(from, target);
+}
+
+extern "C" short path_movenewfile(short path, const char* name, short destpath, const char* destname)
+{
+    t_pathobject* p = path > 0 ? nullptr : path_indexlookup(path);
+    t_pathobject* d = destpath > 0 ? nullptr : path_indexlookup(destpath);
+    t_fsref src;
+    std::string target;
+    if (short err = new_target(p, name, d, destname, &src, &target))
+        return err;
+    std::string from = fsref_path(&src);
+    if (target == from)
+        return FILE_ERR_EXISTS;
+    short err = rename_noreplace(from, target);
+    if (err != FILE_ERR_DIFFVOLUME)
+        return err;
+    // Another disk: copied beside the target, then the original removed.
+    if ((err = copy_to_new(from, target)) != 0)
+        return err;
+    return remove_tree(from);
 }
 
 extern "C" KIV_API short path_copyfile(short path, const char* name, short destpath, const char* destname)

@@ -127,6 +127,41 @@ extern "C" long file_platform_namecompare(const char* a, const char* b)
     return U_SUCCESS(status) && r == 0 ? 1 : -1;
 }
 
+std::string file_platform_namekey(const char* name)
+{
+    if (!name)
+        return {};
+    std::string key = name;
+    if (is_ascii(name)) {
+        // strcasecmp's equality, which is ICU's folding on this range.
+        for (char& c : key)
+            if (c >= 'A' && c <= 'Z')
+                c = (char)(c - 'A' + 'a');
+        return key;
+    }
+    std::u16string units = composed_units(name);
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t n = units.empty() ? 0
+                              : u_strFoldCase(nullptr, 0, (const UChar*)units.data(),
+                                              (int32_t)units.size(), U_FOLD_CASE_DEFAULT, &status);
+    if (units.empty() || (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)))
+        // 0xFF begins no UTF-8 text, so this key meets no other name's.
+        return "\xff" + key;
+    std::u16string folded((size_t)n, u'\0');
+    status = U_ZERO_ERROR;
+    u_strFoldCase((UChar*)folded.data(), n, (const UChar*)units.data(), (int32_t)units.size(),
+                  U_FOLD_CASE_DEFAULT, &status);
+    int32_t bytes = 0;
+    UErrorCode size_status = U_ZERO_ERROR;
+    u_strToUTF8(nullptr, 0, &bytes, (const UChar*)folded.data(), n, &size_status);
+    if (U_FAILURE(status) || (size_status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(size_status)))
+        return "\xff" + key;
+    std::string out((size_t)bytes, '\0');
+    size_status = U_ZERO_ERROR;
+    u_strToUTF8(out.data(), bytes, nullptr, (const UChar*)folded.data(), n, &size_status);
+    return U_FAILURE(size_status) ? "\xff" + key : out;
+}
+
 // Composition goes through the character-set module, so names compare the
 // same here as everywhere else in the system.
 extern "C" short file_platform_composed(const char* text, char* out, long size)

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <string>
 
 extern "C" {
 
@@ -51,3 +52,8 @@ long file_platform_namecompare(const char* a, const char* b);
 short file_platform_composed(const char* text, char* out, long size);
 
 }  // extern "C"
+
+// The form in which names that file_platform_namecompare finds equal are
+// equal byte for byte (composed, case folded), for keeping a folder's names
+// in a set. A name that is not UTF-8 stands for itself alone.
+std::string file_platform_namekey(const char* name);

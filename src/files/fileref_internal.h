@@ -125,6 +125,14 @@ short pathobject_copyfile(const t_pathobject* p, const char* name, const t_patho
 short pathobject_movefile(const t_pathobject* p, const char* name, const t_pathobject* dest,
                           const char* destname);
 short pathobject_renamefile(const t_pathobject* p, const char* name, const char* newname);
+
+// Copy or move an item to a new name that nothing holds: the copy is made
+// under a hidden name beside the destination and renamed onto the exact
+// (composed) name without ever replacing anything there; a taken name is
+// FILE_ERR_EXISTS. A twin differing only in case is not looked for: a
+// caller who minds checks first, once, rather than a folder walk per item.
+short path_copynewfile(short path, const char* name, short destpath, const char* destname);
+short path_movenewfile(short path, const char* name, short destpath, const char* destname);
 short pathobject_deletefile(const t_pathobject* p, const char* name);
 short pathobject_createfolder(const t_pathobject* p, const char* name, short* out, long replace);
 short path_docreatefolder(short path, const char* name, short* out, long replace);

@@ -336,6 +336,44 @@ TEST_F(FileOpsTest, CopyReplacesTheTargetAndKeepsTheSource)
     EXPECT_EQ(read("outside.txt"), "untouched");
 }
 
+TEST_F(FileOpsTest, CopiesAndMovesToANewNameNeverReplaceAnything)
+{
+    using Op = short (*)(short, const char*, short, const char*);
+    const struct {
+        const char* what;
+        Op op;
+        bool moves;
+    } ops[] = {{"copy", path_copynewfile, false}, {"move", path_movenewfile, true}};
+    for (const auto& o : ops) {
+        SCOPED_TRACE(o.what);
+        system(("rm -rf '" + at("dest") + "' '" + at("src") + "'").c_str());
+        short src = mkfolder("src");
+        short dest = mkfolder("dest");
+        write("src/a.txt", "ours");
+        write("dest/a.txt", "theirs");
+        write("src/b.txt", "bee");
+        mkfolder("src/sub");
+        write("src/sub/c.txt", "sea");
+        // A dangling link under the name is taken too: nothing is made through it.
+        ASSERT_EQ(symlink(at("nowhere.txt").c_str(), at("dest/d.txt").c_str()), 0);
+        write("src/d.txt", "dee");
+
+        EXPECT_EQ(o.op(src, "a.txt", dest, "a.txt"), FILE_ERR_EXISTS);
+        EXPECT_EQ(o.op(src, "d.txt", dest, "d.txt"), FILE_ERR_EXISTS);
+        EXPECT_EQ(o.op(src, "b.txt", dest, "b.txt"), 0);
+        EXPECT_EQ(o.op(src, "sub", dest, "sub"), 0);
+        EXPECT_EQ(read("dest/a.txt"), "theirs");
+        EXPECT_EQ(read("src/a.txt"), "ours");
+        EXPECT_FALSE(exists("nowhere.txt"));
+        EXPECT_EQ(read("dest/b.txt"), "bee");
+        EXPECT_EQ(read("dest/sub/c.txt"), "sea");
+        EXPECT_EQ(exists("src/b.txt"), !o.moves);
+        EXPECT_EQ(exists("src/sub"), !o.moves);
+        // No hidden copy is left behind.
+        EXPECT_EQ(names_in("dest"), (std::set<std::string>{"a.txt", "b.txt", "d.txt", "sub"}));
+    }
+}
+
 TEST_F(FileOpsTest, AFailedCopyReportsItsErrorAndKeepsTheTarget)
 {
     short dest = mkfolder("dest");

@@ -46,6 +46,19 @@ TEST(FilePlatform, NamesCompareExactlyThenIgnoringCaseInComposedForm)
         EXPECT_EQ(file_platform_namecompare(c.a, c.b), c.result) << c.a << " " << c.b;
 }
 
+// A folder's names kept as keys find a name exactly when comparing would.
+TEST(FilePlatform, NameKeysAreEqualWhenTheNamesCompareEqual)
+{
+    const char* names[] = {"Patch.kvp", "patch.KVP", "Patches",    "Caf\xC3\xA9", "CAF\xC3\x89",
+                           "Cafe\xCC\x81", "cafe",  "\xFF",      "\xFFa",        "k",
+                           "\xE2\x84\xAA", "stra\xC3\x9F" "e", "STRASSE", "a"};
+    for (const char* a : names)
+        for (const char* b : names)
+            EXPECT_EQ(file_platform_namekey(a) == file_platform_namekey(b),
+                      file_platform_namecompare(a, b) >= 0)
+                << a << " " << b;
+}
+
 TEST(FilePlatform, FindingANameOnDisk)
 {
     TempTree tree;
