@@ -451,6 +451,9 @@ KIV_API void jmouse_getposition_global(int* x, int* y);
 KIV_API void jmouse_setposition_global(int x, int y);
 KIV_API void jmouse_setposition_view(t_object* view, double cx, double cy);
 KIV_API void jmouse_setposition_box(t_object* view, t_object* box, double bx, double by);
+/* The box under the mouse, else the patcher whose canvas is under it, else
+   NULL. Main thread. */
+KIV_API t_object* jmouse_getobject(void);
 /* Cursor types 0 to 18; any other is the normal cursor. */
 KIV_API void jmouse_setcursor(t_object* view, t_object* box, long type);
 KIV_API void jmouse_setcursor_surface(t_object* view, t_object* box, t_jsurface* s, int hotx,

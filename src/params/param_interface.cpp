@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kiv/jbox.h"
+#include "kiv/jgraphics.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jpatcher_accessors.h"
 #include "params/params_internal.h"
@@ -220,12 +221,29 @@ extern "C" void object_parameter_contextaction(t_object* x, long item)
                       (void*)(t_ptr_int)p->parameter_index.load(), (void*)(t_ptr_int)item);
 }
 
+extern "C" t_object* object_parameter_deviceundermouse(void)
+{
+    t_object* o = jmouse_getobject();
+    if (!o)
+        return nullptr;
+    t_object* device = nullptr;
+    if (jpatcher_is_patcher(o)) {
+        t_object* top = jpatcher_get_toppatcher(o);
+        t_object* found = nullptr;
+        if (top && !object_obex_lookup(top, gensym("##plugdevice##"), &found))
+            device = found;
+        return device;
+    }
+    // A box stands for its object; a user-interface box is its own.
+    t_object* inner = jbox_get_object(o);
+    object_parameter_getplugdevice(inner ? inner : o, &device);
+    return device;
+}
+
 extern "C" void object_parameter_clue_clear(void)
 {
-    // Nothing in this edition tells which object is under the mouse, so the
-    // host hears of no device there.
     if (t_object* k = kernel_object())
-        object_method(k, gensym("clearhelptext"), nullptr);
+        object_method(k, gensym("clearhelptext"), object_parameter_deviceundermouse());
 }
 
 extern "C" void object_parameter_clue_writetext(const char* flag, const char* first,

@@ -372,6 +372,8 @@ double param_object_now(t_param_object* x);
 
 long object_parameter_is_parameter(t_object* x);
 void object_parameter_getplugdevice(t_object* x, t_object** device);
+// The device of the box or patcher under the mouse, or null. Main thread.
+t_object* object_parameter_deviceundermouse(void);
 void object_parameter_navo_gesture_begin(t_object* device);
 long object_parameter_is_in_endrestorepreset(t_object* device);
 void param_begin_setting_state(t_param_object* x, long state);

@@ -628,3 +628,22 @@ t_object* boxcomponent_getbox(juce::Component* c)
     const juce::var* v = c->getProperties().getVarPointer("kivbox");
     return v && v->isInt64() ? (t_object*)(juce::pointer_sized_int)(juce::int64)*v : nullptr;
 }
+
+extern "C" KIV_API t_object* jmouse_getobject(void)
+{
+    if (!juce::MessageManager::getInstanceWithoutCreating())
+        return nullptr;
+    juce::Component* c =
+        juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
+    // The innermost box wins, so a box inside a box's own patcher is found.
+    bool overcontent = false;
+    for (; c; c = c->getParentComponent()) {
+        if (t_object* box = boxcomponent_getbox(c))
+            return box;
+        if (dynamic_cast<PatcherContentComponent*>(c))
+            overcontent = true;
+        else if (auto* canvas = dynamic_cast<PatcherComponent*>(c))
+            return overcontent ? canvas->patcher : nullptr;
+    }
+    return nullptr;
+}

@@ -10,10 +10,12 @@
 #include "kiv/classes.h"
 #include "kiv/dictionary.h"
 #include "kiv/eventcontext.h"
+#include "kiv/jgraphics.h"
 #include "kiv/jpatcher_accessors.h"
 #include "kiv/objects.h"
 #include "kiv/symbols.h"
 #include "patcher/patchline_internal.h"
+#include "params/params_internal.h"
 #include "patcher/box_internal.h"
 #include "view/view_fixture.h"
 #include "windows/window_fixture.h"
@@ -250,6 +252,29 @@ TEST_F(CanvasMouse, AShiftClickReachesTheObjectInCanvasUnitsFromItsCorner)
             << "zoom " << zoom;
         EXPECT_EQ(rec(view)->unlockedinteraction, 0);
     }
+}
+
+// What is under the mouse: the box, else the patcher of the canvas, and the
+// host device the patcher carries for either.
+TEST_F(CanvasMouse, UnderTheMouseIsTheBoxElseThePatcherWithItsDevice)
+{
+    t_mousebox* m = add_box(p.obj, "mousebox", "m", 50, 50, 100, 60);
+    open();
+    t_object* box = (t_object*)m;
+    mouse(at(60, 55), {}, 0);
+    EXPECT_EQ(jmouse_getobject(), box);
+    EXPECT_EQ(object_parameter_deviceundermouse(), nullptr) << "no device in this patcher";
+    mouse(at(300, 250), {}, 0);
+    EXPECT_EQ(jmouse_getobject(), p.obj);
+
+    t_object* device = (t_object*)object_new(gensym("nobox"), gensym("linklist"));
+    ASSERT_NE(device, nullptr);
+    object_obex_store(p.obj, gensym("##plugdevice##"), device);
+    EXPECT_EQ(object_parameter_deviceundermouse(), device);
+    mouse(at(60, 55), {}, 0);
+    EXPECT_EQ(object_parameter_deviceundermouse(), device);
+    object_obex_store(p.obj, gensym("##plugdevice##"), nullptr);
+    object_free(device);
 }
 
 TEST_F(CanvasMouse, AContextClickAsksForTheBoxMenuFirst)
