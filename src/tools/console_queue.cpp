@@ -275,6 +275,70 @@ t_symbol* postrow_refname(t_object* obj)
     return object_classname(obj);
 }
 
+namespace {
+
+// Appends a line to the pre-console list: true when the list took it (or
+// dropped it as past its limit), false when the console exists by now and
+// the line belongs in its ring.
+bool prepost_new(t_object* obj, long kind, long flags, const char* text)
+{
+    char* copy = copy_line(text, false);
+    auto* node = copy ? (t_prepost*)sysmem_newptr((long)sizeof(t_prepost)) : nullptr;
+    if (!node) {
+        sysmem_freeptr(copy);
+        return true;
+    }
+    *node = t_prepost{nullptr, obj, kind, flags, copy};
+    std::unique_lock<std::mutex> hold(s_prepost_lock);
+    bool console = s_console.load(std::memory_order_acquire) != nullptr;
+    if (console || s_prepost_count >= kConsoleRingSize) {
+        if (!console)
+            s_prepost_dropped++;
+        hold.unlock();
+        sysmem_freeptr(node);
+        sysmem_freeptr(copy);
+        return !console;
+    }
+    if (s_prepost_tail)
+        s_prepost_tail->next = node;
+    else
+        s_prepost_head = node;
+    s_prepost_tail = node;
+    s_prepost_count++;
+    waiting_add(obj);
+    return true;
+}
+
+// Hands the pre-console list to the new console's ring, each line taking
+// its post name now. The list drains while its lock is held and the console
+// becomes visible to posting threads inside it, so that every line goes
+// either to the list before the drain or to the ring after it.
+void prepost_empty(t_jkivwindow* x)
+{
+    std::lock_guard<std::mutex> hold(s_prepost_lock);
+    for (t_prepost* p = s_prepost_head; p;) {
+        t_prepost* next = p->next;
+        waiting_remove(p->obj);
+        jkivwindow_enqueue(x, p->obj, postrow_refname(p->obj), p->kind, p->flags, p->text);
+        sysmem_freeptr(p);
+        p = next;
+    }
+    s_prepost_head = s_prepost_tail = nullptr;
+    s_prepost_count = 0;
+    if (s_prepost_dropped) {
+        // What the list could not keep counts as dropped from the ring: its
+        // overflow report follows the last line kept.
+        std::lock_guard<std::mutex> ring(*x->lock);
+        x->overflow = true;
+        x->dropped += s_prepost_dropped;
+        s_prepost_dropped = 0;
+    }
+    s_console.store(x, std::memory_order_release);
+    qelem_set(x->qelem);
+}
+
+}  // namespace
+
 long jkivwindow_queue_init(t_jkivwindow* x)
 {
     x->lock = new std::mutex;
@@ -297,29 +361,7 @@ long jkivwindow_queue_init(t_jkivwindow* x)
     if (!x->qelem || !x->sysqelem || !x->clock)
         return -1;
 
-    // The list drains while its lock is held and the console becomes
-    // visible to posting threads inside it, so that every line goes either
-    // to the list before the drain or to the ring after it.
-    std::lock_guard<std::mutex> hold(s_prepost_lock);
-    for (t_prepost* p = s_prepost_head; p;) {
-        t_prepost* next = p->next;
-        waiting_remove(p->obj);
-        jkivwindow_enqueue(x, p->obj, postrow_refname(p->obj), p->kind, p->flags, p->text);
-        sysmem_freeptr(p);
-        p = next;
-    }
-    s_prepost_head = s_prepost_tail = nullptr;
-    s_prepost_count = 0;
-    if (s_prepost_dropped) {
-        // What the list could not keep counts as dropped from the ring: its
-        // overflow report follows the last line kept.
-        std::lock_guard<std::mutex> ring(*x->lock);
-        x->overflow = true;
-        x->dropped += s_prepost_dropped;
-        s_prepost_dropped = 0;
-    }
-    s_console.store(x, std::memory_order_release);
-    qelem_set(x->qelem);
+    prepost_empty(x);
     return 0;
 }
 
@@ -376,6 +418,10 @@ void jkivwindow_qfn(t_jkivwindow* x)
 extern "C" KIV_API void object_poststring(t_object* obj, long kind, long flags, const char* text)
 {
     mirror(text);
+    // Until the console exists lines wait in the pre-console list; when it is
+    // made meanwhile, the line goes to its ring after all.
+    if (!s_console.load(std::memory_order_acquire) && prepost_new(obj, kind, flags, text))
+        return;
     if (t_jkivwindow* x = s_console.load(std::memory_order_acquire)) {
         // The name is asked on the posting thread, while the object lives.
         t_symbol* name = postrow_refname(obj);
@@ -383,39 +429,7 @@ extern "C" KIV_API void object_poststring(t_object* obj, long kind, long flags, 
             jkivwindow_enqueue(x, obj, name, kind, flags, copy);
             request_refresh(x);
         }
-        return;
     }
-    char* copy = copy_line(text, false);
-    auto* node = copy ? (t_prepost*)sysmem_newptr((long)sizeof(t_prepost)) : nullptr;
-    if (!node) {
-        sysmem_freeptr(copy);
-        return;
-    }
-    *node = t_prepost{nullptr, obj, kind, flags, copy};
-    std::unique_lock<std::mutex> hold(s_prepost_lock);
-    if (t_jkivwindow* x = s_console.load(std::memory_order_acquire)) {
-        // Made meanwhile: the line goes to its ring after all.
-        hold.unlock();
-        sysmem_freeptr(node);
-        sysmem_freeptr(copy);
-        object_poststring(obj, kind, flags, text);
-        (void)x;
-        return;
-    }
-    if (s_prepost_count >= kConsoleRingSize) {
-        s_prepost_dropped++;
-        hold.unlock();
-        sysmem_freeptr(node);
-        sysmem_freeptr(copy);
-        return;
-    }
-    if (s_prepost_tail)
-        s_prepost_tail->next = node;
-    else
-        s_prepost_head = node;
-    s_prepost_tail = node;
-    s_prepost_count++;
-    waiting_add(obj);
 }
 
 extern "C" KIV_API void post_getpos(short* x, short* y)
