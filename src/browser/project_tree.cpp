@@ -329,10 +329,10 @@ std::vector<std::string> menu_entries(t_project* x, t_dataspec* spec)
     if (project_is_device(x) && embedded(spec))
         return {"Open"};
     if (!project_has_path(x) || spec->missing || embedded(spec))
-        return {"(Open", "(Reveal in Finder", "-", "Remove From Project"};
+        return {"(Open", "(Show in File Manager", "-", "Remove From Project"};
     const char* name = spec->name->name;
     const bool patcher = project_spec_ispatcher(spec) != 0;
-    std::vector<std::string> e = {"Open", "Reveal in Finder", "-"};
+    std::vector<std::string> e = {"Open", "Show in File Manager", "-"};
     e.push_back(spec->explicit_ ? "Remove From Project" : "Include in Project");
     if (patcher && spec->explicit_)
         e.push_back(spec->toplevel ? "Don't Open on Project Load" : "Open on Project Load");

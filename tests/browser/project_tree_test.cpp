@@ -179,14 +179,14 @@ TEST_F(ProjectTree, ItemMenusFollowTheItemsState)
     } cases[] = {
         // A local patcher found below the project folder.
         {PROJECT_CAT_PATCHERS, 0,
-         {"Open", "Reveal in Finder", "-", "Remove From Project", "Don't Open on Project Load",
+         {"Open", "Show in File Manager", "-", "Remove From Project", "Don't Open on Project Load",
           "(Use Global Version", "(Overwrite Project-Local Version", "(Update Dependencies"}},
         // A local sound file kept where it was added from, outside the project.
         {PROJECT_CAT_MEDIA, 0,
-         {"Open", "Reveal in Finder", "-", "Remove From Project", "(Open on Project Load",
+         {"Open", "Show in File Manager", "-", "Remove From Project", "(Open on Project Load",
           "(Use Global Version", "Create Project-Local Version", "(Update Dependencies"}},
         // A missing item: the first two disabled.
-        {PROJECT_CAT_MEDIA, 1, {"(Open", "(Reveal in Finder", "-", "Remove From Project"}},
+        {PROJECT_CAT_MEDIA, 1, {"(Open", "(Show in File Manager", "-", "Remove From Project"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(menu(c.category, c.index), c.expected) << c.category << " " << c.index;
