@@ -585,10 +585,13 @@ extern "C" short pathobject_deletefile(const t_pathobject* p, const char* name)
 
 namespace {
 
-// The source and the exact destination of a copy or move to a new name.
-short new_target(const t_pathobject* p, const char* name, const t_pathobject* dest,
-                 const char* destname, t_fsref* src, std::string* target)
+// The source and the exact destination of a copy or move to a new name;
+// a destination that is the source itself is taken.
+short new_target(short path, const char* name, short destpath, const char* destname,
+                 t_fsref* src, std::string* from, std::string* target)
 {
+    t_pathobject* p = path > 0 ? nullptr : path_indexlookup(path);
+    t_pathobject* dest = destpath > 0 ? nullptr : path_indexlookup(destpath);
     char composed[PATH_NAME_SIZE];
     if (!p || !dest || !name || !*name || !is_plain_name(destname))
         return -1;
@@ -596,8 +599,9 @@ short new_target(const t_pathobject* p, const char* name, const t_pathobject* de
         return FILE_ERR_BADNAME;
     if (short err = fsref_child(&p->p_ref, name, src, 0))
         return err;
+    *from = fsref_path(src);
     *target = join(fsref_path(&dest->p_ref), composed);
-    return 0;
+    return *target == *from ? FILE_ERR_EXISTS : 0;
 }
 
 // A regular file written unnamed in the destination's folder and linked in
@@ -651,32 +655,22 @@ short copy_to_new(const std::string& from, const std::string& target)
 
 extern "C" short path_copynewfile(short path, const char* name, short destpath, const char* destname)
 {
-    t_pathobject* p = path > 0 ? nullptr : path_indexlookup(path);
-    t_pathobject* d = destpath > 0 ? nullptr : path_indexlookup(destpath);
     t_fsref src;
-    std::string target;
-    if (short err = new_target(p, name, d, destname, &src, &target))
+    std::string from, target;
+    if (short err = new_target(path, name, destpath, destname, &src, &from, &target))
         return err;
-    std::string from = fsref_path(&src);
-    if (target == from)
-        return FILE_ERR_EXISTS;
     // A folder copied into itself would never end.
-    if (fsref_isfolder(&src) && inside(fsref_path(&d->p_ref), from))
+    if (fsref_isfolder(&src) && inside(folder_of(target), from))
         return -1;
     return copy_to_new(from, target);
 }
 
 extern "C" short path_movenewfile(short path, const char* name, short destpath, const char* destname)
 {
-    t_pathobject* p = path > 0 ? nullptr : path_indexlookup(path);
-    t_pathobject* d = destpath > 0 ? nullptr : path_indexlookup(destpath);
     t_fsref src;
-    std::string target;
-    if (short err = new_target(p, name, d, destname, &src, &target))
+    std::string from, target;
+    if (short err = new_target(path, name, destpath, destname, &src, &from, &target))
         return err;
-    std::string from = fsref_path(&src);
-    if (target == from)
-        return FILE_ERR_EXISTS;
     short err = rename_noreplace(from, target);
     if (err != FILE_ERR_DIFFVOLUME)
         return err;
