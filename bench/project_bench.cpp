@@ -9,20 +9,23 @@
 //
 // BM_ProjectIndexAgainstReaddirWalk rebuilds the project's index against a
 // plain readdir walk of the same trees. The aim is at most five times as
-// long; the rebuild misses it, at about 9 times (while the look-up above
+// long; the rebuild misses it, at about 7.5 times (while the look-up above
 // takes about 0.6 times the standard search's). It was 17 times until the
 // folder listing stopped resolving each folder's "." and ".." (a realpath
 // each, only for them to be skipped) and the index took each file's dates
-// and size from the listing that had just read them. Where a rebuild of
-// these 301 folders and 1,300 entries goes now, about 28 ms against 3.2 ms
-// for the readdir walk, measured by profile: filling the file layer's index
-// 51% (listing each folder 34%: an lstat and a statx per entry 21%, opening
-// and reading the folder 13%; the folder watchers it starts, one a folder,
-// 9%), the walk for the subfolders of the recursive entries 41% (the same
-// listing of every entry, files too, before it knows which are folders) and
-// freeing the old index 8%. The readdir walk makes no call per entry at all.
-// Closing the rest of the gap means one listing per folder shared by the
-// walk and the index, read from one stat call per entry, in the file layer.
+// and size from the listing that had just read them, and 9 times until the
+// walk for subfolders passed over the entries the listing already says are
+// plain files instead of reading each. Where a rebuild of these 301 folders
+// and 1,300 entries goes now, about 24 ms against 3.3 ms for the readdir
+// walk, measured by profile: filling the file layer's index about 60%
+// (listing each folder 44%: opening and reading the folder about half of
+// that, an lstat and a statx per entry the other half; the folder watchers
+// it starts, one a folder, 10%; adding the names 8%), the walk for the
+// subfolders of the recursive entries 24% (it lists every folder once more,
+// the fill's listing not being shared with it) and freeing the old index
+// 12%. The readdir walk makes no call per entry at all. Closing the rest of
+// the gap means one listing per folder shared by the walk and the index,
+// read from one stat call per entry, in the file layer.
 
 #include <benchmark/benchmark.h>
 

@@ -983,8 +983,19 @@ namespace {
 
 struct FolderIterator {
     std::vector<std::string> names;
+    // The kind of each entry as the listing gives it (DT_UNKNOWN when the
+    // disk does not say), in the order of names.
+    std::vector<unsigned char> kinds;
     size_t next = 0;
 };
+
+// Whether the listing says the entry is something other than a folder or a
+// link that could lead to one.
+bool never_a_folder(unsigned char kind)
+{
+    return kind == DT_REG || kind == DT_FIFO || kind == DT_SOCK || kind == DT_CHR ||
+           kind == DT_BLK;
+}
 
 }  // namespace
 
@@ -1007,7 +1018,10 @@ extern "C" short folderstate_getfileref_next(t_folderstate* s, long flags)
     if (!it)
         return -1;
     while (it->next < it->names.size()) {
-        const std::string& name = it->names[it->next++];
+        size_t at = it->next++;
+        if ((flags & PATH_LIST_FOLDERSONLY) && never_a_folder(it->kinds[at]))
+            continue;
+        const std::string& name = it->names[at];
         t_fsref ref;
         t_fileref_catinfo cat;
         // The folder's reference is resolved already: each entry is one
@@ -1034,12 +1048,19 @@ extern "C" short folderstate_getfileref_first(t_folderstate* s, long flags)
     auto* it = new FolderIterator;
     // The folder itself and its parent are never listed: resolving them
     // would walk their whole paths again, only for them to be skipped.
+    std::vector<std::pair<std::string, unsigned char>> entries;
     while (struct dirent* e = readdir(d))
         if (strcmp(e->d_name, ".") && strcmp(e->d_name, ".."))
-            it->names.push_back(e->d_name);
+            entries.emplace_back(e->d_name, e->d_type);
     closedir(d);
     // Name order, so that listings repeat whatever order the disk keeps.
-    std::sort(it->names.begin(), it->names.end());
+    std::sort(entries.begin(), entries.end());
+    it->names.reserve(entries.size());
+    it->kinds.reserve(entries.size());
+    for (auto& e : entries) {
+        it->names.push_back(std::move(e.first));
+        it->kinds.push_back(e.second);
+    }
     s->s_iterator = it;
     return folderstate_getfileref_next(s, flags);
 }

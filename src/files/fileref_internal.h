@@ -106,6 +106,11 @@ struct folderstate {
     void* s_iterator;       // opened by the first request
 };
 
+// A listing flag of our own, beside those of fileops.h: entries the disk
+// says are plain files (or pipes, sockets, devices) are passed over without
+// reading them, for walks that want only the folders.
+enum { PATH_LIST_FOLDERSONLY = 0x10000 };
+
 short folderstate_getfileref_first(t_folderstate* s, long flags);
 short folderstate_getfileref_next(t_folderstate* s, long flags);
 void folderstate_getfileref_close(t_folderstate* s);

@@ -10,6 +10,7 @@
 #include "app/kiv_internal.h"
 #include "browser/project.h"
 #include "files/filedb_internal.h"
+#include "files/fileref_internal.h"
 #include "files/packages_internal.h"
 #include "files/path_cache_internal.h"
 #include "files/pathlists_internal.h"
@@ -248,7 +249,8 @@ extern "C" void path_getsubdirectories(const t_pathobject* folder, t_path_walkfn
         return;
     }
     t_fourcc type = 0;
-    while (path_foldernextfile(state, &type, name, 0)) {
+    // Only folders are wanted: plain files are passed over unread.
+    while (path_foldernextfile_imp(state, &type, name, PATH_LIST_FOLDERSONLY)) {
         if (type != KIV_FOURCC('f', 'o', 'l', 'd') || name[0] == '.')
             continue;
         // Interned only while skipping, so plain walks do not grow the symbol table.
