@@ -131,6 +131,29 @@ TEST_F(PathLists, LinkBackToAnAncestorIsWalkedOnce)
     }
 }
 
+// The walk passes over what the listing says is no folder, but a link is
+// read, since it may lead to one when links are followed.
+TEST_F(PathLists, ALinkToAFolderIsWalkedAndFilesLinksToFilesAndPipesAreNot)
+{
+    folders("A");
+    folders("X/Y");
+    tree.file("A/a.txt");
+    ASSERT_EQ(mkfifo(tree.path("A/pipe").c_str(), 0600), 0);
+    tree.link("A/tofile", tree.path("A/a.txt"));
+    tree.link("A/toX", tree.path("X"));
+    const struct {
+        char resolve;
+        std::vector<short> walked;
+    } cases[] = {{1, {id("A"), id("X"), id("X/Y")}}, {0, {id("A")}}};
+    for (const auto& c : cases) {
+        g_kiv_resolvealias = c.resolve;
+        path_build(&list, id("A"), 1);
+        EXPECT_EQ(ids(list), c.walked) << int(c.resolve);
+        path_freelist(list);
+        list = nullptr;
+    }
+}
+
 TEST_F(PathLists, SkipListLeavesNamedFoldersOutAtEveryDepthOnlyWhileEnabled)
 {
     folders("A");
