@@ -481,6 +481,27 @@ TEST_F(ProjectTree, SwitchingBetweenTheGlobalAndTheProjectLocalCopy)
                   std::string("FORM global ") + name);
 }
 
+// Only the project's own copy exists: there is nothing to switch to, and the
+// item must not call itself global while its file is the project's.
+TEST_F(ProjectTree, ALocalItemWithoutAGlobalCopyStaysLocal)
+{
+    tree_.file("Song/media/kick.aif", "FORM project kick");
+    project_searchpath_rebuild(x_);
+    ASSERT_EQ(add("kick.aif", "Song/media"), 0);
+    t_dataspec* spec = project_tree_item(x_, cat(PROJECT_CAT_MEDIA), 0);
+    ASSERT_EQ(spec->local, 1);
+    ASSERT_EQ(menu(PROJECT_CAT_MEDIA, 0)[5], "(Use Global Version");
+    std::vector<std::string> heard;
+    t_object* client = modifiedhearer(&heard);
+    object_attach_byptr_register(client, x_, gensym("nobox"));
+    project_contextualmenuresult(x_, cat(PROJECT_CAT_MEDIA), 0, 5);
+    EXPECT_EQ(spec->local, 1);
+    EXPECT_TRUE(heard.empty());
+    EXPECT_EQ(read_file(tree_.path("Song/media/kick.aif")), "FORM project kick");
+    object_detach_byptr(client, x_);
+    object_free(client);
+}
+
 TEST_F(ProjectTree, RevealShowsTheFileTheItemIsFoundAt)
 {
     workspace_standin();
