@@ -408,6 +408,11 @@ void switch_copy(t_project* x, t_dataspec* spec, long category)
     short path = 0;
     if (project_locatefile_flags(x, name, &path, nullptr, nullptr, 0, &wish, 0) != 0 || !path)
         return;
+    // The look-up falls back on the project's own copy: a local item with no
+    // global copy has nothing to switch to, and calling it global would
+    // misstate where its file is.
+    if (spec->local && wish)
+        return;
     if (!spec->local && !wish) {
         short copied = 0;
         if (project_copylocalfile(x, project_getcatref(category), name, path, &copied) != 0)

@@ -10,11 +10,13 @@
 
 #include "browser/project.h"
 #include "browser/project_device.h"
+#include "browser/project_organize.h"
 #include "files/temp_tree.h"
 #include "kiv/attr_access.h"
 #include "kiv/classes.h"
 #include "kiv/dictionary.h"
 #include "kiv/jpatcher.h"
+#include "kiv/jpatcher_accessors.h"
 #include "kiv/jpatchline.h"
 #include "kiv/objects.h"
 #include "kiv/paths.h"
@@ -121,6 +123,43 @@ t_closewatch* closewatch_new()
     auto* x = (t_closewatch*)object_alloc(c);
     x->closed = 0;
     return x;
+}
+
+// A view of a patcher that counts what it is told to do with its patcher.
+struct t_saveview {
+    t_object ob;
+    long rawsaved;
+    long closed;
+};
+
+void saveview_rawsave(t_saveview* x) { x->rawsaved++; }
+void saveview_wclose(t_saveview* x) { x->closed++; }
+
+t_saveview* saveview_new()
+{
+    static t_class* c = nullptr;
+    if (!c) {
+        c = class_new("project_device_test_saveview", nullptr, nullptr, (long)sizeof(t_saveview),
+                      nullptr, 0, 0);
+        class_addmethod(c, (method)saveview_rawsave, "rawsave", 0);
+        class_addmethod(c, (method)saveview_wclose, "wclose", 0);
+        class_register(gensym("nobox"), c);
+    }
+    auto* x = (t_saveview*)object_alloc(c);
+    x->rawsaved = 0;
+    x->closed = 0;
+    return x;
+}
+
+// Every file below the folder as "sub/name", sorted.
+std::vector<std::string> files_below(const std::string& root)
+{
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+        out.push_back(std::filesystem::relative(e.path(), root).string() +
+                      (e.is_directory() ? "/" : ""));
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 }  // namespace
@@ -249,6 +288,52 @@ TEST(DeviceProjects, EmbeddingLetsGoOfAProjectThePatcherOnlyBelongsTo)
     EXPECT_EQ(log.text().find("existing project found"), std::string::npos);
     project_unload(loaded);
     object_free(loaded);
+}
+
+// The device's own patcher cannot be closed and opened again from a file:
+// consolidating saves it as it is when it has changes, leaves it open, and
+// goes on with the other items.
+TEST(DeviceProjects, ConsolidatingSavesTheOpenDevicePatcherRawAndGoesOn)
+{
+    for (bool dirty : {true, false}) {
+        SCOPED_TRACE(dirty ? "with changes" : "without changes");
+        TempTree tree;
+        ASSERT_NE(project_setdefaultpath(folder_id(tree.root()), 1), 0);
+        const std::string folder = tree.folder("Kiv for Navo Devices/Bass Project");
+        tree.file("Kiv for Navo Devices/Bass Project/notes.txt", "notes");
+        tree.file("Kiv for Navo Devices/Bass Project/stray.txt", "stray");
+        // Read from the device patcher, the project takes the folder of its
+        // name in the default devices folder as its own.
+        t_dictionary* d = device_dictionary(false);
+        {
+            ParamHostDevice device("Bass.kivd", d);
+            t_project* p = project_of(device.patcher());
+            ASSERT_NE(p, nullptr);
+            ASSERT_EQ(project_has_path(p), 1);
+            ASSERT_EQ(project_getprojectfolder(p), folder_id(folder));
+            ASSERT_EQ(object_method(p, gensym("add"), gensym("notes.txt"),
+                                    (void*)(t_ptr_int)folder_id(folder)),
+                      nullptr);
+            t_saveview* view = saveview_new();
+            jpatcher_linkview(device.patcher(), &view->ob);
+            object_method(device.patcher(), gensym(dirty ? "dirty" : "clean"));
+            ASSERT_EQ(jpatcher_get_dirty(device.patcher()), dirty ? 1 : 0);
+            EXPECT_EQ(project_consolidate(p, 1, 0), 0);
+            EXPECT_EQ(view->rawsaved, dirty ? 1 : 0);
+            EXPECT_EQ(view->closed, 0);
+            t_dataspec* own = project_items_find(p, "Bass.kivd", nullptr);
+            ASSERT_NE(own, nullptr);
+            EXPECT_EQ(own->openpatcher, device.patcher()) << "the device's window stays open";
+            EXPECT_EQ(own->reopen, 0);
+            EXPECT_EQ(files_below(folder),
+                      (std::vector<std::string>{"_DeletedItems/", "_DeletedItems/stray.txt",
+                                                "data/", "data/notes.txt"}));
+            jpatcher_unlinkview(device.patcher(), &view->ob);
+            object_free(view);
+        }
+        object_free(d);
+        project_defaultpaths_forget();
+    }
 }
 
 // ---- new projects ----

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "browser/project.h"
+#include "browser/project_test_support.h"
 #include "files/temp_tree.h"
 #include "kiv/attr_attrs.h"
 #include "kiv/classes.h"
@@ -279,36 +280,17 @@ TEST_F(HomeFolders, ADeviceProjectTakesItsNameFromItsDeviceAndWritesNone)
     object_free(p);
 }
 
-namespace {
-// Stands in for the outside "workspace" class: records what it is asked to reveal.
-Lines s_reveals;
-t_class* s_workspace = nullptr;
-void* workspace_new() { return object_alloc(s_workspace); }
-void* workspace_reveal(t_object*, t_ptr_int path, const char* name)
-{
-    char full[PATH_NAME_SIZE] = "";
-    path_topathname((short)path, "", full);
-    s_reveals.push_back(std::string(full) + " | " + name);
-    return nullptr;
-}
-}  // namespace
-
 TEST_F(HomeFolders, ShowingTheProjectFolderRevealsItInItsParent)
 {
-    if (!s_workspace) {
-        s_workspace = class_new("workspace", (method)workspace_new, nullptr, (long)sizeof(t_object),
-                                nullptr, 0, 0);
-        class_addmethod(s_workspace, (method)workspace_reveal, "revealinfinder", A_CANT, 0);
-        class_register(gensym("nobox"), s_workspace);
-    }
-    s_reveals.clear();
+    workspace_standin();
     tree.folder("work");
     tree.folder("work/Song");
     t_project* p = make_project("Song", posix_folder_id(tree.path("work/Song")));
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(object_handlecommand(&p->ob, gensym("showprojectfolder"), 0, nullptr, nullptr), 0);
     project_reveal(p);
-    EXPECT_EQ(s_reveals, (Lines{pathname(tree.path("work")) + " | Song",
-                                pathname(tree.path("work/Song")) + " | Song.kivproj"}));
+    EXPECT_EQ(workspace_reveals(),
+              (Lines{pathname(tree.path("work")) + " | Song",
+                     pathname(tree.path("work/Song")) + " | Song.kivproj"}));
     object_free(p);
 }

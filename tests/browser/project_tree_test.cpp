@@ -12,6 +12,7 @@
 #include "browser/project_test_support.h"
 #include "browser/project_items.h"
 #include "browser/project_tree.h"
+#include "files/filewatcher_internal.h"
 #include "files/locate_internal.h"
 #include "files/temp_tree.h"
 #include "kiv/atoms.h"
@@ -20,6 +21,7 @@
 #include "kiv/linklist.h"
 #include "kiv/memory.h"
 #include "kiv/objects.h"
+#include "kiv/pathlists.h"
 #include "kiv/paths.h"
 #include "kiv/symbols.h"
 #include "support/post_capture.h"
@@ -40,6 +42,8 @@ protected:
         tree_.folder("Song/patchers");
         tree_.folder("Song/media");
         tree_.folder("outside");
+        tree_.folder("global");
+        saved_slow_ = locate_getslowbutcomplete();
         x_ = (t_project*)object_new(gensym("nobox"), gensym("project"), gensym("Song"),
                                     (long)id("Song"), 1L);
         ASSERT_NE(x_, nullptr);
@@ -48,9 +52,18 @@ protected:
     {
         if (x_)
             object_free(x_);
+        if (on_search_)
+            path_removenamed(0, tree_.path("global").c_str());
+        locate_setslowbutcomplete(saved_slow_);
         drain_queue();
     }
     short id(const std::string& rel) const { return posix_folder_id(tree_.path(rel)); }
+    void global_on_search_path()
+    {
+        ASSERT_EQ(path_addnamed(PATHLIST_SEARCH, tree_.path("global").c_str(), 0, 0), 0);
+        on_search_ = true;
+        locate_setslowbutcomplete(1);
+    }
     t_project_catref* cat(long c) { return project_getcatref(c); }
     long add(const char* name, const std::string& folder)
     {
@@ -93,6 +106,8 @@ protected:
 
     TempTree tree_;
     t_project* x_ = nullptr;
+    long saved_slow_ = 0;
+    bool on_search_ = false;
 };
 
 }  // namespace
@@ -358,6 +373,159 @@ TEST_F(ProjectTree, CreatingTheProjectLocalVersionCopiesTheFileIntoItsCategoryFo
     EXPECT_EQ(spec->local, 1);
     EXPECT_EQ(spec->path, 0);
     EXPECT_EQ(menu(PROJECT_CAT_MEDIA, 0)[6], "(Overwrite Project-Local Version");
+}
+
+namespace {
+
+// Hears a project's "modified" notices as "name folder".
+struct t_modifiedhearer {
+    t_object ob;
+    std::vector<std::string>* heard;
+};
+
+t_kiv_err modifiedhearer_notify(t_modifiedhearer* x, t_symbol*, t_symbol* msg, void*, void* data)
+{
+    if (msg == gensym("modified") && data) {
+        auto* note = static_cast<t_project_itemnote*>(data);
+        x->heard->push_back(std::string(note->filename) + " " + std::to_string((long)note->path));
+    }
+    return 0;
+}
+
+t_object* modifiedhearer(std::vector<std::string>* heard)
+{
+    static t_class* c = [] {
+        t_class* k = class_new("project_tree_test_hearer", nullptr, nullptr,
+                               sizeof(t_modifiedhearer), nullptr, 0);
+        class_addmethod(k, (method)modifiedhearer_notify, "notify", A_CANT, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    auto* x = static_cast<t_modifiedhearer*>(object_alloc(c));
+    x->heard = heard;
+    return &x->ob;
+}
+
+}  // namespace
+
+// Each item switches to the copy it does not use now; a global item with no
+// project copy gets one in its category folder. Either way the clients hear
+// where the file is now and the item is watched there.
+TEST_F(ProjectTree, SwitchingBetweenTheGlobalAndTheProjectLocalCopy)
+{
+    struct Case {
+        const char* what;
+        const char* name;
+        const char* added_from;
+        const char* project_copy;  // a copy below the project folder, made after adding
+        const char* offered;       // the item menu's entry for the switch
+        long local;                // afterwards
+        const char* now_in;        // where the item's file is afterwards
+        const char* offered_after;
+    } cases[] = {
+        {"a local item with a global copy", "kick.aif", "Song/media", nullptr,
+         "Use Global Version", 0, "global", "Use Project-Local Version"},
+        {"a global item with only its global copy", "snare.aif", "global", nullptr,
+         "Create Project-Local Version", 1, "Song/media", "Use Global Version"},
+        {"a global item with a project copy", "hat.aif", "global", "Song/media/hat.aif",
+         "Use Project-Local Version", 1, "Song/media", "Use Global Version"},
+    };
+    tree_.file("Song/media/kick.aif", "FORM project kick");
+    for (const char* name : {"kick.aif", "snare.aif", "hat.aif"})
+        tree_.file(std::string("global/") + name, std::string("FORM global ") + name);
+    global_on_search_path();
+    project_searchpath_rebuild(x_);
+    for (const Case& c : cases)
+        ASSERT_EQ(add(c.name, c.added_from), 0) << c.name;
+    for (const Case& c : cases)
+        if (c.project_copy)
+            tree_.file(c.project_copy, std::string("FORM project ") + c.name);
+    project_searchpath_rebuild(x_);
+    std::vector<std::string> heard;
+    t_object* client = modifiedhearer(&heard);
+    object_attach_byptr_register(client, x_, gensym("nobox"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        t_dataspec* spec = project_items_find(x_, c.name, nullptr);
+        ASSERT_NE(spec, nullptr);
+        ASSERT_EQ(spec->local, c.local ? 0 : 1);
+        const long index = linklist_objptr2index(x_->items[PROJECT_CAT_MEDIA], spec);
+        ASSERT_GE(index, 0);
+        EXPECT_EQ(menu(PROJECT_CAT_MEDIA, index)[5], c.offered);
+        heard.clear();
+        project_contextualmenuresult(x_, cat(PROJECT_CAT_MEDIA), index, 5);
+        EXPECT_EQ(spec->local, c.local);
+        EXPECT_EQ(spec->path, 0);
+        const short now = id(c.now_in);
+        EXPECT_EQ(heard, std::vector<std::string>{std::string(c.name) + " " +
+                                                  std::to_string((long)now)});
+        auto* watcher = static_cast<t_filewatcher*>(spec->watcher);
+        ASSERT_NE(watcher, nullptr);
+        EXPECT_EQ(watcher->w_path, now);
+        EXPECT_STREQ(watcher->w_name, c.name);
+        char name[PATH_NAME_SIZE];
+        short found = 0;
+        ASSERT_EQ(project_locate_dataspec(x_, spec, name, &found, nullptr), 0);
+        EXPECT_EQ(found, now) << "the item is taken from its new copy";
+        EXPECT_EQ(menu(PROJECT_CAT_MEDIA, index)[5], c.offered_after);
+    }
+    object_detach_byptr(client, x_);
+    object_free(client);
+    // No copy was overwritten or taken away; the one that was missing was
+    // copied from the global one.
+    EXPECT_EQ(read_file(tree_.path("Song/media/kick.aif")), "FORM project kick");
+    EXPECT_EQ(read_file(tree_.path("Song/media/snare.aif")), "FORM global snare.aif");
+    EXPECT_EQ(read_file(tree_.path("Song/media/hat.aif")), "FORM project hat.aif");
+    for (const char* name : {"kick.aif", "snare.aif", "hat.aif"})
+        EXPECT_EQ(read_file(tree_.path(std::string("global/") + name)),
+                  std::string("FORM global ") + name);
+}
+
+// Only the project's own copy exists: there is nothing to switch to, and the
+// item must not call itself global while its file is the project's.
+TEST_F(ProjectTree, ALocalItemWithoutAGlobalCopyStaysLocal)
+{
+    tree_.file("Song/media/kick.aif", "FORM project kick");
+    project_searchpath_rebuild(x_);
+    ASSERT_EQ(add("kick.aif", "Song/media"), 0);
+    t_dataspec* spec = project_tree_item(x_, cat(PROJECT_CAT_MEDIA), 0);
+    ASSERT_EQ(spec->local, 1);
+    ASSERT_EQ(menu(PROJECT_CAT_MEDIA, 0)[5], "(Use Global Version");
+    std::vector<std::string> heard;
+    t_object* client = modifiedhearer(&heard);
+    object_attach_byptr_register(client, x_, gensym("nobox"));
+    project_contextualmenuresult(x_, cat(PROJECT_CAT_MEDIA), 0, 5);
+    EXPECT_EQ(spec->local, 1);
+    EXPECT_TRUE(heard.empty());
+    EXPECT_EQ(read_file(tree_.path("Song/media/kick.aif")), "FORM project kick");
+    object_detach_byptr(client, x_);
+    object_free(client);
+}
+
+TEST_F(ProjectTree, RevealShowsTheFileTheItemIsFoundAt)
+{
+    workspace_standin();
+    tree_.file("outside/kick.aif", "FORM");
+    ASSERT_EQ(add("kick.aif", "outside"), 0);
+    t_dataspec* lost =
+        project_create_dataspec(x_, gensym("lost.aif"), gensym("audiofile"), 1, 1, 0, 0);
+    ASSERT_EQ(project_add_dataspec(x_, lost), 0);
+    ASSERT_EQ(lost->missing, 1);
+    char outside[PATH_NAME_SIZE] = "";
+    path_topathname(id("outside"), "", outside);
+    struct Case {
+        long index;
+        std::vector<std::string> revealed;
+    } cases[] = {
+        {0, {std::string(outside) + " | kick.aif"}},
+        // Not found anywhere: nothing to show.
+        {1, {}},
+    };
+    for (const Case& c : cases) {
+        workspace_reveals().clear();
+        project_contextualmenuresult(x_, cat(PROJECT_CAT_MEDIA), c.index, 1);
+        EXPECT_EQ(workspace_reveals(), c.revealed) << c.index;
+    }
 }
 
 namespace {
