@@ -50,7 +50,7 @@ TEST(FilePlatform, NamesCompareExactlyThenIgnoringCaseInComposedForm)
 TEST(FilePlatform, NameKeysAreEqualWhenTheNamesCompareEqual)
 {
     const char* names[] = {"Patch.kvp", "patch.KVP", "Patches",    "Caf\xC3\xA9", "CAF\xC3\x89",
-                           "Cafe\xCC\x81", "cafe",  "\xFF",      "\xFFa",        "k",
+                           "Cafe\xCC\x81", "cafe",  "\xFF",      "\xFF" "a",        "k",
                            "\xE2\x84\xAA", "stra\xC3\x9F" "e", "STRASSE", "a"};
     for (const char* a : names)
         for (const char* b : names)

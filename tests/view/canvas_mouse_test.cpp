@@ -269,11 +269,12 @@ TEST_F(CanvasMouse, UnderTheMouseIsTheBoxElseThePatcherWithItsDevice)
 
     t_object* device = (t_object*)object_new(gensym("nobox"), gensym("linklist"));
     ASSERT_NE(device, nullptr);
-    object_obex_store(p.obj, gensym("##plugdevice##"), device);
+    // Held as a reference, as a host binds its device: the patcher does not own it.
+    object_obex_storeflags(p.obj, gensym("##plugdevice##"), device, OBJ_FLAG_REF);
     EXPECT_EQ(object_parameter_deviceundermouse(), device);
     mouse(at(60, 55), {}, 0);
     EXPECT_EQ(object_parameter_deviceundermouse(), device);
-    object_obex_store(p.obj, gensym("##plugdevice##"), nullptr);
+    object_obex_chuck(p.obj, gensym("##plugdevice##"));
     object_free(device);
 }
 
