@@ -13,6 +13,16 @@
 // and takes the ring's lock once; a refresh takes each line under the lock,
 // makes a row object with its own copy and hands the rows to the table 128
 // at a time, each batch scrolled to its last row.
+//
+// Measured (one run each, a quiet machine): posting 0.4x from one thread
+// and 1.0x from eight; the refresh 7.3x; painting at 100,000 rows 1.0-1.1x;
+// adding at 100,000 rows 1.5-1.9x, past the aim. By profile, handing a batch
+// to the table is nearly all inserts into two hash tables keyed by the row
+// (the section's index map and the view's table of where each row stands,
+// about 70%) and the row records' allocation (20%): at 100,000 rows those
+// tables' buckets no longer stay in the cache, which the 100-row table's do.
+// Nothing in the add walks the rows. Merging the two tables into one would
+// leave one insert a row; the figure stopped there.
 
 #include <benchmark/benchmark.h>
 
