@@ -103,28 +103,6 @@ void expect_embedded(t_project* p, t_object* patcher, const char* name)
     EXPECT_EQ(linklist_getsize(p->items[PROJECT_CAT_PATCHERS]), 1);
 }
 
-// A view of a patcher that counts the times it is told to close its window.
-struct t_closewatch {
-    t_object ob;
-    long closed;
-};
-
-void closewatch_wclose(t_closewatch* x) { x->closed++; }
-
-t_closewatch* closewatch_new()
-{
-    static t_class* c = nullptr;
-    if (!c) {
-        c = class_new("project_device_test_view", nullptr, nullptr, (long)sizeof(t_closewatch),
-                      nullptr, 0, 0);
-        class_addmethod(c, (method)closewatch_wclose, "wclose", 0);
-        class_register(gensym("nobox"), c);
-    }
-    auto* x = (t_closewatch*)object_alloc(c);
-    x->closed = 0;
-    return x;
-}
-
 // A view of a patcher that counts what it is told to do with its patcher.
 struct t_saveview {
     t_object ob;
@@ -254,7 +232,7 @@ TEST(DeviceProjects, EmbeddingASecondProjectFreesTheFirstAndKeepsThePatcher)
     ASSERT_NE(first, nullptr);
     t_symbol* firstname = registered_name(&first->ob);
     ASSERT_TRUE(still_there(firstname));
-    t_closewatch* view = closewatch_new();
+    t_saveview* view = saveview_new();
     jpatcher_linkview(device.patcher(), &view->ob);
     SyslogCapture log;
     PostCapture posts;
