@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -392,12 +393,22 @@ static void soundfile_opened(t_jsoundfile* x, juce::int64 size, long channels, l
         x->format = kUnknown;
 }
 
+// The largest frame read: 4,096 bytes (512 channels of 64 bits), inside the
+// 5,760-byte buffer the toolkit's readers copy through.
+static const uint64_t kSoundFileLargestFrame = 4096;
+
 // A reader whose header gives no channels, or a count that reads as
 // negative, is no reader: the toolkit's read indexes the caller's channels
-// from that count, before the first one.
+// from that count, before the first one. Nor is one of a sample size no
+// format has, or of frames larger than the few kilobytes the toolkit's
+// readers copy through: their read loop takes whole frames from that buffer
+// and, with none fitting, never ends.
 static juce::AudioFormatReader* soundfile_usable(juce::AudioFormatReader* r)
 {
-    if (r && (int)r->numChannels < 1) {
+    const unsigned bits = r ? r->bitsPerSample : 0;
+    const bool known = bits == 8 || bits == 16 || bits == 24 || bits == 32 || bits == 64;
+    if (r && ((int)r->numChannels < 1 || !known ||
+              (uint64_t)r->numChannels * (bits / 8) > kSoundFileLargestFrame)) {
         delete r;
         return nullptr;
     }

@@ -319,6 +319,38 @@ Bytes marker(uint16_t id, uint32_t pos, const std::string& name)
     return m;
 }
 
+// An AIFF header of that shape over a little silence.
+Bytes aiff_shaped(uint16_t channels, uint16_t bits)
+{
+    Bytes comm = "COMM" + be32(18) + be16(channels) + be32(4) + be16(bits) +
+                 Bytes("\x40\x0e\xac\x44\0\0\0\0\0\0", 10);
+    Bytes ssnd = "SSND" + be32(8 + 64) + be32(0) + be32(0) + zeros(64);
+    Bytes body = "AIFF" + comm + ssnd;
+    return "FORM" + be32((uint32_t)body.size()) + body;
+}
+
+// A header whose frames are of no sample size a format has, or larger than
+// a read can take whole, is refused rather than read forever.
+TEST_F(SoundFile, HeadersOfImpossibleFramesAreRefused)
+{
+    const struct {
+        uint16_t channels, bits;
+        bool opens;
+    } cases[] = {
+        {1, 16, true},      {2, 24, true},     {512, 64, true},
+        {256, 4096, false}, {2, 12, false},    {600, 64, false},
+    };
+    for (const auto& c : cases) {
+        std::string path = tree.path("shaped.aif");
+        write_bytes(path, aiff_shaped(c.channels, c.bits));
+        EXPECT_EQ(open(path, 2) == 0, c.opens) << c.channels << " x " << c.bits;
+        if (c.opens) {
+            EXPECT_EQ(read(0, 4, 2).size(), 8u);
+            sf.call<void>("close");
+        }
+    }
+}
+
 TEST_F(SoundFile, AiffInstrumentValuesAndMarkers)
 {
     Bytes inst = "INST" + be32(20) + Bytes{60, (char)-10, 1, 100, 2, 120} + be16(0xFFFA) +
