@@ -666,6 +666,36 @@ BENCHMARK(BM_PatcherLoadAgainstDirect)->Iterations(1)->Unit(benchmark::kMillisec
 // targets of 3 KB (model) and 5 KB (shown) are not reached: what is left
 // is these records, each one a structure the patcher model or the view is
 // built of, and the allocator's words on them.
+//
+// Resident memory, as the system sees it (smaps_rollup), beside the heap's
+// count: the "rss_" counters, each taken once idle (the read's chunks and
+// the heap's free pages given back, as the idle task does). This patcher:
+// the model 4,085 bytes a box with its cord resident against 3,279 counted,
+// shown in a view 6,384 against 5,843, and 0.1-0.3% of the resident size
+// before the load still held after the close.
+// The runtime itself (Xvfb, openbox, the example open beside it, /proc
+// VmRSS six seconds after the window showed, on a machine shared with
+// other builds): 90-91 MB with the example; 159-171 MB with this patcher in
+// a window, 7.0-8.1 KB a box with its cord (some 250 MB at the first
+// paint, before the idle release); 97 MB after its window is closed, 7%
+// over the start. Before, the close kept 158-163 MB: a freed patcher's free
+// pages went back only at the next load's trim. Now a patcher's free, like
+// a load, asks the tick for the release once the program has been quiet
+// for a second, which also catches what the window's first paints leave.
+// Where the resident bytes above the heap's count go:
+// - The heap's free space between live blocks. With the patcher open the
+//   runtime's heap maps 197 MB and holds 118 MB of it free, in 2,850 free
+//   chunks, 1,460 of them larger than a page (malloc_info; 0.36 MB in the
+//   rest). A trim gives back the whole pages inside each chunk, not the
+//   partial pages at its two ends: up to 8 KB a chunk, some 10 MB here, a
+//   kilobyte a box. The chunks are mostly the gaps that aligned blocks
+//   leave: every 32 KB slab of the small-block cache (about 1,210 after
+//   this load) and every read chunk is cut from the allocator aligned to
+//   its size, which frees the space before it. Taking the slabs and chunks
+//   from regions of their own would close most of it.
+// - The window's own image (1200 x 800 x 4 bytes, 3.8 MB, some 380 bytes a
+//   box) and the paint's glyph and path caches, held by the toolkit.
+// What is left is the model's and the view's records listed above.
 
 // The heap's bytes in use as the allocator counts them, with its own
 // rounding and headers: every block of the system comes from it, the small
@@ -676,25 +706,69 @@ size_t heap_in_use()
     return m.uordblks + m.hblkhd;
 }
 
+// Resident memory as the system sees it (/proc/self/smaps_rollup): the whole
+// resident set and its anonymous part, where the heap, the thread stacks
+// and the toolkit's images live; the rest is mapped files, the same with
+// any patcher.
+struct Resident {
+    double rss = 0;
+    double anon = 0;
+};
+
+Resident resident_now()
+{
+    Resident r;
+    if (FILE* f = std::fopen("/proc/self/smaps_rollup", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f)) {
+            double kb = 0;
+            if (std::sscanf(line, "Rss: %lf kB", &kb) == 1)
+                r.rss = kb * 1024;
+            else if (std::sscanf(line, "Anonymous: %lf kB", &kb) == 1)
+                r.anon = kb * 1024;
+        }
+        std::fclose(f);
+    }
+    return r;
+}
+
+// What the program holds once it has been idle: the idle task after a load
+// or a close gives the read's chunks and the heap's free pages back.
+Resident resident_when_idle()
+{
+    sysmem_release_idle_memory();
+    return resident_now();
+}
+
 struct Held {
     double model = 0;  // the loaded patcher, the read tree freed
     double view = 0;   // a view open on it, beyond the model
     double kept = 0;   // still held once both are freed, over the start
+    // The same three as resident memory, each once idle.
+    double rss_model = 0;
+    double rss_view = 0;
+    double rss_kept = 0;
+    double rss_start = 0;
 };
 
 // The heap grown by an outermost load of the text, and by a view opened on
-// it (with a display only). The read's emptied chunks are given back first,
-// as the idle task after an outermost load gives them back in the program.
+// it (with a display only), with the resident memory beside each. The read's
+// emptied chunks are given back first, as the idle task after an outermost
+// load gives them back in the program.
 Held held_by(const std::string& text, bool view)
 {
     Held h;
+    const Resident rstart = resident_when_idle();
     const double start = (double)heap_in_use();
+    h.rss_start = rstart.rss;
     t_object* p = lowload_jpatcher_frombuffer(text.c_str(), (long)text.size());
     if (!p)
         return h;
     sysmem_arena_spares_release();
     const double loaded = (double)heap_in_use();
     h.model = loaded - start;
+    const Resident rloaded = resident_when_idle();
+    h.rss_model = rloaded.rss - rstart.rss;
     t_object* v = nullptr;
     if (view) {
         t_atom a;
@@ -703,11 +777,13 @@ Held held_by(const std::string& text, bool view)
         if (v)
             object_method(v, gensym("vis"));
         h.view = (double)heap_in_use() - loaded;
+        h.rss_view = resident_when_idle().rss - rloaded.rss;
     }
     if (v)
         object_free(v);
     object_free(p);
     h.kept = (double)heap_in_use() - start;
+    h.rss_kept = resident_when_idle().rss - rstart.rss;
     return h;
 }
 
@@ -715,6 +791,9 @@ Held held_by(const std::string& text, bool view)
 // Bytes per box come from a patcher of boxes alone, bytes per cord from the
 // same boxes with 10,000 cords less that; "kept" is what stays held after
 // the patcher with its cords (and view) is freed, as a share of what it held.
+// The "rss_" counters are the same for resident memory once idle, and
+// "rss_kept_after_close_pct" what stays resident after the close as a share
+// of the resident memory before the load.
 void BM_PatcherHeapPerBoxAndCord(benchmark::State& state)
 {
     const bool view = state.range(0) != 0;
@@ -735,12 +814,15 @@ void BM_PatcherHeapPerBoxAndCord(benchmark::State& state)
     state.counters["box_bytes"] = b.model / kBoxes;
     state.counters["cord_bytes"] = (f.model - b.model) / kCords;
     state.counters["box_and_cord_bytes"] = f.model / kBoxes;
+    state.counters["rss_box_and_cord_bytes"] = f.rss_model / kBoxes;
     if (view) {
         state.counters["view_box_bytes"] = b.view / kBoxes;
         state.counters["view_cord_bytes"] = (f.view - b.view) / kCords;
         state.counters["shown_box_and_cord_bytes"] = (f.model + f.view) / kBoxes;
+        state.counters["rss_shown_box_and_cord_bytes"] = (f.rss_model + f.rss_view) / kBoxes;
     }
     state.counters["kept_after_free_pct"] = 100.0 * f.kept / (f.model + f.view);
+    state.counters["rss_kept_after_close_pct"] = 100.0 * f.rss_kept / f.rss_start;
 }
 BENCHMARK(BM_PatcherHeapPerBoxAndCord)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -16,6 +16,7 @@
 #include "kiv/post.h"
 #include "kiv/symbols.h"
 #include "kiv/systhread.h"
+#include "kiv/systime.h"
 
 // The application's debug setting.
 extern "C" long kiv_debugsetting(void);
@@ -267,10 +268,40 @@ extern "C" void utils_init(void)
     s_willfree = gensym("willfree");
 }
 
+namespace {
+
+// When the release was last asked for; the tick serves it once the program
+// has gone a second without another request, so a load followed by its
+// window's first paints, or a run of closes, gives back once, after the last
+// of them, and a burst of frees costs no trim each.
+std::atomic<unsigned long> s_release_asked{0};
+std::atomic<bool> s_release_pending{false};
+constexpr unsigned long kReleaseQuietMs = 1000;
+
+}  // namespace
+
+extern "C" void sysmem_release_idle_memory(void)
+{
+    sysmem_arena_spares_release();
+    // Freed pages inside the heap, not only at its top: a closed patcher's
+    // blocks lie everywhere between what stays.
+    malloc_trim(0);
+}
+
+extern "C" void sysmem_release_when_quiet(void)
+{
+    s_release_asked.store(systime_ms());
+    s_release_pending.store(true);
+}
+
 extern "C" void utils_poll(void)
 {
     memoryheap_poll(s_util_heap_kiv_mem);
     memoryheap_poll(s_util_heap_kiv_16mem);
+    if (s_release_pending.load(std::memory_order_relaxed) &&
+        systime_ms() - s_release_asked.load() >= kReleaseQuietMs &&
+        s_release_pending.exchange(false))
+        sysmem_release_idle_memory();
 }
 
 namespace {

@@ -63,6 +63,14 @@ long sysmem_arena_chunks(void);
 // Gives the emptied chunks kept for the next read back to the allocator;
 // answers how many went.
 long sysmem_arena_spares_release(void);
+// Asks the main thread's tick for sysmem_release_idle_memory once the
+// program has gone a second without another such request: after an outermost
+// load (whose window paints after it) and after a patcher is freed. Any
+// thread may ask.
+void sysmem_release_when_quiet(void);
+// Gives the read's kept chunks back to the allocator and the allocator's
+// free pages back to the system.
+void sysmem_release_idle_memory(void);
 // Slabs of the small-block cache that hold blocks, live or on a thread's
 // free lists, for tests.
 long sysmem_cache_slabs(void);

@@ -135,6 +135,8 @@ void release_read_chunks_when_idle()
     });
     if (s_release)
         qelem_set(s_release);
+    // And again once its window has painted and the program is quiet.
+    sysmem_release_when_quiet();
 }
 
 void loader_postload(void* result, bool nested)

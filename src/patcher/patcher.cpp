@@ -14,6 +14,7 @@
 #include "builtins/error_dispatch.h"
 #include "builtins/loadbang_internal.h"
 #include "kernel/dispatch_internal.h"
+#include "kernel/memory_internal.h"
 #include "kiv/atom_format.h"
 #include "kiv/atomarray.h"
 #include "kiv/atoms.h"
@@ -1364,6 +1365,9 @@ extern "C" KIV_API void jpatcher_free(t_object* p)
     }
     object_unregister(x);
     s_jpatcher_instances--;
+    // A closed patcher's blocks lie all through the heap; without this its
+    // pages stay with the program until the next load happens to trim.
+    sysmem_release_when_quiet();
 }
 
 // ---- settings that tell the views ----

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kernel/memory_internal.h"
@@ -15,6 +17,7 @@
 #include "kiv/objects.h"
 #include "loader/loader_internal.h"
 #include "loader/patcher_probe.h"
+#include "object/json_internal.h"
 #include "support/post_capture.h"
 
 namespace {
@@ -189,6 +192,51 @@ TEST_F(PatcherLoad, TheReadsChunksGoBackOnceTheProgramIsIdleAfterALoad)
     // Without the idle tick they are still there for the next read.
     ASSERT_NE(keep(lowload_jpatcher_frombuffer(text.c_str(), (long)text.size())), nullptr);
     EXPECT_GT(sysmem_arena_spares_release(), 0);
+}
+
+// Leaves emptied read chunks kept for the next read, as a read that asks
+// for no release does.
+void leave_spare_chunks()
+{
+    std::string text = "[";
+    for (int i = 0; i < 4000; i++)
+        text += (i ? "," : "") + std::string("{\"s\":\"text ") + std::to_string(i) + "\"}";
+    text += "]";
+    t_jsonreader* r = jsonreader_new();
+    t_atom a;
+    if (jsonreader_parse(r, text.c_str(), &a) == 0)
+        object_free(a.value.w_obj);
+    object_free(r);
+}
+
+// The tick after a second without a new request, as the program is when idle.
+void quiet_tick()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    utils_poll();
+}
+
+// A freed patcher's pages go back once the program has been quiet for a
+// second, through the tick, as they do a second after a load: nothing else
+// would trim them until the next load. Without a request the tick keeps
+// the read's chunks for the next read.
+TEST_F(PatcherLoad, AFreedPatcherGivesItsMemoryBackOnceTheProgramIsQuiet)
+{
+    const std::string text = patcher_text(std::vector<std::string>(300, "kivprobe"));
+    t_object* p = lowload_jpatcher_frombuffer(text.c_str(), (long)text.size());
+    ASSERT_NE(p, nullptr);
+    leave_spare_chunks();
+    quiet_tick();
+    EXPECT_EQ(sysmem_arena_spares_release(), 0) << "the load's own request";
+
+    leave_spare_chunks();
+    quiet_tick();
+    EXPECT_GT(sysmem_arena_spares_release(), 0) << "no request, nothing given back";
+
+    leave_spare_chunks();
+    object_free(p);
+    quiet_tick();
+    EXPECT_EQ(sysmem_arena_spares_release(), 0) << "the free's request";
 }
 
 // The class defaults copied into the read tree's box dictionaries are cut
