@@ -4,10 +4,21 @@
 // was given and keeps what is written, for tests and the fuzz target. Reads
 // are buffered, bounded by the line limit and a deadline, and end when the
 // listener's wake descriptor is signalled, so a stop never waits on a peer.
+// A listener holds the connections that have sent nothing yet itself and
+// gives one a handler only once its request has begun to come.
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdint>
 #include <cstring>
+#include <deque>
 #include <list>
 #include <mutex>
 #include <condition_variable>
@@ -52,6 +63,7 @@ struct ConnState {
     std::list<Handler> handlers;
     long active = 0;
     bool stopping = false;
+    int slot_wake = -1;  // signalled when a handler ends
 };
 
 struct t_remoteconn {
@@ -134,6 +146,8 @@ void conn_stoplistening_impl(ConnState* st)
             h.thread.join();
     st->handlers.clear();
     st->active = 0;
+    streamsocket_wake_free(st->slot_wake);
+    st->slot_wake = -1;
     streamsocket_close(st->listen_fd);
     st->listen_fd = -1;
     if (!st->socket_path.empty())
@@ -319,12 +333,127 @@ long conn_connect(t_remoteconn* x, t_symbol* address)
     return 0;
 }
 
+// One line with the reason, then, for as long as more come within the
+// interval, only their count: a peer that makes connections by the thousand
+// fills no log. The listening thread alone uses it.
+class BoundedLog {
+public:
+    BoundedLog(const char* line, const char* more) : line_(line), more_(more) {}
+
+    void note(const std::string& why, streamsocket_clock::time_point now)
+    {
+        tick(now);
+        if (now >= next_) {
+            cpost("remote: %s: %s", line_, why.c_str());
+            next_ = now + interval();
+        } else {
+            unlogged_++;
+        }
+    }
+    // The count of an interval that has ended; its next one counts on.
+    void tick(streamsocket_clock::time_point now)
+    {
+        if (unlogged_ > 0 && now >= next_) {
+            flush();
+            next_ = now + interval();
+        }
+    }
+    // When tick has a count to log.
+    streamsocket_clock::time_point due() const
+    {
+        return unlogged_ > 0 ? next_ : streamsocket_clock::time_point::max();
+    }
+    void flush()
+    {
+        if (unlogged_ > 0)
+            cpost("remote: %ld more %s since the last line", unlogged_, more_);
+        unlogged_ = 0;
+    }
+
+private:
+    static std::chrono::milliseconds interval()
+    {
+        return std::chrono::milliseconds(std::max(0L, kivremote_limits().log_interval_ms.load()));
+    }
+    const char* line_;
+    const char* more_;
+    streamsocket_clock::time_point next_ = streamsocket_clock::time_point::min();
+    long unlogged_ = 0;
+};
+
+// A handler thread for the connection, which has begun to send; false when
+// none could be started (the connection is closed).
+bool start_handler(ConnState* st, int fd)
+{
+    auto* conn = (t_remoteconn*)conn_new_empty(s_tcp_class);
+    if (!conn) {
+        streamsocket_close(fd);
+        return false;
+    }
+    conn->st->fd = fd;
+    conn->st->wake = st->own_wake;
+    std::lock_guard<std::mutex> hold(st->lock);
+    st->handlers.emplace_back();
+    Handler* h = &st->handlers.back();
+    st->active++;
+    t_object* server = st->server;
+    try {
+        h->thread = std::thread([st, h, conn, server] {
+            object_method(server, S().handleconnection, conn);
+            {
+                std::lock_guard<std::mutex> done(st->lock);
+                st->active--;
+                h->finished.store(true);
+            }
+            st->changed.notify_all();
+            streamsocket_wake_signal(st->slot_wake);
+        });
+    } catch (...) {
+        kivremote_trace("tcpconnection_listenthread: systhread_create returned error\n");
+        st->handlers.pop_back();
+        st->active--;
+        object_free(conn);
+        return false;
+    }
+    return true;
+}
+
+int poll_ms(streamsocket_clock::time_point until, streamsocket_clock::time_point now)
+{
+    if (until == streamsocket_clock::time_point::max())
+        return -1;
+    if (until <= now)
+        return 0;
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count() + 1;
+    return (int)std::min<long long>(ms, INT_MAX);
+}
+
+// Accepts every connection at once and checks its user before a byte is
+// read. A connection of ours waits here, holding no handler, until it sends
+// (or ends); one that sends nothing within the request time is closed, and
+// when too many wait the oldest goes. So silent peers never keep a request
+// from a handler.
 void listen_loop(t_remoteconn* x)
 {
     ConnState* st = x->st;
+    struct Waiting {
+        int fd;
+        streamsocket_clock::time_point until;
+    };
+    std::deque<Waiting> idle;  // nothing sent yet
+    std::deque<int> ready;     // sending, waiting for a handler
+    BoundedLog refused("connection closed unread", "connections closed unread");
+    BoundedLog silent("connection closed unread", "silent connections closed");
+    // A connection that went before it was accepted must not block the
+    // accept.
+    int flags = ::fcntl(st->listen_fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(st->listen_fd, F_SETFL, flags | O_NONBLOCK);
+    std::vector<pollfd> polled;
     for (;;) {
+        long free_slots;
         {
-            std::unique_lock<std::mutex> hold(st->lock);
+            std::lock_guard<std::mutex> hold(st->lock);
             // Handlers that ended are joined here, so none is left behind.
             for (auto it = st->handlers.begin(); it != st->handlers.end();) {
                 if (it->finished.load()) {
@@ -334,57 +463,93 @@ void listen_loop(t_remoteconn* x)
                     ++it;
                 }
             }
-            // The rest wait in the backlog while the handlers are all busy.
-            st->changed.wait(hold, [st] {
-                return st->stopping || st->active < kivremote_limits().handlers_max.load();
-            });
             if (st->stopping)
-                return;
+                break;
+            free_slots = kivremote_limits().handlers_max.load() - st->active;
         }
-        int fd = streamsocket_accept(st->listen_fd, st->own_wake);
-        if (fd < 0) {
-            std::lock_guard<std::mutex> hold(st->lock);
-            if (st->stopping)
-                return;
+        while (free_slots > 0 && !ready.empty()) {
+            int fd = ready.front();
+            ready.pop_front();
+            if (start_handler(st, fd))
+                free_slots--;
+        }
+        auto now = streamsocket_clock::now();
+        while (!idle.empty() && idle.front().until <= now) {
+            streamsocket_close(idle.front().fd);
+            idle.pop_front();
+            silent.note("timed out before a request came", now);
+        }
+        refused.tick(now);
+        silent.tick(now);
+        const long waiting_max = std::max(1L, kivremote_limits().waiting_max.load());
+        const bool accepting = (long)(idle.size() + ready.size()) < waiting_max || !idle.empty();
+        polled.clear();
+        polled.push_back({st->own_wake, POLLIN, 0});
+        polled.push_back({st->slot_wake, POLLIN, 0});
+        polled.push_back({accepting ? st->listen_fd : -1, POLLIN, 0});
+        for (const Waiting& w : idle)
+            polled.push_back({w.fd, POLLIN, 0});
+        auto until = std::min({idle.empty() ? streamsocket_clock::time_point::max()
+                                            : idle.front().until,
+                               refused.due(), silent.due()});
+        int n = ::poll(polled.data(), (nfds_t)polled.size(), poll_ms(until, now));
+        if (n < 0) {
+            if (errno != EINTR)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             continue;
         }
-        kivremote_trace("tcpconnection_listenthread: returned %d from waitForNextConnection\n", fd);
-        auto* conn = (t_remoteconn*)conn_new_empty(s_tcp_class);
-        if (!conn) {
-            streamsocket_close(fd);
-            continue;
+        if (polled[0].revents)
+            continue;  // stopping: seen at the top
+        if (polled[1].revents & POLLIN) {
+            uint64_t count;
+            ssize_t got = ::read(st->slot_wake, &count, sizeof count);
+            (void)got;
         }
-        conn->st->fd = fd;
-        conn->st->wake = st->own_wake;
-        std::lock_guard<std::mutex> hold(st->lock);
-        st->handlers.emplace_back();
-        Handler* h = &st->handlers.back();
-        st->active++;
-        t_object* server = st->server;
-        try {
-            h->thread = std::thread([st, h, conn, server] {
-                // Only our own user is served: checked before a byte is read.
-                std::string why;
-                if (streamsocket_peer_is_ours(conn->st->fd, &why)) {
-                    object_method(server, S().handleconnection, conn);
-                } else {
-                    cpost("remote: connection closed unread: %s", why.c_str());
-                    object_free(conn);
+        // Those that began to send (or ended) go on to a handler, in order.
+        std::deque<Waiting> still;
+        for (size_t i = 0; i < idle.size(); i++) {
+            if (polled[3 + i].revents)
+                ready.push_back(idle[i].fd);
+            else
+                still.push_back(idle[i]);
+        }
+        idle.swap(still);
+        if (!(polled[2].revents & POLLIN))
+            continue;
+        now = streamsocket_clock::now();
+        for (int i = 0; i < 64; i++) {
+            int fd = ::accept4(st->listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0)
+                break;
+            kivremote_trace("tcpconnection_listenthread: returned %d from waitForNextConnection\n",
+                            fd);
+            // Only our own user is served: checked before a byte is read.
+            std::string why;
+            if (!streamsocket_peer_is_ours(fd, &why)) {
+                streamsocket_close(fd);
+                refused.note(why, now);
+                continue;
+            }
+            if ((long)(idle.size() + ready.size()) >= waiting_max) {
+                if (idle.empty()) {
+                    streamsocket_close(fd);
+                    silent.note("too many connections waiting", now);
+                    break;
                 }
-                {
-                    std::lock_guard<std::mutex> done(st->lock);
-                    st->active--;
-                    h->finished.store(true);
-                }
-                st->changed.notify_all();
-            });
-        } catch (...) {
-            kivremote_trace("tcpconnection_listenthread: systhread_create returned error\n");
-            st->handlers.pop_back();
-            st->active--;
-            object_free(conn);
+                streamsocket_close(idle.front().fd);
+                idle.pop_front();
+                silent.note("too many connections waiting: the oldest silent one went", now);
+            }
+            idle.push_back(
+                {fd, now + std::chrono::milliseconds(kivremote_limits().request_ms.load())});
         }
     }
+    for (const Waiting& w : idle)
+        streamsocket_close(w.fd);
+    for (int fd : ready)
+        streamsocket_close(fd);
+    refused.flush();
+    silent.flush();
 }
 
 // Atoms: the start parameter (a socket name, else a port) and the server.
@@ -408,8 +573,12 @@ long conn_startlistening(t_remoteconn* x, t_atom* param, t_object* server, std::
     if (fd < 0)
         return -1;
     st->own_wake = streamsocket_wake_new();
-    if (st->own_wake < 0) {
+    st->slot_wake = streamsocket_wake_new();
+    if (st->own_wake < 0 || st->slot_wake < 0) {
         streamsocket_close(fd);
+        streamsocket_wake_free(st->own_wake);
+        streamsocket_wake_free(st->slot_wake);
+        st->own_wake = st->slot_wake = -1;
         if (why)
             *why = "no wake descriptor";
         return -1;
@@ -426,6 +595,9 @@ long conn_startlistening(t_remoteconn* x, t_atom* param, t_object* server, std::
         st->listen_thread = std::thread();
         streamsocket_close(fd);
         st->listen_fd = -1;
+        streamsocket_wake_free(st->own_wake);
+        streamsocket_wake_free(st->slot_wake);
+        st->own_wake = st->slot_wake = -1;
         return -1;
     }
     return 0;

@@ -21,6 +21,8 @@ struct t_kivremote_limits {
     std::atomic<long> close_wait_bytes{65536};  // bytes discarded meanwhile
     std::atomic<long> connect_ms{100};          // a client's connect
     std::atomic<long> response_ms{30000};       // a client's wait for the response
+    std::atomic<long> waiting_max{256};         // connections that have sent nothing yet
+    std::atomic<long> log_interval_ms{10000};   // one refusal line, then a count, per interval
 };
 t_kivremote_limits& kivremote_limits(void);
 

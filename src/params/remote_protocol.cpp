@@ -179,10 +179,12 @@ t_kiv_err kivremote_readmessage_direct(t_object* conn, t_symbol** s, long* ac, t
         char* p;
         ~Line() { sysmem_freeptr(p); }
     } hold{line};
-    const char* header = (const char*)memmem(line, (size_t)length, "remote ", 7);
-    if (!header)
-        return fail(fault, "no \"remote \"");
-    const char* p = header + 7;
+    // Every peer's line begins with the keyword. Found further in, it would
+    // serve a line of another protocol that only carries it, as an HTTP
+    // request a web page sends to the loopback port.
+    if (length < 7 || std::memcmp(line, "remote ", 7) != 0)
+        return fail(fault, "no \"remote \" at the line's start");
+    const char* p = line + 7;
     long long flagvalue = 0, bodyvalue = 0;
     const char* malformed = nullptr;
     if (starts(p, "flags ")) {

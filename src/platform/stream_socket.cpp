@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -101,12 +102,24 @@ bool finish_connect(int fd, const sockaddr* addr, socklen_t length, long timeout
 {
     int flags = ::fcntl(fd, F_GETFL);
     ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-    if (::connect(fd, addr, length) != 0) {
+    auto deadline = streamsocket_clock::now() + std::chrono::milliseconds(timeout_ms);
+    int result = ::connect(fd, addr, length);
+    // A local listener whose backlog is full refuses at once and leaves the
+    // socket unconnected, which then polls writable: it is asked again
+    // until the time is up, never taken for connected.
+    while (result != 0 && errno == EAGAIN && addr->sa_family == AF_UNIX) {
+        if (streamsocket_clock::now() >= deadline) {
+            set_why(why, "connect timed out: the listener's backlog is full");
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        result = ::connect(fd, addr, length);
+    }
+    if (result != 0) {
         if (errno != EINPROGRESS && errno != EAGAIN) {
             set_why(why, errno_text("connect"));
             return false;
         }
-        auto deadline = streamsocket_clock::now() + std::chrono::milliseconds(timeout_ms);
         if (wait_for(fd, POLLOUT, deadline, -1) != 1) {
             set_why(why, "connect timed out");
             return false;

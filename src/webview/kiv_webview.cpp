@@ -101,25 +101,32 @@ bool in_trusted(const std::string& path)
     return false;
 }
 
-// Whether a file URL's path and its real path both lie in a trusted folder:
-// a page reached through a link from elsewhere would escape the filter
-// that holds trusted pages to local files, and a link in the folder to a
-// page elsewhere would lend that page the folder's rights.
-bool url_trusted(const char* uri)
+// Where a file URL lies: trusted when its path and its real path both lie in
+// a trusted folder (a page reached through a link from elsewhere would
+// escape the filter that holds trusted pages to local files, and a link in
+// the folder to a page elsewhere would lend that page the folder's rights),
+// named when only its path does.
+enum class Place { elsewhere, named, trusted };
+
+Place url_place(const char* uri)
 {
     if (!uri || g_ascii_strncasecmp(uri, "file:", 5) != 0)
-        return false;
+        return Place::elsewhere;
     // The page's query and fragment name no file.
     const std::string address(uri, std::strcspn(uri, "?#"));
     gchar* file = g_filename_from_uri(address.c_str(), nullptr, nullptr);
     if (!file)
-        return false;
+        return Place::elsewhere;
     char real[PATH_MAX];
     const bool resolved = realpath(file, real) != nullptr;
     const std::string path = file;
     g_free(file);
-    return resolved && in_trusted(path) && in_trusted(real);
+    if (!in_trusted(path))
+        return Place::elsewhere;
+    return resolved && in_trusted(real) ? Place::trusted : Place::named;
 }
+
+bool url_trusted(const char* uri) { return url_place(uri) == Place::trusted; }
 
 // ---- reports ----
 
@@ -267,7 +274,10 @@ bool navigation_allowed(const char* uri)
 
 // A kiv: or kivmessage: link goes to the box undecoded and never loads. kiv:
 // acts only from a trusted page, and never at the end of a redirect, which
-// a trusted page's link to a server could otherwise be made to reach.
+// a trusted page's link to a server could otherwise be made to reach. The
+// decision does not tell which frame navigates: the trusted pages' filter
+// lets no frame of another page in (see trusted_rules), so what navigates
+// on a trusted page is the page or a frame of the documentation itself.
 void scheme_link(WebKitNavigationAction* action, const char* uri, bool kiv)
 {
     if (kiv && (!s_app.pagetrusted || webkit_navigation_action_is_redirect(action)))
@@ -308,7 +318,10 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
         scheme_link(action, uri, kiv);
         return TRUE;
     }
-    if (!navigation_allowed(uri)) {
+    // A name in a trusted folder for a file elsewhere passes the trusted
+    // pages' filter, which sees names only: from a trusted page it would be
+    // a frame of another page, so it is no navigation at all.
+    if (!navigation_allowed(uri) || (s_app.pagetrusted && url_place(uri) == Place::named)) {
         webkit_policy_decision_ignore(decision);
         return TRUE;
     }
@@ -588,10 +601,13 @@ std::string pattern_text(const std::string& text)
 }
 
 // On trusted pages everything but local files and in-page data is blocked,
-// so no remote script or frame ever runs with their rights.
+// so no remote script or frame ever runs with their rights. Their frames may
+// hold only pages of the trusted folders: a frame of another page could
+// otherwise follow kiv: links with the page's rights.
 std::string trusted_rules()
 {
     std::string tops;
+    std::vector<std::string> folders;
     for (const std::string& folder : s_app.trusted) {
         gchar* uri = g_filename_to_uri(folder.c_str(), nullptr, nullptr);
         if (!uri)
@@ -600,6 +616,7 @@ std::string trusted_rules()
         if (!tops.empty())
             tops += ",";
         tops += std::string("\"") + quoted + "\"";
+        folders.push_back(quoted);
         g_free(quoted);
         g_free(uri);
     }
@@ -609,6 +626,14 @@ std::string trusted_rules()
         rules += std::string(",{\"trigger\":{\"url-filter\":\"") + local +
                  "\",\"if-top-url\":[" + tops +
                  "]},\"action\":{\"type\":\"ignore-previous-rules\"}}";
+    const std::string frames =
+        "\"resource-type\":[\"document\"],\"load-context\":[\"child-frame\"],"
+        "\"url-filter-is-case-sensitive\":true,\"if-top-url\":[" + tops + "]";
+    rules +=
+        ",{\"trigger\":{\"url-filter\":\".*\"," + frames + "},\"action\":{\"type\":\"block\"}}";
+    for (const std::string& folder : folders)
+        rules += ",{\"trigger\":{\"url-filter\":\"" + folder + "\"," + frames +
+                 "},\"action\":{\"type\":\"ignore-previous-rules\"}}";
     return rules + "]";
 }
 

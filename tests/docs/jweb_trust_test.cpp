@@ -75,6 +75,24 @@ TEST_F(JwebTrust, KivLinksActOnlyFromTheDocumentationFolder)
     }
 }
 
+// A frame of a page elsewhere, put in straight or through a name in the
+// folder, would follow kiv: links with the documentation page's rights:
+// neither loads, while the page's own link still acts.
+TEST_F(JwebTrust, FramesOfOtherPagesInADocumentationPageFollowNoKivLink)
+{
+    open("");
+    load(fixture_url("docs/framed.html"));
+    // The page's load ends after its frames have loaded or been refused.
+    ASSERT_TRUE(wait_printed("kivmessage framed"));
+    barrier("framed");
+    for (const std::string& l : lines())
+        EXPECT_NE(l.rfind("scheme 0", 0), 0u) << l;
+    EXPECT_EQ(docs(), std::vector<std::string>{});
+    script("document.getElementById('doc').click()");
+    barrier("clicked");
+    EXPECT_EQ(docs(), std::vector<std::string>{"framed"});
+}
+
 TEST_F(JwebTrust, AServerCannotSendATrustedPagesLinkOnToKiv)
 {
     open(fixture_url("docs/trusted.html"));

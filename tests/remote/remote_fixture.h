@@ -36,6 +36,8 @@ protected:
         t_kivremote_limits& l = kivremote_limits();
         l.request_ms = 5000;
         l.handlers_max = 16;
+        l.waiting_max = 256;
+        l.log_interval_ms = 10000;
     }
 
     // A server on a free TCP port or on the socket; its own address.

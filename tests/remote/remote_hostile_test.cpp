@@ -16,6 +16,7 @@
 
 #include <cstring>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,6 +64,29 @@ void child_request(const sockaddr_storage& to, socklen_t tolength, const char* r
     _exit(w == sizeof got ? 0 : 1);
 }
 
+// Another child's part: as nobody, makes that many TCP connections one after
+// another, each waited on until the server closes it, and tells how many
+// the server closed.
+void child_connections(const sockaddr_storage& to, socklen_t tolength, long count, int tell)
+{
+    long closed = -1;
+    if (setgid(kNobody) == 0 && setuid(kNobody) == 0) {
+        closed = 0;
+        for (long i = 0; i < count; i++) {
+            int fd = socket(to.ss_family, SOCK_STREAM, 0);
+            if (fd < 0 || connect(fd, (const sockaddr*)&to, tolength) != 0)
+                break;
+            char scrap[16];
+            pollfd p = {fd, POLLIN, 0};
+            if (poll(&p, 1, 10000) == 1 && read(fd, scrap, sizeof scrap) <= 0)
+                closed++;
+            close(fd);
+        }
+    }
+    ssize_t w = write(tell, &closed, sizeof closed);
+    _exit(w == sizeof closed ? 0 : 1);
+}
+
 class RemoteOtherUser : public RemoteFixture {
 protected:
     void SetUp() override
@@ -76,15 +100,22 @@ protected:
     // meanwhile; what the child reported.
     long as_nobody(const sockaddr_storage& to, socklen_t length, const std::string& request)
     {
+        return in_child(
+            [&](int tell) { child_request(to, length, request.data(), request.size(), tell); });
+    }
+    // Runs the child's part, which writes its report to the descriptor.
+    long in_child(const std::function<void(int tell)>& part)
+    {
         int tell[2];
         if (pipe(tell) != 0)
             return -2;
         pid_t pid = fork();
         if (pid == 0)
-            child_request(to, length, request.data(), request.size(), tell[1]);
+            part(tell[1]);
         close(tell[1]);
         int status = 0;
-        bool ended = pump_until([&] { return waitpid(pid, &status, WNOHANG) == pid; });
+        bool ended = pump_until([&] { return waitpid(pid, &status, WNOHANG) == pid; },
+                                std::chrono::seconds(60));
         long got = -2;
         if (!ended || read(tell[0], &got, sizeof got) != sizeof got)
             got = -2;
@@ -139,6 +170,55 @@ TEST_F(RemoteOtherUser, ATcpRequestOfAnotherUserIsClosedUnansweredAndMakesNothin
     EXPECT_EQ(as_nobody(to, length, kMake), 0);
     EXPECT_NE(log.text().find("peer uid 65534 is not ours"), std::string::npos) << log.text();
     EXPECT_EQ(next_id(), 1) << "the other user's request made nothing";
+}
+
+// Another user's connections by the hundred log one line with the reason
+// and then a count, within the interval; each is still closed at once.
+TEST_F(RemoteOtherUser, RefusedConnectionsLogOneLineThenACount)
+{
+    struct Case {
+        long connections;
+        long interval_ms;
+        long reason_lines;  // "connection closed unread: peer uid 65534 ..."
+        long counted;       // in "... more connections closed unread ..."
+    };
+    const Case cases[] = {
+        {1, 3600000, 1, 0},
+        {5, 3600000, 1, 4},
+        {300, 3600000, 1, 299},
+        {3, 0, 3, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.connections);
+        kivremote_limits().log_interval_ms = c.interval_ms;
+        SyslogCapture caught;
+        ASSERT_TRUE(start(true));
+        socklen_t length = 0;
+        sockaddr_storage to = tcp_address(port, &length);
+        EXPECT_EQ(in_child([&](int tell) { child_connections(to, length, c.connections, tell); }),
+                  c.connections)
+            << "every connection was closed";
+        // The count of the last interval is logged when the server stops.
+        stop();
+        long reasons = 0, counted = 0, counts = 0;
+        std::istringstream lines(caught.text());
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find("connection closed unread: peer uid 65534 is not ours") !=
+                std::string::npos)
+                reasons++;
+            size_t more = line.find("remote: ");
+            long n = 0;
+            if (more != std::string::npos &&
+                std::sscanf(line.c_str() + more, "remote: %ld more connections closed unread",
+                            &n) == 1) {
+                counts++;
+                counted += n;
+            }
+        }
+        EXPECT_EQ(reasons, c.reason_lines) << caught.text();
+        EXPECT_EQ(counted, c.counted) << caught.text();
+        EXPECT_LE(counts, 1) << caught.text();
+    }
 }
 
 TEST_F(RemoteOtherUser, OnTheSocketTheUidAloneRefusesAndTheModesRefuseAtConnect)

@@ -90,8 +90,7 @@ TEST(RemoteProtocol, ReadsWhatWasWrittenAndRefusesWhatIsMalformed)
     const std::string sel3000(3000, 'q');
     const ReadCase cases[] = {
         {"plain", "remote message a 1 2\0\r\n"s, 0, "a", 2, 0, "", ""},
-        {"leading garbage and empty lines", "\r\n\r\nxyz remote message b\r\n", 0, "b", 0, 0, "",
-         ""},
+        {"empty lines first", "\r\n\r\nremote message b\r\n", 0, "b", 0, 0, "", ""},
         {"flags and body", "remote flags 1 content-length 5 message m\r\nhello\r\n", 0, "m", 0, 1,
          "hello", ""},
         {"a long selector is cut", "remote message " + sel3000 + "\r\n", 0, nullptr, 0, 0, "", ""},
@@ -142,6 +141,44 @@ TEST(RemoteProtocol, ReadsWhatWasWrittenAndRefusesWhatIsMalformed)
             sysmem_freeptr(av);
         if (body)
             sysmem_freeptr(body);
+        object_free(conn);
+    }
+}
+
+// Peers begin every line with the keyword; a line that only holds it, as a
+// web page's request to the loopback port can, is no request.
+TEST(RemoteProtocol, ARequestLineMustBeginWithTheKeyword)
+{
+    using namespace std::string_literals;
+    const std::pair<std::string, bool> cases[] = {
+        {"remote message object_get \"kiv\"\0\r\n"s, true},
+        {"\r\n\r\nremote message object_get \"kiv\"\0\r\n"s, true},
+        {"POST /?q=1 HTTP/1.1 junk remote message object_get \"kiv\"\0\r\n"s, false},
+        {"GET / HTTP/1.1\r\nremote message object_get \"kiv\"\0\r\n"s, false},
+        {"xyz remote message object_get\r\n"s, false},
+        {" remote message object_get\r\n"s, false},
+        {"\0remote message object_get\r\n"s, false},
+        {"Remote message object_get\r\n"s, false},
+        {"remotemessage object_get\r\n"s, false},
+        {"remote\r\n"s, false},
+    };
+    for (const auto& [bytes, read] : cases) {
+        SCOPED_TRACE(::testing::PrintToString(bytes));
+        t_object* conn = kivremote_memconnection_new(bytes.data(), (long)bytes.size());
+        t_symbol* s = nullptr;
+        t_kivremote_fault fault;
+        t_kiv_err err = kivremote_readmessage_direct(conn, &s, nullptr, nullptr, nullptr, nullptr,
+                                                     nullptr, &fault);
+        if (read) {
+            EXPECT_EQ(err, 0);
+            ASSERT_NE(s, nullptr);
+            EXPECT_STREQ(s->name, "object_get");
+        } else {
+            EXPECT_EQ(err, -1);
+            EXPECT_EQ(s, nullptr);
+            EXPECT_EQ(fault.selector, nullptr);
+            EXPECT_NE(fault.reason.find("no \"remote \""), std::string::npos) << fault.reason;
+        }
         object_free(conn);
     }
 }
@@ -252,6 +289,7 @@ TEST(RemoteProtocol, ARequestServedInlineIsAnsweredOnceOnItsConnection)
         {"remote content-length 3 message object_get\r\nab"s,
          "remote message object_get_response -1\0\r\n"s},
         {"garbage\r\n"s, ""},
+        {"POST /?q=1 HTTP/1.1 junk remote message object_get \"kiv\"\0\r\n"s, ""},
     };
     for (const auto& [request, answer] : cases) {
         SCOPED_TRACE(request);

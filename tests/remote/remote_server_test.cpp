@@ -275,9 +275,12 @@ TEST_P(RemoteServer, FlagOneKeepsARequestOutOfTheServiceInsideARead)
 TEST_P(RemoteServer, AStopWakesAndJoinsEveryHandler)
 {
     ASSERT_TRUE(start(tcp()));
+    // Requests begun and never ended: each holds a handler.
     std::vector<int> idle;
-    for (int i = 0; i < 3; i++)
+    for (int i = 0; i < 3; i++) {
         idle.push_back(raw_connect(address));
+        streamsocket_write(idle.back(), "remote ", 7, clock::now() + std::chrono::seconds(5), -1);
+    }
     while (kivserver_threadcount() < 4)
         kivserver_waitpending(20);
     stop();
@@ -285,6 +288,50 @@ TEST_P(RemoteServer, AStopWakesAndJoinsEveryHandler)
     for (int fd : idle) {
         EXPECT_EQ(read_to_close(fd), "");
         close(fd);
+    }
+}
+
+// Connections that say nothing wait without a handler: however many there
+// are, a request after them is answered at once, not after their request
+// time has run out batch by batch.
+TEST_P(RemoteServer, SilentConnectionsHoldNoHandlerFromARequest)
+{
+    remoteecho_register();
+    t_kivremote_limits& l = kivremote_limits();
+    l.request_ms = 600000;
+    struct Case {
+        int silent;
+        long waiting_max;  // beyond it the oldest silent one goes
+    };
+    const Case cases[] = {{145, 256}, {40, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.silent);
+        l.waiting_max = c.waiting_max;
+        ASSERT_TRUE(start(tcp()));
+        std::vector<int> silent;
+        for (int i = 0; i < c.silent; i++)
+            silent.push_back(raw_connect(address));
+        for (int fd : silent)
+            EXPECT_GE(fd, 0);
+        std::string got;
+        std::thread client([&] {
+            std::string answer = raw_exchange(address, "remote message object_new_typed "
+                                                       "\"nobox\" \"remoteecho\"\0\r\n"s);
+            std::lock_guard<std::mutex> hold(kivremote_mutex());
+            got = answer;
+        });
+        // Far below the request time a held handler would give up after.
+        EXPECT_TRUE(pump_until(
+            [&] {
+                std::lock_guard<std::mutex> hold(kivremote_mutex());
+                return !got.empty();
+            },
+            std::chrono::seconds(60)));
+        client.join();
+        EXPECT_EQ(got, "remote message object_new_typed_response 0 1\0\r\n"s);
+        stop();
+        for (int fd : silent)
+            close(fd);
     }
 }
 
@@ -405,6 +452,46 @@ TEST_F(RemoteFixture, AnOldSocketGoesOnlyWhenNobodyAnswersOnIt)
         EXPECT_NE(caught.text().find("in use"), std::string::npos);
         kivserver_free(kivserver_getinstance());
     }
+}
+
+// A local listener that takes no one fills its backlog; a connect then
+// waits for room until its time is up, and is never taken for made.
+TEST_F(RemoteFixture, ALocalConnectToAFullBacklogWaitsForRoomOrFails)
+{
+    std::string folder, why;
+    ASSERT_TRUE(streamsocket_socketfolder(&folder, &why)) << why;
+    const std::string path = folder + "/fullbacklog";
+    int listener = streamsocket_listen_local(path, &why);
+    ASSERT_GE(listener, 0) << why;
+    std::vector<int> made;
+    bool refused = false;
+    for (int i = 0; i < 1000 && !refused; i++) {
+        int fd = streamsocket_connect_local(path, 50, &why);
+        if (fd < 0) {
+            refused = true;
+            EXPECT_NE(why.find("backlog"), std::string::npos) << why;
+            break;
+        }
+        sockaddr_un peer{};
+        socklen_t length = sizeof peer;
+        EXPECT_EQ(getpeername(fd, (sockaddr*)&peer, &length), 0)
+            << "connect " << i << " was taken for made";
+        made.push_back(fd);
+    }
+    EXPECT_TRUE(refused);
+    // Room made by an accept lets a waiting connect through.
+    int late = -1;
+    std::thread waiting([&] { late = streamsocket_connect_local(path, 20000, &why); });
+    int taken = streamsocket_accept(listener, -1);
+    EXPECT_GE(taken, 0);
+    waiting.join();
+    EXPECT_GE(late, 0) << why;
+    streamsocket_close(late);
+    streamsocket_close(taken);
+    for (int fd : made)
+        streamsocket_close(fd);
+    streamsocket_close(listener);
+    unlink(path.c_str());
 }
 
 TEST_F(RemoteFixture, ASocketPathOf103BytesBindsAnd104FailsUntouched)

@@ -71,18 +71,20 @@ inline long free_port_pair()
 }
 
 // A connected raw socket to the address ("kivremote://127.0.0.1:N" or a
-// socket name in our folder); -1 when none.
+// socket name in our folder); -1 when none. A busy listener's full backlog
+// delays a connect (a TCP one by a second at least): the bound is generous.
 inline int raw_connect(const std::string& address)
 {
+    const long bound_ms = 10000;
     std::string why;
     size_t colon = address.rfind(':');
     if (address.find("://") != std::string::npos && colon != std::string::npos)
-        return streamsocket_connect_tcp("127.0.0.1", std::stol(address.substr(colon + 1)), 1000,
-                                        &why);
+        return streamsocket_connect_tcp("127.0.0.1", std::stol(address.substr(colon + 1)),
+                                        bound_ms, &why);
     std::string folder;
     if (!streamsocket_socketfolder(&folder, &why))
         return -1;
-    return streamsocket_connect_local(folder + "/" + address, 1000, &why);
+    return streamsocket_connect_local(folder + "/" + address, bound_ms, &why);
 }
 
 // Everything the server sends until it closes (or the bound passes).
