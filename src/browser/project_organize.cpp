@@ -673,41 +673,67 @@ bool category_name(const std::string& name)
     return project_category_byname(name.c_str()) != nullptr;
 }
 
-// Organises one folder: whether it is empty afterwards.
-bool organize_folder(Organizer& o, short folder, const std::string& current)
-{
-    std::vector<std::string> folders;
+// One folder of the organising walk: its entries, read before any of them
+// is moved, where the walk stands among them, and what is done in it once
+// its subfolders are.
+struct OrganizeLevel {
+    short folder;
+    std::string current;
+    std::vector<Entry> entries;
+    size_t next;
+    std::vector<std::string> folders;  // subfolders left empty, deleted afterwards
     std::vector<QueuedFile> files;
-    for (const Entry& e : entries_of(folder)) {
-        if (e.folder) {
-            if (never_walked(e.name) || e.name[0] == '.')
+};
+
+// Organises a folder, each subfolder before the folder itself: whether it is
+// empty afterwards. The folders being walked are kept on the heap, so a tree
+// of any depth takes no stack frame a level.
+bool organize_folder(Organizer& o, short top, const std::string& name)
+{
+    std::vector<OrganizeLevel> walk;
+    walk.push_back({top, name, entries_of(top), 0, {}, {}});
+    bool empty = false;
+    while (!walk.empty()) {
+        OrganizeLevel& l = walk.back();
+        if (l.next < l.entries.size()) {
+            const Entry& e = l.entries[l.next++];
+            if (e.folder) {
+                if (never_walked(e.name) || e.name[0] == '.')
+                    continue;
+                if (short sub = subfolder(l.folder, e.name.c_str())) {
+                    std::string subname = e.name;  // l moves as the walk grows
+                    walk.push_back({sub, subname, entries_of(sub), 0, {}, {}});
+                }
                 continue;
-            short sub = subfolder(folder, e.name.c_str());
-            if (sub && organize_folder(o, sub, e.name) && category_name(e.name))
-                folders.push_back(e.name);
+            }
+            if (never_moved(e.name))
+                continue;
+            if (!o.allfiles && !project_items_find(o.x, e.name.c_str(), nullptr))
+                continue;
+            t_symbol* kind = nullptr;
+            filekind_getname(e.name.c_str(), l.folder, &kind);
+            t_project_catref* cat = kind ? project_category_for_filekind(kind) : nullptr;
+            if (!cat)
+                continue;
+            char catname[PATH_NAME_SIZE];
+            string_tolower(cat->name->name, catname, (long)sizeof catname);
+            if (l.current != catname)
+                l.files.push_back({l.folder, e.name, cat});
             continue;
         }
-        if (never_moved(e.name))
-            continue;
-        if (!o.allfiles && !project_items_find(o.x, e.name.c_str(), nullptr))
-            continue;
-        t_symbol* kind = nullptr;
-        filekind_getname(e.name.c_str(), folder, &kind);
-        t_project_catref* cat = kind ? project_category_for_filekind(kind) : nullptr;
-        if (!cat)
-            continue;
-        char catname[PATH_NAME_SIZE];
-        string_tolower(cat->name->name, catname, (long)sizeof catname);
-        if (current != catname)
-            files.push_back({folder, e.name, cat});
+        for (const std::string& f : l.folders)
+            if (short sub = subfolder(l.folder, f.c_str()))
+                if (entries_of(sub).empty() && path_deletefile(f.c_str(), l.folder) == 0)
+                    o.moved = true;
+        for (const QueuedFile& q : l.files)
+            move_queued(o, q);
+        empty = entries_of(l.folder).empty();
+        std::string done = std::move(l.current);
+        walk.pop_back();
+        if (!walk.empty() && empty && category_name(done))
+            walk.back().folders.push_back(done);
     }
-    for (const std::string& f : folders)
-        if (short sub = subfolder(folder, f.c_str()))
-            if (entries_of(sub).empty() && path_deletefile(f.c_str(), folder) == 0)
-                o.moved = true;
-    for (const QueuedFile& q : files)
-        move_queued(o, q);
-    return entries_of(folder).empty();
+    return empty;
 }
 
 // ---- commands ----

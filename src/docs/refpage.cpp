@@ -343,9 +343,9 @@ extern "C" t_symbol* object_refpage_objname2objname(t_symbol* name)
 {
     if (!name)
         return name;
-    // The name table's names are interned symbols of at most a path's length.
+    // A help name too long for a path is none: the object's own name stands.
     char help[1024] = "";
-    if (nametab_helpname(help, name) && help[0])
+    if (nametab_helpname(help, (long)sizeof help, name) && help[0])
         return gensym(help);
     return name == syms().jpatcher ? syms().patcher : name;
 }

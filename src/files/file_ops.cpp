@@ -189,54 +189,73 @@ short copy_file_data(const std::string& from, const std::string& to, const struc
 }
 
 // Copies an item to a path that does not exist yet. Links are copied as
-// links, so a copy never reaches out of the tree it copies.
+// links, so a copy never reaches out of the tree it copies. The folders
+// being copied are kept on the heap, so a tree of any depth takes no stack
+// frame a level; each gets its own mode once its contents are in.
 short copy_tree(const std::string& from, const std::string& to)
 {
-    struct stat st;
-    if (lstat(from.c_str(), &st) != 0)
-        return errcode();
-    if (S_ISLNK(st.st_mode)) {
-        std::vector<char> target(PATH_MAX + 1);
-        ssize_t n = readlink(from.c_str(), target.data(), PATH_MAX);
-        if (n < 0)
+    struct Folder {
+        std::string from, to;
+        mode_t mode;
+        std::vector<std::string> names;
+        size_t next;
+    };
+    std::vector<Folder> walk;
+    // One item; a folder is made empty and joins the walk.
+    auto copy_item = [&walk](const std::string& src, const std::string& dst) -> short {
+        struct stat st;
+        if (lstat(src.c_str(), &st) != 0)
             return errcode();
-        target[n] = 0;
-        return symlink(target.data(), to.c_str()) == 0 ? 0 : errcode();
-    }
-    if (S_ISREG(st.st_mode))
-        return copy_file_data(from, to, st);
-    if (!S_ISDIR(st.st_mode))
-        return FILE_ERR_NOTAFILE;
-    if (mkdir(to.c_str(), 0700) != 0)
-        return errcode();
-    DIR* d = opendir(from.c_str());
-    if (!d) {
-        short err = errcode();
-        rmdir(to.c_str());
-        return err;
-    }
-    std::vector<std::string> names;
-    while (struct dirent* e = readdir(d))
-        if (strcmp(e->d_name, ".") && strcmp(e->d_name, ".."))
-            names.push_back(e->d_name);
-    closedir(d);
-    short err = 0;
-    for (const auto& n : names) {
+        if (S_ISLNK(st.st_mode)) {
+            std::vector<char> target(PATH_MAX + 1);
+            ssize_t n = readlink(src.c_str(), target.data(), PATH_MAX);
+            if (n < 0)
+                return errcode();
+            target[n] = 0;
+            return symlink(target.data(), dst.c_str()) == 0 ? 0 : errcode();
+        }
+        if (S_ISREG(st.st_mode))
+            return copy_file_data(src, dst, st);
+        if (!S_ISDIR(st.st_mode))
+            return FILE_ERR_NOTAFILE;
+        if (mkdir(dst.c_str(), 0700) != 0)
+            return errcode();
+        DIR* d = opendir(src.c_str());
+        if (!d) {
+            short err = errcode();
+            rmdir(dst.c_str());
+            return err;
+        }
+        Folder f{src, dst, st.st_mode, {}, 0};
+        while (struct dirent* e = readdir(d))
+            if (strcmp(e->d_name, ".") && strcmp(e->d_name, ".."))
+                f.names.push_back(e->d_name);
+        closedir(d);
+        walk.push_back(std::move(f));
+        return 0;
+    };
+    short err = copy_item(from, to);
+    const bool folder = !err && !walk.empty();
+    while (!err && !walk.empty()) {
+        Folder& f = walk.back();
+        if (f.next == f.names.size()) {
+            chmod(f.to.c_str(), f.mode & 07777);
+            walk.pop_back();
+            continue;
+        }
+        const std::string& n = f.names[f.next++];
+        std::string src = join(f.from, n), dst = join(f.to, n);
         struct stat cs;
-        if (lstat(join(from, n).c_str(), &cs) != 0)
+        if (lstat(src.c_str(), &cs) != 0)
             continue;   // gone meanwhile
         // Devices, pipes and sockets are no content to copy.
         if (!S_ISDIR(cs.st_mode) && !S_ISREG(cs.st_mode) && !S_ISLNK(cs.st_mode))
             continue;
-        if ((err = copy_tree(join(from, n), join(to, n))) != 0)
-            break;
+        err = copy_item(src, dst);
     }
-    if (err) {
+    if (err && folder)
         remove_tree(to);
-        return err;
-    }
-    chmod(to.c_str(), st.st_mode & 07777);
-    return 0;
+    return err;
 }
 
 // Puts the finished item in place of the target, whatever kind the target is.

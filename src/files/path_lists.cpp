@@ -234,8 +234,26 @@ extern "C" long pathlink_add(t_pathlink** list, t_pathobject* sub, short value, 
 
 // ---- walking folders ----
 
-extern "C" void path_getsubdirectories(const t_pathobject* folder, t_path_walkfn fn, t_pathlink** list,
-                                       short value)
+namespace {
+
+// The folders from the walk's start down to the one being read, by device
+// and inode: a link that leads back into one of them would walk it again
+// below itself, without end (and two such links twice at every level).
+struct walk_chain {
+    uint64_t dev;
+    uint64_t ino;
+    const walk_chain* up;
+    bool holds(const t_fsref& f) const
+    {
+        for (const walk_chain* c = this; c; c = c->up)
+            if (c->dev == f.r_dev && c->ino == f.r_ino)
+                return true;
+        return false;
+    }
+};
+
+void subdirectories_walk(const t_pathobject* folder, t_path_walkfn fn, t_pathlink** list,
+                         short value, const walk_chain* up)
 {
     short id = folder ? folder->p_id : 0;
     t_folderstate* state = id ? path_openfolder(id) : nullptr;
@@ -248,6 +266,7 @@ extern "C" void path_getsubdirectories(const t_pathobject* folder, t_path_walkfn
         path_closefolder(state);
         return;
     }
+    const walk_chain here{folder->p_ref.r_dev, folder->p_ref.r_ino, up};
     t_fourcc type = 0;
     // Only folders are wanted: plain files are passed over unread.
     while (path_foldernextfile_imp(state, &type, name, PATH_LIST_FOLDERSONLY)) {
@@ -257,13 +276,22 @@ extern "C" void path_getsubdirectories(const t_pathobject* folder, t_path_walkfn
         if (s_skipenabled && path_checkskiplist(gensym(name)))
             continue;
         t_pathobject sub;
-        if (pathobject_subfolder(folder, name, &sub) || !pathobject_genpath(&sub))
+        if (pathobject_subfolder(folder, name, &sub) || here.holds(sub.p_ref) ||
+            !pathobject_genpath(&sub))
             continue;
         if (fn(list, &sub, value, id))
-            path_getsubdirectories(&sub, fn, list, value);
+            subdirectories_walk(&sub, fn, list, value, &here);
     }
     sysmem_freeptr(name);
     path_closefolder(state);
+}
+
+}  // namespace
+
+extern "C" void path_getsubdirectories(const t_pathobject* folder, t_path_walkfn fn, t_pathlink** list,
+                                       short value)
+{
+    subdirectories_walk(folder, fn, list, value, nullptr);
 }
 
 extern "C" void path_eachdo(short path, t_path_walkfn fn, t_pathlink** list, short value)

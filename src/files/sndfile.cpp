@@ -6,6 +6,7 @@
 // checked against the bytes the file holds before anything is read or
 // allocated by it, so a lying header costs at most the file's own size.
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstddef>
@@ -473,6 +474,44 @@ short aiff_copychunk(sf_reader& r, t_fourcc tag, void** dest)
     return reader_left(r) > 0 ? 0 : 1;
 }
 
+// A 'COMT' chunk of n bytes, read from just after its size: a count of
+// comments, each a time stamp, a marker ID, a text size and that many bytes
+// of text, padded to an even size. Walked for its shape only; false when the
+// count or a text size asks for more than the chunk holds, which a reader
+// that builds every comment it counts would spend seconds on.
+bool comt_holds(sf_reader& r, uint32_t n)
+{
+    const int64_t end = r.pos + (int64_t)n;
+    unsigned char b[8];
+    if (n < 2 || !reader_read(r, b, 2))
+        return false;
+    for (uint16_t i = 0, count = get_be16(b); i < count; i++) {
+        if (end - r.pos < 8 || !reader_read(r, b, 8))
+            return false;
+        const int64_t text = get_be16(b + 6);
+        if (text > end - r.pos)
+            return false;
+        // The last text's pad byte may be left out.
+        r.pos += std::min(text + (text & 1), end - r.pos);
+    }
+    return true;
+}
+
+constexpr const char* kCommentsUnheld = "gives more comments than it holds";
+
+short aiff_comt(sf_reader& r)
+{
+    constexpr t_fourcc tag = KIV_FOURCC('C', 'O', 'M', 'T');
+    uint32_t n;
+    if (!read_size(r, true, &n) || (int64_t)n > reader_left(r))
+        return reader_fail(r, kRunsPast, tag);
+    const int64_t start = r.pos;
+    if (!comt_holds(r, n))
+        return reader_fail(r, kCommentsUnheld, tag);
+    r.pos = start;
+    return skip_chunk(r, n) ? 0 : 1;
+}
+
 short aiff_readchunk(sf_reader& r, sf_parsed& out, void** instrument, void** markers)
 {
     if (reader_left(r) < 4)
@@ -492,6 +531,7 @@ short aiff_readchunk(sf_reader& r, sf_parsed& out, void** instrument, void** mar
     case KIV_FOURCC('S', 'S', 'N', 'D'): return aiff_ssnd(r, out);
     case KIV_FOURCC('M', 'A', 'R', 'K'): return aiff_copychunk(r, tag, markers);
     case KIV_FOURCC('I', 'N', 'S', 'T'): return aiff_copychunk(r, tag, instrument);
+    case KIV_FOURCC('C', 'O', 'M', 'T'): return aiff_comt(r);
     default: {
         uint32_t n;
         if (!read_size(r, true, &n))
@@ -682,6 +722,36 @@ extern "C" short aiff_getinfo(t_filehandle fh, t_sndfileinfo* info, const char* 
     record_copy(info, p);
     info->bigendian = p.bigendian;
     return result;
+}
+
+extern "C" short aiff_checkcomments(t_filehandle fh, const char* name)
+{
+    sf_reader r;
+    unsigned char head[12];
+    if (!reader_start(r, fh, name) || !reader_read(r, head, 12) ||
+        get_be32(head) != KIV_FOURCC('F', 'O', 'R', 'M') ||
+        (get_be32(head + 8) != kAIFF && get_be32(head + 8) != kAIFC))
+        return 0;
+    // Chunk by chunk as the toolkit's reader goes: each begins at the even
+    // place at or after the end of the one before.
+    while (reader_left(r) >= 8) {
+        unsigned char id[4];
+        uint32_t n;
+        if (!reader_read(r, id, 4) || !read_size(r, true, &n))
+            break;
+        const int64_t start = r.pos;
+        if (get_be32(id) == KIV_FOURCC('C', 'O', 'M', 'T')) {
+            if ((int64_t)n > reader_left(r))
+                return reader_fail(r, kRunsPast, get_be32(id));
+            if (!comt_holds(r, n))
+                return reader_fail(r, kCommentsUnheld, get_be32(id));
+        }
+        const int64_t next = start + (int64_t)n;
+        if (next >= r.end)
+            break;
+        r.pos = next + (next & 1);
+    }
+    return 0;
 }
 
 extern "C" short au_getinfo(t_filehandle fh, t_sndfileinfo* info, const char* name)

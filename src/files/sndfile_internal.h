@@ -17,6 +17,10 @@ short soundfile_info(const char* name, short path, t_fourcc filetype, t_sndfilei
 short wave_getinfo(t_filehandle fh, t_sndfileinfo* info, const char* name);
 short aiff_getinfo(t_filehandle fh, t_sndfileinfo* info, const char* name);
 short au_getinfo(t_filehandle fh, t_sndfileinfo* info, const char* name);
+// Before another reader reads an AIFF file (from the handle's position):
+// -1, with the console error, when a 'COMT' chunk runs past the end or gives
+// more comments than it holds; else 0, also for what is no AIFF file.
+short aiff_checkcomments(t_filehandle fh, const char* name);
 
 short sf_aiff_writeheader(t_filehandle fh, long datasize, long channels, long samplesize, long samplerate,
                           t_fourcc comptype);

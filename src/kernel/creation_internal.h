@@ -36,9 +36,10 @@ void nametab_init(void);
 // Records that the file defines the object name and that the help name
 // documents it; the empty symbol as help name stands for the file name.
 void nametab_add(t_symbol* objectname, t_symbol* filename, t_symbol* helpname);
-// Copies the help name of a registered object name into out (which must hold
-// it) and returns 1; else empties out and returns 0.
-long nametab_helpname(char* out, t_symbol* name);
+// Copies the help name of a registered object name into out, which holds
+// size bytes, and returns 1; else (also when the name does not fit) empties
+// out and returns 0.
+long nametab_helpname(char* out, long size, t_symbol* name);
 // The first object name the file defines, with 1; else the file name without
 // its suffix, with 0.
 long nametab_objectname(const char* filename, t_symbol** out);

@@ -162,12 +162,32 @@ void stdfloat(t_object* x, double f);
 // outlets gets a record that leads to its donor at the head of its list;
 // its own connections stay behind it, where connecting, disconnecting and
 // freeing find them as ever. The return takes the records away again.
+//
+// The message may free the grabbed object or the donor's owner. So every
+// grab in progress is a frame on its thread's chain, which outlet_free
+// looks through: a freed grabbed outlet's loan is forgotten (its lent
+// record went with the outlet's list), a lent record whose donor is freed
+// leads nowhere for the rest of the grab, and a freed donor is cleared
+// from the frame, so a walk that would grab on stops.
 struct outlet_loan {
     t_outlet* outlet;
     t_dll* lent;
 };
-int outlet_lend(t_object* to, t_outlet* donor, t_outlet* stop, outlet_loan* loans, int max);
-void outlet_lend_return(outlet_loan* loans, int n);
+struct outlet_grab_frame {
+    t_outlet* donor;     // null once freed
+    bool donor_freed;
+    outlet_loan* loans;  // null for a frame that only watches the donor
+    int n;
+    int max;
+    outlet_grab_frame* outer;
+};
+// Puts the frame on the calling thread's chain; loans (of max entries) may
+// be null.
+void outlet_grab_begin(outlet_grab_frame* f, t_outlet* donor, outlet_loan* loans, int max);
+// Lends the object's outlets the frame's donor and the ones after it.
+void outlet_lend(outlet_grab_frame* f, t_object* to, t_outlet* stop);
+// Takes back what is still lent and takes the frame off the chain.
+void outlet_grab_end(outlet_grab_frame* f);
 
 // Asks the patcher of an inlet's or outlet's owner to free the patch cords
 // of that inlet or outlet, before it goes.

@@ -124,16 +124,18 @@ extern "C" KIV_API long nametab_filename(char* out, t_symbol* name)
     return 0;
 }
 
-extern "C" long nametab_helpname(char* out, t_symbol* name)
+extern "C" long nametab_helpname(char* out, long size, t_symbol* name)
 {
-    if (!out || !name)
+    if (!out || size <= 0 || !name)
         return 0;
-    if (t_nametab_entry* e = nametab_entry(name)) {
-        strcpy(out, e->helpname->name);
-        return 1;
-    }
     out[0] = 0;
-    return 0;
+    t_nametab_entry* e = nametab_entry(name);
+    // A help name cut to the buffer would name another file: one that does
+    // not fit is no help name.
+    if (!e || strlen(e->helpname->name) >= (size_t)size)
+        return 0;
+    strcpy(out, e->helpname->name);
+    return 1;
 }
 
 extern "C" long nametab_objectname(const char* filename, t_symbol** out)

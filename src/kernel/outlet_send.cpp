@@ -747,15 +747,20 @@ void* outlet_anything_exact(void* o, t_symbol* s, short ac, t_atom* av)
 void* outlet_substmess(void* o, void* donor, t_symbol* s, short ac, t_atom* av)
 {
     t_outlet* x = (t_outlet*)o;
-    t_outlet* give = (t_outlet*)donor;
     t_send_record* r = x ? send_record_get() : nullptr;
     if (!r)
         return nullptr;
-    return outlet_send<true>(r, x, s, ac, av, [&](t_dll* d, t_msg_stack* stack) {
+    // A receiver may free the donor's owner: the frame then forgets the
+    // donor and the walk stops, since nothing is left to grab through.
+    outlet_grab_frame watch;
+    outlet_grab_begin(&watch, (t_outlet*)donor, nullptr, 0);
+    void* sent = outlet_send<true>(r, x, s, ac, av, [&](t_dll* d, t_msg_stack* stack) {
+        if (watch.donor_freed)
+            return true;
         if (dll_flags(d) & (DLL_FLAG_GONE | DLL_FLAG_LENT)) {
             if (dll_flags(d) & DLL_FLAG_GONE)
                 return false;
-            outlet_substmess(d->d_receiver, give, s, ac, av);
+            outlet_substmess(d->d_receiver, watch.donor, s, ac, av);
             return true;
         }
         if (stack && debug_note(stack, x, d))
@@ -768,21 +773,27 @@ void* outlet_substmess(void* o, void* donor, t_symbol* s, short ac, t_atom* av)
                 return false;
             }
         }
-        substmess(to, x, give, s, ac, av);
+        substmess(to, x, watch.donor, s, ac, av);
         return false;
     });
+    outlet_grab_end(&watch);
+    return sent;
 }
 
 // The grabbed object's outlets send through the donor's while it handles
 // the message, so whatever it sends goes out through the donor's
-// connections; its own stay where they are, behind the lent records.
+// connections; its own stay where they are, behind the lent records. The
+// object or the donor's owner may be freed meanwhile: the frame hears of
+// it, so the return touches only what is still there.
 void* substmess(t_object* to, t_outlet* stop, t_outlet* donor, t_symbol* s, short ac,
                 t_atom* av)
 {
     outlet_loan loans[kGrabMaxOutlets];
-    int n = outlet_lend(to, donor, stop, loans, kGrabMaxOutlets);
+    outlet_grab_frame frame;
+    outlet_grab_begin(&frame, donor, loans, kGrabMaxOutlets);
+    outlet_lend(&frame, to, stop);
     void* result = typedmess(to, s, ac, av);
-    outlet_lend_return(loans, n);
+    outlet_grab_end(&frame);
     return result;
 }
 
@@ -792,17 +803,23 @@ void* outlet_fanmess(void* o, void* donor, t_symbol* s, short ac, t_atom* av)
     t_send_record* r = x ? send_record_get() : nullptr;
     if (!r)
         return nullptr;
-    return outlet_send<false>(r, x, s, ac, av, [&](t_dll* d, t_msg_stack*) {
+    outlet_grab_frame watch;
+    outlet_grab_begin(&watch, (t_outlet*)donor, nullptr, 0);
+    void* sent = outlet_send<false>(r, x, s, ac, av, [&](t_dll* d, t_msg_stack*) {
+        if (watch.donor_freed)
+            return true;
         if (dll_flags(d) & DLL_FLAG_GONE)
             return false;
         if (dll_flags(d) & DLL_FLAG_LENT) {
-            outlet_fanmess(d->d_receiver, donor, s, ac, av);
+            outlet_fanmess(d->d_receiver, watch.donor, s, ac, av);
             return true;
         }
         if (outlet_isoutlet(d->d_receiver))
-            outlet_substmess(d->d_receiver, donor, s, ac, av);
+            outlet_substmess(d->d_receiver, watch.donor, s, ac, av);
         return false;
     });
+    outlet_grab_end(&watch);
+    return sent;
 }
 
 KIV_API void nomess(t_object* x, t_symbol* s)

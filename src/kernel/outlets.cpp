@@ -543,8 +543,38 @@ extern "C" void outlet_disconnect_incoming(void* receiver)
         connection_drop(link.outlet, link.connection);
 }
 
+namespace {
+
+// The grabs in progress on this thread, innermost first.
+thread_local outlet_grab_frame* tl_grabs = nullptr;
+
+// Called before the outlet goes: no grab on this thread may touch it again.
+void grabs_forget(t_outlet* x)
+{
+    for (outlet_grab_frame* f = tl_grabs; f; f = f->outer) {
+        if (x && f->donor == x) {
+            f->donor = nullptr;
+            f->donor_freed = true;
+        }
+        for (int i = 0; i < f->n; i++) {
+            outlet_loan& l = f->loans[i];
+            if (l.outlet == x) {
+                // Its lent record goes with the outlet's own list.
+                l.outlet = nullptr;
+                l.lent = nullptr;
+            } else if (l.lent && l.lent->d_receiver == x) {
+                // The senders take a null outlet as none at all.
+                l.lent->d_receiver = nullptr;
+            }
+        }
+    }
+}
+
+}  // namespace
+
 extern "C" void outlet_free(t_outlet* x)
 {
+    grabs_forget(x);
     inlet_chain_outlet_gone(x);
     while (t_dll* d = x->o_connections) {
         if (d->d_flags & DLL_FLAG_LENT) {
@@ -678,13 +708,23 @@ extern "C" KIV_API void outlet_msg(t_outlet* x, t_symbol* classname, t_symbol* s
 
 // ---- the grab substitution ----
 
-extern "C" int outlet_lend(t_object* to, t_outlet* donor, t_outlet* stop, outlet_loan* loans,
-                           int max)
+extern "C" void outlet_grab_begin(outlet_grab_frame* f, t_outlet* donor, outlet_loan* loans,
+                                  int max)
+{
+    f->donor = donor;
+    f->donor_freed = false;
+    f->loans = loans;
+    f->n = 0;
+    f->max = loans ? max : 0;
+    f->outer = tl_grabs;
+    tl_grabs = f;
+}
+
+extern "C" void outlet_lend(outlet_grab_frame* f, t_object* to, t_outlet* stop)
 {
     t_class* c = to ? object_class(to) : nullptr;
     t_outlet* mine = (c && !c->c_noheader) ? (t_outlet*)to->outlets : nullptr;
-    int n = 0;
-    for (t_outlet* g = donor; g && mine && g != stop && mine != stop && n < max;
+    for (t_outlet* g = f->donor; g && mine && g != stop && mine != stop && f->n < f->max;
          g = g->o_next, mine = mine->o_next) {
         t_dll* lent = dll_new();
         if (!lent)
@@ -698,19 +738,23 @@ extern "C" int outlet_lend(t_object* to, t_outlet* donor, t_outlet* stop, outlet
         critical_enter(region);
         connection_link(mine, nullptr, lent);
         critical_exit(region);
-        loans[n++] = {mine, lent};
+        f->loans[f->n++] = {mine, lent};
     }
-    return n;
 }
 
-extern "C" void outlet_lend_return(outlet_loan* loans, int n)
+extern "C" void outlet_grab_end(outlet_grab_frame* f)
 {
-    while (n-- > 0) {
-        t_outlet* x = loans[n].outlet;
+    while (f->n-- > 0) {
+        t_outlet* x = f->loans[f->n].outlet;
+        if (!x)
+            continue;
         t_critical region = outlet_region(x);
         critical_enter(region);
-        connection_unlink(x, loans[n].lent);
+        connection_unlink(x, f->loans[f->n].lent);
         critical_exit(region);
-        connection_release(loans[n].lent);
+        connection_release(f->loans[f->n].lent);
     }
+    f->n = 0;
+    // Frames end in the order they began, on the thread that began them.
+    tl_grabs = f->outer;
 }

@@ -415,20 +415,37 @@ static juce::AudioFormatReader* soundfile_usable(juce::AudioFormatReader* r)
     return r;
 }
 
-// The data is the whole file, already in the object's memory block.
-static long soundfile_open_data(t_jsoundfile* x, long channels, long blocksize)
+// Whether the toolkit's reader may read the file: an AIFF file whose
+// comments chunk counts more than it holds would keep it building comments
+// from nothing for seconds. The handle is back at the start afterwards.
+static bool soundfile_readable(t_filehandle fh, const char* name)
+{
+    if (!fh)
+        return true;
+    const bool ok = aiff_checkcomments(fh, name) == 0;
+    sysfile_setpos(fh, SYSFILE_FROMSTART, 0);
+    return ok;
+}
+
+// The data is the whole file, already in the object's memory block; name
+// is for the console error of a damaged header (null: "sound file").
+static long soundfile_open_data(t_jsoundfile* x, long channels, long blocksize, const char* name)
 {
     SoundFileState& s = *x->state;
-    auto in = std::make_unique<juce::MemoryInputStream>(s.data, false);
-    s.reader.reset(soundfile_usable(s.formats.createReaderFor(std::move(in))));
-    if (!s.reader) {
-        jsoundfile_close(x);
-        return -1;
-    }
     t_filehandle fh = nullptr;
     if (sysfile_openptrsize((t_ptr)s.data.getData(), (long)s.data.getSize(), SYSFILE_FLAG_LEAVE,
                             &fh))
         fh = nullptr;
+    if (soundfile_readable(fh, name)) {
+        auto in = std::make_unique<juce::MemoryInputStream>(s.data, false);
+        s.reader.reset(soundfile_usable(s.formats.createReaderFor(std::move(in))));
+    }
+    if (!s.reader) {
+        if (fh)
+            sysfile_close(fh);
+        jsoundfile_close(x);
+        return -1;
+    }
     soundfile_opened(x, (juce::int64)s.data.getSize(), channels, blocksize, fh);
     if (fh)
         sysfile_close(fh);
@@ -456,21 +473,25 @@ static long jsoundfile_open(t_jsoundfile* x, short folder, const char* name, lon
             s.data.reset();
             return err ? (long)err : -1;
         }
-        return soundfile_open_data(x, channels, blocksize);
+        return soundfile_open_data(x, channels, blocksize, name);
     }
     char pathname[PATH_NAME_SIZE] = "", full[PATH_NAME_SIZE] = "";
     // The native form (kind 5): the system path of the boot volume.
     if (path_topotentialname(folder, name, pathname, 0) || path_nameconform(pathname, full, 1, 5))
         return -1;
     s.file = std::make_unique<juce::File>(juce::String::fromUTF8(full));
-    s.reader.reset(soundfile_usable(s.formats.createReaderFor(*s.file)));
-    // The file object stays without a reader: it names where writefloats
-    // writes, which is how a caller makes a new file.
-    if (!s.reader)
-        return -1;
     t_filehandle fh = nullptr;
     if (path_opensysfile(name, folder, &fh, READ_PERM))
         fh = nullptr;
+    if (soundfile_readable(fh, name))
+        s.reader.reset(soundfile_usable(s.formats.createReaderFor(*s.file)));
+    // The file object stays without a reader: it names where writefloats
+    // writes, which is how a caller makes a new file.
+    if (!s.reader) {
+        if (fh)
+            sysfile_close(fh);
+        return -1;
+    }
     soundfile_opened(x, s.file->getSize(), channels, blocksize, fh);
     if (fh)
         sysfile_close(fh);
@@ -485,7 +506,7 @@ long jsoundfile_open_bytes(t_object* ob, const void* bytes, size_t size, long ch
         return -1;
     jsoundfile_close(x);
     x->state->data.replaceAll(bytes, size);
-    return soundfile_open_data(x, channels, blocksize);
+    return soundfile_open_data(x, channels, blocksize, nullptr);
 }
 
 static void jsoundfile_readfloats(t_jsoundfile* x, float* dest, long first, long count,

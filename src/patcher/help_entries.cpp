@@ -59,7 +59,7 @@ extern "C" KIV_API void classname_openhelp(t_symbol* classname)
     if (!classname)
         return;
     char help[1024] = "";
-    if (!nametab_helpname(help, classname))
+    if (!nametab_helpname(help, (long)sizeof help, classname))
         class_getifloaded(gensym("box"), classname);
 }
 

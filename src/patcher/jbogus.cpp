@@ -79,7 +79,7 @@ extern "C" void jbogus_helpname(t_object* x, char* buf)
     size_t n = strcspn(text, " \t\r\n");
     std::string word(text, n < 255 ? n : 255);
     char help[256] = "";
-    if (!word.empty() && nametab_helpname(help, S(word.c_str())) == 0 && help[0])
+    if (!word.empty() && nametab_helpname(help, (long)sizeof help, S(word.c_str())) && help[0])
         strcpy(buf, help);
     else
         strcpy(buf, word.c_str());

@@ -29,6 +29,16 @@ void* call_if(t_object* o, const char* name, void* a = nullptr, void* b = nullpt
     return object_method(o, gensym(name), a, b);
 }
 
+// The largest window the toolkit can paint. It paints a window through an
+// image of the window's size, which it cannot allocate for one as large as
+// a file may ask (tens of thousands of pixels a side); no window needs to be
+// larger than all the screens together.
+juce::Rectangle<int> largest_window()
+{
+    auto total = juce::Desktop::getInstance().getDisplays().getTotalBounds(false);
+    return total.isEmpty() ? juce::Rectangle<int>(0, 0, 4096, 4096) : total;
+}
+
 }  // namespace
 
 bool KivTopLevelWindow::settingName = false;
@@ -209,8 +219,27 @@ void KivTopLevelWindow::setOwnerSize(int width, int height)
     setSize(width, height + kivtk::menuBarHeight(*this));
 }
 
+// The area the owner asked for while the window stands at the size it was
+// cut to; once the window is resized, what it shows.
+juce::Rectangle<int> KivTopLevelWindow::getAskedOwnerArea() const
+{
+    auto area = getOwnerArea();
+    if (cut_ && area.getWidth() == cut_->cut.getWidth() && area.getHeight() == cut_->cut.getHeight())
+        return area.withSize(cut_->asked.getWidth(), cut_->asked.getHeight());
+    return area;
+}
+
 void KivTopLevelWindow::resized()
 {
+    // Every way of sizing the window comes here before anything is painted.
+    auto most = largest_window();
+    if (getWidth() > most.getWidth() || getHeight() > most.getHeight()) {
+        // Remembered, so that the owner's rect stays what it asked for.
+        auto asked = getOwnerArea();
+        setSize(std::min(getWidth(), most.getWidth()), std::min(getHeight(), most.getHeight()));
+        cut_ = Cut{asked, getOwnerArea()};
+        return;
+    }
     juce::DocumentWindow::resized();
     if (auto* bar = getMenuBarComponent())
         bar->setLookAndFeel(&KivLookAndFeel::shared());

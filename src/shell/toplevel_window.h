@@ -70,6 +70,9 @@ public:
     // The owner's area: the window less the menu bar at its top. The bar
     // adds to the window, so the owner keeps the size it asks for.
     juce::Rectangle<int> getOwnerArea() const;
+    // The owner's area as asked for when that was larger than a window can
+    // be, while the window stands at the size it was cut to; else the area.
+    juce::Rectangle<int> getAskedOwnerArea() const;
     void setOwnerArea(juce::Rectangle<int> area);
     void setOwnerSize(int width, int height);
     // The program placed the window there (its bounds' corner).
@@ -122,6 +125,12 @@ private:
     bool showByClientArea_ = true;
     // Where a window shown for the first time asked to be, until it is shown.
     std::optional<juce::Point<int>> askedPlace_;
+    // The owner's area last asked for larger than a window can be, and the
+    // area the window was cut to.
+    struct Cut {
+        juce::Rectangle<int> asked, cut;
+    };
+    std::optional<Cut> cut_;
 };
 
 // Test access: the number of windows holding each cascade position.

@@ -83,6 +83,12 @@ void patcherview_getrect(t_patcherview* x, t_rect* r)
     if (c && x->visible) {
         auto p = c->getScreenPosition();
         *r = t_rect{(double)p.x, (double)p.y, (double)c->getWidth(), (double)c->getHeight()};
+        // A window cut to what can be shown keeps the size asked for.
+        if (auto* top = dynamic_cast<KivTopLevelWindow*>(c->getTopLevelComponent())) {
+            auto shown = top->getOwnerArea(), asked = top->getAskedOwnerArea();
+            r->width += asked.getWidth() - shown.getWidth();
+            r->height += asked.getHeight() - shown.getHeight();
+        }
         return;
     }
     jpatcher_get_defrect(x->patcher, r);

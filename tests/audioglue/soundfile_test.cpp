@@ -351,6 +351,43 @@ TEST_F(SoundFile, HeadersOfImpossibleFramesAreRefused)
     }
 }
 
+// An AIFF file whose comments chunk counts more comments, or longer texts,
+// than it holds is refused with one error before the toolkit's reader sees
+// it: that reader builds every comment counted, for seconds. A chunk that
+// holds what it counts opens.
+TEST_F(SoundFile, CommentsThatTheChunkDoesNotHoldAreRefusedBeforeTheToolkitReads)
+{
+    const struct {
+        const char* what;
+        Bytes comt;
+        bool opens;
+    } cases[] = {
+        {"65,535 comments in 2 bytes", "COMT" + be32(2) + be16(0xFFFF), false},
+        {"a text past the chunk", "COMT" + be32(12) + be16(1) + be32(0) + be16(0) + be16(0xFFFF) + "ab",
+         false},
+        {"one comment held", "COMT" + be32(14) + be16(1) + be32(0) + be16(0) + be16(3) + "abc" + zeros(1),
+         true},
+    };
+    for (const auto& c : cases) {
+        const Bytes bytes = aiff(c.comt);
+        std::string path = tree.path("comments.aif");
+        write_bytes(path, bytes);
+        for (bool from_memory : {false, true}) {
+            PostCapture posts;
+            long result = from_memory ? jsoundfile_open_bytes(sf.get(), bytes.data(), bytes.size(), 1, 0)
+                                      : open(path);
+            EXPECT_EQ(result == 0, c.opens) << c.what << (from_memory ? " in memory" : "");
+            const std::string name = from_memory ? "sound file" : "comments.aif";
+            EXPECT_EQ(posts.texts(),
+                      c.opens ? std::vector<std::string>{}
+                              : std::vector<std::string>{
+                                    name + ": the 'COMT' chunk gives more comments than it holds"})
+                << c.what;
+            sf.call<void>("close");
+        }
+    }
+}
+
 TEST_F(SoundFile, AiffInstrumentValuesAndMarkers)
 {
     Bytes inst = "INST" + be32(20) + Bytes{60, (char)-10, 1, 100, 2, 120} + be16(0xFFFA) +

@@ -186,6 +186,19 @@ TEST_F(ProjectOrganize, OrganisingPutsEachFileIntoItsCategoryFolderAndLeavesTheR
     EXPECT_EQ(project_organize(x_, 1), 0);
 }
 
+// A tree deeper than a stack frame a level allows is organised whole: the
+// file at the bottom of 500 nested folders goes to its category folder.
+TEST_F(ProjectOrganize, AFileAtTheBottomOfAVeryDeepTreeIsOrganised)
+{
+    std::string rel = "Song";
+    for (int i = 0; i < 500; i++)
+        tree_.folder(rel += "/d");
+    tree_.file(rel + "/deep.txt", "deep");
+    EXPECT_EQ(project_organize(x_, 1), 1);
+    EXPECT_TRUE(exists(tree_.path("Song/data/deep.txt")));
+    EXPECT_FALSE(exists(tree_.path(rel + "/deep.txt")));
+}
+
 TEST_F(ProjectOrganize, WithoutAllFilesOnlyTheProjectsItemsMove)
 {
     tree_.file("Song/item.txt", "item");

@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <functional>
+#include <pthread.h>
 #include <sys/wait.h>
 #include <cstdlib>
 #include <fcntl.h>
@@ -586,6 +587,40 @@ TEST_F(FileOpsTest, RecursiveCopyCopiesNestedFilesAndLinksAsLinks)
     ASSERT_EQ(path_copyfolder(src, folder_, "copy", 0, &dest), 0);
     EXPECT_FALSE(exists("copy/only-here.txt"));
     EXPECT_EQ(read("copy/nested/n.txt"), "n");   // whole, through the item copy
+}
+
+// A copy of a tree as deep as a path can name, on a thread with a small
+// stack: a walk that took a stack frame a folder would run it out.
+struct deep_copy {
+    short from;
+    short into;
+    short result;
+};
+
+void* copy_on_small_stack(void* arg)
+{
+    auto* c = static_cast<deep_copy*>(arg);
+    c->result = path_copyfile(c->from, "deep", c->into, "copy");
+    return nullptr;
+}
+
+TEST_F(FileOpsTest, ATreeAsDeepAsAPathAllowsIsCopiedWithoutAFrameAFolder)
+{
+    std::string rel = "deep";
+    for (int i = 0; i <= 1500; i++, rel += "/d")
+        ASSERT_EQ(mkdir(at(rel).c_str(), 0755), 0) << i;
+    rel.resize(rel.size() - 2);
+    write(rel + "/bottom.txt", "b");
+    deep_copy c{folder_, folder_, -1};
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_attr_init(&attr), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, 256 * 1024), 0);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(&thread, &attr, copy_on_small_stack, &c), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+    EXPECT_EQ(c.result, 0);
+    EXPECT_EQ(read("copy" + rel.substr(4) + "/bottom.txt"), "b");
 }
 
 TEST_F(FileOpsTest, CopyingAFolderIntoItselfStops)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include "files/path_cache_internal.h"
 #include "files/pathlists_internal.h"
 #include "files/temp_tree.h"
+#include "platform/fsref.h"
 #include "kiv/memory.h"
 #include "kiv/symbols.h"
 #include "support/post_capture.h"
@@ -128,6 +130,52 @@ TEST_F(PathLists, LinkBackToAnAncestorIsWalkedOnce)
         EXPECT_EQ(ids(list), (std::vector<short>{id("A"), id("A/B")})) << int(resolve);
         path_freelist(list);
         list = nullptr;
+    }
+}
+
+// Every folder the walk hands its visitor, below the tree; the visitor asks
+// for every one to be walked into, up to a bound an endless walk meets.
+std::vector<std::string> g_walked;
+std::string g_walk_root;
+
+long walk_into_everything(t_pathlink**, t_pathobject* sub, short, short)
+{
+    std::string path = fsref_path(&sub->p_ref);
+    g_walked.push_back(path.compare(0, g_walk_root.size(), g_walk_root) == 0
+                           ? path.substr(g_walk_root.size())
+                           : path);
+    return g_walked.size() < 200;
+}
+
+// The walk itself steps over a link back into a folder it is inside,
+// whatever its visitor answers: a link to the parent would be walked again
+// at every level, and two such links would double the walk at each.
+TEST_F(PathLists, TheWalkStepsOverLinksBackIntoTheFoldersItIsIn)
+{
+    const struct {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> links;  // link, target below the tree
+        std::vector<std::string> walked;
+    } cases[] = {
+        {"a link to the parent", {{"A/B/up", "A"}}, {"/A/B", "/A/B/C"}},
+        {"a link to the folder itself", {{"A/B/here", "A/B"}}, {"/A/B", "/A/B/C"}},
+        {"two links back", {{"A/B/up", "A"}, {"A/B/C/top", "A"}}, {"/A/B", "/A/B/C"}},
+        {"a link beside", {{"A/B/side", "X"}}, {"/A/B", "/A/B/C", "/X"}},
+    };
+    g_kiv_resolvealias = 1;
+    for (const auto& c : cases) {
+        TempTree fresh;
+        g_walk_root = fresh.root();
+        for (const char* f : {"A", "A/B", "A/B/C", "X"})
+            fresh.folder(f);
+        for (const auto& l : c.links)
+            fresh.link(l.first, fresh.path(l.second));
+        g_walked.clear();
+        short start = posix_folder_id(fresh.path("A"));
+        ASSERT_NE(start, 0) << c.what;
+        path_eachdo(start, walk_into_everything, &list, 0);
+        std::sort(g_walked.begin(), g_walked.end());
+        EXPECT_EQ(g_walked, c.walked) << c.what;
     }
 }
 

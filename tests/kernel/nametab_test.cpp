@@ -41,8 +41,8 @@ TEST_F(NameTable, NullArgumentsCopyNothing)
     char out[512] = "untouched";
     EXPECT_EQ(nametab_filename(out, nullptr), 0);
     EXPECT_EQ(nametab_filename(nullptr, gensym("+")), 0);
-    EXPECT_EQ(nametab_helpname(out, nullptr), 0);
-    EXPECT_EQ(nametab_helpname(nullptr, gensym("+")), 0);
+    EXPECT_EQ(nametab_helpname(out, (long)sizeof out, nullptr), 0);
+    EXPECT_EQ(nametab_helpname(nullptr, 512, gensym("+")), 0);
     EXPECT_STREQ(out, "untouched");
 }
 
@@ -60,12 +60,33 @@ TEST_F(NameTable, EmptyHelpNameMeansTheFileName)
     add("+", "plus");
     add("-", "minus", "arith");
     char out[512];
-    EXPECT_EQ(nametab_helpname(out, gensym("+")), 1);
+    EXPECT_EQ(nametab_helpname(out, (long)sizeof out, gensym("+")), 1);
     EXPECT_STREQ(out, "plus");
-    EXPECT_EQ(nametab_helpname(out, gensym("-")), 1);
+    EXPECT_EQ(nametab_helpname(out, (long)sizeof out, gensym("-")), 1);
     EXPECT_STREQ(out, "arith");
-    EXPECT_EQ(nametab_helpname(out, gensym("counter")), 0);
+    EXPECT_EQ(nametab_helpname(out, (long)sizeof out, gensym("counter")), 0);
     EXPECT_STREQ(out, "");
+}
+
+// A help name of any length may be declared; one that does not fit the
+// buffer is none, and nothing is written past the buffer.
+TEST_F(NameTable, HelpNameThatDoesNotFitIsRefusedWithinTheBuffer)
+{
+    const struct {
+        size_t length;
+        long size;
+        long found;
+    } cases[] = {{255, 256, 1}, {256, 256, 0}, {2000, 256, 0}, {2000, 1024, 0}, {1, 1, 0}};
+    for (const auto& c : cases) {
+        const std::string help(c.length, 'h');
+        add("long", "longfile", help.c_str());
+        std::vector<char> out((size_t)c.size + 16, 'x');
+        EXPECT_EQ(nametab_helpname(out.data(), c.size, gensym("long")), c.found) << c.length;
+        EXPECT_EQ(std::string(out.data()), c.found ? help : "") << c.length;
+        for (size_t i = (size_t)c.size; i < out.size(); i++)
+            ASSERT_EQ(out[i], 'x') << c.length << " wrote past the buffer at " << i;
+        nametab_init();
+    }
 }
 
 TEST_F(NameTable, AFileCountsItsOwnNameAsOneMore)

@@ -435,6 +435,74 @@ TEST_F(OutletSend, AGrabbedObjectMayChangeConnectionsWhileItHandlesTheGrab)
     }
 }
 
+// The grab outlives what the grab's message frees: the grabbed object
+// itself, or the grabber whose outlet lends. Without the grab taking note,
+// its return unlinked a record from a freed outlet and released it twice.
+node* g_doomed = nullptr;
+
+void free_doomed(node*) { object_free(g_doomed); }
+
+void node_int_free_self(node* x, t_atom_long v)
+{
+    g_events.push_back(std::string(x->name) + " int " + std::to_string(v) + ", frees itself");
+    object_free(x);
+}
+
+TEST_F(OutletSend, AGrabOutlivesTheFreeOfTheGrabbedObjectOrOfTheGrabber)
+{
+    static t_class* self_freeing =
+        make_class("outsendtest_selffree", (method)node_int_free_self, true);
+    struct Case {
+        const char* what;
+        bool grabber_goes;
+        std::vector<std::string> heard;
+    };
+    // The later receiver is grabbed after the first; once the grabber is
+    // gone there is nothing left to grab through, so the walk stops.
+    const Case cases[] = {
+        {"the grabbed object frees itself", false,
+         {"grabbed int 3, frees itself", "later int 3", "collector int 30", "collector int 7",
+          "usual int 4"}},
+        {"the grabbed object frees the grabber", true, {"grabbed int 3", "usual int 4"}},
+    };
+    for (const Case& c : cases) {
+        for (const char* type : {"int", (const char*)nullptr}) {
+            const std::string label = std::string(c.what) + (type ? " typed" : " untyped");
+            node* grabber = make("grabber", nullptr, type);
+            t_outlet* via = outlet_append((t_object*)grabber, nullptr, nullptr);
+            node* collector = make("collector");
+            node* usual = make("usual");
+            node* later = make("later", nullptr, type);
+            node* grabbed = make("grabbed", c.grabber_goes ? nullptr : self_freeing, type);
+            collector->out = usual->out = nullptr;
+            ASSERT_EQ(outlet_add(grabber->out, collector), 0);
+            ASSERT_EQ(outlet_add(via, later), 0);
+            ASSERT_EQ(outlet_add(via, grabbed), 0);
+            node* speaker = c.grabber_goes ? grabbed : later;
+            ASSERT_EQ(outlet_add(speaker->out, usual), 0);
+            if (c.grabber_goes) {
+                g_doomed = grabber;
+                grabbed->once = free_doomed;
+                forget(grabber);
+            } else {
+                forget(grabbed);
+            }
+            g_events.clear();
+            PostCapture cap;
+            t_atom three = L(3);
+            EXPECT_EQ(outlet_substmess(via, grabber->out, gensym("int"), 1, &three), (void*)1)
+                << label;
+            if (!c.grabber_goes)
+                outlet_int(grabber->out, 7);
+            outlet_int(speaker->out, 4);
+            EXPECT_EQ(g_events, c.heard) << label;
+            EXPECT_EQ(cap.texts(), std::vector<std::string>{}) << label;
+            for (t_dll* d = speaker->out->o_connections; d; d = d->d_next)
+                EXPECT_EQ(d->d_flags & (DLL_FLAG_LENT | DLL_FLAG_GONE), 0) << label;
+        }
+    }
+}
+
 // A patcher stands in through the "#P" entry of its objects.
 struct Overflow : OutletSend {
     void SetUp() override

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kiv/kernel.h"
+#include "kernel/creation_internal.h"
 #include "kernel/dispatch_internal.h"
 #include "kiv/attr_access.h"
 #include "kiv/jbox.h"
@@ -282,6 +283,34 @@ TEST_F(ObjectBox, AnUnknownClassLeavesAPlaceholderThatKeepsItsText)
     EXPECT_EQ(params.fillcolor.red, bogus.red);
     EXPECT_EQ(params.fillcolor.green, bogus.green);
     EXPECT_EQ(params.fillcolor.blue, bogus.blue);
+}
+
+// A placeholder is documented by the help name its word is declared with,
+// when that name fits the help-name buffer; else by the word itself.
+TEST_F(ObjectBox, APlaceholderTakesTheHelpNameItsWordIsDeclaredWith)
+{
+    const std::string overlong(300, 'h');
+    nametab_add(sym("objectboxtest_documented"), sym("objectboxtest_documented"),
+                sym("objectboxtest_manual"));
+    nametab_add(sym("objectboxtest_overlong"), sym("objectboxtest_overlong"),
+                sym(overlong.c_str()));
+    const struct {
+        const char* text;
+        const char* help;
+    } cases[] = {
+        {"objectboxtest_documented 1", "objectboxtest_manual"},
+        {"objectboxtest_overlong", "objectboxtest_overlong"},
+        {"objectboxtest_undeclared", "objectboxtest_undeclared"},
+    };
+    t_object* p = make_patcher();
+    for (const auto& c : cases) {
+        t_jbox* b = make(p, c.text);
+        ASSERT_NE(b, nullptr) << c.text;
+        ASSERT_TRUE(jbox_get_bogus(b)) << c.text;
+        char help[256] = "";
+        jbogus_helpname(b->firstin, help);
+        EXPECT_STREQ(help, c.help);
+    }
 }
 
 TEST_F(ObjectBox, EmptyAndUnevaluatedBoxesHoldNothing)

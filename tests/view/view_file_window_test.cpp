@@ -242,6 +242,29 @@ TEST_F(FileWindow, ATitleWithBlanksShowsUnquotedAndTheCanvasKeepsTheFilesRect)
 
 // A rectangle set as the window opens, before the manager has framed it,
 // is where the canvas ends, the bar above it, as one set later would be.
+// A patcher larger than all the screens opens in a window cut to them, which
+// the toolkit can paint; saved while the window stands at that size, the
+// file keeps the size it asked for.
+TEST_F(FileWindow, APatcherLargerThanTheScreensOpensCutAndKeepsItsSizeWhenSaved)
+{
+    ASSERT_NE(open("rect_past_the_screens.kivpat"), nullptr);
+    ASSERT_TRUE(pump_until([&] { return placed(); }));
+    auto* window = canvas()->getTopLevelComponent();
+    auto most = juce::Desktop::getInstance().getDisplays().getTotalBounds(false);
+    EXPECT_LE(window->getWidth(), most.getWidth());
+    EXPECT_LE(window->getHeight(), most.getHeight());
+    t_dictionary* top = dictionary_new();
+    ASSERT_EQ(jpatcher_appendtodictionary(patcher, top), 0);
+    t_object* written = nullptr;
+    dictionary_getdictionary(top, S("patcher"), &written);
+    ASSERT_NE(written, nullptr);
+    auto rect = rect_of((t_dictionary*)written, "rect");
+    ASSERT_EQ(rect.size(), 4u);
+    EXPECT_EQ(rect[2], 40000);
+    EXPECT_EQ(rect[3], 30000);
+    object_free(top);
+}
+
 TEST_F(FileWindow, ARectSetAsTheWindowOpensIsWhereItStays)
 {
     ASSERT_NE(open("titled_640x400.kivpat"), nullptr);

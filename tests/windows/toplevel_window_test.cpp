@@ -278,3 +278,46 @@ TEST(OffDisplay, AStripBelowTheMonitorMovesUpByTheOverflowAndHalfTheHeight)
     EXPECT_EQ(w->getY(), y - (top - 10) - 100);
     stub_owner_free(o);
 }
+
+// A window asked to be larger than all the screens together is cut to them,
+// so the toolkit can make the image it paints through: it shows, painted in
+// its owner's colour. The owner's area as asked is what the window reports
+// while it stands at that size; resized, it reports what it shows.
+TEST(HugeWindows, AWindowLargerThanTheScreensIsCutToThemAndKeepsTheAskedArea)
+{
+    const struct {
+        double x, y, w, h;
+    } cases[] = {{0, 0, 40000, 40000}, {60, 80, 24000, 300}};
+    const juce::Colour colour(0xff4060c0);
+    for (const auto& c : cases) {
+        const std::string label = std::to_string((int)c.w) + " x " + std::to_string((int)c.h);
+        stub_owner* o = stub_owner_new(c.x, c.y, c.w, c.h, colour);
+        auto* w = window_of(o);
+        ASSERT_NE(w, nullptr) << label;
+        auto most = juce::Desktop::getInstance().getDisplays().getTotalBounds(false);
+        EXPECT_LE(w->getWidth(), most.getWidth()) << label;
+        EXPECT_LE(w->getHeight(), most.getHeight()) << label;
+        EXPECT_EQ(w->getAskedOwnerArea().getWidth(), (int)c.w) << label;
+        EXPECT_EQ(w->getAskedOwnerArea().getHeight(), (int)c.h) << label;
+        object_method(o->wind, gensym("vis"));
+        ASSERT_TRUE(pump_until([&] { return window_placed(w->getPeer()); })) << label;
+        settle();
+        auto shown = w->getScreenBounds().getIntersection(work_area()).reduced(10);
+        ASSERT_FALSE(shown.isEmpty()) << label;
+        auto middle = shown.getCentre();
+        EXPECT_TRUE(pump_until([&] { return screen_pixel(middle.x, middle.y) == colour; }))
+            << label << ": " << screen_pixel(middle.x, middle.y).toDisplayString(true);
+        juce::File pictures(KIV_WINDOW_PICTURES);
+        pictures.createDirectory();
+        juce::File picture = pictures.getChildFile("huge-window-" + std::to_string((int)c.w) + ".png");
+        picture.deleteFile();
+        {
+            juce::FileOutputStream out(picture);
+            ASSERT_TRUE(out.openedOk()) << label;
+            juce::PNGImageFormat().writeImageToStream(screen_image(), out);
+        }
+        w->setSize(400, 300);
+        EXPECT_EQ(w->getAskedOwnerArea(), w->getOwnerArea()) << label;
+        stub_owner_free(o);
+    }
+}
