@@ -331,6 +331,10 @@ void tallox_enter(t_tallox* x)
 
 void tallox_mousedown(t_tallox* x, t_object*, t_pt, long)
 {
+    // Kept first: the release compares with it, whatever the press does.
+    tallox_lock(x);
+    x->downvalue = x->value;
+    tallox_unlock(x);
     if (x->cantchange) {
         jbox_set_mousedragdelta((t_object*)x, 0);
         return;
@@ -340,9 +344,6 @@ void tallox_mousedown(t_tallox* x, t_object*, t_pt, long)
     jbox_set_mousedragdelta((t_object*)x, 1);
     x->dragremainder = 0;
     x->dragstep = 1.0;
-    tallox_lock(x);
-    x->downvalue = x->value;
-    tallox_unlock(x);
 }
 
 void tallox_mousedragdelta(t_tallox* x, t_object*, t_pt delta, long modifiers)
@@ -374,7 +375,8 @@ void tallox_mouseup(t_tallox* x, t_object*, t_pt, long)
     tallox_lock(x);
     bool moved = atom_getlong(&x->value) != atom_getlong(&x->downvalue);
     tallox_unlock(x);
-    if (x->mouseup && moved)
+    // A click that cannot change the value has nothing to send.
+    if (x->mouseup && moved && !x->cantchange)
         tallox_output(x);
     jbox_redraw(&x->j_box);
 }
@@ -386,6 +388,9 @@ void jflonum_mousedown(t_tallox* x, t_object* view, t_pt pt, long)
     // Saved first: the release puts the places back even after a press
     // that changes nothing.
     x->saveddecimalplaces = x->numdecimalplaces;
+    tallox_lock(x);
+    x->downvalue = x->value;
+    tallox_unlock(x);
     if (x->cantchange) {
         jbox_set_mousedragdelta((t_object*)x, 0);
         return;
@@ -432,6 +437,7 @@ void jflonum_mousedown(t_tallox* x, t_object* view, t_pt pt, long)
     while (step < spacing)
         step *= 10.;
     x->dragstep = step;
+    // A float box that had no finite value starts the drag from 0.
     tallox_lock(x);
     x->downvalue = x->value;
     tallox_unlock(x);
@@ -461,7 +467,7 @@ void jflonum_mouseup(t_tallox* x, t_object*, t_pt, long)
     tallox_unlock(x);
     // A NaN never counts as moved.
     bool moved = now != down && !std::isnan(now) && !std::isnan(down);
-    if (x->mouseup && moved)
+    if (x->mouseup && moved && !x->cantchange)
         tallox_output(x);
     x->numdecimalplaces = x->saveddecimalplaces;
     jbox_redraw(&x->j_box);

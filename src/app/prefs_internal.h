@@ -48,6 +48,9 @@ long simpleprefs_writecount(void);
 // beside it, renamed over the old one. 0, or an error code; on failure the
 // old file stays and "error %d writing %s" is posted.
 long prefs_writefile(short path, const char* name, const char* text, size_t length);
+// Whether the folder holds a file of that name: optional settings files
+// that are missing are no error.
+bool prefs_hasfile(const char* name, short folder);
 // Reads a text file of the folder as messages, one a semicolon, and gives
 // each (with its line number from 1, and at most maxatoms of its atoms) to
 // fn; the text after the last semicolon comes last. 0 when the file was read,

@@ -2,6 +2,8 @@
 // They are read back as data, not run: a file in the user's folder must not
 // be able to quit the application or send anything a writer never wrote.
 
+#include <unistd.h>
+
 #include <cstdarg>
 #include <cstring>
 #include <string>
@@ -163,10 +165,20 @@ extern "C" KIV_API short textpreferences_read(const char* filename, short path, 
     auto each = [](void* arg, long line, std::vector<t_atom>& msg) {
         deliver(static_cast<const char*>(arg), line, msg);
     };
+    // A file never written yet is missing quietly unless the caller asks.
+    if (name[0] && !complain && !prefs_hasfile(name, folder))
+        return -1;
     long err = name[0] ? prefs_readmessages(name, folder, (size_t)-1, each, name) : -2;
     if (err == -2 && complain)
         bug("textprefernces_default: not longer supported");
     return err ? -1 : 0;
+}
+
+bool prefs_hasfile(const char* name, short folder)
+{
+    t_fsref ref;
+    return name && *name && path_tofsref(folder, "", &ref) == 0 && ref.r_path &&
+           access((std::string(ref.r_path) + "/" + name).c_str(), F_OK) == 0;
 }
 
 long prefs_readmessages(const char* name, short folder, size_t maxatoms,

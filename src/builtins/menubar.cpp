@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -57,7 +58,8 @@ struct t_menubar {
     t_hashtab* item_table;
     long flags;
     t_jmenubar* built_bar;
-    long installed;
+    long installed;  // main thread only
+    long wanted;     // the last `int` heard, from any thread; under s_request_lock
     char omit_head;
     char reading;
 };
@@ -70,6 +72,8 @@ t_class* s_menubar_class = nullptr;
 t_class* s_item_class = nullptr;
 t_class* s_receiver_class = nullptr;
 t_object* s_receiver = nullptr;
+// Guards each box's `wanted`, written from whatever thread sends `int`.
+std::mutex s_request_lock;
 // The bar shown before the first custom bar went up; one for all boxes.
 void* s_saved_bar = nullptr;
 // The box whose bar is the one showing, if any: the one box installed.
@@ -310,6 +314,7 @@ void* menubar_new(t_symbol*, long ac, t_atom* av)
     x->close_enabled = 1;
     x->built_bar = nullptr;
     x->installed = 0;
+    x->wanted = 0;
     x->omit_head = 0;
     x->reading = 0;
     for (auto& m : x->menus)
@@ -545,12 +550,30 @@ void menubar_free(t_menubar* x)
     x->built_bar = nullptr;
 }
 
+// On the main thread: the bar follows the last request, however many came
+// before this ran.
+void menubar_apply(t_menubar* x, t_symbol*, short, t_atom*)
+{
+    long wanted;
+    {
+        std::lock_guard<std::mutex> hold(s_request_lock);
+        wanted = x->wanted;
+    }
+    if (wanted)
+        menubar_install(x, nullptr, 0, nullptr);
+    else
+        menubar_restore(x);
+}
+
 void menubar_int(t_menubar* x, t_atom_long n)
 {
-    if (n && !x->installed)
-        defer((t_object*)x, (t_deferfn)menubar_install, nullptr, 0, nullptr);
-    else if (!n && x->installed)
-        defer((t_object*)x, (t_deferfn)menubar_restore_deferred, nullptr, 0, nullptr);
+    // Only the request is kept here, so `int 1` then `int 0` from another
+    // thread before the install ends with no bar of this box.
+    {
+        std::lock_guard<std::mutex> hold(s_request_lock);
+        x->wanted = n != 0;
+    }
+    defer((t_object*)x, (t_deferfn)menubar_apply, nullptr, 0, nullptr);
 }
 
 void menubar_about(t_menubar* x, t_symbol* s, long ac, t_atom* av)

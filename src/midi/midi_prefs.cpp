@@ -114,9 +114,7 @@ void deliver(const char* filename, long line, std::vector<t_atom>& msg, t_object
 short read_file(const char* name, short folder, t_object* driver)
 {
     // A missing file is no error: the ports keep what the driver gave them.
-    t_fsref ref;
-    if (path_tofsref(folder, "", &ref) || !ref.r_path ||
-        access((std::string(ref.r_path) + "/" + name).c_str(), F_OK) != 0)
+    if (!prefs_hasfile(name, folder))
         return -1;
     struct Reading {
         const char* name;

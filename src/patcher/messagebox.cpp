@@ -16,6 +16,7 @@
 #include "kiv/attributes.h"
 #include "kiv/binbuf.h"
 #include "kiv/classes.h"
+#include "kiv/jpatcher_accessors.h"
 #include "kiv/dictionary.h"
 #include "kiv/memory.h"
 #include "kiv/object_attributes.h"
@@ -31,7 +32,9 @@ namespace {
 t_class* s_message_class = nullptr;
 t_class* s_relay_class = nullptr;
 
-constexpr long kInitFlags = JBOX_DRAWFIRSTIN | JBOX_TEXTFIELD | JBOX_TEXTATOMS | JBOX_DRAWIOLOCKED;
+// It paints its background only while pressed (see getdrawparams).
+constexpr long kInitFlags = JBOX_DRAWFIRSTIN | JBOX_TEXTFIELD | JBOX_TEXTATOMS | JBOX_DRAWIOLOCKED |
+                            JBOX_PAINTSBACKGROUND;
 constexpr long kClassFlags = JBOX_TEXTFIELD | JBOX_FIXWIDTH | JBOX_TEXTJUSTIFICATION;
 
 t_symbol* sym(const char* s) { return gensym(s); }
@@ -111,6 +114,7 @@ void* jmessage_new(t_symbol*, long argc, t_atom* argv)
         return nullptr;
     x->outlet = nullptr;
     x->relay = nullptr;
+    x->pressed = 0;
     if (jbox_new(&x->b, kInitFlags, argc, argv) != 0) {
         object_free(x);
         return nullptr;
@@ -214,6 +218,54 @@ void jmessage_anything(t_jmessage* x, t_symbol* s, long argc, t_atom* argv)
     jmessage_send(x, n + 1, atoms);
 }
 
+// ---- the mouse: a click sends the text as a bang would ----
+
+// Whether the point (in the box's own coordinates) lies on the box as that
+// view shows it.
+bool inside(t_jmessage* x, t_object* view, t_pt pt)
+{
+    t_rect r{};
+    if (jbox_get_rect_for_view((t_object*)x, view, &r) != 0)
+        return false;
+    return pt.x >= 0 && pt.y >= 0 && pt.x <= r.width && pt.y <= r.height;
+}
+
+void set_pressed(t_jmessage* x, bool on)
+{
+    if ((x->pressed != 0) == on)
+        return;
+    x->pressed = on ? 1 : 0;
+    jbox_redraw(&x->b);
+}
+
+void jmessage_mousedown(t_jmessage* x, t_object*, t_pt, long) { set_pressed(x, true); }
+
+// Dragged off the box the highlight goes, and comes back on the way in.
+void jmessage_mousedrag(t_jmessage* x, t_object* view, t_pt pt, long)
+{
+    set_pressed(x, inside(x, view, pt));
+}
+
+void jmessage_mouseup(t_jmessage* x, t_object* view, t_pt pt, long)
+{
+    bool send = inside(x, view, pt);
+    set_pressed(x, false);
+    if (send)
+        jmessage_send(x, 0, nullptr);
+}
+
+// Pressed, the box is filled a mid grey under its text; otherwise it shows
+// the patcher through, as it always has.
+void jmessage_getdrawparams(t_jmessage* x, t_object*, t_jboxdrawparams* params)
+{
+    if (!params)
+        return;
+    if (x->pressed)
+        params->fillcolor = t_jrgba{0.7, 0.7, 0.7, 1.};
+    else
+        params->fillcolor.alpha = 0;
+}
+
 void jmessage_assist(t_jmessage*, void*, long io, long, char* text)
 {
     if (!text)
@@ -268,6 +320,10 @@ extern "C" void jmessage_initclass(void)
     class_addmethod(c, (method)jmessage_set, "set", A_GIMME, 0);
     class_addmethod(c, (method)jmessage_enter, "enter", A_CANT, 0);
     class_addmethod(c, (method)jmessage_assist, "assist", A_CANT, 0);
+    class_addmethod(c, (method)jmessage_mousedown, "mousedown", A_CANT, 0);
+    class_addmethod(c, (method)jmessage_mousedrag, "mousedrag", A_CANT, 0);
+    class_addmethod(c, (method)jmessage_mouseup, "mouseup", A_CANT, 0);
+    class_addmethod(c, (method)jmessage_getdrawparams, "getdrawparams", A_CANT, 0);
     class_addmethod(c, (method)stdinletinfo, "inletinfo", A_CANT, 0);
     class_addmethod(c, (method)jmessage_stdargs, "stdargs", A_CANT, 0);
     class_addmethod(c, (method)jbox_notify, "notify", A_CANT, 0);

@@ -13,6 +13,7 @@ typedef struct _jmessage {
     t_jbox b;
     void* outlet;       // the one outlet, made on the box itself
     t_object* relay;    // receives the first line of the text and passes it out of `outlet`
+    char pressed;       // held down by the mouse with the pointer inside: drawn highlighted
 } t_jmessage;
 
 typedef struct _jcomment {

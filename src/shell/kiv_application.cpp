@@ -188,10 +188,15 @@ void KivApplication::globalFocusChanged(juce::Component*)
     // Focus moves often inside the process; only a change of foreground is
     // reported, once each way.
     bool foreground = foregroundQuery();
+    // The first menu opened after start-up moves the focus before the
+    // window manager has given the process the front: that is no going to
+    // the background, which would take the menu down at once.
+    if (foreground)
+        beenForeground = true;
     if (foreground && inBackground) {
         inBackground = false;
         processActiveReport(1);
-    } else if (!foreground && !inBackground) {
+    } else if (!foreground && !inBackground && beenForeground) {
         inBackground = true;
         juce::PopupMenu::dismissAllActiveMenus();
         processActiveReport(0);

@@ -58,6 +58,9 @@ public:
 
 private:
     bool inBackground = false;
+    // Until the process first has the front (the toolkit hears of it at the
+    // first focus-in) it has not gone to the background either.
+    bool beenForeground = false;
     bool started = false;
 };
 

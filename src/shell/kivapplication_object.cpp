@@ -5,6 +5,9 @@
 
 #include "shell/kiv_application.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "kiv/attr_access.h"
 
 namespace {
@@ -23,6 +26,43 @@ void kivapplication_send(t_symbol* selector, void* arg)
     t_object* app = gensym("kivapplication")->thing;
     if (app && app->magic == KIV_OBJECT_MAGIC)
         object_method(app, selector, arg);
+}
+
+// The toolkit's outer dispatch judges whether it dispatched anything by a
+// list that every nested dispatch clears and fills anew (a modal alert's
+// loop, run from inside the tick's message). A quit asked for in such a
+// message can then find the outer loop back in its poll with the quit
+// message taken and nothing more to come, since no message is posted after
+// the quit. A pipe of our own, kept readable from then on, wakes every pass
+// of the loop until it has seen the quit.
+int s_wake[2] = {-1, -1};
+
+void wake_write()
+{
+    const char byte = 1;
+    ssize_t written = write(s_wake[1], &byte, 1);
+    (void)written;  // a full pipe is readable already
+}
+
+void wake_read(int fd)
+{
+    char bytes[64];
+    while (read(fd, bytes, sizeof bytes) > 0) {
+    }
+    wake_write();
+}
+
+void quit_loop()
+{
+    juce::JUCEApplicationBase::quit();
+    if (s_wake[0] < 0) {
+        if (pipe2(s_wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+            s_wake[0] = s_wake[1] = -1;
+            return;
+        }
+        juce::LinuxEventLoop::registerFdCallback(s_wake[0], wake_read);
+    }
+    wake_write();
 }
 
 }  // namespace
@@ -130,7 +170,7 @@ extern "C" long kivapplication_quit(t_kivapplication* x, short really)
     if (x->runlevel > 0)
         x->runlevel--;
     else if (really)
-        juce::JUCEApplicationBase::quit();
+        quit_loop();
     return 0;
 }
 

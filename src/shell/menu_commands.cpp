@@ -70,10 +70,12 @@ bool option_down() { return (jkeyboard_getcurrentmodifiers() & 8) != 0; }
 
 t_atom_long item_id(long ac, t_atom* av) { return ac >= 2 && av ? atom_getlong(av + 1) : 0; }
 
+// A plain command comes with its item's id alone; an enumerated one with
+// the row's text before it.
 void notify_menubar(long ac, t_atom* av)
 {
-    if (ac >= 2 && av)
-        interface_menubar_process(atom_getlong(av + 1));
+    if (ac >= 1 && av)
+        interface_menubar_process(atom_getlong(av + (ac >= 2 ? 1 : 0)));
 }
 
 void nothing(t_kiv*, t_symbol*, long, t_atom*) {}

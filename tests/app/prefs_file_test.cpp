@@ -298,6 +298,23 @@ TEST(TextPreferences, OnlyLinesTheWritersProduceAreDelivered)
     EXPECT_EQ(textpreferences_read("kivdialogpaths.txt", 5, 0), 0);
 }
 
+// A settings file never written yet (a fresh home) is no error unless the
+// caller asks to hear of it.
+TEST(TextPreferences, AMissingFileIsQuietUnlessAComplaintIsAsked)
+{
+    PrefsHome home;
+    app();
+    Patch p;
+    for (const char* name : {"kivboxcolors.txt", "kivdialogpaths.txt"}) {
+        EXPECT_EQ(textpreferences_read(name, 0, 0), -1) << name;
+        EXPECT_TRUE(p.console().empty()) << name;
+    }
+    EXPECT_EQ(textpreferences_read("kivboxcolors.txt", 0, 1), -1);
+    Lines heard = p.console();
+    ASSERT_FALSE(heard.empty());
+    EXPECT_NE(heard[0].find("kivboxcolors.txt: can't open"), std::string::npos) << heard[0];
+}
+
 TEST(TextPreferences, LinesWrittenReadBackAsMessagesToKiv)
 {
     PrefsHome home;

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kernel/dispatch_internal.h"
 #include "kiv/kernel.h"
 #include "support/patch_fixture.h"
+#include "support/queue_drain.h"
 
 namespace {
 
@@ -194,6 +196,30 @@ TEST(Menubar, ReceiverNotifiesOnlyWhileInstalled)
     p.send(mb, "0");
     receive("customabout");
     EXPECT_TRUE(p.take().empty());
+}
+
+// Requests sent from another thread are carried out later on the main
+// thread; the last of them decides, however many came before.
+TEST(Menubar, TheLastRequestFromAnotherThreadDecides)
+{
+    struct Case { std::vector<long> sent; bool installed; } cases[] = {
+        {{1, 0}, false}, {{0, 1}, true}, {{1, 0, 1}, true}, {{1, 1, 0}, false}};
+    for (auto& c : cases) {
+        Patch p;
+        t_object* mb = p.make_probed("menubar 6");
+        std::thread sender([&] {
+            for (long n : c.sent) {
+                t_atom a;
+                atom_setlong(&a, n);
+                typedmess(mb, gensym("int"), 1, &a);
+            }
+        });
+        sender.join();
+        drain_queue();
+        receive("customabout");
+        EXPECT_EQ(p.take(), c.installed ? Log{"out0: int 1"} : Log{}) << c.sent.size();
+        p.send(mb, "0");
+    }
 }
 
 TEST(Menubar, FreedWhileInstalledLetsGoOfTheReceiver)

@@ -87,7 +87,8 @@ protected:
                 GTEST_SKIP() << "this test binary neither exports the plug-in interface nor "
                                 "answers for libkiv.so, so the fseventwatcher bundle cannot "
                                 "bind to it";
-            filewatcher_setextensionsfolder(KIV_TEST_APP_DIR "/extensions");
+            filewatcher_setextensionsfolder(KIV_TEST_APP_DIR
+                                            "/Kiv.app/Contents/support/extensions");
         } else {
             filewatcher_setextensionsfolder(tree_.folder("noextensions").c_str());
         }

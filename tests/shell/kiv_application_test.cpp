@@ -172,6 +172,28 @@ TEST_F(KivApplicationTest, ReportsEachChangeOfForegroundOnce)
     KivApplication::processActiveReport = &jwind_notifyprocessactive;
 }
 
+// Before the process first has the front, focus changes (the first menu
+// opened after start-up) are no going to the background, and take no menu down.
+TEST_F(KivApplicationTest, AProcessNeverInTheFrontHasNotGoneToTheBackground)
+{
+    KivApplication::foregroundQuery = &test_foreground;
+    KivApplication::processActiveReport = &count_processactive;
+    long inactive = jwind_processactive_reports(0);
+    s_foreground = false;
+    for (int i = 0; i < 3; i++)
+        app_->globalFocusChanged(nullptr);
+    EXPECT_FALSE(app_->isInBackground());
+    EXPECT_EQ(jwind_processactive_reports(0) - inactive, 0);
+    s_foreground = true;
+    app_->globalFocusChanged(nullptr);
+    s_foreground = false;
+    app_->globalFocusChanged(nullptr);
+    EXPECT_TRUE(app_->isInBackground());
+    EXPECT_EQ(jwind_processactive_reports(0) - inactive, 1);
+    KivApplication::foregroundQuery = &juce::Process::isForegroundProcess;
+    KivApplication::processActiveReport = &jwind_notifyprocessactive;
+}
+
 TEST_F(KivApplicationTest, MenuTextsCarryTheApplicationName)
 {
     char saved[sizeof g_kiv_appname];

@@ -136,6 +136,20 @@ TEST_F(ClueTest, TextWrittenBeforeTheWindowShowsWhenItOpensOnItsBackground)
     EXPECT_EQ(background(), kSystem);
 }
 
+// The clue window floats above the documents, as the window manager is told.
+TEST_F(ClueTest, TheWindowFloats)
+{
+    jclue_show();
+    t_object* view = jpatcher_get_firstview(clue_patcher());
+    ASSERT_NE(view, nullptr);
+    t_object* wind = nullptr;
+    object_method(view, S("getholder"), &wind);
+    ASSERT_NE(wind, nullptr);
+    EXPECT_EQ(object_attr_getchar(wind, S("floating")), 1);
+    settle();
+    viewtest_save_picture(screen_image(), "clue-window-floating.png");
+}
+
 TEST_F(ClueTest, AStatusBarFollowsAClueWindowMadeAgain)
 {
     juce::DocumentWindow window("status", juce::Colours::white, 0);

@@ -270,6 +270,30 @@ TEST_F(NumberWindow, ABoxThatCantChangeTakesNoKeysArrowsOrDrags)
     EXPECT_TRUE(capture.lines().empty());
 }
 
+// A box that cannot change sends nothing on release, even when it sends on
+// release and holds a value it was given.
+TEST_F(NumberWindow, AClickOnABoxThatCantChangeSendsNothingOnRelease)
+{
+    const char* classes[] = {"number", "flonum"};
+    t_object* boxes[2];
+    for (int i = 0; i < 2; i++) {
+        boxes[i] = uibox(classes[i], classes[i], 40 + 100 * i, 40, 60, 22,
+                         "@cantchange 1 @mouseup 1");
+        ASSERT_NE(boxes[i], nullptr);
+        ASSERT_NE(printer(classes[i], 0, classes[i]), nullptr);
+    }
+    ASSERT_NO_FATAL_FAILURE(open());
+    PostCapture capture;
+    for (int i = 0; i < 2; i++) {
+        send(boxes[i], "set 5");
+        for (int n = 0; n < 2; n++)
+            click(centre(boxes[i]));
+        drag(centre(boxes[i]), {-3, -3});
+        EXPECT_EQ(floatvalue(boxes[i]), 5.) << classes[i];
+    }
+    EXPECT_TRUE(capture.lines().empty());
+}
+
 // "select" asks for the focus from the main thread's queue.
 TEST_F(NumberWindow, SelectGivesTheBoxTheFocus)
 {

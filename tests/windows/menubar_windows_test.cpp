@@ -451,6 +451,31 @@ TEST_F(MenubarWindows, ARowOfTheWindowMenuLeavesTheFourthOutlet)
     EXPECT_EQ(take(), (Log{"out3: int " + std::to_string(entry->index)}));
 }
 
+// The application's own Window commands that tell the box (Bring All to
+// Front among them) do so with the row they were chosen by: they come with
+// their item's id alone.
+TEST_F(MenubarWindows, TheApplicationsWindowCommandsTellTheBoxTheirRow)
+{
+    t_object* mb = make(4, {"about x", "end"});
+    send(mb, "1");
+    auto* menu = (t_jmenu*)jmenu_lookup(S("windowmenu"));
+    ASSERT_NE(menu, nullptr);
+    for (const char* wanted : {"Bring All to Front"}) {
+        t_jmenuitem* entry = nullptr;
+        for (t_jmenuitem* item : *menu->items) {
+            char text[512] = "";
+            if (item->kind == jmenuitem_separator || !item->menu)
+                continue;
+            jm_gettext(menu->native, item->index, text);
+            if (std::string(text) == wanted)
+                entry = item;
+        }
+        ASSERT_NE(entry, nullptr) << wanted;
+        EXPECT_EQ(jmenu_process(entry->id, (t_object*)owner_->wind), 0) << wanted;
+        EXPECT_EQ(take(), (Log{"out3: int " + std::to_string(entry->index)})) << wanted;
+    }
+}
+
 // Sets the application's `kivinwmenu` switch, and puts it back on at the
 // end of the test however that ends.
 struct ConsoleInWindowMenu {

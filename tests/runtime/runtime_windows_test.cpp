@@ -1,0 +1,560 @@
+// runtime_windows_test.cpp: the application as a user meets it, on a display
+// of the test process's own (Xvfb and openbox): the real runtime in a fresh
+// home, driven by keys and clicks sent through the X server (xdotool), its
+// windows found and looked at through the server. Quitting with unsaved text
+// windows answered each way, the text window's Save from the menu and by
+// key, and what a first start leaves on the console.
+
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runtime/runtime_process.h"
+#include "support/own_display.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every wait is for a stated event; the bound is generous, as the machine
+// may be busy, and is reached only on failure.
+constexpr int kLimitSeconds = 60;
+
+bool wait_until(const std::function<bool()>& holds, int limit_seconds = kLimitSeconds)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limit_seconds);
+    for (;;) {
+        if (holds())
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+std::string command_output(const std::string& command)
+{
+    std::string out;
+    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+    if (!pipe)
+        return out;
+    char buffer[512];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
+
+int run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+
+std::string pictures_folder()
+{
+    fs::create_directories(KIV_RUNTIME_WINDOW_PICTURES);
+    return KIV_RUNTIME_WINDOW_PICTURES;
+}
+
+void keep_screen(const std::string& name)
+{
+    run("import -window root '" + pictures_folder() + "/" + name + "'");
+}
+
+// One connection to the server for looking at windows and pixels.
+class Server {
+public:
+    Server() : d_(XOpenDisplay(nullptr)) {}
+    ~Server()
+    {
+        if (d_)
+            XCloseDisplay(d_);
+    }
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+    bool ok() const { return d_ != nullptr; }
+
+    struct Place {
+        Window id = 0;
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+
+    // The client windows the manager shows whose name holds the text, with
+    // where they are on the screen.
+    std::vector<Place> named(const std::string& text)
+    {
+        std::vector<Place> out;
+        std::istringstream ids(command_output("xdotool search --onlyvisible --name '" + text + "'"));
+        for (unsigned long id; ids >> id;) {
+            XWindowAttributes a;
+            if (!XGetWindowAttributes(d_, (Window)id, &a) || a.map_state != IsViewable)
+                continue;
+            int x = 0, y = 0;
+            Window child;
+            XTranslateCoordinates(d_, (Window)id, DefaultRootWindow(d_), 0, 0, &x, &y, &child);
+            out.push_back({(Window)id, x, y, a.width, a.height});
+        }
+        return out;
+    }
+
+    Window active()
+    {
+        Atom prop = XInternAtom(d_, "_NET_ACTIVE_WINDOW", False);
+        Atom type;
+        int format;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        Window w = 0;
+        XSync(d_, False);
+        if (XGetWindowProperty(d_, DefaultRootWindow(d_), prop, 0, 1, False, XA_WINDOW, &type,
+                               &format, &n, &after, &data) == Success &&
+            n == 1 && data)
+            w = *(Window*)data;
+        if (data)
+            XFree(data);
+        return w;
+    }
+
+    // The window with the keyboard focus, as the server has it.
+    Window focused()
+    {
+        Window w = 0;
+        int revert = 0;
+        XSync(d_, False);
+        XGetInputFocus(d_, &w, &revert);
+        return w;
+    }
+
+    // The colours of a row of the screen, 0xRRGGBB each.
+    std::vector<unsigned long> row(int x, int y, int width)
+    {
+        std::vector<unsigned long> out;
+        XImage* image = XGetImage(d_, DefaultRootWindow(d_), x, y, (unsigned)width, 1, AllPlanes,
+                                  ZPixmap);
+        if (!image)
+            return out;
+        for (int i = 0; i < width; i++)
+            out.push_back(XGetPixel(image, i, 0) & 0xffffff);
+        XDestroyImage(image);
+        return out;
+    }
+
+private:
+    Display* d_;
+};
+
+bool dark(unsigned long c)
+{
+    int r = (int)(c >> 16) & 255, g = (int)(c >> 8) & 255, b = (int)c & 255;
+    return r + g + b < 3 * 110;
+}
+
+// The runs of dark pixels in a row, as [start, end) pairs, gaps of fewer
+// than `join` pixels closed: the words of a line of text.
+std::vector<std::pair<int, int>> words(const std::vector<unsigned long>& row, int join)
+{
+    std::vector<std::pair<int, int>> out;
+    for (int i = 0; i < (int)row.size(); i++) {
+        if (!dark(row[i]))
+            continue;
+        if (!out.empty() && i - out.back().second < join)
+            out.back().second = i + 1;
+        else
+            out.push_back({i, i + 1});
+    }
+    return out;
+}
+
+void click(int x, int y)
+{
+    ASSERT_EQ(run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
+                  " click 1"),
+              0);
+}
+
+void keys(const std::string& names)
+{
+    ASSERT_EQ(run("xdotool key --clearmodifiers " + names), 0) << names;
+}
+
+void type_text(const std::string& text)
+{
+    ASSERT_EQ(run("xdotool type --delay 30 '" + text + "'"), 0) << text;
+}
+
+// Names the file in the save panel that shows and confirms it: the name
+// box has the keys; Return is pressed again while the panel stays, as the
+// panel may take the first one before it has read what was typed.
+bool save_as(const std::string& path, const std::function<std::vector<unsigned long>()>& panels)
+{
+    if (panels().empty())
+        return false;
+    if (run("xdotool key --clearmodifiers ctrl+a") != 0 ||
+        run("xdotool type --delay 30 '" + path + "'") != 0)
+        return false;
+    for (int attempt = 0; attempt < 10; attempt++) {
+        run("xdotool key --clearmodifiers Return");
+        if (wait_until([&] { return panels().empty(); }, 5))
+            return true;
+    }
+    return false;
+}
+
+bool has_ended(pid_t pid)
+{
+    siginfo_t info{};
+    if (waitid(P_PID, (id_t)pid, &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+        return true;
+    return info.si_pid == pid;
+}
+
+// A runtime on this display in a home of its own, ended with the test
+// however the test ends.
+struct App {
+    RuntimeProcess process;
+    Server server;
+    std::string root = runtime_make_root();
+
+    explicit App(const std::vector<std::string>& args = {})
+    {
+        RuntimeOptions options;
+        options.root = root;
+        process = runtime_start(args, options);
+    }
+    ~App()
+    {
+        if (process.pid > 0 && !has_ended(process.pid))
+            kill(-process.pid, SIGKILL);
+        runtime_finish(process, kLimitSeconds);
+        runtime_remove_root(root);
+    }
+    std::string home() const { return root + "/home"; }
+
+    // Waits for a window of the manager whose name holds the text, and for
+    // it to be the active one, so the keys sent next reach it.
+    Server::Place window(const std::string& text)
+    {
+        Server::Place found;
+        bool seen = wait_until([&] {
+            auto list = server.named(text);
+            if (list.empty())
+                return false;
+            found = list.back();
+            for (auto& p : list)
+                if (p.id == server.active())
+                    found = p;
+            return found.id == server.active() && server.focused() == found.id;
+        });
+        EXPECT_TRUE(seen) << "no active window named \"" << text << "\"";
+        return seen ? found : Server::Place{};
+    }
+    // The save question: a window of the toolkit's own, which the manager
+    // does not frame; it takes the keys itself once it shows.
+    Server::Place alert(const std::string& text)
+    {
+        Server::Place found;
+        bool seen = wait_until([&] {
+            auto list = server.named(text);
+            if (list.empty())
+                return false;
+            found = list.back();
+            return server.focused() == found.id;
+        });
+        EXPECT_TRUE(seen) << "no focused alert named \"" << text << "\"";
+        return seen ? found : Server::Place{};
+    }
+    std::vector<unsigned long> save_panels()
+    {
+        std::vector<unsigned long> ids;
+        for (auto& p : server.named("^Save$"))
+            ids.push_back(p.id);
+        return ids;
+    }
+    bool gone(const std::string& text)
+    {
+        return wait_until([&] { return server.named(text).empty(); });
+    }
+    bool ended(int limit_seconds = kLimitSeconds)
+    {
+        return wait_until([&] { return has_ended(process.pid); }, limit_seconds);
+    }
+};
+
+const std::string kExample = std::string(KIV_EXAMPLES_DIR) + "/hello.kivpat";
+
+// The save question's title names the window.
+const char* const kQuestion = "^Save changes to";
+
+// Types the keys until one more window named `name` shows: keys typed
+// while the toolkit is still taking the focus in can go unheard.
+bool keys_for_window(App& app, const std::string& names, const std::string& name)
+{
+    size_t before = app.server.named(name).size();
+    for (int attempt = 0; attempt < 6; attempt++) {
+        if (run("xdotool key --clearmodifiers " + names) != 0)
+            return false;
+        if (wait_until([&] { return app.server.named(name).size() > before; }, 10))
+            return true;
+    }
+    keep_screen("no-window-after-" + names + ".png");
+    return false;
+}
+
+// Opens a new text window and types into it; its title is "Untitled" and
+// what follows in the order they were opened.
+void new_text(App& app, const std::string& text)
+{
+    ASSERT_TRUE(keys_for_window(app, "ctrl+shift+n", "Untitled")) << "no new text window";
+    ASSERT_NE(app.window("Untitled").id, 0u);
+    type_text(text);
+}
+
+// The buttons of the alert shown as the window `alert`: the dark words of
+// the row through their labels, left to right ("Save", "Cancel",
+// "Don't Save"), found from the bottom up as the first row with three.
+std::vector<std::pair<int, int>> alert_buttons(Server& s, const Server::Place& alert, int* row_y)
+{
+    // Inside the alert's own outline.
+    const int left = alert.x + 4, width = alert.width - 8;
+    for (int y = alert.y + alert.height - 4; y > alert.y + alert.height / 2; y--) {
+        auto w = words(s.row(left, y, width), 14);
+        if (w.size() == 3) {
+            // A few pixels above the buttons' lower edges: inside them.
+            *row_y = y - 4;
+            for (auto& p : w) {
+                p.first += left;
+                p.second += left;
+            }
+            return w;
+        }
+    }
+    return {};
+}
+
+enum class Answer { save, dontsave, cancel };
+
+const char* name_of(Answer a)
+{
+    return a == Answer::save ? "Save" : a == Answer::dontsave ? "Don't Save" : "Cancel";
+}
+
+// Answers the save question that shows now as a user does: Return saves
+// (and a name typed into the save panel, Return again), Escape cancels,
+// "Don't Save" is clicked.
+void answer(App& app, Answer a, const std::string& savename, const std::string& picture)
+{
+    Server::Place alert = app.alert(kQuestion);
+    ASSERT_NE(alert.id, 0u);
+    // Painted: the labels show on the bottom row.
+    int y = 0;
+    std::vector<std::pair<int, int>> buttons;
+    ASSERT_TRUE(wait_until([&] { return (buttons = alert_buttons(app.server, alert, &y)).size() == 3; }))
+        << "the alert shows no three buttons";
+    if (!picture.empty())
+        keep_screen(picture);
+    if (a == Answer::cancel) {
+        keys("Escape");
+    } else if (a == Answer::dontsave) {
+        click((buttons[2].first + buttons[2].second) / 2, y);
+    } else {
+        keys("Return");
+        ASSERT_NE(app.window("^Save$").id, 0u);
+        ASSERT_TRUE(save_as(savename, [&] { return app.save_panels(); })) << savename;
+    }
+}
+
+struct QuitCase {
+    int windows;
+    Answer first;
+    bool quits;
+};
+
+class RuntimeQuit : public ::testing::TestWithParam<QuitCase> {};
+
+}  // namespace
+
+// Ctrl+Q with unsaved text windows asks about each; Save and Don't Save
+// close the window and go on to the next, and with the last the process
+// ends; Cancel keeps every window and the process.
+TEST_P(RuntimeQuit, EachAnswerToTheSaveQuestionEndsOrKeepsTheRun)
+{
+    const QuitCase c = GetParam();
+    App app({kExample});
+    ASSERT_GT(app.process.pid, 0);
+    ASSERT_TRUE(app.server.ok());
+    ASSERT_NE(app.window("^hello$").id, 0u);
+    for (int i = 0; i < c.windows; i++)
+        ASSERT_NO_FATAL_FAILURE(new_text(app, "line " + std::to_string(i + 1)));
+    keys("ctrl+q");
+    const std::string tag = std::to_string(c.windows) + "-" +
+                            (c.first == Answer::save ? "save" : c.first == Answer::dontsave ? "dontsave" : "cancel");
+    for (int i = 0; i < c.windows; i++) {
+        ASSERT_NO_FATAL_FAILURE(answer(app, c.first, app.home() + "/saved" + std::to_string(i + 1) + ".txt",
+                                       i == 0 ? "quit-question-" + tag + ".png" : ""));
+        if (!c.quits)
+            break;
+    }
+    if (c.quits) {
+        EXPECT_TRUE(app.ended()) << name_of(c.first) << " with " << c.windows
+                                 << " windows: the process did not end";
+        if (c.first == Answer::save) {
+            for (int i = 0; i < c.windows; i++) {
+                EXPECT_TRUE(fs::exists(app.home() + "/saved" + std::to_string(i + 1) + ".txt"))
+                    << "saved" << i + 1 << ".txt was not written";
+            }
+        }
+    } else {
+        ASSERT_TRUE(app.gone(kQuestion));
+        // The windows stay, and the application answers: another new text
+        // window opens.
+        EXPECT_EQ(app.server.named("Untitled").size(), (size_t)c.windows);
+        ASSERT_NO_FATAL_FAILURE(new_text(app, "more"));
+        EXPECT_FALSE(has_ended(app.process.pid));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(OneAndTwoWindows, RuntimeQuit,
+                         ::testing::Values(QuitCase{1, Answer::save, true},
+                                           QuitCase{1, Answer::dontsave, true},
+                                           QuitCase{1, Answer::cancel, false},
+                                           QuitCase{2, Answer::save, true},
+                                           QuitCase{2, Answer::dontsave, true},
+                                           QuitCase{2, Answer::cancel, false}));
+
+namespace {
+
+// The words of the menu bar of a window: the first row below its top with
+// at least three, each word's middle and the row.
+std::vector<int> menu_bar_words(Server& s, const Server::Place& w, int* row_y)
+{
+    for (int y = w.y + 2; y < w.y + 40; y++) {
+        auto found = words(s.row(w.x, y, w.width), 7);
+        if (found.size() >= 3) {
+            std::vector<int> middles;
+            for (auto& p : found)
+                middles.push_back(w.x + (p.first + p.second) / 2);
+            *row_y = y;
+            return middles;
+        }
+    }
+    return {};
+}
+
+// A menu that shows: the toolkit names its pop-up window "menu".
+bool menu_showing(Server& s)
+{
+    for (auto& p : s.named("^menu$"))
+        if (p.height > 40 && p.width > 60)
+            return true;
+    return false;
+}
+
+// Opens the File menu of the window with a click on its name.
+void open_file_menu(App& app, const Server::Place& w)
+{
+    int y = 0;
+    std::vector<int> names;
+    ASSERT_TRUE(wait_until([&] { return (names = menu_bar_words(app.server, w, &y)).size() >= 3; }))
+        << "no menu bar drawn";
+    // The application's menu comes first, then File.
+    click(names[1], y);
+}
+
+}  // namespace
+
+// A text window saves from the File menu and by its keys: Ctrl+S asks for a
+// name the first time, then writes; Save from the menu writes again;
+// Ctrl+Shift+S writes a copy under a new name.
+TEST(RuntimeMenus, ATextWindowSavesFromTheMenuAndByKey)
+{
+    App app({kExample});
+    ASSERT_GT(app.process.pid, 0);
+    ASSERT_NE(app.window("^hello$").id, 0u);
+    ASSERT_NO_FATAL_FAILURE(new_text(app, "first"));
+    const std::string first = app.home() + "/notes.txt", second = app.home() + "/copy.txt";
+    auto text_of = [](const std::string& path) {
+        std::ifstream in(path);
+        std::stringstream t;
+        t << in.rdbuf();
+        return t.str();
+    };
+
+    keys("ctrl+s");
+    ASSERT_NE(app.window("^Save$").id, 0u);
+    ASSERT_TRUE(save_as(first, [&] { return app.save_panels(); }));
+    ASSERT_TRUE(wait_until([&] { return text_of(first).find("first") != std::string::npos; }))
+        << "Ctrl+S wrote nothing";
+
+    Server::Place w = app.window("notes.txt");
+    ASSERT_NE(w.id, 0u);
+    type_text(" second");
+    ASSERT_NO_FATAL_FAILURE(open_file_menu(app, w));
+    ASSERT_TRUE(wait_until([&] { return menu_showing(app.server); })) << "no menu showed";
+    keep_screen("text-window-file-menu.png");
+    // New Text, Open..., Open as Text..., Open Recent, Close, Save.
+    for (int i = 0; i < 6; i++)
+        keys("Down");
+    keys("Return");
+    ASSERT_TRUE(wait_until([&] { return text_of(first).find("second") != std::string::npos; }))
+        << "Save from the menu wrote nothing";
+
+    ASSERT_NE(app.window("notes.txt").id, 0u);
+    keys("ctrl+shift+s");
+    ASSERT_NE(app.window("^Save$").id, 0u);
+    ASSERT_TRUE(save_as(second, [&] { return app.save_panels(); }));
+    ASSERT_TRUE(wait_until([&] { return text_of(second).find("second") != std::string::npos; }))
+        << "Ctrl+Shift+S wrote nothing";
+}
+
+// A first start in a new home posts none of the start-up errors: the
+// optional settings files are missing quietly and every bundle the
+// application ships loads. What the console holds is read as a user would:
+// F2, select all, copy.
+TEST(RuntimeConsole, AFreshStartPostsNoStartUpError)
+{
+    App app({kExample});
+    ASSERT_GT(app.process.pid, 0);
+    ASSERT_NE(app.window("^hello$").id, 0u);
+    ASSERT_TRUE(keys_for_window(app, "F2", "^Kiv$")) << "no console";
+    ASSERT_NE(app.window("^Kiv$").id, 0u);
+    std::string copied;
+    // The example's last line is in once the copy holds it.
+    ASSERT_TRUE(wait_until([&] {
+        keys("ctrl+a");
+        keys("ctrl+c");
+        copied = command_output("timeout 10 xclip -o -selection clipboard");
+        return copied.find("the tick comes every") != std::string::npos;
+    })) << "the console never held the example's lines: " << copied;
+    keep_screen("fresh-start-console.png");
+    for (const char* error : {"can't open", "unable to load", "kivboxcolors.txt",
+                              "kivdialogpaths.txt", "fseventwatcher"})
+        EXPECT_EQ(copied.find(error), std::string::npos) << error << " in: " << copied;
+}
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests))
+        return RUN_ALL_TESTS();
+    if (!own_display_start()) {
+        std::fprintf(stderr, "runtime window tests: no display of their own (Xvfb and openbox)\n");
+        return 1;
+    }
+    int r = RUN_ALL_TESTS();
+    own_display_stop();
+    return r;
+}
