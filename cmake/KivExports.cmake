@@ -35,7 +35,15 @@ if(_kiv_cxx_names)
     endforeach()
     string(APPEND _kiv_map "    };\n")
 endif()
-string(APPEND _kiv_map "  local:\n    *;\n};\n")
+# Under the thread sanitizer each executable holds the sanitizer's runtime,
+# whose interceptors it must export unversioned for glibc, the toolkit and
+# the bundles to reach them; "local: *" would hide them. The interface's
+# names keep their version, so they still never answer for glibc's.
+if(KIV_TSAN)
+    string(APPEND _kiv_map "};\n")
+else()
+    string(APPEND _kiv_map "  local:\n    *;\n};\n")
+endif()
 set(KIV_VERSION_SCRIPT ${CMAKE_BINARY_DIR}/libkiv.map)
 file(WRITE ${KIV_VERSION_SCRIPT}.tmp "${_kiv_map}")
 file(COPY_FILE ${KIV_VERSION_SCRIPT}.tmp ${KIV_VERSION_SCRIPT} ONLY_IF_DIFFERENT)

@@ -6,16 +6,24 @@
 #   (KIV_SANITIZE_BLOCKS, memory_blocks.cpp).
 # KIV_FUZZ: the same instrumentation plus libFuzzer's coverage, and the fuzz
 #   targets under fuzz/.
+# KIV_TSAN: every target builds with ThreadSanitizer instead; the memory
+#   blocks keep their own caches, whose hand-over between threads the
+#   sanitizer sees through their locks. scripts/test builds only the
+#   thread-heavy test binaries there (KIV_TSAN_TESTS, tests/CMakeLists.txt).
 option(KIV_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer (clang)" OFF)
 option(KIV_FUZZ "Build the libFuzzer targets under fuzz/ (clang; implies the sanitizers)" OFF)
+option(KIV_TSAN "Build with ThreadSanitizer (clang)" OFF)
 
-if(NOT KIV_SANITIZE AND NOT KIV_FUZZ)
+if(NOT KIV_SANITIZE AND NOT KIV_FUZZ AND NOT KIV_TSAN)
     return()
 endif()
 
 if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    message(FATAL_ERROR "KIV_SANITIZE and KIV_FUZZ need clang "
+    message(FATAL_ERROR "KIV_SANITIZE, KIV_FUZZ and KIV_TSAN need clang "
         "(configure with -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14)")
+endif()
+if(KIV_TSAN AND (KIV_SANITIZE OR KIV_FUZZ))
+    message(FATAL_ERROR "KIV_TSAN builds in a folder of its own, without KIV_SANITIZE or KIV_FUZZ")
 endif()
 
 # Findings stop the test that made them, so the suite fails instead of
@@ -24,6 +32,13 @@ endif()
 # dispatcher holds (docs/ARCHITECTURE.md), which that check reports by design.
 set(KIV_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize=function
     -fno-sanitize-recover=all -fno-omit-frame-pointer)
+set(_kiv_sanitizers address,undefined)
+set(_kiv_runtime asan)
+if(KIV_TSAN)
+    set(KIV_SANITIZE_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+    set(_kiv_sanitizers thread)
+    set(_kiv_runtime tsan)
+endif()
 if(KIV_FUZZ)
     list(APPEND KIV_SANITIZE_FLAGS -fsanitize=fuzzer-no-link)
 endif()
@@ -31,12 +46,23 @@ add_compile_options(${KIV_SANITIZE_FLAGS})
 # The shared warning set is written for g++; clang need not list the
 # options it does not know on every file.
 add_compile_options(-Wno-unknown-warning-option)
-add_compile_definitions(KIV_SANITIZE=1 KIV_SANITIZE_BLOCKS=1)
+if(KIV_TSAN)
+    add_compile_definitions(KIV_TSAN=1)
+else()
+    add_compile_definitions(KIV_SANITIZE=1 KIV_SANITIZE_BLOCKS=1)
+endif()
 
 # One shared runtime for the process, which every executable needs first and
-# finds through its run path.
-add_link_options(-fsanitize=address,undefined -shared-libsan)
-execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libclang_rt.asan-x86_64.so
+# finds through its run path. The thread sanitizer's shared runtime faults
+# before main here, so its runtime is linked into each executable, which
+# exports the interceptors for the libraries and bundles it loads; the
+# version script keeps them visible (cmake/KivExports.cmake).
+if(KIV_TSAN)
+    add_link_options(-fsanitize=thread)
+else()
+    add_link_options(-fsanitize=${_kiv_sanitizers} -shared-libsan)
+endif()
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libclang_rt.${_kiv_runtime}-x86_64.so
     OUTPUT_VARIABLE KIV_SANITIZE_RUNTIME OUTPUT_STRIP_TRAILING_WHITESPACE)
 get_filename_component(_kiv_asan_rt_dir "${KIV_SANITIZE_RUNTIME}" DIRECTORY)
 add_link_options(-Wl,-rpath,${_kiv_asan_rt_dir})

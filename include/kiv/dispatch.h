@@ -7,7 +7,12 @@
 
 KIV_EXTERN_C_BEGIN
 
-/* Sends a message: the method's result, null when no method could be called. */
+/* Sends a message: the method's result, null when no method could be called.
+   An object made by a message to the creator ("#N") is recorded as the
+   newest object of the thread that made it. The thing of the symbol
+   "g_kiv_newest" points at the main thread's record: a plug-in may read it
+   on the main thread, right after a construction there, and nowhere else;
+   constructions on other threads never change it. */
 KIV_API void* typedmess(t_object* x, t_symbol* s, short ac, t_atom* av);
 
 /* The method of a selector in the object's class. getfn posts when there is

@@ -464,6 +464,7 @@ extern "C" void m_obj_init(void)
     s_kiv = x;
     gensym("kiv")->thing = (t_object*)x;
     object_register(gensym("nobox"), symbol_unique(), x);
+    // The record of this, the main thread (include/kiv/dispatch.h).
     gensym("g_kiv_newest")->thing = (t_object*)(void*)&g_kiv_newest;
     preferences_defaults();
     dll_initclass();

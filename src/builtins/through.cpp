@@ -365,21 +365,37 @@ extern "C" t_through* through_new(t_symbol* name)
         return nullptr;
     if (!s_through_class)
         through_initclass();
-    std::lock_guard<std::mutex> hold(s_slot_mutex);
-    t_object* bound = name->thing;
-    if (bound && object_class(bound) != s_through_class) {
-        error("%s: already exists", name->name);
-        return nullptr;
-    }
-    auto* x = (t_through*)bound;
-    if (!x) {
-        x = through_alloc(nullptr, name);
-        if (!x)
+    // A fresh channel is made outside the slot mutex, as its clock takes the
+    // clock region, which a box's free holds before the slots
+    // (kernel/critical_internal.h); one another thread bound meanwhile wins.
+    t_through* fresh = nullptr;
+    for (;;) {
+        t_through* x = nullptr;
+        bool clash = false;
+        {
+            std::lock_guard<std::mutex> hold(s_slot_mutex);
+            t_object* bound = name->thing;
+            if (bound && object_class(bound) != s_through_class) {
+                clash = true;
+            } else if (bound || fresh) {
+                x = bound ? (t_through*)bound : fresh;
+                if (!bound)
+                    name->thing = (t_object*)x;
+                x->refcount.fetch_add(1, std::memory_order_acq_rel);
+            }
+        }
+        if (fresh && x != fresh)
+            object_free(fresh);
+        if (clash) {
+            error("%s: already exists", name->name);
             return nullptr;
-        name->thing = (t_object*)x;
+        }
+        if (x)
+            return x;
+        fresh = through_alloc(nullptr, name);
+        if (!fresh)
+            return nullptr;
     }
-    x->refcount.fetch_add(1, std::memory_order_acq_rel);
-    return x;
 }
 
 extern "C" void through_detach(t_through* channel)

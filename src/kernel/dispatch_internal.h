@@ -11,8 +11,11 @@
 extern "C" {
 
 // The newest object made by text: every message to the creator object
-// stores its result here.
-extern t_object* g_kiv_newest;
+// stores its result here. One record per thread, so a construction on
+// another thread (a remote server's worker, the scheduler) never takes the
+// place of the one a box is reading back; a free clears it on the freeing
+// thread only.
+extern thread_local t_object* g_kiv_newest;
 
 // The entry to call for a selector, or null. Strict lookups do not fall back
 // on the class's anything method when no attribute answers.
@@ -68,11 +71,15 @@ long atoms_fromtypes(const char* types, va_list args, t_atom* out, long max);
 // Text can make an object that no box then takes, and nobody else would
 // free it: the load frees what is left over (jpatcher_freeunclaimed). Loads
 // nest (a box's text loads a file), so each list knows the one outside it.
+// The lists are the loading thread's own: a load on another thread (a remote
+// server's worker) lists what it makes apart, and a free walks only its own
+// thread's lists, as what a load makes stays with that thread until the
+// load is done.
 struct CreatorProducts {
     std::vector<t_object*> made;
     CreatorProducts* outer = nullptr;
 };
-extern CreatorProducts* g_kiv_creator_products;
+extern thread_local CreatorProducts* g_kiv_creator_products;
 
 // Lists the creator's products for as long as it lives.
 struct CreatorProductsWatch {

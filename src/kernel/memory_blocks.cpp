@@ -296,14 +296,84 @@ size_t arena_stride(size_t n)
 // for as long as the program ran.
 constexpr size_t kArenaSpareLimit = (size_t(64) << 20) / kArenaChunkBytes;
 
+// --- the region map ----------------------------------------------------------
+//
+// Which aligned region (an arena chunk or a cache slab) an address lies in,
+// told by the address alone. A block handed to a free or a size query may be
+// any allocator's, and the first block of another allocator's mapping has
+// nothing mapped before it, so the mark word before a block is read only once
+// the map says the block lies in a region of ours. Two levels over the 47
+// bits of user addresses: a leaf of one-byte kinds covers 2 GB and is made
+// on first use, and never freed.
+
+enum region_kind : unsigned char { kRegionNone = 0, kRegionArena, kRegionCache };
+
+constexpr unsigned kRegionShift = 15;
+constexpr size_t kRegionBytes = size_t(1) << kRegionShift;
+constexpr unsigned kRegionLeafBits = 16;
+constexpr unsigned kRegionAddressBits = 47;
+constexpr size_t kRegionRoots = size_t(1)
+                                << (kRegionAddressBits - kRegionShift - kRegionLeafBits);
+static_assert(kArenaChunkBytes == kRegionBytes, "a chunk is one region");
+
+struct region_leaf {
+    std::atomic<unsigned char> kind[size_t(1) << kRegionLeafBits];
+};
+
+std::atomic<region_leaf*> s_region_roots[kRegionRoots];
+
+region_kind region_of(const void* p)
+{
+    uintptr_t a = reinterpret_cast<uintptr_t>(p);
+    if (a >> kRegionAddressBits)
+        return kRegionNone;
+    uintptr_t at = a >> kRegionShift;
+    region_leaf* leaf = s_region_roots[at >> kRegionLeafBits].load(std::memory_order_acquire);
+    if (!leaf)
+        return kRegionNone;
+    return static_cast<region_kind>(
+        leaf->kind[at & ((uintptr_t(1) << kRegionLeafBits) - 1)].load(std::memory_order_acquire));
+}
+
+// Records the kind of the region at block; false when the address is out of
+// the map's reach or its leaf could not be made.
+bool region_set(const void* block, region_kind kind)
+{
+    uintptr_t a = reinterpret_cast<uintptr_t>(block);
+    if (a >> kRegionAddressBits)
+        return false;
+    uintptr_t at = a >> kRegionShift;
+    std::atomic<region_leaf*>& root = s_region_roots[at >> kRegionLeafBits];
+    region_leaf* leaf = root.load(std::memory_order_acquire);
+    if (!leaf) {
+        // The system allocator's, not ours: the map is asked at every free.
+        auto* fresh = static_cast<region_leaf*>(std::calloc(1, sizeof(region_leaf)));
+        if (!fresh)
+            return false;
+        if (root.compare_exchange_strong(leaf, fresh, std::memory_order_acq_rel))
+            leaf = fresh;
+        else
+            std::free(fresh);
+    }
+    leaf->kind[at & ((uintptr_t(1) << kRegionLeafBits) - 1)].store(kind,
+                                                                    std::memory_order_release);
+    return true;
+}
+
 // Emptied aligned blocks (arena chunks, cache slabs) kept for reuse up to a
-// limit. Reserved at its limit, so giving a block back never allocates.
+// limit. Reserved at its limit, so giving a block back never allocates. A
+// block keeps its kind in the region map from the allocation that made it
+// to the free that gives it back.
 struct spare_store {
     std::mutex lock;
     std::vector<void*> kept;
     const size_t limit;
     const size_t bytes;
-    spare_store(size_t most, size_t size) : limit(most), bytes(size) { kept.reserve(most); }
+    const region_kind kind;
+    spare_store(size_t most, size_t size, region_kind of) : limit(most), bytes(size), kind(of)
+    {
+        kept.reserve(most);
+    }
 };
 
 // A kept block, or a fresh one aligned to its size; null when memory ran out.
@@ -317,7 +387,18 @@ void* spare_take(spare_store& st)
             return block;
         }
     }
-    return std::aligned_alloc(st.bytes, st.bytes);
+    void* block = std::aligned_alloc(st.bytes, st.bytes);
+    if (block && !region_set(block, st.kind)) {
+        raw_free(block);
+        return nullptr;
+    }
+    return block;
+}
+
+void spare_free(void* block)
+{
+    region_set(block, kRegionNone);
+    raw_free(block);
 }
 
 // Kept as it is (still poisoned under AddressSanitizer, as a fresh block is
@@ -334,13 +415,13 @@ void spare_give(spare_store& st, void* block)
 #if KIV_SANITIZE_BLOCKS
     ASAN_UNPOISON_MEMORY_REGION(block, st.bytes);
 #endif
-    raw_free(block);
+    spare_free(block);
 }
 
 spare_store& spares()
 {
     // Never destroyed: blocks may be freed by static destructors.
-    static spare_store* s = new spare_store(kArenaSpareLimit, kArenaChunkBytes);
+    static spare_store* s = new spare_store(kArenaSpareLimit, kArenaChunkBytes, kRegionArena);
     return *s;
 }
 
@@ -395,14 +476,20 @@ char* arena_new(kiv_arena* a, size_t n)
 }
 
 // Arena and cache blocks carry a mark with their size before them and the
-// magic with the size after them. Whether p carries the live mark; the freed
-// one stops the program with the line its kind gives.
-bool marked_owns(const char* p, uint64_t live, uint64_t freed, void (*stop)(const void*))
+// magic with the size after them. p lies in a region of the kind: unless it
+// carries the live mark it stops the program, with the line its kind gives
+// for the freed mark, as a bad pointer otherwise. No block starts in its
+// region's header, so the mark word is always inside the region.
+void marked_check(const char* p, uint64_t live, uint64_t freed, void (*stop)(const void*))
 {
+    if ((reinterpret_cast<uintptr_t>(p) & (kRegionBytes - 1)) < 16)
+        memory_stop_badptr(p);
     uint64_t mark = word_read(p - 8) & ~kArenaSizeBits;
+    if (mark == live)
+        return;
     if (mark == freed)
         stop(p);
-    return mark == live;
+    memory_stop_badptr(p);
 }
 
 // The size a marked block's mark gives, checked against its footer.
@@ -414,11 +501,8 @@ size_t marked_size(const char* p, size_t most)
     return n;
 }
 
-// Whether p is an arena block; a freed one stops here.
-bool arena_owns(const char* p)
-{
-    return marked_owns(p, kArenaLive, kArenaFreed, memory_stop_badptr);
-}
+// p lies in a chunk: a live arena block, or it stops here.
+void arena_check(const char* p) { marked_check(p, kArenaLive, kArenaFreed, memory_stop_badptr); }
 
 size_t arena_size(const char* p) { return marked_size(p, kArenaMaxBlock); }
 
@@ -543,10 +627,11 @@ struct cache_class_state {
 // Emptied slabs wait here, up to a bound, so that a patcher freed and loaded
 // again does not give its pages to the system and fault them in again.
 constexpr size_t kCacheSpareLimit = 128;  // 4 MB
+static_assert(kSlabBytes == kRegionBytes, "a slab is one region");
 
 struct cache_global {
     cache_class_state classes[kCacheClasses];
-    spare_store spares{kCacheSpareLimit, kSlabBytes};
+    spare_store spares{kCacheSpareLimit, kSlabBytes, kRegionCache};
     std::atomic<long> slabs{0};
 };
 
@@ -765,11 +850,9 @@ inline char* cache_new(size_t n)
     return cache_new_slow(c, n);
 }
 
-// Whether p is a cache block; a freed one has lost its footer.
-bool cache_owns(const char* p)
-{
-    return marked_owns(p, kCacheLive, kCacheFreed, memory_stop_footer);
-}
+// p lies in a slab: a live cache block, or it stops here; a freed one has
+// lost its footer.
+void cache_check(const char* p) { marked_check(p, kCacheLive, kCacheFreed, memory_stop_footer); }
 
 size_t cache_size(const char* p) { return marked_size(p, kCacheMaxBlock); }
 
@@ -835,11 +918,11 @@ size_t block_size(char* p)
     char* start;
     if (ptrtable_find(s_pagealign_table, p, &start))
         return static_cast<size_t>(start + raw_usable(start) - p);
-    if (cache_owns(p))
-        return cache_size(p);
-    if (arena_owns(p))
-        return arena_size(p);
-    return plain_size(p);
+    switch (region_of(p)) {
+    case kRegionCache: cache_check(p); return cache_size(p);
+    case kRegionArena: arena_check(p); return arena_size(p);
+    default: return plain_size(p);
+    }
 }
 
 // --- guard-page blocks -----------------------------------------------------
@@ -928,14 +1011,16 @@ extern "C" KIV_API long sysmem_freeptr(void* ptr)
     if (reinterpret_cast<uintptr_t>(ptr) < kLowestPointer)
         memory_stop_badptr(ptr);
     char* start;
-    if (ptrtable_remove(s_pagealign_table, ptr, &start))
+    char* p = static_cast<char*>(ptr);
+    if (ptrtable_remove(s_pagealign_table, ptr, &start)) {
         raw_free(start);
-    else if (cache_owns(static_cast<char*>(ptr)))
-        cache_free(static_cast<char*>(ptr));
-    else if (arena_owns(static_cast<char*>(ptr)))
-        arena_free(static_cast<char*>(ptr));
-    else
-        plain_free(static_cast<char*>(ptr));
+        return 0;
+    }
+    switch (region_of(p)) {
+    case kRegionCache: cache_check(p); cache_free(p); break;
+    case kRegionArena: arena_check(p); arena_free(p); break;
+    default: plain_free(p); break;
+    }
     return 0;
 }
 
@@ -986,7 +1071,7 @@ extern "C" long sysmem_arena_spares_release(void)
 #if KIV_SANITIZE_BLOCKS
         ASAN_UNPOISON_MEMORY_REGION(block, kArenaChunkBytes);
 #endif
-        raw_free(block);
+        spare_free(block);
     }
     return (long)out.size();
 }

@@ -13,7 +13,7 @@
 #include "kiv/alerts.h"
 #include "kiv/kernel.h"
 
-CreatorProducts* g_kiv_creator_products = nullptr;
+thread_local CreatorProducts* g_kiv_creator_products = nullptr;
 
 namespace {
 

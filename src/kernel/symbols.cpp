@@ -319,12 +319,14 @@ extern "C" long symtab_total(void)
     for (unsigned long i = 0; i < kStaticSlots; ++i)
         if (s_mess_sym_stat[i])
             statics += 1;
-    post("%lld static symbols", static_cast<long long>(statics));
     long total = statics;
     for (unsigned long b = 0; b < kBucketModulus; ++b)
         for (symbol_rt* r = s_mess_sym_hash[b].load(std::memory_order_acquire); r; r = r->next)
             total += 1;
     systhread_mutex_unlock(g_symtab_critical);
+    // Posted with the table unlocked: a post reaches the console and its
+    // watchers, which make symbols.
+    post("%lld static symbols", static_cast<long long>(statics));
     return total;
 }
 

@@ -18,7 +18,7 @@
 #error "the call thunks below rely on the x86-64 System V calling convention"
 #endif
 
-t_object* g_kiv_newest = nullptr;
+thread_local t_object* g_kiv_newest = nullptr;
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <mutex>
 
 #include "kiv/atom_format.h"
 #include "kiv/kernel.h"
@@ -120,6 +121,22 @@ long size_of(vtype t)
         break;
     }
     return 0;
+}
+
+// Offset attributes keep their values in the object's own fields, which a
+// paint or a notification on one thread may read while another thread sets
+// them. Every load and store of such a value through the attribute holds
+// the lock of its object's stripe, as a value of its own holds its
+// attribute's mutex, so a value of several words (a colour) is never read
+// half old and half new. Nothing else is called while it is held but the
+// allocator, which takes no attribute lock.
+constexpr size_t kOffsetLockStripes = 64;
+
+std::mutex& offset_lock(const void* x)
+{
+    static std::mutex locks[kOffsetLockStripes];
+    uintptr_t k = reinterpret_cast<uintptr_t>(x);
+    return locks[((k >> 4) ^ (k >> 12)) % kOffsetLockStripes];
 }
 
 template <typename T>
@@ -472,6 +489,7 @@ extern "C" t_kiv_err attr_offset_get(void* x, t_attr* a, long* ac, t_atom** av)
     if (t_kiv_err err = output_atoms(ac, av, 1, &fill))
         return err;
     auto* off = (t_attr_offset*)a;
+    std::lock_guard<std::mutex> hold(offset_lock(x));
     element_read(type_of(a->type), (const char*)x + off->off, *av, true);
     return 0;
 }
@@ -481,6 +499,7 @@ extern "C" t_kiv_err attr_offset_set(void* x, t_attr* a, long ac, t_atom* av)
     if (!x || !a || ac <= 0 || !av)
         return -2;
     auto* off = (t_attr_offset*)a;
+    std::lock_guard<std::mutex> hold(offset_lock(x));
     element_write(type_of(a->type), (char*)x + off->off, av, true);
     return 0;
 }
@@ -491,6 +510,7 @@ extern "C" t_kiv_err attr_offset_array_get(void* x, t_attr* a, long* ac, t_atom*
         return -2;
     auto* arr = (t_attr_offset_array*)a;
     long count = arr->size;
+    std::lock_guard<std::mutex> hold(offset_lock(x));
     if (arr->offsetcount)
         count = (long)load<t_atom_long>((const char*)x + arr->offsetcount);
     // A count field holding more than the maximum would lead the read past the
@@ -520,6 +540,7 @@ extern "C" t_kiv_err attr_offset_array_set(void* x, t_attr* a, long ac, t_atom* 
     if (!size && arr->size > 0)
         attribute_sizeof(a->type);
     char* data = (char*)x + arr->off;
+    std::lock_guard<std::mutex> hold(offset_lock(x));
     for (long i = 0; i < n; i++)
         element_write(t, data + i * size, av + i, false);
     if (arr->offsetcount)

@@ -923,11 +923,18 @@ extern "C" KIV_API void linklist_clear(t_linklist* x)
 {
     if (!x)
         return;
-    ListLock lock(x);
     // The list is empty before any item is released, so a free method that
-    // reads it sees a consistent list.
-    t_llelem* chain = chain_take(x);
-    chain_release(chain, x->flags);
+    // reads it sees a consistent list. The items go after the lock is let
+    // go: their free methods take regions and locks that come before a
+    // list's (kernel/critical_internal.h).
+    t_llelem* chain;
+    t_atom_long flags;
+    {
+        ListLock lock(x);
+        chain = chain_take(x);
+        flags = x->flags;
+    }
+    chain_release(chain, flags);
 }
 
 extern "C" KIV_API void linklist_chuck(t_linklist* x)

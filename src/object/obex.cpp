@@ -152,7 +152,8 @@ extern "C" KIV_API t_kiv_err object_obex_set(void* x, t_hashtab* obex)
     case obex_place::none:
         return -1;
     case obex_place::offset:
-        *obex_offset_word(x, c) = obex;
+        // Released: another thread may read it as soon as it is stored.
+        __atomic_store_n(obex_offset_word(x, c), obex, __ATOMIC_RELEASE);
         return 0;
     case obex_place::inlets:
         break;
@@ -168,10 +169,10 @@ extern "C" KIV_API t_kiv_err object_obex_set(void* x, t_hashtab* obex)
             return -1;
         head->i_owner = owner;
         head->i_next = nullptr;
-        owner->inlets = (struct inlet*)head;
+        __atomic_store_n(&owner->inlets, (struct inlet*)head, __ATOMIC_RELEASE);
     }
     if (!head->i_obex || !obex) {
-        head->i_obex = obex;
+        __atomic_store_n(&head->i_obex, obex, __ATOMIC_RELEASE);
         return 0;
     }
     error("object_obex_set_sneaky: already existing outlet object %s for %s",

@@ -146,15 +146,19 @@ extern "C" {
 // Where an object keeps its obex, as object_obex_get reads it. Inline, as
 // attribute lookups, notifications and frees ask it of every object they
 // touch.
+// The obex may be made on one thread while another (the host's, notifying)
+// reads it: object_obex_set publishes it with release, so what a reader
+// acquires here holds its fast record and contents.
 inline t_hashtab* object_obex_of(void* x)
 {
     const t_class* c = object_class_of(x);
     switch (obex_place_of(c)) {
     case obex_place::offset:
-        return *obex_offset_word(x, c);
+        return __atomic_load_n(obex_offset_word(x, c), __ATOMIC_ACQUIRE);
     case obex_place::inlets: {
-        const t_inlet* head = reinterpret_cast<const t_inlet*>(static_cast<t_object*>(x)->inlets);
-        return head ? head->i_obex : nullptr;
+        const t_inlet* head = reinterpret_cast<const t_inlet*>(
+            __atomic_load_n(&static_cast<t_object*>(x)->inlets, __ATOMIC_ACQUIRE));
+        return head ? __atomic_load_n(&head->i_obex, __ATOMIC_ACQUIRE) : nullptr;
     }
     case obex_place::none:
         break;

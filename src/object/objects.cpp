@@ -87,6 +87,36 @@ void* object_construct_typed(t_messlist* entry, t_symbol* classname, long ac, t_
     return typedmess_fun(&g_kiv_qnewobj, entry, classname, clamp_short(ac), av);
 }
 
+// The regions a box's free holds: its scheduler's own timer region when that
+// is not the global one (a scheduler holds it for its whole run, in which its
+// clocks take the global one), then those of freeobject_lock_enter.
+struct FreeRegions {
+    t_critical own_timer = nullptr;
+    t_critical clock = nullptr;
+};
+
+FreeRegions free_regions_enter(t_object* x)
+{
+    FreeRegions r;
+    t_class* c = object_class(x);
+    if (c && (c->c_flags & CLASS_FLAG_BOX)) {
+        t_critical timer = scheduler_get_timer_critical(scheduler_fromobject(x));
+        if (timer && timer != scheduler_get_timer_critical(nullptr)) {
+            r.own_timer = timer;
+            critical_enter(timer);
+        }
+    }
+    r.clock = freeobject_lock_enter(x);
+    return r;
+}
+
+void free_regions_exit(const FreeRegions& r)
+{
+    freeobject_lock_exit(r.clock);
+    if (r.own_timer)
+        critical_exit(r.own_timer);
+}
+
 void object_free_steps(t_object* x)
 {
     if (!object_isvalid(x)) {
@@ -110,7 +140,7 @@ void object_free_steps(t_object* x)
         object_notify(x, syms().willfree, nullptr);
     }
 
-    t_critical region = bare ? nullptr : freeobject_lock_enter(x);
+    FreeRegions region = bare ? FreeRegions() : free_regions_enter(x);
     t_object* sched = bare ? scheduler_getglobal(0) : scheduler_fromobject(x);
     s_freeobject_entercount.fetch_add(1);
 
@@ -119,7 +149,7 @@ void object_free_steps(t_object* x)
     if (!bare || registry_bare_count() > 0) {
         if (object_unregister(x) != 0 || object_obex_registered_get(x)) {
             s_freeobject_entercount.fetch_sub(1);
-            freeobject_lock_exit(region);
+            free_regions_exit(region);
             return;
         }
     }
@@ -161,7 +191,7 @@ void object_free_steps(t_object* x)
         object_obex_free_internal(x);
 
     s_freeobject_entercount.fetch_sub(1);
-    freeobject_lock_exit(region);
+    free_regions_exit(region);
 
     if (sched && sched != x && scheduler_getowner(sched) == x)
         freeobject(sched);
@@ -185,6 +215,8 @@ void object_free_steps(t_object* x)
 
     // Readers of the newest-object record compare against it and use it, so
     // it never outlives its object; one compare keeps the hot path cheap.
+    // The record is this thread's: an object made on one thread is read back
+    // there before any other thread can have it to free.
     if (g_kiv_newest == x)
         g_kiv_newest = nullptr;
     x->magic = 0;
@@ -490,15 +522,22 @@ extern "C" t_critical freeobject_lock_enter(t_object* x)
     // A null region here means "none": unlike critical_enter's null, it does
     // not stand for the global timer region.
     t_critical region = scheduler_get_clock_critical(scheduler_fromobject(x));
-    if (region)
+    // The free unregisters the box under the timer region, which the
+    // scheduler's poll takes before the clock region: so the timer region
+    // is taken first here too (kernel/critical_internal.h).
+    if (region) {
+        critical_enter(nullptr);
         critical_enter(region);
+    }
     return region;
 }
 
 extern "C" void freeobject_lock_exit(t_critical region)
 {
-    if (region)
+    if (region) {
         critical_exit(region);
+        critical_exit(nullptr);
+    }
 }
 
 extern "C" long within_freeobject(void) { return s_freeobject_entercount.load(); }

@@ -192,6 +192,25 @@ extern "C" t_kiv_err object_valueof_set(t_object* owner, t_object*, long ac, t_a
     return result;
 }
 
+// ---- the box's lock ----
+
+extern "C" t_critical param_object_lock_enter(t_param_object* x)
+{
+    t_object* of = x->owner ? x->owner : (t_object*)x;
+    t_critical region = scheduler_get_clock_critical(scheduler_fromobject(of));
+    if (region)
+        critical_enter(region);
+    critical_enter(x->lock);
+    return region;
+}
+
+extern "C" void param_object_lock_exit(t_param_object* x, t_critical region)
+{
+    critical_exit(x->lock);
+    if (region)
+        critical_exit(region);
+}
+
 // ---- the linear value ----
 
 extern "C" t_kiv_err param_object_parameter_lval_setter(t_param_object* x, double v)
@@ -207,11 +226,11 @@ extern "C" t_kiv_err param_object_parameter_lval_setter(t_param_object* x, doubl
         return 0;
     t_atom a;
     atom_setfloat(&a, real);
-    critical_enter(x->lock);
+    t_critical region = param_object_lock_enter(x);
     param_begin_setting_state(x, 2);
     object_attr_setvalueof(x->owner, S().valueof, 1, &a);
     param_end_setting_state();
-    critical_exit(x->lock);
+    param_object_lock_exit(x, region);
     return 0;
 }
 
@@ -263,10 +282,10 @@ extern "C" t_kiv_err param_object_tick(t_param_object* x, long force, double now
 {
     if (!x || !x->registered.load() || x->setting_count.load() != 0 || !std::isfinite(now))
         return 0;
-    critical_enter(x->lock);
+    t_critical region = param_object_lock_enter(x);
     double elapsed = now - x->last_delivery.load();
     if (elapsed == 0 && !force) {
-        critical_exit(x->lock);
+        param_object_lock_exit(x, region);
         return 0;
     }
     if ((t_atom_long)elapsed < 0)
@@ -281,21 +300,21 @@ extern "C" t_kiv_err param_object_tick(t_param_object* x, long force, double now
     if (ran)
         x->change_pending = 1;
     if (!ran && !force && !x->change_pending.load()) {
-        critical_exit(x->lock);
+        param_object_lock_exit(x, region);
         return 0;
     }
     if (x->no_notify.load()) {
-        critical_exit(x->lock);
+        param_object_lock_exit(x, region);
         return param_object_tick_finish(x, now);
     }
     double limit = x->parameter_speedlim.load();
     if (elapsed < limit) {
         if (x->speedlim_clock)
             clock_fdelay(x->speedlim_clock, limit - elapsed);
-        critical_exit(x->lock);
+        param_object_lock_exit(x, region);
         return 0;
     }
-    critical_exit(x->lock);
+    param_object_lock_exit(x, region);
     if (systhread_ismainthread() || !x->parameter_defer.load())
         return param_object_tick_finish(x, now);
     int32_t none = 0;

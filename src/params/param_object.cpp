@@ -607,12 +607,16 @@ extern "C" void param_object_loadfn(t_param_object* x)
         cpost("missing phub in loadfn\n");
 
     t_object* sched = hub ? (t_object*)object_method(hub, S().getscheduler) : nullptr;
+    // Made and freed outside the box's lock: a clock takes its scheduler's
+    // clock region, which the host thread holds before the box's lock.
+    void* fresh = sched ? clock_new_withscheduler(x, (method)param_object_slclock, sched)
+                        : clock_new(x, (method)param_object_slclock);
     critical_enter(x->lock);
-    if (x->speedlim_clock)
-        object_free(x->speedlim_clock);
-    x->speedlim_clock = sched ? clock_new_withscheduler(x, (method)param_object_slclock, sched)
-                              : clock_new(x, (method)param_object_slclock);
+    void* old = x->speedlim_clock;
+    x->speedlim_clock = fresh;
     critical_exit(x->lock);
+    if (old)
+        object_free(old);
 
     x->table_name = param_object_patcher_to_hashtab_name(top);
     t_hashtab* htab = param_nametable(x->table_name);

@@ -419,11 +419,16 @@ void param_hub_fileref_changed(t_param_hub* hub, t_symbol* name, t_symbol* path)
 // The save, restore, automation and modulation methods of the hub's class.
 void param_hub_restore_addmethods(t_class* c);
 void param_hub_automation_addmethods(t_class* c);
-// The hub's region, held for a scope.
+// The hub's region, held for a scope. The hub attaches, detaches and
+// notifies under it, which takes the global timer region, and the scheduler
+// holds that region while its clocks reach the hub: so the timer region is
+// taken first, then the clock region, then the hub's own
+// (kernel/critical_internal.h).
 struct ParamHubLock {
     t_param_hub* hub;
     explicit ParamHubLock(t_param_hub* h) : hub(h)
     {
+        critical_enter(nullptr);
         if (hub->clock_region)
             critical_enter(hub->clock_region);
         critical_enter(hub->lock);
@@ -433,10 +438,18 @@ struct ParamHubLock {
         critical_exit(hub->lock);
         if (hub->clock_region)
             critical_exit(hub->clock_region);
+        critical_exit(nullptr);
     }
     ParamHubLock(const ParamHubLock&) = delete;
     ParamHubLock& operator=(const ParamHubLock&) = delete;
 };
+
+// A companion's lock, taken after the clock region of its owner's scheduler:
+// what runs under it sets and unsets the box's clocks and its owner's value,
+// which reach that region, and the host thread holds the region (through
+// ParamHubLock) before it takes the box's lock (kernel/critical_internal.h).
+t_critical param_object_lock_enter(t_param_object* x);
+void param_object_lock_exit(t_param_object* x, t_critical region);
 
 // ---- the method wrappers (param_methods.cpp) ----
 

@@ -23,6 +23,7 @@
 #include "kiv/attr_access.h"
 #include "kiv/attr_attrs.h"
 #include "kiv/attributes.h"
+#include "kiv/critical.h"
 #include "kiv/dictionary.h"
 #include "kiv/filedialogs.h"
 #include "kiv/fileformats.h"
@@ -908,8 +909,21 @@ void preset_int_attr(t_class* c, const char* name, long offset, const char* labe
 
 // ---- the binding ----
 
-extern "C" void preset_binding_lock(void) { s_binding_lock.lock(); }
-extern "C" void preset_binding_unlock(void) { s_binding_lock.unlock(); }
+// The scheduler holds the global timer region whenever it stores or recalls,
+// and a store attaches to the objects it asks, which takes that region; a
+// box's free holds it when it tells a preset of the free. So the region is
+// taken first here too, on every thread (kernel/critical_internal.h).
+extern "C" void preset_binding_lock(void)
+{
+    critical_enter(nullptr);
+    s_binding_lock.lock();
+}
+
+extern "C" void preset_binding_unlock(void)
+{
+    s_binding_lock.unlock();
+    critical_exit(nullptr);
+}
 
 extern "C" void preset_int(t_object* x, long n)
 {

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "kernel/creation_internal.h"
 #include "kernel/dispatch_internal.h"
@@ -202,6 +205,79 @@ TEST_F(Creator, AFailedConstructionRecordsNoObject)
     EXPECT_EQ(typedmess(&g_kiv_qnewobj, gensym("stripnote"), 0, nullptr), nullptr);
     EXPECT_EQ(s_got.calls, 1);
     EXPECT_EQ(g_kiv_newest, nullptr);
+}
+
+namespace {
+
+// Each thread's construction answers an object of its own.
+void* make_own(t_atom_long, t_atom_long, t_atom_long, t_atom_long)
+{
+    static thread_local t_object own = {};
+    return &own;
+}
+
+}  // namespace
+
+// Two threads making objects by text at once (remote-server workers do) each
+// read back what they made, never the other's.
+TEST_F(Creator, EachThreadReadsBackTheObjectItMade)
+{
+    ConstructorSwap swap("vpatcher", (method)make_own);
+    t_atom av[4];
+    for (auto& a : av)
+        atom_setlong(&a, 1);
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(4, 0);
+    for (int t = 0; t < 4; t++)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 2000; i++) {
+                g_kiv_newest = nullptr;
+                void* made = typedmess(&g_kiv_qnewobj, gensym("vpatcher"), 4, av);
+                if (!made || g_kiv_newest != made)
+                    wrong[t]++;
+            }
+        });
+    for (auto& th : threads)
+        th.join();
+    for (int t = 0; t < 4; t++)
+        EXPECT_EQ(wrong[t], 0) << t;
+}
+
+// A load lists what its text makes while a load on another thread lists its
+// own: neither list gains or loses the other's objects.
+TEST_F(Creator, LoadsOnTwoThreadsListOnlyWhatTheyMake)
+{
+    ConstructorSwap swap("vpatcher", (method)make_plain_longs);
+    // The texts are read first: only the evaluations run at once.
+    auto text = [] {
+        void* b = binbuf_new();
+        const std::string line = "; #N vpatcher 1 2 3 4";
+        t_handle h = sysmem_newhandle((long)line.size());
+        memcpy(*h, line.data(), line.size());
+        binbuf_text(b, h, (long)line.size());
+        sysmem_freehandle(h);
+        return b;
+    };
+    void* texts[2] = {text(), text()};
+    auto load = [](void* b, int* wrong) {
+        CreatorProductsWatch products;
+        for (int i = 0; i < 500; i++) {
+            auto* made = (t_object*)binbuf_eval(b, 0, nullptr, nullptr);
+            if (!made || products.list.made.size() != 1 || products.list.made[0] != made)
+                (*wrong)++;
+            object_free(made);
+            if (!products.list.made.empty())
+                (*wrong)++;
+        }
+    };
+    int wrong[2] = {0, 0};
+    std::thread other(load, texts[1], &wrong[1]);
+    load(texts[0], &wrong[0]);
+    other.join();
+    for (void* b : texts)
+        freeobject((t_object*)b);
+    EXPECT_EQ(wrong[0], 0);
+    EXPECT_EQ(wrong[1], 0);
 }
 
 namespace {

@@ -507,6 +507,10 @@ TEST_F(OutletSend, AGrabOutlivesTheFreeOfTheGrabbedObjectOrOfTheGrabber)
 struct Overflow : OutletSend {
     void SetUp() override
     {
+#if KIV_TSAN
+        GTEST_SKIP() << "the thread sanitizer's shadow call stack has a fixed depth, which a "
+                        "runaway chain outgrows before the stack guard stops it";
+#endif
         OutletSend::SetUp();
         // Kept alive: without a view nothing dismisses the message, so the
         // patcher stays disabled, and a new object at its address would too.

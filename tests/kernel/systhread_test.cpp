@@ -259,6 +259,10 @@ TEST(SysthreadStack, GuardStopsDeepRecursionOnASmallStack)
     GTEST_SKIP() << "AddressSanitizer lays out the frames itself, so the depth reached says "
                     "nothing about the guard";
 #endif
+#if KIV_TSAN
+    GTEST_SKIP() << "the thread sanitizer gives a new thread more stack than it asks for, so "
+                    "the depth reached says nothing about the guard";
+#endif
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     pthread_attr_setstacksize(&attr, 256 * 1024);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -149,6 +150,37 @@ TEST(AttrOffset, OffsetMessagesSetAndRead)
 }
 
 // ---- arrays ----
+
+// A colour set on one thread while another reads it (a paint) is read whole:
+// all four of one value, never a mix of two.
+TEST(AttrOffsetArray, AValueReadWhileAnotherThreadSetsItIsOneOrTheOther)
+{
+    Owner owner{};
+    t_object* attr = attr_offset_array_new("values", gensym("float64"), 4, 0, nullptr, nullptr, 0,
+                                           OWNER_OFFSET(values));
+    std::atomic<bool> done{false};
+    std::thread setter([&] {
+        for (int i = 0; i < 20000; i++) {
+            double v = i % 2;
+            t_atom in[4] = {float_atom(v), float_atom(v), float_atom(v), float_atom(v)};
+            attr_offset_array_set(&owner, (t_attr*)attr, 4, in);
+        }
+        done = true;
+    });
+    int mixed = 0;
+    while (!done) {
+        long ac = 0;
+        t_atom* av = nullptr;
+        attr_offset_array_get(&owner, (t_attr*)attr, &ac, &av);
+        for (long i = 1; i < ac; i++)
+            if (atom_getfloat(av + i) != atom_getfloat(av))
+                mixed++;
+        sysmem_freeptr(av);
+    }
+    setter.join();
+    EXPECT_EQ(mixed, 0);
+    object_free(attr);
+}
 
 TEST(AttrOffsetArray, WithoutCountFieldItIsAlwaysFullAndClearsTheRest)
 {
