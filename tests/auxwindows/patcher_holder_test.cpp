@@ -169,8 +169,9 @@ TEST_F(Palette, AMoveRightAfterAKeyKeepsTheKeysBox)
         EXPECT_EQ(state().caption, S("number"));
         moveTo(centreOf(0) + juce::Point<int>(attempt % 2, 0));
         intime = juce::Time::getMillisecondCounter() - start < 100;
-        if (intime)
+        if (intime) {
             EXPECT_EQ(state().trackedbox, b);
+        }
     }
     EXPECT_TRUE(intime) << "no key and move within 100 ms in 50 tries";
     // Once the key is old, the mouse chooses again.
