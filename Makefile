@@ -5,6 +5,8 @@ JOBS ?= $(shell nproc)
 # The fuzz targets build with clang in a folder of their own.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
+# The example `make run` opens: examples/$(EXAMPLE).kivpat.
+EXAMPLE ?= hello
 
 .PHONY: deps configure build run test bench clean fuzz
 
@@ -18,7 +20,7 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	scripts/run $(BUILD)
+	EXAMPLE=$(EXAMPLE) scripts/run $(BUILD)
 
 # scripts/test builds both trees itself, going on past a failed step.
 test: configure

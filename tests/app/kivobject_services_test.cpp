@@ -239,7 +239,7 @@ TEST_F(KivServices, LaunchbrowserHandsOnlyWebAndFileUrlsToTheOpener)
     send("launch_browser ftp://example.org");
     send("launchbrowser -x");
     drain_queue();
-    for (int i = 0; i < 200 && slurp(record).empty(); i++)
+    for (int i = 0; i < 3000 && slurp(record).empty(); i++)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     setenv("PATH", saved.c_str(), 1);

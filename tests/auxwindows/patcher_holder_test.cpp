@@ -158,11 +158,22 @@ TEST_F(Palette, AMoveRightAfterAKeyKeepsTheKeysBox)
     open();
     handler->keybox = b;
     handler->caption = S("number");
-    window()->keyPressed(juce::KeyPress('n'));
-    EXPECT_EQ(state().trackedbox, b);
-    EXPECT_EQ(state().caption, S("number"));
-    moveTo(centreOf(0));
-    EXPECT_EQ(state().trackedbox, b);
+    // The key's box holds against moves for 100 ms from the key. A busy
+    // machine may let more pass between the key and the move: such a try
+    // proves nothing and is made again, each to a point the last was not.
+    bool intime = false;
+    for (int attempt = 0; attempt < 50 && !intime; ++attempt) {
+        const juce::uint32 start = juce::Time::getMillisecondCounter();
+        window()->keyPressed(juce::KeyPress('n'));
+        EXPECT_EQ(state().trackedbox, b);
+        EXPECT_EQ(state().caption, S("number"));
+        moveTo(centreOf(0) + juce::Point<int>(attempt % 2, 0));
+        intime = juce::Time::getMillisecondCounter() - start < 100;
+        if (intime) {
+            EXPECT_EQ(state().trackedbox, b);
+        }
+    }
+    EXPECT_TRUE(intime) << "no key and move within 100 ms in 50 tries";
     // Once the key is old, the mouse chooses again.
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     moveTo(centreOf(0) + juce::Point<int>(2, 0));

@@ -55,7 +55,7 @@ protected:
         if (wrapper)
             object_free(wrapper);  // closes the window
         object_free(owner);
-        EXPECT_TRUE(window_manager_caught_up());
+        EXPECT_TRUE(pump_until(window_manager_caught_up));
     }
 
     juce::Component* editor()

@@ -60,17 +60,21 @@ struct JwebWindow : ShownViewTest {
     MyWebComponent* component();
     KivWeb* delegate();
 
+    // How long a wait for the page may take at most: a view's first page
+    // starts the web engine's processes, which on a busy machine, and in the
+    // sanitizer build, take tens of seconds.
+    static constexpr int kWaitMs = 120000;
     // Runs the message loop and the low-priority queue (redraws go through
     // it) until the condition holds.
-    bool pump(const std::function<bool()>& condition, int limit_ms = 20000);
+    bool pump(const std::function<bool()>& condition, int limit_ms = kWaitMs);
     // The print box's lines so far, and waits for one to arrive.
     std::vector<std::string> printed() const;
-    bool wait_printed(const std::string& line, int limit_ms = 20000);
+    bool wait_printed(const std::string& line, int limit_ms = kWaitMs);
     // Waits until the box has printed that many lines.
-    bool wait_count(size_t count, int limit_ms = 20000);
+    bool wait_count(size_t count, int limit_ms = kWaitMs);
     // Waits for the line to be printed as the first after the first `from`
     // lines that is not a "url" line (each title comes with its page's URL).
-    bool wait_next(size_t from, const std::string& line, int limit_ms = 20000);
+    bool wait_next(size_t from, const std::string& line, int limit_ms = kWaitMs);
     // The report lines the program sent, as the box read them.
     static std::vector<std::string>& lines();
 

@@ -4,12 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +16,7 @@
 #include "kiv/dictionary.h"
 #include "kiv/objects.h"
 #include "kiv/symbols.h"
+#include "support/proc_read.h"
 
 namespace {
 
@@ -35,47 +32,6 @@ std::string quoted(const std::string& text)
     return out + "'";
 }
 
-long parent_of(long pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const size_t close = text.rfind(')');
-    long ppid = 0;
-    if (close != std::string::npos)
-        std::sscanf(text.c_str() + close + 2, "%*c %ld", &ppid);
-    return ppid;
-}
-
-std::string name_of(long pid)
-{
-    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
-    std::string name;
-    std::getline(comm, name);
-    return name;
-}
-
-// The processes below pid named name.
-std::vector<long> descendants(long pid, const std::string& name)
-{
-    std::vector<long> found;
-    DIR* proc = opendir("/proc");
-    while (dirent* e = proc ? readdir(proc) : nullptr) {
-        char* end = nullptr;
-        const long p = std::strtol(e->d_name, &end, 10);
-        if (p <= 0 || *end)
-            continue;
-        for (long up = parent_of(p); up > 1; up = parent_of(up))
-            if (up == pid) {
-                if (name_of(p) == name)
-                    found.push_back(p);
-                break;
-            }
-    }
-    if (proc)
-        closedir(proc);
-    return found;
-}
-
 std::string namespace_of(long pid, const char* kind)
 {
     char link[256] = "";
@@ -84,6 +40,11 @@ std::string namespace_of(long pid, const char* kind)
     const ssize_t n = readlink(path.c_str(), link, sizeof link - 1);
     return n > 0 ? std::string(link, (size_t)n) : std::string();
 }
+
+struct Namespaces {
+    long pid;
+    std::string mnt, pids;
+};
 
 }  // namespace
 
@@ -196,13 +157,20 @@ TEST_F(JwebWindow, ThePageRunsInNamespacesOfItsOwn)
     ASSERT_TRUE(wait_printed("title Fixture"));
     const long program = webinstance_pid(delegate());
     ASSERT_GT(program, 0);
-    std::vector<long> pages;
+    // A page process may end between the listing and the reads: one whose
+    // namespaces can no longer be read is passed over, not counted.
+    std::vector<Namespaces> pages;
     ASSERT_TRUE(pump([&] {
-        pages = descendants(program, "WebKitWebProces");
+        pages.clear();
+        for (long page : proc_descendants(program, "WebKitWebProces")) {
+            Namespaces ns{page, namespace_of(page, "mnt"), namespace_of(page, "pid")};
+            if (!ns.mnt.empty() && !ns.pids.empty())
+                pages.push_back(ns);
+        }
         return !pages.empty();
     }));
-    for (long page : pages) {
-        EXPECT_NE(namespace_of(page, "mnt"), namespace_of(0, "mnt")) << page;
-        EXPECT_NE(namespace_of(page, "pid"), namespace_of(0, "pid")) << page;
+    for (const Namespaces& page : pages) {
+        EXPECT_NE(page.mnt, namespace_of(0, "mnt")) << page.pid;
+        EXPECT_NE(page.pids, namespace_of(0, "pid")) << page.pid;
     }
 }

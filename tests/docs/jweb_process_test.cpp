@@ -18,6 +18,7 @@
 #include "kiv/dictionary.h"
 #include "kiv/objects.h"
 #include "kiv/symbols.h"
+#include "support/proc_read.h"
 
 namespace {
 
@@ -47,15 +48,6 @@ struct JwebProcess : JwebWindow {
     }
     t_object* second_view_kept = nullptr;
 };
-
-bool running(long pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const size_t close = text.rfind(')');
-    return close != std::string::npos && text.size() > close + 2 && text[close + 2] != 'Z' &&
-           text[close + 2] != 'X';
-}
 
 }  // namespace
 
@@ -117,7 +109,7 @@ TEST_F(JwebProcess, AProgramSendingWhatItShouldNotIsStoppedWithOneError)
         EXPECT_EQ(printed()[before + 1], c.error);
         long pid = 0;
         ASSERT_TRUE(pump([&] { return (std::ifstream(pidfile) >> pid) && pid > 0; }));
-        EXPECT_TRUE(pump([&] { return !running(pid); })) << "the program was stopped";
+        EXPECT_TRUE(pump([&] { return !proc_running(pid); })) << "the program was stopped";
         settle(100);
         EXPECT_EQ(printed().size(), before + 2) << "nothing after the error";
     }
@@ -149,7 +141,7 @@ TEST_F(JwebProcess, AProgramThatReadsNothingIsStoppedOnceItsCommandsPileUp)
     EXPECT_EQ(webinstance_pid(delegate()), 0);
     long pid = 0;
     ASSERT_TRUE(pump([&] { return (std::ifstream(pidfile) >> pid) && pid > 0; }));
-    EXPECT_TRUE(pump([&] { return !running(pid); }));
+    EXPECT_TRUE(pump([&] { return !proc_running(pid); }));
     const size_t after = printed().size();
     object_method(box, gensym("findnextclicked"));
     settle(100);

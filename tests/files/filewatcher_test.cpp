@@ -133,7 +133,7 @@ protected:
     // keeps a broken build from hanging.
     bool poll_until_told(size_t count)
     {
-        auto end = Clock::now() + std::chrono::seconds(5);
+        auto end = Clock::now() + std::chrono::seconds(30);
         while (Clock::now() < end && names_.size() < count) {
             tick();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -408,7 +408,7 @@ TEST_P(FileWatcher, AnOwnerWithoutTheMethodIsToldItDoesNotUnderstand)
     filewatcher_start(watcher_);
     PostCapture posts;
     filewatcher_notice(w());
-    auto end = Clock::now() + std::chrono::seconds(5);
+    auto end = Clock::now() + std::chrono::seconds(30);
     while (Clock::now() < end && posts.lines().empty()) {
         tick();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

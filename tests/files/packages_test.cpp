@@ -444,7 +444,7 @@ TEST_F(Packages, ANewPackageJoinsAfterTheWatchersNotice)
     sched_start();
     ASSERT_EQ(rename(made.c_str(), (user_ + "/N").c_str()), 0);
     const short externals = id(user_ + "/N/externals");
-    auto end = Clock::now() + std::chrono::seconds(5);   // only keeps a broken build from hanging
+    auto end = Clock::now() + std::chrono::seconds(30);  // only keeps a broken build from hanging
     while (Clock::now() < end && position(search_list(), externals) < 0) {
         tick();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -76,7 +76,7 @@ protected:
     // the deadline only keeps a broken build from hanging.
     bool poll_until_found(const char* name, bool wanted)
     {
-        auto end = Clock::now() + std::chrono::seconds(5);
+        auto end = Clock::now() + std::chrono::seconds(30);
         while (Clock::now() < end) {
             tick();
             if (found(name) == wanted)

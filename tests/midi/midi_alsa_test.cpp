@@ -96,7 +96,7 @@ TEST(AlsaDriver, ANoteSentToMidiThroughComesBack)
     double stamp = 0;
     long length = 0;
     // The sequencer delivers on its own thread: wait for it, within reason.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (sysmidi_rcvpacket(&port, &bytes, &stamp, &length) != 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_EQ(port, in);

@@ -18,6 +18,8 @@
 #include <sstream>
 #include <thread>
 
+#include "support/proc_read.h"
+
 extern char** environ;
 
 namespace {
@@ -67,21 +69,6 @@ bool has_ended(pid_t pid)
     if (waitid(P_PID, (id_t)pid, &info, WEXITED | WNOHANG | WNOWAIT) != 0)
         return true;
     return info.si_pid == pid;
-}
-
-// The parent process id in /proc/PID/stat, or -1. The name in parentheses
-// may hold blanks, so the fields are counted from its closing parenthesis.
-pid_t parent_of(pid_t pid)
-{
-    std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
-    size_t close = stat.rfind(')');
-    if (close == std::string::npos)
-        return -1;
-    std::istringstream fields(stat.substr(close + 1));
-    std::string state;
-    long parent = -1;
-    fields >> state >> parent;
-    return (pid_t)parent;
 }
 
 // Waits for the process, killing its whole group (xvfb-run's server too)
@@ -205,7 +192,7 @@ pid_t runtime_pid(const RuntimeProcess& process, int limit_seconds)
             if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
                 continue;
             pid_t pid = (pid_t)std::stol(name);
-            if (parent_of(pid) != process.pid)
+            if (proc_parent(pid) != process.pid)
                 continue;
             std::error_code gone;
             if (fs::read_symlink(entry.path() / "exe", gone) == runtime)
@@ -236,7 +223,9 @@ bool runtime_wait_for_line(const RuntimeProcess& process, const std::string& lin
 unsigned long long runtime_signal_mask(pid_t pid, const char* field)
 {
     const std::string wanted = std::string(field) + ":";
-    std::istringstream status(read_file("/proc/" + std::to_string(pid) + "/status"));
+    std::string text;
+    proc_read(proc_path(pid, "status"), text);
+    std::istringstream status(text);
     for (std::string l; std::getline(status, l);)
         if (l.rfind(wanted, 0) == 0)
             return std::stoull(l.substr(wanted.size()), nullptr, 16);

@@ -207,6 +207,45 @@ TEST(Runtime, TheExampleShowsItsPatcherPrintsItsLinesAndQuitsWithItsWindow)
     rmdir(folder);
 }
 
+// The second example shows its controls on their panel, each painted by its
+// own class, and the run ends with the window as the first example's does.
+TEST(Runtime, TheControlsExampleShowsItsBoxesOnTheirPanel)
+{
+    char folder[] = "/tmp/kiv-controls-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string picture = std::string(folder) + "/controls.png";
+    RuntimeOptions options;
+    options.launcher = {std::string(KIV_SCRIPTS_DIR) + "/show", picture, "controls"};
+    RuntimeProcess process =
+        runtime_start({std::string(KIV_EXAMPLES_DIR) + "/controls.kivpat"}, options);
+    RuntimeRun run = runtime_finish(process, 120);
+    expect_clean_exit(run);
+    int top = -1;
+    for (int y = 0; y < 80 && top < 0; y++)
+        if (all_white(picture_row(picture, 5, y, 1)))
+            top = y;
+    ASSERT_GE(top, 0) << "no canvas in " << picture << "\n" << describe(run);
+    // Canvas points of the file: the panel (10, 50, 740, 160) fills its
+    // blank places with one colour that is not the canvas's, and the text
+    // button (630, 90, 100, 22) fills its own with another.
+    const std::vector<std::string> panel = picture_row(picture, 700, top + 150, 1);
+    ASSERT_EQ(panel.size(), 1u) << picture;
+    EXPECT_NE(panel[0], "255,255,255");
+    EXPECT_EQ(picture_row(picture, 450, top + 150, 1), panel);
+    EXPECT_EQ(picture_row(picture, 60, top + 200, 1), panel);
+    const std::vector<std::string> button = picture_row(picture, 645, top + 101, 1);
+    ASSERT_EQ(button.size(), 1u);
+    EXPECT_NE(button, panel);
+    EXPECT_NE(button[0], "255,255,255");
+    // Below the panel the canvas shows again.
+    EXPECT_TRUE(all_white(picture_row(picture, 400, top + 230, 5)));
+    const std::string kept = "mkdir -p '" + std::string(KIV_RUNTIME_PICTURES) + "' && cp '" +
+                             picture + "' '" + KIV_RUNTIME_PICTURES + "/controls.png'";
+    EXPECT_EQ(std::system(kept.c_str()), 0);
+    const std::string remove = std::string("rm -rf '") + folder + "'";
+    EXPECT_EQ(std::system(remove.c_str()), 0);
+}
+
 // A project file on the command line opens the project, which opens its
 // top-level patcher in a window of its own. The project is copied first, so
 // the run never writes beside the sources.

@@ -246,12 +246,17 @@ void viewtest_on_menu(std::function<void(juce::Component*)> act, std::function<b
     juce::MessageManager::callAsync([act, stopped] {
         if (stopped())
             return;
+        // A menu that has given its answer stays showing until its window
+        // is deleted, which a busy machine may put off past the next menu's
+        // showing: only a menu still in its modal state is the one to act on.
         auto& desktop = juce::Desktop::getInstance();
-        for (int i = 0; i < desktop.getNumComponents(); i++)
-            if (desktop.getComponent(i)->isShowing() && desktop.getComponent(i)->getName() == "menu") {
-                act(desktop.getComponent(i));
+        for (int i = 0; i < desktop.getNumComponents(); i++) {
+            juce::Component* c = desktop.getComponent(i);
+            if (c->isShowing() && c->getName() == "menu" && c->isCurrentlyModal(false)) {
+                act(c);
                 return;
             }
+        }
         viewtest_on_menu(act, stopped);
     });
 }

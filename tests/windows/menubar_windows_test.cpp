@@ -15,6 +15,7 @@
 #include "kernel/qelem_internal.h"
 #include "kiv/juce_interop.h"
 #include "kiv/paths.h"
+#include "shell/menus_internal.h"
 #include "shell/native_menus.h"
 #include "windows/window_fixture.h"
 
@@ -223,6 +224,13 @@ protected:
         ASSERT_NE(id, 0) << title << " / " << text;
         ((KivMenuModel*)model)->menuItemSelected(id, menu_index(model, title));
     }
+    // Waits until the owner's window is the active one again: a bar put on
+    // or taken off may leave no window active until the window manager
+    // gives the focus back, and commands for the front window need it.
+    void wait_active()
+    {
+        ASSERT_TRUE(pump_until([&] { return interface_gettopwindow() == (t_object*)owner_->wind; }));
+    }
     // Types keys with xdotool; waits until they reach the window.
     void type(const std::string& keys)
     {
@@ -322,6 +330,7 @@ TEST_F(MenubarWindows, SaveAndSaveAsGoToTheFileOutletOrElseToTheFrontDocument)
 
     make(4, {"about x", "end"});
     send(boxes_.back(), "1");
+    wait_active();
     choose("File", "Save");
     choose("File", "Save As...");
     EXPECT_TRUE(take().empty());
@@ -360,6 +369,7 @@ TEST_F(MenubarWindows, ItemStatesReachTheBuiltRows)
     send(mb, "checkitem 1 1 1");   // 1 is File here
     send(mb, "enableitem 2 2 0");  // and 2 Edit
     send(mb, "enableitem 4 1 0");  // the Window menu is no menu of the box's
+    wait_active();
     void* model = shown(owner_);
     EXPECT_EQ(rows(model, "Tools"), (std::vector<Row>{{"Go", "Ctrl+G", true, true, 0},
                                                       {"Stop", "", true, false, 0}}));
