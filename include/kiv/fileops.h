@@ -20,7 +20,8 @@ enum {
 typedef struct folderstate t_folderstate;
 
 KIV_API short path_opensysfile(const char* name, short path, t_filehandle* fh, short perm);
-/* Creates the file when missing (never truncates one that exists). */
+/* Creates the file, or empties the one of that name; a link of that name is
+   refused, not followed. */
 KIV_API short path_createsysfile(const char* name, short path, t_fourcc type, t_filehandle* fh);
 /* Resource forks do not exist here: these fail as for a file without one. */
 KIV_API short path_openressysfile(const char* name, short path, t_filehandle* fh, short perm);
@@ -35,6 +36,13 @@ KIV_API short path_movefile(short path, const char* name, short destpath, const 
 KIV_API short path_renamefile(const char* name, short path, const char* newname);
 KIV_API short path_deletefile(const char* name, short path);
 KIV_API short path_overwritefile(const char* source, short path, const char* target, t_fourcc type);
+/* Replaces the file's content with the bytes given, or makes the file
+   (mode 0666 less the umask): written whole to a new file beside it with
+   the old file's mode and renamed over it, the file a link names when the
+   name is a link. On failure the old file is left whole; the error is
+   returned, not posted. */
+KIV_API short path_replacefilecontent(const char* name, short path, const char* data, long size,
+                                      t_fourcc type);
 KIV_API short path_setpermissions(short path, const char* name, long mode);
 
 KIV_API short path_createfolder(short path, const char* name, short* out);

@@ -100,28 +100,17 @@ bool write_text(t_kist* x, const char* name, short path, t_fourcc type)
         object_error((t_object*)x, "%s: error writing file", name);
         return false;
     }
-    // Written beside the file first, so a failed write leaves the old
-    // file whole.
-    char tmpname[600];
-    std::snprintf(tmpname, sizeof tmpname, ".%s.kist-tmp", name);
-    t_filehandle fh = nullptr;
-    if (path_createsysfile(tmpname, path, type, &fh) != 0 || !fh) {
-        object_error((t_object*)x, "%s: error creating file", name);
-        sysmem_freeptr(text);
+    // Written whole beside the file and renamed over it, so a failed write
+    // leaves the old file as it was.
+    short err = path_replacefilecontent(name, path, text, len, type);
+    sysmem_freeptr(text);
+    if (err) {
+        // A folder or name that cannot take the file fails before any write.
+        bool creating = err == -1 || err == -43 || err == -37 || err == -5000;
+        object_error((t_object*)x, creating ? "%s: error creating file" : "%s: error writing file", name);
         return false;
     }
-    long count = len;
-    t_kiv_err err = len > 0 ? sysfile_write(fh, &count, text) : 0;
-    sysmem_freeptr(text);
-    bool ok = err == 0 && count == len;
-    ok = sysfile_close(fh) == 0 && ok;
-    // The overwrite replaces the file in one step through a file of its own.
-    if (ok)
-        ok = path_overwritefile(tmpname, path, name, type) == 0;
-    path_deletefile(tmpname, path);
-    if (!ok)
-        object_error((t_object*)x, "%s: error writing file", name);
-    return ok;
+    return true;
 }
 
 // ---- the file messages, run on the main thread ----

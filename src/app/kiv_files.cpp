@@ -699,9 +699,9 @@ extern "C" long kiv_makekivd_file(long ac, t_atom* av)
     if (dot != std::string::npos)
         newname.resize(dot);
     newname += ".kivd";
-    // Written to a private file beside the old one and renamed over it, so
-    // a failed write never leaves half a device behind.
-    if (prefs_writefile(path, newname.c_str(), data.data(), data.size())) {
+    // Written beside the old one and renamed over it, so a failed write
+    // never leaves half a device behind; it is a document, not a setting.
+    if (path_replacefilecontent(newname.c_str(), path, data.data(), (long)data.size(), 0)) {
         error("Could not open %s for writing", newname.c_str());
         return -1;
     }

@@ -15,6 +15,7 @@
 
 #include "app/kiv_internal.h"
 #include "app/prefs_internal.h"
+#include "files/fileref_internal.h"
 #include "kiv/attr_access.h"
 #include "kiv/attr_attrs.h"
 #include "kiv/attributes.h"
@@ -259,42 +260,74 @@ extern "C" long prefs_writefile(short path, const char* name, const char* text, 
     std::string dir = err ? "" : ref.r_path;
     if (!err && !dir.empty() && dir.back() == '/')
         dir.pop_back();
-    std::string temp = dir + "/." + name + ".XXXXXX";
-    int fd = -1;
-    if (!err) {
-        std::vector<char> tmpl(temp.begin(), temp.end());
-        tmpl.push_back(0);
-        // mkstemp makes the file 0600: settings are the user's own.
-        fd = mkstemp(tmpl.data());
-        if (fd < 0)
-            err = -(long)errno;
-        else
-            temp = tmpl.data();
-    }
-    if (!err) {
-        size_t done = 0;
-        while (done < length) {
-            ssize_t n = write(fd, text + done, length - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                err = -(long)(errno ? errno : EIO);
-                break;
-            }
-            done += (size_t)n;
-        }
-        if (!err && fsync(fd) != 0)
-            err = -(long)errno;
-        if (close(fd) != 0 && !err)
-            err = -(long)errno;
-        if (!err && rename(temp.c_str(), (dir + "/" + name).c_str()) != 0)
-            err = -(long)errno;
-        if (err)
-            unlink(temp.c_str());
-    }
+    // A new settings file is the user's own (0600); one that exists keeps
+    // its mode.
+    if (!err)
+        err = file_replacecontent((dir + "/" + name).c_str(), text, length, 0600);
     if (err)
         object_error(nullptr, "error %d writing %s", (int)err, name ? name : "");
     return err;
+}
+
+// A settings file that is there but cannot be read is never written over
+// by the defaults that take its place: it is kept aside beside itself, under
+// the first free name of "NAME.unreadable", "NAME.unreadable.2", ..., and
+// the user is told once where it went.
+extern "C" void prefs_setaside(const char* name, short path)
+{
+    t_fsref ref;
+    if (!name || !*name || strchr(name, '/') || path_tofsref(path, "", &ref) || !ref.r_path)
+        return;
+    std::string dir = ref.r_path;
+    if (!dir.empty() && dir.back() == '/')
+        dir.pop_back();
+    // Only the user's own settings are moved: a file read from anywhere else
+    // (a skin the application brings) is left where it is.
+    short prefs = 0;
+    t_fsref own;
+    if (preferences_path("", 0, &prefs) || path_tofsref(prefs, "", &own) || !own.r_path)
+        return;
+    std::string owndir = own.r_path;
+    if (!owndir.empty() && owndir.back() == '/')
+        owndir.pop_back();
+    if (owndir != dir)
+        return;
+    const std::string from = dir + "/" + name;
+    // A folder in the file's place is no settings file: the save that fails
+    // on it says so.
+    struct stat st;
+    if (lstat(from.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+        return;
+    for (int n = 1; n < 1000; n++) {
+        std::string aside = std::string(name) + ".unreadable";
+        if (n > 1)
+            aside += "." + std::to_string(n);
+        const std::string to = dir + "/" + aside;
+        if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+            // On the console for the user (start-up lines wait there until
+            // it exists), and in the system log beside the read error.
+            error("%s could not be read: it is kept as %s and the defaults are used", name, aside.c_str());
+            cpost("%s could not be read: it is kept as %s and the defaults are used\n", name, aside.c_str());
+            return;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    error("%s could not be read and could not be kept aside: the defaults are used", name);
+}
+
+extern "C" t_kiv_err prefs_readsettings(const char* name, short path, t_dictionary** d)
+{
+    *d = nullptr;
+    t_kiv_err err = dictionary_read(name, path, d);
+    if (!err && *d)
+        return 0;
+    if (*d) {
+        object_free(*d);
+        *d = nullptr;
+    }
+    prefs_setaside(name, path);
+    return err ? err : -1;
 }
 
 extern "C" long prefs_writedictionary(t_dictionary* d, const char* name, short path)
@@ -550,7 +583,7 @@ extern "C" long preferences_restore(t_object* x, const char* filename, t_symbol*
     if (sub)
         *sub = nullptr;
     t_dictionary* d = nullptr;
-    if (!x || dictionary_read(filename, path, &d) || !d)
+    if (!x || prefs_readsettings(filename, path, &d))
         return -1;
     t_object* inner = nullptr;
     if (dictionary_getdictionary(d, key, &inner) || !inner) {
@@ -603,7 +636,7 @@ extern "C" void preferences_preload(void)
     translation_initpreferences();
     short path = 0;
     t_dictionary* d = nullptr;
-    if (preferences_path("", 1, &path) || dictionary_read(kPrefsFile, path, &d) || !d)
+    if (preferences_path("", 1, &path) || prefs_readsettings(kPrefsFile, path, &d))
         return;
     t_object* prefs = nullptr;
     t_object* kiv = kiv_instance();
@@ -696,7 +729,7 @@ extern "C" void simpleprefs_init(void)
     }
     short path = 0;
     if (!preferences_path("", 1, &path))
-        dictionary_read(kSimpleFile, path, &s_simple);
+        prefs_readsettings(kSimpleFile, path, &s_simple);
     if (!s_simple)
         s_simple = dictionary_new();
     if (!s_simple)

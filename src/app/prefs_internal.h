@@ -57,6 +57,15 @@ bool prefs_hasfile(const char* name, short folder);
 // -2 when it could not be read, -1 when its text could not be parsed.
 long prefs_readmessages(const char* name, short folder, size_t maxatoms,
                         void (*fn)(void* arg, long line, std::vector<t_atom>& msg), void* arg);
+// Reads a settings file of the folder: 0 with the dictionary, or an error
+// with none. A file that is there but cannot be read is first kept aside
+// (prefs_setaside), so that the defaults saved in its place never replace
+// it.
+t_kiv_err prefs_readsettings(const char* name, short path, struct _dictionary** d);
+// Renames the named file of the folder to the first free "NAME.unreadable"
+// (then ".unreadable.2", ...) beside it and posts both names; nothing when
+// the file is not there.
+void prefs_setaside(const char* name, short path);
 // The same for a dictionary as JSON text.
 long prefs_writedictionary(struct _dictionary* d, const char* name, short path);
 

@@ -460,8 +460,7 @@ void translation_load(short translations)
             path_closefolder(f);
     }
     short prefs = 0;
-    if (preferences_path("", 1, &prefs) || dictionary_read(kPrefFile, prefs, &s.prefs) ||
-        !s.prefs)
+    if (preferences_path("", 1, &prefs) || prefs_readsettings(kPrefFile, prefs, &s.prefs))
         return;
     t_symbol* wanted = nullptr;
     if (dictionary_getsym(s.prefs, gensym("current_translation"), &wanted) || !wanted ||

@@ -5,15 +5,12 @@
 
 #include "builtins/midiseq.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
+#include "kiv/fileops.h"
 #include "kiv/kernel.h"
 #include "tools/jed.h"
 
@@ -666,47 +663,11 @@ long read_bytes(const char* name, short path, std::vector<unsigned char>* out)
 }
 
 // Writes the bytes to a temporary file beside the named one and renames it
-// over, so a failed write leaves the old file as it was.
+// over, so a failed write leaves the old file as it was; a sequence is an
+// ordinary document, so a new file gets the usual mode.
 long write_replacing(const char* name, short path, const void* data, size_t size)
 {
-    t_fsref ref;
-    if (!name || !*name || strchr(name, '/') || path_tofsref(path, "", &ref) || !ref.r_path)
-        return -1;
-    std::string dir = ref.r_path;
-    if (!dir.empty() && dir.back() == '/')
-        dir.pop_back();
-    std::string temp = dir + "/." + name + ".XXXXXX";
-    std::vector<char> tmpl(temp.begin(), temp.end());
-    tmpl.push_back(0);
-    int fd = mkstemp(tmpl.data());
-    if (fd < 0)
-        return -1;
-    temp = tmpl.data();
-    long err = 0;
-    // mkstemp makes the file private; a sequence is an ordinary document.
-    mode_t mask = umask(0);
-    umask(mask);
-    if (fchmod(fd, 0666 & ~mask) != 0)
-        err = -1;
-    size_t done = 0;
-    while (!err && done < size) {
-        ssize_t n = write(fd, (const char*)data + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            err = -1;
-        else
-            done += (size_t)n;
-    }
-    if (!err && fsync(fd) != 0)
-        err = -1;
-    if (close(fd) != 0)
-        err = -1;
-    if (!err && rename(temp.c_str(), (dir + "/" + name).c_str()) != 0)
-        err = -1;
-    if (err)
-        unlink(temp.c_str());
-    return err;
+    return path_replacefilecontent(name, path, (const char*)data, (long)size, 0) ? -1 : 0;
 }
 
 // Reads a located file into a store of its own and takes it only when the

@@ -14,6 +14,7 @@
 #include <mutex>
 
 #include "files/asyncfile_internal.h"
+#include "files/fileref_internal.h"
 #include "kiv/classes.h"
 #include "kiv/fileops.h"
 #include "kiv/memory.h"
@@ -237,7 +238,7 @@ extern "C" unsigned long long asyncfile_requestcount(void)
     return s.issued;
 }
 
-extern "C" KIV_API t_kiv_err asyncfile_create(const char* name, short path, long permission, t_fourcc type,
+extern "C" KIV_API t_kiv_err asyncfile_create(const char* name, short path, long permission, t_fourcc,
                                               t_asyncfile** out, long flags)
 {
     asyncfile_init();
@@ -249,8 +250,10 @@ extern "C" KIV_API t_kiv_err asyncfile_create(const char* name, short path, long
     f->flags = (uint32_t)flags;
     f->permission = (uint32_t)permission;
     short err;
+    // Created when missing; one that exists is opened as it is, for the
+    // caller to change in place.
     if (permission == WRITE_PERM || permission == READWRITE_PERM)
-        err = path_createsysfile(name, path, type, &f->fh);
+        err = path_opencreatesysfile(name, path, &f->fh);
     else
         err = path_opensysfile(name, path, &f->fh, (short)permission);
     if (err)

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -299,10 +300,10 @@ bool inside(const std::string& path, const std::string& folder)
                               path[folder.size()] == '/');
 }
 
-short open_ref(const t_fsref* ref, short perm, t_filehandle* fh)
+short open_ref(const t_fsref* ref, short perm, t_filehandle* fh, int more = 0)
 {
     int flags = perm == WRITE_PERM ? O_WRONLY : perm == READWRITE_PERM ? O_RDWR : O_RDONLY;
-    int fd = open(fsref_path(ref), flags | O_CLOEXEC);
+    int fd = open(fsref_path(ref), flags | O_CLOEXEC | more);
     if (fd < 0)
         return errcode();
     struct stat st;
@@ -376,20 +377,24 @@ extern "C" KIV_API short path_opensysfile(const char* name, short path, t_fileha
     return pathobject_openfile(p, name, fh, perm);
 }
 
-extern "C" short pathobject_createfile_mac(const t_pathobject* p, const char* name, t_fourcc, t_filehandle* fh,
-                                           long resfork)
+namespace {
+
+// Creates the file, or opens the one of that name: emptied unless `keep`.
+// A link of that name is refused either way, never written through.
+short create_file(const t_pathobject* p, const char* name, t_filehandle* fh, bool keep)
 {
     if (fh)
         *fh = nullptr;
     if (!p || !fh || !name || !*name)
         return -1;
-    // No resource forks on this disk.
-    if (resfork)
-        return -1;
     t_fsref ref;
-    short err = fsref_child(&p->p_ref, name, &ref, 1);
-    if (err == 0)
-        return open_ref(&ref, READWRITE_PERM, fh);
+    short err = fsref_child(&p->p_ref, name, &ref, 0);
+    if (err == 0) {
+        struct stat st;
+        if (lstat(fsref_path(&ref), &st) == 0 && S_ISLNK(st.st_mode))
+            return FILE_ERR_NOTAFILE;
+        return open_ref(&ref, READWRITE_PERM, fh, O_NOFOLLOW | (keep ? 0 : O_TRUNC));
+    }
     if (err != FILE_ERR_NOTFOUND)
         return err;
     char composed[PATH_NAME_SIZE];
@@ -407,6 +412,19 @@ extern "C" short pathobject_createfile_mac(const t_pathobject* p, const char* na
         return err;
     }
     return 0;
+}
+
+}  // namespace
+
+extern "C" short pathobject_createfile_mac(const t_pathobject* p, const char* name, t_fourcc, t_filehandle* fh,
+                                           long resfork)
+{
+    if (fh)
+        *fh = nullptr;
+    // No resource forks on this disk.
+    if (resfork)
+        return -1;
+    return create_file(p, name, fh, false);
 }
 
 extern "C" short pathobject_createfile_imp(const t_pathobject* p, const char* name, t_fourcc type,
@@ -444,7 +462,9 @@ extern "C" short pathobject_openresfile(const t_pathobject* p, const char* name,
     return -1;
 }
 
-extern "C" KIV_API short path_createsysfile(const char* name, short path, t_fourcc type, t_filehandle* fh)
+namespace {
+
+short create_sysfile(const char* name, short path, t_filehandle* fh, bool keep)
 {
     if (fh)
         *fh = nullptr;
@@ -467,7 +487,19 @@ extern "C" KIV_API short path_createsysfile(const char* name, short path, t_four
     t_pathobject* p = path > 0 ? nullptr : path_indexlookup(path);
     if (!p)
         return -1;
-    return pathobject_createfile(p, name, type, fh);
+    return create_file(p, name, fh, keep);
+}
+
+}  // namespace
+
+extern "C" KIV_API short path_createsysfile(const char* name, short path, t_fourcc, t_filehandle* fh)
+{
+    return create_sysfile(name, path, fh, false);
+}
+
+extern "C" short path_opencreatesysfile(const char* name, short path, t_filehandle* fh)
+{
+    return create_sysfile(name, path, fh, true);
 }
 
 extern "C" KIV_API short path_openressysfile(const char* name, short path, t_filehandle* fh, short perm)
@@ -741,56 +773,36 @@ extern "C" KIV_API short path_overwritefile(const char* source, short path, cons
         error("%s: error %d renaming file", source, (int)err);
         return err;
     }
-    // The file a link names is the one whose content is replaced.
-    std::string to = join(fsref_path(&p->p_ref), target);
-    t_fsref existing;
-    bool replacing = false;
-    mode_t mode = 0;
-    if (fsref_child(&p->p_ref, target, &existing, 1) == 0) {
-        replacing = true;
-        to = fsref_path(&existing);
-        struct stat st;
-        int probe = open(to.c_str(), O_WRONLY | O_CLOEXEC);
-        if (probe < 0)
-            err = errcode();
-        else if (fstat(probe, &st) == 0)
-            mode = st.st_mode & 07777;
-        if (probe >= 0)
-            close(probe);
+    std::string data;
+    std::vector<char> buf(1 << 16);
+    for (;;) {
+        ssize_t n = read(in, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            err = n < 0 ? -1 : 0;
+            break;
+        }
+        data.append(buf.data(), (size_t)n);
     }
-    std::string temp = temp_beside(folder_of(to), leaf_of(to));
-    int out = -1;
-    if (!err) {
-        // A new target gets the usual mode through the umask; a replaced one
-        // keeps its own.
-        out = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, replacing ? 0600 : 0666);
-        if (out < 0)
-            err = errcode();
-    }
-    if (err) {
-        if (err == FILE_ERR_READONLY)
-            error("%s: file is read-only", target);
-        else
-            error("%s: error %d creating file", target, (int)err);
-        close(in);
-        return err;
-    }
-    err = copy_data(in, out);
-    if (replacing)
-        fchmod(out, mode);
-    if (close(out) != 0 && !err)
-        err = errcode();
     close(in);
     if (err) {
-        // Reported as a failure: the target keeps its old content.
         error("%s: error %d renaming file", source, -1);
-        unlink(temp.c_str());
         return -1;
     }
-    if (rename(temp.c_str(), to.c_str()) != 0) {
-        err = errcode();
+    // The one way of replacing a file: the target (the file a link names)
+    // keeps its old content on any failure, and its mode.
+    err = path_replacefilecontent(target, path, data.data(), (long)data.size(), 0);
+    if (err == FILE_ERR_READONLY) {
+        error("%s: file is read-only", target);
+        return err;
+    }
+    if (err == FILE_ERR_DISKFULL || err == FILE_ERR_IO) {
+        error("%s: error %d renaming file", source, -1);
+        return -1;
+    }
+    if (err) {
         error("%s: error %d creating file", target, (int)err);
-        unlink(temp.c_str());
         return err;
     }
     t_fileinfo info;
@@ -804,58 +816,177 @@ extern "C" KIV_API short path_overwritefile(const char* source, short path, cons
 
 int g_kiv_testing_replacefail = 0;
 
-extern "C" short path_replacefilecontent(const char* name, short path, const char* data, long size,
-                                         t_fourcc type)
+namespace {
+
+// The umask as it stands, read without setting it: setting it to read it
+// would open a window in which other threads' new files get none.
+mode_t current_umask()
 {
-    t_pathobject* p = path > 0 ? nullptr : path_indexlookup(path);
-    if (!p || !is_plain_name(name) || size < 0 || (size > 0 && !data))
-        return -1;
-    // A link stays a link: the file it names gets the new content.
-    std::string to = join(fsref_path(&p->p_ref), name);
-    t_fsref existing;
-    bool replacing = false;
-    mode_t mode = 0;
-    if (fsref_child(&p->p_ref, name, &existing, 1) == 0) {
-        to = fsref_path(&existing);
-        struct stat st;
-        if (stat(to.c_str(), &st) == 0) {
-            replacing = true;
-            mode = st.st_mode & 07777;
+    mode_t mask = 022;
+    FILE* f = fopen("/proc/self/status", "re");
+    if (!f)
+        return mask;
+    char line[256];
+    while (fgets(line, sizeof line, f))
+        if (strncmp(line, "Umask:", 6) == 0) {
+            mask = (mode_t)strtol(line + 6, nullptr, 8);
+            break;
         }
+    fclose(f);
+    return mask & 0777;
+}
+
+short write_all(int fd, const char* data, size_t size)
+{
+    for (size_t done = 0; done < size;) {
+        ssize_t n = g_kiv_testing_replacefail == 1 ? (errno = EIO, -1) : write(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errcode() : (short)FILE_ERR_IO;
+        done += (size_t)n;
     }
-    std::string temp = temp_beside(folder_of(to), leaf_of(to));
-    int out = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                   replacing ? 0600 : 0666);
-    if (out < 0)
+    return g_kiv_testing_replacefail == 1 ? (short)file_platform_errcode(EIO) : (short)0;
+}
+
+}  // namespace
+
+extern "C" short file_replacecontent(const char* fullpath, const void* data, size_t size, long newmode)
+{
+    if (!fullpath || !*fullpath || (size && !data))
+        return -1;
+    // A link stays a link: the file it names gets the new content, in its
+    // own folder. A link to nothing is not followed to make a file elsewhere.
+    std::string to = fullpath;
+    struct stat st;
+    mode_t mode = (mode_t)newmode & 0777 & ~current_umask();
+    if (lstat(to.c_str(), &st) == 0) {
+        if (S_ISLNK(st.st_mode)) {
+            char* real = realpath(to.c_str(), nullptr);
+            if (!real)
+                return errcode();
+            to = real;
+            free(real);
+            if (stat(to.c_str(), &st) != 0)
+                return errcode();
+        }
+        if (S_ISDIR(st.st_mode))
+            return FILE_ERR_NOTAFILE;
+        // A device or a pipe is no file to keep: it is written as it is,
+        // never replaced by a plain file.
+        if (!S_ISREG(st.st_mode)) {
+            int fd = open(to.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+            if (fd < 0)
+                return errcode();
+            short err = write_all(fd, (const char*)data, size);
+            if (close(fd) != 0 && !err)
+                err = errcode();
+            return err;
+        }
+        // A rename would replace a file its owner made read-only.
+        if (faccessat(AT_FDCWD, to.c_str(), W_OK, AT_EACCESS) != 0)
+            return errcode();
+        mode = st.st_mode & 07777;
+    } else if (errno != ENOENT) {
         return errcode();
-    short err = 0;
-    for (long done = 0; done < size && !err;) {
-        ssize_t n = g_kiv_testing_replacefail == 1 ? (errno = EIO, -1)
-                                                   : write(out, data + done, (size_t)(size - done));
-        if (n < 0 && errno != EINTR)
-            err = errcode();
-        else if (n > 0)
-            done += n;
     }
-    if (!err && g_kiv_testing_replacefail == 1)
-        err = file_platform_errcode(EIO);
-    if (replacing)
-        fchmod(out, mode);
-    if (close(out) != 0 && !err)
+    // mkostemp creates exclusively under a name nobody can guess, so neither
+    // a file left by an earlier write nor a link planted there is written
+    // through.
+    std::string tmpl = join(folder_of(to), "." + leaf_of(to).substr(0, 200) + ".XXXXXX");
+    std::vector<char> temp(tmpl.begin(), tmpl.end());
+    temp.push_back(0);
+    int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return errcode();
+    short err = write_all(fd, (const char*)data, size);
+    if (!err && fsync(fd) != 0)
         err = errcode();
-    if (!err && (g_kiv_testing_replacefail == 2 ? (errno = EACCES, -1)
-                                                : rename(temp.c_str(), to.c_str())) != 0)
+    if (!err && fchmod(fd, mode) != 0)
+        err = errcode();
+    if (close(fd) != 0 && !err)
+        err = errcode();
+    if (!err && (g_kiv_testing_replacefail == 2 ? (errno = EACCES, -1) : rename(temp.data(), to.c_str())) != 0)
         err = errcode();
     if (err) {
-        unlink(temp.c_str());
+        unlink(temp.data());
         return err;
     }
+    // The rename itself reaches the disk with the folder.
+    int dir = open(folder_of(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+    return 0;
+}
+
+extern "C" KIV_API short path_replacefilecontent(const char* name, short path, const char* data, long size,
+                                                 t_fourcc type)
+{
+    if (!name || !*name || size < 0 || (size > 0 && !data))
+        return -1;
+    // A path name under path 0 (or the default folder's ID) stands for its
+    // own folder, as for path_createsysfile.
+    char leaf[PATH_NAME_SIZE];
+    short head = path_defaultlist_head();
+    if ((path == 0 || (head && path == head)) && path_namehasseparators(name, nullptr)) {
+        short resolved = 0;
+        if (path_frompotentialpathname(name, &resolved, leaf) != 0)
+            return FILE_ERR_NOTFOUND;
+        path = resolved;
+        if (leaf[0])
+            name = leaf;
+    }
+    t_pathobject* p = path > 0 ? nullptr : path_indexlookup(path);
+    if (!p || !is_plain_name(name))
+        return -1;
+    char composed[PATH_NAME_SIZE];
+    if (file_platform_composed(name, composed, sizeof composed))
+        return FILE_ERR_BADNAME;
+    // The existing item of that name, also one differing only in case.
+    t_fsref existing;
+    std::string to = fsref_child(&p->p_ref, name, &existing, 0) == 0 ? std::string(fsref_path(&existing))
+                                                                       : join(fsref_path(&p->p_ref), composed);
+    if (short err = file_replacecontent(to.c_str(), data, (size_t)size, 0666))
+        return err;
     t_fileinfo info;
-    if (path_fileinfo(name, path, &info) == 0) {
+    if (type && path_fileinfo(name, path, &info) == 0) {
         info.type = type;
         path_setfileinfo(name, path, &info);
     }
     return 0;
+}
+
+extern "C" short path_openreplacement(t_filehandle* fh)
+{
+    if (!fh)
+        return -1;
+    *fh = nullptr;
+    t_handle h = sysmem_newhandle(0);
+    if (!h)
+        return FILE_ERR_MEMORY;
+    if (short err = (short)sysfile_openhandle(h, SYSFILE_FLAG_WRITABLE | SYSFILE_FLAG_GROWABLE, fh)) {
+        sysmem_freehandle(h);
+        return err;
+    }
+    return 0;
+}
+
+extern "C" short path_closereplacement(t_filehandle fh, short failed, const char* name, short path,
+                                       t_fourcc type)
+{
+    if (!fh)
+        return -1;
+    long size = 0;
+    short err = failed ? failed : (short)sysfile_geteof(fh, &size);
+    t_handle h = fh->fh_mem;
+    if (!err)
+        err = path_replacefilecontent(name, path, h ? *h : nullptr, size, type);
+    sysfile_close(fh);
+    if (h)
+        sysmem_freehandle(h);
+    return err;
 }
 
 extern "C" KIV_API short path_setpermissions(short path, const char* name, long mode)

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "files/filedb_internal.h"
 #include "files/filedb_readers.h"
 #include "files/filedb_state.h"
+#include "files/fileref_internal.h"
 #include "files/pathlists_internal.h"
 #include "kiv/db.h"
 #include "kiv/kernel.h"
@@ -111,27 +113,17 @@ long run(int how, t_object** result, const char* sql, std::initializer_list<cons
     return err;
 }
 
-// Copies a file byte for byte through a temporary beside the target.
+// Copies a file byte for byte, written whole beside the target and renamed
+// over it (private to the user, as the database is).
 bool copy_file(const std::string& from, const std::string& to)
 {
     std::ifstream in(from, std::ios::binary);
     if (!in)
         return false;
-    std::string temp = to + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << in.rdbuf();
-        if (!out.good()) {
-            remove(temp.c_str());
-            return false;
-        }
-    }
-    chmod(temp.c_str(), 0600);
-    if (rename(temp.c_str(), to.c_str()) != 0) {
-        remove(temp.c_str());
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
         return false;
-    }
-    return true;
+    return file_replacecontent(to.c_str(), data.data(), data.size(), 0600) == 0;
 }
 
 bool create_dbobject(void)

@@ -2,13 +2,13 @@
 // that a documentation page reads; it is written beside its target and
 // renamed over it, so a failure leaves the old file whole.
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "files/filedb_internal.h"
+#include "files/fileref_internal.h"
 #include "kiv/db.h"
 #include "kiv/fileops.h"
 #include "kiv/kernel.h"
@@ -148,24 +148,11 @@ bool save(const char* target, const std::string& text)
     if (file.empty() || file.back() != '/')
         file.push_back('/');
     file += name;
-    std::string temp = file + ".tmp";
-    FILE* f = fopen(temp.c_str(), "wb");
-    if (!f) {
-        cpost("error with db.search: %s - error %ld creating temp file", name, (long)errno);
+    if (short err = file_replacecontent(file.c_str(), text.data(), text.size(), 0666)) {
+        error("error with db.search: %s - error %d writing search results", name, (int)err);
         return false;
     }
-    bool ok = fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (!ok)
-        cpost("error with db.search: error writing search results (%d)", errno);
-    if (fclose(f) != 0 && ok) {
-        cpost("error with db.search: %s - error %d creating eof", name, errno);
-        ok = false;
-    }
-    if (ok && rename(temp.c_str(), file.c_str()) != 0)
-        ok = false;
-    if (!ok)
-        remove(temp.c_str());
-    return ok;
+    return true;
 }
 
 std::string unquoted(const char* text)

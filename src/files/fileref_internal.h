@@ -2,6 +2,7 @@
 // the folder listing state, and the record-level forms of the file functions.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "files/paths_internal.h"
@@ -153,12 +154,25 @@ short path_getbundleplist(const char* name, short path, char* outname, short* ou
 short path_getbundlenamedresfiles(const char* name, short path, t_symbol*** names, long* count,
                                   short* respath);
 
-// Replaces a file's content with the bytes given, or makes the file: they go
-// to a temporary file beside the target (the file a link names), with the
-// old file's mode, which is then renamed over it. On failure the old file is
-// left whole and the error is returned, not posted: 0 or a file error code.
-short path_replacefilecontent(const char* name, short path, const char* data, long size,
-                              t_fourcc type);
+// The one way a user's file is written: the bytes go to a new file made
+// exclusively (mkostemp) beside the target, every write, the fsync and the
+// close checked; it takes the old file's mode (newmode less the umask for a
+// new file) and is renamed over the target. Where the target is a link, the
+// file it names is replaced and the link kept. On failure the temporary is
+// removed, the old file left whole and the error returned, not posted: 0 or
+// a file error code. path_replacefilecontent (kiv/fileops.h) is the same by
+// folder and name.
+// As path_createsysfile, but a file that exists is opened as it is, not
+// emptied: for writers that change part of a file in place.
+short path_opencreatesysfile(const char* name, short path, t_filehandle* fh);
+short file_replacecontent(const char* fullpath, const void* data, size_t size, long newmode);
+// For writers that write through a file handle: the handle is on memory,
+// and closing it puts what was written in place of the named file with
+// path_replacefilecontent, unless `failed` (the writer's own error, which is
+// then the result) says the content is not whole. Either way the handle and
+// its memory are freed.
+short path_openreplacement(t_filehandle* fh);
+short path_closereplacement(t_filehandle fh, short failed, const char* name, short path, t_fourcc type);
 // Tests make the steps fail, as they cannot as root: 1 the write, 2 the
 // rename; 0 fails nothing.
 extern int g_kiv_testing_replacefail;

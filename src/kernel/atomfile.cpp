@@ -6,6 +6,7 @@
 #include "kernel/atomfile_internal.h"
 
 #include "files/file_platform.h"
+#include "files/fileref_internal.h"
 #include "kernel/dispatch_internal.h"
 #include "kernel/post_internal.h"
 #include "kiv/atoms.h"
@@ -21,9 +22,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <random>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -83,7 +83,8 @@ bool s_binbuf_symwasnew = false;
 bool s_binbuf_iswriting = false;
 // Full paths, so they take the path layer's length rather than a file name's.
 char s_binbuf_filename[2048];
-char s_binbuf_tempname[2048 + 32];
+// The content of a binary write to a file, until it replaces the file.
+t_handle s_binbuf_outmem = nullptr;
 short s_binbuf_writingvol = 0;
 
 t_toolfile* toolfile_alloc(void)
@@ -158,27 +159,6 @@ void bs_putbytes(const void* data, long n)
 void bs_putname(t_symbol* s)
 {
     bs_putbytes(s->name, (long)strlen(s->name) + 1);
-}
-
-// A name nobody can guess in the target's folder, created exclusively so a
-// file or link planted there beforehand is never written through.
-bool bf_maketemp(const char* fullpath, std::string* tempfull)
-{
-    std::random_device rd;
-    for (int attempt = 0; attempt < 100; attempt++) {
-        char suffix[32];
-        snprintf(suffix, sizeof suffix, ".%08x%08x.tmp", (unsigned)rd(), (unsigned)rd());
-        std::string name = std::string(fullpath) + suffix;
-        int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            close(fd);
-            *tempfull = name;
-            return true;
-        }
-        if (errno != EEXIST)
-            return false;
-    }
-    return false;
 }
 
 // Mac Roman names of older binary patchers become the UTF-8 symbols used now;
@@ -869,42 +849,40 @@ extern "C" short bf_opentowrite(const char* name, short path, short binary)
     if (!name || !binary)
         return 1;
     char full[2048];
-    std::string temp;
     errno = ENOENT;
     char pathname[2048];
+    // The folder must be there now: the file is made when the write closes.
+    auto folder_missing = [](const char* file) {
+        const char* slash = strrchr(file, '/');
+        std::string folder = !slash ? "." : slash == file ? "/" : std::string(file, (size_t)(slash - file));
+        struct stat st;
+        if (stat(folder.c_str(), &st) != 0)
+            return true;
+        errno = ENOTDIR;
+        return !S_ISDIR(st.st_mode);
+    };
     if (path_topotentialname(path, name, pathname, 0) || path_nameconform(pathname, full, 1, 5) ||
-        !bf_maketemp(full, &temp)) {
+        folder_missing(full)) {
         g_kiv_file_error = file_platform_errcode(errno);
         error("%s: error %d creating file", name, (int)g_kiv_file_error);
         return 1;
     }
-    snprintf(s_binbuf_filename, sizeof s_binbuf_filename, "%s", full);
-    snprintf(s_binbuf_tempname, sizeof s_binbuf_tempname, "%s", temp.c_str());
-    s_binbuf_writingvol = path;
-    s_binbuf_iswriting = true;
-    path_setexistingfile(name, path);
-    t_filehandle fh = nullptr;
-    // The temporary file exists now: open it by its folder and plain name.
-    short temppath = 0;
-    char tempname[2048];
-    short err = path_frompathname(temp.c_str(), &temppath, tempname) ? (short)-43
-                                                                      : path_opensysfile(tempname, temppath, &fh, WRITE_PERM);
-    path_setexistingfile(nullptr, path);
-    t_toolfile* t = nullptr;
-    if (!err && (t = toolfile_alloc()) != nullptr) {
-        t->file = fh;
-        t->writing = 1;
-        t->path = path;
-    } else if (!err) {
-        sysfile_close(fh);
-    }
+    // The content is gathered in memory and put in place of the file whole
+    // when the write closes (bs_quit).
+    t_handle h = sysmem_newhandle(0);
+    t_toolfile* t = h ? toolfile_tohandle(h) : nullptr;
     if (!t) {
-        unlink(temp.c_str());
-        s_binbuf_iswriting = false;
-        g_kiv_file_error = err ? err : -108;
+        if (h)
+            sysmem_freehandle(h);
+        g_kiv_file_error = -108;
         error("%s: error %d creating file", name, (int)g_kiv_file_error);
         return 1;
     }
+    snprintf(s_binbuf_filename, sizeof s_binbuf_filename, "%s", full);
+    s_binbuf_outmem = h;
+    s_binbuf_writingvol = path;
+    s_binbuf_iswriting = true;
+    t->path = path;
     s_binbuf_outfile = t;
     const unsigned char header[4] = {2, 0, 0, 0};
     bs_putbytes(header, 4);
@@ -919,7 +897,7 @@ extern "C" void bf_writetohandle(t_handle h)
         return;
     s_binbuf_outfile = t;
     s_binbuf_iswriting = true;
-    s_binbuf_filename[0] = s_binbuf_tempname[0] = 0;
+    s_binbuf_filename[0] = 0;
     const unsigned char header[4] = {2, 0, 0, 0};
     bs_putbytes(header, 4);
     bs_start();
@@ -951,15 +929,16 @@ extern "C" short bs_quit(short err)
     }
     // The finished content replaces the file in one step, so a failed write
     // never leaves the old file half overwritten.
-    if (s_binbuf_tempname[0]) {
-        if (!err && rename(s_binbuf_tempname, s_binbuf_filename) != 0)
-            err = -36;
-        if (err)
-            unlink(s_binbuf_tempname);
+    if (s_binbuf_outmem) {
+        if (!err && s_binbuf_filename[0])
+            err = file_replacecontent(s_binbuf_filename, *s_binbuf_outmem,
+                                      (size_t)sysmem_handlesize(s_binbuf_outmem), 0666);
+        sysmem_freehandle(s_binbuf_outmem);
+        s_binbuf_outmem = nullptr;
     }
     g_kiv_file_error = err;
     s_binbuf_iswriting = false;
     s_binbuf_writingvol = 0;
-    s_binbuf_filename[0] = s_binbuf_tempname[0] = 0;
+    s_binbuf_filename[0] = 0;
     return err;
 }

@@ -11,6 +11,7 @@
 #include "builtins/error_dispatch.h"
 #include "builtins/loadbang_internal.h"
 #include "dispatch_internal.h"
+#include "files/fileref_internal.h"
 #include "kernel/memory_internal.h"
 #include "kiv/charset.h"
 #include "kiv/memory.h"
@@ -610,12 +611,13 @@ short binbuf_writefiletype(void* x, const char* name, short path, short binary, 
         error("%s: out of memory before writing file", name);
         return 1;
     }
+    // Written whole beside the file and renamed over it, so a failed write
+    // leaves the old file as it was.
     t_filehandle fh = nullptr;
-    short err = path_createsysfile(name, path, KIV_FOURCC('T', 'E', 'X', 'T'), &fh);
-    if (err == 0) {
-        err = (short)sysfile_writetextfile(fh, h, 1);
-        sysfile_close(fh);
-    }
+    short err = path_openreplacement(&fh);
+    if (err == 0)
+        err = path_closereplacement(fh, (short)sysfile_writetextfile(fh, h, 1), name, path,
+                                    KIV_FOURCC('T', 'E', 'X', 'T'));
     sysmem_freehandle(h);
     if (err != 0) {
         error("%s: error %d creating file", name, err);

@@ -2,12 +2,11 @@
 // beside its old self and renamed over it, so a failed write never leaves
 // half a patcher behind.
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
+#include "files/fileref_internal.h"
 #include "kiv/dictionary.h"
 #include "kiv/json.h"
 #include "kiv/kernel.h"
@@ -20,27 +19,8 @@ namespace {
 constexpr t_fourcc kJsonType = KIV_FOURCC('J', 'S', 'O', 'N');
 constexpr long kNativeLineBreaks = 1;
 
-// A name next to the file's own, unique to this process and call.
-std::string temporary_name(const char* filename)
-{
-    static std::atomic<unsigned long> counter{0};
-    char suffix[64];
-    snprintf_zero(suffix, sizeof suffix, ".%ld.%lu.tmp", (long)getpid(), counter++);
-    return std::string(filename) + suffix;
-}
-
-short write_text(const char* name, short path, t_handle text)
-{
-    t_filehandle fh;
-    if (short err = path_createsysfile(name, path, kJsonType, &fh))
-        return err;
-    t_kiv_err err = sysfile_writetextfile(fh, text, kNativeLineBreaks);
-    t_kiv_err closed = sysfile_close(fh);
-    return static_cast<short>(err ? err : closed);
-}
-
-// A name with folders in it under path ID 0 stands for its own folder; the
-// temporary file and the rename need that folder's ID.
+// A name with folders in it under path ID 0 stands for its own folder,
+// whose ID the read needs.
 struct Place {
     short path;
     const char* name;
@@ -59,41 +39,6 @@ void place_resolve(Place* w, const char* filename, short path)
     }
 }
 
-const char* leaf_of(const char* name)
-{
-    const char* leaf = name;
-    for (const char* p = name; *p; p++)
-        if (*p == '/' || *p == ':')
-            leaf = p + 1;
-    return leaf;
-}
-
-// Writes the text beside the file and renames it over the file, so the old
-// content stays whole until the new one is. Where the folder's real path is
-// unknown, the file is written in place.
-long replace_file(const char* filename, const char* temp, short path, t_handle text)
-{
-    if (long err = write_text(temp, path, text)) {
-        path_deletefile(temp, path);
-        return err;
-    }
-    t_fsref ref;
-    if (path_tofsref(path, temp, &ref) != 0 || !ref.r_path) {
-        path_deletefile(temp, path);
-        return write_text(filename, path, text);
-    }
-    std::string from = ref.r_path;
-    std::string to = from.substr(0, from.rfind('/') + 1) + leaf_of(filename);
-    long err = 0;
-    if (access(to.c_str(), F_OK) == 0 && access(to.c_str(), W_OK) != 0)
-        err = -5000;  // a rename would replace a file its owner made read-only
-    else if (std::rename(from.c_str(), to.c_str()) != 0)
-        err = -36;
-    if (err)
-        path_deletefile(temp, path);
-    return err;
-}
-
 }  // namespace
 
 extern "C" KIV_API long dictionary_write(struct _dictionary* d, const char* filename, short path)
@@ -108,10 +53,13 @@ extern "C" KIV_API long dictionary_write(struct _dictionary* d, const char* file
     t_handle text = nullptr;
     jsonwriter_getoutput(w, &text);
 
-    Place where;
-    place_resolve(&where, filename, path);
-    std::string temp = temporary_name(where.name);
-    long err = replace_file(where.name, temp.c_str(), where.path, text);
+    // Written whole beside the file and renamed over it, keeping the file's
+    // mode and a link of that name.
+    t_filehandle fh = nullptr;
+    long err = path_openreplacement(&fh);
+    if (!err)
+        err = path_closereplacement(fh, (short)sysfile_writetextfile(fh, text, kNativeLineBreaks), filename,
+                                    path, kJsonType);
     if (err) {
         object_error(nullptr, "error %ld writing %s", err, filename);
     }

@@ -19,6 +19,8 @@
 #include <cstring>
 #include <string>
 
+#include "files/file_platform.h"
+#include "kiv/fileops.h"
 #include "kiv/kernel.h"
 #include "kiv/xmltree.h"
 #include "object/xmltree_internal.h"
@@ -422,11 +424,6 @@ t_kiv_err write_document(t_xmltree_document* x, long ac, t_atom* av, bool refpag
         path = resolved;
         file = leaf;
     }
-    t_filehandle fh = nullptr;
-    if (short err = path_createsysfile(file, path, kText, &fh)) {
-        object_error((t_object*)x, "xmltree_document_write: could not open file %s", name);
-        return err;
-    }
     x->filename = sym(file);
     x->path = path;
     Out o;
@@ -449,15 +446,14 @@ t_kiv_err write_document(t_xmltree_document* x, long ac, t_atom* av, bool refpag
         else
             write_plain(o, c, 0);
     }
-    // A short write is a failure too: the file on disk is not the document.
-    t_kiv_err err = flush(o, fh);
-    long pos = 0;
-    if (!err)
-        err = sysfile_getpos(fh, &pos);
-    if (!err)
-        err = sysfile_seteof(fh, pos);
-    t_kiv_err closed = sysfile_close(fh);
-    return err ? err : closed;
+    // The whole document is written beside the file and renamed over it, so
+    // a full disk leaves the old document, not half of the new one.
+    // A write that fails on a full disk is answered by its error alone, as
+    // it always was; a file that cannot be made is also said.
+    short err = path_replacefilecontent(file, path, o.text.data(), (long)o.text.size(), kText);
+    if (err && err != FILE_ERR_DISKFULL && err != FILE_ERR_IO)
+        object_error((t_object*)x, "xmltree_document_write: could not open file %s", name);
+    return err;
 }
 
 // ---- the console ----

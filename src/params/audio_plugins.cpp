@@ -463,15 +463,10 @@ static void jpluginwrapper_savepresetfile(t_jpluginwrapper* x, const char* name,
         wrapper_no_program_state(x);
         return;
     }
-    t_filehandle fh = nullptr;
-    if (short err = path_createsysfile(name, folder, x->preset->banktype, &fh)) {
-        object_error((t_object*)x, "%s: could not create preset file (error %d)", name, err);
-        return;
-    }
-    long count = (long)state.getSize();
-    t_kiv_err err = sysfile_write(fh, &count, state.getData());
-    sysfile_close(fh);
-    if (err || count != (long)state.getSize())
+    // Written whole beside the file and renamed over it: a shorter state
+    // leaves no old tail, a failed write the old file.
+    if (short err = path_replacefilecontent(name, folder, (const char*)state.getData(), (long)state.getSize(),
+                                            x->preset->banktype))
         object_error((t_object*)x, "%s: could not write preset file (error %d)", name, (int)err);
 }
 

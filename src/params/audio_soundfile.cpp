@@ -9,11 +9,8 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -21,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "files/fileref_internal.h"
 #include "files/sndfile_internal.h"
 #include "kiv/kernel.h"
 #include "kiv/attributes.h"
@@ -53,80 +51,6 @@ juce::TimeSliceThread& soundfile_reading_thread()
     }();
     return *thread;
 }
-
-// A file stream that remembers any failed or short write in a flag that
-// outlives it: the toolkit's writers delete their stream, and its file stream
-// takes a short write (a full disk, a file-size limit) for success.
-class CheckedFileStream : public juce::OutputStream {
-public:
-    CheckedFileStream(int fd, bool* failed) : fd_(fd), failed_(failed) {}
-    ~CheckedFileStream() override
-    {
-        flushBuffer();
-        if (::close(fd_) != 0)
-            *failed_ = true;
-    }
-    void flush() override { flushBuffer(); }
-    bool setPosition(juce::int64 pos) override
-    {
-        if (!flushBuffer())
-            return false;
-        if (::lseek(fd_, (off_t)pos, SEEK_SET) < 0)
-            return fail();
-        position_ = pos;
-        return true;
-    }
-    juce::int64 getPosition() override { return position_; }
-    bool write(const void* data, size_t bytes) override
-    {
-        if (*failed_)
-            return false;
-        if (fill_ + bytes > sizeof buffer_) {
-            if (!flushBuffer())
-                return false;
-            if (bytes > sizeof buffer_) {
-                position_ += (juce::int64)bytes;
-                return writeAll(data, bytes);
-            }
-        }
-        memcpy(buffer_ + fill_, data, bytes);
-        fill_ += bytes;
-        position_ += (juce::int64)bytes;
-        return true;
-    }
-
-private:
-    bool fail()
-    {
-        *failed_ = true;
-        return false;
-    }
-    bool writeAll(const void* data, size_t bytes)
-    {
-        auto* p = (const char*)data;
-        while (bytes > 0) {
-            ssize_t n = ::write(fd_, p, bytes);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return fail();
-            p += n;
-            bytes -= (size_t)n;
-        }
-        return true;
-    }
-    bool flushBuffer()
-    {
-        size_t n = fill_;
-        fill_ = 0;
-        return *failed_ ? false : writeAll(buffer_, n);
-    }
-    int fd_;
-    bool* failed_;
-    juce::int64 position_ = 0;
-    size_t fill_ = 0;
-    char buffer_[1 << 16];
-};
 
 }  // namespace
 
@@ -557,17 +481,11 @@ static long jsoundfile_writefloats(t_jsoundfile* x, const float* values, long fr
         return -1;
     if (bits == 0)
         bits = 24;
-    // Written beside the old file and renamed over it only when every write
-    // took, so that a failure leaves the old file whole.
-    juce::TemporaryFile temp(*s.file, juce::TemporaryFile::useHiddenFile);
-    int fd = ::open(temp.getFile().getFullPathName().toRawUTF8(),
-                    O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        error("%s", kStreamError);
-        return -1;
-    }
-    bool failed = false;
-    auto out = std::make_unique<CheckedFileStream>(fd, &failed);
+    // Made in memory, then written whole beside the old file and renamed
+    // over it, so that a failure leaves the old file whole (and its mode, and
+    // a link of that name).
+    juce::MemoryBlock made;
+    auto out = std::make_unique<juce::MemoryOutputStream>(made, false);
     const juce::StringPairArray nometadata;
     bool wrote;
     if (x->format == kAIFF && floatflag) {
@@ -612,7 +530,8 @@ static long jsoundfile_writefloats(t_jsoundfile* x, const float* values, long fr
         wrote = writer->write(lanes.get(), (int)frames);
         writer.reset();  // completes the file
     }
-    if (!wrote || failed || !temp.overwriteTargetFileWithTemporary()) {
+    if (!wrote || file_replacecontent(s.file->getFullPathName().toRawUTF8(), made.getData(), made.getSize(),
+                                      0666) != 0) {
         error("%s", kStreamError);
         return -1;
     }

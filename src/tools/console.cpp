@@ -739,8 +739,14 @@ long jkivwindow_saveto(t_jkivwindow* x, t_symbol* name, long path)
     if (text.empty())
         return 0;
     // Written beside the old file and renamed over it: a failed write
-    // leaves the old one.
-    return prefs_writefile((short)path, name->name, text.data(), text.size());
+    // leaves the old one. The text is the user's document: a new file gets
+    // the usual mode, an old one keeps its own, and a link stays a link.
+    if (short err = path_replacefilecontent(name->name, (short)path, text.data(), (long)text.size(),
+                                            KIV_FOURCC('T', 'E', 'X', 'T'))) {
+        object_error(nullptr, "error %d writing %s", (int)err, name->name);
+        return err;
+    }
+    return 0;
 }
 
 void jkivwindow_patcherview_invis(t_jkivwindow* x, t_object* view)

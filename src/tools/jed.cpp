@@ -725,6 +725,7 @@ t_object* jed_new(t_object* owner, long flags)
     x->rect[2] = 640;
     x->rect[3] = 480;
     x->errors = linklist_new();
+    x->readas = nullptr;
     x->syntax = jed_computesyntax(x);
     x->frame = new JedFrameComponent((t_object*)x);
     x->editor = x->frame->getTextEditor();

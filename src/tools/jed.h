@@ -27,6 +27,9 @@ typedef struct _jed {
     unsigned char fontface;
     t_symbol* syntax;
     struct _linklist* errors;
+    // What opening the file converted ("as Mac Roman with CR LF line ends"),
+    // said once when the text is saved as UTF-8 with LF; null when nothing.
+    t_symbol* readas;
 } t_jed;
 
 extern "C" {

@@ -74,6 +74,43 @@ t_handle text_handle(const std::string& text)
 // Text with a NUL before its end came from no text file.
 bool holds_nul(t_handle h, long size) { return memchr(*h, 0, (size_t)size) != nullptr; }
 
+// What reading the file as text converts, from its own bytes: an encoding
+// other than UTF-8 and line ends other than LF; null when it is kept as it is.
+t_symbol* conversion_of(const char* filename, short path)
+{
+    t_filehandle fh = nullptr;
+    char* raw = nullptr;
+    long size = 0;
+    if (path_opensysfile(filename, path, &fh, READ_PERM))
+        return nullptr;
+    bool read = sysfile_geteof(fh, &size) == 0 && sysfile_readtoptr(fh, &raw) == 0 && raw;
+    sysfile_close(fh);
+    if (!read) {
+        if (raw)
+            sysmem_freeptr(raw);
+        return nullptr;
+    }
+    const char* encoding = nullptr;
+    bool bom16 = size >= 2 && (((unsigned char)raw[0] == 0xff && (unsigned char)raw[1] == 0xfe) ||
+                               ((unsigned char)raw[0] == 0xfe && (unsigned char)raw[1] == 0xff));
+    if (bom16 || memchr(raw, 0, (size_t)size))
+        encoding = "UTF-16";
+    else if (!valid_utf8(raw, size))
+        encoding = "Mac Roman";
+    const char* breaks = nullptr;
+    if (const char* cr = (const char*)memchr(raw, '\r', (size_t)size))
+        breaks = cr + 1 < raw + size && cr[1] == '\n' ? "CR LF" : "CR";
+    sysmem_freeptr(raw);
+    if (!encoding && !breaks)
+        return nullptr;
+    std::string note;
+    if (encoding)
+        note = std::string("as ") + encoding;
+    if (breaks)
+        note += std::string(encoding ? " " : "") + "with " + breaks + " line ends";
+    return gensym(note.c_str());
+}
+
 }  // namespace
 
 long jed_settext_msg(t_jed* x, const char* text, t_symbol* encoding)
@@ -165,6 +202,11 @@ extern "C" long jed_saveto(t_jed* x, const char* name, long path, long)
                                                 kText)) {
             error("%s: error %d writing file", name, (int)err);
             failed = true;
+        } else if (x->readas) {
+            // Saving writes UTF-8 with LF line ends whatever the file held:
+            // said once, as the file's own bytes change.
+            post("%s: saved as UTF-8 with LF line ends; it was read %s", name, x->readas->name);
+            x->readas = nullptr;
         }
     }
     sysmem_freehandle(h);
@@ -249,6 +291,8 @@ extern "C" void jed_openfile(const char* filename, short path)
     jed_updatesyntax(x);
     jed_settext(x, *h, valid_utf8(*h, size) ? S("utf-8") : S("macroman"));
     sysmem_freehandle(h);
+    if (!untitled && type != kBinaryPatcher)
+        x->readas = conversion_of(filename, path);
 }
 
 extern "C" void jed_binbuf(void* b)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -136,7 +137,18 @@ TEST(PreferencesFile, DamagedFileGivesTheDefaultsAndIsKeptUntilASaveSucceeds)
     Patch p;
     preferences_startup();
     EXPECT_EQ(object_attr_getlong(kiv, gensym("export_dpi")), 72);
-
+    // Kept aside under a name of its own, said once, and never written over
+    // by the defaults saved in its place.
+    std::ifstream kept(folder + "/kivpreferences.kivpref.unreadable");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), R"({"preferences":{"export_dpi":)");
+    long said = 0;
+    for (const std::string& line : p.console())
+        said += line.find("kivpreferences.kivpref could not be read: it is kept as "
+                          "kivpreferences.kivpref.unreadable and the defaults are used") != std::string::npos;
+    EXPECT_EQ(said, 1);
+    preferences_savenow();
+    std::ifstream again(folder + "/kivpreferences.kivpref.unreadable");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), R"({"preferences":{"export_dpi":)");
 }
 
 long g_saved_reports = 0;

@@ -8,8 +8,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -250,6 +252,29 @@ TEST_F(Plugins, ABankRoundTripsAndAProgramSaveSaysItKeepsNone)
     EXPECT_EQ(posts.texts(),
               (std::vector<std::string>{
                   "KivTestGain.vst3: the VST plug-in format keeps no program state"}));
+}
+
+// Saving over a longer file replaces it whole: no tail of the old file is
+// left after the new state.
+TEST_F(Plugins, ABankSavedOverALongerFileLeavesNoOldTail)
+{
+    TempTree tree;
+    char leaf[PATH_NAME_SIZE];
+    short folder = folder_of(tree.path("fresh.fxb"), leaf);
+    t_object* w = make("VST");
+    ASSERT_NE(w, nullptr);
+    call<void>(w, "savepresetfile", "fresh.fxb", folder, 1L);
+    const auto fresh = read_bytes(tree.path("fresh.fxb"));
+    ASSERT_FALSE(fresh.empty());
+    {
+        FILE* f = fopen(tree.path("bank.fxb").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::string old(fresh.size() + 4096, 'X');
+        fwrite(old.data(), 1, old.size(), f);
+        fclose(f);
+    }
+    call<void>(w, "savepresetfile", "bank.fxb", folder, 1L);
+    EXPECT_EQ(read_bytes(tree.path("bank.fxb")), fresh);
 }
 
 TEST_F(Plugins, ThePlayHeadFollowsTheOwnersTimeRecord)

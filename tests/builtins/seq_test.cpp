@@ -123,6 +123,26 @@ TEST_F(SeqFiles, TextReadPrintsAndWritesTheSmallestMidiFile)
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 3);
 }
 
+// A write replaces the file the name gives: a link stays a link, and the
+// file keeps its mode.
+TEST_F(SeqFiles, WritingThroughALinkKeepsTheLinkAndTheFilesMode)
+{
+    Patch p;
+    t_object* seq = p.make_probed("seq");
+    ASSERT_TRUE(seq);
+    put("in.txt", "0 144 60 100;\n500 128 60 0;\n");
+    p.send(seq, message("read", "in.txt").c_str());
+    put("real.txt", "old");
+    fs::permissions(path("real.txt"), fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink(path("real.txt"), path("link.txt"));
+    p.send(seq, message("write", "link.txt").c_str());
+    EXPECT_TRUE(fs::is_symlink(path("link.txt")));
+    EXPECT_EQ(text("real.txt"), "0 144 60 100;\n500 128 60 0;\n");
+    EXPECT_EQ(fs::status(path("real.txt")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 3);
+}
+
 TEST_F(SeqFiles, StartPlaysOnSchedulerTimeAndBangsAtTheEnd)
 {
     Patch p;

@@ -10,6 +10,8 @@
 
 #include <cstring>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "editor/editor_fixture.h"
 #include "files/fileref_internal.h"
@@ -131,6 +133,39 @@ TEST_F(JedFiles, SavingWritesUtf8WithLineFeedsAndNoMark)
     EXPECT_EQ(read("out.txt"), "za\nb\nc\n\xc3\xa9");
     EXPECT_EQ(x->dirty, 0);
     EXPECT_EQ(std::string(x->title->name), "out.txt");
+}
+
+// Saving writes UTF-8 with LF line ends whatever the file held; where that
+// changes the file's bytes, the save says so, once.
+TEST_F(JedFiles, SavingAFileWhoseBytesItChangesSaysSoOnce)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string said;  // empty: nothing
+    };
+    const Case cases[] = {
+        {"latin.txt", "caf\xe9\r\n", "latin.txt: saved as UTF-8 with LF line ends; it was read as Mac Roman with CR LF line ends"},
+        {"roman.txt", "caf\x8e\n", "roman.txt: saved as UTF-8 with LF line ends; it was read as Mac Roman"},
+        {"crlf.txt", "one\r\ntwo", "crlf.txt: saved as UTF-8 with LF line ends; it was read with CR LF line ends"},
+        {"cr.txt", "one\rtwo", "cr.txt: saved as UTF-8 with LF line ends; it was read with CR line ends"},
+        {"plain.txt", "caf\xc3\xa9\n", ""},
+    };
+    for (const auto& c : cases) {
+        write_bytes(tree.path(c.name), c.bytes);
+        t_jed* x = open(c.name);
+        ASSERT_TRUE(x) << c.name;
+        {
+            PostCapture posts;
+            ASSERT_EQ(jed_saveto(x, c.name, folder, 0), 0) << c.name;
+            EXPECT_EQ(posts.texts(), c.said.empty() ? std::vector<std::string>{}
+                                                    : std::vector<std::string>{c.said})
+                << c.name;
+        }
+        PostCapture again;
+        ASSERT_EQ(jed_saveto(x, c.name, folder, 0), 0) << c.name;
+        EXPECT_TRUE(again.texts().empty()) << c.name;
+    }
 }
 
 TEST_F(JedFiles, SavingAsJavaScriptSwitchesTheColouring)

@@ -142,16 +142,40 @@ public:
 
 // ---- opening and creating ----
 
-TEST_F(FileOpsTest, CreatingAFileThatExistsOpensItWithoutTruncating)
+// Creating replaces what was there: a shorter content leaves no old tail.
+// Opening a file to change it in place keeps it as it is.
+TEST_F(FileOpsTest, CreatingAFileThatExistsEmptiesItAndOpeningToChangeItKeepsIt)
 {
     write("keep.txt", "content");
     t_filehandle fh = nullptr;
-    ASSERT_EQ(path_createsysfile("keep.txt", folder_, kText, &fh), 0);
+    ASSERT_EQ(path_opencreatesysfile("keep.txt", folder_, &fh), 0);
     long eof = 0;
     EXPECT_EQ(sysfile_geteof(fh, &eof), 0);
     EXPECT_EQ(eof, 7);
     sysfile_close(fh);
     EXPECT_EQ(read("keep.txt"), "content");
+
+    ASSERT_EQ(path_createsysfile("keep.txt", folder_, kText, &fh), 0);
+    EXPECT_EQ(sysfile_geteof(fh, &eof), 0);
+    EXPECT_EQ(eof, 0);
+    long n = 2;
+    EXPECT_EQ(sysfile_write(fh, &n, "ab"), 0);
+    sysfile_close(fh);
+    EXPECT_EQ(read("keep.txt"), "ab");
+}
+
+// A link of that name is refused, not followed, whether it names a file
+// or nothing.
+TEST_F(FileOpsTest, CreatingRefusesALinkOfThatName)
+{
+    mkfolder("outside");
+    write("outside/victim.txt", "victim");
+    link(at("outside/victim.txt"), "linked.txt");
+    t_filehandle fh = nullptr;
+    EXPECT_NE(path_createsysfile("linked.txt", folder_, kText, &fh), 0);
+    EXPECT_EQ(fh, nullptr);
+    EXPECT_NE(path_opencreatesysfile("linked.txt", folder_, &fh), 0);
+    EXPECT_EQ(read("outside/victim.txt"), "victim");
 }
 
 TEST_F(FileOpsTest, NewFilesGetTheUsualModeThroughTheUmask)

@@ -25,6 +25,7 @@
 #include "kiv/kernel.h"
 #include "kiv/pathlists.h"
 #include "support/bundle_host.h"
+#include "support/file_size_limit.h"
 #include "support/post_capture.h"
 #include "support/syslog_capture.h"
 
@@ -347,6 +348,31 @@ TEST_F(FileDb, OffTheMessagesDoNothingAndSearchesWriteEmptyResults)
     EXPECT_FALSE(std::ifstream(tree_.path("dump.files.kivdbtable")).good());
     EXPECT_EQ(search("reffile", "x"), "{\n\t\"results\" : [\n\t]\n}\n");
     EXPECT_EQ(simpledocsearch("x"), "{\n\t\"results\" : {\n\t}\n}\n");
+}
+
+// A search result replaces the file whole: a link planted at the name the
+// temporary file once had is not followed, and a write cut short keeps the
+// old result and says so.
+TEST_F(FileDb, SearchResultsReplaceTheFileWholeAndAFailedWriteSaysSo)
+{
+    add_search(search_);
+    pathcache_new();
+    const std::string empty = "{\n\t\"results\" : {\n\t}\n}\n";
+    tree_.file("victim.txt", "victim");
+    tree_.link("result.json.tmp", tree_.path("victim.txt"));
+    EXPECT_EQ(simpledocsearch("x"), empty);
+    EXPECT_EQ(slurp(tree_.path("victim.txt")), "victim");
+    tree_.file("result.json", "old result");
+    {
+        PostCapture posts;
+        {
+            FileSizeLimit full(8);
+            message([](void* x, t_symbol* s, long ac, t_atom* av) { pathcache_db_simpledocsearch(x, s, ac, av); },
+                    {tree_.path("result.json"), "x"});
+        }
+        EXPECT_EQ(posts.texts().size(), 1u);
+    }
+    EXPECT_EQ(slurp(tree_.path("result.json")), "old result");
 }
 
 TEST_F(FileDb, DamagedOrOtherVersionFilesAreKeptAsOldAndRebuilt)

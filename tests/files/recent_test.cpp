@@ -308,9 +308,9 @@ TEST_F(Recent, AFailedWriteIsReportedLeavesTheOldFileAndIsTriedAgainAtShutdown)
     ASSERT_NE(old.find("a.txt"), std::string::npos);
     {
         FileSizeLimit limit(8);
-        EXPECT_EQ(add("b.txt"), -27);
+        EXPECT_EQ(add("b.txt"), -34);  // the disk-full code
     }
-    EXPECT_EQ(p.console(), (Lines{"error : error -27 writing recentitems.txt"}));
+    EXPECT_EQ(p.console(), (Lines{"error : error -34 writing recentitems.txt"}));
     EXPECT_EQ(home.read("recentitems.txt"), old);
     EXPECT_EQ(names(recent_getlist), (Lines{pathname("b.txt"), pathname("a.txt")}))
         << "the list keeps the use";

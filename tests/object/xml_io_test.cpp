@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "kiv/kernel.h"
 #include "kiv/xmltree.h"
 #include "object/xmltree_internal.h"
+#include "support/file_size_limit.h"
 #include "support/post_capture.h"
 
 namespace {
@@ -150,6 +153,33 @@ TEST(XmlFiles, AWriteThatCannotBeDoneIsReportedAsAFailure)
                 said.push_back("xmltree_document_write: could not open file " + c.file);
             EXPECT_EQ(posts.texts(), said) << c.what;
         }
+}
+
+// A document cut short by a full disk leaves the old one where it was, and
+// nothing beside it.
+TEST(XmlFiles, AWriteCutShortKeepsTheOldDocument)
+{
+    TempTree tree;
+    const std::string file = tree.file("doc.xml", "<old />");
+    std::string big = "<a>";
+    for (int i = 0; i < 4000; i++)
+        big += "<b>text " + std::to_string(i) + "</b>";
+    big += "</a>";
+    Doc d;
+    ASSERT_EQ(d.parse(big.c_str()), 0);
+    t_kiv_err err = 0;
+    {
+        PostCapture posts;
+        FileSizeLimit full(4096);
+        err = with_name(xmltree_document_write, d.doc, file);
+    }
+    EXPECT_NE(err, 0);
+    std::ifstream in(file);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "<old />");
+    int entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(tree.root()))
+        entries += e.is_regular_file() || e.is_symlink();
+    EXPECT_EQ(entries, 1);
 }
 
 TEST(XmlFiles, ThePrintPostsOneLinePerElement)

@@ -12,6 +12,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -550,6 +551,41 @@ TEST_F(Kist, WritesAndReadsText)
     patch.send(y, "read odd.txt");
     patch.send(y, "write back.txt");
     EXPECT_EQ(slurp("back.txt"), ", a;\r5,;\r\"two words\", \"x y\" 1.5 $1;\r");
+}
+
+// A write replaces the file whole: a temporary file left by an earlier run
+// is not written through, a full path name is written to its own folder, a
+// link keeps naming the file and the file its mode.
+TEST_F(Kist, WritingReplacesTheFileWhole)
+{
+    t_object* x = patch.make_probed("kist");
+    ASSERT_NE(x, nullptr);
+    patch.send(x, "store 1 x");
+    const std::string stale(1201, 'S');
+    put(".k3.txt.kist-tmp", stale);
+    put("k3.txt", std::string(3000, 'O'));
+    patch.clear_console();
+    patch.send(x, "write k3.txt");
+    EXPECT_EQ(slurp("k3.txt"), "1, x;\r");
+    EXPECT_EQ(slurp(".k3.txt.kist-tmp"), stale);
+    ASSERT_EQ(mkdir(file("sub").c_str(), 0755), 0);
+    patch.send(x, ("write " + file("sub/f.txt")).c_str());
+    EXPECT_EQ(slurp("sub/f.txt"), "1, x;\r");
+    put("real.txt", "old");
+    ASSERT_EQ(chmod(file("real.txt").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("real.txt", file("link.txt").c_str()), 0);
+    patch.send(x, "write link.txt");
+    struct stat st;
+    ASSERT_EQ(lstat(file("link.txt").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(slurp("real.txt"), "1, x;\r");
+    ASSERT_EQ(stat(file("real.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_TRUE(errors().empty());
+    // A folder that is not there fails and says so.
+    patch.send(x, ("write " + file("nowhere/f.txt")).c_str());
+    EXPECT_EQ(errors().size(), 1u);
+    patch.free(x);
 }
 
 TEST_F(Kist, TextErrors)

@@ -368,6 +368,54 @@ TEST(Runtime, ARecentFileOfOneRunIsTheNextRunsToo)
     rmdir(folder);
 }
 
+// A settings file that cannot be read is kept aside, under a name of its
+// own beside it, and said once; the run starts from the defaults and saves
+// them at quit in its place, never over it. A second run reads those.
+TEST(Runtime, ASettingsFileThatCannotBeReadIsKeptAsideNotOverwrittenAtQuit)
+{
+    const std::string root = runtime_make_root();
+    ASSERT_FALSE(root.empty());
+    const std::string prefs = runtime_preferences_file(root, "kivpreferences.kivpref");
+    const std::string simple = runtime_preferences_file(root, "kivsimplepreferences.json");
+    const std::string folder = prefs.substr(0, prefs.rfind('/'));
+    ASSERT_EQ(std::system(("mkdir -p '" + folder + "' && chmod 700 '" + folder + "'").c_str()), 0);
+    const std::string broken = "{\n\t\"preferences\" : {\n\t\t\"bigwheel\" : 1,\n\t}\n}\n";
+    auto put = [](const std::string& path, const std::string& text) {
+        std::FILE* out = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fwrite(text.data(), 1, text.size(), out);
+        std::fclose(out);
+    };
+    put(prefs, broken);
+    put(prefs + ".unreadable", "an earlier one");
+    put(simple, "{ \"a\" : ");
+    RuntimeOptions options;
+    options.root = root;
+    RuntimeProcess first = runtime_start({fixture("quit.kivpat")}, options);
+    RuntimeRun run = runtime_finish(first);
+    expect_clean_exit(run);
+    EXPECT_EQ(read_text(prefs + ".unreadable"), "an earlier one");
+    EXPECT_EQ(read_text(prefs + ".unreadable.2"), broken) << describe(run);
+    EXPECT_EQ(read_text(simple + ".unreadable"), "{ \"a\" : ") << describe(run);
+    const std::string saved = read_text(prefs);
+    EXPECT_NE(saved, broken);
+    EXPECT_NE(saved.find("\"preferences\""), std::string::npos) << saved;
+    const auto lines = runtime_lines(run.syslog);
+    const std::string said = "kivpreferences.kivpref could not be read: it is kept as "
+                             "kivpreferences.kivpref.unreadable.2 and the defaults are used";
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const std::string& l) { return l.find(said) != std::string::npos; }),
+              1)
+        << describe(run);
+
+    RuntimeProcess second = runtime_start({fixture("quit.kivpat")}, options);
+    run = runtime_finish(second);
+    expect_clean_exit(run);
+    EXPECT_EQ(run.syslog.find("could not be read"), std::string::npos) << describe(run);
+    EXPECT_EQ(read_text(prefs + ".unreadable.3"), "<missing>");
+    runtime_remove_root(root);
+}
+
 unsigned long long signal_bit(int sig) { return 1ull << (sig - 1); }
 
 // Starts the runtime on a runaway loop and waits until its outlets are

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "app/kiv_internal.h"
@@ -176,6 +179,35 @@ TEST_F(ShownConsoleTest, AnEmptyTableWritesNoFileAndAFailedWriteLeavesTheOldOne)
         EXPECT_NE(saveto(dir, "kept.txt"), 0);
     }
     EXPECT_EQ(file_text(dir + "/kept.txt"), "the old text");
+}
+
+// The saved text is the user's document: a new file gets the usual mode,
+// an old one keeps its own, and a link stays a link.
+TEST_F(ShownConsoleTest, SavingKeepsTheFilesModeAndALinkAndANewFileIsNotPrivate)
+{
+    const std::string dir = folder();
+    object_poststring(nullptr, 0, 7, "a line");
+    ASSERT_TRUE(console_settle());
+    const mode_t old_mask = umask(022);
+    std::remove((dir + "/new.txt").c_str());
+    EXPECT_EQ(saveto(dir, "new.txt"), 0);
+    struct stat st;
+    ASSERT_EQ(stat((dir + "/new.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    {
+        std::ofstream old(dir + "/real.txt");
+        old << "the old text";
+    }
+    chmod((dir + "/real.txt").c_str(), 0640);
+    std::remove((dir + "/link.txt").c_str());
+    ASSERT_EQ(symlink("real.txt", (dir + "/link.txt").c_str()), 0);
+    EXPECT_EQ(saveto(dir, "link.txt"), 0);
+    ASSERT_EQ(lstat((dir + "/link.txt").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_NE(file_text(dir + "/real.txt"), "the old text");
+    ASSERT_EQ(stat((dir + "/real.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    umask(old_mask);
 }
 
 TEST_F(ShownConsoleTest, ClearDeletesExactlyTheSelectedRows)
