@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/prefs_internal.h"
 #include "app/standalone.h"
 #include "kiv/atomarray.h"
 #include "kiv/atoms.h"
@@ -950,6 +951,6 @@ extern "C" KIV_API t_object* jpatcher_makejuibogus(t_object* p, t_symbol* classn
     if (!box)
         return nullptr;
     reinterpret_cast<t_jbox*>(box)->bogus = 1;
-    object_error(box, str_tr("%s: no such object"), classname ? classname->name : "");
+    object_error(box, tr_format("%s: no such object"), classname ? classname->name : "");
     return box;
 }

@@ -140,7 +140,7 @@ void add_table(t_jpatcher* x, t_object* drag, const t_dragaction* table, const c
 {
     for (const t_dragaction* a = table; a->message; a++) {
         char description[512];
-        snprintf(description, sizeof description, str_tr(a->description), text);
+        snprintf(description, sizeof description, tr_format(a->description), text);
         jdrag_add(drag, &x->ob, gensym(a->message), description,
                   a->extra ? gensym(a->extra) : nullptr);
     }
