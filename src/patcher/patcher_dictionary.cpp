@@ -474,7 +474,10 @@ extern "C" KIV_API t_kiv_err jpatcher_appendtodictionary(t_object* p, t_dictiona
     if (!view)
         for (t_atom_long i = 0, n = linklist_getsize(x->viewlist); i < n && !view; i++) {
             auto* v = static_cast<t_object*>(linklist_getindex(x->viewlist, (long)i));
-            if (object_attr_getobj(v, gensym("rootpatcherview")) == v)
+            // A method of the view, not an attribute: its answer is the view
+            // whose window holds it.
+            if (zgetfn(v, gensym("rootpatcherview")) &&
+                object_method(v, gensym("rootpatcherview"), nullptr) == v)
                 view = v;
         }
     x->savingview = nullptr;
