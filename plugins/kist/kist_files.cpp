@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "kiv/atom_format.h"
 #include "kiv/atomarray.h"
@@ -446,7 +447,7 @@ void xkist_okclose(t_xkist* d, char* prompt, short* result)
                 break;
             if (const char* problem = line_problem(p)) {
                 char explanation[64];
-                std::snprintf(explanation, sizeof explanation, str_tr("Error is on line %i"), (int)line);
+                sprintf_tr(explanation, "Error is on line %i", (int)line);
                 short answer = wind_advise_explain(wind, str_tr(problem), explanation,
                                                    str_tr("Stop and Fix Problem"),
                                                    str_tr("Ignore Problem and Continue"), nullptr);
@@ -464,9 +465,13 @@ void xkist_okclose(t_xkist* d, char* prompt, short* result)
     }
     sysmem_freeptr(text);
     t_symbol* title = object_attr_getsym(ed, sym("title"));
+    // sprintf_tr writes at most the English result, sized here; the prompt
+    // keeps its 512 bytes.
+    const char* name = title ? title->name : "";
+    std::vector<char> asked(std::strlen(name) + 64);
+    sprintf_tr(asked.data(), "Store changes to \"%s\" before closing?", name);
     char question[512];
-    std::snprintf(question, sizeof question, str_tr("Store changes to \"%s\" before closing?"),
-                  title ? title->name : "");
+    std::snprintf(question, sizeof question, "%s", asked.data());
     if (prompt)
         std::memcpy(prompt, question, std::strlen(question) + 1);
     short answer = wind_advise(wind, "%s", question);

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "app/kiv_internal.h"
+#include "app/prefs_internal.h"
 #include "app/standalone.h"
 #include "files/fileformats_internal.h"
 #include "files/locate_internal.h"
@@ -155,11 +156,11 @@ extern "C" void kiv_checkpatcherversion(void*, long major)
         return;
     char line[256];
     snprintf(line, sizeof line,
-             str_tr("You are opening a patcher or device created with Kiv %ld in an older"),
+             tr_format("You are opening a patcher or device created with Kiv %ld in an older"),
              major);
     post("%s", line);
     snprintf(line, sizeof line,
-             str_tr("version of the software (%ld.%ld.%ld). It's possible that everything"), ours,
+             tr_format("version of the software (%ld.%ld.%ld). It's possible that everything"), ours,
              (long)((word >> 4) & 0xF), (long)(word & 0xF));
     post("%s", line);
     post("%s", str_tr("will work just fine, but please be aware that some functionality"));

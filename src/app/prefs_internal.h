@@ -93,6 +93,10 @@ void translation_parsepairs(const char* text, size_t length, t_translation_entry
 // The sized form internal callers use: never writes more than size bytes.
 int snprintf_tr(char* buffer, size_t size, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
+// The translation of a format for any printf-like call (snprintf, post,
+// object_error...): the translation only when it converts the same
+// arguments as the English format, which the compiler checks against them.
+const char* tr_format(const char* format) __attribute__((format_arg(1)));
 // True when the translated format converts the same arguments, one for one,
 // as the source format (no %n, no positional conversions).
 bool translation_formatsmatch(const char* source, const char* translated);

@@ -304,7 +304,7 @@ extern "C" short kiv_startup(void)
     if (g_clue_startupwind.load()) {
         startup_log("showclue");
         if (t_object* kiv = gensym("kiv")->thing)
-            object_method(kiv, gensym("showclue"));
+            object_method_typed(kiv, gensym("showclue"), 0, nullptr, nullptr);
     }
     startup_log("pathcache_new");
     pathcache_new();

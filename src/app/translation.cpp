@@ -409,6 +409,8 @@ extern "C" KIV_API int sprintf_tr(char* buffer, const char* format, ...)
     return written;
 }
 
+extern "C" const char* tr_format(const char* format) { return usable_format(format); }
+
 extern "C" int snprintf_tr(char* buffer, size_t size, const char* format, ...)
 {
     if (!buffer || !size || !format)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/prefs_internal.h"
 #include "browser/project.h"
 #include "browser/project_organize.h"
 #include "browser/project_zip.h"
@@ -130,7 +131,7 @@ std::string located_pathname(t_project* x, t_dataspec* spec)
     short path = 0;
     if (project_locate_dataspec(x, spec, name, &path, nullptr) != 0 || !path) {
         char text[PATH_NAME_SIZE];
-        snprintf(text, sizeof text, str_tr("unable to locate %s"), spec->name->name);
+        snprintf(text, sizeof text, tr_format("unable to locate %s"), spec->name->name);
         return text;
     }
     char full[PATH_NAME_SIZE];

@@ -9,6 +9,7 @@
 #include <map>
 #include <vector>
 
+#include "app/prefs_internal.h"
 #include "kiv/attr_access.h"
 #include "kiv/attr_attrs.h"
 #include "kiv/dictionary.h"
@@ -471,7 +472,7 @@ long enable_copy(t_inspectorcontroller* x, t_symbol* s)
     // With no text selected, copy takes the whole attribute.
     if (s == S("copy") && !text_selected(x)) {
         char text[256];
-        snprintf_zero(text, sizeof text, str_tr("%s Attribute"), str_tr("Copy"));
+        snprintf_zero(text, sizeof text, tr_format("%s Attribute"), str_tr("Copy"));
         jmenu_command_settext(s, text);
     }
     return 1;
@@ -1018,7 +1019,7 @@ extern "C" void inspectorcontroller_settitle(t_inspectorcontroller* x)
         return;
     t_symbol* name = objectlist_objectname(x->objects);
     char text[512];
-    snprintf_zero(text, sizeof text, str_tr("%s inspector"), name ? name->name : "");
+    snprintf_zero(text, sizeof text, tr_format("%s inspector"), name ? name->name : "");
     object_attr_setsym(x->patcher, S("title"), gensym(text));
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/prefs_internal.h"
 #include "docs/refpage.h"
 #include "kiv/atom_format.h"
 #include "kiv/attr_access.h"
@@ -545,11 +546,11 @@ extern "C" t_jpopupmenu* quickref_inletmenu_build(t_object* box, long flags, lon
     t_symbol* name = jbox_getdescription((t_jbox*)box);
     if (name && name->name[0]) {
         char text[512];
-        sprintf_tr(text, "Open %s Help File", name->name);
+        snprintf_tr(text, sizeof text, "Open %s Help File", name->name);
         jpopupmenu_additem(m, (int)r->total + 1, text, nullptr, 0, 0, nullptr);
-        sprintf_tr(text, "Open %s Reference", name->name);
+        snprintf_tr(text, sizeof text, "Open %s Reference", name->name);
         jpopupmenu_additem(m, (int)r->total + 2, text, nullptr, 0, 0, nullptr);
-        sprintf_tr(text, "Search for %s in File Browser", name->name);
+        snprintf_tr(text, sizeof text, "Search for %s in File Browser", name->name);
         jpopupmenu_additem(m, (int)r->total + 3, text, nullptr, 0, 0, nullptr);
         jpopupmenu_additem(m, (int)r->total + 4, str_tr("Send Message..."), nullptr, 0, 0,
                            nullptr);

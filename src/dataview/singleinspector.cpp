@@ -95,6 +95,7 @@ void single_free(t_singleinspector* x)
     if (x->objects)
         object_free(x->objects);
     x->objects = nullptr;
+    fontpanel_clientwindow_free((t_object*)x);
 }
 
 t_kiv_err single_notify(t_singleinspector* x, t_symbol*, t_symbol* msg, void* sender, void* data)

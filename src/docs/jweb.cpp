@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/prefs_internal.h"
 #include "docs/jweb.h"
 #include "docs/web_component.h"
 #include "docs/web_instance.h"
@@ -244,7 +245,7 @@ long jweb_acceptsdrag(t_jweb* x, t_object* drag, t_object*)
         if (jdrag_matchdragrole(drag, S(role), 0))
             return 0;
     char description[PATH_NAME_SIZE];
-    snprintf_zero(description, sizeof description, str_tr("Load %s in web browser"),
+    snprintf_zero(description, sizeof description, tr_format("Load %s in web browser"),
                   jdrag_getitemstring(drag, 0, 0, 0));
     jdrag_add(drag, (t_object*)x, S("drag_drag"), description, nullptr);
     return 1;

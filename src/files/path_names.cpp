@@ -74,7 +74,7 @@ Parsed normalise(const std::string& name, const Style& st)
         p.form = kVolume;
     } else {
         size_t end = 0;
-        while (end < name.size() && end < kMaxName && !is_sep(name[end]))
+        while (end < name.size() && !is_sep(name[end]))
             end++;
         std::string comp = name.substr(0, end);
         i = end;
@@ -91,7 +91,9 @@ Parsed normalise(const std::string& name, const Style& st)
         p.text = comp + st.volume_tail;
     }
     p.rest = p.text.size();
-    for (; i < name.size() && p.text.size() < kMaxName; i++)
+    // The whole name, however long: put_name refuses one that does not fit
+    // rather than answer a cut name, which names another item.
+    for (; i < name.size(); i++)
         p.text += is_sep(name[i]) ? st.sep : name[i];
     return p;
 }
@@ -336,7 +338,10 @@ extern "C" KIV_API short path_nameconform(const char* src, char* dst, long style
         return put_name(src, dst);
     dst[0] = 0;
     Style st = style_of(style);
-    std::string name(src, strnlen(src, 4 * PATH_NAME_SIZE));
+    const size_t length = strnlen(src, 4 * PATH_NAME_SIZE + 1);
+    if (length > 4 * PATH_NAME_SIZE)
+        return -1;
+    std::string name(src, length);
     if (name.size() >= 3 && name[0] == '.' && name[1] == '.' && is_sep(name[2]))
         name = "./" + name;
     if (name.size() > 8 && name.compare(1, 7, "Volumes") == 0) {
@@ -474,7 +479,10 @@ extern "C" KIV_API void path_splitnames(const char* pathname, char* folder, char
         name[0] = 0;
     if (!pathname)
         return;
-    size_t n = strnlen(pathname, kMaxName);
+    size_t n = strnlen(pathname, kMaxName + 1);
+    // A longer name, cut, would split into another folder and name.
+    if (n > kMaxName)
+        return;
     // The last separator before the final character.
     long cut = -1;
     for (long i = (long)n - 2; i >= 0; i--)
@@ -510,7 +518,9 @@ extern "C" KIV_API void path_lastname(const char* pathname, char* out)
     out[0] = 0;
     if (!pathname)
         return;
-    size_t n = strnlen(pathname, kMaxName);
+    size_t n = strnlen(pathname, kMaxName + 1);
+    if (n > kMaxName)
+        return;
     if (n > 0 && is_sep(pathname[n - 1]))
         n--;
     size_t start = n;

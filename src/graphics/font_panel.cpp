@@ -584,6 +584,10 @@ void fontpanel_clientwindow_setfontinfo(t_object* w, t_symbol* name, long face, 
         fontpanel_refresh();
 }
 
+void fontpanel_clientwindow_free(t_object* w) { clients().erase(w); }
+
+bool fontpanel_clientwindow_known(t_object* w) { return clients().count(w) != 0; }
+
 void fontpanel_reset(void)
 {
     if (s_fontpanel) {

@@ -36,6 +36,11 @@ void fontpanel_settargets(long count, t_atom* targets, t_object* view);
 void fontpanel_clientwindow_initclass(t_class* c);
 void fontpanel_clientwindow_getfontinfo(t_object* w, t_symbol** name, double* size, long* face);
 void fontpanel_clientwindow_setfontinfo(t_object* w, t_symbol* name, long face, double size);
+// Forgets a client window's stored values: its free calls it, so that a new
+// window at the same address starts from the defaults.
+void fontpanel_clientwindow_free(t_object* w);
+// Whether values are kept for the client window.
+bool fontpanel_clientwindow_known(t_object* w);
 
 // Forgets the instance's lists (tests).
 void fontpanel_reset(void);

@@ -383,9 +383,15 @@ extern "C" t_msg_stack* msg_stack_current(void)
     x->clientcount = 0;
     x->bottom = x->top = nullptr;
     systhread_mutex_new(&x->mutex, 0);
+    // Any other answer means the registry has freed it (its name was taken);
+    // a same-class holder of the name gave us a reference we do not keep.
+    if (void* got = object_register(syms().stack, symbol_unique(), x); got != x) {
+        if (got)
+            object_release((t_object*)got);
+        return nullptr;
+    }
     // The stack is never freed: the table only refers to it.
     hashtab_storeflags(s_stacks, key, (t_object*)x, 1);
-    object_register(syms().stack, symbol_unique(), x);
     return x;
 }
 
@@ -412,8 +418,15 @@ extern "C" t_msg_stack_node* msg_stack_push(t_msg_stack* x, t_object* receiver, 
         else
             n->count = 0;
     }
-    if (client_count(x) > 0)
-        object_register(syms().stack, symbol_unique(), n);
+    if (client_count(x) > 0) {
+        // Any other answer means the registry has freed it (its name was taken);
+        // a same-class holder of the name gave us a reference we do not keep.
+        if (void* got = object_register(syms().stack, symbol_unique(), n); got != n) {
+            if (got)
+                object_release((t_object*)got);
+            return nullptr;
+        }
+    }
     systhread_mutex_lock(x->mutex);
     if (!x->bottom)
         x->bottom = n;

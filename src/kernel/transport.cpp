@@ -165,7 +165,13 @@ t_itm_clocksource* clocksource_make(t_symbol* name, bool internal)
         s->gettimesignature = named_gettimesignature;
         s->getsamplerate = nullptr;
     }
-    object_register(syms().nobox, symbol_unique(), s);
+    // Any other answer means the registry has freed it (its name was taken);
+    // a same-class holder of the name gave us a reference we do not keep.
+    if (void* got = object_register(syms().nobox, symbol_unique(), s); got != s) {
+        if (got)
+            object_release((t_object*)got);
+        return nullptr;
+    }
     hashtab_store(s_sources, name, (t_object*)s);
     return s;
 }
@@ -641,6 +647,13 @@ extern "C" KIV_API t_itm* itm_new(t_symbol* name, t_object* sched, t_symbol* sou
         object_free(x);
         return nullptr;
     }
+    // Any other answer means the registry has freed it (its name was taken);
+    // a same-class holder of the name gave us a reference we do not keep.
+    if (void* got = object_register(s.nobox, symbol_unique(), x); got != x) {
+        if (got)
+            object_release((t_object*)got);
+        return nullptr;
+    }
     {
         std::lock_guard<std::recursive_mutex> lock(s_tables_lock);
         t_itm* first = nullptr;
@@ -656,7 +669,6 @@ extern "C" KIV_API t_itm* itm_new(t_symbol* name, t_object* sched, t_symbol* sou
         }
         x->samename = first->samename;
     }
-    object_register(s.nobox, symbol_unique(), x);
     if (x->source && !is_internal(x->source))
         object_attach_byptr(x, x->source);
     itm_notevalues();

@@ -358,11 +358,11 @@ extern "C" short xpcoll_addfile(t_xpcoll* x, const char* filename, const char* e
     if (type == XPC_TYPE_RESOURCE)
         return xpcoll_addresfile(x, filename, path, 0, moddate);
     if (type == XPC_TYPE_EXTERNAL) {
-        xpcoll_addmachoextern(x, filename, path, moddate, flags);
+        short err = xpcoll_addmachoextern(x, filename, path, moddate, flags);
         std::string base = xpcoll_external_base(filename);
         xpcoll_addwinextern(x, base.c_str(), flags, XPC_TYPE_WIN32);
         xpcoll_addwinextern(x, base.c_str(), flags, XPC_TYPE_WIN64);
-        return 0;
+        return err;
     }
     t_filehandle fh = nullptr;
     if (short err = path_opensysfile(filename, path, &fh, READ_PERM))
@@ -426,7 +426,7 @@ extern "C" short xpcoll_addmachoextern(t_xpcoll* x, const char* bundlename, shor
                                        uint32_t moddate, long flags)
 {
     if (!x || !bundlename)
-        return 0;
+        return -1;
     std::string base = xpcoll_external_base(bundlename);
     // The entry stands for the bundle; its bytes are never read back.
     if (t_handle h = sysmem_newhandleclear(4)) {
@@ -445,11 +445,22 @@ extern "C" short xpcoll_addmachoextern(t_xpcoll* x, const char* bundlename, shor
     const piece pieces[] = {{path_getbundleexecutable, "/executable"},
                             {path_getbundleplist, "/plist"},
                             {path_getbundleresfile, "/resource"}};
-    for (const piece& p : pieces)
-        if (p.find(bundlename, path, name, &piecepath) == 0)
-            xpcoll_addfile(x, name, (base + p.suffix).c_str(), piecepath, 0, moddate, flags);
+    // Without its executable the external could not load from the
+    // collective: the answer says so, as for any file left out.
+    short err = 0;
+    for (const piece& p : pieces) {
+        const bool executable = &p == pieces;
+        if (p.find(bundlename, path, name, &piecepath) == 0) {
+            short added =
+                xpcoll_addfile(x, name, (base + p.suffix).c_str(), piecepath, 0, moddate, flags);
+            if (executable && added)
+                err = added;
+        } else if (executable) {
+            err = -1;
+        }
+    }
     xpcoll_addmachoresources(x, bundlename, base.c_str(), path, moddate, flags);
-    return 0;
+    return err;
 }
 
 extern "C" void xpcoll_addwinextern(t_xpcoll* x, const char* basename, long flags, t_fourcc type)

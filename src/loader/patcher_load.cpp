@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/prefs_internal.h"
 #include "builtins/error_dispatch.h"
 #include "builtins/loadbang_internal.h"
 #include "kernel/atomfile_internal.h"
@@ -308,7 +309,7 @@ extern "C" KIV_API t_object* jpatcher_load_namespace(const char* filename, short
     } else {
         t_filehandle fh = nullptr;
         if (short err = path_opensysfile(filename, path, &fh, READ_PERM)) {
-            error(str_tr("can't load patcher: error %d opening %s"), (int)err, filename);
+            error(tr_format("can't load patcher: error %d opening %s"), (int)err, filename);
         } else {
             t_handle text = sysmem_newhandle(0);
             t_kiv_err rerr = text ? sysfile_readtextfile(fh, text, 0, 0) : -1;
@@ -324,7 +325,7 @@ extern "C" KIV_API t_object* jpatcher_load_namespace(const char* filename, short
             } else {
                 // A read that fails leaves no text to parse: say so rather
                 // than parse whatever half arrived.
-                error(str_tr("can't load patcher: error %d opening %s"), (int)(rerr ? rerr : -1),
+                error(tr_format("can't load patcher: error %d opening %s"), (int)(rerr ? rerr : -1),
                       filename);
             }
             if (text)
@@ -365,7 +366,7 @@ extern "C" KIV_API t_object* jpatcher_load_frombuffer_namespace(const char* file
     if (jsonreader_parse_len(reader, text, length, &parsed)) {
         char why[1024] = "";
         jsonreader_errorstring(reader, text, why);
-        error(str_tr("error parsing patcher file %s"), filename ? filename : "");
+        error(tr_format("error parsing patcher file %s"), filename ? filename : "");
         error("%s", why);
     } else {
         auto* d = static_cast<t_dictionary*>(atom_getobj(&parsed));

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "kiv/atom_format.h"
 #include "kiv/kernel.h"
@@ -29,8 +30,8 @@ t_class* s_attribute_threadspecific_class = nullptr;
 // A later change of either on one of those classes turns this off for good.
 std::atomic<bool> s_attr_classes_own{false};
 
-// The set filter's copy lives on the stack, so a filtered write never
-// allocates; longer writes are cut to this many values.
+// The set filter's copy lives on the stack up to this many values, so a
+// usual filtered write never allocates; a longer one gets a copy on the heap.
 constexpr long kFilterAtomsMax = 256;
 
 enum class vtype { unknown, chr, lng, int32, atom_long, float32, float64, sym, obj, atom, filepath };
@@ -636,9 +637,11 @@ extern "C" t_kiv_err attr_filterset_wrap(void* x, t_attr* a, long ac, t_atom* av
     long n = ac;
     if (n < 0)
         n = 0;
+    t_atom onstack[kFilterAtomsMax];
+    std::vector<t_atom> onheap;
     if (n > kFilterAtomsMax)
-        n = kFilterAtomsMax;
-    t_atom copy[kFilterAtomsMax];
+        onheap.resize((size_t)n);
+    t_atom* copy = n > kFilterAtomsMax ? onheap.data() : onstack;
     if (n)
         memcpy(copy, av, (size_t)n * sizeof(t_atom));
     if (method f = object_getmethod(a->filterset, syms().filter); f && !is_method_false(f))

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/prefs_internal.h"
 #include "kiv/kernel.h"
 #include "kiv/attr_access.h"
 #include "kiv/attributes.h"
@@ -158,7 +159,7 @@ namespace {
 void wrapper_error(const char* format, const char* a, const char* b = "", const char* c = "")
 {
     char text[1024];
-    snprintf(text, sizeof text, str_tr(format), a, b, c);
+    snprintf(text, sizeof text, tr_format(format), a, b, c);
     error("%s", text);
 }
 
@@ -215,7 +216,7 @@ t_object* jpluginwrapper_new(t_symbol* formatname, const char* filename, short f
     juce::AudioPluginFormat* format =
         plugin_formats().find(formatname ? formatname->name : "", &preset);
     if (!format) {
-        object_error(owner, str_tr("%s: not a valid plug-in format"),
+        object_error(owner, tr_format("%s: not a valid plug-in format"),
                      formatname ? formatname->name : "");
         return nullptr;
     }

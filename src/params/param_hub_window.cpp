@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/prefs_internal.h"
 #include "dataview/jdataview_internal.h"
 #include "dataview/viewer_box.h"
 #include "kiv/atoms.h"
@@ -172,7 +173,7 @@ void windata_getcelltext(t_windata*, t_symbol* col, void* row, char* text, long 
         if (n == 1)
             snprintf_zero(text, (size_t)size, "%s", str_tr("1 entry"));
         else
-            snprintf_zero(text, (size_t)size, str_tr("%ld entries"), n);
+            snprintf_zero(text, (size_t)size, tr_format("%ld entries"), n);
     } else {
         char* made = nullptr;
         long length = 0;
@@ -213,7 +214,7 @@ void windata_getcellvalue(t_windata*, t_symbol* col, void* row, long* count, t_a
             if (type > 2 && atom_gettype(av) == A_OBJ &&
                 object_classname(atom_getobj(av)) == S("dictionary")) {
                 char made[64];
-                snprintf_zero(made, sizeof made, str_tr("%lld entries"),
+                snprintf_zero(made, sizeof made, tr_format("%lld entries"),
                               (long long)dictionary_getentrycount(
                                   (t_dictionary*)atom_getobj(av)));
                 atom_setsym(values, S(made));
@@ -785,7 +786,7 @@ t_hubwindow* window_new(t_param_hub* hub)
     char served[256];
     snprintf_zero(served, sizeof served, "%s", name ? name->name : "");
     char title[600];
-    snprintf_zero(title, sizeof title, str_tr("Parameter Objects in %s"), served);
+    snprintf_zero(title, sizeof title, tr_format("Parameter Objects in %s"), served);
     x->patcher = toolpanel_newpatcher(title, s_rect);
     if (!x->patcher) {
         object_free(x);

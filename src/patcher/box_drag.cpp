@@ -297,7 +297,7 @@ extern "C" long jbox_acceptsdrag(t_jbox* b, t_object* drag, t_object* view)
         if (!target || !prototype_contains(classname_of(target), name))
             return 0;
         char text[512];
-        snprintf(text, sizeof text, str_tr("Apply the %s prototype to this object"), name->name);
+        snprintf(text, sizeof text, tr_format("Apply the %s prototype to this object"), name->name);
         jdrag_add(drag, &b->b_ob, gensym("drag_applyprototype"), text, name);
         return 1;
     }
@@ -315,7 +315,7 @@ extern "C" long jbox_acceptsdrag(t_jbox* b, t_object* drag, t_object* view)
                 continue;
             t_symbol* label = attr_attr_sym(&b->b_ob, s, "label");
             char text[512];
-            snprintf(text, sizeof text, str_tr("Set %s"),
+            snprintf(text, sizeof text, tr_format("Set %s"),
                      label && label->name[0] ? label->name : s->name);
             jdrag_add(drag, &b->b_ob, gensym("drag_applycolor"), text, s);
             offered++;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/prefs_internal.h"
 #include "app/standalone.h"
 #include "kiv/atomarray.h"
 #include "kiv/atoms.h"
@@ -473,7 +474,10 @@ extern "C" KIV_API t_kiv_err jpatcher_appendtodictionary(t_object* p, t_dictiona
     if (!view)
         for (t_atom_long i = 0, n = linklist_getsize(x->viewlist); i < n && !view; i++) {
             auto* v = static_cast<t_object*>(linklist_getindex(x->viewlist, (long)i));
-            if (object_attr_getobj(v, gensym("rootpatcherview")) == v)
+            // A method of the view, not an attribute: its answer is the view
+            // whose window holds it.
+            if (zgetfn(v, gensym("rootpatcherview")) &&
+                object_method(v, gensym("rootpatcherview"), nullptr) == v)
                 view = v;
         }
     x->savingview = nullptr;
@@ -950,6 +954,6 @@ extern "C" KIV_API t_object* jpatcher_makejuibogus(t_object* p, t_symbol* classn
     if (!box)
         return nullptr;
     reinterpret_cast<t_jbox*>(box)->bogus = 1;
-    object_error(box, str_tr("%s: no such object"), classname ? classname->name : "");
+    object_error(box, tr_format("%s: no such object"), classname ? classname->name : "");
     return box;
 }

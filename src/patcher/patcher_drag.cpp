@@ -140,7 +140,7 @@ void add_table(t_jpatcher* x, t_object* drag, const t_dragaction* table, const c
 {
     for (const t_dragaction* a = table; a->message; a++) {
         char description[512];
-        snprintf(description, sizeof description, str_tr(a->description), text);
+        snprintf(description, sizeof description, tr_format(a->description), text);
         jdrag_add(drag, &x->ob, gensym(a->message), description,
                   a->extra ? gensym(a->extra) : nullptr);
     }
@@ -369,8 +369,24 @@ void drag_patcher_bpatcher(t_jpatcher*, t_object* drag, long index, t_object* vi
 void drag_patcher_open(t_jpatcher*, t_object* drag, long index, t_object*, t_symbol*)
 {
     t_object* app = gensym("kiv")->thing;
-    if (app)
-        object_method(app, gensym("openfile"), symbol_unique(), gensym(plain(drag, index).c_str()));
+    if (!app)
+        return;
+    // A typed method, given the file's folder and name; a name that names
+    // no folder is searched for.
+    const std::string full = plain(drag, index);
+    char name[PATH_NAME_SIZE];
+    short path = 0;
+    t_atom av[3];
+    atom_setsym(av, symbol_unique());
+    long ac = 2;
+    if (path_frompathname(full.c_str(), &path, name) == 0 && name[0]) {
+        atom_setsym(av + 1, gensym(name));
+        atom_setlong(av + 2, path);
+        ac = 3;
+    } else {
+        atom_setsym(av + 1, gensym(full.c_str()));
+    }
+    object_method_typed(app, gensym("openfile"), ac, av, nullptr);
 }
 
 void drag_prototype(t_jpatcher*, t_object* drag, long index, t_object* view, t_symbol*)

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "app/prefs_internal.h"
 #include "kiv/atomarray.h"
 #include "kiv/atoms.h"
 #include "kiv/attributes.h"
@@ -574,7 +575,7 @@ extern "C" KIV_API long jpatchline_plugin(t_jpatchline* l)
     // Numbered from 1 for the user; a number past what an int holds (from a
     // damaged file) is shown as the largest.
     auto shown = [](long n) { return n < INT_MAX ? (int)n + 1 : INT_MAX; };
-    object_error(src ? src : l->box1, str_tr("error connecting outlet %d to %s inlet %d"),
+    object_error(src ? src : l->box1, tr_format("error connecting outlet %d to %s inlet %d"),
                  shown(l->outletnum), dstname ? dstname->name : "", shown(l->inletnum));
     return -1;
 }

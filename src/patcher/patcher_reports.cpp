@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/prefs_internal.h"
 #include "kiv/atomarray.h"
 #include "kiv/attr_access.h"
 #include "kiv/classes.h"
@@ -424,9 +425,9 @@ extern "C" void jpatcher_listfiles(t_object* p)
         return;
     const char* name = x->name ? x->name->name : "";
     char line[2048];
-    snprintf(line, sizeof(line), str_tr("File List (%s)"), name);
+    snprintf(line, sizeof(line), tr_format("File List (%s)"), name);
     object_attr_setsym(ed, gensym("title"), gensym(line));
-    snprintf(line, sizeof(line), str_tr("Externals and subpatcher files for %s:\n"), name);
+    snprintf(line, sizeof(line), tr_format("Externals and subpatcher files for %s:\n"), name);
     object_method(ed, gensym("inserttext"), line, gensym("utf-8"));
 
     std::vector<FileEntry> entries;

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "app/prefs_internal.h"
 #include "kiv/kernel.h"
 #include "kiv/atoms.h"
 #include "kiv/classes.h"
@@ -96,7 +97,7 @@ void inspector_title(t_jpatcher* x, t_symbol** title)
         return;
     t_symbol* name = jpatcher_get_name(&x->ob);
     char text[512];
-    snprintf_zero(text, sizeof text, str_tr("%s inspector"), name ? name->name : "");
+    snprintf_zero(text, sizeof text, tr_format("%s inspector"), name ? name->name : "");
     *title = gensym(text);
 }
 

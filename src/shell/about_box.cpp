@@ -113,11 +113,11 @@ t_kiv_err sysabout_notify(t_sysabout* x, t_symbol*, t_symbol* msg, void* sender,
     return 0;
 }
 
-void sysabout_updatecommand(t_sysabout* x, t_symbol* cmd, long* handled)
+long sysabout_updatecommand(t_sysabout* x, t_symbol* cmd, long* handled)
 {
     if (handled)
         *handled = 1;
-    object_commandenabled((t_object*)x, cmd);
+    return object_commandenabled((t_object*)x, cmd);
 }
 
 void sysabout_free(t_sysabout* x)

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/prefs_internal.h"
 #include "kiv/attr_access.h"
 #include "kiv/attributes.h"
 #include "kiv/fileformats.h"
@@ -774,7 +775,8 @@ long jwind_doclose(t_jwind* x)
         if (w)
             w->toFront(true);
         char question[2048];
-        sprintf_tr(question, "Save changes to %s before closing?", document_name(owner));
+        snprintf_tr(question, sizeof question, "Save changes to %s before closing?",
+                    document_name(owner));
         short answer = 0;
         if (has_method(owner, "okclose")) {
             object_method(owner, S("okclose"), question, &answer);

@@ -148,7 +148,7 @@ void KivApplication::systemRequestedQuit()
     // The application object decides whether and when to quit.
     t_object* kiv = gensym("kiv")->thing;
     if (kiv)
-        object_method(kiv, gensym("quit"));
+        object_method_typed(kiv, gensym("quit"), 0, nullptr, nullptr);
 }
 
 juce::String KivApplication::translateColourIntoDragDescription(const juce::Colour& colour)

@@ -208,26 +208,26 @@ void kiv_listfonts(t_kiv*, t_object*, t_object*) {}
 
 // The answer for the menus: check marks from the application's attributes;
 // enabling is left as it is (-1) except where the state decides it.
-void kiv_updatecommand(t_kiv* x, t_symbol* message, long* answer)
+long kiv_updatecommand(t_kiv* x, t_symbol* message, long* answer)
 {
     if (!message || !answer)
-        return;
+        return -1;
     const char* m = message->name;
     if (!std::strcmp(m, "openrecent") || !std::strcmp(m, "openrecentproject")) {
         jmenu_command_invalidate(message, nullptr, nullptr);
     } else if (!std::strcmp(m, "tracestep") || !std::strcmp(m, "tracecontinue") ||
                !std::strcmp(m, "traceabort")) {
         *answer = msg_debug_canstep();
-        return;
+        return *answer;
     } else if (!std::strcmp(m, "tracepause")) {
         *answer = msg_debug_canpause();
-        return;
+        return *answer;
     } else if (!std::strcmp(m, "resume")) {
         *answer = sched_isstopped() ? 1 : 0;
-        return;
+        return *answer;
     } else if (!std::strcmp(m, "removeallwiretaps")) {
         *answer = wiretap_count();
-        return;
+        return *answer;
     } else if (!std::strcmp(m, "subwindow")) {
         jmenu_command_invalidate(message, nullptr, nullptr);
     }
@@ -241,6 +241,7 @@ void kiv_updatecommand(t_kiv* x, t_symbol* message, long* answer)
             sysmem_freeptr(av);
     }
     *answer = -1;
+    return -1;
 }
 
 void kiv_updatemenu(t_kiv* x, t_jm* native)

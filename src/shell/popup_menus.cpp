@@ -42,8 +42,15 @@ JPopupMenuListener* theListener = nullptr;
 // The menu being shown now, so a highlighted text finds its item.
 const juce::PopupMenu* s_showing = nullptr;
 juce::String s_last;
-std::vector<std::unique_ptr<JPopupMenuLookAndFeel>>& s_foreign_looks =
-    *new std::vector<std::unique_ptr<JPopupMenuLookAndFeel>>;
+// A toolkit menu's look, one for each style asked for: the menus do not own
+// their look, and every call of the style would otherwise leave one behind.
+struct ForeignLook {
+    long style;
+    t_jrgba header;
+    double fontsize;
+    std::unique_ptr<JPopupMenuLookAndFeel> look;
+};
+std::vector<ForeignLook>& s_foreign_looks = *new std::vector<ForeignLook>;
 
 JPopupMenuListener& listener()
 {
@@ -278,13 +285,22 @@ extern "C" KIV_API void jpopupmenu_setstandardstyle_forjucemenu(void* jucemenu, 
     auto* menu = (juce::PopupMenu*)jucemenu;
     if (!menu)
         return;
-    // Kept for the life of the process: the menu does not own its look.
-    s_foreign_looks.push_back(std::make_unique<JPopupMenuLookAndFeel>());
-    JPopupMenuLookAndFeel& l = *s_foreign_looks.back();
+    // Kept for the life of the process, and shared by every menu of the style.
+    t_jrgba header = headercolor ? *headercolor : kDarkText;
+    for (const ForeignLook& f : s_foreign_looks)
+        if (f.style == style && f.fontsize == fontsize && f.header.red == header.red &&
+            f.header.green == header.green && f.header.blue == header.blue &&
+            f.header.alpha == header.alpha) {
+            menu->setLookAndFeel(f.look.get());
+            return;
+        }
+    s_foreign_looks.push_back(
+        {style, header, fontsize, std::make_unique<JPopupMenuLookAndFeel>()});
+    JPopupMenuLookAndFeel& l = *s_foreign_looks.back().look;
     if (style == 1) {
         set_colours(l, kDarkText, kDarkBg, kDarkHlText, kDarkHlBg);
         l.setColour(juce::PopupMenu::headerTextColourId,
-                    juce_color_from_jrgba(headercolor ? headercolor : &kDarkText));
+                    juce_color_from_jrgba(&header));
         l.font = dark_font(fontsize);
     } else {
         warn("no menu style %ld defined", style);

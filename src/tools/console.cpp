@@ -502,6 +502,7 @@ void jkivwindow_free(t_jkivwindow* x)
     if (x->columnwidths)
         object_free(x->columnwidths);
     x->columnwidths = nullptr;
+    fontpanel_clientwindow_free((t_object*)x);
 }
 
 // The view commands act on: the active window's target when it is one of

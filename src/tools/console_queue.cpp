@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "app/kiv_internal.h"
+#include "app/prefs_internal.h"
 #include "kernel/msg_stack_internal.h"
 #include "kernel/post_internal.h"
 #include "kernel/qelem_internal.h"
@@ -101,7 +102,7 @@ void report_overflow(t_object* obj, long dropped)
 {
     char format[256];
     snprintf_zero(format, sizeof format, "%s: %%ld lines dropped.",
-                  str_tr("Too many lines (more than %ld) were posted to the Kiv Window at once; "
+                  tr_format("Too many lines (more than %ld) were posted to the Kiv Window at once; "
                          "output truncated"));
     char text[512];
     snprintf_zero(text, sizeof text, format, kConsoleRingSize, dropped);

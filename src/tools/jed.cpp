@@ -605,6 +605,7 @@ void jed_free(t_jed* x)
     if (x->errors)
         object_free(x->errors);
     x->errors = nullptr;
+    fontpanel_clientwindow_free((t_object*)x);
 }
 
 // ---- preferences ----

@@ -36,6 +36,7 @@
 #include "patcher/patcher_internal.h"
 #include "tools/clue.h"
 #include "view/bpatcher_box.h"
+#include "view/jdrag_internal.h"
 #include "view/module_panel.h"
 
 namespace {
@@ -650,14 +651,18 @@ void jbpatcher_updatepath(t_jbpatcher* x)
         x->path = path;
 }
 
-void jbpatcher_getfilesquery(t_jbpatcher*, t_linklist* out)
+// One inquiry record, as jdrag_inquire's readers take it.
+long jbpatcher_getfilesquery(t_jbpatcher*, t_linklist* out)
 {
     if (!out)
-        return;
-    t_dictionary* d = dictionary_new();
-    dictionary_appendsym(d, S("role"), S("bpatchers"));
-    dictionary_appendsym(d, S("message"), S("replace"));
-    linklist_append(out, d);
+        return 0;
+    auto* r = (t_draginquiry*)sysmem_newptr(sizeof(t_draginquiry));
+    if (!r)
+        return 0;
+    r->role = S("bpatchers");
+    r->message = S("replace");
+    linklist_append(out, r);
+    return 0;
 }
 
 void jbpatcher_editobject(t_jbpatcher* x)

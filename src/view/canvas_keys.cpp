@@ -303,7 +303,7 @@ bool PatcherComponent::keyEditsSelection(const juce::KeyPress& key)
             if (view)
                 object_method(&view->ob, S("help"));
         } else if (t_object* kiv = S("kiv")->thing) {
-            object_method(kiv, S("docintro"));
+            object_method_typed(kiv, S("docintro"), 0, nullptr, nullptr);
         }
         return true;
     }

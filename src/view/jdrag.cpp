@@ -473,8 +473,20 @@ extern "C" long jdrag_inquire(t_object* obj, t_linklist** list)
         *list = nullptr;
     if (!obj || !list)
         return 0;
-    if (zgetfn(obj, gensym("getfilesquery")))
-        return (long)(t_ptr_int)object_method(obj, gensym("getfilesquery"), list);
+    if (zgetfn(obj, gensym("getfilesquery"))) {
+        // The method fills a list of inquiry records, as an inquiry drag
+        // would; it was once handed the out argument itself.
+        t_linklist* l = linklist_new();
+        if (!l)
+            return 0;
+        linklist_flags(l, OBJ_FLAG_DATA);
+        long r = (long)(t_ptr_int)object_method(obj, gensym("getfilesquery"), l);
+        if (linklist_getsize(l) > 0)
+            *list = l;
+        else
+            linklist_chuck(l);
+        return r;
+    }
     if (!zgetfn(obj, gensym("acceptsdrag_unlocked")))
         return 0;
     t_jdrag* d = jdrag_new();

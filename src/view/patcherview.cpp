@@ -873,6 +873,12 @@ long patcherview_catchels(t_patcherview* x, long count, t_atom* files, double px
 
 void patcherview_nothing(t_patcherview*) {}
 
+// The window's Save and Save As read the answer: the patcher's own.
+t_kiv_err patcherview_saveto(t_patcherview* x, const char* name, long path, long flags)
+{
+    return x->patcher ? jpatcher_saveto(x->patcher, &x->ob, name, (short)path, flags) : -1;
+}
+
 }  // namespace
 
 // ---- what the rest of the system calls ----
@@ -999,7 +1005,7 @@ extern "C" void patcherview_initclass(void)
         {"removemouselistener", (method)patcherview_removemouselistener_msg},
         {"screentocanvas", (method)patcherview_screentocanvas},
         {"canvastoscreen", (method)patcherview_canvastoscreen},
-        {"saveto", (method)patcherview_nothing},
+        {"saveto", (method)patcherview_saveto},
         {"atbclick", (method)patcherview_nothing},
         {"subpatcher", (method)patcherview_subpatcher},
         {"patchercomponent", (method)patcherview_patchercomponent},

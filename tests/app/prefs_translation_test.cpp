@@ -162,6 +162,28 @@ TEST_F(ActiveTranslation, FormatsThatDoNotMatchOrGrowStayEnglish)
     EXPECT_STREQ(small, "abcdef ");
 }
 
+// The checked format any printf-like call takes: the translation only when
+// its conversions are the English ones, whatever its length.
+TEST_F(ActiveTranslation, CheckedFormatsKeepTheEnglishConversions)
+{
+    const struct {
+        const char* english;
+        const char* used;
+    } cases[] = {
+        {"%d files", "%d files"},          // %s for %d
+        {"%d hits", "%d hits"},            // %n
+        {"%s done", "%s ok and more"},     // longer, same conversions
+        {"%s left", "%s"},
+        {"Preferences", "Prefs"},
+        {"Untranslated %s", "Untranslated %s"},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(tr_format(c.english), c.used) << c.english;
+    char buf[64];
+    snprintf(buf, sizeof buf, tr_format("%d files"), 3);
+    EXPECT_STREQ(buf, "3 files");
+}
+
 TEST_F(ActiveTranslation, ChoosingALanguageWritesTheChoiceOrRefusesAnUnknownOne)
 {
     Patch p;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/editor_fixture.h"
+#include "graphics/font_panel.h"
 #include "kiv/atoms.h"
 #include "kiv/attr_access.h"
 #include "kiv/dictionary.h"
@@ -78,6 +79,19 @@ TEST_F(JedWindow, AnOwnersSyntaxWinsOverTheSuffix)
     object_free(x);
     made.clear();
     recordingowner_free(o);
+}
+
+// A freed editor's font values once stayed behind for whatever window came
+// next at its address.
+TEST_F(JedWindow, AFreedEditorsFontValuesAreForgotten)
+{
+    t_jed* x = make();
+    ASSERT_NE(x, nullptr);
+    object_attr_setlong(x, gensym("fontpanel_isfixedwidth"), 1);
+    ASSERT_TRUE(fontpanel_clientwindow_known((t_object*)x));
+    made.clear();
+    object_free(x);
+    EXPECT_FALSE(fontpanel_clientwindow_known((t_object*)x));
 }
 
 TEST_F(JedWindow, ADirtyScratchEditorClosesWithoutAskingAndTheOwnerGetsTheText)

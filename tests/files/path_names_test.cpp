@@ -177,8 +177,9 @@ TEST_F(PathNames, LongNamesStayInsideTheBuffer)
 {
     std::string longname = "/" + std::string(5000, 'a');
     std::vector<char> out(PATH_NAME_SIZE + 64, '#');
-    EXPECT_EQ(path_nameconform(longname.c_str(), out.data(), 3, 0), 0);
-    EXPECT_EQ(strlen(out.data()), (size_t)PATH_NAME_SIZE - 1);
+    // Too long for a path name: refused, never cut to another name.
+    EXPECT_EQ(path_nameconform(longname.c_str(), out.data(), 3, 0), -1);
+    EXPECT_EQ(out[0], 0);
     for (size_t i = PATH_NAME_SIZE; i < out.size(); i++)
         ASSERT_EQ(out[i], '#') << i;
     // Made absolute, the same name no longer fits: no name rather than a cut one.
@@ -347,6 +348,34 @@ TEST_F(PathNames, ReferencesToPathIdAndName)
 // ---- splitting and inspecting names ----
 
 struct Split { const char* in; const char* folder; const char* name; const char* last; const char* after; };
+
+// A name past the limit (2,242 bytes here) once came back cut at 2,047
+// bytes as success: the folder one level up, where a save writes another
+// file. Every form of it is refused now.
+TEST_F(PathNames, ANameLongerThanTheLimitIsRefusedNotCut)
+{
+    tree.folder("deep");
+    const std::string base = tree.path("deep") + "/";
+    std::string leaf(2242 - base.size(), 'n');
+    for (size_t i = 200; i < leaf.size(); i += 200)
+        leaf[i] = '/';
+    const std::string full = base + leaf;
+    ASSERT_EQ(full.size(), 2242u);
+    for (long style : {0L, 1L, 3L})
+        for (long kind : {0L, 1L, 5L})
+            EXPECT_EQ(conform(full, style, kind), "") << style << " " << kind;
+    short path = 0;
+    char name[PATH_NAME_SIZE] = "?";
+    EXPECT_EQ(path_frompotentialpathname(full.c_str(), &path, name), -1);
+    EXPECT_EQ(path_frompathname(full.c_str(), &path, name), -1);
+    char folder[PATH_NAME_SIZE] = "?", last[PATH_NAME_SIZE] = "?";
+    strcpy(name, "?");
+    path_splitnames(full.c_str(), folder, name);
+    path_lastname(full.c_str(), last);
+    EXPECT_STREQ(folder, "");
+    EXPECT_STREQ(name, "");
+    EXPECT_STREQ(last, "");
+}
 
 TEST_F(PathNames, SplittingNames)
 {

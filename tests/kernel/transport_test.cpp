@@ -7,11 +7,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <string>
 #include <cmath>
 #include <thread>
 
 #include "app/kiv_internal.h"
+#include "kernel/msg_stack_internal.h"
 #include "kernel/sched_internal.h"
+#include "support/next_unique_name.h"
 #include "support/post_capture.h"
 
 namespace {
@@ -419,3 +423,44 @@ TEST_F(TransportTest, ChangesFromTheMainThreadMeetFiringsOnTheTimerThread)
 }
 
 }  // namespace
+
+// Makers that registered under a unique name once went on using the object
+// the registry freed when the name was taken: each now answers none, leaves
+// the holder alone, and makes one the next time.
+TEST(UniqueNameTaken, MakersAnswerNoneAndLeaveTheHolder)
+{
+    itm_getglobal();
+    struct Maker {
+        const char* what;
+        const char* name_space;
+        std::function<void*()> make;
+    };
+    int source = 0;
+    const Maker makers[] = {
+        {"transport", "nobox", [] { return (void*)itm_new(gensym("uniquetaken"), nullptr, nullptr); }},
+        {"clock source", "nobox",
+         [&source] {
+             std::string name = "uniquetaken_source" + std::to_string(source++);
+             return (void*)itm_clocksource_getnamed(gensym(name.c_str()), 1);
+         }},
+        {"message stack", "stack",
+         [] {
+             void* made = nullptr;
+             std::thread([&made] { made = msg_stack_current(); }).join();
+             return made;
+         }},
+    };
+    for (const Maker& m : makers) {
+        t_symbol* next = next_unique_name();
+        ASSERT_NE(next, nullptr) << m.what;
+        auto* holder = (t_object*)linklist_new();
+        ASSERT_EQ(object_register(gensym(m.name_space), next, holder), holder) << m.what;
+        EXPECT_EQ(m.make(), nullptr) << m.what;
+        EXPECT_EQ(object_findregistered(gensym(m.name_space), next), holder) << m.what;
+        void* made = m.make();
+        EXPECT_NE(made, nullptr) << m.what;
+        if (made && std::string(m.what) == "transport")
+            object_free(made);
+        object_free(holder);
+    }
+}

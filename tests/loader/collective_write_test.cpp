@@ -381,6 +381,23 @@ TEST_F(CollectiveBundle, BundleIsAddedWithItsZipAndEveryPiece)
     EXPECT_EQ(std::count(temp.begin(), temp.end(), "foo.kvo.zip"), 0);
 }
 
+// A bundle whose executable is missing was once added as built.
+TEST_F(CollectiveBundle, ABundleWithoutItsExecutableIsReportedNotAdded)
+{
+    tree_.folder("bare.kvo");
+    tree_.folder("bare.kvo/Contents");
+    tree_.file("bare.kvo/Contents/Info.plist", "<plist/>");
+    t_xpcoll* x = begin("n.kvf");
+    EXPECT_NE(xpcoll_addfile(x, "bare.kvo", "bare.kvo", folder_, fcc("iLaX"), 0, 0), 0);
+    std::vector<std::string> got = names(x);
+    EXPECT_EQ(std::count(got.begin(), got.end(), "bare/executable"), 0);
+    EXPECT_EQ(end(x), 0);
+    // The whole bundle still goes in.
+    t_xpcoll* y = begin("o.kvf");
+    EXPECT_EQ(xpcoll_addfile(y, "foo.kvo", "foo.kvo", folder_, fcc("iLaX"), 0, 0), 0);
+    EXPECT_EQ(end(y), 0);
+}
+
 TEST_F(CollectiveBundle, StoredZipUnpacksToTheBundle)
 {
     REQUIRE_ZIP_CLASS();

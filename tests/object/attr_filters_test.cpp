@@ -218,23 +218,32 @@ TEST(ProcFilter, ProcedureMessagesAndMissingPieces)
 }
 
 long g_set_count = -1;
+t_atom_long g_set_last = 0;
 
-t_kiv_err counting_set(void*, t_attr*, long ac, t_atom*)
+t_kiv_err counting_set(void*, t_attr*, long ac, t_atom* av)
 {
     g_set_count = ac;
+    g_set_last = ac > 0 ? atom_getlong(av + ac - 1) : 0;
     return 0;
 }
 
-TEST(FilteredWrite, ReachesTheSetterWithAtMost256Values)
+// A filtered write once stopped at 256 values and set only those.
+TEST(FilteredWrite, ReachesTheSetterWithEveryValue)
 {
     t_object* attr = attribute_new("v", gensym("long"), 0, nullptr, (method)counting_set);
     ASSERT_EQ(attr_addfilterset_proc(attr, (method)doubling), 0);
-    std::vector<t_atom> in(300, long_atom(1));
-    g_seen = Seen();
-    Owner owner{};
-    attr_send_set(attr, &owner, 300, in.data());
-    EXPECT_EQ(g_seen.count, 256);
-    EXPECT_EQ(g_set_count, 256);
+    for (long n : {1L, 256L, 257L, 300L, 5000L}) {
+        std::vector<t_atom> in((size_t)n, long_atom(1));
+        in.back() = long_atom(n);
+        g_seen = Seen();
+        g_set_count = -1;
+        Owner owner{};
+        attr_send_set(attr, &owner, n, in.data());
+        EXPECT_EQ(g_seen.count, n);
+        EXPECT_EQ(g_set_count, n);
+        EXPECT_EQ(g_set_last, 2 * n) << n;  // filtered, the last one too
+        EXPECT_EQ(atom_getlong(&in.back()), n);  // on a copy
+    }
     object_free(attr);
 }
 

@@ -147,6 +147,49 @@ TEST(PatcherDrop, PatcherFileWithASpaceQuotedOnlyForTheBpatcher)
     EXPECT_EQ(text_of(dp.last()), "p \"my patch.kivpat\"");
 }
 
+// An application object that records its typed "openfile" message.
+struct t_openrecorder {
+    t_object ob;
+};
+std::vector<std::string> g_opened;
+
+void openrecorder_openfile(t_openrecorder*, t_symbol* name, t_symbol* file, long path)
+{
+    g_opened.push_back(std::string(name && name->name[0] ? "named " : "") +
+                       (file ? file->name : "") + " in " + std::to_string(path));
+}
+
+t_object* openrecorder_new()
+{
+    static t_class* c = nullptr;
+    if (!c) {
+        c = class_new("test_openrecorder", nullptr, nullptr, sizeof(t_openrecorder), nullptr, 0);
+        class_addmethod(c, (method)openrecorder_openfile, "openfile", A_SYM, A_SYM, A_DEFLONG, 0);
+        class_register(gensym("nobox"), c);
+    }
+    return (t_object*)object_alloc(c);
+}
+
+// "Open in a new window" once sent the typed "openfile" its words, leaving
+// the folder to whatever the registers held and the name a full path.
+TEST(PatcherDrop, OpenInANewWindowSendsTheFileAndItsFolder)
+{
+    TempTree tree;
+    tree.file("song.kivpat");
+    short folder = posix_folder_id(tree.root());
+    ASSERT_NE(folder, 0);
+    DropPatcher dp;
+    Drag d(tree.path("song.kivpat"), "patcher");
+    t_object* app = openrecorder_new();
+    t_object* saved = gensym("kiv")->thing;
+    gensym("kiv")->thing = app;
+    g_opened.clear();
+    object_method(dp.p.obj, gensym("drag_patcher_open"), d.obj(), (void*)0, &dp.view->ob, nullptr);
+    gensym("kiv")->thing = saved;
+    object_free(app);
+    EXPECT_EQ(g_opened, (Strings{"named song.kivpat in " + std::to_string(folder)}));
+}
+
 // The drop-action menu for a test's time: it keeps the texts it was shown
 // and answers the item the test set.
 struct AnsweringMenu {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/prefs_internal.h"
+#include "files/prefs_home.h"
 #include "kiv/kernel.h"
 #include "kiv/attr_access.h"
 #include "kiv/paths.h"
@@ -277,4 +279,39 @@ TEST(FileList, OneHeadingAndOnePaddedLinePerFile)
     object_free(g_editor);
     for (const char* n : {"tdspext", "tplainext"})
         class_setpath(class_findbyname(S("box"), S(n)), 0);
+}
+
+// A translation is a format only when it converts what the English one
+// does: forty %s for one read forty arguments that were never passed, and
+// listing the files crashed. The English headings are used instead.
+TEST(FileList, TranslatedHeadingsWithOtherConversionsStayEnglish)
+{
+    editor_class();
+    translation_initpreferences();
+    PrefsHome home;
+    std::string translations = home.tree.folder("translations");
+    home.tree.folder("translations/xx");
+    std::string forty;
+    for (int i = 0; i < 40; i++)
+        forty += "%s";
+    home.tree.file("translations/xx/t.csv", "File List (%s)," + forty + "\n");
+    home.tree.file("translations/xx/u.txt", "\"Externals and subpatcher files for %s:\n\" "
+                                            "\"%d %n Dateien\"\n");
+    std::ofstream(home.folder() + "/translation.kivpref")
+        << R"j({"current_translation":"xx (xx)"})j";
+    translation_initfrom(posix_folder_id(translations));
+    ASSERT_STREQ(str_tr("File List (%s)"), forty.c_str());
+    ASSERT_STRNE(str_tr("Externals and subpatcher files for %s:\n"),
+                 "Externals and subpatcher files for %s:\n");
+
+    ServicePatcher p;
+    reinterpret_cast<t_jpatcher*>(p.obj)->name = S("song");
+    g_inserted.clear();
+    g_editor = nullptr;
+    typedmess(p.obj, S("listfiles"), 0, nullptr);
+    ASSERT_NE(g_editor, nullptr);
+    EXPECT_EQ(object_attr_getsym(g_editor, S("title")), S("File List (song)"));
+    EXPECT_EQ(g_inserted, "Externals and subpatcher files for song:\n");
+    object_free(g_editor);
+    translation_reset();
 }

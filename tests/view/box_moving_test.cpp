@@ -619,3 +619,35 @@ TEST_F(BoxMoving, DraggingThePatchingHandleWidensABoxThatDoesNotGrowInHeight)
 }
 
 }  // namespace
+
+// An application object that records its typed "docintro" message.
+struct t_docrecorder {
+    t_object ob;
+};
+std::vector<std::string> g_docs;
+
+void docrecorder_docintro(t_docrecorder*, t_symbol* s, long ac, t_atom*)
+{
+    g_docs.push_back(std::string(s ? s->name : "<none>") + " " + std::to_string(ac));
+}
+
+// The help key with no box selected once sent the typed "docintro" its
+// words: the method read a selector and atoms nobody passed.
+TEST_F(BoxMoving, TheHelpKeyWithNothingSelectedOpensTheIntroduction)
+{
+    static t_class* c = nullptr;
+    if (!c) {
+        c = class_new("test_docrecorder", nullptr, nullptr, sizeof(t_docrecorder), nullptr, 0);
+        class_addmethod(c, (method)docrecorder_docintro, "docintro", A_GIMME, 0);
+        class_register(S("nobox"), c);
+    }
+    open();
+    auto* app = (t_object*)object_alloc(c);
+    t_object* saved = S("kiv")->thing;
+    S("kiv")->thing = app;
+    g_docs.clear();
+    EXPECT_TRUE(canvas()->keyPressedFromContentComponent(juce::KeyPress(5)));
+    S("kiv")->thing = saved;
+    object_free(app);
+    EXPECT_EQ(g_docs, (std::vector<std::string>{"docintro 0"}));
+}

@@ -140,6 +140,22 @@ TEST_F(BPatcher, LoadsTheNamedFileAndShowsItsInletsAndOutlets)
     EXPECT_STREQ((const char*)object_method(b, S("pname")), "inner.kivpat");
 }
 
+// The drag inquiry once handed the bpatcher's method its out argument,
+// into which it appended a dictionary as though it were a list.
+TEST_F(BPatcher, ADragInquiryGivesOneRecordForReplacingThePatcher)
+{
+    t_jbpatcher* b = named("inner.kivpat");
+    ASSERT_NE(b, nullptr);
+    t_linklist* list = nullptr;
+    jdrag_inquire((t_object*)b, &list);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(linklist_getsize(list), 1);
+    auto* r = (t_draginquiry*)linklist_getindex(list, 0);
+    EXPECT_EQ(r->role, S("bpatchers"));
+    EXPECT_EQ(r->message, S("replace"));
+    jdrag_freeinquirylist(list);
+}
+
 TEST_F(BPatcher, FindsTheFileFromBoxTextOrWithoutAWrongSuffix)
 {
     t_jbpatcher* fromtext = make([](t_dictionary* d) {

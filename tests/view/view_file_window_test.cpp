@@ -14,6 +14,7 @@
 #include "kiv/dictionary.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jpatcher_accessors.h"
+#include "kiv/jpatchercontroller.h"
 #include "kiv/json.h"
 #include "kiv/loader.h"
 #include "kiv/memory.h"
@@ -22,7 +23,9 @@
 #include "kiv/paths.h"
 #include "kiv/symbols.h"
 #include "shell/menus_internal.h"
+#include "shell/jdialog.h"
 #include "shell/native_windows.h"
+#include "patcher/controller_internal.h"
 #include "view/patcher_frame.h"
 #include "view/patcherview_window.h"
 #include "view/view_fixture.h"
@@ -281,6 +284,130 @@ TEST_F(FileWindow, ARectSetAsTheWindowOpensIsWhereItStays)
     settle(300);
     EXPECT_EQ(position_on_server(window), juce::Point<int>(230, 180 - bar));
     EXPECT_EQ(canvas()->getScreenBounds(), juce::Rectangle<int>(230, 180, 500, 300));
+}
+
+// A patcher's saver that writes a file of its own and says it saved.
+struct t_testsaver {
+    t_object ob;
+    std::string* file;
+    long* saves;
+};
+
+void testsaver_goandsave(t_testsaver* x, t_object*, t_atom* rv)
+{
+    juce::File(*x->file).replaceWithText("saved");
+    ++*x->saves;
+    atom_setlong(rv, 1);
+}
+
+t_class* testsaver_class()
+{
+    static t_class* c = nullptr;
+    if (!c) {
+        c = class_new("test_patchersaver", nullptr, nullptr, sizeof(t_testsaver), nullptr, 0);
+        class_addmethod(c, (method)testsaver_goandsave, "goandsave", A_CANT, 0);
+        class_register(S("nobox"), c);
+    }
+    return c;
+}
+
+// The patcher's dictionary of the first box holding a subpatcher.
+t_dictionary* first_subpatcher_dictionary(t_dictionary* top)
+{
+    t_object* pd = nullptr;
+    long ac = 0;
+    t_atom* av = nullptr;
+    if (dictionary_getdictionary(top, S("patcher"), &pd) || !pd ||
+        dictionary_getatoms((t_dictionary*)pd, S("boxes"), &ac, &av))
+        return nullptr;
+    for (long i = 0; i < ac; i++) {
+        auto* wrapper = (t_dictionary*)atom_getobj(av + i);
+        t_object* box = nullptr;
+        t_object* sub = nullptr;
+        if (wrapper && !dictionary_getdictionary(wrapper, S("box"), &box) && box &&
+            !dictionary_getdictionary((t_dictionary*)box, S("patcher"), &sub) && sub)
+            return (t_dictionary*)sub;
+    }
+    return nullptr;
+}
+
+// A saved patcher asks its view (a method, not an attribute) which view is
+// its window's: an open subpatcher is then saved visible, with its window's
+// rectangle.
+TEST_F(FileWindow, AnOpenSubpatcherIsSavedVisibleWithItsWindowsRect)
+{
+    ASSERT_NE(open("titled_640x400.kivpat"), nullptr);
+    t_object* box = newobject_sprintf(patcher, "@kivclass newobj @text \"p inner\" "
+                                               "@patching_rect 300 200 80 20");
+    ASSERT_NE(box, nullptr);
+    t_object* sub = jpatcher_subpatcherfrombox(box);
+    ASSERT_NE(sub, nullptr);
+    object_method(sub, S("vis"));
+    t_object* view = object_attr_getobj(sub, S("firstview"));
+    ASSERT_NE(view, nullptr);
+    t_rect r{0, 0, 0, 0};
+    object_attr_get_rect(view, S("rect"), &r);
+    t_dictionary* top = dictionary_new();
+    ASSERT_EQ(jpatcher_appendtodictionary(patcher, top), 0);
+    t_dictionary* saved = first_subpatcher_dictionary(top);
+    ASSERT_NE(saved, nullptr);
+    t_atom_long visible = 0;
+    EXPECT_EQ(dictionary_getlong(saved, S("visible"), &visible), 0);
+    EXPECT_EQ(visible, 1);
+    EXPECT_EQ(rect_of(saved, "rect"), (std::vector<double>{r.x, r.y, r.width, r.height}));
+    object_free(top);
+
+    // Hidden, it is saved as closed.
+    object_method(view, S("invis"));
+    top = dictionary_new();
+    ASSERT_EQ(jpatcher_appendtodictionary(patcher, top), 0);
+    saved = first_subpatcher_dictionary(top);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_FALSE(dictionary_hasentry(saved, S("visible")));
+    object_free(top);
+}
+
+// Save in "Save changes?" reads the view's answer to "saveto", which was
+// none at all: the patcher saves, and the window closes.
+TEST_F(FileWindow, SaveInSaveChangesWritesAndCloses)
+{
+    ASSERT_NE(open("titled_640x400.kivpat"), nullptr);
+    t_object* view = object_attr_getobj(patcher, S("firstview"));
+    ASSERT_NE(view, nullptr);
+    auto* wind = (t_jwind*)object_method(view, S("getwind"));
+    ASSERT_NE(wind, nullptr);
+    juce::TemporaryFile out(".txt");
+    std::string file = out.getFile().getFullPathName().toStdString();
+    long saves = 0;
+    auto* saver = (t_testsaver*)object_alloc(testsaver_class());
+    saver->file = &file;
+    saver->saves = &saves;
+    object_attr_setobj(patcher, S("saver"), &saver->ob);
+    long closed = -1;
+    // An edit that can be undone makes it dirty.
+    t_object* controller = jpatcher_get_controller(patcher);
+    ASSERT_EQ(jpatchercontroller_begintransaction(controller, "Edit"), 0);
+    jpatchercontroller_pushcommand(jpatchercontroller_toptransaction(controller), "Edit",
+                                   S("nothing"), 0, nullptr);
+    jpatchercontroller_endtransaction(controller);
+    ASSERT_EQ(object_attr_getlong(patcher, S("dirty")), 1);
+    {
+        // A save that fails goes on to the save dialog, answered cancelled.
+        g_kiv_testing_dialogsuppress = 1;
+        AlertAnswers answers({"Save"});
+        closed = jwind_close(wind);
+        g_kiv_testing_dialogsuppress = 0;
+        EXPECT_EQ(answers.questions().size(), 1u);
+    }
+    // Its only window closed, the top-level patcher is gone.
+    EXPECT_EQ(closed, 0);
+    if (closed == 0)
+        patcher = nullptr;
+    else
+        object_attr_setobj(patcher, S("saver"), nullptr);
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(out.getFile().loadFileAsString(), "saved");
+    object_free(saver);
 }
 
 // A subpatcher named with blanks, `p "my sub"`, shows its name as typed in

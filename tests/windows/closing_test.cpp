@@ -70,6 +70,25 @@ TEST(Closing, ADirtyWindowAsksAndCancelKeepsIt)
     stub_owner_free(o);
 }
 
+// The question once went into its 2,048 bytes with the name at any length.
+TEST(Closing, ALongNameAsksAQuestionCutToItsBuffer)
+{
+    stub_owner* o = stub_owner_new(0, 0, 300, 200);
+    const std::string name(5000, 'n');
+    o->filename = gensym(name.c_str());
+    o->dirty = 1;
+    {
+        AlertAnswers answers({"Cancel"});
+        EXPECT_EQ(close_window(o), -1);
+        ASSERT_EQ(answers.questions().size(), 1u);
+        const std::string asked = answers.questions()[0];
+        EXPECT_LE(asked.size(), 2047u);
+        EXPECT_EQ(asked.rfind("Save changes to nnn", 0), 0u);
+    }
+    o->dirty = 0;
+    stub_owner_free(o);
+}
+
 TEST(Closing, AFailedSaveKeepsTheWindowOpenAndDirty)
 {
     stub_owner* o = stub_owner_new(0, 0, 300, 200);
