@@ -12,14 +12,12 @@
 #include <initializer_list>
 #include <new>
 
+#include "kernel/app_hooks.h"
 #include "kernel/memory_internal.h"
 #include "kiv/post.h"
 #include "kiv/symbols.h"
 #include "kiv/systhread.h"
 #include "kiv/systime.h"
-
-// The application's debug setting.
-extern "C" long kiv_debugsetting(void);
 
 std::atomic<bool> g_kiv_memislow{false};
 
@@ -176,7 +174,7 @@ extern "C" void* memoryheap_getbytes(t_memoryheap* heap, long size)
     // Posted outside the lock: posting may take memory itself.
     if (low) {
         g_kiv_memislow.store(true);
-        if (kiv_debugsetting())
+        if (app_hooks::kiv_debugsetting())
             post("setting g_kiv_memislow");
     }
     return out;
