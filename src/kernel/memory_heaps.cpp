@@ -288,7 +288,7 @@ extern "C" void sysmem_release_idle_memory(void)
 
 extern "C" void sysmem_release_when_quiet(void)
 {
-    s_release_asked.store(systime_ms());
+    s_release_asked.store(app_hooks::systime_ms());
     s_release_pending.store(true);
 }
 
@@ -297,7 +297,7 @@ extern "C" void utils_poll(void)
     memoryheap_poll(s_util_heap_kiv_mem);
     memoryheap_poll(s_util_heap_kiv_16mem);
     if (s_release_pending.load(std::memory_order_relaxed) &&
-        systime_ms() - s_release_asked.load() >= kReleaseQuietMs &&
+        app_hooks::systime_ms() - s_release_asked.load() >= kReleaseQuietMs &&
         s_release_pending.exchange(false))
         sysmem_release_idle_memory();
 }
