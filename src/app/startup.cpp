@@ -174,6 +174,7 @@ extern "C" void internals_initclass(void)
 
 extern "C" short kiv_startup(void)
 {
+    kiv_rooms_connect();
     // The bundle's file reference names its folders by symbol here, so the
     // threads and the symbol table come up before step 1 instead of at steps
     // 4 and 5; the symbol table must be made only once.
@@ -359,6 +360,7 @@ extern "C" void kiv_startup_headless(void)
     if (done)
         return;
     done = true;
+    kiv_rooms_connect();
     systhread_init();
     mess_init();
     utils_init();

@@ -8,6 +8,11 @@
 
 extern "C" {
 
+// Hands the foundation (platform, kernel, object, files) the rooms above it
+// through its registration points (app/room_hooks.cpp). Both start-ups call
+// it before their first step; a program that uses the library without either
+// calls it first.
+void kiv_rooms_connect(void);
 // Brings the whole system up in its fixed order: 0 after the last step.
 short kiv_startup(void);
 // The start-up without the application: the kernel, the object system, the

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/kiv_internal.h"
+#include "files/prefs_hooks.h"
+#include "files/ui_hooks.h"
 #include "kernel/post_internal.h"
 #include "kernel/sched_internal.h"
 #include "kiv/paths.h"
@@ -18,7 +19,6 @@
 #include "kiv/preferences.h"
 #include "kiv/strings.h"
 #include "kiv/symbols.h"
-#include "shell/jdialog.h"
 
 namespace {
 
@@ -101,7 +101,7 @@ t_fourcc take_key()
 
 extern "C" KIV_API void saveasdialog_pathset(short path, short force)
 {
-    if (force || g_kiv_setdlgtofilepath)
+    if (force || prefs_hooks::g_kiv_setdlgtofilepath())
         state().savefolder = path;
 }
 
@@ -185,9 +185,9 @@ extern "C" void fileutils_setdialogpath(t_symbol* key, t_symbol* pathname)
 extern "C" void fileutils_saveprefs(void)
 {
     short prefs = 0;
-    if (preferences_path("", 1, &prefs))
+    if (prefs_hooks::preferences_path("", 1, &prefs))
         return;
-    void* b = textpreferences_open();
+    void* b = prefs_hooks::textpreferences_open();
     if (!b)
         return;
     for (const auto& e : state().paths) {
@@ -197,9 +197,10 @@ extern "C" void fileutils_saveprefs(void)
         const std::string key = key_text(e.key);
         if (key.empty())
             continue;
-        textpreferences_add(b, "sss", gensym("setdialogpath"), gensym(key.c_str()), gensym(full));
+        prefs_hooks::textpreferences_addsymbols(b, gensym("setdialogpath"), gensym(key.c_str()),
+                                                gensym(full));
     }
-    textpreferences_close(b, kDialogPathsFile, prefs);
+    prefs_hooks::textpreferences_close(b, kDialogPathsFile, prefs);
 }
 
 extern "C" void fileutils_init(void)
@@ -208,7 +209,7 @@ extern "C" void fileutils_init(void)
     gensym("dialog_setkey")->thing = (t_object*)(void*)dialog_setkey;
     state().paths.clear();
     // Data, never run: only setdialogpath lines are delivered.
-    textpreferences_read(kDialogPathsFile, 0, 0);
+    prefs_hooks::textpreferences_read(kDialogPathsFile, 0, 0);
 }
 
 // ---- the dialogs ----
@@ -218,7 +219,7 @@ extern "C" KIV_API short saveasdialog_extended(char* name, short* path, t_fourcc
 {
     if (numtypes == 0)
         return saveas_dialog(name, path, nullptr);
-    if (g_kiv_testing_dialogsuppress)
+    if (prefs_hooks::g_kiv_testing_dialogsuppress())
         return 1;
     DialogState& s = state();
     CancelIgnored quiet;
@@ -232,7 +233,7 @@ extern "C" KIV_API short saveasdialog_extended(char* name, short* path, t_fourcc
     } else if (type && type != typelist) {
         *type = 0;
     }
-    short r = jdialog_savefile(name, path, type, typelist, numtypes, start, text_of(s.saveprompt),
+    short r = ui_hooks::jdialog_savefile(name, path, type, typelist, numtypes, start, text_of(s.saveprompt),
                                s.autoextension ? 1 : 0);
     if (t_fourcc key = take_key()) {
         if (r == 0)
@@ -245,7 +246,7 @@ extern "C" KIV_API short saveasdialog_extended(char* name, short* path, t_fourcc
 
 extern "C" KIV_API short saveas_dialog(char* name, short* path, short* binary)
 {
-    if (g_kiv_testing_dialogsuppress)
+    if (prefs_hooks::g_kiv_testing_dialogsuppress())
         return 1;
     const t_fourcc kivb = KIV_FOURCC('k', 'i', 'v', 'b');
     const t_fourcc text = KIV_FOURCC('T', 'E', 'X', 'T');
@@ -264,7 +265,7 @@ extern "C" KIV_API short saveas_dialog(char* name, short* path, short* binary)
 extern "C" KIV_API short open_dialog(char* name, short* path, t_fourcc* type,
                                      const t_fourcc* typelist, short numtypes)
 {
-    if (g_kiv_testing_dialogsuppress)
+    if (prefs_hooks::g_kiv_testing_dialogsuppress())
         return 1;
     DialogState& s = state();
     CancelIgnored quiet;
@@ -275,7 +276,7 @@ extern "C" KIV_API short open_dialog(char* name, short* path, t_fourcc* type,
     }
     short start = s.openfolder;
     s.openfolder = 0;
-    short r = jdialog_getfile(name, path, type, typelist, numtypes ? numtypes : (short)-1, start,
+    short r = ui_hooks::jdialog_getfile(name, path, type, typelist, numtypes ? numtypes : (short)-1, start,
                               text_of(s.openmessage), text_of(s.openprompt));
     if (t_fourcc key = take_key())
         fileutils_savedialogpath(key, path ? *path : 0, r != 0);
@@ -290,7 +291,7 @@ extern "C" KIV_API short getfolder(short* path)
     short r;
     {
         CancelIgnored quiet;
-        r = jdialog_choosefolder(path, start);
+        r = ui_hooks::jdialog_choosefolder(path, start);
     }
     if (r == 0)
         fileutils_savedialogpath(fold, path ? *path : 0, 0);

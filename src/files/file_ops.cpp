@@ -19,10 +19,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/kiv_internal.h"
 #include "files/file_platform.h"
 #include "files/fileref_internal.h"
+#include "files/lookup_hooks.h"
 #include "files/pathlists_internal.h"
+#include "files/prefs_hooks.h"
 #include "files/sysfile_internal.h"
 #include "kiv/collectives.h"
 #include "kiv/fileformats.h"
@@ -46,7 +47,7 @@ std::mutex s_existing_lock;
 std::string s_existing_name;
 short s_existing_path;
 
-bool resolving_aliases() { return g_kiv_resolvealias.load() != 0; }
+bool resolving_aliases() { return prefs_hooks::g_kiv_resolvealias().load() != 0; }
 
 short errcode() { return file_platform_errcode(errno); }
 
@@ -364,7 +365,7 @@ extern "C" KIV_API short path_opensysfile(const char* name, short path, t_fileha
         auto* h = (struct filehandle*)sysmem_newptrclear(sizeof(struct filehandle));
         if (!h)
             return -1;
-        if (xpcoll_openfile(name, path, h, perm)) {
+        if (lookup_hooks::xpcoll_openfile(name, path, h, perm)) {
             sysmem_freeptr(h);
             return -1;
         }

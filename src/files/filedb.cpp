@@ -24,6 +24,7 @@
 #include "files/filedb_state.h"
 #include "files/fileref_internal.h"
 #include "files/pathlists_internal.h"
+#include "files/prefs_hooks.h"
 #include "kiv/db.h"
 #include "kiv/kernel.h"
 #include "kiv/preferences.h"
@@ -386,7 +387,7 @@ extern "C" short pathcache_getfilepath(char* name, short* path, char* fullname)
     if (file.size() > 511)
         file.resize(511);
     short prefs = 0;
-    short err = preferences_path("", 1, &prefs);
+    short err = prefs_hooks::preferences_path("", 1, &prefs);
     std::string native;
     if (!err) {
         char full[PATH_NAME_SIZE] = "";
@@ -414,7 +415,7 @@ extern "C" short pathcache_getfilepath(char* name, short* path, char* fullname)
 
 extern "C" void pathcache_new(void)
 {
-    if (pathcache_db() || !kiv_getenabledatabase())
+    if (pathcache_db() || !prefs_hooks::kiv_getenabledatabase())
         return;
     pathcache_init();
     if (g_pc.nativepath.empty())

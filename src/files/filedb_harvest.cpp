@@ -13,6 +13,7 @@
 
 #include "files/filedb_internal.h"
 #include "files/filedb_state.h"
+#include "files/prefs_hooks.h"
 #include "kiv/db.h"
 #include "kiv/dictionary.h"
 #include "kiv/json.h"
@@ -589,7 +590,7 @@ std::string default_file(long ac, t_atom* av, const char* name)
         return atom_getsym(av)->name;
     short prefs = 0;
     char full[PATH_NAME_SIZE] = "", native[PATH_NAME_SIZE] = "";
-    if (preferences_path("", 1, &prefs) || path_topathname(prefs, "", full) ||
+    if (prefs_hooks::preferences_path("", 1, &prefs) || path_topathname(prefs, "", full) ||
         path_nameconform(full, native, 1, 3))
         return "";
     std::string out = native;

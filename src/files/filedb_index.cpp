@@ -16,11 +16,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/kiv_internal.h"
 #include "files/filedb_internal.h"
 #include "files/filedb_state.h"
 #include "files/fileref_internal.h"
 #include "files/path_cache_internal.h"
+#include "files/prefs_hooks.h"
 #include "kiv/db.h"
 #include "kiv/fileformats.h"
 #include "kiv/filekinds.h"
@@ -398,7 +398,7 @@ long addfolder_do(short path, short force, short beforeready, short* scanned,
 {
     if (scanned)
         *scanned = 0;
-    if (!pathcache_db() || pathcache_freeing() || !kiv_getenablepathcache() ||
+    if (!pathcache_db() || pathcache_freeing() || !prefs_hooks::kiv_getenablepathcache() ||
         (!beforeready && !pathcache_ready()))
         return -1;
     // The folder is opened only when it is to be read: an unchanged one
@@ -814,7 +814,7 @@ extern "C" short pathcache_removefolder(short path, short)
     if (!pathcache_db() || pathcache_freeing())
         return 0;
     set_changenotification(0);
-    if (kiv_getenablepathcache()) {
+    if (prefs_hooks::kiv_getenablepathcache()) {
         pathcache_begin();
         char fullpath[PATH_NAME_SIZE] = "";
         if (path_topotentialname(path, "", fullpath, 0)) {
@@ -897,7 +897,7 @@ void queue_virtual(t_symbol* kind, t_symbol* name, t_symbol* file)
 
 extern "C" void pathcache_object_addinternal(void*, t_symbol*, long ac, t_atom* av)
 {
-    if (!kiv_getenabledatabase() || ac < 1 || !av)
+    if (!prefs_hooks::kiv_getenabledatabase() || ac < 1 || !av)
         return;
     pathcache_init();
     queue_virtual(sym("internal"), atom_getsym(av), nullptr);

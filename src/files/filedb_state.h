@@ -47,9 +47,6 @@ struct t_pathcache_state {
 
 extern t_pathcache_state g_pc;
 
-// The application object's "db.enable" setting.
-extern "C" long kiv_getenabledatabase(void);
-
 void* pathcache_update_do(void* unused);
 void pathcache_role_add(t_symbol* role, long showsuffix);
 void pathcache_roles_clear(void);

@@ -16,13 +16,13 @@
 
 #include "files/fileformats_internal.h"
 #include "files/fileref_internal.h"
+#include "files/lookup_hooks.h"
 #include "kiv/atoms.h"
 #include "kiv/fileinfo.h"
 #include "kiv/fileops.h"
 #include "kiv/memory.h"
 #include "kiv/post.h"
 #include "kiv/symbols.h"
-#include "loader/xpcoll_internal.h"
 #include "platform/fsref.h"
 
 namespace {
@@ -561,7 +561,7 @@ extern "C" KIV_API short getfiletype(const char* name, short path, t_fourcc* typ
         short outvol = 0;
         t_fourcc t = 0;
         char lowpriority = 0;
-        if (xpcoll_filesearch(name, path, &outvol, &t, nullptr, 0, &lowpriority))
+        if (lookup_hooks::xpcoll_filesearch(name, path, &outvol, &t, nullptr, 0, &lowpriority))
             return -1;
         if (type)
             *type = t;

@@ -13,6 +13,7 @@
 
 #include "files/filedb_internal.h"
 #include "files/fileformats_internal.h"
+#include "files/ui_hooks.h"
 #include "kiv/atoms.h"
 #include "kiv/attr_access.h"
 #include "kiv/attributes.h"
@@ -436,9 +437,9 @@ extern "C" KIV_API struct _jsurface* filekind_nametoicon(t_symbol* kind)
         return nullptr;
     if (!k) {
         std::string file = kind ? std::string(kind->name) + "_icon.png" : std::string("bogus_icon.png");
-        return jgraphics_image_surface_create_referenced(file.c_str(), folder);
+        return ui_hooks::jgraphics_image_surface_create_referenced(file.c_str(), folder);
     }
-    struct _jsurface* icon = jgraphics_image_surface_create_referenced(iconfile->name, folder);
+    struct _jsurface* icon = ui_hooks::jgraphics_image_surface_create_referenced(iconfile->name, folder);
     std::lock_guard<std::recursive_mutex> lock(s_kinds_lock);
     if (!k->k_icon)
         k->k_icon = icon;

@@ -10,16 +10,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/kiv_internal.h"
 #include "files/file_platform.h"
 #include "files/fileref_internal.h"
+#include "files/lookup_hooks.h"
+#include "files/prefs_hooks.h"
 #include "files/sysfile_internal.h"
 #include "kiv/classes.h"
 #include "kiv/fileformats.h"
 #include "kiv/fileinfo.h"
 #include "kiv/strings.h"
 #include "kiv/symbols.h"
-#include "loader/xpcoll_internal.h"
 #include "platform/fsref.h"
 
 namespace {
@@ -32,7 +32,7 @@ const t_fourcc k_type_external = KIV_FOURCC('i', 'L', 'a', 'X');
 const uint32_t k_finder_isalias = 0x8000;
 const uint32_t k_finder_hasbundle = 0x2000;
 
-bool resolving_aliases() { return g_kiv_resolvealias.load() != 0; }
+bool resolving_aliases() { return prefs_hooks::g_kiv_resolvealias().load() != 0; }
 
 bool has_suffix(const char* name, const char* suffix)
 {
@@ -454,7 +454,7 @@ extern "C" KIV_API short path_extendedfileinfo(const char* name, short path, t_f
         short volume = 0;
         char low = 0;
         t_fourcc type = 0;
-        if (xpcoll_filesearch(name, path, &volume, &type, typelist, numtypes, &low))
+        if (lookup_hooks::xpcoll_filesearch(name, path, &volume, &type, typelist, numtypes, &low))
             return -1;
         info->type = type;
         return 0;
@@ -685,7 +685,7 @@ extern "C" KIV_API short path_infoforopensysfile(t_filehandle fh, char* name, sh
 
 extern "C" KIV_API short path_fileisresource(const char*, short path)
 {
-    return path > 0 ? xpcoll_fileisresource(path) : 0;
+    return path > 0 ? lookup_hooks::xpcoll_fileisresource(path) : 0;
 }
 
 extern "C" KIV_API short path_extension(const char* name, t_fourcc* type, const t_fourcc* typelist,

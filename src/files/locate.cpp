@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "browser/project.h"
 #include "files/file_platform.h"
+#include "files/lookup_hooks.h"
 #include "files/path_cache_internal.h"
 #include "files/pathlists_internal.h"
 #include "files/paths_internal.h"
@@ -20,7 +20,6 @@
 #include "kiv/post.h"
 #include "kiv/strings.h"
 #include "kiv/symbols.h"
-#include "loader/xpcoll_internal.h"
 #include "platform/fsref.h"
 
 namespace {
@@ -225,7 +224,10 @@ extern "C" short path_xpcollextendedsearch(char* name, short* outpath, t_fourcc*
     if (!name)
         return 1;
     return suffix_attempts(name, typelist, numtypes, [&](char* trial) -> short {
-        return xpcoll_filesearch(trial, 0, outpath, outtype, typelist, numtypes, lowpriority) ? 1 : 0;
+        return lookup_hooks::xpcoll_filesearch(trial, 0, outpath, outtype, typelist, numtypes,
+                                               lowpriority)
+                   ? 1
+                   : 0;
     });
 }
 
@@ -267,7 +269,7 @@ extern "C" short locatefile_extended_flags_internal(char* name, short* outpath, 
         short vol = 0;
         t_fourcc type = 0;
         char low = 0;
-        if (xpcoll_filesearch(name, 0, &vol, &type, typelist, numtypes, &low) == 0 &&
+        if (lookup_hooks::xpcoll_filesearch(name, 0, &vol, &type, typelist, numtypes, &low) == 0 &&
             collective_hit(vol, type, low))
             return 0;
     }
@@ -321,10 +323,13 @@ extern "C" KIV_API short locatefile_extended(char* name, short* outpath, t_fourc
     if (!name)
         return 1;
     locatefile_conformname(name);
-    if (event_locatefile_collectiveload(name, outpath, outtype, typelist, numtypes) == 0)
+    if (lookup_hooks::event_locatefile_collectiveload(name, outpath, outtype, typelist, numtypes) == 0)
         return 0;
-    if (t_object* project = event_getproject())
-        return project_object_locatefile(project, name, outpath, outtype, typelist, numtypes, 0) ? -1 : 0;
+    if (t_object* project = lookup_hooks::event_getproject())
+        return lookup_hooks::project_object_locatefile(project, name, outpath, outtype, typelist,
+                                                       numtypes, 0)
+                   ? -1
+                   : 0;
     return locatefile_extended_flags_internal(name, outpath, outtype, typelist, numtypes, 0);
 }
 
@@ -335,8 +340,11 @@ extern "C" short locatefile_extended_flags(char* name, short* outpath, t_fourcc*
         return 1;
     locatefile_conformname(name);
     if (!s_collective_exclusive && !(flags & LOCATE_SUPPORTMODE)) {
-        if (t_object* project = event_getproject())
-            return project_object_locatefile(project, name, outpath, outtype, typelist, numtypes, flags) ? -1 : 0;
+        if (t_object* project = lookup_hooks::event_getproject())
+            return lookup_hooks::project_object_locatefile(project, name, outpath, outtype,
+                                                           typelist, numtypes, flags)
+                       ? -1
+                       : 0;
     }
     return locatefile_extended_flags_internal(name, outpath, outtype, typelist, numtypes, flags);
 }
@@ -352,7 +360,7 @@ extern "C" KIV_API short locatefile(const char* name, short* outpath, short* isb
     short vol = 0;
     t_fourcc type = 0;
     char low = 0;
-    if (xpcoll_filesearch(buf, 0, &vol, &type, nullptr, 0, &low) == 0) {
+    if (lookup_hooks::xpcoll_filesearch(buf, 0, &vol, &type, nullptr, 0, &low) == 0) {
         if (outpath)
             *outpath = vol;
         if (isbinary)
@@ -397,7 +405,7 @@ extern "C" KIV_API short locatefile_pathlist(t_pathlink* list, char* name, short
     t_fourcc type = 0;
     char low = 0;
     bool lowhit = false;
-    if (xpcoll_filesearch(name, 0, &vol, &type, typelist, numtypes, &low) == 0) {
+    if (lookup_hooks::xpcoll_filesearch(name, 0, &vol, &type, typelist, numtypes, &low) == 0) {
         if (!low) {
             if (outpath)
                 *outpath = vol;
@@ -447,7 +455,7 @@ extern "C" KIV_API short locatefiletype(const char* name, short* outpath, t_four
     t_fourcc found = 0;
     char low = 0;
     bool lowhit = false;
-    if (xpcoll_filesearch(buf, 0, &vol, &found, &type, count, &low) == 0) {
+    if (lookup_hooks::xpcoll_filesearch(buf, 0, &vol, &found, &type, count, &low) == 0) {
         if (!low || s_collective_exclusive) {
             if (outpath)
                 *outpath = vol;

@@ -8,8 +8,8 @@
 
 #include <cstring>
 
-#include "app/prefs_internal.h"
 #include "files/pathlists_internal.h"
+#include "files/prefs_hooks.h"
 #include "kernel/post_internal.h"
 #include "kiv/atomarray.h"
 #include "kiv/classes.h"
@@ -128,7 +128,7 @@ void roots_fromfile()
 void packagewatcher_filechanged(t_packagewatcher*, const char*, t_atom_long)
 {
     packages_path_build();
-    extras_update();
+    prefs_hooks::extras_update();
 }
 
 void packagewatcher_free(t_packagewatcher* x)

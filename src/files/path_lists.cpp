@@ -7,13 +7,13 @@
 #include <cstring>
 #include <sys/stat.h>
 
-#include "app/kiv_internal.h"
-#include "browser/project.h"
 #include "files/filedb_internal.h"
 #include "files/fileref_internal.h"
+#include "files/lookup_hooks.h"
 #include "files/packages_internal.h"
 #include "files/path_cache_internal.h"
 #include "files/pathlists_internal.h"
+#include "files/prefs_hooks.h"
 #include "files/remote_pathsync_internal.h"
 #include "kiv/attr_access.h"
 #include "kiv/eventcontext.h"
@@ -22,7 +22,6 @@
 #include "kiv/objects.h"
 #include "kiv/post.h"
 #include "kiv/strings.h"
-#include "loader/xpcoll_internal.h"
 #include "platform/fsref.h"
 
 t_pathlink* g_pathlist_search = nullptr;
@@ -664,7 +663,7 @@ extern "C" KIV_API long path_getsearchpath_forcontext(long* count, short** paths
         if (c->kind == kCollectiveContext) {
             short volume = c->object ? (short)object_attr_getlong(c->object, gensym("vol")) : 0;
             short folder = 0;
-            if (volume > 0 && xpcoll_instancetempfolder(volume, &folder) && folder) {
+            if (volume > 0 && lookup_hooks::xpcoll_instancetempfolder(volume, &folder) && folder) {
                 short* one = (short*)sysmem_newptr(sizeof(short));
                 if (one) {
                     one[0] = folder;
@@ -674,7 +673,7 @@ extern "C" KIV_API long path_getsearchpath_forcontext(long* count, short** paths
             }
             break;
         }
-        if (t_object* project = event_getproject()) {
+        if (t_object* project = lookup_hooks::event_getproject()) {
             typedef long (*t_getsearchpath)(t_object*, long*, short**);
             if (method m = object_getmethod(project, gensym("getsearchpath")))
                 ((t_getsearchpath)(void*)m)(project, count, paths);
@@ -688,7 +687,7 @@ extern "C" KIV_API long path_getsearchpath_forcontext(long* count, short** paths
 
 extern "C" KIV_API void path_buildcache(void)
 {
-    if (!kiv_getenablepathcache())
+    if (!prefs_hooks::kiv_getenablepathcache())
         return;
     if (s_pathcache_fast) {
         cpost("error: s_pathcache_fast is already allocated!");

@@ -5,16 +5,16 @@
 #include <cstring>
 #include <string>
 
-#include "app/kiv_internal.h"
 #include "files/file_platform.h"
 #include "files/fileref_internal.h"
+#include "files/lookup_hooks.h"
 #include "files/paths_internal.h"
+#include "files/prefs_hooks.h"
 #include "kiv/charset.h"
 #include "kiv/memory.h"
 #include "kiv/post.h"
 #include "kiv/special_folders.h"
 #include "kiv/strings.h"
-#include "loader/xpcoll_internal.h"
 #include "platform/fsref.h"
 
 namespace {
@@ -375,7 +375,7 @@ extern "C" long pathobject_topotentialname(const t_pathobject* p, const char* na
         t_fsref item;
         if (fsref_child(&p->p_ref, name, &item, 0))
             return -1;
-        if (g_kiv_resolvealias.load() && fsref_resolvealias(&item, 1, nullptr, nullptr))
+        if (prefs_hooks::g_kiv_resolvealias().load() && fsref_resolvealias(&item, 1, nullptr, nullptr))
             return -1;
         // The disk's spelling, where the name was matched ignoring case.
         char found[PATH_NAME_SIZE];
@@ -663,5 +663,5 @@ extern "C" KIV_API short path_collpathnamefrompath(short volume, short* path, ch
 {
     if (volume <= 0)
         return -1;
-    return xpcoll_filelocation(volume, path, name);
+    return lookup_hooks::xpcoll_filelocation(volume, path, name);
 }

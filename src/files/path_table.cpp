@@ -10,14 +10,12 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/kiv_internal.h"
-#include "app/prefs_internal.h"
-#include "app/standalone.h"
 #include "files/file_platform.h"
 #include "files/fileref_internal.h"
 #include "files/locate_internal.h"
 #include "files/pathlists_internal.h"
 #include "files/paths_internal.h"
+#include "files/prefs_hooks.h"
 #include "files/remote_pathsync_internal.h"
 #include "kiv/memory.h"
 #include "kiv/pathlists.h"
@@ -148,7 +146,7 @@ extern "C" void path_getappfileref_from(const char* exe)
     t_fsref ref;
     if (fsref_frompath(item.c_str(), &ref, 0) != 0)
         return;
-    if (g_kiv_resolvealias.load() && fsref_resolvealias(&ref, 1, nullptr, nullptr) != 0)
+    if (prefs_hooks::g_kiv_resolvealias().load() && fsref_resolvealias(&ref, 1, nullptr, nullptr) != 0)
         return;
     s_app_fsref = ref;
     s_app_found = true;
@@ -208,7 +206,7 @@ extern "C" void path_getplugpaths(void)
 
 extern "C" void path_getapppaths(void)
 {
-    short standalone = kiv_getstandalone();
+    short standalone = prefs_hooks::kiv_getstandalone();
     if (s_app_path && !path_isroot(s_app_path))
         path_build(&g_pathlist_search, s_app_path, standalone ? 0 : 1);
     if (standalone) {
@@ -236,8 +234,8 @@ extern "C" void path_init(void)
         path_getappfileref();
     path_findappfolders();
     path_setdefault(s_app_path, 0);
-    short standalone = single_check();
-    kiv_setstandalone(standalone);
+    short standalone = prefs_hooks::single_check();
+    prefs_hooks::kiv_setstandalone(standalone);
     if (!standalone) {
         cpost("startup call: %s\n", "path_getplugpaths");
         path_getplugpaths();
@@ -248,7 +246,7 @@ extern "C" void path_init(void)
     gensym("__pathlist_startup__")->thing = (t_object*)(void*)&g_pathlist_startup;
     gensym("__pathlist_help__")->thing = (t_object*)(void*)&g_pathlist_help;
     gensym("__pathlist_default__")->thing = (t_object*)(void*)&g_pathlist_default;
-    gensym("__pref_resfile__")->thing = (t_object*)(void*)&g_kiv_prefresfile;
+    gensym("__pref_resfile__")->thing = (t_object*)(void*)&prefs_hooks::g_kiv_prefresfile();
     gensym("__locatefile_extended_flags__")->thing = (t_object*)(void*)locatefile_extended_flags;
     gensym("__path_getsearchpath_forcontext__")->thing = (t_object*)(void*)path_getsearchpath_forcontext;
 }
@@ -442,7 +440,7 @@ extern "C" long pathobject_subfolder(const t_pathobject* p, const char* name, t_
     t_fsref child;
     if (!p || !name || !*name || !out || fsref_child(&p->p_ref, name, &child, 0))
         return -1;
-    if (g_kiv_resolvealias.load() && fsref_resolvealias(&child, 1, nullptr, nullptr))
+    if (prefs_hooks::g_kiv_resolvealias().load() && fsref_resolvealias(&child, 1, nullptr, nullptr))
         return -1;
     return pathobject_fromfsref(out, &child);
 }
@@ -488,7 +486,7 @@ extern "C" KIV_API short path_tofsref(short path, const char* name, t_fsref* ref
     t_fsref item;
     if (fsref_child(&p->p_ref, name, &item, 0))
         return -1;
-    if (g_kiv_resolvealias.load() && fsref_resolvealias(&item, 1, nullptr, nullptr))
+    if (prefs_hooks::g_kiv_resolvealias().load() && fsref_resolvealias(&item, 1, nullptr, nullptr))
         return -1;
     *ref = item;
     return 0;

@@ -9,7 +9,9 @@
 #include <cstring>
 #include <vector>
 
-#include "app/prefs_internal.h"
+#include "files/prefs_hooks.h"
+#include "files/ui_hooks.h"
+#include "kernel/app_hooks.h"
 #include "kernel/message_text_internal.h"
 #include "kiv/atoms.h"
 #include "kiv/binbuf.h"
@@ -24,7 +26,6 @@
 #include "kiv/symbols.h"
 #include "kiv/sysfile.h"
 #include "kiv/systime.h"
-#include "loader/loader_internal.h"
 
 namespace {
 
@@ -116,9 +117,9 @@ void recent_ensure()
 void recent_enumerate_kind(RecentKind kind, struct object* menu, struct object* command)
 {
     recent_ensure();
-    jmenu_clearenums(menu, command);
+    ui_hooks::jmenu_clearenums(menu, command);
     for (t_recententry* e : recent_entries(kind))
-        e->item = jmenu_addenum(menu, command, e->name->name);
+        e->item = ui_hooks::jmenu_addenum(menu, command, e->name->name);
 }
 
 t_recententry* recent_fromcmd_kind(RecentKind kind, t_atom_long item)
@@ -236,7 +237,7 @@ long recent_write()
             // An entry whose path cannot be made any more is left out.
             recent_saveline(e, h, recent_message(kind));
     long size = sysmem_handlesize(h);
-    long err = prefs_writefile(path, k_recentfile, size ? *h : "", (size_t)size);
+    long err = prefs_hooks::prefs_writefile(path, k_recentfile, size ? *h : "", (size_t)size);
     sysmem_freehandle(h);
     if (!err)
         s_recent_dirty = false;
@@ -373,7 +374,7 @@ extern "C" void recent_project_pruneoldest(void) { recent_pruneoldest_kind(RECEN
 
 extern "C" KIV_API short recent_add(const char* filename, short path, t_fourcc type, long)
 {
-    const uint32_t now = (uint32_t)systime_seconds();
+    const uint32_t now = (uint32_t)app_hooks::systime_seconds();
     char pathname[PATH_NAME_SIZE];
     if (!filename || !*filename || path_topathname(path, filename, pathname))
         return 0;
@@ -409,7 +410,7 @@ extern "C" void recent_openentry(t_recententry* e)
     // Copied out: opening uses the file again, which moves the entry.
     char name[PATH_NAME_SIZE];
     std::snprintf(name, sizeof name, "%s", e->name->name);
-    menuload_file(name, e->folder, e->type);
+    ui_hooks::menuload_file(name, e->folder, e->type);
 }
 
 extern "C" long recent_recentfile(t_symbol* type, t_symbol* pathname, t_atom_long time)
@@ -536,7 +537,7 @@ extern "C" short recent_saveline(t_recententry* entry, t_handle h, const char* m
     return 0;
 }
 
-extern "C" short recent_getpath(short* path) { return preferences_path("", 1, path); }
+extern "C" short recent_getpath(short* path) { return prefs_hooks::preferences_path("", 1, path); }
 
 extern "C" long recent_checkinsert(const t_recententry* a, const t_recententry* b)
 {

@@ -6,6 +6,7 @@
 
 #include "files/remote_pathsync_internal.h"
 
+#include "files/lookup_hooks.h"
 #include "files/pathlists_internal.h"
 #include "kiv/atomarray.h"
 #include "kiv/attributes.h"
@@ -49,8 +50,9 @@ void remotekivpathsync_free(t_remotekivpathsync* x)
 void* remotekivpathsync_getremoteobject(t_remotekivpathsync* x)
 {
     if (!x->r_remoteobject && x->r_remoteobjid) {
-        t_symbol* url = kivserver_getremoteurl();
-        x->r_remoteobject = url ? remote_object_get(url->name, x->r_remoteobjid, 0, nullptr) : nullptr;
+        t_symbol* url = lookup_hooks::kivserver_getremoteurl();
+        x->r_remoteobject =
+            url ? lookup_hooks::remote_object_get(url->name, x->r_remoteobjid, 0, nullptr) : nullptr;
     }
     return x->r_remoteobject;
 }
@@ -70,7 +72,7 @@ void remotekivpathsync_handlenotify(t_remotekivpathsync* x, short path, t_symbol
     atom_setlong(&av[1], value);
     t_atom rv;
     atom_setlong(&rv, 0);
-    remote_object_method_typed(peer, selector, 2, av, &rv, 0, nullptr);
+    lookup_hooks::remote_object_method_typed(peer, selector, 2, av, &rv, 0, nullptr);
 }
 
 void pathsync_addone(t_remotekivpathsync* x, t_atom* name, t_atom* recursive)

@@ -6,12 +6,12 @@
 #include <cstring>
 
 #include "files/pathlists_internal.h"
+#include "files/prefs_hooks.h"
 #include "kiv/atoms.h"
 #include "kiv/memory.h"
 #include "kiv/post.h"
 #include "kiv/symbols.h"
 #include "platform/fsref.h"
-#include "tools/file_preferences.h"
 
 namespace {
 
@@ -129,7 +129,7 @@ extern "C" KIV_API void path_setprefstring(long kind, long index, t_symbol* path
         s_rows[row - 1] = {stored, label ? label : none(), flags};
         // The first row is stored while the window's list is being made.
         if (row >= 2)
-            filepreferences_update();
+            prefs_hooks::filepreferences_update();
         break;
     }
     case PATHLIST_HELP: s_helppath = stored; break;

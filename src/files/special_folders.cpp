@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "files/pathlists_internal.h"
+#include "files/prefs_hooks.h"
 #include "kiv/dispatch.h"
 #include "kiv/fileinfo.h"
 #include "kiv/fileops.h"
@@ -236,7 +237,7 @@ extern "C" long pathobject_tempfolder(t_pathobject* out)
     if (!s_temp_folder.empty() && is_folder(s_temp_folder))
         return record_frompath(s_temp_folder, out);
     short prefs = 0;
-    t_pathobject* folder = preferences_path("", 1, &prefs) ? nullptr : path_indexlookup(prefs);
+    t_pathobject* folder = prefs_hooks::preferences_path("", 1, &prefs) ? nullptr : path_indexlookup(prefs);
     if (!folder || !fsref_path(&folder->p_ref))
         return -1;
     char name[256];

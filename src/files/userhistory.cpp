@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "files/prefs_hooks.h"
+#include "kernel/app_hooks.h"
 #include "kiv/atoms.h"
 #include "kiv/classes.h"
 #include "kiv/dictionary.h"
@@ -126,7 +128,7 @@ t_historyentry* userhistory_entryfromatom(const t_atom* a)
 void userhistory_restore()
 {
     short path = 0;
-    if (preferences_path("", 0, &path))
+    if (prefs_hooks::preferences_path("", 0, &path))
         return;
     t_dictionary* d = nullptr;
     // A missing or unreadable file is an empty history.
@@ -227,7 +229,7 @@ extern "C" void userhistory_add(t_symbol* listname, t_symbol* text, t_symbol* ki
     if (t_historyentry* old = userhistory_find(list, text))
         linklist_deleteobject(list, old);
     auto* e = (t_historyentry*)historyentry_new(text, kind, othertext,
-                                                (t_atom_long)systime_seconds());
+                                                (t_atom_long)app_hooks::systime_seconds());
     if (e)
         userhistory_movetofront(list, e);
 }
@@ -272,7 +274,7 @@ extern "C" void userhistory_save(void)
     if (!s_userhistory_classtab || hashtab_getsize(s_userhistory_classtab) == 0)
         return;
     short path = 0;
-    if (preferences_path("", 1, &path))
+    if (prefs_hooks::preferences_path("", 1, &path))
         return;
     t_dictionary* d = dictionary_new();
     if (!d)

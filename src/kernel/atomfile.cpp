@@ -4,6 +4,7 @@
 
 #include "kiv/atomfile.h"
 #include "kernel/atomfile_internal.h"
+#include "kernel/loader_hooks.h"
 
 #include "files/file_platform.h"
 #include "files/fileref_internal.h"
@@ -15,7 +16,6 @@
 #include "kiv/objects.h"
 #include "kiv/post.h"
 #include "kiv/symbols.h"
-#include "loader/loader_internal.h"
 #include "object/charset_internal.h"
 
 #include <cerrno>
@@ -538,7 +538,7 @@ extern "C" short bf_openfromtoolfile(t_toolfile* t, int open)
     s_binbuf_toolfile = t;
     s_binbuf_binary = open;
     s_binbuf_truncated = false;
-    loader_setnounlock(header == 3);
+    loader_hooks::loader_setnounlock(header == 3);
     return 0;
 }
 
@@ -697,8 +697,8 @@ extern "C" void* bf_fastload(const char* name, short path, long open, short argc
     s_binbuf_toolfile = t;
     s_binbuf_binary = open ? open : 1;
     s_binbuf_truncated = false;
-    if (!loader_getnounlock())
-        loader_setnounlock(header == 3);
+    if (!loader_hooks::loader_getnounlock())
+        loader_hooks::loader_setnounlock(header == 3);
     long count = 0;
     t_atom* atoms = bf_readall(&count, true);
     toolfile_freedata(t);
@@ -731,9 +731,9 @@ extern "C" void* bf_singlefast(t_handle h, long size, short argc, t_atom* argv)
     bf_closeread();
     if (!atoms)
         return nullptr;
-    loader_setnounlock(1);
+    loader_hooks::loader_setnounlock(1);
     void* result = count ? aeval(count, atoms, argc, argv, nullptr) : nullptr;
-    loader_setnounlock(0);
+    loader_hooks::loader_setnounlock(0);
     sysmem_freeptr(atoms);
     return result;
 }

@@ -8,16 +8,15 @@
 #include <vector>
 
 #include "atomfile_internal.h"
-#include "builtins/error_dispatch.h"
-#include "builtins/loadbang_internal.h"
 #include "dispatch_internal.h"
 #include "files/fileref_internal.h"
+#include "kernel/loader_hooks.h"
 #include "kernel/memory_internal.h"
+#include "kernel/patcher_hooks.h"
 #include "kiv/charset.h"
 #include "kiv/memory.h"
 #include "kiv/post.h"
 #include "kiv/symbols.h"
-#include "loader/loader_internal.h"
 #include "message_text_internal.h"
 #include "old_classes_internal.h"
 
@@ -669,7 +668,7 @@ void* binbuf_loadeval(void* b, short argc, t_atom* argv, void* receiver)
     t_handle h = nullptr;
     long count = 0;
     if (binbuf_gethandle(b, &h, &count, gensym("table")) == 0) {
-        void* table = tabfromhandle(h, count);
+        void* table = patcher_hooks::tabfromhandle(h, count);
         if (!table)
             sysmem_freehandle(h);
         return table;
@@ -750,12 +749,12 @@ t_binbuf* binbuf_copyfrom(t_binbuf* src, long start, long count)
 // the object made, or null.
 void* binbuf_binload(t_binbuf* b, const char* filename, short argc, t_atom* argv)
 {
-    loader_sethide(0);
+    loader_hooks::loader_sethide(0);
     g_kiv_memislow = false;
-    bool outermost = !loader_loadunderway();
+    bool outermost = !loader_hooks::loader_loadunderway();
     if (outermost) {
-        loadbang_clearqueue();
-        loader_setloadunderway(1);
+        patcher_hooks::loadbang_clearqueue();
+        loader_hooks::loader_setloadunderway(1);
     }
     g_kiv_newest = nullptr;
     void* made = b ? binbuf_loadeval(b, argc, argv, nullptr) : nullptr;
@@ -768,11 +767,11 @@ void* binbuf_binload(t_binbuf* b, const char* filename, short argc, t_atom* argv
     if (b)
         freeobject((t_object*)b);
     if (outermost) {
-        loader_setloadunderway(0);
+        loader_hooks::loader_setloadunderway(0);
         if (memory_ran_low)
-            loadbang_clearqueue();
+            patcher_hooks::loadbang_clearqueue();
         else
-            loadbang_dequeue();
+            patcher_hooks::loadbang_dequeue();
     }
     return made;
 }

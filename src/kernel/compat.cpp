@@ -5,8 +5,8 @@
 #include <atomic>
 #include <cstdio>
 
-#include "app/standalone.h"
 #include "files/pathlists_internal.h"
+#include "kernel/app_hooks.h"
 #include "kernel/compat_internal.h"
 #include "kernel/inlets_internal.h"
 #include "kernel/symbols_internal.h"
@@ -165,7 +165,7 @@ extern "C" KIV_API void clock_xunset(void* clock) { clock_unset(clock); }
 
 extern "C" KIV_API void clock_xdelay(void* clock, long delay) { clock_delay(clock, delay); }
 
-extern "C" KIV_API long kivversion(void) { return (long)kiv_getversionword(); }
+extern "C" KIV_API long kivversion(void) { return (long)app_hooks::kiv_getversionword(); }
 
 extern "C" KIV_API short defvolume(void) { return path_getdefault(); }
 

@@ -12,14 +12,12 @@
 #include <initializer_list>
 #include <new>
 
+#include "kernel/app_hooks.h"
 #include "kernel/memory_internal.h"
 #include "kiv/post.h"
 #include "kiv/symbols.h"
 #include "kiv/systhread.h"
 #include "kiv/systime.h"
-
-// The application's debug setting.
-extern "C" long kiv_debugsetting(void);
 
 std::atomic<bool> g_kiv_memislow{false};
 
@@ -176,7 +174,7 @@ extern "C" void* memoryheap_getbytes(t_memoryheap* heap, long size)
     // Posted outside the lock: posting may take memory itself.
     if (low) {
         g_kiv_memislow.store(true);
-        if (kiv_debugsetting())
+        if (app_hooks::kiv_debugsetting())
             post("setting g_kiv_memislow");
     }
     return out;
@@ -290,7 +288,7 @@ extern "C" void sysmem_release_idle_memory(void)
 
 extern "C" void sysmem_release_when_quiet(void)
 {
-    s_release_asked.store(systime_ms());
+    s_release_asked.store(app_hooks::systime_ms());
     s_release_pending.store(true);
 }
 
@@ -299,7 +297,7 @@ extern "C" void utils_poll(void)
     memoryheap_poll(s_util_heap_kiv_mem);
     memoryheap_poll(s_util_heap_kiv_16mem);
     if (s_release_pending.load(std::memory_order_relaxed) &&
-        systime_ms() - s_release_asked.load() >= kReleaseQuietMs &&
+        app_hooks::systime_ms() - s_release_asked.load() >= kReleaseQuietMs &&
         s_release_pending.exchange(false))
         sysmem_release_idle_memory();
 }

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 
+#include "kernel/app_hooks.h"
 #include "kernel/creation_internal.h"
 #include "kernel/dispatch_internal.h"
 #include "kernel/message_text_internal.h"
@@ -202,7 +203,7 @@ void* evaluate(Source& text, short argc, const t_atom* argv, t_object* receiver,
             if (spoiled || overflow)
                 continue;
             if (n >= capacity) {
-                ouchstring("Message stack overflow");
+                app_hooks::ouchstring_text("Message stack overflow");
                 overflow = true;
                 continue;
             }

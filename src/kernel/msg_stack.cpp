@@ -9,13 +9,11 @@
 #include <cstring>
 #include <mutex>
 
-#include "app/app_services.h"
-#include "app/kiv_internal.h"
+#include "kernel/app_hooks.h"
 #include "kernel/scheduler_internal.h"
 #include "kiv/jpatcher_accessors.h"
 #include "kiv/kernel.h"
 #include "object/attr_attrs_internal.h"
-#include "shell/kiv_application_state.h"
 
 t_msg_debug_state g_msg_debug;
 std::atomic<uint32_t> g_send_gate{0};
@@ -353,7 +351,7 @@ void end_record(t_msg_stack* x)
     g_msg_debug.abortwanted = 0;
     if (g_msg_debug.ignorebreakpoints && g_msg_debug.tracing) {
         g_msg_debug.ignorebreakpoints = 0;
-        trace_autocontinue_ended();
+        app_hooks::trace_autocontinue_ended();
     }
 }
 
@@ -491,10 +489,10 @@ extern "C" t_object* msg_stack_node_hilite(t_msg_stack_node* x)
                                               (void*)(intptr_t)0);
     if (!is_object(line))
         return nullptr;
-    object_reveal(x->sender, 1);
+    app_hooks::object_reveal(x->sender, 1);
     object_method(line, syms().pulsate, (void*)(intptr_t)1);
     if (t_object* wiretap = attr_object(line, syms().wiretap))
-        x->breakpoint = wiretap_get_id(wiretap);
+        x->breakpoint = app_hooks::wiretap_get_id(wiretap);
     return line;
 }
 
@@ -514,9 +512,9 @@ extern "C" void msg_stack_traceloop(t_msg_stack* x)
     if (t_msg_stack_node* top = stack_top(x))
         line = msg_stack_node_hilite(top);
     if (g_msg_debug.autostep)
-        s_next_autostep = (uint64_t)(uint32_t)systime_ms() + kAutoStepInterval;
-    kivapplication_sendrun();
-    if (g_kiv_quitting) {
+        s_next_autostep = (uint64_t)(uint32_t)app_hooks::systime_ms() + kAutoStepInterval;
+    app_hooks::kivapplication_sendrun();
+    if (app_hooks::g_kiv_quitting()) {
         // Quitting while stopped drops the chain, as an abort does.
         g_msg_debug.stepping = 0;
         g_msg_debug.abortwanted = 1;
@@ -561,7 +559,7 @@ extern "C" void message_debug_abort_pop_check(t_msg_stack* x, t_outlet* o)
 extern "C" void msg_debug_step(void)
 {
     if (g_msg_debug.intraceloop)
-        kivapplication_sendquit();
+        app_hooks::kivapplication_sendquit();
 }
 
 extern "C" void msg_debug_continue(void)
@@ -600,7 +598,7 @@ extern "C" void msg_debug_pollautostep(void)
         return;
     // Compared as a 32-bit difference so that the counter's wrap does not
     // stall auto-stepping for 49 days.
-    uint32_t now = (uint32_t)systime_ms();
+    uint32_t now = (uint32_t)app_hooks::systime_ms();
     if ((int32_t)(now - (uint32_t)s_next_autostep.load()) > 0)
         msg_debug_step();
 }

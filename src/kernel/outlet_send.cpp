@@ -13,6 +13,7 @@
 #include "kernel/dispatch_internal.h"
 #include "kernel/inlets_internal.h"
 #include "kernel/msg_stack_internal.h"
+#include "kernel/patcher_hooks.h"
 #include "kernel/systhread_internal.h"
 #include "kiv/atoms.h"
 #include "kiv/classes.h"
@@ -24,7 +25,6 @@
 #include "kiv/qelem.h"
 #include "kiv/symbols.h"
 #include "kiv/systhread.h"
-#include "patcher/patcher_services.h"
 
 namespace {
 
@@ -141,7 +141,7 @@ inline bool outlets_disabled_for(t_object* owner)
     if (!owner)
         return false;
     t_object* p = object_top_patcher_with_fallback(owner);
-    return p && jpatcher_get_outletsdisabled(p);
+    return p && patcher_hooks::jpatcher_get_outletsdisabled(p);
 }
 
 // Taken only while some overflow exists anywhere.
@@ -422,7 +422,7 @@ std::once_flag s_listener_once;
 void listener_free(t_outlet_error_listener* x)
 {
     if (x->patcher)
-        jpatcher_set_outletsdisabled(x->patcher, 0);
+        patcher_hooks::jpatcher_set_outletsdisabled(x->patcher, 0);
     overflow_count_remove();
     if (x->qelem)
         qelem_free(x->qelem);
@@ -434,7 +434,7 @@ void listener_errordismissed(t_outlet_error_listener* x) { object_free(x); }
 void listener_show(void* arg)
 {
     t_outlet_error_listener* x = (t_outlet_error_listener*)arg;
-    jpatcher_error_obtrusive_owner(x->patcher, x->obj, kOverflowText, (t_object*)x, 0, nullptr,
+    patcher_hooks::jpatcher_error_obtrusive_owner(x->patcher, x->obj, kOverflowText, (t_object*)x, 0, nullptr,
                                    nullptr, nullptr);
 }
 
@@ -843,7 +843,7 @@ KIV_API t_object* object_top_patcher(t_object* x)
         if (object_classname(x) == s_syms.jpatcher)
             p = x;
     }
-    return p ? jpatcher_get_toppatcher(p) : nullptr;
+    return p ? patcher_hooks::jpatcher_get_toppatcher(p) : nullptr;
 }
 
 t_object* object_top_patcher_with_fallback(t_object* x)
@@ -863,16 +863,16 @@ void object_patcher_disableoutlets(t_object* x)
 {
     pthread_once(&s_record_once, record_key_make);
     t_object* p = object_top_patcher_with_fallback(x);
-    if (!p || jpatcher_get_outletsdisabled(p))
+    if (!p || patcher_hooks::jpatcher_get_outletsdisabled(p))
         return;
-    jpatcher_set_outletsdisabled(p, 1);
+    patcher_hooks::jpatcher_set_outletsdisabled(p, 1);
     overflow_count_add();
     std::call_once(s_listener_once, listener_initclass);
     t_outlet_error_listener* l =
         s_listener_class ? (t_outlet_error_listener*)object_alloc(s_listener_class) : nullptr;
     if (!l) {
         // No message can be shown, so nothing could ever re-enable them.
-        jpatcher_set_outletsdisabled(p, 0);
+        patcher_hooks::jpatcher_set_outletsdisabled(p, 0);
         overflow_count_remove();
         return;
     }

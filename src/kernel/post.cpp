@@ -8,17 +8,13 @@
 #include <cstring>
 #include <mutex>
 
-#include "app/app_services.h"
-#include "app/prefs_internal.h"
-#include "builtins/error_dispatch.h"
 #include "kernel/atom_text_internal.h"
+#include "kernel/post_hooks.h"
 #include "kernel/strings_internal.h"
 #include "kernel/symbols_internal.h"
 #include "kiv/kernel.h"
-#include "patcher/patcher_services.h"
 #include "platform/input_state.h"
 #include "platform/syslog.h"
-#include "tools/console.h"
 
 namespace {
 
@@ -34,7 +30,7 @@ void* s_observer_context;
 
 void post_deliver(t_object* obj, long kind, const char* text)
 {
-    object_poststring(obj, kind, 7, text);
+    post_hooks::object_poststring(obj, kind, 7, text);
     if (s_observed.load(std::memory_order_acquire)) {
         std::lock_guard<std::mutex> hold(s_observer_lock);
         if (s_observer_fn)
@@ -45,7 +41,7 @@ void post_deliver(t_object* obj, long kind, const char* text)
 void object_error_text(t_object* obj, const char* text)
 {
     post_deliver(obj, POST_KIND_ERROR, text);
-    error_dispatch(obj, text);
+    post_hooks::error_dispatch(obj, text);
     s_post_errorcount.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -124,18 +120,18 @@ extern "C" KIV_API void object_error_obtrusive(t_object* obj, const char* format
 
 extern "C" t_object* post_error_obtrusive(t_object* obj, const char* text)
 {
-    t_object* patcher = obj ? jbox_get_patcher(obj) : nullptr;
+    t_object* patcher = obj ? post_hooks::jbox_get_patcher(obj) : nullptr;
     if (!patcher && obj) {
         static t_symbol* s_box_key = gensym("#B");
         t_object* box = nullptr;
         if (object_obex_lookup(obj, s_box_key, &box) == 0 && box)
-            patcher = jbox_get_patcher(box);
+            patcher = post_hooks::jbox_get_patcher(box);
     }
     if (!patcher) {
         object_error_text(obj, text);
         return nullptr;
     }
-    jpatcher_error_obtrusive(patcher, obj, text, nullptr, nullptr, nullptr);
+    post_hooks::jpatcher_error_obtrusive(patcher, obj, text, nullptr, nullptr, nullptr);
     return patcher;
 }
 
@@ -185,14 +181,14 @@ extern "C" KIV_API void post_shownew(void)
 {
     // Until the application object and its windows exist there is no active
     // window to ask, so the console comes forward.
-    jkivwindow_show();
+    post_hooks::jkivwindow_show();
 }
 
 extern "C" KIV_API void post_show(void) { post_shownew(); }
 
 extern "C" KIV_API void post_mayshow(void)
 {
-    if (kiv_showconsoleatstartup())
+    if (post_hooks::kiv_showconsoleatstartup())
         post_shownew();
 }
 
@@ -219,7 +215,7 @@ extern "C" KIV_API void assist_string(short resource_id, long message, long inde
     constexpr size_t kAssistBuffer = 512;
     char format[256];
     long number = index + (message == 1 ? first_inlet : first_outlet);
-    sysres_getstring(resource_id, number, format);
+    post_hooks::sysres_getstring(resource_id, number, format);
     format[sizeof(format) - 1] = 0;
     if (!dest)
         return;

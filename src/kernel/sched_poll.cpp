@@ -7,10 +7,9 @@
 
 #include <cmath>
 
-#include "app/app_services.h"
-#include "app/kiv_internal.h"
-#include "app/prefs_internal.h"
+#include "kernel/app_hooks.h"
 #include "kernel/compat_internal.h"
+#include "kernel/midi_hooks.h"
 #include "kernel/qelem_internal.h"
 #include "kernel/scheduler_internal.h"
 #include "kernel/systhread_internal.h"
@@ -18,9 +17,6 @@
 #include "kiv/critical.h"
 #include "kiv/outlets.h"
 #include "kiv/post.h"
-#include "midi/midi_internal.h"
-#include "shell/about_box.h"
-#include "shell/input_queries.h"
 
 namespace {
 
@@ -156,7 +152,7 @@ extern "C" void sched_takepoll(short flag, double* now)
     global_settime(g, polltime);
     evnum_incr();
     s_inpoll.store(1);
-    bool midi = sysmidi_usingdriver() != 0;
+    bool midi = midi_hooks::sysmidi_usingdriver() != 0;
 
     // Every-time clocks are walked without a region; read the link first, as
     // the clock may unset itself.
@@ -174,7 +170,7 @@ extern "C" void sched_takepoll(short flag, double* now)
             unsigned char* bytes = nullptr;
             double stamp = 0.0;
             long length = 0;
-            if (sysmidi_rcvpacket(&port, &bytes, &stamp, &length) == 0) {
+            if (midi_hooks::sysmidi_rcvpacket(&port, &bytes, &stamp, &length) == 0) {
                 found = true;
                 if (polltime - stamp > 1000.0)
                     stamp = polltime;
@@ -245,10 +241,10 @@ extern "C" void sched_midipacket_scheduler(void* x, unsigned char* bytes, long l
     evnum_incr();
     scheduler_settime(sched, time);
     if (status >= 0xF8) {
-        midiin_sendinput(1, sched, port, port, bytes, 1);
+        midi_hooks::midiin_sendinput(1, sched, port, port, bytes, 1);
         return;
     }
-    midiin_sendinput(2, sched, port, port, bytes, length);
+    midi_hooks::midiin_sendinput(2, sched, port, port, bytes, length);
     unsigned char* pos = bytes;
     if (status & 0x80) {
         port->parsekind = (status >> 4) & 7;
@@ -261,9 +257,9 @@ extern "C" void sched_midipacket_scheduler(void* x, unsigned char* bytes, long l
             pos++;
         }
     }
-    stdin_sendinput(sched, port, port, pos);
+    midi_hooks::stdin_sendinput(sched, port, port, pos);
     if (port->insysex) {
-        midiin_sendinput(3, sched, port, port, bytes, length);
+        midi_hooks::midiin_sendinput(3, sched, port, port, bytes, length);
         for (unsigned char* p = pos; p < bytes + length; p++) {
             if (*p == 0xF7) {
                 port->insysex = 0;
@@ -290,13 +286,14 @@ extern "C" void sched_restart(void) { s_stopped.store(0); }
 
 extern "C" void sched_cmdperiod_check(short keys_down)
 {
-    if (!keys_down || s_suspended.load() || s_cancelignored.load() || g_kiv_disableschedstop.load())
+    if (!keys_down || s_suspended.load() || s_cancelignored.load() ||
+        app_hooks::g_kiv_disableschedstop().load())
         return;
-    ouchstring("Choose Resume to restart the scheduler.");
+    app_hooks::ouchstring_text("Choose Resume to restart the scheduler.");
     sched_stop();
 }
 
-extern "C" void sched_cmdperiodtest(void) { sched_cmdperiod_check(CmdPeriodDown()); }
+extern "C" void sched_cmdperiodtest(void) { sched_cmdperiod_check(app_hooks::CmdPeriodDown()); }
 
 extern "C" short sched_ignorecancel(short flag)
 {
@@ -315,7 +312,7 @@ extern "C" void sched_resetcancel(void) { s_cancelignored.store(0); }
 
 extern "C" KIV_API void sched_suspend(void)
 {
-    if (kiv_debugsetting())
+    if (app_hooks::kiv_debugsetting())
         post("sched_suspend");
     s_suspended.store(1);
     suspend_queue_notice(0);
@@ -323,7 +320,7 @@ extern "C" KIV_API void sched_suspend(void)
 
 extern "C" KIV_API void sched_resume(void)
 {
-    if (kiv_debugsetting())
+    if (app_hooks::kiv_debugsetting())
         post("sched_resume");
     s_suspended.store(0);
     suspend_queue_notice(1);
@@ -342,7 +339,7 @@ extern "C" void sched_init(void)
     s_takeover.time_dummy = &s_time_dummy;
     s_takeover.reserved = 0;
     // The flag is a byte the application owns; std::atomic<char> is laid out as one.
-    s_takeover.overdrive = reinterpret_cast<char*>(&g_kiv_overdrive);
+    s_takeover.overdrive = reinterpret_cast<char*>(&app_hooks::g_kiv_overdrive());
 
     publish("##suspend##", &s_suspend_outlet);
     publish("##_initialenable_##", (void*)(intptr_t)1);
@@ -355,8 +352,8 @@ extern "C" void sched_init(void)
 
 extern "C" void sched_midiinit(void)
 {
-    sysabout_post("Initializing MIDI");
-    sysmidi_init();
+    app_hooks::sysabout_text("Initializing MIDI");
+    midi_hooks::sysmidi_init();
 }
 
 extern "C" void sched_start(void) { systimer_start(); }
@@ -364,7 +361,7 @@ extern "C" void sched_start(void) { systimer_start(); }
 extern "C" void sched_close(void)
 {
     systimer_stop();
-    sysmidi_stop();
+    midi_hooks::sysmidi_stop();
 }
 
 // ---- diagnostics ----

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <mutex>
 
-#include "app/kiv_internal.h"
+#include "kernel/app_hooks.h"
 #include "kernel/compat_internal.h"
 #include "kernel/critical_internal.h"
 #include "kernel/qelem_internal.h"
@@ -482,7 +482,7 @@ extern "C" long scheduler_allchainedtoglobal(void)
 
 extern "C" long scheduler_any_threads_possible(void)
 {
-    if (g_kiv_overdrive.load())
+    if (app_hooks::g_kiv_overdrive().load())
         return 1;
     return scheduler_allchainedtoglobal() ? 0 : 1;
 }

@@ -5,7 +5,7 @@
 
 #include <mutex>
 
-#include "app/kiv_internal.h"
+#include "kernel/app_hooks.h"
 #include "kiv/sched.h"
 
 namespace {
@@ -86,7 +86,7 @@ void sysqelem_dequeue(void)
         return;
     double now = systimer_gettime();
     double since = now - s_lastservice.load(std::memory_order_relaxed);
-    double interval = kiv_getrefreshinterval();
+    double interval = app_hooks::kiv_getrefreshinterval();
     if (since <= interval && since >= -interval)
         return;
     t_atom_long throttle = s_throttle.load(std::memory_order_relaxed);

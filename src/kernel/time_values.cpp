@@ -9,7 +9,8 @@
 
 #include <cstring>
 
-#include "builtins/error_dispatch.h"
+#include "kernel/app_hooks.h"
+#include "kernel/builtin_hooks.h"
 #include "kernel/scheduler_internal.h"
 #include "kiv/setclock.h"
 #include "kiv/translation.h"
@@ -400,14 +401,14 @@ t_kiv_err time_attr_settransport(t_object* owner, t_object*, long ac, t_atom* av
 void add_label(t_class* c, const char* attrname, const char* label)
 {
     t_atom a;
-    atom_setsym(&a, gensym_tr(label));
+    atom_setsym(&a, app_hooks::gensym_tr(label));
     class_attr_addattr_atoms(c, attrname, "label", "symbol", 0, 1, &a);
 }
 
 void add_category(t_class* c, const char* attrname)
 {
     t_atom a;
-    atom_setsym(&a, gensym_tr("Timing"));
+    atom_setsym(&a, app_hooks::gensym_tr("Timing"));
     class_attr_addattr_atoms(c, attrname, "category", "symbol", 0, 1, &a);
 }
 
@@ -701,7 +702,7 @@ extern "C" KIV_API void time_schedule(t_timeobject* t, t_timeobject* quantize)
     TimeRegion region(t);
     if (is_fixed(t)) {
         t->ms = time_getms(t);
-        setclock_fdelay(setclock_of(t->setclock), t->clock, t->ms);
+        builtin_hooks::setclock_fdelay(setclock_of(t->setclock), t->clock, t->ms);
         return;
     }
     t_itm* x = time_getitm(t);
@@ -726,7 +727,7 @@ extern "C" KIV_API void time_now(t_timeobject* t, t_timeobject* quantize)
         return;
     TimeRegion region(t);
     if (is_fixed(t)) {
-        setclock_fdelay(setclock_of(t->setclock), t->clock, 0.0);
+        builtin_hooks::setclock_fdelay(setclock_of(t->setclock), t->clock, 0.0);
         return;
     }
     t_itm* x = time_getitm(t);
@@ -764,7 +765,7 @@ extern "C" KIV_API void time_schedule_limit(t_timeobject* t, t_timeobject* quant
             call_task(t);
             t->pending = 0;
         } else {
-            setclock_fdelay(setclock_of(t->setclock), t->clock, t->nexttime - now);
+            builtin_hooks::setclock_fdelay(setclock_of(t->setclock), t->clock, t->nexttime - now);
             t->pending = 1;
         }
         return;
@@ -814,7 +815,7 @@ extern "C" KIV_API void time_stop(t_timeobject* t)
     TimeRegion region(t);
     // Both: a value that changed unit since it was scheduled still stops.
     if (t->clock)
-        setclock_unset(setclock_of(t->setclock), t->clock);
+        builtin_hooks::setclock_unset(setclock_of(t->setclock), t->clock);
     if (t->tclock)
         itmclock_unset(t->tclock);
 }
@@ -836,10 +837,10 @@ extern "C" KIV_API void time_setclock(t_timeobject* t, t_symbol* setclock_name)
     critical_exit(clocks);
     if (!set)
         return;
-    double remaining = logical - (old ? (double)setclock_gettime(old) : kiv_clock_gettime());
-    setclock_unset(old, c);
+    double remaining = logical - (old ? (double)builtin_hooks::setclock_gettime(old) : kiv_clock_gettime());
+    builtin_hooks::setclock_unset(old, c);
     if (remaining >= 0.0)
-        setclock_fdelay(setclock_of(t->setclock), c, remaining);
+        builtin_hooks::setclock_fdelay(setclock_of(t->setclock), c, remaining);
 }
 
 extern "C" KIV_API void time_getphase(t_timeobject* t, double* phase, double* slope,

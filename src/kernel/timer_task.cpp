@@ -13,7 +13,7 @@
 #include <pthread.h>
 #include <sched.h>
 
-#include "app/kiv_internal.h"
+#include "kernel/app_hooks.h"
 #include "kernel/systhread_internal.h"
 #include "kiv/memory.h"
 #include "kiv/symbols.h"
@@ -45,7 +45,7 @@ void hosttime_init() { std::call_once(s_origin_once, [] { s_origin_ns.store(mono
 // minimum, would leave the timer time stuck or spin the thread.
 double usable_interval(double iv) { return std::isfinite(iv) && iv >= k_min_interval ? iv : k_min_interval; }
 
-bool overdrive_on() { return g_kiv_overdrive.load() != 0; }
+bool overdrive_on() { return app_hooks::g_kiv_overdrive().load() != 0; }
 
 struct timer_thread {
     t_systhread thread;

@@ -5,8 +5,7 @@
 
 #include <cstring>
 
-#include "app/app_services.h"
-#include "app/prefs_internal.h"
+#include "kernel/patcher_hooks.h"
 #include "kernel/symbols_internal.h"
 #include "kiv/atom_format.h"
 #include "kiv/kernel.h"
@@ -14,6 +13,7 @@
 #include "object/attributes_internal.h"
 #include "object/containers_internal.h"
 #include "object/dictionary_internal.h"
+#include "object/object_hooks.h"
 #include "object/object_internal.h"
 
 namespace {
@@ -156,9 +156,9 @@ t_object* attr_find_through_box(void* x, t_symbol* name, void** obj)
     *obj = x;
     if (t_object* attr = object_attr_get(x, name))
         return attr;
-    if (!isnewex(x))
+    if (!patcher_hooks::isnewex(x))
         return nullptr;
-    t_object* held = jbox_get_object((t_object*)x);
+    t_object* held = patcher_hooks::jbox_get_object((t_object*)x);
     if (!held || held == x)
         return nullptr;
     t_object* attr = object_attr_get(held, name);
@@ -253,7 +253,7 @@ extern "C" void class_attr_prototype_register(t_class* c, t_object* attr)
     if (struct _dictionary* prototype = dictionary_prototypefromclass(c))
         dictionary_appendattribute(prototype, name, kind, attr);
     if (kind == syms().defaultname)
-        defaults_register(c, attr);
+        object_hooks::defaults_register(c, attr);
 }
 
 extern "C" KIV_API t_kiv_err class_dumpout_wrap(t_class* c)

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "app/app_services.h"
-#include "docs/refpage.h"
+#include "kernel/app_hooks.h"
 #include "kernel/creation_internal.h"
+#include "kernel/loader_hooks.h"
 #include "kernel/old_classes_internal.h"
 #include "kernel/post_internal.h"
 #include "kernel/strings_internal.h"
@@ -16,13 +16,12 @@
 #include "kernel/va_words.h"
 #include "kiv/kernel.h"
 #include "kiv/parameters.h"
-#include "loader/loader_internal.h"
 #include "object/attr_attrs_internal.h"
 #include "object/attr_internal.h"
 #include "object/attributes_internal.h"
 #include "object/containers_internal.h"
+#include "object/object_hooks.h"
 #include "object/object_internal.h"
-#include "params/parameter_system.h"
 
 extern "C" {
 t_hashtab* _class_namespace = nullptr;
@@ -348,7 +347,7 @@ extern "C" KIV_API t_kiv_err class_register(t_symbol* name_space, t_class* c)
         if (class_method(c, syms().getvalueof) != (method)method_false &&
             class_method(c, syms().setvalueof) != (method)method_false &&
             !table_has(c->c_attributes, syms().parameter_enable)) {
-            class_parameter_init(c);
+            object_hooks::class_parameter_init(c);
             c->c_flags |= CLASS_FLAG_PARAMETER;
         }
         if (t_messlist* made = creator_entry(c->c_sym); made && c->c_newmess) {
@@ -391,7 +390,7 @@ extern "C" t_kiv_err class_doregister(t_symbol* name_space, t_class* c)
         return -2;
     if (!name_space)
         name_space = syms().nobox;
-    if (kiv_debugsetting()) {
+    if (app_hooks::kiv_debugsetting()) {
         post("registering class %s in %s", c->c_sym->name, name_space->name);
         hashtab_print(c->c_attributes);
     }
@@ -416,7 +415,7 @@ extern "C" t_kiv_err class_doregister(t_symbol* name_space, t_class* c)
             class_setpath(c, path);
     }
     if (name_space == syms().box)
-        object_refpage_get_class_info_fromclassname(c->c_sym);
+        object_hooks::object_refpage_get_class_info_fromclassname(c->c_sym);
     return 0;
 }
 
@@ -654,7 +653,7 @@ extern "C" short class_load(t_symbol* classname)
     typelist_make(types, 2, &count);
     for (short i = 0; i < count; i++)
         if (types[i] == type)
-            return external_load(filename, path, objectname);
+            return loader_hooks::external_load(filename, path, objectname);
     return -1;
 }
 

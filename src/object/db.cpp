@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/app_hooks.h"
 #include "kiv/db.h"
 #include "kiv/kernel.h"
 #include "files/paths_internal.h"
@@ -387,7 +388,7 @@ extern "C" KIV_API unsigned long db_result_datetimeinseconds(t_db_result* result
     t_datetime d;
     if (!read_date(value_of(result, record, field), &d))
         return 0;
-    return systime_datetoseconds(&d);
+    return app_hooks::systime_datetoseconds(&d);
 }
 
 extern "C" KIV_API long db_util_datetostring(unsigned long seconds, char* text)
@@ -395,7 +396,7 @@ extern "C" KIV_API long db_util_datetostring(unsigned long seconds, char* text)
     if (!text)
         return 0;
     t_datetime d{};
-    systime_secondstodate(seconds, &d);
+    app_hooks::systime_secondstodate(seconds, &d);
     return snprintf(text, 20, "%4u-%02u-%02u %02u:%02u:%02u", (unsigned)d.year, (unsigned)d.month,
                     (unsigned)d.day, (unsigned)d.hour, (unsigned)d.minute, (unsigned)d.second);
 }
@@ -403,7 +404,7 @@ extern "C" KIV_API long db_util_datetostring(unsigned long seconds, char* text)
 extern "C" KIV_API unsigned long db_util_stringtodate(const char* text, unsigned long* seconds)
 {
     t_datetime d;
-    unsigned long value = read_date(text, &d) ? systime_datetoseconds(&d) : 0;
+    unsigned long value = read_date(text, &d) ? app_hooks::systime_datetoseconds(&d) : 0;
     if (seconds)
         *seconds = value;
     return value;

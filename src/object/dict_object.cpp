@@ -17,6 +17,7 @@
 #include "object/dictionary_internal.h"
 #include "object/dictobj_internal.h"
 #include "object/json_internal.h"
+#include "object/object_hooks.h"
 
 namespace {
 
@@ -587,7 +588,7 @@ void dict_okclose(t_dictobj* x, const char*, short* result)
         dictionary_clone_to_existing(parsed, x->dictionary);
     } else {
         auto* wind = (t_object*)object_attr_getobj(x->editor, sym("wind"));
-        short choice = wind_advise_explain(wind, "Cannot Parse JSON: Please Fix The Errors",
+        short choice = object_hooks::wind_advise_explain(wind, "Cannot Parse JSON: Please Fix The Errors",
                                            error ? error : "", "Stop and Fix Problem",
                                            "Discard Changes and Continue", nullptr);
         // The second of two buttons answers 3, as a cancel button does.

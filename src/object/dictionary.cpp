@@ -8,12 +8,12 @@
 #include <atomic>
 #include <cstring>
 
-#include "app/app_services.h"
 #include "kernel/message_text_internal.h"
 #include "kiv/atomarray.h"
 #include "kiv/binbuf.h"
 #include "kiv/string_object.h"
 #include "object/containers_internal.h"
+#include "object/object_hooks.h"
 
 t_class* g_dictionary_class = nullptr;
 t_class* g_dictionary_entry_class = nullptr;
@@ -40,7 +40,7 @@ t_symbol* ps_prototype = nullptr;
 
 void report_instances(long count)
 {
-    kivdebug_setformat(ps_dictionary_instances, "l", count);
+    object_hooks::kivdebug_setcount(ps_dictionary_instances, count);
 }
 
 bool owns_object(const t_dictionary_entry* e)

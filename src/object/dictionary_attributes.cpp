@@ -13,6 +13,7 @@
 #include "kiv/preferences.h"
 #include "kiv/string_object.h"
 #include "object/attr_attrs_internal.h"
+#include "object/object_hooks.h"
 
 namespace {
 
@@ -135,12 +136,12 @@ void copy_default(void* item, void* arg)
         return;
     t_atom value;
     bool found = walk->patcher_defaults &&
-                 !defaults_getatom(walk->patcher_defaults, walk->c->c_sym, key, &value);
+                 !object_hooks::defaults_getatom(walk->patcher_defaults, walk->c->c_sym, key, &value);
     if (!found) {
         if (!walk->global_defaults)
-            walk->global_defaults = defaults_getinstance();
+            walk->global_defaults = object_hooks::defaults_getinstance();
         found = walk->global_defaults &&
-                !defaults_getatom(walk->global_defaults, walk->c->c_sym, key, &value);
+                !object_hooks::defaults_getatom(walk->global_defaults, walk->c->c_sym, key, &value);
     }
     if (!found)
         dictionary_entry_getvalue(e, &value);
@@ -290,7 +291,7 @@ extern "C" t_kiv_err dictionary_copyunique_defaults(t_dictionary* d, t_class* c)
     if (prototype) {
         dictionary_funall(d, (method)present_key, &walk.present);
         // Made for good on first use: never from the read's arena.
-        walk.global_defaults = defaults_getinstance();
+        walk.global_defaults = object_hooks::defaults_getinstance();
         ReadDefaultsScope scope;
         dictionary_funall(prototype, (method)copy_default, &walk);
     }

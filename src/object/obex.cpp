@@ -6,7 +6,7 @@
 #include <cstdarg>
 #include <new>
 
-#include "app/app_services.h"
+#include "kernel/app_hooks.h"
 #include "kernel/inlets_internal.h"
 #include "kernel/post_internal.h"
 #include "kernel/va_words.h"
@@ -440,7 +440,7 @@ extern "C" void object_obex_free_internal(void* x)
         // Before the attachments: a subscription left behind would attach
         // this object again when its name is next registered.
         object_subscriptions_remove(x);
-        if (fast->servercount > 0 && kiv_debugsetting())
+        if (fast->servercount > 0 && app_hooks::kiv_debugsetting())
             post("warning: object %p was freed but was still attached to %d registered "
                  "object(s)",
                  x, (int)fast->servercount);

@@ -1,10 +1,7 @@
 // obex_init.cpp: start-up and shutdown of the object system, its global
 // tables, and the by-name binding to the outside video-family library.
 
-#include "browser/project.h"
-#include "docs/refpage.h"
 #include "files/obfile_internal.h"
-#include "graphics/graphics_init.h"
 #include "kernel/scheduler_internal.h"
 #include "kernel/strings_internal.h"
 #include "kiv/kernel.h"
@@ -18,8 +15,8 @@
 #include "object/multigraph_internal.h"
 #include "object/object_internal.h"
 #include "object/registry_internal.h"
+#include "object/startup_hooks.h"
 #include "object/string_object_internal.h"
-#include "params/parameter_system.h"
 
 std::atomic<bool> _obex_init{false};
 t_hashtab* _reg_object_namespace = nullptr;
@@ -137,8 +134,8 @@ extern "C" t_kiv_err obex_init(void)
     object_reference_initclass();
     string_initclass();
     dictionary_initclass();
-    sketch_init();
-    object_refpage_init();
+    startup_hooks::sketch_init();
+    startup_hooks::object_refpage_init();
     quickmap_initclass();
     symobject_initclass();
     xmltree_init();
@@ -146,14 +143,14 @@ extern "C" t_kiv_err obex_init(void)
     dictobj_initclass();
     obex_container_initclass();
     obfile_init();
-    parameter_init();
-    project_init();
+    startup_hooks::parameter_init();
+    startup_hooks::project_init();
     return 0;
 }
 
 extern "C" void obex_shutdown(void)
 {
-    object_refpage_free();
-    parameter_free();
-    project_shutdown();
+    startup_hooks::object_refpage_free();
+    startup_hooks::parameter_free();
+    startup_hooks::project_shutdown();
 }

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "app/app_services.h"
 #include "kernel/dispatch_internal.h"
+#include "kernel/patcher_hooks.h"
 #include "kernel/symbols_internal.h"
 #include "kernel/va_words.h"
 #include "kiv/kernel.h"
@@ -154,7 +154,7 @@ extern "C" KIV_API void* object_method_imp(void* x, void* sym, void* p1, void* p
         if (method fn = zgetfn(ob, s))
             return object_call_words(fn, ob, words);
 
-        t_object* held = isnewex(ob) ? jbox_get_object(ob) : nullptr;
+        t_object* held = patcher_hooks::isnewex(ob) ? patcher_hooks::jbox_get_object(ob) : nullptr;
         if (!held || held == ob)
             return nullptr;
         ob = held;

@@ -20,10 +20,9 @@
 #include "kiv/parameters.h"
 #include "object/attr_attrs_internal.h"
 #include "object/dictionary_internal.h"
+#include "object/object_hooks.h"
 #include "object/object_internal.h"
 #include "object/registry_internal.h"
-#include "params/parameter_system.h"
-#include "tools/console.h"
 
 std::atomic<char> g_jnewobj_fresh_poundb{0};
 std::atomic<long> s_freeobject_entercount{0};
@@ -126,7 +125,7 @@ void object_free_steps(t_object* x)
     for (CreatorProducts* p = g_kiv_creator_products; p; p = p->outer)
         p->made.erase(std::remove(p->made.begin(), p->made.end(), x), p->made.end());
     // Lines and console rows that name the object must not outlive it.
-    console_forgetobject(x);
+    object_hooks::console_forgetobject(x);
     t_class* c = object_class(x);
     // Without an extended header an object has no extra references, no
     // clients, no registration and no scheduler of its own, and only box
@@ -294,7 +293,7 @@ extern "C" KIV_API void* object_alloc(t_class* c)
         g_jnewobj_fresh_poundb.store(0);
     }
     if (c->c_flags & CLASS_FLAG_PARAMETER)
-        object_parameter_alloc(x);
+        object_hooks::object_parameter_alloc(x);
     return x;
 }
 

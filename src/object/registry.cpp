@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "app/app_services.h"
+#include "kernel/app_hooks.h"
 #include "kiv/kernel.h"
 #include "object/object_internal.h"
 #include "object/registry_internal.h"
@@ -348,7 +348,7 @@ void unique_symbol_release(t_symbol* name)
     if (_unique_symbol_pool)
         linklist_append(_unique_symbol_pool, name);
     systhread_mutex_unlock(_unique_symbol_lock);
-    if (kiv_debugsetting())
+    if (app_hooks::kiv_debugsetting())
         post("object_unregister: slating unique sym %s for reuse", name->name);
 }
 
@@ -401,7 +401,7 @@ extern "C" KIV_API void* object_register(t_symbol* name_space, t_symbol* s, void
         s = symbol_unique();
     if (!name_space)
         name_space = sym.nobox;
-    if (kiv_debugsetting())
+    if (app_hooks::kiv_debugsetting())
         post("registering: %s in %p", s->name, (void*)name_space);
 
     t_object* object = (t_object*)x;
@@ -546,7 +546,7 @@ extern "C" KIV_API t_kiv_err object_unregister(void* x)
                 r->refcount--;
                 canfree = 0;
             }
-            if (kiv_debugsetting())
+            if (app_hooks::kiv_debugsetting())
                 post("unregistering: %s in %p. ref count now %d", name->name, (void*)name_space,
                      (int)r->refcount);
             if (r->refcount <= 0) {
@@ -641,7 +641,7 @@ extern "C" KIV_API void* object_attach(t_symbol* name_space, t_symbol* s, void* 
         hashtab_flags(r->clients, OBJ_FLAG_REF);
     }
     if (table_has(r->clients, x)) {
-        if (kiv_debugsetting())
+        if (app_hooks::kiv_debugsetting())
             post("object_attach: object %p is already attached to object %p", x, (void*)object);
         return object;
     }
@@ -679,7 +679,7 @@ extern "C" KIV_API t_kiv_err object_detach(t_symbol* name_space, t_symbol* s, vo
         object_obex_has_clients_set(object, 0);
     if (attached)
         object_detach_removeserver(x, object);
-    else if (kiv_debugsetting())
+    else if (app_hooks::kiv_debugsetting())
         post("object_detach: object %p wasn't attached to object %p", x, (void*)object);
     return 0;
 }
@@ -913,7 +913,7 @@ extern "C" long object_decrement_registered(t_object* x)
     t_reg_object* r = registration_by_fast(x, fast);
     if (r && r->refcount > 1) {
         r->refcount--;
-        if (kiv_debugsetting())
+        if (app_hooks::kiv_debugsetting())
             post("decrementing: %s in %p. ref count now %d", r->name->name,
                  (void*)fast->reg_namespace, (int)r->refcount);
     }
@@ -934,7 +934,7 @@ extern "C" KIV_API t_symbol* symbol_unique(void)
         }
         systhread_mutex_unlock(lock);
         if (reused) {
-            if (kiv_debugsetting())
+            if (app_hooks::kiv_debugsetting())
                 post("symbol_unique: reusing %s", reused->name);
             return reused;
         }

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "graphics/graphics_internal.h"
+#include "platform/platform_hooks.h"
 #include "platform/utf8_text.h"
 
 struct _nsgl_pixelformat {
@@ -100,7 +100,7 @@ juce::Image* cocoa_utils_cgimage_from_file(const char* path)
     juce::MemoryBlock bytes;
     if (!file.loadFileAsData(bytes))
         return nullptr;
-    juce::Image image = image_decode(bytes.getData(), bytes.getSize());
+    juce::Image image = platform_hooks::image_decode(bytes.getData(), bytes.getSize());
     if (!image.isValid())
         return nullptr;
     return new juce::Image(image.convertedToFormat(juce::Image::ARGB));

@@ -13,6 +13,7 @@
 #include "kiv/fileformats.h"
 #include "kiv/symbols.h"
 #include "kiv/translation.h"
+#include "platform/platform_hooks.h"
 #include "platform/utf8_text.h"
 
 namespace {
@@ -42,7 +43,7 @@ juce::Button* confirm_button(juce::FileBrowserComponent& browser)
 std::string format_tr(const char* format, const juce::String& text)
 {
     std::vector<char> out(strlen(format) + text.getNumBytesAsUTF8() + 1);
-    sprintf_tr(out.data(), format, text.toRawUTF8());
+    platform_hooks::sprintf_tr_text(out.data(), format, text.toRawUTF8());
     return out.data();
 }
 
@@ -77,8 +78,9 @@ bool savename_askreplace(const juce::File& file)
                   file.getParentDirectory().getFullPathName());
     // Cancel comes first, so Return (which just confirmed the name) and
     // Escape both keep the file; Replace takes a deliberate choice.
-    return advise_explain(message.c_str(), explanation.c_str(), str_tr("Cancel"),
-                          str_tr("Replace"), nullptr)
+    return platform_hooks::advise_explain(message.c_str(), explanation.c_str(),
+                                          platform_hooks::str_tr("Cancel"),
+                                          platform_hooks::str_tr("Replace"), nullptr)
            == 3;
 }
 

@@ -21,6 +21,7 @@
 #include "kiv/compat.h"
 #include "kiv/jgraphics.h"
 #include "kiv/memory.h"
+#include "platform/platform_hooks.h"
 #include "platform/utf8_text.h"
 
 namespace {
@@ -294,7 +295,8 @@ extern "C" long systemclip_getimage(t_object** image)
         if (!x || !selection_convert(*x, x->png, png, &type))
             return -1;
     }
-    t_jsurface* surface = jgraphics_image_surface_create_from_filedata(png.data(), (long)png.size());
+    t_jsurface* surface =
+        platform_hooks::jgraphics_image_surface_create_from_filedata(png.data(), (long)png.size());
     if (!surface)
         return -1;
     *image = (t_object*)surface;
