@@ -149,6 +149,38 @@ int tap_pending(::Display* d)
 
 void screen_size_check(const XEvent& e);
 
+// The toolkit drops a window's paint image after three idle seconds, and at
+// the next paint asks the manager again for the bounds the window holds; the
+// manager answers with a configure event of its own that moves nothing. The
+// toolkit takes every configure event of a window with a title bar for a
+// drag of that bar and closes the menu open in it: a click on the menu bar of
+// a window left alone for a while opened a menu that closed at once. Such an
+// event is handed on as the gravity notice it amounts to, which the toolkit
+// handles alike (the bounds read again) but for closing the menu. A real move
+// or resize reports other bounds, and stays what it is.
+void unmoved_configure_as_gravity(XEvent& e)
+{
+    if (e.type != ConfigureNotify || !e.xconfigure.send_event || e.xconfigure.above != None ||
+        e.xconfigure.event != e.xconfigure.window)
+        return;
+    auto* peer = peer_for_window(e.xconfigure.window);
+    if (!peer)
+        return;
+    juce::Rectangle<int> told(e.xconfigure.x, e.xconfigure.y, e.xconfigure.width,
+                              e.xconfigure.height);
+    if (juce::Desktop::getInstance().getDisplays().logicalToPhysical(peer->getBounds()) != told)
+        return;
+    XGravityEvent gravity{};
+    gravity.type = GravityNotify;
+    gravity.serial = e.xconfigure.serial;
+    gravity.send_event = True;
+    gravity.display = e.xconfigure.display;
+    gravity.event = gravity.window = e.xconfigure.window;
+    gravity.x = e.xconfigure.x;
+    gravity.y = e.xconfigure.y;
+    e.xgravity = gravity;
+}
+
 int tap_next(::Display* d, XEvent* e)
 {
     const char* frame = (const char*)__builtin_frame_address(0);
@@ -171,6 +203,7 @@ int tap_next(::Display* d, XEvent* e)
             notifyBeginEventContext(type, data);
         }
     }
+    unmoved_configure_as_gravity(*e);
     return r;
 }
 

@@ -3,7 +3,8 @@
 // home, driven by keys and clicks sent through the X server (xdotool), its
 // windows found and looked at through the server. Quitting with unsaved text
 // windows answered each way, the text window's Save from the menu and by
-// key, and what a first start leaves on the console.
+// key, the first menu opened in a fresh window, and what a first start
+// leaves on the console.
 
 #include <gtest/gtest.h>
 
@@ -518,6 +519,77 @@ TEST(RuntimeMenus, ATextWindowSavesFromTheMenuAndByKey)
     ASSERT_TRUE(save_as(second, [&] { return app.save_panels(); }));
     ASSERT_TRUE(wait_until([&] { return text_of(second).find("second") != std::string::npos; }))
         << "Ctrl+Shift+S wrote nothing";
+}
+
+namespace {
+
+// The shared-memory images the runtime paints its windows through, one for
+// each window that holds one now: the toolkit lets a window's image go after
+// a few idle seconds and makes a new one at its next paint.
+int paint_images(pid_t pid)
+{
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    int count = 0;
+    for (std::string line; std::getline(maps, line);)
+        if (line.find("SYSV") != std::string::npos)
+            count++;
+    return count;
+}
+
+}  // namespace
+
+// The first menu opened in a fresh window opens and stays open. The click
+// comes with the pointer, once the window has sat idle long enough for the
+// toolkit to let its paint image go: the paint that follows the click asks
+// the window manager for the window's bounds again, and the manager's answer
+// closed the menu. Over several fresh starts, each in a new home.
+TEST(RuntimeMenus, TheFirstMenuInAFreshWindowStaysOpen)
+{
+    for (int start = 1; start <= 3; start++) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        App app({kExample});
+        ASSERT_GT(app.process.pid, 0);
+        ASSERT_TRUE(app.server.ok());
+        pid_t pid = runtime_pid(app.process);
+        ASSERT_GT(pid, 0);
+        ASSERT_NE(app.window("^hello$").id, 0u);
+        // Nothing under the pointer repaints while the window idles.
+        ASSERT_EQ(run("xdotool mousemove 1279 799"), 0);
+        bool shared = false;
+        ASSERT_TRUE(wait_until([&] {
+            int n = paint_images(pid);
+            shared = shared || n > 0;
+            return n == 0;
+        })) << "the window never went idle";
+        // Where the manager has put the window by now, and its bar: the
+        // application's menu, File, Edit, Options, Extras, Window, Help.
+        Server::Place w = app.window("^hello$");
+        ASSERT_NE(w.id, 0u);
+        int y = 0;
+        std::vector<int> names;
+        ASSERT_TRUE(wait_until([&] { return (names = menu_bar_words(app.server, w, &y)).size() >= 7; }))
+            << "no menu bar drawn";
+        click(names[1], y);
+        if (!wait_until([&] { return menu_showing(app.server); })) {
+            keep_screen("no-first-menu-" + std::to_string(start) + ".png");
+            FAIL() << "no menu showed";
+        }
+        // The window and its menu have painted since, the window through a
+        // new image: its request for its bounds has gone to the manager.
+        if (shared) {
+            ASSERT_TRUE(wait_until([&] { return paint_images(pid) >= 2; }))
+                << "the window did not paint again";
+        }
+        // The manager's answer, and the toolkit's closing of the menu after
+        // it, came within some tens of milliseconds.
+        for (int look = 0; look < 20; look++) {
+            ASSERT_TRUE(menu_showing(app.server)) << "the menu closed after " << look * 100 << " ms";
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (start == 1)
+            keep_screen("first-menu-after-start.png");
+        keys("Escape");
+    }
 }
 
 // A first start in a new home posts none of the start-up errors: the
