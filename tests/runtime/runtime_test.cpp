@@ -170,6 +170,15 @@ bool all_white(const std::vector<std::string>& row)
                                        [](const std::string& p) { return p == "255,255,255"; });
 }
 
+// The canvas starts below the menu bar: its first white row, or -1.
+int canvas_top(const std::string& picture)
+{
+    for (int y = 0; y < 80; y++)
+        if (all_white(picture_row(picture, 5, y, 1)))
+            return y;
+    return -1;
+}
+
 // The example shows its patcher in a window on a display of its own, prints
 // its lines, and the run ends with the window, closed through the window
 // manager as a user closes it.
@@ -188,11 +197,7 @@ TEST(Runtime, TheExampleShowsItsPatcherPrintsItsLinesAndQuitsWithItsWindow)
                     {"Kiv is running", "6 * 7 = 42", "route and select found colour 3",
                      "the tick comes every 2 ms"},
                     run);
-    // The canvas starts below the menu bar: the first white row.
-    int top = -1;
-    for (int y = 0; y < 80 && top < 0; y++)
-        if (all_white(picture_row(picture, 5, y, 1)))
-            top = y;
+    const int top = canvas_top(picture);
     ASSERT_GE(top, 0) << "no canvas in " << picture;
     // Canvas points of the file: blank places show the background, the
     // left edges of "loadbang" (20, 40, 60, 22) and "print hello"
@@ -220,10 +225,7 @@ TEST(Runtime, TheControlsExampleShowsItsBoxesOnTheirPanel)
         runtime_start({std::string(KIV_EXAMPLES_DIR) + "/controls.kivpat"}, options);
     RuntimeRun run = runtime_finish(process, 120);
     expect_clean_exit(run);
-    int top = -1;
-    for (int y = 0; y < 80 && top < 0; y++)
-        if (all_white(picture_row(picture, 5, y, 1)))
-            top = y;
+    const int top = canvas_top(picture);
     ASSERT_GE(top, 0) << "no canvas in " << picture << "\n" << describe(run);
     // Canvas points of the file: the panel (10, 50, 740, 160) fills its
     // blank places with one colour that is not the canvas's, and the text
@@ -262,10 +264,7 @@ TEST(Runtime, AProjectFileOpensItsTopLevelPatcherInAWindow)
     RuntimeProcess process = runtime_start({std::string(folder) + "/Song/Song.kivproj"}, options);
     RuntimeRun run = runtime_finish(process, 120);
     expect_clean_exit(run);
-    int top = -1;
-    for (int y = 0; y < 80 && top < 0; y++)
-        if (all_white(picture_row(picture, 5, y, 1)))
-            top = y;
+    const int top = canvas_top(picture);
     ASSERT_GE(top, 0) << "no canvas in " << picture << "\n" << describe(run);
     // Canvas points of main.kivpat: blank places show the background; the
     // left edges of "loadbang" (40, 60, 60, 22), "p sub" (240, 60, 50, 22)
