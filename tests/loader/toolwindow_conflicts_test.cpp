@@ -538,7 +538,13 @@ TEST_F(ConflictsWindow, TheActionCellsMenuSetsTheEntrysActionAndTheRowIsRedrawnO
     t_tooleditor* x = open(p);
     DataViewComponent* c = shown_table(x);
     ASSERT_NE(c, nullptr);
-    ASSERT_NE(window_of(x), nullptr);
+    auto* top = dynamic_cast<juce::TopLevelWindow*>(window_of(x));
+    ASSERT_NE(top, nullptr);
+    // The toolkit's menu puts itself away when no window of the application
+    // has the focus, so each menu opens only once the manager has made the
+    // window active: at first, and again after the menu before hands it back.
+    top->toFront(true);
+    auto active = [&] { return pump_until([&] { return top->isActiveWindow(); }); };
     const std::string device = std::string(kLeft) + "Use (Newer) Device Version";
     const std::string olderdevice = std::string(kLeft) + "Use (Older) Device Version";
     const std::string disk = std::string("Use (Older) Disk Version") + kRight;
@@ -571,6 +577,7 @@ TEST_F(ConflictsWindow, TheActionCellsMenuSetsTheEntrysActionAndTheRowIsRedrawnO
     };
     for (const Step& k : steps) {
         SCOPED_TRACE(std::to_string(k.row) + " " + k.item);
+        ASSERT_TRUE(active());
         auto answer = answer_menu(k.item);
         click(x, c, cell_bounds(x, c, "action", k.row).getCentre());
         answer->done = true;
@@ -589,11 +596,15 @@ TEST_F(ConflictsWindow, TheActionCellsMenuSetsTheEntrysActionAndTheRowIsRedrawnO
             return true;
         }));
     }
-    // The disk item chosen on the second row, as the user sees it.
+    // The disk item chosen on the second row, as the user sees it: the
+    // picture waits for the third row too, which the menu covered.
+    ASSERT_TRUE(active());
     auto answer = answer_menu(newerdisk);
     click(x, c, cell_bounds(x, c, "action", 2).getCentre());
     answer->done = true;
-    ASSERT_TRUE(pump_until([&] { return red_on_screen(2) == 0 && red_on_screen(1) > 10; }));
+    ASSERT_TRUE(pump_until([&] {
+        return red_on_screen(2) == 0 && red_on_screen(1) > 10 && red_on_screen(3) > 10;
+    }));
     viewtest_save_picture(screen_image(), "conflicts-window-live-cells.png");
     EXPECT_EQ(xpcoll_numunresolvedconflicts(coll), 2);
 }

@@ -99,11 +99,11 @@ void viewtest_save_picture(const juce::Image& image, const char* name);
 
 // Pop-up menus run modally inside the call that shows them: `act` runs on
 // the toolkit's menu window once one shows, from inside that loop; until
-// then the watch posts itself again, unless `stopped` says the call that
-// showed the menu has returned.
+// then the watch looks again a few milliseconds on, unless `stopped` says
+// the call that showed the menu has returned.
 void viewtest_on_menu(std::function<void(juce::Component*)> act, std::function<bool()> stopped);
 
-// A watch kept alive by its own posts; T has `act(juce::Component* menu)`.
+// A watch kept alive by its own looks; T has `act(juce::Component* menu)`.
 // `done` is set once the call that showed the menu has returned.
 template <class T>
 struct MenuWatcher : std::enable_shared_from_this<T> {

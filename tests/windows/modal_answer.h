@@ -13,12 +13,14 @@
 inline bool no_modal() { return juce::Component::getCurrentlyModalComponent() == nullptr; }
 
 // Acts on the modal component once one is up, from its own loop; until
-// then the watch posts itself again, unless `stopped` says the call that
-// would have run the loop has returned.
+// then the watch looks again a few milliseconds on, unless `stopped` says
+// the call that would have run the loop has returned. A look posted straight
+// back would run in the same pass of the message queue, which never returns
+// while the watch keeps posting.
 inline void on_modal(std::function<void(juce::Component*)> act,
                      std::function<bool()> stopped = [] { return false; })
 {
-    juce::MessageManager::callAsync([act, stopped] {
+    juce::Timer::callAfterDelay(5, [act, stopped] {
         if (stopped())
             return;
         if (juce::Component* m = juce::Component::getCurrentlyModalComponent()) {
