@@ -58,6 +58,24 @@ t_hashtab* s_transports = nullptr;
 t_hashtab* s_sources = nullptr;
 std::recursive_mutex s_tables_lock;
 
+// The tables' lock ranks inside the global timer region, which making a
+// transport or a clock source takes to register it, and which a refused
+// registration holds while it frees one: the region comes first.
+struct TablesLock {
+    TablesLock()
+    {
+        critical_enter(0);
+        s_tables_lock.lock();
+    }
+    ~TablesLock()
+    {
+        s_tables_lock.unlock();
+        critical_exit(0);
+    }
+    TablesLock(const TablesLock&) = delete;
+    TablesLock& operator=(const TablesLock&) = delete;
+};
+
 t_atom_long source_state(t_itm* x)
 {
     t_itm_clocksource* s = x->source;
@@ -430,7 +448,7 @@ t_kiv_err itm_notify(t_itm* x, t_symbol*, t_symbol* msg, void*, void* data)
 void itm_free(t_itm* x)
 {
     {
-        std::lock_guard<std::recursive_mutex> lock(s_tables_lock);
+        TablesLock lock;
         t_linklist* same = x->samename;
         if (same) {
             linklist_chuckobject(same, x);
@@ -655,7 +673,7 @@ extern "C" KIV_API t_itm* itm_new(t_symbol* name, t_object* sched, t_symbol* sou
         return nullptr;
     }
     {
-        std::lock_guard<std::recursive_mutex> lock(s_tables_lock);
+        TablesLock lock;
         t_itm* first = nullptr;
         if (hashtab_lookup(s_transports, x->name, (t_object**)&first) || !first) {
             hashtab_store(s_transports, x->name, (t_object*)x);
@@ -683,7 +701,7 @@ extern "C" KIV_API t_itm* itm_getnamed(t_symbol* name, t_object* sched, t_symbol
         sched = (t_object*)g_global_scheduler;
     if (!name || name == s.empty || name == s.bracketdefault)
         name = s.internal;
-    std::lock_guard<std::recursive_mutex> lock(s_tables_lock);
+    TablesLock lock;
     if (!s_transports)
         return nullptr;
     t_itm* x = find_on(name, sched);
@@ -1179,7 +1197,7 @@ extern "C" KIV_API t_itm_clocksource* itm_clocksource_getnamed(t_symbol* name, l
 {
     if (!name || !s_sources)
         return nullptr;
-    std::lock_guard<std::recursive_mutex> lock(s_tables_lock);
+    TablesLock lock;
     t_object* found = nullptr;
     if (hashtab_lookup(s_sources, name, &found) == 0 && found)
         return (t_itm_clocksource*)found;
@@ -1194,7 +1212,7 @@ extern "C" KIV_API void itm_getclocksources(long* count, t_symbol*** names)
     *names = nullptr;
     if (!s_sources)
         return;
-    std::lock_guard<std::recursive_mutex> lock(s_tables_lock);
+    TablesLock lock;
     hashtab_getkeys(s_sources, count, names);
 }
 
