@@ -20,6 +20,7 @@
 #include "kiv/symbols.h"
 #include "patcher/box_internal.h"
 #include "patcher/box_layers.h"
+#include "support/timer_looks.h"
 #include "windows/window_fixture.h"
 
 namespace {
@@ -243,12 +244,7 @@ void viewtest_save_picture(const juce::Image& image, const char* name)
 
 void viewtest_on_menu(std::function<void(juce::Component*)> act, std::function<bool()> stopped)
 {
-    // Each look is a timer's message, not one posted straight back: the
-    // message queue runs every message posted while it runs before it
-    // returns, so a look that posted the next would keep the queue from
-    // ever returning, starving the display's events and the loop of the
-    // menu it waits for.
-    juce::Timer::callAfterDelay(5, [act, stopped] {
+    timer_look(5, [act, stopped] {
         if (stopped())
             return;
         // A menu that has given its answer stays showing until its window

@@ -10,6 +10,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "support/timer_looks.h"
+
 inline bool no_modal() { return juce::Component::getCurrentlyModalComponent() == nullptr; }
 
 // Acts on the modal component once one is up, from its own loop; until
@@ -20,7 +22,7 @@ inline bool no_modal() { return juce::Component::getCurrentlyModalComponent() ==
 inline void on_modal(std::function<void(juce::Component*)> act,
                      std::function<bool()> stopped = [] { return false; })
 {
-    juce::Timer::callAfterDelay(5, [act, stopped] {
+    timer_look(5, [act, stopped] {
         if (stopped())
             return;
         if (juce::Component* m = juce::Component::getCurrentlyModalComponent()) {

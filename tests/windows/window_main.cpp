@@ -18,6 +18,7 @@
 #include "app/startup.h"
 #include "shell/jwind.h"
 #include "support/own_display.h"
+#include "support/timer_looks.h"
 #include "support/private_home.h"
 #include "windows/window_fixture.h"
 
@@ -75,6 +76,7 @@ int main(int argc, char** argv)
         juce::ScopedJuceInitialiser_GUI gui;
         ::testing::UnitTest::GetInstance()->listeners().Append(new ReleaseStaleButtons);
         r = RUN_ALL_TESTS();
+        timer_looks_drain();
     }
     own_display_stop();
     return r;
