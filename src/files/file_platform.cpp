@@ -85,14 +85,22 @@ extern "C" short file_platform_errcode(int err)
     }
 }
 
+// Dates come from files and project texts too: one past the range stops at
+// its end instead of wrapping round.
 extern "C" int64_t file_platform_datefromunix(int64_t unixseconds)
 {
-    return unixseconds + FILE_PLATFORM_EPOCH_OFFSET;
+    int64_t date;
+    if (__builtin_add_overflow(unixseconds, (int64_t)FILE_PLATFORM_EPOCH_OFFSET, &date))
+        return INT64_MAX;
+    return date;
 }
 
 extern "C" int64_t file_platform_unixfromdate(int64_t date)
 {
-    return date - FILE_PLATFORM_EPOCH_OFFSET;
+    int64_t unixseconds;
+    if (__builtin_sub_overflow(date, (int64_t)FILE_PLATFORM_EPOCH_OFFSET, &unixseconds))
+        return INT64_MIN;
+    return unixseconds;
 }
 
 extern "C" void file_platform_localdate(int64_t date, struct tm* out)

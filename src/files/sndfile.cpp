@@ -724,7 +724,7 @@ extern "C" short aiff_getinfo(t_filehandle fh, t_sndfileinfo* info, const char* 
     return result;
 }
 
-extern "C" short aiff_checkcomments(t_filehandle fh, const char* name)
+extern "C" short aiff_checkmetadata(t_filehandle fh, const char* name)
 {
     sf_reader r;
     unsigned char head[12];
@@ -740,12 +740,14 @@ extern "C" short aiff_checkcomments(t_filehandle fh, const char* name)
         if (!reader_read(r, id, 4) || !read_size(r, true, &n))
             break;
         const int64_t start = r.pos;
-        if (get_be32(id) == KIV_FOURCC('C', 'O', 'M', 'T')) {
-            if ((int64_t)n > reader_left(r))
-                return reader_fail(r, kRunsPast, get_be32(id));
-            if (!comt_holds(r, n))
-                return reader_fail(r, kCommentsUnheld, get_be32(id));
-        }
+        const uint32_t kind = get_be32(id);
+        const bool whole = kind == KIV_FOURCC('C', 'O', 'M', 'T') ||
+                           kind == KIV_FOURCC('I', 'N', 'S', 'T') ||
+                           kind == KIV_FOURCC('c', 'a', 't', 'e');
+        if (whole && (int64_t)n > reader_left(r))
+            return reader_fail(r, kRunsPast, kind);
+        if (kind == KIV_FOURCC('C', 'O', 'M', 'T') && !comt_holds(r, n))
+            return reader_fail(r, kCommentsUnheld, kind);
         const int64_t next = start + (int64_t)n;
         if (next >= r.end)
             break;

@@ -341,12 +341,13 @@ static juce::AudioFormatReader* soundfile_usable(juce::AudioFormatReader* r)
 
 // Whether the toolkit's reader may read the file: an AIFF file whose
 // comments chunk counts more than it holds would keep it building comments
-// from nothing for seconds. The handle is back at the start afterwards.
+// from nothing for seconds, and one whose instrument or category chunk
+// claims more than the file holds would have it allocate that size. The handle is back at the start afterwards.
 static bool soundfile_readable(t_filehandle fh, const char* name)
 {
     if (!fh)
         return true;
-    const bool ok = aiff_checkcomments(fh, name) == 0;
+    const bool ok = aiff_checkmetadata(fh, name) == 0;
     sysfile_setpos(fh, SYSFILE_FROMSTART, 0);
     return ok;
 }

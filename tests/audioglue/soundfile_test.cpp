@@ -388,6 +388,36 @@ TEST_F(SoundFile, CommentsThatTheChunkDoesNotHoldAreRefusedBeforeTheToolkitReads
     }
 }
 
+// The instrument and category chunks the toolkit's reader allocates at the
+// size they claim: one that claims more than the file holds is refused with
+// one error, before that reader asks for gigabytes.
+TEST_F(SoundFile, ChunksTheToolkitTakesWholeMustFitInTheFile)
+{
+    const struct {
+        const char* kind;
+        Bytes chunk;
+    } cases[] = {
+        {"INST", "INST" + be32(0x9E9E9E9E) + zeros(20)},
+        {"cate", "cate" + be32(0x7FFFFFF0) + zeros(8)},
+    };
+    for (const auto& c : cases) {
+        const Bytes bytes = aiff(c.chunk);
+        for (bool from_memory : {false, true}) {
+            std::string path = tree.path("claims.aif");
+            write_bytes(path, bytes);
+            PostCapture posts;
+            long result = from_memory ? jsoundfile_open_bytes(sf.get(), bytes.data(), bytes.size(), 1, 0)
+                                      : open(path);
+            EXPECT_NE(result, 0) << c.kind;
+            const std::string name = from_memory ? "sound file" : "claims.aif";
+            EXPECT_EQ(posts.texts(), std::vector<std::string>{name + ": the '" + c.kind +
+                                                               "' chunk runs past the end of the file"})
+                << c.kind << (from_memory ? " in memory" : "");
+            sf.call<void>("close");
+        }
+    }
+}
+
 TEST_F(SoundFile, AiffInstrumentValuesAndMarkers)
 {
     Bytes inst = "INST" + be32(20) + Bytes{60, (char)-10, 1, 100, 2, 120} + be16(0xFFFA) +

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 
 #include "files/file_platform.h"
 #include "platform/plist.h"
@@ -30,6 +31,11 @@ TEST(FilePlatform, DatesCountFrom1904)
     EXPECT_EQ(file_platform_unixfromdate(0), -2082844800LL);
     struct timespec ts = {1700000000, 999999999};
     EXPECT_EQ(file_platform_datefromtimespec(&ts), 1700000000LL + 2082844800LL);
+    // A date from a file or a project text past the range stops at its end.
+    EXPECT_EQ(file_platform_unixfromdate(INT64_MIN), INT64_MIN);
+    EXPECT_EQ(file_platform_unixfromdate(INT64_MIN + 2082844800LL), INT64_MIN);
+    EXPECT_EQ(file_platform_datefromunix(INT64_MAX), INT64_MAX);
+    EXPECT_EQ(file_platform_datefromunix(INT64_MAX - 2082844800LL), INT64_MAX);
 }
 
 TEST(FilePlatform, NamesCompareExactlyThenIgnoringCaseInComposedForm)
