@@ -127,7 +127,8 @@ void read_date(t_project* x, t_dictionary* d, const char* key, t_datetime* date)
     double v = 0;
     if (!get_number(x, d, key, &v))
         return;
-    if (v < 0) {
+    // Seconds a date can hold: below zero, past 2^64 or not a number is none.
+    if (!(v >= 0 && v < 18446744073709551616.0)) {
         object_warn(&x->ob, "project %s: \"%s\" is not a date, ignored", pname(x), key);
         return;
     }

@@ -499,6 +499,28 @@ bool comt_holds(sf_reader& r, uint32_t n)
 
 constexpr const char* kCommentsUnheld = "gives more comments than it holds";
 
+// Whether a 'MARK' chunk of n bytes holds the markers it counts: each an id,
+// a position and a name of a length byte and its text, padded to even.
+bool mark_holds(sf_reader& r, uint32_t n)
+{
+    const int64_t end = r.pos + (int64_t)n;
+    unsigned char b[8];
+    if (n < 2 || !reader_read(r, b, 2))
+        return false;
+    for (uint16_t i = 0, count = get_be16(b); i < count; i++) {
+        if (end - r.pos < 7 || !reader_read(r, b, 7))
+            return false;
+        const int64_t name = b[6];
+        if (name > end - r.pos)
+            return false;
+        // The last name's pad byte may be left out.
+        r.pos += std::min(name + ((name + 1) & 1), end - r.pos);
+    }
+    return true;
+}
+
+constexpr const char* kMarkersUnheld = "gives more markers than it holds";
+
 short aiff_comt(sf_reader& r)
 {
     constexpr t_fourcc tag = KIV_FOURCC('C', 'O', 'M', 'T');
@@ -742,12 +764,15 @@ extern "C" short aiff_checkmetadata(t_filehandle fh, const char* name)
         const int64_t start = r.pos;
         const uint32_t kind = get_be32(id);
         const bool whole = kind == KIV_FOURCC('C', 'O', 'M', 'T') ||
+                           kind == KIV_FOURCC('M', 'A', 'R', 'K') ||
                            kind == KIV_FOURCC('I', 'N', 'S', 'T') ||
                            kind == KIV_FOURCC('c', 'a', 't', 'e');
         if (whole && (int64_t)n > reader_left(r))
             return reader_fail(r, kRunsPast, kind);
         if (kind == KIV_FOURCC('C', 'O', 'M', 'T') && !comt_holds(r, n))
             return reader_fail(r, kCommentsUnheld, kind);
+        if (kind == KIV_FOURCC('M', 'A', 'R', 'K') && !mark_holds(r, n))
+            return reader_fail(r, kMarkersUnheld, kind);
         const int64_t next = start + (int64_t)n;
         if (next >= r.end)
             break;

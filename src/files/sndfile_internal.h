@@ -18,10 +18,10 @@ short wave_getinfo(t_filehandle fh, t_sndfileinfo* info, const char* name);
 short aiff_getinfo(t_filehandle fh, t_sndfileinfo* info, const char* name);
 short au_getinfo(t_filehandle fh, t_sndfileinfo* info, const char* name);
 // Before another reader reads an AIFF file (from the handle's position):
-// -1, with the console error, when a 'COMT', 'INST' or 'cate' chunk (those
-// such a reader takes into memory whole) runs past the end, or a 'COMT'
-// chunk gives more comments than it holds; else 0, also for what is no AIFF
-// file.
+// -1, with the console error, when a 'COMT', 'MARK', 'INST' or 'cate' chunk
+// (those such a reader takes into memory whole, or builds an entry for each
+// item counted) runs past the end, or a 'COMT' or 'MARK' chunk counts more
+// than it holds; else 0, also for what is no AIFF file.
 short aiff_checkmetadata(t_filehandle fh, const char* name);
 
 short sf_aiff_writeheader(t_filehandle fh, long datasize, long channels, long samplesize, long samplerate,

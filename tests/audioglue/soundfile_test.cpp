@@ -388,17 +388,22 @@ TEST_F(SoundFile, CommentsThatTheChunkDoesNotHoldAreRefusedBeforeTheToolkitReads
     }
 }
 
-// The instrument and category chunks the toolkit's reader allocates at the
-// size they claim: one that claims more than the file holds is refused with
-// one error, before that reader asks for gigabytes.
+// The chunks the toolkit's reader allocates at the size they claim (the
+// instrument and category chunks) or builds an entry for each item counted
+// (the markers): one that claims more than the file or the chunk holds is
+// refused with one error, before that reader asks for gigabytes or spends
+// seconds on markers that are not there.
 TEST_F(SoundFile, ChunksTheToolkitTakesWholeMustFitInTheFile)
 {
     const struct {
         const char* kind;
         Bytes chunk;
+        const char* says;
     } cases[] = {
-        {"INST", "INST" + be32(0x9E9E9E9E) + zeros(20)},
-        {"cate", "cate" + be32(0x7FFFFFF0) + zeros(8)},
+        {"INST", "INST" + be32(0x9E9E9E9E) + zeros(20), "runs past the end of the file"},
+        {"cate", "cate" + be32(0x7FFFFFF0) + zeros(8), "runs past the end of the file"},
+        {"MARK", "MARK" + be32(0xFFFF) + be16(0xFFFF) + zeros(8), "runs past the end of the file"},
+        {"MARK", "MARK" + be32(8) + be16(0xFFFF) + zeros(6), "gives more markers than it holds"},
     };
     for (const auto& c : cases) {
         const Bytes bytes = aiff(c.chunk);
@@ -411,7 +416,7 @@ TEST_F(SoundFile, ChunksTheToolkitTakesWholeMustFitInTheFile)
             EXPECT_NE(result, 0) << c.kind;
             const std::string name = from_memory ? "sound file" : "claims.aif";
             EXPECT_EQ(posts.texts(), std::vector<std::string>{name + ": the '" + c.kind +
-                                                               "' chunk runs past the end of the file"})
+                                                               "' chunk " + c.says})
                 << c.kind << (from_memory ? " in memory" : "");
             sf.call<void>("close");
         }
