@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/unprivileged.h"
+
 #include "files/temp_tree.h"
 
 #include <csignal>
@@ -122,18 +124,9 @@ public:
     // has given up its rights. The result is the check's count of failures.
     int unprivileged(const std::function<int()>& check) const
     {
-        if (geteuid() != 0)
-            return check();
-        chmod(root_.c_str(), 0777);
-        pid_t pid = fork();
-        if (pid == 0) {
-            if (setgid(65534) != 0 || setuid(65534) != 0)
-                _exit(100);
-            _exit(check());
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
+        if (geteuid() == 0)
+            chmod(root_.c_str(), 0777);
+        return run_unprivileged(check);
     }
 
     std::string root_;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/unprivileged.h"
+
 #include "files/temp_tree.h"
 
 #include <cstring>
@@ -147,17 +149,7 @@ public:
     // root, in a child that has given up root.
     int unprivileged(const std::function<int()>& check) const
     {
-        if (geteuid() != 0)
-            return check();
-        pid_t pid = fork();
-        if (pid == 0) {
-            if (setgid(65534) != 0 || setuid(65534) != 0)
-                _exit(100);
-            _exit(check());
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
+        return run_unprivileged(check);
     }
 
     TempTree tree_;
