@@ -31,8 +31,8 @@
 #include "dataview/dataview_component.h"
 #include "dataview/jdataview_internal.h"
 #include "kiv/classes.h"
-#include "platform/utf8_text.h"
 #include "same_run.h"
+#include "toolkit/utf8_text.h"
 #include "view_patchers.h"
 
 namespace {

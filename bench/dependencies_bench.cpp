@@ -32,7 +32,7 @@
 #include "loader/dependencies_internal.h"
 #include "loader/loader_internal.h"
 #include "loader/tool_windows.h"
-#include "platform/utf8_text.h"
+#include "toolkit/utf8_text.h"
 #include "same_run.h"
 #include "view_patchers.h"
 

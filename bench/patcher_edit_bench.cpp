@@ -18,7 +18,7 @@
 #include "kiv/loader.h"
 #include "kiv/memory.h"
 #include "patcher/patcher_internal.h"
-#include "platform/systemclip.h"
+#include "toolkit/systemclip.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "kiv/memory.h"
 #include "patcher/clipboard_internal.h"
 #include "patcher/patcher_internal.h"
-#include "platform/systemclip.h"
+#include "toolkit/systemclip.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

@@ -26,8 +26,8 @@
 #include "kiv/sched.h"
 #include "kiv/symbols.h"
 #include "kiv/translation.h"
-#include "object/digests_internal.h"
 #include "shell/windows_quit.h"
+#include "toolkit/rsa_keys.h"
 
 // ---- the settings ----
 

@@ -64,6 +64,8 @@
 #include "shell/input_queries.h"
 #include "shell/jdialog.h"
 #include "shell/kiv_application_state.h"
+#include "toolkit/front.h"
+#include "toolkit/toolkit_hooks.h"
 #include "tools/console.h"
 #include "tools/file_preferences.h"
 
@@ -97,6 +99,7 @@ const t_prefs_hooks s_prefs = KIV_HOOK_TABLE(KIV_PREFS_HOOKS);
 const t_ui_hooks s_ui = KIV_HOOK_TABLE(KIV_UI_HOOKS);
 const t_lookup_hooks s_lookup = KIV_HOOK_TABLE(KIV_LOOKUP_HOOKS);
 const t_platform_hooks s_platform = KIV_HOOK_TABLE(KIV_PLATFORM_HOOKS);
+const t_toolkit_hooks s_toolkit = KIV_HOOK_TABLE(KIV_TOOLKIT_HOOKS);
 
 }  // namespace
 
@@ -114,4 +117,5 @@ extern "C" void kiv_rooms_connect(void)
     ui_hooks::set(&s_ui);
     lookup_hooks::set(&s_lookup);
     platform_hooks::set(&s_platform);
+    toolkit_hooks::set(&s_toolkit);
 }

@@ -31,8 +31,8 @@
 #include "kiv/registry.h"
 #include "kiv/symbols.h"
 #include "platform/plist.h"
-#include "platform/utf8_text.h"
 #include "shell/look_and_feel.h"
+#include "toolkit/utf8_text.h"
 #include "view/jdrag_internal.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include "kiv/objects.h"
 #include "kiv/symbols.h"
 #include "kiv/translation.h"
-#include "platform/utf8_text.h"
+#include "toolkit/utf8_text.h"
 
 namespace {
 

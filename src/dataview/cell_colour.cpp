@@ -9,7 +9,7 @@
 #include "kiv/memory.h"
 #include "kiv/object_attributes.h"
 #include "kiv/objects.h"
-#include "platform/utf8_text.h"
+#include "toolkit/utf8_text.h"
 #include "view/jdrag_internal.h"
 
 namespace {

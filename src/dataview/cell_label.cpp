@@ -21,9 +21,9 @@
 #include "kiv/message_text.h"
 #include "kiv/paths.h"
 #include "kiv/translation.h"
-#include "platform/utf8_text.h"
 #include "shell/jdialog.h"
 #include "shell/modal_editor.h"
+#include "toolkit/utf8_text.h"
 #include "view/patcher_component.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "kiv/memory.h"
 #include "kiv/objects.h"
 #include "kiv/translation.h"
-#include "platform/utf8_text.h"
+#include "toolkit/utf8_text.h"
 
 namespace {
 

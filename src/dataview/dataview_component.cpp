@@ -13,9 +13,9 @@
 #include "kiv/juce_interop.h"
 #include "kiv/post.h"
 #include "kiv/preferences.h"
-#include "platform/utf8_text.h"
 #include "shell/kiv_application.h"
 #include "shell/look_and_feel.h"
+#include "toolkit/utf8_text.h"
 #include "view/jdrag_internal.h"
 #include "view/patcher_component.h"
 

@@ -15,7 +15,7 @@
 #include "kiv/juce_interop.h"
 #include "kiv/message_text.h"
 #include "kiv/string_object.h"
-#include "platform/utf8_text.h"
+#include "toolkit/utf8_text.h"
 #include "view/patcher_component.h"
 
 namespace {

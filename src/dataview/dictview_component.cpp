@@ -16,7 +16,7 @@
 #include "kiv/string_object.h"
 #include "kiv/symbols.h"
 #include "platform/plist.h"
-#include "platform/utf8_text.h"
+#include "toolkit/utf8_text.h"
 #include "shell/kiv_application.h"
 
 namespace {

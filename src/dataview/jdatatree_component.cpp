@@ -13,8 +13,8 @@
 #include "kiv/memory.h"
 #include "kiv/objects.h"
 #include "kiv/symbols.h"
-#include "platform/utf8_text.h"
 #include "shell/kiv_application.h"
+#include "toolkit/utf8_text.h"
 
 namespace {
 

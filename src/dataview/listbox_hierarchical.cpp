@@ -7,7 +7,7 @@
 #include "dataview/listbox_rows.h"
 #include "graphics/graphics_internal.h"
 #include "kiv/translation.h"
-#include "platform/utf8_text.h"
+#include "toolkit/utf8_text.h"
 
 juce::Font listbox_rows::default_font(bool bold)
 {

@@ -22,7 +22,7 @@
 #include "kiv/sysfile.h"
 #include "kiv/systime.h"
 #include "kiv/xmltree.h"
-#include "platform/dialogs.h"
+#include "toolkit/dialogs.h"
 
 namespace {
 

@@ -31,7 +31,7 @@
 #include "kiv/post.h"
 #include "kiv_build_settings.h"
 #include "platform/cfbundle.h"
-#include "platform/utf8_text.h"
+#include "toolkit/utf8_text.h"
 #include "tools/docsearch.h"
 
 extern char** environ;

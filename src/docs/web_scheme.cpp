@@ -22,7 +22,7 @@
 #include "kiv/registry.h"
 #include "kiv/special_folders.h"
 #include "kiv/symbols.h"
-#include "platform/utf8_text.h"
+#include "toolkit/utf8_text.h"
 
 namespace {
 

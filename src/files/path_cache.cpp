@@ -13,8 +13,6 @@
 #include <string>
 #include <vector>
 
-#include <juce_cryptography/juce_cryptography.h>
-
 #include "files/file_platform.h"
 #include "files/fileref_internal.h"
 #include "kiv/classes.h"
@@ -30,6 +28,7 @@
 #include "kiv/symbols.h"
 #include "kiv/systhread.h"
 #include "kiv/systime.h"
+#include "object/digests_internal.h"
 
 namespace {
 
@@ -577,13 +576,13 @@ extern "C" short folder_entry_getsignature(t_folder_entry* x, char** signature)
         sysmem_freeptr(buffer);
         return -1;
     }
-    juce::String hex = juce::MD5(buffer, (size_t)used).toHexString();
+    char hex[33];
+    md5_hex(buffer, (size_t)used, hex);
     sysmem_freeptr(buffer);
-    long bytes = (long)hex.length() + 1;
-    char* out = (char*)sysmem_newptr(bytes);
+    char* out = (char*)sysmem_newptr(sizeof hex);
     if (!out)
         return -1;
-    strncpy_zero(out, hex.toRawUTF8(), bytes);
+    memcpy(out, hex, sizeof hex);
     *signature = out;
     return 0;
 }

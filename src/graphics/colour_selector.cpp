@@ -18,8 +18,8 @@
 #include "kiv/preferences.h"
 #include "kiv/symbols.h"
 #include "kiv/translation.h"
-#include "platform/utf8_text.h"
 #include "shell/kiv_application.h"
+#include "toolkit/utf8_text.h"
 #include "view/jdrag_internal.h"
 
 namespace {

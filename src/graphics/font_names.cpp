@@ -16,7 +16,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "graphics/graphics_internal.h"
-#include "platform/utf8_text.h"
+#include "toolkit/utf8_text.h"
 
 namespace {
 

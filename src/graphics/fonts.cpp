@@ -14,9 +14,9 @@
 #include "kiv/jpatcher_accessors.h"
 #include "kiv/memory.h"
 #include "kiv/symbols.h"
-#include "platform/utf8_text.h"
 #include "shell/desktop_switches.h"
 #include "shell/jwind.h"
+#include "toolkit/utf8_text.h"
 
 namespace {
 

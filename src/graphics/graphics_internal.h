@@ -182,6 +182,13 @@ constexpr long long kImageMaxPixels = 1LL << 26;
 // or of a refused size.
 juce::Image image_decode(const void* data, size_t size);
 
+// A new toolkit image of the file's picture (premultiplied, as the toolkit
+// keeps them), read by the drawing layer's guarded readers; none when the
+// file cannot be read as an image. There is no autorelease pool here: the
+// caller deletes it with cocoa_utils_cgimage_release.
+juce::Image* cocoa_utils_cgimage_from_file(const char* path);
+void cocoa_utils_cgimage_release(juce::Image* image);
+
 // PNG or JPEG bytes of an image; empty on failure. quality < 0 is the
 // writer's default.
 juce::MemoryBlock image_encode_png(const juce::Image& image, int dpi);

@@ -1,7 +1,8 @@
 // image_files.cpp: image surfaces made from files on the search path, from
 // encoded bytes and from bundle resources, the cache of surfaces shared by
-// file name, the outside fallback reader, and the writing of surfaces as PNG
-// and JPEG files and bytes.
+// file name, the outside fallback reader, the writing of surfaces as PNG
+// and JPEG files and bytes, and image files read as toolkit images for the
+// sketch object.
 
 #include <dlfcn.h>
 #include <link.h>
@@ -22,7 +23,7 @@
 #include "kiv/post.h"
 #include "kiv/special_folders.h"
 #include "kiv/symbols.h"
-#include "platform/utf8_text.h"
+#include "toolkit/utf8_text.h"
 
 namespace {
 
@@ -312,3 +313,23 @@ extern "C" KIV_API t_kiv_err jgraphics_write_image_surface_to_filedata(t_jsurfac
     *size = (long)bytes.getSize();
     return 0;
 }
+
+juce::Image* cocoa_utils_cgimage_from_file(const char* path)
+{
+    if (!path)
+        return nullptr;
+    juce::File file(utf8_string(path));
+    // The readers refuse larger pictures anyway; this keeps a huge file
+    // that is not an image from being read whole.
+    if (!file.existsAsFile() || file.getSize() > ((juce::int64)1 << 30))
+        return nullptr;
+    juce::MemoryBlock bytes;
+    if (!file.loadFileAsData(bytes))
+        return nullptr;
+    juce::Image image = image_decode(bytes.getData(), bytes.getSize());
+    if (!image.isValid())
+        return nullptr;
+    return new juce::Image(image.convertedToFormat(juce::Image::ARGB));
+}
+
+void cocoa_utils_cgimage_release(juce::Image* image) { delete image; }

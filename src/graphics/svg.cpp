@@ -30,7 +30,7 @@
 #include "kiv/post.h"
 #include "kiv/special_folders.h"
 #include "kiv/symbols.h"
-#include "platform/utf8_text.h"
+#include "toolkit/utf8_text.h"
 
 struct _jsvg {
     std::unique_ptr<juce::Drawable> drawable;

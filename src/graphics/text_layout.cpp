@@ -6,7 +6,7 @@
 #include <set>
 
 #include "graphics/graphics_internal.h"
-#include "platform/utf8_text.h"
+#include "toolkit/utf8_text.h"
 
 namespace {
 

@@ -1,269 +1,134 @@
-// digests.cpp: MD5 digest text and signed dictionaries. A signed text is the
-// compressed patcher text of: the signature length (8 bytes, least
-// significant first), the signature (the key applied to the 32-character
-// digest text of the JSON) and the dictionary's JSON. Texts signed elsewhere
-// must still verify, so the form stays; only the checks are strict.
+// digests.cpp: MD5 digest text. The digest is written out here (RFC 1321)
+// so the path cache and the object system need no toolkit below them; the
+// text is what signed dictionaries and stored folder signatures hold, so it
+// must match every other MD5 bit for bit.
 
-#include <sys/random.h>
+#include "object/digests_internal.h"
 
-#include <cerrno>
+#include <cstdint>
 #include <cstring>
 
-#include <juce_cryptography/juce_cryptography.h>
-
 #include "kiv/kernel.h"
-#include "object/compression_internal.h"
-#include "object/digests_internal.h"
-#include "object/json_internal.h"
 
 namespace {
 
-constexpr long kDigestLength = 32;
-// Keys of up to 4096 bits: the toolkit's modular arithmetic grows with the
-// cube of the size, so a longer key text could cost minutes.
-constexpr size_t kKeyDigitsMax = 1024;
+struct Md5 {
+    uint32_t a = 0x67452301, b = 0xefcdab89, c = 0x98badcfe, d = 0x10325476;
+    unsigned char pending[64];
+    size_t used = 0;
+    uint64_t total = 0;
 
-bool hex_digits(const char* from, const char* to)
-{
-    if (from == to || (size_t)(to - from) > kKeyDigitsMax)
-        return false;
-    bool nonzero = false;
-    for (const char* p = from; p < to; p++) {
-        char c = *p;
-        bool digit = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-        if (!digit)
-            return false;
-        nonzero |= c != '0';
-    }
-    return nonzero;
-}
+    static uint32_t rotate(uint32_t x, int n) { return x << n | x >> (32 - n); }
 
-// The toolkit's key text is two non-zero hexadecimal numbers joined by a
-// comma, the second the modulus; anything else is refused before the
-// toolkit applies it.
-bool parse_key(const char* text, juce::RSAKey* key, juce::BigInteger* modulus)
-{
-    if (!text)
-        return false;
-    const char* comma = strchr(text, ',');
-    if (!comma || !hex_digits(text, comma) || !hex_digits(comma + 1, comma + strlen(comma)))
-        return false;
-    juce::BigInteger n;
-    n.parseString(juce::String(comma + 1), 16);
-    // A modulus of 1 would keep the toolkit dividing for ever, and one of a
-    // few bits is no key: the toolkit makes none below 17 bits.
-    if (n.getHighestBit() < 16)
-        return false;
-    *key = juce::RSAKey(juce::String(text));
-    if (modulus)
-        *modulus = n;
-    return true;
-}
-
-char* copy_block(const void* bytes, size_t count)
-{
-    char* block = sysmem_newptrclear((unsigned long)count + 1);
-    if (block && count)
-        memcpy(block, bytes, count);
-    return block;
-}
-
-char* copy_text(const juce::String& s)
-{
-    const char* utf8 = s.toRawUTF8();
-    return copy_block(utf8, strlen(utf8));
-}
-
-bool fill_random(void* into, size_t size)
-{
-    auto* p = (unsigned char*)into;
-    while (size) {
-        ssize_t n = getrandom(p, size, 0);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
+    void block(const unsigned char* p)
+    {
+        // The per-round shifts and the sines' integer parts, step by step.
+        static const int shift[64] = {7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22,
+                                      5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20,
+                                      4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
+                                      6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21};
+        static const uint32_t sine[64] = {
+            0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613,
+            0xfd469501, 0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193,
+            0xa679438e, 0x49b40821, 0xf61e2562, 0xc040b340, 0x265e5a51, 0xe9b6c7aa, 0xd62f105d,
+            0x02441453, 0xd8a1e681, 0xe7d3fbc8, 0x21e1cde6, 0xc33707d6, 0xf4d50d87, 0x455a14ed,
+            0xa9e3e905, 0xfcefa3f8, 0x676f02d9, 0x8d2a4c8a, 0xfffa3942, 0x8771f681, 0x6d9d6122,
+            0xfde5380c, 0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70, 0x289b7ec6, 0xeaa127fa,
+            0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665, 0xf4292244,
+            0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
+            0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb,
+            0xeb86d391};
+        uint32_t m[16];
+        for (int i = 0; i < 16; i++)
+            m[i] = (uint32_t)p[4 * i] | (uint32_t)p[4 * i + 1] << 8 | (uint32_t)p[4 * i + 2] << 16 |
+                   (uint32_t)p[4 * i + 3] << 24;
+        uint32_t aa = a, bb = b, cc = c, dd = d;
+        for (int i = 0; i < 64; i++) {
+            uint32_t f;
+            int g;
+            if (i < 16) {
+                f = (bb & cc) | (~bb & dd);
+                g = i;
+            } else if (i < 32) {
+                f = (dd & bb) | (~dd & cc);
+                g = (5 * i + 1) % 16;
+            } else if (i < 48) {
+                f = bb ^ cc ^ dd;
+                g = (3 * i + 5) % 16;
+            } else {
+                f = cc ^ (bb | ~dd);
+                g = (7 * i) % 16;
+            }
+            const uint32_t next = dd;
+            dd = cc;
+            cc = bb;
+            bb = bb + rotate(aa + f + sine[i] + m[g], shift[i]);
+            aa = next;
         }
-        p += n;
-        size -= (size_t)n;
+        a += aa;
+        b += bb;
+        c += cc;
+        d += dd;
     }
-    return true;
-}
 
-// The key applied to a value already read: the result's bytes, or false.
-bool apply(const juce::RSAKey& key, juce::BigInteger value, juce::MemoryBlock* out)
-{
-    if (value.isZero() || value.isNegative())
-        return false;
-    if (!key.applyToValue(value))
-        return false;
-    *out = value.toMemoryBlock();
-    return true;
-}
+    void add(const unsigned char* p, size_t n)
+    {
+        total += n;
+        while (n) {
+            size_t take = 64 - used < n ? 64 - used : n;
+            memcpy(pending + used, p, take);
+            used += take;
+            p += take;
+            n -= take;
+            if (used == 64) {
+                block(pending);
+                used = 0;
+            }
+        }
+    }
 
-uint64_t read_length(const unsigned char* p)
-{
-    uint64_t n = 0;
-    for (int i = 7; i >= 0; i--)
-        n = n << 8 | p[i];
-    return n;
-}
+    void finish(unsigned char out[16])
+    {
+        const uint64_t bits = total * 8;
+        static const unsigned char pad[64] = {0x80};
+        add(pad, used < 56 ? 56 - used : 120 - used);
+        unsigned char length[8];
+        for (int i = 0; i < 8; i++)
+            length[i] = (unsigned char)(bits >> (8 * i));
+        add(length, 8);
+        const uint32_t words[4] = {a, b, c, d};
+        for (int w = 0; w < 4; w++)
+            for (int i = 0; i < 4; i++)
+                out[4 * w + i] = (unsigned char)(words[w] >> (8 * i));
+    }
+};
 
 }  // namespace
+
+void md5_hex(const void* bytes, size_t count, char out[33])
+{
+    Md5 state;
+    state.add((const unsigned char*)bytes, count);
+    unsigned char digest[16];
+    state.finish(digest);
+    static const char digits[] = "0123456789abcdef";
+    for (int i = 0; i < 16; i++) {
+        out[2 * i] = digits[digest[i] >> 4];
+        out[2 * i + 1] = digits[digest[i] & 15];
+    }
+    out[32] = 0;
+}
 
 extern "C" long md5_hash(const char* bytes, long count, char** text)
 {
     if (!bytes || !text || count <= 0)
         return -1;
-    juce::String hex = juce::MD5(bytes, (size_t)count).toHexString();
-    char* out = copy_text(hex);
+    char hex[33];
+    md5_hex(bytes, (size_t)count, hex);
+    char* out = sysmem_newptrclear(sizeof hex);
     if (!out)
         return -1;
+    memcpy(out, hex, sizeof hex);
     *text = out;
     return 0;
-}
-
-extern "C" long rsakey_apply(const char* key, const char* bytes, long count, char** block,
-                             long* length)
-{
-    if (block)
-        *block = nullptr;
-    if (length)
-        *length = 0;
-    juce::RSAKey k;
-    if (!key || !bytes || !block || !length || count <= 0 || !parse_key(key, &k, nullptr))
-        return -1;
-    juce::BigInteger value;
-    value.loadFromMemoryBlock(juce::MemoryBlock(bytes, (size_t)count));
-    juce::MemoryBlock result;
-    if (!apply(k, value, &result))
-        return -1;
-    char* out = copy_block(result.getData(), result.getSize());
-    if (!out)
-        return -1;
-    *block = out;
-    *length = (long)result.getSize();
-    return 0;
-}
-
-extern "C" long rsakey_createkeypair(char** publickey, char** privatekey, long bits)
-{
-    if (!publickey || !privatekey || bits <= 16 || bits > 16384)
-        return -1;
-    // The toolkit's own seeds come from its time-seeded generator; these
-    // come from the kernel's.
-    int seeds[32];
-    if (!fill_random(seeds, sizeof seeds))
-        return -1;
-    juce::RSAKey pub, priv;
-    juce::RSAKey::createKeyPair(pub, priv, (int)bits, seeds, 32);
-    char* a = copy_text(pub.toString());
-    char* b = copy_text(priv.toString());
-    if (!a || !b) {
-        if (a)
-            sysmem_freeptr(a);
-        if (b)
-            sysmem_freeptr(b);
-        return -1;
-    }
-    *publickey = a;
-    *privatekey = b;
-    return 0;
-}
-
-extern "C" long jcrypto_dictionarytosignedtext(const char* key, t_dictionary* d, t_handle* text)
-{
-    if (!key || !d || !text)
-        return -1;
-    t_jsonwriter* writer = jsonwriter_new();
-    if (!writer)
-        return -1;
-    long result = -1;
-    t_handle json = nullptr;
-    char* digest = nullptr;
-    char* signature = nullptr;
-    long signaturelength = 0;
-    if (!jsonwriter_writedictionary(writer, (t_object*)d) && !jsonwriter_getoutput(writer, &json) &&
-        json && *json && !md5_hash(*json, (long)strlen(*json), &digest) &&
-        !rsakey_apply(key, digest, kDigestLength, &signature, &signaturelength)) {
-        const size_t jsonlength = strlen(*json);
-        juce::MemoryBlock payload;
-        unsigned char lengthbytes[8];
-        for (int i = 0; i < 8; i++)
-            lengthbytes[i] = (unsigned char)((uint64_t)signaturelength >> (8 * i));
-        payload.append(lengthbytes, 8);
-        payload.append(signature, (size_t)signaturelength);
-        payload.append(*json, jsonlength);
-        t_handle out = sysmem_newhandle(0);
-        if (out && payload.getSize() < 0x7FFFFFFF) {
-            result = compression_compressjson((const char*)payload.getData(),
-                                              (int)payload.getSize(), out);
-            if (result == 0)
-                *text = out;
-        }
-        if (out && result != 0)
-            sysmem_freehandle(out);
-    }
-    object_free(writer);
-    if (digest)
-        sysmem_freeptr(digest);
-    if (signature)
-        sysmem_freeptr(signature);
-    return result;
-}
-
-extern "C" long jcrypto_signedtexttodictionary(const char* key, const char* text, long length,
-                                               t_dictionary** d)
-{
-    if (!key || !text || !d || length <= 0)
-        return -1;
-    juce::RSAKey k;
-    juce::BigInteger modulus;
-    if (!parse_key(key, &k, &modulus))
-        return -1;
-    t_handle payload = sysmem_newhandle(0);
-    if (!payload)
-        return -1;
-    long result = compression_decompressjson(text, length, payload);
-    if (result != 0) {
-        sysmem_freehandle(payload);
-        return result;
-    }
-    // The handle holds the payload and a terminator after it.
-    const long size = sysmem_handlesize(payload) - 1;
-    const auto* bytes = (const unsigned char*)*payload;
-    result = -1;
-    char* digest = nullptr;
-    juce::MemoryBlock decrypted;
-    if (size >= 8) {
-        const uint64_t n = read_length(bytes);
-        // An empty signature, one longer than what follows it, or one that
-        // is no value below the key's modulus can be nobody's signature.
-        if (n > 0 && n <= (uint64_t)(size - 8)) {
-            juce::BigInteger value;
-            value.loadFromMemoryBlock(juce::MemoryBlock(bytes + 8, (size_t)n));
-            const char* json = (const char*)bytes + 8 + n;
-            const size_t jsonlength = (size_t)size - 8 - (size_t)n;
-            if (value.compare(modulus) < 0 && apply(k, value, &decrypted) && jsonlength > 0 &&
-                !md5_hash(json, (long)strnlen(json, jsonlength), &digest) &&
-                decrypted.getSize() == (size_t)kDigestLength &&
-                memcmp(decrypted.getData(), digest, (size_t)kDigestLength) == 0) {
-                t_jsonreader* reader = jsonreader_new();
-                if (reader) {
-                    t_atom parsed;
-                    atom_setobj(&parsed, nullptr);
-                    result = jsonreader_parse(reader, json, &parsed);
-                    if (result == 0 && atomisdictionary(&parsed))
-                        *d = (t_dictionary*)parsed.value.w_obj;
-                    else if (parsed.type == A_OBJ && parsed.value.w_obj)
-                        object_free(parsed.value.w_obj);
-                    object_free(reader);
-                }
-            }
-        }
-    }
-    if (digest)
-        sysmem_freeptr(digest);
-    sysmem_freehandle(payload);
-    return result;
 }

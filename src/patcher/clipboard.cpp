@@ -28,7 +28,7 @@
 #include "patcher/oldtext_internal.h"
 #include "kernel/dispatch_internal.h"
 #include "patcher/patcher_internal.h"
-#include "platform/systemclip.h"
+#include "toolkit/systemclip.h"
 #include "tools/jed.h"
 
 namespace {

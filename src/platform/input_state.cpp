@@ -16,8 +16,7 @@
 #include <mutex>
 #include <string>
 
-#include <juce_gui_basics/juce_gui_basics.h>
-
+#include "platform/platform_hooks.h"
 #include "platform/syslog.h"
 
 extern "C" void cocoa_utils_outputdebugstring(const char* text) { syslog_write(text ? text : ""); }
@@ -203,10 +202,7 @@ extern "C" long cocoa_utils_cmdperioddown(void)
     // scheduler asks every tick, so the X server is asked only when the
     // answer may be yes. The toolkit still thinks itself in front after its
     // last window is gone, so the manager's active window decides.
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    if (!mm)
-        return 0;
-    if (mm->isThisTheMessageThread() && !juce::Process::isForegroundProcess())
+    if (platform_hooks::toolkit_behind())
         return 0;
     XState& s = xstate();
     std::lock_guard<std::mutex> hold(s.lock);

@@ -1,5 +1,4 @@
-// offscreen_gl.cpp: OSMesa contexts rendering into a sketch's own memory,
-// and image files read into platform images.
+// offscreen_gl.cpp: OSMesa contexts rendering into a sketch's own memory.
 
 #include "platform/offscreen_gl.h"
 
@@ -7,9 +6,6 @@
 
 #include <cstdio>
 #include <vector>
-
-#include "platform/platform_hooks.h"
-#include "platform/utf8_text.h"
 
 struct _nsgl_pixelformat {
     GLenum format;
@@ -87,23 +83,3 @@ void sketch_nsglDestroyContext(_nsgl_context* context)
     OSMesaDestroyContext(context->mesa);
     delete context;
 }
-
-juce::Image* cocoa_utils_cgimage_from_file(const char* path)
-{
-    if (!path)
-        return nullptr;
-    juce::File file(utf8_string(path));
-    // The readers refuse larger pictures anyway; this keeps a huge file
-    // that is not an image from being read whole.
-    if (!file.existsAsFile() || file.getSize() > ((juce::int64)1 << 30))
-        return nullptr;
-    juce::MemoryBlock bytes;
-    if (!file.loadFileAsData(bytes))
-        return nullptr;
-    juce::Image image = platform_hooks::image_decode(bytes.getData(), bytes.getSize());
-    if (!image.isValid())
-        return nullptr;
-    return new juce::Image(image.convertedToFormat(juce::Image::ARGB));
-}
-
-void cocoa_utils_cgimage_release(juce::Image* image) { delete image; }

@@ -1,10 +1,7 @@
-// offscreen_gl.h: the offscreen GL context of the sketch object and the
-// loading of image files as platform images, in place of the native calls
-// the sketch layer was written against. The context is OSMesa's and needs
-// no display.
+// offscreen_gl.h: the offscreen GL context of the sketch object, in place of
+// the native calls the sketch layer was written against. The context is
+// OSMesa's and needs no display.
 #pragma once
-
-#include <juce_graphics/juce_graphics.h>
 
 struct _nsgl_pixelformat;
 struct _nsgl_context;
@@ -26,10 +23,3 @@ void sketch_nsglClearCurrentContext(void);
 void sketch_nsglSwapBuffers(_nsgl_context* context);
 // Clears the current context first when it is this one.
 void sketch_nsglDestroyContext(_nsgl_context* context);
-
-// A new toolkit image of the file's picture (premultiplied, as the toolkit
-// keeps them), read by the drawing layer's guarded readers; none when the
-// file cannot be read as an image. There is no autorelease pool here: the
-// caller deletes it with cocoa_utils_cgimage_release.
-juce::Image* cocoa_utils_cgimage_from_file(const char* path);
-void cocoa_utils_cgimage_release(juce::Image* image);

@@ -17,8 +17,8 @@
 #include "kiv/systhread.h"
 #include "kiv/translation.h"
 #include "platform/syslog.h"
-#include "platform/utf8_text.h"
 #include "shell/alerts_testing.h"
+#include "toolkit/utf8_text.h"
 
 namespace {
 

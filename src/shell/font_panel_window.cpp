@@ -20,7 +20,7 @@
 #include "kiv/qelem.h"
 #include "kiv/symbols.h"
 #include "kiv/translation.h"
-#include "platform/utf8_text.h"
+#include "toolkit/utf8_text.h"
 
 namespace {
 

@@ -29,8 +29,8 @@
 #include "kiv/objects.h"
 #include "kiv/symbols.h"
 #include "object/attr_give.h"
-#include "platform/utf8_text.h"
 #include "shell/look_and_feel.h"
+#include "toolkit/utf8_text.h"
 #include "tools/clue.h"
 #include "view/box_component_lookup.h"
 

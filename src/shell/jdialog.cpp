@@ -9,8 +9,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "platform/dialogs.h"
-#include "platform/utf8_text.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/utf8_text.h"
 
 long g_kiv_testing_dialogsuppress = 0;
 

@@ -18,12 +18,12 @@
 #include "kiv/translation.h"
 #include "kiv_build_settings.h"
 #include "loader/loader_internal.h"
-#include "platform/utf8_text.h"
 #include "shell/jwind.h"
 #include "shell/look_and_feel.h"
 #include "shell/menus_internal.h"
 #include "shell/quit_signals.h"
 #include "shell/toolkit_events.h"
+#include "toolkit/utf8_text.h"
 #include "view/jdrag_internal.h"
 
 extern "C" {

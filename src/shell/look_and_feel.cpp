@@ -7,7 +7,7 @@
 #include "kiv/jgraphics.h"
 #include "kiv/juce_interop.h"
 #include "kiv/preferences.h"
-#include "platform/dialogs.h"
+#include "toolkit/dialogs.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "kiv/preferences.h"
 #include "kiv/symbols.h"
 #include "kiv/translation.h"
-#include "platform/utf8_text.h"
 #include "shell/jdialog.h"
+#include "toolkit/utf8_text.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "kiv/jpopupmenu.h"
 #include "kiv/juce_interop.h"
 #include "kiv/post.h"
-#include "platform/utf8_text.h"
 #include "shell/look_and_feel.h"
 #include "shell/native_menus.h"
+#include "toolkit/utf8_text.h"
 
 struct _jpopupmenu {
     juce::PopupMenu menu;

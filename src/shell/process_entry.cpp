@@ -8,9 +8,9 @@
 
 #include "app/startup.h"
 #include "kiv/runtime.h"
-#include "platform/utf8_text.h"
 #include "shell/kiv_application.h"
 #include "shell/quit_signals.h"
+#include "toolkit/utf8_text.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 
 #include "kiv/symbols.h"
-#include "platform/utf8_text.h"
 #include "shell/native_windows.h"
+#include "toolkit/utf8_text.h"
 #include "view/jdrag_internal.h"
 
 namespace kivtk {

@@ -7,12 +7,12 @@
 #include "kiv/attr_access.h"
 #include "kiv/jpatcher_accessors.h"
 #include "kiv/paths.h"
-#include "platform/utf8_text.h"
 #include "shell/look_and_feel.h"
 #include "shell/native_menus.h"
 #include "shell/native_windows.h"
 #include "shell/toolkit_events.h"
 #include "shell/window_order.h"
+#include "toolkit/utf8_text.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "patcher/box_internal.h"
 #include "patcher/patcher_internal.h"
 #include "patcher/textfield_internal.h"
-#include "platform/utf8_text.h"
+#include "toolkit/utf8_text.h"
 #include "tools/clue.h"
 #include "view/box_component_lookup.h"
 #include "view/patcher_component.h"

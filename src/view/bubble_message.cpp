@@ -11,7 +11,7 @@
 #include "kiv/objects.h"
 #include "kiv/preferences.h"
 #include "kiv/symbols.h"
-#include "platform/utf8_text.h"
+#include "toolkit/utf8_text.h"
 #include "view/patcher_component.h"
 
 namespace {

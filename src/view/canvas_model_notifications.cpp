@@ -10,7 +10,7 @@
 #include "kiv/jbox.h"
 #include "kiv/objects.h"
 #include "kiv/symbols.h"
-#include "platform/utf8_text.h"
+#include "toolkit/utf8_text.h"
 
 void PatcherComponent::boxnotify_textmargins(t_object* box)
 {

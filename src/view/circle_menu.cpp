@@ -24,7 +24,7 @@
 #include "graphics/input_codes.h"
 #include "patcher/box_drag.h"
 #include "patcher/box_internal.h"
-#include "platform/utf8_text.h"
+#include "toolkit/utf8_text.h"
 #include "shell/menus_internal.h"
 #include "view/inspector_button.h"
 

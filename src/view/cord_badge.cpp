@@ -20,7 +20,7 @@
 #include "app/app_services.h"
 #include "patcher/patcher_internal.h"
 #include "patcher/patchline_internal.h"
-#include "platform/utf8_text.h"
+#include "toolkit/utf8_text.h"
 
 const juce::Colour kCordMonitorColour(234, 161, 88), kCordBreakColour(221, 70, 82),
     kCordDisabledColour(204, 219, 204);

@@ -17,7 +17,7 @@
 #include "kiv/qelem.h"
 #include "kiv/symbols.h"
 #include "patcher/patcher_internal.h"
-#include "platform/utf8_text.h"
+#include "toolkit/utf8_text.h"
 #include "view/cord_editing.h"
 
 namespace {

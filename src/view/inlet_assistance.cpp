@@ -11,7 +11,7 @@
 #include "kiv/symbols.h"
 #include "kiv/translation.h"
 #include "patcher/box_internal.h"
-#include "platform/utf8_text.h"
+#include "toolkit/utf8_text.h"
 #include "view/assistance.h"
 
 namespace {

@@ -32,7 +32,7 @@
 #include "kiv/translation.h"
 #include "kernel/strings_internal.h"
 #include "patcher/patcher_internal.h"
-#include "platform/utf8_text.h"
+#include "toolkit/utf8_text.h"
 #include "tools/clue.h"
 #include "view/jdrag_internal.h"
 #include "view/drag_recipient.h"

@@ -17,7 +17,7 @@
 #include "kiv/registry.h"
 #include "kiv/symbols.h"
 #include "kiv/translation.h"
-#include "platform/utf8_text.h"
+#include "toolkit/utf8_text.h"
 #include "view/clipped_component.h"
 #include "view/patcher_component.h"
 #include "view/patcherview.h"

@@ -23,7 +23,7 @@
 #include "dataview/quickref.h"
 #include "kiv/atom_format.h"
 #include "kiv/translation.h"
-#include "platform/dialogs.h"
+#include "toolkit/dialogs.h"
 #include "shell/jdialog.h"
 #include "patcher/box_internal.h"
 #include "patcher/patcher_snap.h"

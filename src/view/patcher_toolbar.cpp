@@ -14,7 +14,7 @@
 #include "kiv/objects.h"
 #include "kiv/paths.h"
 #include "kiv/symbols.h"
-#include "platform/utf8_text.h"
+#include "toolkit/utf8_text.h"
 #include "shell/look_and_feel.h"
 #include "shell/menus_internal.h"
 #include "view/patcher_frame.h"

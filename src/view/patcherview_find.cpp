@@ -25,7 +25,7 @@
 #include "kiv/symbols.h"
 #include "kiv/translation.h"
 #include "patcher/patcher_services.h"
-#include "platform/utf8_text.h"
+#include "toolkit/utf8_text.h"
 #include "tools/find_bar.h"
 #include "view/patcher_component.h"
 #include "view/patcher_frame.h"

@@ -6,8 +6,8 @@
 #include "kiv/atoms.h"
 #include "kiv/attr_access.h"
 #include "kiv/symbols.h"
-#include "platform/utf8_text.h"
 #include "shell/look_and_feel.h"
+#include "toolkit/utf8_text.h"
 #include "view/patcher_frame.h"
 
 // ---- divider ----

@@ -28,7 +28,7 @@
 #include "patcher/box_internal.h"
 #include "patcher/patcher_internal.h"
 #include "patcher/patcher_snap.h"
-#include "platform/utf8_text.h"
+#include "toolkit/utf8_text.h"
 #include "view/box_moving.h"
 #include "view/patcherview_geometry.h"
 #include "view/view_animator.h"

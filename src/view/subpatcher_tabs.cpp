@@ -12,8 +12,8 @@
 #include "kiv/symbols.h"
 #include "kiv/translation.h"
 #include "patcher/patcher_internal.h"
-#include "platform/utf8_text.h"
 #include "shell/look_and_feel.h"
+#include "toolkit/utf8_text.h"
 #include "view/patcher_component.h"
 #include "view/window_bars.h"
 

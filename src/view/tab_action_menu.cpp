@@ -5,8 +5,8 @@
 
 #include "kiv/objects.h"
 #include "kiv/symbols.h"
-#include "platform/utf8_text.h"
 #include "shell/menus_internal.h"
+#include "toolkit/utf8_text.h"
 #include "view/patcher_component.h"
 #include "view/patcherview_window.h"
 

@@ -20,7 +20,7 @@
 #include "kiv/symbols.h"
 #include "patcher/textfield_internal.h"
 #include "platform/input_state.h"
-#include "platform/utf8_text.h"
+#include "toolkit/utf8_text.h"
 #include "view/textfield_component.h"
 
 namespace {

@@ -17,8 +17,8 @@
 #include "kiv/registry.h"
 #include "kiv/symbols.h"
 #include "kiv/translation.h"
-#include "platform/utf8_text.h"
 #include "shell/look_and_feel.h"
+#include "toolkit/utf8_text.h"
 
 bool windowbars_isactive(const juce::Component* c)
 {

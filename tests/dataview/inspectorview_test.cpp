@@ -13,7 +13,7 @@
 #include "kiv/pathlists.h"
 #include "kiv/systime.h"
 #include "patcher/clipboard_internal.h"
-#include "platform/systemclip.h"
+#include "toolkit/systemclip.h"
 #include "view/view_fixture.h"
 
 using namespace insptest;

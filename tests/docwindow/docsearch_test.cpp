@@ -21,7 +21,7 @@
 #include "files/pathlists_internal.h"
 #include "files/fileformats_internal.h"
 #include "files/prefs_home.h"
-#include "platform/utf8_text.h"
+#include "toolkit/utf8_text.h"
 #include "support/syslog_capture.h"
 #include "tools/docsearch.h"
 #include "tools/docwindow.h"

@@ -13,7 +13,7 @@
 #include "kiv/objects.h"
 #include "kiv/symbols.h"
 #include "patcher/clipboard_internal.h"
-#include "platform/systemclip.h"
+#include "toolkit/systemclip.h"
 #include "shell/jwind.h"
 #include "view/view_fixture.h"
 #include "windows/window_fixture.h"

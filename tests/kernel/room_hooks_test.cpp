@@ -23,6 +23,7 @@
 #include "object/startup_hooks.h"
 #include "platform/platform_hooks.h"
 #include "support/post_capture.h"
+#include "toolkit/toolkit_hooks.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ TEST(RoomHooks, EveryPointIsRegisteredWhole)
     expect_filled("ui_hooks", ui_hooks::table());
     expect_filled("lookup_hooks", lookup_hooks::table());
     expect_filled("platform_hooks", platform_hooks::table());
+    expect_filled("toolkit_hooks", toolkit_hooks::table());
 }
 
 // The creator's table lists the built-in constructors the rooms above hand

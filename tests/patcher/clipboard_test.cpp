@@ -21,9 +21,9 @@
 #include "patcher/clipboard_internal.h"
 #include "patcher/controller_internal.h"
 #include "patcher/patcher_sets_support.h"
-#include "platform/systemclip.h"
 #include "support/post_capture.h"
 #include "support/queue_drain.h"
+#include "toolkit/systemclip.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "patcher/patcher_internal.h"
 #include "patcher/patcher_syms.h"
 #include "patcher/test_patcher.h"
-#include "platform/systemclip.h"
+#include "toolkit/systemclip.h"
 #include "support/post_capture.h"
 #include "support/queue_drain.h"
 

@@ -10,6 +10,7 @@
 #include "kiv/kernel.h"
 #include "object/compression_internal.h"
 #include "object/digests_internal.h"
+#include "toolkit/rsa_keys.h"
 
 namespace {
 
@@ -32,6 +33,21 @@ TEST(Digests, Md5TextIsTheDigestInLowerCaseHex)
     EXPECT_EQ(md5_hash("abc", 0, &text), -1);
     EXPECT_EQ(md5_hash(nullptr, 3, &text), -1);
     EXPECT_EQ(md5_hash("abc", 3, nullptr), -1);
+}
+
+// The digest is our own (the published examples are checked where the
+// foundation is linked alone): every length around the 64-byte blocks and
+// the padding's 56-byte mark gives the toolkit's digest.
+TEST(Digests, Md5MatchesTheToolkitsAtEveryBlockEdge)
+{
+    std::string bytes;
+    for (int i = 0; i < 300; i++)
+        bytes += (char)(i * 37 + 11);
+    for (size_t n : {1, 55, 56, 57, 63, 64, 65, 119, 120, 127, 128, 129, 300}) {
+        char hex[33];
+        md5_hex(bytes.data(), n, hex);
+        EXPECT_EQ(hex, juce::MD5(bytes.data(), n).toHexString().toStdString()) << n << " bytes";
+    }
 }
 
 TEST(Digests, MalformedKeyTextIsRefusedBeforeTheToolkitSeesIt)

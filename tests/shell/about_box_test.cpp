@@ -19,11 +19,11 @@
 #include "kiv/menus.h"
 #include "kiv/objects.h"
 #include "kiv/symbols.h"
-#include "platform/systemclip.h"
 #include "shell/about_box.h"
 #include "shell/menu_options.h"
 #include "shell/menus_internal.h"
 #include "shell/native_menus.h"
+#include "toolkit/systemclip.h"
 
 namespace {
 

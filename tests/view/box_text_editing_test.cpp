@@ -22,7 +22,7 @@
 #include "patcher/textfield_internal.h"
 #include "view/textfield_component.h"
 #include "view/textfield_editor.h"
-#include "platform/systemclip.h"
+#include "toolkit/systemclip.h"
 #include "view/view_fixture.h"
 #include "windows/window_fixture.h"
 

@@ -18,7 +18,7 @@
 #include "kiv/symbols.h"
 #include "patcher/box_internal.h"
 #include "patcher/clipboard_internal.h"
-#include "platform/systemclip.h"
+#include "toolkit/systemclip.h"
 #include "support/syslog_capture.h"
 #include "view/view_fixture.h"
 #include "windows/window_fixture.h"

@@ -7,7 +7,7 @@
 #include "kernel/compat_internal.h"
 #include "kiv/jgraphics.h"
 #include "kiv/memory.h"
-#include "platform/systemclip.h"
+#include "toolkit/systemclip.h"
 
 namespace {
 

@@ -22,11 +22,11 @@
 #include "kiv/symbols.h"
 #include "loader/collective_bytes.h"
 #include "loader/collective_internal.h"
-#include "platform/dialogs.h"
 #include "shell/jdialog.h"
 #include "support/bundle_host.h"
 #include "support/post_capture.h"
 #include "support/syslog_capture.h"
+#include "toolkit/dialogs.h"
 
 juce::Component* jdialog_nameandpassword_component(const char* name, const char* password,
                                                    const char* note);

@@ -10,7 +10,7 @@
 
 #include "kiv/memory.h"
 #include "patcher/clipboard_internal.h"
-#include "platform/systemclip.h"
+#include "toolkit/systemclip.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // desktop and tests can drive them), the bundle's document types, and the
 // few system facts asked of the platform.
 
-#include "platform/dialogs.h"
+#include "toolkit/dialogs.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -16,10 +16,10 @@
 #include "kiv/symbols.h"
 #include "kiv/translation.h"
 #include "platform/cfbundle.h"
-#include "platform/platform_hooks.h"
+#include "toolkit/toolkit_hooks.h"
 #include "platform/plist.h"
-#include "platform/save_name.h"
-#include "platform/utf8_text.h"
+#include "toolkit/save_name.h"
+#include "toolkit/utf8_text.h"
 
 namespace {
 
@@ -156,7 +156,7 @@ bool run_chooser(const juce::String& title, juce::FileBrowserComponent& browser,
                  const std::function<void(juce::FileChooserDialogBox&)>& prepare = nullptr)
 {
     const char* does = save ? "Save" : folders ? "Choose a Folder" : "Open";
-    juce::String heading = title.isNotEmpty() ? title : utf8_string(platform_hooks::str_tr(does));
+    juce::String heading = title.isNotEmpty() ? title : utf8_string(toolkit_hooks::str_tr(does));
     juce::FileChooserDialogBox box(heading, {}, browser, save,
                                    browser.findColour(juce::AlertWindow::backgroundColourId));
     box.setUsingNativeTitleBar(true);
@@ -511,9 +511,9 @@ extern "C" long cocoa_utils_textdialog(const char* message, const char* initial,
     field.onReturnKey = [&alert] { alert.exitModalState(1); };
     field.onEscapeKey = [&alert] { alert.exitModalState(0); };
     alert.addCustomComponent(&field);
-    alert.addButton(utf8_string(platform_hooks::str_tr("OK")), 1,
+    alert.addButton(utf8_string(toolkit_hooks::str_tr("OK")), 1,
                     juce::KeyPress(juce::KeyPress::returnKey));
-    alert.addButton(utf8_string(platform_hooks::str_tr("Cancel")), 0,
+    alert.addButton(utf8_string(toolkit_hooks::str_tr("Cancel")), 0,
                     juce::KeyPress(juce::KeyPress::escapeKey));
     // The text is selected and takes the keys once the alert is on screen.
     field.setSelectAllWhenFocused(true);

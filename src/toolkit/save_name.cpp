@@ -3,7 +3,7 @@
 // about replacing a file is asked about the name really saved, and asked
 // once: the toolkit's own question, about the name as typed, never comes.
 
-#include "platform/save_name.h"
+#include "toolkit/save_name.h"
 
 #include <strings.h>
 
@@ -13,8 +13,8 @@
 #include "kiv/fileformats.h"
 #include "kiv/symbols.h"
 #include "kiv/translation.h"
-#include "platform/platform_hooks.h"
-#include "platform/utf8_text.h"
+#include "toolkit/toolkit_hooks.h"
+#include "toolkit/utf8_text.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ juce::Button* confirm_button(juce::FileBrowserComponent& browser)
 std::string format_tr(const char* format, const juce::String& text)
 {
     std::vector<char> out(strlen(format) + text.getNumBytesAsUTF8() + 1);
-    platform_hooks::sprintf_tr_text(out.data(), format, text.toRawUTF8());
+    toolkit_hooks::sprintf_tr_text(out.data(), format, text.toRawUTF8());
     return out.data();
 }
 
@@ -78,9 +78,9 @@ bool savename_askreplace(const juce::File& file)
                   file.getParentDirectory().getFullPathName());
     // Cancel comes first, so Return (which just confirmed the name) and
     // Escape both keep the file; Replace takes a deliberate choice.
-    return platform_hooks::advise_explain(message.c_str(), explanation.c_str(),
-                                          platform_hooks::str_tr("Cancel"),
-                                          platform_hooks::str_tr("Replace"), nullptr)
+    return toolkit_hooks::advise_explain(message.c_str(), explanation.c_str(),
+                                          toolkit_hooks::str_tr("Cancel"),
+                                          toolkit_hooks::str_tr("Replace"), nullptr)
            == 3;
 }
 

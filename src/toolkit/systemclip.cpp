@@ -4,7 +4,7 @@
 // from the X selection directly, with a bounded wait.
 
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
-#include "platform/systemclip.h"
+#include "toolkit/systemclip.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -21,8 +21,8 @@
 #include "kiv/compat.h"
 #include "kiv/jgraphics.h"
 #include "kiv/memory.h"
-#include "platform/platform_hooks.h"
-#include "platform/utf8_text.h"
+#include "toolkit/toolkit_hooks.h"
+#include "toolkit/utf8_text.h"
 
 namespace {
 
@@ -296,7 +296,7 @@ extern "C" long systemclip_getimage(t_object** image)
             return -1;
     }
     t_jsurface* surface =
-        platform_hooks::jgraphics_image_surface_create_from_filedata(png.data(), (long)png.size());
+        toolkit_hooks::jgraphics_image_surface_create_from_filedata(png.data(), (long)png.size());
     if (!surface)
         return -1;
     *image = (t_object*)surface;

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/utf8_text.h"
+#include "toolkit/utf8_text.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // overlong forms) decode to fewer bytes than they take, and the copy runs
 // past the string's end.
 
-#include "platform/utf8_text.h"
+#include "toolkit/utf8_text.h"
 
 #include <cstring>
 #include <string>
