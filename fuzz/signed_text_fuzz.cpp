@@ -9,7 +9,7 @@
 #include "fuzz_startup.h"
 #include "kiv/kernel.h"
 #include "object/compression_internal.h"
-#include "object/digests_internal.h"
+#include "toolkit/rsa_keys.h"
 
 namespace {
 
