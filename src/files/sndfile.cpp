@@ -521,6 +521,72 @@ bool mark_holds(sf_reader& r, uint32_t n)
 
 constexpr const char* kMarkersUnheld = "gives more markers than it holds";
 
+// A 'cate' chunk of n bytes, read from just after its size: four bytes,
+// then tag records of 50 bytes, 118 for one of the fixed genres. The
+// toolkit's reader looks at the first three bytes of each record to tell a
+// tag, and past a record whose first byte is 0 it looks for the next tag 50,
+// 118 or 168 bytes on; this walks the records as it does. False when the
+// chunk cannot hold its four bytes or a record starts so near the chunk's
+// end that that reader would look past it.
+bool cate_holds(sf_reader& r, uint32_t n)
+{
+    if (n < 4)
+        return false;
+    const int64_t base = r.pos + 4, m = (int64_t)n - 4;
+    auto read_at = [&](int64_t k, unsigned char* buf, int64_t len) {
+        r.pos = base + k;
+        return reader_read(r, buf, len);
+    };
+    auto is_tag = [&](int64_t k) {
+        unsigned char t[3];
+        return read_at(k, t, 3) && t[0] >= 'A' && t[0] <= 'Z' && t[1] >= 'a' && t[1] <= 'z' &&
+               t[2] >= 'a' && t[2] <= 'z';
+    };
+    // The tag's text runs to its first 0 or the chunk's end.
+    auto is_genre = [&](int64_t k) {
+        static const char* const genres[] = {"Rock/Blues",   "Electronic/Dance",  "Jazz",
+                                             "Urban",        "World/Ethnic",      "Cinematic/New Age",
+                                             "Orchestral",   "Country/Folk",      "Experimental",
+                                             "Other Genre"};
+        unsigned char t[18];
+        const int64_t len = std::min<int64_t>(sizeof t, m - k);
+        if (!read_at(k, t, len))
+            return false;
+        const unsigned char* zero = (const unsigned char*)memchr(t, 0, (size_t)len);
+        if (!zero && len == (int64_t)sizeof t)
+            return false;
+        const size_t text = zero ? (size_t)(zero - t) : (size_t)len;
+        for (const char* g : genres)
+            if (strlen(g) == text && memcmp(g, t, text) == 0)
+                return true;
+        return false;
+    };
+    for (int64_t p = 0; p < m;) {
+        if (m - p < 3) {
+            // It looks at a byte only while those before it could start a
+            // tag: an upper-case letter, then lower-case ones.
+            unsigned char t[2] = {};
+            read_at(p, t, m - p);
+            if (t[0] >= 'A' && t[0] <= 'Z' && (m - p == 1 || (t[1] >= 'a' && t[1] <= 'z')))
+                return false;
+            return true;
+        }
+        p += is_tag(p) && is_genre(p) ? 118 : 50;
+        unsigned char first = 1;
+        if (p < m && read_at(p, &first, 1) && first == 0) {
+            if (p + 52 < m && is_tag(p + 50))
+                p += 50;
+            else if (p + 120 < m && is_tag(p + 118))
+                p += 118;
+            else if (p + 170 < m && is_tag(p + 168))
+                p += 168;
+        }
+    }
+    return true;
+}
+
+constexpr const char* kTagCutShort = "holds a tag cut short";
+
 short aiff_comt(sf_reader& r)
 {
     constexpr t_fourcc tag = KIV_FOURCC('C', 'O', 'M', 'T');
@@ -773,6 +839,8 @@ extern "C" short aiff_checkmetadata(t_filehandle fh, const char* name)
             return reader_fail(r, kCommentsUnheld, kind);
         if (kind == KIV_FOURCC('M', 'A', 'R', 'K') && !mark_holds(r, n))
             return reader_fail(r, kMarkersUnheld, kind);
+        if (kind == KIV_FOURCC('c', 'a', 't', 'e') && !cate_holds(r, n))
+            return reader_fail(r, kTagCutShort, kind);
         const int64_t next = start + (int64_t)n;
         if (next >= r.end)
             break;

@@ -388,6 +388,46 @@ TEST_F(SoundFile, CommentsThatTheChunkDoesNotHoldAreRefusedBeforeTheToolkitReads
     }
 }
 
+// The toolkit's reader walks a category chunk's tags as records of 50
+// bytes (118 for a genre) and looks three bytes into each: a chunk too
+// short for its first four bytes, or whose last record starts a tag too
+// near its end, is refused with one error before that reader looks past
+// the chunk. Whole records open.
+TEST_F(SoundFile, CategoryTagsCutShortAreRefusedBeforeTheToolkitReads)
+{
+    auto record = [](const std::string& tag, size_t size) { return tag + zeros(size - tag.size()); };
+    auto cate = [](const Bytes& tags) {
+        Bytes c = "cate" + be32((uint32_t)(4 + tags.size())) + zeros(4) + tags;
+        return tags.size() & 1 ? c + zeros(1) : c;
+    };
+    const struct {
+        const char* what;
+        Bytes chunk;
+        bool opens;
+    } cases[] = {
+        {"no room for the first four bytes", "cate" + be32(0), false},
+        {"a tag and one capital after it", cate(record("Abc", 50) + "D"), false},
+        {"a tag and two letters after it", cate(record("Abc", 50) + "Ab"), false},
+        {"a tag and a byte that starts none", cate(record("Abc", 50) + "1"), true},
+        {"a tag and a genre", cate(record("Abc", 50) + record("Jazz", 118)), true},
+        {"a genre and one capital after it", cate(record("Jazz", 118) + "D"), false},
+        {"a zero-led record, a tag 168 on and a capital", cate(zeros(168) + record("Abc", 50) + "D"),
+         false},
+    };
+    for (const auto& c : cases) {
+        const Bytes bytes = aiff(c.chunk);
+        std::string path = tree.path("tags.aif");
+        write_bytes(path, bytes);
+        PostCapture posts;
+        EXPECT_EQ(open(path) == 0, c.opens) << c.what;
+        EXPECT_EQ(posts.texts(), c.opens ? std::vector<std::string>{}
+                                         : std::vector<std::string>{
+                                               "tags.aif: the 'cate' chunk holds a tag cut short"})
+            << c.what;
+        sf.call<void>("close");
+    }
+}
+
 // The chunks the toolkit's reader allocates at the size they claim (the
 // instrument and category chunks) or builds an entry for each item counted
 // (the markers): one that claims more than the file or the chunk holds is
