@@ -97,18 +97,65 @@ struct PatternFilter : juce::FileFilter {
     juce::StringArray patterns;
 };
 
-// Deletes itself when done, or when the target goes.
-class FocusWhenShown : private juce::Timer {
+// Gives the target the keys once its window has the focus. Until then the
+// editing keys that reach the window go to the target too, so a user who
+// types as soon as the window shows loses none of it to a window with no
+// field focused yet; Return and Escape keep what they do for the window.
+// Deletes itself when done, or when the target goes: at once, not at its
+// next look, so a dialog closed just before the program ends leaves none.
+class FocusWhenShown : private juce::Timer,
+                       private juce::ComponentListener,
+                       private juce::KeyListener {
 public:
-    explicit FocusWhenShown(juce::Component* target) : target_(target) { startTimer(20); }
+    explicit FocusWhenShown(juce::Component* target) : target_(target), watched_(target)
+    {
+        target->addComponentListener(this);
+        follow_top();
+        startTimer(20);
+    }
+    ~FocusWhenShown() override
+    {
+        if (top_)
+            top_->removeKeyListener(this);
+        if (watched_)
+            watched_->removeComponentListener(this);
+    }
 
 private:
+    void componentBeingDeleted(juce::Component&) override
+    {
+        watched_ = nullptr;
+        delete this;
+    }
+    // A dialog's content is put into its window as the window is made.
+    void componentParentHierarchyChanged(juce::Component&) override { follow_top(); }
+    void follow_top()
+    {
+        juce::Component* top = target_ ? target_->getTopLevelComponent() : nullptr;
+        if (top == top_.getComponent())
+            return;
+        if (top_)
+            top_->removeKeyListener(this);
+        top_ = top;
+        if (top_)
+            top_->addKeyListener(this);
+    }
+    // Called for a key no component with the focus took.
+    bool keyPressed(const juce::KeyPress& key, juce::Component*) override
+    {
+        if (!target_ || !target_->isShowing() || target_->hasKeyboardFocus(false) ||
+            key.isKeyCode(juce::KeyPress::returnKey) || key.isKeyCode(juce::KeyPress::escapeKey))
+            return false;
+        target_->grabKeyboardFocus();
+        return target_->keyPressed(key);
+    }
     void timerCallback() override
     {
         if (!target_ || target_->hasKeyboardFocus(false) || ++tries_ > 500) {
             delete this;
             return;
         }
+        follow_top();
         auto* peer = target_->getPeer();
         // A window that wants the keys itself takes them from its field
         // when the toolkit hears of the window's focus after the field took
@@ -124,6 +171,8 @@ private:
         }
     }
     juce::Component::SafePointer<juce::Component> target_;
+    juce::Component* watched_;
+    juce::Component::SafePointer<juce::Component> top_;
     int tries_ = 0;
 };
 

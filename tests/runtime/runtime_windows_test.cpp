@@ -101,15 +101,23 @@ public:
         std::vector<Place> out;
         std::istringstream ids(command_output("xdotool search --onlyvisible --name '" + text + "'"));
         for (unsigned long id; ids >> id;) {
-            XWindowAttributes a;
-            if (!XGetWindowAttributes(d_, (Window)id, &a) || a.map_state != IsViewable)
-                continue;
-            int x = 0, y = 0;
-            Window child;
-            XTranslateCoordinates(d_, (Window)id, DefaultRootWindow(d_), 0, 0, &x, &y, &child);
-            out.push_back({(Window)id, x, y, a.width, a.height});
+            Place p = place((Window)id);
+            if (p.id)
+                out.push_back(p);
         }
         return out;
+    }
+
+    // Where the window is on the screen now, or no id when it is not shown.
+    Place place(Window id)
+    {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(d_, id, &a) || a.map_state != IsViewable)
+            return {};
+        int x = 0, y = 0;
+        Window child;
+        XTranslateCoordinates(d_, id, DefaultRootWindow(d_), 0, 0, &x, &y, &child);
+        return {id, x, y, a.width, a.height};
     }
 
     Window active()
@@ -360,11 +368,19 @@ void answer(App& app, Answer a, const std::string& savename, const std::string& 
 {
     Server::Place alert = app.alert(kQuestion);
     ASSERT_NE(alert.id, 0u);
-    // Painted: the labels show on the bottom row.
+    // Painted: the labels show on the bottom row. The alert is looked up
+    // again each time, since it can still be moved to its place after it
+    // has taken the focus.
     int y = 0;
     std::vector<std::pair<int, int>> buttons;
-    ASSERT_TRUE(wait_until([&] { return (buttons = alert_buttons(app.server, alert, &y)).size() == 3; }))
-        << "the alert shows no three buttons";
+    const Window id = alert.id;
+    const bool painted = wait_until([&] {
+        alert = app.server.place(id);
+        return alert.id && (buttons = alert_buttons(app.server, alert, &y)).size() == 3;
+    });
+    if (!painted)
+        keep_screen("alert-without-buttons.png");
+    ASSERT_TRUE(painted) << "the alert shows no three buttons";
     if (!picture.empty())
         keep_screen(picture);
     if (a == Answer::cancel) {

@@ -611,6 +611,44 @@ TEST(Dialogs, TheApplicationsDialogSaysAPatcherAsked)
     EXPECT_EQ(title, "enter name and password\nA patcher asked for them.");
 }
 
+// The watcher that gives a dialog's field the focus once it shows goes with
+// the field: a dialog closed before its first look, and the program ended
+// straight after, leaves nothing behind (the sanitizer build's leak check
+// at exit sees a watcher left).
+TEST(Dialogs, AFieldFreedBeforeItShowsTakesItsFocusWatcherWithIt)
+{
+    auto field = std::make_unique<juce::TextEditor>("name");
+    cocoa_utils_focuswhenshown(field.get());
+    // Gone before the watcher's first look, and the process ends before it.
+    field.reset();
+}
+
+// Keys typed as a dialog shows, before its field has the focus, reach the
+// field instead of the window, which would drop them; Escape is left to the
+// window.
+TEST(Dialogs, KeysTypedBeforeTheFieldHasTheFocusReachIt)
+{
+    juce::Component window;
+    juce::TextEditor field("name");
+    window.setBounds(100, 100, 300, 80);
+    field.setBounds(10, 10, 200, 24);
+    field.setText("Untitled");
+    window.addAndMakeVisible(field);
+    cocoa_utils_focuswhenshown(&field);
+    window.addToDesktop(0);
+    window.setVisible(true);
+    auto* peer = window.getPeer();
+    ASSERT_NE(peer, nullptr);
+    ASSERT_FALSE(field.hasKeyboardFocus(false));
+    // Escape first, while the field surely has no focus (the first editing
+    // key gives it the focus, where a window manager lets it).
+    EXPECT_FALSE(peer->handleKeyPress(juce::KeyPress(juce::KeyPress::escapeKey)));
+    for (const juce::KeyPress& key : {juce::KeyPress('a', juce::ModifierKeys::ctrlModifier, 0),
+                                      juce::KeyPress('x', {}, 'x'), juce::KeyPress('y', {}, 'y')})
+        peer->handleKeyPress(key);
+    EXPECT_EQ(field.getText(), "xy");
+}
+
 // ---- the text dialog ----
 
 TEST(Dialogs, TheTextDialogSelectsItsTextAndReturnConfirmsWhatWasTyped)
