@@ -669,12 +669,7 @@ t_object* explorer_show(t_explorer* x, long flag)
     if (!x->filtertext)
         x->filtertext = S("");
     make_boxes(x);
-    t_atom w[2];
-    atom_setsym(w, S("flags"));
-    atom_setsym(w + 1, S("float"));
-    object_method_typed(x->windowpatcher, S("window"), 2, w, nullptr);
-    atom_setsym(w, S("exec"));
-    object_method_typed(x->windowpatcher, S("window"), 1, w, nullptr);
+    jpatcher_window_flag(x->windowpatcher, S("float"));
     t_object* active = app ? object_attr_getobj(app, S("activewindow")) : nullptr;
     if (flag) {
         t_atom p;

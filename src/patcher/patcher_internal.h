@@ -202,6 +202,9 @@ void jpatcher_forgetboxpositions(t_object* p);
 void jpatcher_notepasted(t_object* patcher, long made);
 // The "setfont" word of the patcher's "window" message.
 void jpatcher_window_setfont(t_jpatcher* x, long ac, t_atom* av);
+// Sends "window flags FLAG" and "window exec": the flag and its word go as
+// two atoms, since one symbol "flags float" is no flag at all.
+void jpatcher_window_flag(t_object* p, t_symbol* flag);
 // The views that own a window of their own (patcher_windows.cpp).
 KIV_API long jpatcher_getnumwindowviews(t_object* p);
 // The patcher's "view" message (patcher_windows.cpp): a message to the view

@@ -699,6 +699,16 @@ void patcher_deletepvar(t_jpatcher* x, t_object* pvar)
 
 }  // namespace
 
+void jpatcher_window_flag(t_object* p, t_symbol* flag)
+{
+    t_atom a[2];
+    atom_setsym(a, gensym("flags"));
+    atom_setsym(a + 1, flag);
+    typedmess(p, gensym("window"), 2, a);
+    atom_setsym(a, gensym("exec"));
+    typedmess(p, gensym("window"), 1, a);
+}
+
 // ---- window control, abstractions, help and class updates ----
 
 namespace {
@@ -732,14 +742,8 @@ void patcher_allowmod(t_jpatcher* x)
 void patcher_frontcoll(t_jpatcher* x, t_object* collective, long flag)
 {
     jpatcher_setcoll(&x->ob, collective);
-    if (flag) {
-        t_atom a[2];
-        atom_setsym(a, gensym("flags"));
-        atom_setsym(a + 1, gensym("noclose"));
-        typedmess(&x->ob, gensym("window"), 2, a);
-        atom_setsym(a, gensym("exec"));
-        typedmess(&x->ob, gensym("window"), 1, a);
-    }
+    if (flag)
+        jpatcher_window_flag(&x->ob, gensym("noclose"));
     typedmess(&x->ob, ps_vis, 0, nullptr);
     x->noedit = 1;
 }

@@ -32,6 +32,7 @@
 #include "kiv/symbols.h"
 #include "kiv/translation.h"
 #include "object/attr_give.h"
+#include "patcher/patcher_internal.h"
 #include "tools/clue.h"
 #include "tools/tool_panel.h"
 
@@ -260,13 +261,7 @@ t_jclue* jclue_new()
         object_attr_setchar(x->patcher, S("enablehscroll"), 0);
         object_attr_setchar(x->patcher, S("enablevscroll"), 0);
         attach(&x->ob, x->patcher);
-        // Each word its own atom: one symbol "flags float" is no flag at all.
-        t_atom a[2];
-        atom_setsym(a, S("flags"));
-        atom_setsym(a + 1, S("float"));
-        object_method_typed(x->patcher, S("window"), 2, a, nullptr);
-        atom_setsym(a, S("exec"));
-        object_method_typed(x->patcher, S("window"), 1, a, nullptr);
+        jpatcher_window_flag(x->patcher, S("float"));
         object_method(x->patcher, S("noedit"));
         t_rect r{};
         jpatcher_get_rect(x->patcher, &r);
