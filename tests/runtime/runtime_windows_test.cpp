@@ -76,10 +76,14 @@ void keep_screen(const std::string& name)
     run("import -window root '" + pictures_folder() + "/" + name + "'");
 }
 
+// A window can go between its listing and a look at it; the default
+// handler would end the test process on that error.
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
 // One connection to the server for looking at windows and pixels.
 class Server {
 public:
-    Server() : d_(XOpenDisplay(nullptr)) {}
+    Server() : d_(XOpenDisplay(nullptr)) { XSetErrorHandler(ignore_x_error); }
     ~Server()
     {
         if (d_)
