@@ -633,9 +633,7 @@ TEST(SketchImage, KeysAlphaByColourDistance)
 
 std::string temp_file(const char* name, const std::string& bytes)
 {
-    juce::File f = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                       .getChildFile("kiv-sketch-test")
-                       .getChildFile(name);
+    juce::File f = juce::File(::testing::TempDir()).getChildFile("kiv-sketch-test").getChildFile(name);
     f.getParentDirectory().createDirectory();
     f.replaceWithData(bytes.data(), bytes.size());
     return f.getFullPathName().toStdString();

@@ -2,7 +2,8 @@
 // folder of its own, removed when the process ends. CTest runs the tests at
 // once, one process each, and the tests that write the settings folder (the
 // preferences, the MIDI drivers' port files) would otherwise rewrite one
-// another's files between a write and the read that checks it. A death
+// another's files between a write and the read that checks it. The
+// framework's temporary folder (`::testing::TempDir()`) lies inside it. A death
 // test's child, started again from the binary, keeps its parent's folder.
 #pragma once
 
@@ -44,6 +45,12 @@ inline void enter()
     setenv("HOME", folder.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (folder + "/.config").c_str(), 1);
     setenv("XDG_DATA_HOME", (folder + "/.local/share").c_str(), 1);
+    // The test framework's temporary folder, where tests keep files by a
+    // fixed name: ours too, so a suite running beside another (the
+    // sanitizer build's, say) never shares such a file, and none is left.
+    std::string temp = folder + "/tmp/";
+    if (mkdir(temp.c_str(), 0700) == 0)
+        setenv("TEST_TMPDIR", temp.c_str(), 1);
     // The runtime folder, where local sockets go: ours, 0700.
     std::string runtime = folder + "/run";
     if (mkdir(runtime.c_str(), 0700) == 0 && chmod(runtime.c_str(), 0700) == 0)

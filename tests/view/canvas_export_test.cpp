@@ -55,7 +55,7 @@ PngInfo png_info(const std::string& file)
 
 std::string temp_png(const char* name)
 {
-    return juce::File::getSpecialLocation(juce::File::tempDirectory)
+    return juce::File(::testing::TempDir())
         .getChildFile(juce::String("kiv-canvas-export-") + name + ".png")
         .getFullPathName()
         .toStdString();
