@@ -1018,6 +1018,7 @@ extern "C" void patcherview_initclass(void)
         {"getcontainedcomponent", (method)patcherview_getcontainedcomponent},
         {"setcontainedcomponent", (method)patcherview_setcontainedcomponent},
         {"getdevicescalefactor", (method)patcherview_getdevicescalefactor},
+        {"getlargestlayer", (method)patcherview_getlargestlayer},
         {"getwind", (method)patcherview_getwind},
         {"getassoc", (method)patcherview_getassoc},
         {"seteventcontextparam", (method)patcherview_seteventcontextparam},
