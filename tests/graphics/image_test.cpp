@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -17,7 +19,9 @@
 #include "files/temp_tree.h"
 #include "graphics/canvas.h"
 #include "graphics/graphics_internal.h"
+#include "graphics/image_cache.h"
 #include "kiv/kernel.h"
+#include "support/post_capture.h"
 
 namespace {
 
@@ -338,6 +342,129 @@ TEST(ImageFiles, ReferencedSurfacesAreSharedByNameAndPath)
     EXPECT_EQ(again->refcount, 1);
     jgraphics_surface_destroy(again);
     EXPECT_EQ(jgraphics_image_surface_create_referenced("missing.png", a), nullptr);
+}
+
+namespace {
+
+// The PNG bytes of a picture of one colour.
+Bytes plain_png(int w, int h, const t_jrgba& colour)
+{
+    t_jsurface* s = jgraphics_image_surface_create(JGRAPHICS_FORMAT_ARGB32, w, h);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+            jgraphics_image_surface_set_pixel(s, x, y, colour);
+    Bytes png = encoded(s, 0);
+    jgraphics_surface_destroy(s);
+    return png;
+}
+
+double red_of(t_jsurface* s)
+{
+    t_jrgba c{};
+    jgraphics_image_surface_get_pixel(s, 0, 0, &c);
+    return c.red;
+}
+
+// The budget of decoded pictures for one test, and back after it.
+struct PictureBudget {
+    explicit PictureBudget(long long bytes) : old(image_budget_test_set(bytes)) {}
+    ~PictureBudget() { image_budget_test_set(old); }
+    long long old;
+};
+
+}  // namespace
+
+// A file changed after its picture was shared is read again for the next
+// request, whichever way it changed; those holding the old picture keep it,
+// and letting it go leaves the new one shared.
+TEST(ImageFiles, AChangedFileIsReadAgainAndTheOldPictureStaysWithItsHolders)
+{
+    const t_jrgba red{1, 0, 0, 1}, blue{0, 0, 1, 1};
+    const struct {
+        const char* what;
+        void (*change)(const std::string& path, const Bytes& blue8);
+    } changes[] = {
+        {"written at another size",
+         [](const std::string& path, const Bytes&) { write_bytes(path, plain_png(4, 4, {0, 0, 1, 1})); }},
+        {"written at its size, later",
+         [](const std::string& path, const Bytes& blue8) {
+             write_bytes(path, blue8);
+             struct timespec later[2] = {{0, UTIME_OMIT}, {0, 0}};
+             struct stat st;
+             stat(path.c_str(), &st);
+             later[1].tv_sec = st.st_mtim.tv_sec + 5;
+             utimensat(AT_FDCWD, path.c_str(), later, 0);
+         }},
+        {"replaced by a rename",
+         [](const std::string& path, const Bytes& blue8) {
+             write_bytes(path + ".new", blue8);
+             std::rename((path + ".new").c_str(), path.c_str());
+         }},
+    };
+    for (const auto& c : changes) {
+        TempTree tree;
+        const std::string path = tree.root() + "/picture.png";
+        write_bytes(path, plain_png(8, 8, red));
+        const short folder = posix_folder_id(tree.root());
+        t_jsurface* old = jgraphics_image_surface_create_referenced("picture.png", folder);
+        ASSERT_NE(old, nullptr) << c.what;
+        c.change(path, plain_png(8, 8, blue));
+        t_jsurface* changed = jgraphics_image_surface_create_referenced("picture.png", folder);
+        ASSERT_NE(changed, nullptr) << c.what;
+        EXPECT_NE(changed, old) << c.what;
+        EXPECT_EQ(red_of(old), 1.) << c.what;
+        EXPECT_EQ(red_of(changed), 0.) << c.what;
+        jgraphics_surface_destroy(old);
+        t_jsurface* again = jgraphics_image_surface_create_referenced("picture.png", folder);
+        EXPECT_EQ(again, changed) << c.what;
+        EXPECT_EQ(changed->refcount, 2) << c.what;
+        jgraphics_surface_destroy(again);
+        jgraphics_surface_destroy(changed);
+    }
+}
+
+// Decoded pictures hold no more than the budget: one that would pass it is
+// refused before its pixels are made, with a line that says why, and fits
+// once another is let go. A shared picture counts once however often it is
+// asked for.
+TEST(ImageFiles, DecodedPicturesKeepToTheBudget)
+{
+    const long long picture = 64 * 64 * 4;
+    const long long before = image_budget_held();
+    PictureBudget budget(before + 2 * picture + picture / 2);
+    TempTree tree;
+    const short folder = posix_folder_id(tree.root());
+    for (const char* name : {"a.png", "b.png", "c.png"})
+        write_bytes(tree.root() + "/" + name, plain_png(64, 64, {0, 1, 0, 1}));
+    t_jsurface* a = jgraphics_image_surface_create_referenced("a.png", folder);
+    t_jsurface* shared = jgraphics_image_surface_create_referenced("a.png", folder);
+    t_jsurface* b = jgraphics_image_surface_create_from_file("b.png", folder);
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(shared, a);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(image_budget_held(), before + 2 * picture);
+    {
+        PostCapture posts;
+        EXPECT_EQ(jgraphics_image_surface_create_from_file("c.png", folder), nullptr);
+        const Bytes c = file_bytes(tree.root() + "/c.png");
+        EXPECT_EQ(jgraphics_image_surface_create_from_filedata(c.data(), (long)c.size()), nullptr);
+        // The budget is told in whole megabytes, rounded up.
+        const std::string why = ": a picture of 64 x 64 is not read: decoded pictures would hold "
+                                "more than " +
+                                std::to_string((before + 2 * picture + picture / 2 + 1048575) >> 20) +
+                                " MB";
+        EXPECT_EQ(posts.texts(), (std::vector<std::string>{"c.png" + why, "image data" + why}));
+    }
+    EXPECT_EQ(image_budget_held(), before + 2 * picture);
+    jgraphics_surface_destroy(b);
+    EXPECT_EQ(image_budget_held(), before + picture);
+    t_jsurface* c = jgraphics_image_surface_create_from_file("c.png", folder);
+    EXPECT_NE(c, nullptr);
+    EXPECT_EQ(image_budget_held(), before + 2 * picture);
+    jgraphics_surface_destroy(c);
+    jgraphics_surface_destroy(shared);
+    jgraphics_surface_destroy(a);
+    EXPECT_EQ(image_budget_held(), before);
 }
 
 TEST(ImageFiles, AFileTheReadersCannotDecodeGoesToTheFallbackReader)
