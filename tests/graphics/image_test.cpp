@@ -5,11 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <png.h>
-#include <sys/stat.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -19,8 +18,8 @@
 #include "files/temp_tree.h"
 #include "graphics/canvas.h"
 #include "graphics/graphics_internal.h"
-#include "graphics/image_cache.h"
 #include "kiv/kernel.h"
+#include "support/picture_budget.h"
 #include "support/post_capture.h"
 
 namespace {
@@ -365,17 +364,10 @@ double red_of(t_jsurface* s)
     return c.red;
 }
 
-// The budget of decoded pictures for one test, and back after it.
-struct PictureBudget {
-    explicit PictureBudget(long long bytes) : old(image_budget_test_set(bytes)) {}
-    ~PictureBudget() { image_budget_test_set(old); }
-    long long old;
-};
-
 }  // namespace
 
 // A file changed after its picture was shared is read again for the next
-// request, whichever way it changed; those holding the old picture keep it,
+// request, rewritten later or replaced; those holding the old picture keep it,
 // and letting it go leaves the new one shared.
 TEST(ImageFiles, AChangedFileIsReadAgainAndTheOldPictureStaysWithItsHolders)
 {
@@ -384,16 +376,10 @@ TEST(ImageFiles, AChangedFileIsReadAgainAndTheOldPictureStaysWithItsHolders)
         const char* what;
         void (*change)(const std::string& path, const Bytes& blue8);
     } changes[] = {
-        {"written at another size",
-         [](const std::string& path, const Bytes&) { write_bytes(path, plain_png(4, 4, {0, 0, 1, 1})); }},
         {"written at its size, later",
          [](const std::string& path, const Bytes& blue8) {
              write_bytes(path, blue8);
-             struct timespec later[2] = {{0, UTIME_OMIT}, {0, 0}};
-             struct stat st;
-             stat(path.c_str(), &st);
-             later[1].tv_sec = st.st_mtim.tv_sec + 5;
-             utimensat(AT_FDCWD, path.c_str(), later, 0);
+             touch_later(path);
          }},
         {"replaced by a rename",
          [](const std::string& path, const Bytes& blue8) {

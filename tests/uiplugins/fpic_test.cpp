@@ -6,9 +6,6 @@
 
 #include "uiplugins/ui_fixture.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -17,7 +14,6 @@
 #include <vector>
 
 #include "files/temp_tree.h"
-#include "graphics/image_cache.h"
 #include "kernel/qelem_internal.h"
 #include "kiv/jdrag.h"
 #include "kiv/jpatcher.h"
@@ -28,6 +24,7 @@
 #include "shell/jdialog.h"
 #include "view/jdrag_internal.h"
 #include "windows/window_fixture.h"
+#include "support/picture_budget.h"
 #include "support/test_drag.h"
 
 extern "C" {
@@ -1110,27 +1107,6 @@ TEST_F(FpicTest, ASavedBoxHoldsTheAttributesMarkedToBeSaved)
     object_free(saved);
 }
 
-namespace {
-
-// The file's change time moved on, as a later save moves it: the times of
-// writes close together may be the same.
-void touch_later(const std::string& path)
-{
-    struct stat st;
-    ASSERT_EQ(stat(path.c_str(), &st), 0);
-    struct timespec times[2] = {{0, UTIME_OMIT}, {st.st_mtim.tv_sec + 10, st.st_mtim.tv_nsec}};
-    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-}
-
-// The decoded pictures for one test, and back after it.
-struct PictureBudget {
-    explicit PictureBudget(long long bytes) : old(image_budget_test_set(bytes)) {}
-    ~PictureBudget() { image_budget_test_set(old); }
-    long long old;
-};
-
-}  // namespace
-
 // Eight boxes of one picture hold the one decoded picture, each showing it;
 // it goes with the last of them.
 TEST_F(FpicTest, BoxesShowingOneFileHoldOneDecodedPicture)
@@ -1164,7 +1140,7 @@ TEST_F(FpicTest, AChangedFileIsDecodedAgainForTheBoxThatReadsIt)
     t_object* first = fpic("first", 20, 20, 50, 30, "@pic " + file);
     ASSERT_NE(first, nullptr);
     picture("changing.png", plain(40, 20, kGreen));
-    touch_later(file);
+    ASSERT_TRUE(touch_later(file));
     t_object* second = fpic("second", 100, 20, 50, 30, "@pic " + file);
     ASSERT_NE(second, nullptr);
     juce::Image image = look();
