@@ -25,9 +25,9 @@ t_rect screens_cut(const t_rect& r)
 
 bool screens_fit(juce::Component& window)
 {
-    auto most = screens_total();
-    if (window.getWidth() <= most.getWidth() && window.getHeight() <= most.getHeight())
+    if (screens_hold(window.getWidth(), window.getHeight()))
         return false;
+    auto most = screens_total();
     window.setSize(std::min(window.getWidth(), most.getWidth()),
                    std::min(window.getHeight(), most.getHeight()));
     return true;
