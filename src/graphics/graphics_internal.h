@@ -209,8 +209,8 @@ void cocoa_utils_cgimage_release(juce::Image* image);
 // writer's default.
 juce::MemoryBlock image_encode_png(const juce::Image& image, int dpi);
 juce::MemoryBlock image_encode_jpeg(const juce::Image& image, float quality);
-// Writes the bytes to a temporary file beside the path and renames it over
-// the path: 0, or -1 with the old file left as it was.
+// Puts the bytes in place of the file at the path, whole (file_replacecontent):
+// 0, or -1 with the old file left as it was.
 long image_write_file(const char* fullpath, const juce::MemoryBlock& bytes);
 
 // The answer of a getter that gives numbers: an atom array of the floats in

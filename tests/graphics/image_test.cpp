@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,10 @@
 #include "graphics/canvas.h"
 #include "graphics/graphics_internal.h"
 #include "kiv/kernel.h"
+#include "support/file_size_limit.h"
 #include "support/picture_budget.h"
 #include "support/post_capture.h"
+#include "support/replaced_file.h"
 
 namespace {
 
@@ -503,6 +506,79 @@ TEST(ImageFiles, WritingReplacesTheFileAndAFailedWriteKeepsIt)
     jgraphics_surface_destroy(wide);
     jgraphics_surface_destroy(small);
     jgraphics_surface_destroy(large);
+}
+
+// A picture is written as every file of the user's: the old one is replaced
+// whole, keeping its mode, and through a link of the writer's own the file
+// it names; a new one has the writer's mode less the umask; a write that
+// fails half way leaves the old file and nothing beside it.
+TEST(ImageFiles, APictureReplacesTheOldFileWholeOrLeavesIt)
+{
+    struct Writer {
+        const char* what;
+        t_kiv_err (*write)(t_jsurface*, const char*, short);
+    } writers[] = {
+        {"png", [](t_jsurface* s, const char* n, short p) { return jgraphics_image_surface_writepng(s, n, p, 72); }},
+        {"jpeg", [](t_jsurface* s, const char* n, short p) { return jgraphics_image_surface_writejpeg(s, n, p); }},
+    };
+    enum Start { OLD_FILE, LINK_TO_OLD, NO_FILE };
+    struct Case {
+        const char* what;
+        Start start;
+        rlim_t limit;  // bytes a write may reach; 0 for no limit
+        mode_t mode;   // of the picture after the write
+    } cases[] = {
+        {"over an old picture", OLD_FILE, 0, 0640},
+        {"through a link to it", LINK_TO_OLD, 0, 0640},
+        {"a new picture", NO_FILE, 0, 0640},
+        {"cut short by a full disk", OLD_FILE, 100, 0640},
+    };
+    t_jsurface* picture = quarters(JGRAPHICS_FORMAT_ARGB32, 64, 64);
+    const mode_t umask_was = umask(027);
+    for (const Writer& w : writers) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(w.what) + ": " + c.what);
+            TempTree tree;
+            const short folder = posix_folder_id(tree.root());
+            const std::string old = tree.file("old.png", "old picture");
+            ASSERT_EQ(chmod(old.c_str(), 0640), 0);
+            const char* name = c.start == NO_FILE ? "new.png" : c.start == LINK_TO_OLD ? "link.png" : "old.png";
+            if (c.start == LINK_TO_OLD)
+                tree.link("link.png", "old.png");
+            HeldFile reader(old);
+            t_kiv_err err = 0;
+            {
+                std::unique_ptr<FileSizeLimit> limit = file_size_limit_unless_zero(c.limit);
+                err = w.write(picture, name, folder);
+            }
+            EXPECT_EQ(reader.bytes(), "old picture");
+            const std::string written = tree.path(name);
+            EXPECT_EQ(permissions_of(written), c.mode);
+            std::vector<std::string> names{"old.png"};
+            if (c.start != OLD_FILE)
+                names.push_back(name);
+            std::sort(names.begin(), names.end());
+            EXPECT_EQ(names_in(tree.root()), names);
+            if (c.start == LINK_TO_OLD) {
+                struct stat st {};
+                EXPECT_EQ(lstat(written.c_str(), &st), 0);
+                EXPECT_TRUE(S_ISLNK(st.st_mode));
+            }
+            if (c.limit) {
+                EXPECT_EQ(err, -1);
+                const std::string kept = "old picture";
+                EXPECT_EQ(file_bytes(old), Bytes(kept.begin(), kept.end()));
+            } else {
+                EXPECT_EQ(err, 0);
+                t_jsurface* back = jgraphics_image_surface_create_from_file(name, folder);
+                ASSERT_NE(back, nullptr);
+                EXPECT_EQ(jgraphics_image_surface_get_width(back), 64);
+                jgraphics_surface_destroy(back);
+            }
+        }
+    }
+    umask(umask_was);
+    jgraphics_surface_destroy(picture);
 }
 
 TEST(ImageFiles, BytesOfAnUnknownFormatAreNone)
