@@ -772,6 +772,7 @@ struct FailingFile {
     std::function<void(const std::string& path)> make;
     const char* cause;       // the line that names why, after the file's name
     bool as_other_user;      // root reads every file: an unreadable one needs another user
+    bool unresolved = false; // a path that names no file: the line names the whole path
 };
 
 }  // namespace
@@ -803,6 +804,7 @@ TEST(RuntimeFailingDocuments, TheConsoleShowsWhyADocumentDidNotOpen)
              fs::permissions(path, fs::perms::none);
          },
          "permission denied", true},
+        {"gone/missing.kivpat", [](const std::string&) {}, "no such file or folder", false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -817,7 +819,9 @@ TEST(RuntimeFailingDocuments, TheConsoleShowsWhyADocumentDidNotOpen)
             App app({path}, launcher);
             ASSERT_GT(app.process.pid, 0);
             ASSERT_NE(app.window("^Kiv$").id, 0u) << "no console for the failed document";
-            const std::string line = std::string(c.name) + ": " + c.cause;
+            const std::string line = c.unresolved
+                                         ? "Kiv: unable to open " + path + ": " + c.cause
+                                         : std::string(c.name) + ": " + c.cause;
             const std::string shown = console_text(line);
             if (std::string(c.name) == "truncated.kivpat")
                 keep_screen("failing-document-console.png");
