@@ -320,6 +320,34 @@ struct App {
 
 const std::string kExample = std::string(KIV_EXAMPLES_DIR) + "/hello.kivpat";
 
+// What the console shows, read as a user reads it: select all, copy. Asked
+// again until the copy holds the text, as rows arrive a tick after posting.
+std::string console_text(const std::string& wanted)
+{
+    std::string copied;
+    wait_until([&] {
+        keys("ctrl+a");
+        keys("ctrl+c");
+        copied = command_output("timeout 10 xclip -o -selection clipboard");
+        return copied.find(wanted) != std::string::npos;
+    });
+    return copied;
+}
+
+void write_bytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+std::string text_of(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream t;
+    t << in.rdbuf();
+    return t.str();
+}
+
 // The save question's title names the window.
 const char* const kQuestion = "^Save changes to";
 
@@ -518,12 +546,6 @@ TEST(RuntimeMenus, ATextWindowSavesFromTheMenuAndByKey)
     ASSERT_NE(app.window("^hello$").id, 0u);
     ASSERT_NO_FATAL_FAILURE(new_text(app, "first"));
     const std::string first = app.home() + "/notes.txt", second = app.home() + "/copy.txt";
-    auto text_of = [](const std::string& path) {
-        std::ifstream in(path);
-        std::stringstream t;
-        t << in.rdbuf();
-        return t.str();
-    };
 
     keys("ctrl+s");
     ASSERT_NE(app.window("^Save$").id, 0u);
@@ -634,14 +656,10 @@ TEST(RuntimeConsole, AFreshStartPostsNoStartUpError)
     ASSERT_NE(app.window("^hello$").id, 0u);
     ASSERT_TRUE(keys_for_window(app, "F2", "^Kiv$")) << "no console";
     ASSERT_NE(app.window("^Kiv$").id, 0u);
-    std::string copied;
     // The example's last line is in once the copy holds it.
-    ASSERT_TRUE(wait_until([&] {
-        keys("ctrl+a");
-        keys("ctrl+c");
-        copied = command_output("timeout 10 xclip -o -selection clipboard");
-        return copied.find("the tick comes every") != std::string::npos;
-    })) << "the console never held the example's lines: " << copied;
+    const std::string copied = console_text("the tick comes every");
+    ASSERT_NE(copied.find("the tick comes every"), std::string::npos)
+        << "the console never held the example's lines: " << copied;
     keep_screen("fresh-start-console.png");
     for (const char* error : {"can't open", "unable to load", "kivboxcolors.txt",
                               "kivdialogpaths.txt", "fseventwatcher"})
@@ -649,34 +667,6 @@ TEST(RuntimeConsole, AFreshStartPostsNoStartUpError)
 }
 
 namespace {
-
-// What the console shows, read as a user reads it: select all, copy. Asked
-// again until the copy holds the text, as rows arrive a tick after posting.
-std::string console_text(const std::string& wanted)
-{
-    std::string copied;
-    wait_until([&] {
-        keys("ctrl+a");
-        keys("ctrl+c");
-        copied = command_output("timeout 10 xclip -o -selection clipboard");
-        return copied.find(wanted) != std::string::npos;
-    });
-    return copied;
-}
-
-void write_bytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
-std::string text_of(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream t;
-    t << in.rdbuf();
-    return t.str();
-}
 
 const std::string kStill = std::string(KIV_RUNTIME_FIXTURES) + "/still.kivpat";
 
