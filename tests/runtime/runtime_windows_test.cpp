@@ -779,11 +779,10 @@ TEST(RuntimeFailingDocuments, TheConsoleShowsWhyADocumentDidNotOpen)
          "the JSON text ends early, at byte 812", false},
         {"binary.kivpat",
          [](const std::string& path) {
-             // A program's head, renamed as a patcher.
-             std::ifstream in(KIV_RUNTIME_PATH, std::ios::binary);
-             std::string head(3000, '\0');
-             in.read(head.data(), (std::streamsize)head.size());
-             write_bytes(path, head);
+             // Bytes that are text in no encoding: UTF-16 by the mark, then
+             // half of a character pair. (A program's head is one such file
+             // or not, as its bytes fall; then the JSON reader refuses it.)
+             write_bytes(path, std::string("\xff\xfe\0\xd8\x41\0", 6));
          },
          "not a patcher: the file is not text", false},
         {"folder.kivpat", [](const std::string& path) { fs::create_directory(path); },
