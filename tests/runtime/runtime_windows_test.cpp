@@ -3,8 +3,10 @@
 // home, driven by keys and clicks sent through the X server (xdotool), its
 // windows found and looked at through the server. Quitting with unsaved text
 // windows answered each way, the text window's Save from the menu and by
-// key, the first menu opened in a fresh window, and what a first start
-// leaves on the console.
+// key, the first menu opened in a fresh window, what a first start leaves
+// on the console, the console shown when nothing else would be and the run
+// ended with the last window, the reasons shown for documents that cannot
+// be opened, and the console's Save.
 
 #include <gtest/gtest.h>
 
