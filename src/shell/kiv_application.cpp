@@ -14,6 +14,7 @@
 #include "app/startup.h"
 #include "app/sysinfo.h"
 #include "files/file_platform.h"
+#include "kiv/fileinfo.h"
 #include "kiv/juce_interop.h"
 #include "kiv/kernel.h"
 #include "kiv/translation.h"
@@ -85,6 +86,18 @@ bool last_window_closing(juce::Component* closing)
         return false;
     signal_requestedquit();
     return true;
+}
+
+// Why a file named on the command line was not opened when the loader took
+// it for no document of its.
+const char* not_opened_cause(const char* name, short path)
+{
+    t_fileinfo info;
+    if (short err = path_fileinfo(name, path, &info)) {
+        const char* cause = file_platform_errtext(err);
+        return cause ? cause : "no such file or folder";
+    }
+    return info.flags & PATH_FILEINFO_FOLDER ? "is a folder" : "not a kind of document Kiv opens";
 }
 
 // Documents the user asked for that did not open, as the loader tells them.
@@ -303,6 +316,8 @@ KivApplication::CommandLineResult KivApplication::processCommandLine(const juce:
                     kiv_cancelwelcome();
                     if (s_documents_failed == failed)
                         r.opened++;
+                } else {
+                    error("Kiv: unable to open %s: %s", text, not_opened_cause(name, path));
                 }
             }
             r.asked++;

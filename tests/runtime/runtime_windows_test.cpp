@@ -764,7 +764,7 @@ struct FailingFile {
     std::function<void(const std::string& path)> make;
     const char* cause;       // the line that names why, after the file's name
     bool as_other_user;      // root reads every file: an unreadable one needs another user
-    bool unresolved = false; // a path that names no file: the line names the whole path
+    bool whole_path = false; // the application's own line, which names the whole path
 };
 
 }  // namespace
@@ -796,6 +796,10 @@ TEST(RuntimeFailingDocuments, TheConsoleShowsWhyADocumentDidNotOpen)
          },
          "permission denied", true},
         {"gone/missing.kivpat", [](const std::string&) {}, "no such file or folder", false, true},
+        {"plainfolder", [](const std::string& path) { fs::create_directory(path); },
+         "is a folder", false, true},
+        {"picture.png", [](const std::string& path) { write_bytes(path, "x"); },
+         "not a kind of document Kiv opens", false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -810,7 +814,7 @@ TEST(RuntimeFailingDocuments, TheConsoleShowsWhyADocumentDidNotOpen)
             App app({path}, launcher);
             ASSERT_GT(app.process.pid, 0);
             ASSERT_NE(app.window("^Kiv$").id, 0u) << "no console for the failed document";
-            const std::string line = c.unresolved
+            const std::string line = c.whole_path
                                          ? "Kiv: unable to open " + path + ": " + c.cause
                                          : std::string(c.name) + ": " + c.cause;
             const std::string shown = console_text(line);
