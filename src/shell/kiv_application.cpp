@@ -88,15 +88,21 @@ bool last_window_closing(juce::Component* closing)
     return true;
 }
 
+// The file layer's words for a code, or the likeliest cause of a path that
+// could not be had.
+const char* file_cause(short err)
+{
+    const char* cause = file_platform_errtext(err);
+    return cause ? cause : "no such file or folder";
+}
+
 // Why a file named on the command line was not opened when the loader took
-// it for no document of its.
+// it for no document of its own.
 const char* not_opened_cause(const char* name, short path)
 {
     t_fileinfo info;
-    if (short err = path_fileinfo(name, path, &info)) {
-        const char* cause = file_platform_errtext(err);
-        return cause ? cause : "no such file or folder";
-    }
+    if (short err = path_fileinfo(name, path, &info))
+        return file_cause(err);
     return info.flags & PATH_FILEINFO_FOLDER ? "is a folder" : "not a kind of document Kiv opens";
 }
 
@@ -308,8 +314,7 @@ KivApplication::CommandLineResult KivApplication::processCommandLine(const juce:
             if (short err = path_frompathname(text, &path, name)) {
                 cpost("Kiv: unable to open %s\n", text);
                 // The system log is no place a user looks.
-                const char* cause = file_platform_errtext(err);
-                error("Kiv: unable to open %s: %s", text, cause ? cause : "no such file or folder");
+                error("Kiv: unable to open %s: %s", text, file_cause(err));
             } else {
                 long failed = s_documents_failed;
                 if (dropload(name, path)) {
