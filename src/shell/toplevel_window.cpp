@@ -12,6 +12,7 @@
 #include "shell/native_windows.h"
 #include "shell/toolkit_events.h"
 #include "shell/window_order.h"
+#include "shell/windows_quit.h"
 #include "toolkit/screens.h"
 #include "toolkit/utf8_text.h"
 
@@ -374,7 +375,7 @@ int KivTopLevelWindow::getDesktopWindowStyleFlags() const
 
 void KivTopLevelWindow::closeButtonPressed()
 {
-    if (wind_)
+    if (wind_ && !wind_userclose(this))
         jwind_close(wind_);
 }
 
