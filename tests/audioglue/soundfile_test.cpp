@@ -402,6 +402,8 @@ TEST_F(SoundFile, CategoryTagsCutShortAreRefusedBeforeTheToolkitReads)
         Bytes c = "cate" + be32((uint32_t)(4 + tags.size())) + zeros(4) + tags;
         return tags.size() & 1 ? c + zeros(1) : c;
     };
+    // A whole record of a tag whose text has no 0.
+    const Bytes unended = "Abc" + std::string(47, 'x');
     const struct {
         const char* what;
         Bytes chunk;
@@ -415,13 +417,10 @@ TEST_F(SoundFile, CategoryTagsCutShortAreRefusedBeforeTheToolkitReads)
         {"a genre and one capital after it", cate(record("Jazz", 118) + "D"), false},
         {"a zero-led record, a tag 168 on and a capital", cate(zeros(168) + record("Abc", 50) + "D"),
          false},
-        {"a tag without a 0 in its record, and a byte after it",
-         cate("Abc" + std::string(47, 'x') + "1"), false},
-        {"records of tags without a 0", cate("Abc" + std::string(47, 'x') + "Abc" + std::string(47, 'x') +
-                                                 "Abc" + std::string(47, 'x')),
-         false},
-        {"a tag whose 0 is its record's last byte", cate("Abc" + std::string(46, 'x') + zeros(1) + "1"),
-         true},
+        {"a tag without a 0 in its record, and a byte after it", cate(unended + "1"), false},
+        {"records of tags without a 0", cate(unended + unended + unended), false},
+        {"a tag whose 0 is its record's last byte",
+         cate("Abc" + std::string(46, 'x') + zeros(1) + "1"), true},
         {"a last tag that ends with the chunk inside its record", cate(record("Abc", 50) + "Abcx"),
          true},
     };

@@ -281,7 +281,8 @@ DropTally tally(const std::string& log, const DropKind& kind)
         size_t at = line.find("remote: ");
         long n = 0;
         int used = 0;
-        if (at != std::string::npos && std::sscanf(line.c_str() + at, "remote: %ld%n", &n, &used) == 1 &&
+        if (at != std::string::npos &&
+            std::sscanf(line.c_str() + at, "remote: %ld%n", &n, &used) == 1 &&
             line.compare(at + (size_t)used, more.size(), more) == 0) {
             t.counts++;
             t.counted += n;
@@ -361,7 +362,9 @@ TEST_F(RemoteRefusals, EveryKindLogsItsFirstLineThenCountsOnly)
          [&] {
              socklen_t length = 0;
              sockaddr_storage to = tcp_address(port, &length);
-             EXPECT_EQ(in_child([&](int tell) { child_requests_closed(to, length, n, kMake, tell); }),
+             EXPECT_EQ(in_child([&](int tell) {
+                           child_requests_closed(to, length, n, kMake, tell);
+                       }),
                        n);
              EXPECT_EQ(next_id(), 1) << "none was served";
          },
