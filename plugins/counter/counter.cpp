@@ -305,9 +305,9 @@ void counter_assist(t_counter*, void*, long kind, long index, char* text)
     if (!text)
         return;
     if (kind == 1 && index >= 0 && index < 5)
-        std::sprintf(text, "%s", str_tr(k_inlet_text[index]));
+        std::snprintf(text, 512, "%s", str_tr(k_inlet_text[index]));
     else if (kind == 2 && index >= 0 && index < 4)
-        std::sprintf(text, "%s", str_tr(k_outlet_text[index]));
+        std::snprintf(text, 512, "%s", str_tr(k_outlet_text[index]));
 }
 
 void counter_inletinfo(t_counter*, void*, long index, char* t)

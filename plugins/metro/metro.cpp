@@ -206,10 +206,10 @@ void metro_assist(t_metro*, void*, long kind, long index, char* text)
     if (!text)
         return;
     if (kind == 1)
-        std::sprintf(text, "%s",
-                     str_tr(index == 0 ? "Start/Stop Metronome" : "Set Metronome Time Interval"));
+        std::snprintf(text, 512, "%s",
+                      str_tr(index == 0 ? "Start/Stop Metronome" : "Set Metronome Time Interval"));
     else if (kind == 2)
-        std::sprintf(text, "%s", str_tr("Output Ticks of Metronome"));
+        std::snprintf(text, 512, "%s", str_tr("Output Ticks of Metronome"));
 }
 
 void metro_inletinfo(t_metro*, void*, long index, char* t)

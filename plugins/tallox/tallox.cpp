@@ -306,7 +306,7 @@ void tallox_assist(t_tallox*, void*, long kind, long index, char* text)
     else if (kind == 2 && index == 1)
         what = "bang When Tab Key Pressed";
     if (what)
-        std::sprintf(text, "%s", str_tr(what));
+        std::snprintf(text, 512, "%s", str_tr(what));
 }
 
 // ---- old-format arguments ----

@@ -800,6 +800,9 @@ extern "C" void simpleprefs_init(void)
         s_simple = dictionary_new();
     if (!s_simple)
         return;
+    // The watcher listens to the key table, which neither a read dictionary
+    // (read-only) nor an empty new one has yet: made here, with locks.
+    dictionary_readonly(s_simple, 0);
     auto* w = (t_simplewatcher*)object_alloc(s_watcher_class);
     if (!w)
         return;

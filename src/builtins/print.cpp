@@ -3,6 +3,7 @@
 // next to its box.
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -174,7 +175,7 @@ void print_dblclick(t_print*) { post_show(); }
 void print_assist(t_print*, void*, long m, long a, char* s)
 {
     if (m == 1 && a == 0)
-        std::strcpy(s, str_tr(" Anything to be Printed in Kiv Window"));
+        std::snprintf(s, 512, "%s", str_tr(" Anything to be Printed in Kiv Window"));
 }
 
 // The console names the row by this; the empty symbol means the class name.

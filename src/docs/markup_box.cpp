@@ -3,6 +3,7 @@
 // listener or to a named receiver.
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -406,8 +407,8 @@ void markup_test(t_markup* x)
 
 void markup_assist(t_markup*, void*, long io, long, char* s)
 {
-    std::strcpy(s, io == 1 ? str_tr("Messages to Set or Modify Text")
-                           : str_tr("Output When Link Clicked"));
+    std::snprintf(s, 512, "%s",
+                  str_tr(io == 1 ? "Messages to Set or Modify Text" : "Output When Link Clicked"));
 }
 
 void* markup_new(t_symbol*, long ac, t_atom* av)

@@ -526,8 +526,10 @@ constexpr const char* kMarkersUnheld = "gives more markers than it holds";
 // toolkit's reader looks at the first three bytes of each record to tell a
 // tag, and past a record whose first byte is 0 it looks for the next tag 50,
 // 118 or 168 bytes on; this walks the records as it does. False when the
-// chunk cannot hold its four bytes or a record starts so near the chunk's
-// end that that reader would look past it.
+// chunk cannot hold its four bytes, a record starts so near the chunk's end
+// that that reader would look past it, or a tag's text runs on past its
+// record: that reader takes each tag's text to its first 0, so records
+// without one would give texts that grow with the square of the chunk.
 bool cate_holds(sf_reader& r, uint32_t n)
 {
     if (n < 4)
@@ -571,7 +573,15 @@ bool cate_holds(sf_reader& r, uint32_t n)
                 return false;
             return true;
         }
-        p += is_tag(p) && is_genre(p) ? 118 : 50;
+        const bool tag = is_tag(p), genre = tag && is_genre(p);
+        // A genre's text ends within its first 18 bytes; another tag's must
+        // end within its record, or at the chunk's end inside it.
+        if (tag && !genre && p + 50 < m) {
+            unsigned char record[50];
+            if (!read_at(p, record, sizeof record) || !memchr(record, 0, sizeof record))
+                return false;
+        }
+        p += genre ? 118 : 50;
         unsigned char first = 1;
         if (p < m && read_at(p, &first, 1) && first == 0) {
             if (p + 52 < m && is_tag(p + 50))

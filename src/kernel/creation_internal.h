@@ -36,6 +36,10 @@ void nametab_init(void);
 // Records that the file defines the object name and that the help name
 // documents it; the empty symbol as help name stands for the file name.
 void nametab_add(t_symbol* objectname, t_symbol* filename, t_symbol* helpname);
+// As nametab_filename, but -1 when the file name does not fit in out's 512
+// bytes (both post an error; nametab_filename gives the name cut): callers
+// that look for the file stop there rather than look for another one.
+long nametab_filename_whole(char* out, t_symbol* name);
 // Copies the help name of a registered object name into out, which holds
 // size bytes, and returns 1; else (also when the name does not fit) empties
 // out and returns 0.

@@ -112,16 +112,41 @@ extern "C" void nametab_add(t_symbol* objectname, t_symbol* filename, t_symbol* 
     linklist_append(list, e);
 }
 
+namespace {
+
+// Copies the file name of the object name into out's 512 bytes: the one
+// registered for it (*mapped 1) or the name itself. False, after a console
+// error, when it did not fit: cut, it would name another file.
+bool filename_copy(char* out, t_symbol* name, long* mapped)
+{
+    t_nametab_entry* e = nametab_entry(name);
+    const char* file = e ? e->filename->name : name->name;
+    *mapped = e ? 1 : 0;
+    strncpy_zero(out, file, 512);
+    const size_t length = strlen(file);
+    if (length < 512)
+        return true;
+    error("%.40s...: a file name of %zu bytes is longer than 511", file, length);
+    return false;
+}
+
+}  // namespace
+
 extern "C" KIV_API long nametab_filename(char* out, t_symbol* name)
 {
     if (!out || !name)
         return 0;
-    if (t_nametab_entry* e = nametab_entry(name)) {
-        strncpy_zero(out, e->filename->name, 512);
-        return 1;
-    }
-    strncpy_zero(out, name->name, 512);
-    return 0;
+    long mapped = 0;
+    filename_copy(out, name, &mapped);
+    return mapped;
+}
+
+extern "C" long nametab_filename_whole(char* out, t_symbol* name)
+{
+    if (!out || !name)
+        return 0;
+    long mapped = 0;
+    return filename_copy(out, name, &mapped) ? mapped : -1;
 }
 
 extern "C" long nametab_helpname(char* out, long size, t_symbol* name)

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kernel/creation_internal.h"
 #include "kiv/kernel.h"
 #include "kiv/atomarray.h"
 #include "kiv/atoms.h"
@@ -318,10 +319,12 @@ void copyentries(t_dependencylist* x, t_symbol* name, bool follow)
     }
 }
 
+// Null when the name is too long to name a file.
 t_symbol* registered_filename(t_symbol* classname)
 {
     char file[kNameBytes];
-    nametab_filename(file, classname);
+    if (nametab_filename_whole(file, classname) < 0)
+        return nullptr;
     return gensym(file);
 }
 
@@ -334,15 +337,17 @@ void appendbox(t_dependencylist* x, t_object* box)
     t_symbol* source = x->l_source;
     TypeList ext = make_types(TYPELIST_EXTERNALS);
     if (cname && classname_isexternal(cname))
-        dependencylist_adddependency(x, registered_filename(cname), 0, ext.types, ext.count, 0,
-                                     source, 0);
+        if (t_symbol* file = registered_filename(cname))
+            dependencylist_adddependency(x, file, 0, ext.types, ext.count, 0, source, 0);
     if (zgetfn(obj, s.makecollective))
         object_method(obj, s.makecollective);
     if (zgetfn(obj, s.fileusage)) {
         void* b = binbuf_new();
         if (b) {
             object_method(obj, s.fileusage, b);
-            t_symbol* named = cname ? registered_filename(cname) : s.empty;
+            t_symbol* named = cname ? registered_filename(cname) : nullptr;
+            if (!named)
+                named = s.empty;
             // Declarations of an external are credited to its bundle's name.
             if (t_dependency* known = dependencylist_getnamed(x, named, ext.types, ext.count))
                 named = known->d_name;

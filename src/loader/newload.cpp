@@ -139,7 +139,10 @@ void* newload_fromfile(t_symbol* classname, long ac, t_atom* av, t_fourcc usetyp
                        short usepath, bool* quiet)
 {
     char mapped[512];
-    const bool was_mapped = nametab_filename(mapped, classname) != 0;
+    const long mapping = nametab_filename_whole(mapped, classname);
+    if (mapping < 0)
+        return nullptr;
+    const bool was_mapped = mapping != 0;
     char filename[PATH_NAME_SIZE];
     strncpy(filename, mapped, sizeof filename - 1);
     filename[sizeof filename - 1] = 0;

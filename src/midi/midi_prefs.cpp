@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/prefs_internal.h"
+#include "kernel/creation_internal.h"
 #include "kiv/atoms.h"
 #include "kiv/binbuf.h"
 #include "kiv/creation.h"
@@ -355,7 +356,8 @@ extern "C" void sysmidi_copysupport(short path)
     for (long i = 0; i < n; i++) {
         auto* d = (t_object*)linklist_getindex(x->drivers, i);
         char file[512];
-        nametab_filename(file, object_classname(d));
+        if (nametab_filename_whole(file, object_classname(d)) < 0)
+            continue;
         char* dot = strrchr(file, '.');
         if (dot && dot != file)
             *dot = 0;

@@ -640,7 +640,8 @@ extern "C" short class_load(t_symbol* classname)
     if (!classname)
         return -1;
     char filename[512];
-    nametab_filename(filename, classname);
+    if (nametab_filename_whole(filename, classname) < 0)
+        return -1;
     t_fourcc types[kTypeListMax];
     short count = 0;
     typelist_make(types, 3, &count);

@@ -28,6 +28,9 @@ constexpr long kEntrySlots = 59;
 // box's read dictionary grows past sixteen once its class's defaults are
 // added to it, so the limit leaves room for those.
 constexpr t_atom_long kDeferredIndexLimit = 32;
+// Any other dictionary makes its table at its first key: an empty one holds
+// its header and its order list alone (a JSON file of empty objects, copied
+// into a dict, makes 320,000 of them from 960 KB).
 
 std::atomic<long> g_dictionary_instances{0};
 
@@ -48,13 +51,23 @@ bool owns_object(const t_dictionary_entry* e)
     return e->de_value.type == A_OBJ && !(e->de_flags & (OBJ_FLAG_REF | OBJ_FLAG_DATA));
 }
 
-// Without a key table the dictionary is a read-only one of the reader, used
-// by one thread at a time: its order list is walked without its lock.
+// The key table, made at most once while others may look: read atomically.
+t_hashtab* table_of(const t_dictionary* d)
+{
+    return __atomic_load_n(&d->d_entries, __ATOMIC_ACQUIRE);
+}
+
+// Without a key table the dictionary is either a read-only one of the
+// reader, used by one thread at a time, whose order list is walked without
+// its lock, or an empty one.
 t_dictionary_entry* find_entry(const t_dictionary* d, t_symbol* key)
 {
     if (!d || !key || !d->d_order)
         return nullptr;
-    if (!d->d_entries) {
+    t_hashtab* table = table_of(d);
+    if (!table) {
+        if (!d->d_order->readonly)
+            return nullptr;
         for (t_llelem* el = d->d_order->head; el; el = el->next) {
             auto* e = (t_dictionary_entry*)el->thing;
             if (e && e->de_key == key)
@@ -63,7 +76,7 @@ t_dictionary_entry* find_entry(const t_dictionary* d, t_symbol* key)
         return nullptr;
     }
     t_object* found = nullptr;
-    if (hashtab_lookup(d->d_entries, key, &found))
+    if (hashtab_lookup(table, key, &found))
         return nullptr;
     return (t_dictionary_entry*)found;
 }
@@ -73,8 +86,10 @@ t_dictionary_entry* find_entry(const t_dictionary* d, t_symbol* key)
 // kept from the start would: walks and key lists come out the same.
 t_hashtab* entries_table(t_dictionary* d)
 {
-    if (d->d_entries || !d->d_order)
-        return d->d_entries;
+    if (t_hashtab* made = table_of(d))
+        return made;
+    if (!d->d_order)
+        return nullptr;
     t_hashtab* table = hashtab_new(kEntrySlots);
     if (!table)
         return nullptr;
@@ -88,7 +103,13 @@ t_hashtab* entries_table(t_dictionary* d)
             return nullptr;
         }
     }
-    d->d_entries = table;
+    // Two first keys stored at once on other threads make one table.
+    t_hashtab* expected = nullptr;
+    if (!__atomic_compare_exchange_n(&d->d_entries, &expected, table, false, __ATOMIC_ACQ_REL,
+                                     __ATOMIC_ACQUIRE)) {
+        hashtab_chuck(table);
+        return expected;
+    }
     return table;
 }
 
@@ -145,23 +166,12 @@ void entry_atoms(t_dictionary_entry* e, long* ac, t_atom** av)
     }
 }
 
-// A read-only dictionary starts without its key table (see
-// kDeferredIndexLimit).
+// A dictionary starts without its key table (see kDeferredIndexLimit).
 bool containers_ready(t_dictionary* d, bool readonly = false)
 {
-    if (readonly) {
-        d->d_entries = nullptr;
-        d->d_order = linklist_new_readonly();
-        return d->d_order != nullptr;
-    }
-    d->d_entries = hashtab_new(kEntrySlots);
-    d->d_order = linklist_new();
-    if (!d->d_entries || !d->d_order)
-        return false;
-    // Nobody can attach to the private table, so its change notifications
-    // would only cost time.
-    hashtab_flags(d->d_entries, OBJ_FLAG_SILENT);
-    return true;
+    d->d_entries = nullptr;
+    d->d_order = readonly ? linklist_new_readonly() : linklist_new();
+    return d->d_order != nullptr;
 }
 
 void containers_free(t_hashtab* entries, t_linklist* order)
@@ -433,8 +443,9 @@ extern "C" KIV_API t_kiv_err dictionary_clear(t_dictionary* d)
     if (!d)
         return -1;
     containers_free(d->d_entries, d->d_order);
-    // Fresh containers lock again, even when the old ones were read-only.
-    if (!containers_ready(d))
+    // Fresh containers lock again, even when the old ones were read-only;
+    // a dictionary emptied to be filled again has its table at once.
+    if (!containers_ready(d) || !entries_table(d))
         return -4;
     return 0;
 }
@@ -455,9 +466,11 @@ extern "C" t_dictionary* dictionary_clone(t_dictionary* d)
 {
     if (!d)
         return nullptr;
+    // A new dictionary has nothing to clear.
     t_dictionary* copy = dictionary_new();
+    CopyWalk walk = {copy, "dictionary_clone_cb", nullptr, false};
     if (copy)
-        dictionary_clone_to_existing(d, copy);
+        copy_walk(d, &walk);
     return copy;
 }
 
@@ -536,8 +549,14 @@ extern "C" t_kiv_err dictionary_appendatom_absent(t_dictionary* d, t_symbol* key
     if (!e)
         return -1;
     e->de_flags = flags;
-    if (!d->d_entries && d->d_order->count >= kDeferredIndexLimit)
-        entries_table(d);
+    const bool locking = !d->d_order->readonly;
+    if (!d->d_entries && (locking || d->d_order->count >= kDeferredIndexLimit) &&
+        !entries_table(d) && locking) {
+        // A locking dictionary is never walked: without its table it stays empty.
+        e->de_value.type = A_NOTHING;  // the caller keeps its object
+        object_free(e);
+        return -1;
+    }
     if (d->d_entries) {
         if (t_kiv_err err = hashtab_store(d->d_entries, key, (t_object*)e)) {
             e->de_value.type = A_NOTHING;  // the caller keeps its object

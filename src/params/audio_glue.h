@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "kiv/kernel.h"
+#include "kiv/sysfile.h"
 
 extern "C" {
 
@@ -19,6 +20,12 @@ void jsoundfile_initclass(void);
 // formats are tried in order and the raw format takes what they refuse.
 long jsoundfile_open_bytes(t_object* x, const void* bytes, size_t size, long channels,
                            long blocksize);
+// Whether the toolkit's reader may be given the sound file open on fh, the
+// handle then back at its start: not when it could not be opened to check
+// (no handle), nor, after a console error naming the file, when it is an
+// AIFF file whose chunks would have that reader build or allocate far past
+// what the file holds.
+bool jsoundfile_readable(t_filehandle fh, const char* name);
 
 // The audio callback of "jaudiowrapper": (owner, inputs, input count,
 // outputs, output count, frames), on the device's thread; and the one told

@@ -339,14 +339,15 @@ static juce::AudioFormatReader* soundfile_usable(juce::AudioFormatReader* r)
     return r;
 }
 
-// Whether the toolkit's reader may read the file: an AIFF file whose
-// comments chunk counts more than it holds would keep it building comments
-// from nothing for seconds, and one whose instrument or category chunk
-// claims more than the file holds would have it allocate that size. The handle is back at the start afterwards.
-static bool soundfile_readable(t_filehandle fh, const char* name)
+// An AIFF file whose comments chunk counts more than it holds would keep the
+// toolkit's reader building comments from nothing for seconds, and one whose
+// instrument or category chunk claims more than the file holds would have it
+// allocate that size; a file that could not be opened to check may be
+// either.
+bool jsoundfile_readable(t_filehandle fh, const char* name)
 {
     if (!fh)
-        return true;
+        return false;
     const bool ok = aiff_checkmetadata(fh, name) == 0;
     sysfile_setpos(fh, SYSFILE_FROMSTART, 0);
     return ok;
@@ -361,7 +362,7 @@ static long soundfile_open_data(t_jsoundfile* x, long channels, long blocksize, 
     if (sysfile_openptrsize((t_ptr)s.data.getData(), (long)s.data.getSize(), SYSFILE_FLAG_LEAVE,
                             &fh))
         fh = nullptr;
-    if (soundfile_readable(fh, name)) {
+    if (jsoundfile_readable(fh, name)) {
         auto in = std::make_unique<juce::MemoryInputStream>(s.data, false);
         s.reader.reset(soundfile_usable(s.formats.createReaderFor(std::move(in))));
     }
@@ -408,7 +409,7 @@ static long jsoundfile_open(t_jsoundfile* x, short folder, const char* name, lon
     t_filehandle fh = nullptr;
     if (path_opensysfile(name, folder, &fh, READ_PERM))
         fh = nullptr;
-    if (soundfile_readable(fh, name))
+    if (jsoundfile_readable(fh, name))
         s.reader.reset(soundfile_usable(s.formats.createReaderFor(*s.file)));
     // The file object stays without a reader: it names where writefloats
     // writes, which is how a caller makes a new file.

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <deque>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <condition_variable>
 #include <thread>
@@ -37,6 +38,78 @@ namespace {
 struct Handler {
     std::thread thread;
     std::atomic<bool> finished{false};
+};
+
+// The bounded log of the connections a listener and its handlers drop (see
+// t_kivremote_drop): each kind's first line, then its counts.
+class DropLog {
+public:
+    void note(t_kivremote_drop kind, const std::string& line, streamsocket_clock::time_point now)
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        Kind& k = kinds_[kind];
+        tick_locked(kind, now);
+        if (now >= k.next) {
+            cpost("remote: %s", line.c_str());
+            k.next = now + interval();
+        } else {
+            k.unlogged++;
+        }
+    }
+    // The counts of intervals that have ended; their next ones count on.
+    void tick(streamsocket_clock::time_point now)
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        for (int kind = 0; kind < KIVREMOTE_DROP_KINDS; kind++)
+            tick_locked((t_kivremote_drop)kind, now);
+    }
+    // When tick has a count to log.
+    streamsocket_clock::time_point due()
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        auto when = streamsocket_clock::time_point::max();
+        for (const Kind& k : kinds_)
+            if (k.unlogged > 0)
+                when = std::min(when, k.next);
+        return when;
+    }
+    void flush()
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        for (int kind = 0; kind < KIVREMOTE_DROP_KINDS; kind++)
+            flush_locked((t_kivremote_drop)kind);
+    }
+
+private:
+    struct Kind {
+        streamsocket_clock::time_point next = streamsocket_clock::time_point::min();
+        long unlogged = 0;
+    };
+    static std::chrono::milliseconds interval()
+    {
+        return std::chrono::milliseconds(std::max(0L, kivremote_limits().log_interval_ms.load()));
+    }
+    void tick_locked(t_kivremote_drop kind, streamsocket_clock::time_point now)
+    {
+        Kind& k = kinds_[kind];
+        if (k.unlogged > 0 && now >= k.next) {
+            flush_locked(kind);
+            k.next = now + interval();
+        }
+    }
+    void flush_locked(t_kivremote_drop kind)
+    {
+        static const char* const more[KIVREMOTE_DROP_KINDS] = {
+            "connections closed unread", "unowned connections closed unread",
+            "silent connections closed", "empty connections closed",
+            "connections with too long a line closed"};
+        Kind& k = kinds_[kind];
+        if (k.unlogged > 0)
+            cpost("remote: %ld more %s since the last line", k.unlogged, more[kind]);
+        k.unlogged = 0;
+    }
+    std::mutex lock_;
+    Kind kinds_[KIVREMOTE_DROP_KINDS];
 };
 
 struct ConnState {
@@ -64,6 +137,11 @@ struct ConnState {
     long active = 0;
     bool stopping = false;
     int slot_wake = -1;  // signalled when a handler ends
+    std::unique_ptr<DropLog> listener_drops;
+
+    // The bounded log of the listener that accepted a server end; null for
+    // other connections.
+    DropLog* drops = nullptr;
 };
 
 struct t_remoteconn {
@@ -146,6 +224,9 @@ void conn_stoplistening_impl(ConnState* st)
             h.thread.join();
     st->handlers.clear();
     st->active = 0;
+    // The last counts, with the handlers' among them.
+    if (st->listener_drops)
+        st->listener_drops->flush();
     streamsocket_wake_free(st->slot_wake);
     st->slot_wake = -1;
     streamsocket_close(st->listen_fd);
@@ -226,7 +307,7 @@ long conn_readline(t_remoteconn* x, char** line, long* length)
                 text.push_back(*p);
         st->head = (size_t)((lf ? lf + 1 : end) - st->buffer.data());
         if ((long)text.size() > max) {
-            st->fault = "line too long";
+            st->fault = kivremote_line_too_long;
             break;
         }
         if (lf) {
@@ -333,54 +414,6 @@ long conn_connect(t_remoteconn* x, t_symbol* address)
     return 0;
 }
 
-// One line with the reason, then, for as long as more come within the
-// interval, only their count: a peer that makes connections by the thousand
-// fills no log. The listening thread alone uses it.
-class BoundedLog {
-public:
-    BoundedLog(const char* line, const char* more) : line_(line), more_(more) {}
-
-    void note(const std::string& why, streamsocket_clock::time_point now)
-    {
-        tick(now);
-        if (now >= next_) {
-            cpost("remote: %s: %s", line_, why.c_str());
-            next_ = now + interval();
-        } else {
-            unlogged_++;
-        }
-    }
-    // The count of an interval that has ended; its next one counts on.
-    void tick(streamsocket_clock::time_point now)
-    {
-        if (unlogged_ > 0 && now >= next_) {
-            flush();
-            next_ = now + interval();
-        }
-    }
-    // When tick has a count to log.
-    streamsocket_clock::time_point due() const
-    {
-        return unlogged_ > 0 ? next_ : streamsocket_clock::time_point::max();
-    }
-    void flush()
-    {
-        if (unlogged_ > 0)
-            cpost("remote: %ld more %s since the last line", unlogged_, more_);
-        unlogged_ = 0;
-    }
-
-private:
-    static std::chrono::milliseconds interval()
-    {
-        return std::chrono::milliseconds(std::max(0L, kivremote_limits().log_interval_ms.load()));
-    }
-    const char* line_;
-    const char* more_;
-    streamsocket_clock::time_point next_ = streamsocket_clock::time_point::min();
-    long unlogged_ = 0;
-};
-
 // A handler thread for the connection, which has begun to send; false when
 // none could be started (the connection is closed).
 bool start_handler(ConnState* st, int fd)
@@ -392,6 +425,7 @@ bool start_handler(ConnState* st, int fd)
     }
     conn->st->fd = fd;
     conn->st->wake = st->own_wake;
+    conn->st->drops = st->drops;
     std::lock_guard<std::mutex> hold(st->lock);
     st->handlers.emplace_back();
     Handler* h = &st->handlers.back();
@@ -442,8 +476,11 @@ void listen_loop(t_remoteconn* x)
     };
     std::deque<Waiting> idle;  // nothing sent yet
     std::deque<int> ready;     // sending, waiting for a handler
-    BoundedLog refused("connection closed unread", "connections closed unread");
-    BoundedLog silent("connection closed unread", "silent connections closed");
+    DropLog& drops = *st->drops;
+    auto closed_unread = [&](t_kivremote_drop kind, const std::string& why,
+                             streamsocket_clock::time_point at) {
+        drops.note(kind, "connection closed unread: " + why, at);
+    };
     // A connection that went before it was accepted must not block the
     // accept.
     int flags = ::fcntl(st->listen_fd, F_GETFL);
@@ -477,10 +514,9 @@ void listen_loop(t_remoteconn* x)
         while (!idle.empty() && idle.front().until <= now) {
             streamsocket_close(idle.front().fd);
             idle.pop_front();
-            silent.note("timed out before a request came", now);
+            closed_unread(KIVREMOTE_DROP_SILENT, "timed out before a request came", now);
         }
-        refused.tick(now);
-        silent.tick(now);
+        drops.tick(now);
         const long waiting_max = std::max(1L, kivremote_limits().waiting_max.load());
         const bool accepting = (long)(idle.size() + ready.size()) < waiting_max || !idle.empty();
         polled.clear();
@@ -491,7 +527,7 @@ void listen_loop(t_remoteconn* x)
             polled.push_back({w.fd, POLLIN, 0});
         auto until = std::min({idle.empty() ? streamsocket_clock::time_point::max()
                                             : idle.front().until,
-                               refused.due(), silent.due()});
+                               drops.due()});
         int n = ::poll(polled.data(), (nfds_t)polled.size(), poll_ms(until, now));
         if (n < 0) {
             if (errno != EINTR)
@@ -525,20 +561,24 @@ void listen_loop(t_remoteconn* x)
                             fd);
             // Only our own user is served: checked before a byte is read.
             std::string why;
-            if (!streamsocket_peer_is_ours(fd, &why)) {
+            const streamsocket_peer peer = streamsocket_client_check(fd, ::geteuid(), &why);
+            if (peer != streamsocket_peer::user) {
                 streamsocket_close(fd);
-                refused.note(why, now);
+                closed_unread(peer == streamsocket_peer::other_user ? KIVREMOTE_DROP_OTHERUSER
+                                                                    : KIVREMOTE_DROP_NOUSER,
+                              why, now);
                 continue;
             }
             if ((long)(idle.size() + ready.size()) >= waiting_max) {
                 if (idle.empty()) {
                     streamsocket_close(fd);
-                    silent.note("too many connections waiting", now);
+                    closed_unread(KIVREMOTE_DROP_SILENT, "too many connections waiting", now);
                     break;
                 }
                 streamsocket_close(idle.front().fd);
                 idle.pop_front();
-                silent.note("too many connections waiting: the oldest silent one went", now);
+                closed_unread(KIVREMOTE_DROP_SILENT,
+                              "too many connections waiting: the oldest silent one went", now);
             }
             idle.push_back(
                 {fd, now + std::chrono::milliseconds(kivremote_limits().request_ms.load())});
@@ -548,8 +588,6 @@ void listen_loop(t_remoteconn* x)
         streamsocket_close(w.fd);
     for (int fd : ready)
         streamsocket_close(fd);
-    refused.flush();
-    silent.flush();
 }
 
 // Atoms: the start parameter (a socket name, else a port) and the server.
@@ -587,6 +625,8 @@ long conn_startlistening(t_remoteconn* x, t_atom* param, t_object* server, std::
     st->socket_path = path;
     st->server = server;
     st->stopping = false;
+    st->listener_drops = std::make_unique<DropLog>();
+    st->drops = st->listener_drops.get();
     try {
         st->listen_thread = std::thread(listen_loop, x);
     } catch (...) {
@@ -804,6 +844,18 @@ t_object* kivremote_tcpconnection_adopt(int fd)
     }
     x->st->fd = fd;
     return &x->ob;
+}
+
+const char* const kivremote_line_too_long = "line too long";
+
+void kivremote_conn_dropped(t_object* conn, t_kivremote_drop kind, const std::string& line)
+{
+    t_class* c = conn ? object_class(conn) : nullptr;
+    bool ours = c && (c == s_tcp_class || c == s_pipe_class || c == s_mem_class);
+    if (DropLog* drops = ours ? ((t_remoteconn*)conn)->st->drops : nullptr)
+        drops->note(kind, line, streamsocket_clock::now());
+    else
+        cpost("remote: %s", line.c_str());
 }
 
 const std::string& kivremote_memconnection_written(t_object* conn)

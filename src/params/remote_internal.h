@@ -47,6 +47,24 @@ const std::string& kivremote_memconnection_written(t_object* conn);
 // A connection over a socket made elsewhere (tests' peers), which it closes.
 t_object* kivremote_tcpconnection_adopt(int fd);
 
+// The connections a server drops without a request to serve. For each kind,
+// one line with the reason, then, while more of it come within the log
+// interval of that line, one line with their count each interval (a stop
+// logs the last count): however many a peer makes, the log gets a few lines.
+enum t_kivremote_drop {
+    KIVREMOTE_DROP_OTHERUSER,  // another user's live socket
+    KIVREMOTE_DROP_NOUSER,     // no live socket to check: its client had closed it
+    KIVREMOTE_DROP_SILENT,     // sent nothing in time, or too many were waiting
+    KIVREMOTE_DROP_EMPTY,      // ended before any line text came
+    KIVREMOTE_DROP_TOOLONG,    // a line past the limit
+    KIVREMOTE_DROP_KINDS
+};
+// Logs the line ("remote: " before it) under the bounded rate of the
+// listener that accepted conn; a connection of no listener logs it as it is.
+void kivremote_conn_dropped(t_object* conn, t_kivremote_drop kind, const std::string& line);
+// The fault a line over the limit reads with.
+extern const char* const kivremote_line_too_long;
+
 // ---- protocol ----
 // Why a read failed, for the server's log line: never payload.
 struct t_kivremote_fault {
@@ -54,6 +72,9 @@ struct t_kivremote_fault {
     t_symbol* selector = nullptr;  // the selector, when one was read
     long line_length = 0;
     long body_length = 0;
+    // EMPTY or TOOLONG when the read failed so, and the connection goes
+    // under the bounded rate; KINDS for a request that failed otherwise.
+    t_kivremote_drop drop = KIVREMOTE_DROP_KINDS;
 };
 t_kiv_err kivremote_sendmessage(t_object* conn, t_symbol* s, long ac, t_atom* av, t_atom_long flags,
                                 long bodylength, const char* body);

@@ -157,12 +157,16 @@ t_kiv_err kivremote_readmessage_direct(t_object* conn, t_symbol** s, long* ac, t
         return fail(fault, "no connection");
     char* line = nullptr;
     long length = 0;
-    for (;;) {
+    for (bool first = true;; first = false) {
         if (kivremote_conn_readline(conn, &line, &length) != 0) {
             if (fault) {
                 const char* why = (const char*)object_method(conn, gensym("fault"));
                 fault->reason = why && *why ? why : "no line";
                 fault->line_length = length;
+                if (why == kivremote_line_too_long)
+                    fault->drop = KIVREMOTE_DROP_TOOLONG;
+                else if (first && length == 0)
+                    fault->drop = KIVREMOTE_DROP_EMPTY;
             }
             if (line)
                 sysmem_freeptr(line);

@@ -5,6 +5,7 @@
 // so a peer that stops reading never blocks the main thread. Ids name
 // entries that forget their object when it is freed.
 
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -365,11 +366,19 @@ void send_answer(Context* c)
                           c->hasbody ? c->answerbody.data() : nullptr);
 }
 
-void log_refused(const t_kivremote_fault& f)
+// A connection that sent nothing, or a line too long, goes under its
+// listener's bounded rate; a request that failed otherwise says why.
+void log_refused(t_object* conn, const t_kivremote_fault& f)
 {
     // Sizes and the reason only: the peer's bytes are never logged.
-    cpost("remote: request refused: %s (line %ld bytes, body %ld bytes)%s", f.reason.c_str(),
-          f.line_length, f.body_length, f.selector ? ", answered -1" : "");
+    char line[512];
+    std::snprintf(line, sizeof line, "request refused: %s (line %ld bytes, body %ld bytes)%s",
+                  f.reason.c_str(), f.line_length, f.body_length,
+                  f.selector ? ", answered -1" : "");
+    if (f.drop != KIVREMOTE_DROP_KINDS)
+        kivremote_conn_dropped(conn, f.drop, line);
+    else
+        cpost("remote: %s", line);
 }
 
 // A handler thread's work: one request, answered, then the client's close.
@@ -383,7 +392,7 @@ long server_handleconnection(t_kivserver* x, t_object* conn)
     t_kivremote_fault fault;
     if (kivremote_readmessage_direct(conn, &c->selector, &c->ac, &c->av, &c->flags, &c->bodylength,
                                      &c->body, &fault) != 0) {
-        log_refused(fault);
+        log_refused(conn, fault);
         if (fault.selector) {
             t_atom minus;
             atom_setlong(&minus, -1);

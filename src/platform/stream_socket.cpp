@@ -136,9 +136,16 @@ bool finish_connect(int fd, const sockaddr* addr, socklen_t length, long timeout
     return true;
 }
 
-// The uid of the TCP socket at the other end of fd, asked of the kernel's
-// socket table with both ends' addresses and ports: 0 with the uid, or -1.
-bool tcp_peer_uid(int fd, uid_t* uid, std::string* why)
+// The record of the TCP socket at the other end of fd in the kernel's
+// socket table, asked with both ends' addresses and ports: its uid, inode
+// and state; false with the reason when there is none.
+struct PeerRecord {
+    uid_t uid = 0;
+    unsigned inode = 0;
+    unsigned state = 0;
+};
+
+bool tcp_peer_record(int fd, PeerRecord* record, std::string* why)
 {
     sockaddr_in local{}, remote{};
     socklen_t llen = sizeof local, rlen = sizeof remote;
@@ -197,17 +204,77 @@ bool tcp_peer_uid(int fd, uid_t* uid, std::string* why)
                 set_why(why, "no match in the socket table");
                 continue;
             }
-            if (msg->idiag_state == TCP_TIME_WAIT) {
-                set_why(why, "the peer socket is in time-wait");
-                break;
-            }
-            *uid = msg->idiag_uid;
+            record->uid = msg->idiag_uid;
+            record->inode = msg->idiag_inode;
+            record->state = msg->idiag_state;
             found = true;
             break;
         }
     }
     ::close(nl);
     return found;
+}
+
+// The states of a client still waiting for its answer: connected, or done
+// sending (a client may shut its sending side once the request is out).
+bool is_live(unsigned state)
+{
+    return state == TCP_ESTABLISHED || state == TCP_FIN_WAIT1 || state == TCP_FIN_WAIT2;
+}
+
+std::string uid_text(uid_t uid) { return "peer uid " + std::to_string((long)uid) + " is not ours"; }
+
+// The uid at the other end of a local socket: SO_PEERCRED, taken at the
+// connect, so it holds after the peer has gone.
+bool local_peer_uid(int fd, uid_t* uid, std::string* why)
+{
+    ucred cred{};
+    socklen_t clen = sizeof cred;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &clen) != 0) {
+        set_why(why, errno_text("SO_PEERCRED"));
+        return false;
+    }
+    *uid = cred.uid;
+    return true;
+}
+
+// The uid at the other end of fd, or false with the reason. On TCP a record
+// in time-wait fails; for a client's end (client), so does one without an
+// owning socket or not in a live state: a socket its client has closed,
+// time-wait or FIN_WAIT2, has no owner, and its uid reads 0 whoever had it.
+// A server's end has no owner until it is accepted; its uid is its
+// listener's meanwhile.
+bool peer_uid(int fd, bool client, uid_t* uid, std::string* why)
+{
+    sockaddr_storage addr{};
+    socklen_t length = sizeof addr;
+    if (::getsockname(fd, (sockaddr*)&addr, &length) != 0) {
+        set_why(why, errno_text("getsockname"));
+        return false;
+    }
+    if (addr.ss_family == AF_UNIX)
+        return local_peer_uid(fd, uid, why);
+    if (addr.ss_family != AF_INET) {
+        set_why(why, "unknown socket family");
+        return false;
+    }
+    PeerRecord record;
+    if (!tcp_peer_record(fd, &record, why))
+        return false;
+    if (record.state == TCP_TIME_WAIT && !client) {
+        set_why(why, "the peer socket is in time-wait");
+        return false;
+    }
+    if (client && record.inode == 0) {
+        set_why(why, "the peer's socket has no owner");
+        return false;
+    }
+    if (client && !is_live(record.state)) {
+        set_why(why, "the peer's socket is in state " + std::to_string(record.state));
+        return false;
+    }
+    *uid = record.uid;
+    return true;
 }
 
 // A write to a pipe without SIGPIPE: the signal is blocked on this thread
@@ -434,32 +501,25 @@ int streamsocket_connect_local(const std::string& path, long timeout_ms, std::st
     return fd;
 }
 
+streamsocket_peer streamsocket_client_check(int fd, uid_t user, std::string* why)
+{
+    uid_t uid = 0;
+    if (!peer_uid(fd, true, &uid, why))
+        return streamsocket_peer::no_user;
+    if (uid != user) {
+        set_why(why, uid_text(uid));
+        return streamsocket_peer::other_user;
+    }
+    return streamsocket_peer::user;
+}
+
 bool streamsocket_peer_is_ours(int fd, std::string* why)
 {
-    sockaddr_storage addr{};
-    socklen_t length = sizeof addr;
-    if (::getsockname(fd, (sockaddr*)&addr, &length) != 0) {
-        set_why(why, errno_text("getsockname"));
-        return false;
-    }
     uid_t uid = 0;
-    if (addr.ss_family == AF_UNIX) {
-        ucred cred{};
-        socklen_t clen = sizeof cred;
-        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &clen) != 0) {
-            set_why(why, errno_text("SO_PEERCRED"));
-            return false;
-        }
-        uid = cred.uid;
-    } else if (addr.ss_family == AF_INET) {
-        if (!tcp_peer_uid(fd, &uid, why))
-            return false;
-    } else {
-        set_why(why, "unknown socket family");
+    if (!peer_uid(fd, false, &uid, why))
         return false;
-    }
     if (uid != ::geteuid()) {
-        set_why(why, "peer uid " + std::to_string((long)uid) + " is not ours");
+        set_why(why, uid_text(uid));
         return false;
     }
     return true;

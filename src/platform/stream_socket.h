@@ -5,6 +5,8 @@
 // becomes readable, so a stopping server never waits on a silent peer.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <string>
 
@@ -38,11 +40,26 @@ int streamsocket_accept(int listener, int wake);
 int streamsocket_connect_tcp(const std::string& host, long port, long timeout_ms, std::string* why);
 int streamsocket_connect_local(const std::string& path, long timeout_ms, std::string* why);
 
-// Whether the process at the other end of the connected socket runs as our
-// effective user: SO_PEERCRED on a local socket, the kernel's socket table
-// (NETLINK_SOCK_DIAG) on TCP, matched by both addresses and ports. False,
-// with the reason, when the answer is another uid, no answer, no match or a
-// socket in time-wait.
+// What a server's check of a client it accepted found at the other end.
+enum class streamsocket_peer {
+    user,        // a live socket of the user asked about
+    other_user,  // a live socket of another user
+    no_user,     // no live socket to ask: gone, closed, or not to be found
+};
+
+// The server's check of a client it accepted, before a byte is read: on a
+// local socket the uid of SO_PEERCRED; on TCP the client's socket in the
+// kernel's socket table (NETLINK_SOCK_DIAG), matched by both addresses and
+// ports, which must still have an owning socket (inode) and be connected or
+// done sending, whatever uid it reads: a closed client's record reads uid 0.
+// user is the server's uid. The reason is given unless the answer is user.
+streamsocket_peer streamsocket_client_check(int fd, uid_t user, std::string* why);
+
+// A client's check of the server it connected to: whether the process at
+// the other end runs as our effective user, by SO_PEERCRED or the socket
+// table as above; the server's socket may not have been accepted yet, so it
+// need have no owner, but one in time-wait is refused. False, with the
+// reason, when the answer is another uid, no answer or no match.
 bool streamsocket_peer_is_ours(int fd, std::string* why);
 
 // Writes all bytes before the deadline; the count written (less on failure).

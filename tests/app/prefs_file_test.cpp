@@ -314,6 +314,22 @@ TEST(SimplePreferences, TwoStoresInOneTickWriteTheFileOnce)
     EXPECT_EQ(v, 2);
 }
 
+// Read back from its file, the dictionary still writes each change.
+TEST(SimplePreferences, AChangeAfterTheFileWasReadIsWrittenToo)
+{
+    PrefsHome home;
+    app();
+    home.write("kivsimplepreferences.json", "{ \"dontshow\" : 1 }");
+    simpleprefs_init();
+    drain_queue();
+    const long before = simpleprefs_writecount();
+    dictionary_appendlong(simpleprefs_dictionary(), gensym("other"), 2);
+    drain_queue();
+    EXPECT_EQ(simpleprefs_writecount(), before + 1);
+    EXPECT_NE(home.read("kivsimplepreferences.json").find("\"other\""), std::string::npos)
+        << home.read("kivsimplepreferences.json");
+}
+
 struct t_sink {
     t_object ob;
 };

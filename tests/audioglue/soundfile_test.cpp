@@ -392,7 +392,9 @@ TEST_F(SoundFile, CommentsThatTheChunkDoesNotHoldAreRefusedBeforeTheToolkitReads
 // bytes (118 for a genre) and looks three bytes into each: a chunk too
 // short for its first four bytes, or whose last record starts a tag too
 // near its end, is refused with one error before that reader looks past
-// the chunk. Whole records open.
+// the chunk. So is a tag whose text runs on past its record, as that
+// reader takes each tag's text to its first 0: records of such tags would
+// make texts that grow with the square of the chunk. Whole records open.
 TEST_F(SoundFile, CategoryTagsCutShortAreRefusedBeforeTheToolkitReads)
 {
     auto record = [](const std::string& tag, size_t size) { return tag + zeros(size - tag.size()); };
@@ -400,6 +402,8 @@ TEST_F(SoundFile, CategoryTagsCutShortAreRefusedBeforeTheToolkitReads)
         Bytes c = "cate" + be32((uint32_t)(4 + tags.size())) + zeros(4) + tags;
         return tags.size() & 1 ? c + zeros(1) : c;
     };
+    // A whole record of a tag whose text has no 0.
+    const Bytes unended = "Abc" + std::string(47, 'x');
     const struct {
         const char* what;
         Bytes chunk;
@@ -413,6 +417,12 @@ TEST_F(SoundFile, CategoryTagsCutShortAreRefusedBeforeTheToolkitReads)
         {"a genre and one capital after it", cate(record("Jazz", 118) + "D"), false},
         {"a zero-led record, a tag 168 on and a capital", cate(zeros(168) + record("Abc", 50) + "D"),
          false},
+        {"a tag without a 0 in its record, and a byte after it", cate(unended + "1"), false},
+        {"records of tags without a 0", cate(unended + unended + unended), false},
+        {"a tag whose 0 is its record's last byte",
+         cate("Abc" + std::string(46, 'x') + zeros(1) + "1"), true},
+        {"a last tag that ends with the chunk inside its record", cate(record("Abc", 50) + "Abcx"),
+         true},
     };
     for (const auto& c : cases) {
         const Bytes bytes = aiff(c.chunk);
@@ -425,6 +435,45 @@ TEST_F(SoundFile, CategoryTagsCutShortAreRefusedBeforeTheToolkitReads)
                                                "tags.aif: the 'cate' chunk holds a tag cut short"})
             << c.what;
         sf.call<void>("close");
+    }
+}
+
+// The toolkit's reader is given only a file that was opened and checked:
+// none that could not be opened to check (no handle), none whose metadata
+// chunks are damaged (after the console line); a sound one is, its handle
+// back at its start.
+TEST_F(SoundFile, OnlyAFileOpenedAndCheckedGoesToTheToolkitsReader)
+{
+    const struct {
+        const char* what;
+        bool handle;
+        Bytes bytes;
+        bool readable;
+        std::vector<std::string> said;
+    } cases[] = {
+        {"no handle: it could not be opened", false, aiff(""), false, {}},
+        {"a sound AIFF file", true, aiff(""), true, {}},
+        {"comments counted past the chunk", true, aiff("COMT" + be32(2) + be16(0xFFFF)), false,
+         {"checked.aif: the 'COMT' chunk gives more comments than it holds"}},
+        {"a file of another format", true, "RIFF" + zeros(40), true, {}},
+    };
+    for (const auto& c : cases) {
+        t_filehandle fh = nullptr;
+        if (c.handle) {
+            ASSERT_EQ(sysfile_openptrsize((t_ptr)c.bytes.data(), (long)c.bytes.size(),
+                                          SYSFILE_FLAG_LEAVE, &fh),
+                      0)
+                << c.what;
+        }
+        PostCapture posts;
+        EXPECT_EQ(jsoundfile_readable(fh, "checked.aif"), c.readable) << c.what;
+        EXPECT_EQ(posts.texts(), c.said) << c.what;
+        if (fh) {
+            long pos = -1;
+            EXPECT_EQ(sysfile_getpos(fh, &pos), 0);
+            EXPECT_EQ(pos, 0) << c.what;
+            sysfile_close(fh);
+        }
     }
 }
 

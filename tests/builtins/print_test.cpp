@@ -9,6 +9,7 @@
 #include "kiv/error_stream.h"
 #include "kiv/kernel.h"
 #include "support/atom_builders.h"
+#include "support/long_translation.h"
 #include "support/patch_fixture.h"
 
 namespace {
@@ -329,6 +330,19 @@ TEST(ErrorStream, TwiceSubscribedHearsTwiceUntilUnsubscribed)
     error_unsubscribe(&x->ob);  // no longer there: nothing happens
     object_error(nullptr, "c");
     EXPECT_EQ(x->heard, 3);
+}
+
+// The inlet's help text, translated into more than the caller's buffer
+// holds, is cut to that buffer.
+TEST(Print, ALongTranslationOfItsAssistIsCutToTheBuffer)
+{
+    Patch p;
+    t_object* x = p.make("print");
+    ASSERT_TRUE(x);
+    const std::string english = assist_in_512(x, nullptr, 1, 0);
+    ASSERT_FALSE(english.empty());
+    LongTranslation translation({english});
+    EXPECT_EQ(assist_in_512(x, nullptr, 1, 0), LongTranslation::cut());
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "kiv/dictionary.h"
 #include "kiv/objects.h"
 #include "kiv/symbols.h"
+#include "support/long_translation.h"
 #include "support/post_capture.h"
 #include "view/view_fixture.h"
 #include "windows/window_fixture.h"
@@ -285,4 +286,18 @@ TEST_F(MarkupWindow, TheTextAsTextIsTheCallersToFreeAndLeavesTheBoxsOwn)
             sysmem_freeptr(got);
         }
     }
+}
+
+// Under a translation that makes its inlet's and outlet's texts longer than
+// the caller's 512 bytes, each is cut to them; the box need not be shown.
+TEST_F(MarkupWindow, ALongTranslationOfItsDescriptionsIsCutToTheBuffer)
+{
+    markup_initclass();
+    box = viewtest_makebox(p.obj, viewtest_boxdict("markup", "m", 20, 20, 300, 100));
+    ASSERT_NE(box, nullptr);
+    const std::vector<std::string> english = {assist_in_512(box, box, 1, 0),
+                                              assist_in_512(box, box, 2, 0)};
+    LongTranslation translation(english);
+    EXPECT_EQ(assist_in_512(box, box, 1, 0), LongTranslation::cut()) << english[0];
+    EXPECT_EQ(assist_in_512(box, box, 2, 0), LongTranslation::cut()) << english[1];
 }

@@ -10,6 +10,7 @@
 #include "kernel/old_classes_internal.h"
 #include "kiv/kernel.h"
 #include "object/object_internal.h"
+#include "support/post_capture.h"
 
 namespace {
 
@@ -53,6 +54,45 @@ TEST_F(NameTable, FileNameIsCutToTheBuffer)
     memset(out, 'x', sizeof out);
     EXPECT_EQ(nametab_filename(out, gensym(longname.c_str())), 0);
     EXPECT_EQ(std::string(out), longname.substr(0, 511));
+}
+
+// A file name that does not fit the 512 bytes is cut by nametab_filename
+// and refused by the callers' form, which those that look for the file use,
+// both after one console error; names that fit copy whole and say nothing.
+TEST_F(NameTable, AFileNameTooLongForTheBufferIsSaidAndRefusedByTheCallersForm)
+{
+    const struct {
+        const char* what;
+        size_t name, file;  // lengths; a file length of 0 registers none
+        long mapped, whole;
+    } cases[] = {
+        {"an unregistered name that fits", 511, 0, 0, 0},
+        {"an unregistered name one too long", 512, 0, 0, -1},
+        {"a registered file name too long", 8, 600, 1, -1},
+        {"a long name with a short file", 600, 4, 1, 1},
+    };
+    for (const auto& c : cases) {
+        nametab_init();
+        const std::string name(c.name, 'n'), file(c.file, 'f');
+        if (c.file)
+            add(name.c_str(), file.c_str());
+        const std::string copied = c.file ? file : name;
+        const std::vector<std::string> said =
+            copied.size() < 512 ? std::vector<std::string>{}
+                                : std::vector<std::string>{copied.substr(0, 40) +
+                                                           "...: a file name of " +
+                                                           std::to_string(copied.size()) +
+                                                           " bytes is longer than 511"};
+        for (bool whole : {false, true}) {
+            PostCapture posts;
+            std::vector<char> out(520, 'x');
+            const long got = whole ? nametab_filename_whole(out.data(), gensym(name.c_str()))
+                                   : nametab_filename(out.data(), gensym(name.c_str()));
+            EXPECT_EQ(got, whole ? c.whole : c.mapped) << c.what << (whole ? " (whole)" : "");
+            EXPECT_EQ(std::string(out.data()), copied.substr(0, 511)) << c.what;
+            EXPECT_EQ(posts.texts(), said) << c.what << (whole ? " (whole)" : "");
+        }
+    }
 }
 
 TEST_F(NameTable, EmptyHelpNameMeansTheFileName)

@@ -19,6 +19,7 @@
 #include "object/dictionary_internal.h"
 #include "object/object_test_support.h"
 #include "support/atom_builders.h"
+#include "support/heap_in_use.h"
 #include "support/kept_classes.h"
 #include "support/post_capture.h"
 #include "support/syslog_capture.h"
@@ -1339,6 +1340,45 @@ TEST_F(Dictionary, EntryMethodsAnswerByName)
     object_method(entries[0], gensym("getvalues"), &ac, &av);
     ASSERT_EQ(ac, 1);
     EXPECT_EQ(atom_getlong(av), 4);
+}
+
+// ---- memory ----
+
+// An empty dictionary holds its header and its order list, no key table
+// until its first key: 320,000 of them (a 960 KB JSON file of empty objects
+// copied into a dict) fit in 100 MB, whether made new or cloned from a read
+// one. A table comes with the first key, and keys are found through it.
+TEST_F(Dictionary, AnEmptyDictionaryHoldsNoKeyTableUntilItsFirstKey)
+{
+    const double budget = 100e6 / 320000;
+    const int count = 20000;
+    std::string text = "{ \"data\" : [ {}";
+    for (int i = 1; i < count; i++)
+        text += ", {}";
+    text += " ] }";
+    t_dictionary* read = dictionary_fromjson(text.c_str());
+    ASSERT_NE(read, nullptr);
+    std::vector<t_dictionary*> made;
+    made.reserve(count);
+    double before = heap_in_use();
+    for (int i = 0; i < count; i++)
+        made.push_back(dictionary_new());
+    const double each_new = (heap_in_use() - before) / count;
+    before = heap_in_use();
+    t_dictionary* cloned = dictionary_clone(read);
+    const double each_cloned = (heap_in_use() - before) / count;
+    EXPECT_LT(each_new, budget);
+    EXPECT_LT(each_cloned, budget);
+    EXPECT_EQ(made[0]->d_entries, nullptr);
+    ASSERT_EQ(dictionary_appendlong(made[0], gensym("a"), 1), 0);
+    EXPECT_NE(made[0]->d_entries, nullptr);
+    t_atom_long a = 0;
+    EXPECT_EQ(dictionary_getlong(made[0], gensym("a"), &a), 0);
+    EXPECT_EQ(a, 1);
+    for (t_dictionary* d : made)
+        object_free(d);
+    object_free(cloned);
+    object_free(read);
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <sstream>
@@ -85,6 +87,28 @@ void child_connections(const sockaddr_storage& to, socklen_t tolength, long coun
     }
     ssize_t w = write(tell, &closed, sizeof closed);
     _exit(w == sizeof closed ? 0 : 1);
+}
+
+// A third child's part: as nobody, sends the request on that many TCP
+// connections one after another, each closed as soon as it is sent, and
+// tells how many it sent.
+void child_requests_closed(const sockaddr_storage& to, socklen_t tolength, long count,
+                           const std::string& request, int tell)
+{
+    long sent = -1;
+    if (setgid(kNobody) == 0 && setuid(kNobody) == 0) {
+        sent = 0;
+        for (long i = 0; i < count; i++) {
+            int fd = socket(to.ss_family, SOCK_STREAM, 0);
+            if (fd < 0 || connect(fd, (const sockaddr*)&to, tolength) != 0)
+                break;
+            if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) == (ssize_t)request.size())
+                sent++;
+            close(fd);
+        }
+    }
+    ssize_t w = write(tell, &sent, sizeof sent);
+    _exit(w == sizeof sent ? 0 : 1);
 }
 
 class RemoteOtherUser : public RemoteFixture {
@@ -219,6 +243,163 @@ TEST_F(RemoteOtherUser, RefusedConnectionsLogOneLineThenACount)
         EXPECT_EQ(counted, c.counted) << caught.text();
         EXPECT_LE(counts, 1) << caught.text();
     }
+}
+
+// The server's table of refusals: the lines of one kind of dropped
+// connection, its first ones (with the reason) and the connections its
+// count lines count.
+struct DropKind {
+    const char* first;
+    const char* more;
+};
+const DropKind kEmpty{"remote: request refused: closed by the peer (line 0 bytes, body 0 bytes)",
+                      "empty connections closed"};
+const DropKind kSilent{"remote: connection closed unread: timed out before a request came",
+                       "silent connections closed"};
+const DropKind kTooLong{"remote: request refused: line too long",
+                        "connections with too long a line closed"};
+const DropKind kOtherUser{"remote: connection closed unread: peer uid 65534 is not ours",
+                          "connections closed unread"};
+const DropKind kNoUser{"remote: connection closed unread: the peer's socket has no owner",
+                       "unowned connections closed unread"};
+const DropKind kMalformed{"remote: request refused: malformed flags", "malformed requests"};
+const DropKind* const kDropKinds[] = {&kEmpty,     &kSilent, &kTooLong,
+                                      &kOtherUser, &kNoUser, &kMalformed};
+
+struct DropTally {
+    long first = 0, counted = 0, counts = 0;
+};
+
+DropTally tally(const std::string& log, const DropKind& kind)
+{
+    DropTally t;
+    const std::string more = std::string(" more ") + kind.more + " since the last line";
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(kind.first) != std::string::npos)
+            t.first++;
+        size_t at = line.find("remote: ");
+        long n = 0;
+        int used = 0;
+        if (at != std::string::npos &&
+            std::sscanf(line.c_str() + at, "remote: %ld%n", &n, &used) == 1 &&
+            line.compare(at + (size_t)used, more.size(), more) == 0) {
+            t.counts++;
+            t.counted += n;
+        }
+    }
+    return t;
+}
+
+// Runs everywhere; the rows of another user's connections only as root.
+class RemoteRefusals : public RemoteOtherUser {
+protected:
+    void SetUp() override { RemoteFixture::SetUp(); }
+};
+
+// Every kind of connection dropped without a request to serve, whatever
+// stage it ends at (refused at the accept, parked and then closed, or read
+// on a handler) and whoever its peer is, logs its first line and then only
+// its count; a request of ours that fails otherwise says why each time. A
+// client that sends and closes at once may be refused either as another
+// user's or as one without an owner, whichever the server sees first.
+TEST_F(RemoteRefusals, EveryKindLogsItsFirstLineThenCountsOnly)
+{
+    remoteecho_register();
+    const long line_max = kivremote_limits().line_max.load();
+    const long n = 5;
+    auto each = [&](const std::function<void()>& one) {
+        for (long i = 0; i < n; i++)
+            one();
+    };
+    struct Row {
+        const char* what;
+        bool other_user;
+        std::function<void()> make;  // the row's n connections
+        std::vector<const DropKind*> kinds;
+        bool each_says_why;
+    };
+    const Row rows[] = {
+        {"closed before the first byte", false,
+         [&] {
+             each([&] {
+                 int fd = raw_connect(address);
+                 ::shutdown(fd, SHUT_WR);
+                 EXPECT_EQ(read_to_close(fd), "");
+                 ::close(fd);
+             });
+         },
+         {&kEmpty}, false},
+        {"parked as silent and then closed", false,
+         [&] {
+             std::vector<int> fds;
+             each([&] { fds.push_back(raw_connect(address)); });
+             for (int fd : fds) {
+                 EXPECT_EQ(read_to_close(fd), "");
+                 ::close(fd);
+             }
+         },
+         {&kSilent}, false},
+        {"a line too long", false,
+         [&] { each([&] { EXPECT_EQ(raw_exchange(address, std::string(100, 'x')), ""); }); },
+         {&kTooLong}, false},
+        {"a request of ours that fails", false,
+         [&] {
+             each([&] {
+                 EXPECT_EQ(raw_exchange(address, "remote flags x message object_get\r\n"),
+                           "remote message object_get_response -1\0\r\n"s);
+             });
+         },
+         {&kMalformed}, true},
+        {"another user's", true,
+         [&] {
+             socklen_t length = 0;
+             sockaddr_storage to = tcp_address(port, &length);
+             EXPECT_EQ(in_child([&](int tell) { child_connections(to, length, n, tell); }), n);
+         },
+         {&kOtherUser}, false},
+        {"another user's requests closed at once", true,
+         [&] {
+             socklen_t length = 0;
+             sockaddr_storage to = tcp_address(port, &length);
+             EXPECT_EQ(in_child([&](int tell) {
+                           child_requests_closed(to, length, n, kMake, tell);
+                       }),
+                       n);
+             EXPECT_EQ(next_id(), 1) << "none was served";
+         },
+         {&kOtherUser, &kNoUser}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.other_user && geteuid() != 0)
+            continue;  // only root can make another user's connections
+        t_kivremote_limits& l = kivremote_limits();
+        l.log_interval_ms = 3600000;
+        l.request_ms = 300;
+        l.line_max = 64;
+        SyslogCapture caught;
+        ASSERT_TRUE(start(true));
+        row.make();
+        // The counts of the interval are logged when the server stops.
+        stop();
+        const std::string log = caught.text();
+        long logged = 0;
+        for (const DropKind* kind : kDropKinds) {
+            const DropTally t = tally(log, *kind);
+            const bool in_row =
+                std::find(row.kinds.begin(), row.kinds.end(), kind) != row.kinds.end();
+            if (!in_row) {
+                EXPECT_EQ(t.first + t.counted, 0) << kind->first << "\n" << log;
+                continue;
+            }
+            EXPECT_LE(t.first, row.each_says_why ? n : 1) << kind->first << "\n" << log;
+            EXPECT_LE(t.counts, 1) << kind->more << "\n" << log;
+            logged += t.first + t.counted;
+        }
+        EXPECT_EQ(logged, n) << log;
+    }
+    kivremote_limits().line_max = line_max;
 }
 
 TEST_F(RemoteOtherUser, OnTheSocketTheUidAloneRefusesAndTheModesRefuseAtConnect)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kiv/jpatcher.h"
+#include "support/long_translation.h"
 #include "uiplugins/number_fixture.h"
 
 namespace {
@@ -264,6 +265,22 @@ TEST_F(NumberValues, InletAndOutletsDescribeThemselves)
         object_method(box, gensym("assist"), box, (void*)c.kind, (void*)c.index, text);
         EXPECT_STREQ(text, c.text) << c.kind << " " << c.index;
     }
+}
+
+// Under a translation that makes each text longer than the caller's 512
+// bytes, each is cut to them.
+TEST_F(NumberValues, ALongTranslationOfTheirDescriptionsIsCutToTheBuffer)
+{
+    t_object* box = uibox("number", "n", 20, 20, 60, 22);
+    ASSERT_NE(box, nullptr);
+    const long places[][2] = {{1, 0}, {2, 0}, {2, 1}};
+    std::vector<std::string> english;
+    for (const auto& at : places)
+        english.push_back(assist_in_512(box, box, at[0], at[1]));
+    LongTranslation translation(english);
+    for (const auto& at : places)
+        EXPECT_EQ(assist_in_512(box, box, at[0], at[1]), LongTranslation::cut())
+            << at[0] << " " << at[1];
 }
 
 struct NumberFormats : NumberTest {};

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <malloc.h>
 
 #include <string>
 
@@ -14,20 +13,10 @@
 #include "kiv/loader.h"
 #include "kiv/objects.h"
 #include "kiv/symbols.h"
+#include "support/heap_in_use.h"
 #include "view/view_fixture.h"
 #include "windows/window_fixture.h"
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KIV_TEST_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define KIV_TEST_ASAN 1
-#endif
-#ifdef KIV_TEST_ASAN
-#include <sanitizer/allocator_interface.h>
-#endif
 
 namespace {
 
@@ -102,16 +91,6 @@ TEST_F(ViewWindow, TooltipTrackingIsOneSwitchOnceAViewShowed)
     object_free(v);
 }
 
-
-// The heap's bytes in use, as the allocator in this build counts them.
-double heap_in_use()
-{
-#ifdef KIV_TEST_ASAN
-    return (double)__sanitizer_get_current_allocated_bytes();
-#else
-    return (double)mallinfo2().uordblks + (double)mallinfo2().hblkhd;
-#endif
-}
 
 // A patcher file's text: a chain of object boxes, each joined to the next.
 std::string chain_patcher(int boxes)
