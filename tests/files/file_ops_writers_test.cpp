@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -336,7 +337,7 @@ struct WriteCase {
     const char* what;
     Need need;
     bool as_nobody;  // as nobody when the suite runs as root, else as its own user
-    std::function<bool(const Area&)> lay;  // false: this disk cannot hold the row
+    std::function<bool(const Area&)> lay;  // false, with errno, where it could not
     int fail;        // the step made to fail (g_kiv_testing_replacefail)
     short code;      // 0: written; else the error, kAnyError for whichever
     std::vector<OnDisk> after;
@@ -514,7 +515,11 @@ TEST_F(FileWriters, EveryCaseOfTheWriterLeavesTheDiskAsTheRowSays)
             tree_.folder(a.base + "/docs");
             tree_.folder(a.base + "/real");
             if (!c.lay(a)) {
-                printf("[ SKIPPED  ] row \"%s\": this disk cannot lay it out (%s)\n", c.what, strerror(errno));
+                if (errno == ENOTSUP)
+                    printf("[ SKIPPED  ] row \"%s\": this file system cannot hold it (%s)\n", c.what,
+                           strerror(errno));
+                else
+                    ADD_FAILURE() << "could not lay the row out: " << strerror(errno);
                 break;
             }
             std::vector<ino_t> before;
