@@ -2,8 +2,10 @@
 // back in both layouts and posted to the console.
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "fuzz_startup.h"
 #include "kiv/kernel.h"
@@ -22,14 +24,27 @@ void write_both(t_xmltree_document* d)
     xmltree_document_write_refpage(d, nullptr, 1, &a);
 }
 
+void remove_out() { unlink(s_out.c_str()); }
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzz_startup();
-    char name[64];
-    snprintf(name, sizeof name, "/tmp/kiv_fuzz_xml_%ld.xml", (long)getpid());
-    s_out = name;
+    // A name of our own making: one built from the process ID is anyone's
+    // to guess, and a link planted under it would be written through.
+    const char* tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kiv_fuzz_xml_XXXXXX.xml";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back(0);
+    int fd = mkstemps(name.data(), 4);
+    if (fd < 0) {
+        perror("xml_fuzz: no file to write to");
+        abort();
+    }
+    close(fd);
+    s_out = name.data();
+    atexit(remove_out);
     return 0;
 }
 

@@ -36,11 +36,15 @@ KIV_API short path_movefile(short path, const char* name, short destpath, const 
 KIV_API short path_renamefile(const char* name, short path, const char* newname);
 KIV_API short path_deletefile(const char* name, short path);
 KIV_API short path_overwritefile(const char* source, short path, const char* target, t_fourcc type);
-/* Replaces the file's content with the bytes given, or makes the file
-   (mode 0666 less the umask): written whole to a new file beside it with
-   the old file's mode and renamed over it, the file a link names when the
-   name is a link. On failure the old file is left whole; the error is
-   returned, not posted. */
+/* Replaces the content of the file of exactly that name with the bytes
+   given, or makes the file (mode 0666 less the umask): written whole to a
+   new file beside it with the old file's owner, group, mode and extended
+   attributes and renamed over it, or written where it is when the folder
+   is not the writer's to write or a new file could not keep those or the
+   file's other names. Where the name is a link, the file it names gets
+   the content, unless another user made the link in a folder anyone may
+   write. On failure the old file is left whole; the error is returned, and
+   only a refused link is posted. */
 KIV_API short path_replacefilecontent(const char* name, short path, const char* data, long size,
                                       t_fourcc type);
 KIV_API short path_setpermissions(short path, const char* name, long mode);

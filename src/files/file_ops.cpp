@@ -2,7 +2,8 @@
 // moving, renaming and deleting items, folders, listing a folder and the
 // parts of a bundle. Anything that replaces an item is first written beside
 // it under a temporary name and renamed over it, so a failure leaves the old
-// item as it was and a planted link is replaced, never followed.
+// item as it was and a planted link is replaced, never followed; a write
+// goes to the name exactly as given.
 
 #include <algorithm>
 #include <atomic>
@@ -16,6 +17,7 @@
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -89,18 +91,30 @@ bool exists_exact(const std::string& path, struct stat* st)
     return lstat(path.c_str(), st) == 0;
 }
 
-// The item a new one of that name replaces: the exact name, else one that
-// matches ignoring case, else the exact name (which is then new).
+// The item a write of that name in the folder goes to: the name as given,
+// or the disk's spelling of it in another Unicode form; else the name
+// composed, for a new file. A name that differs only in case is another
+// file here, and a write never replaces it (finding a file to read may still
+// ignore case).
+std::string write_target(const std::string& folder, const char* name)
+{
+    std::string given = join(folder, name);
+    struct stat st;
+    if (exists_exact(given, &st))
+        return given;
+    char composed[PATH_NAME_SIZE];
+    if (file_platform_composed(name, composed, sizeof composed))
+        return given;
+    char found[PATH_NAME_SIZE], disk[PATH_NAME_SIZE];
+    if (file_platform_findname(folder.c_str(), composed, found, sizeof found) == 0 &&
+        file_platform_composed(found, disk, sizeof disk) == 0 && strcmp(disk, composed) == 0)
+        return join(folder, found);
+    return join(folder, composed);
+}
+
 std::string target_in(const t_pathobject* dest, const char* name)
 {
-    std::string exact = join(fsref_path(&dest->p_ref), name);
-    struct stat st;
-    if (exists_exact(exact, &st))
-        return exact;
-    t_fsref found;
-    if (fsref_child(&dest->p_ref, name, &found, 0) == 0)
-        return fsref_path(&found);
-    return exact;
+    return write_target(fsref_path(&dest->p_ref), name);
 }
 
 short copy_data(int in, int out)
@@ -301,10 +315,10 @@ bool inside(const std::string& path, const std::string& folder)
                               path[folder.size()] == '/');
 }
 
-short open_ref(const t_fsref* ref, short perm, t_filehandle* fh, int more = 0)
+short open_path(const char* path, short perm, t_filehandle* fh, int more = 0)
 {
     int flags = perm == WRITE_PERM ? O_WRONLY : perm == READWRITE_PERM ? O_RDWR : O_RDONLY;
-    int fd = open(fsref_path(ref), flags | O_CLOEXEC | more);
+    int fd = open(path, flags | O_CLOEXEC | more);
     if (fd < 0)
         return errcode();
     struct stat st;
@@ -317,6 +331,11 @@ short open_ref(const t_fsref* ref, short perm, t_filehandle* fh, int more = 0)
         return err;
     }
     return 0;
+}
+
+short open_ref(const t_fsref* ref, short perm, t_filehandle* fh, int more = 0)
+{
+    return open_path(fsref_path(ref), perm, fh, more);
 }
 
 // The remembered existing file's dates go to the new file; later writes
@@ -388,27 +407,25 @@ short create_file(const t_pathobject* p, const char* name, t_filehandle* fh, boo
         *fh = nullptr;
     if (!p || !fh || !name || !*name)
         return -1;
-    t_fsref ref;
-    short err = fsref_child(&p->p_ref, name, &ref, 0);
-    if (err == 0) {
-        struct stat st;
-        if (lstat(fsref_path(&ref), &st) == 0 && S_ISLNK(st.st_mode))
-            return FILE_ERR_NOTAFILE;
-        return open_ref(&ref, READWRITE_PERM, fh, O_NOFOLLOW | (keep ? 0 : O_TRUNC));
-    }
-    if (err != FILE_ERR_NOTFOUND)
-        return err;
     char composed[PATH_NAME_SIZE];
     if (file_platform_composed(name, composed, sizeof composed))
         return FILE_ERR_BADNAME;
-    std::string path = join(fsref_path(&p->p_ref), composed);
+    std::string path = write_target(fsref_path(&p->p_ref), name);
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0) {
+        if (S_ISLNK(st.st_mode))
+            return FILE_ERR_NOTAFILE;
+        return open_path(path.c_str(), READWRITE_PERM, fh, O_NOFOLLOW | (keep ? 0 : O_TRUNC));
+    }
+    if (errno != ENOENT)
+        return errcode();
     // O_EXCL with O_NOFOLLOW: a dangling link planted under the name is not
     // followed to create a file elsewhere.
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0)
         return errcode();
     take_existing_dates(fd);
-    if ((err = sysfile_openfd(fd, fh)) != 0) {
+    if (short err = sysfile_openfd(fd, fh)) {
         close(fd);
         return err;
     }
@@ -850,27 +867,210 @@ short write_all(int fd, const char* data, size_t size)
     return g_kiv_testing_replacefail == 1 ? (short)file_platform_errcode(EIO) : (short)0;
 }
 
+// Resolves the path a write goes to, every link on it followed as realpath
+// would, but a link only where the kernel's protected-links rule follows
+// one: its owner is the writer, or the owner of the folder it is in, or that
+// folder is not both sticky and writable by all. Otherwise another user
+// could plant a link in a shared folder (/tmp) and have a save replace the
+// writer's own file elsewhere; the kernel's rule may be off, so it is ours
+// too. The result has no link on it. Its last component may be missing, a
+// new file, but not where a link names it: a link to nothing is not followed
+// to make a file elsewhere.
+short resolve_for_write(const std::string& given, std::string* out)
+{
+    std::string start = given;
+    if (start[0] != '/') {
+        std::vector<char> cwd(PATH_MAX);
+        if (!getcwd(cwd.data(), cwd.size()))
+            return errcode();
+        start = join(cwd.data(), start);
+    }
+    // The components still to walk, the next one last, each with whether a
+    // link's text gave it.
+    std::vector<std::pair<std::string, bool>> rest;
+    auto push = [&rest](const std::string& text, bool linked) {
+        for (size_t end = text.size(); end > 0;) {
+            size_t slash = text.rfind('/', end - 1);
+            size_t from = slash == std::string::npos ? 0 : slash + 1;
+            if (end > from)
+                rest.emplace_back(text.substr(from, end - from), linked);
+            if (slash == std::string::npos)
+                break;
+            end = slash;
+        }
+    };
+    push(start, false);
+    std::string built = "/";
+    int links = 0;
+    while (!rest.empty()) {
+        const std::string comp = rest.back().first;
+        const bool linked = rest.back().second;
+        rest.pop_back();
+        if (comp == ".")
+            continue;
+        // What is built holds no link, so its parent is its text's.
+        if (comp == "..") {
+            built = folder_of(built);
+            continue;
+        }
+        std::string probe = join(built, comp);
+        if (probe.size() >= PATH_MAX)
+            return file_platform_errcode(ENAMETOOLONG);
+        struct stat st;
+        if (lstat(probe.c_str(), &st) != 0) {
+            if (errno != ENOENT || !rest.empty() || linked)
+                return errcode();
+            *out = probe;
+            return 0;
+        }
+        if (S_ISLNK(st.st_mode)) {
+            if (++links > 40)
+                return file_platform_errcode(ELOOP);
+            struct stat folder;
+            if (lstat(built.c_str(), &folder) != 0)
+                return errcode();
+            const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+            if (shared && st.st_uid != geteuid() && st.st_uid != folder.st_uid) {
+                error("%s is another user's link in a folder anyone may write: not followed, nothing "
+                      "written",
+                      probe.c_str());
+                return file_platform_errcode(EACCES);
+            }
+            std::vector<char> text(PATH_MAX + 1);
+            ssize_t n = readlink(probe.c_str(), text.data(), PATH_MAX);
+            if (n < 0)
+                return errcode();
+            if (n == 0)
+                return file_platform_errcode(ENOENT);
+            if (text[0] == '/')
+                built = "/";
+            push(std::string(text.data(), (size_t)n), true);
+            continue;
+        }
+        if (!rest.empty() && !S_ISDIR(st.st_mode))
+            return file_platform_errcode(ENOTDIR);
+        built = probe;
+    }
+    *out = built;
+    return 0;
+}
+
+// The old file's extended attributes onto the new one. A file system
+// without them has none to keep; one that cannot be carried over (one the
+// writer may not read or set) clears `kept`, and the file is then written
+// in place, which keeps them all.
+short copy_xattrs(const std::string& from, int to, bool* kept)
+{
+    std::vector<char> names;
+    for (;;) {
+        ssize_t n = llistxattr(from.c_str(), nullptr, 0);
+        if (n < 0)
+            return errno == ENOTSUP ? 0 : errcode();
+        names.resize((size_t)n);
+        n = n ? llistxattr(from.c_str(), names.data(), names.size()) : 0;
+        if (n >= 0) {
+            names.resize((size_t)n);
+            break;
+        }
+        if (errno != ERANGE)
+            return errcode();
+    }
+    std::vector<char> value;
+    for (size_t at = 0; at < names.size(); at += strlen(names.data() + at) + 1) {
+        const char* name = names.data() + at;
+        // The kernel drops a file's capabilities when it is written; so
+        // does a save.
+        if (strcmp(name, "security.capability") == 0)
+            continue;
+        ssize_t n;
+        do {
+            n = lgetxattr(from.c_str(), name, nullptr, 0);
+            if (n <= 0)
+                break;
+            value.resize((size_t)n);
+            n = lgetxattr(from.c_str(), name, value.data(), value.size());
+        } while (n < 0 && errno == ERANGE);
+        if (n < 0 && errno == ENODATA)
+            continue;   // gone meanwhile
+        if (n < 0 || fsetxattr(to, name, value.data(), (size_t)n, 0) != 0) {
+            *kept = false;
+            return 0;
+        }
+    }
+    return 0;
+}
+
+// The old file's owner, group, mode and extended attributes onto the new
+// one. Where the writer may not give it the owner or the group, `kept` is
+// cleared and nothing else is done.
+short keep_identity(int fd, const std::string& old, const struct stat& st, bool* kept)
+{
+    struct stat made;
+    if (fstat(fd, &made) != 0)
+        return errcode();
+    if ((made.st_uid != st.st_uid || made.st_gid != st.st_gid) && fchown(fd, st.st_uid, st.st_gid) != 0) {
+        if (errno != EPERM)
+            return errcode();
+        *kept = false;
+        return 0;
+    }
+    // After the owner, which clears the set-ID bits; before the attributes,
+    // since an access list set after would be changed by it.
+    if (fchmod(fd, st.st_mode & 07777) != 0)
+        return errcode();
+    return copy_xattrs(old, fd, kept);
+}
+
+// Changes the file where it is: for a file the writer may write in a folder
+// it may not, and for one whose owner or other names a new file would not
+// keep. The content is whole in memory already; room for it is taken first,
+// so a full disk fails before the old content is touched.
+short write_in_place(const std::string& to, const char* data, size_t size)
+{
+    int fd = open(to.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return errcode();
+    struct stat st;
+    short err = 0;
+    if (fstat(fd, &st) != 0)
+        err = errcode();
+    else if (!S_ISREG(st.st_mode))
+        err = FILE_ERR_NOTAFILE;
+    const bool grows = !err && (off_t)size > st.st_size;
+    if (grows && fallocate(fd, 0, 0, (off_t)size) != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
+        err = errcode();
+    if (!err)
+        err = write_all(fd, data, size);
+    if (!err && ftruncate(fd, (off_t)size) != 0)
+        err = errcode();
+    if (!err && fsync(fd) != 0)
+        err = errcode();
+    // A failure gives the file back its old length: the room taken for the
+    // content is no part of it.
+    if (err && grows && ftruncate(fd, st.st_size) == 0)
+        fsync(fd);
+    if (close(fd) != 0 && !err)
+        err = errcode();
+    return err;
+}
+
 }  // namespace
 
 extern "C" short file_replacecontent(const char* fullpath, const void* data, size_t size, long newmode)
 {
     if (!fullpath || !*fullpath || (size && !data))
         return -1;
+    const char* bytes = (const char*)data;
     // A link stays a link: the file it names gets the new content, in its
-    // own folder. A link to nothing is not followed to make a file elsewhere.
-    std::string to = fullpath;
+    // own folder.
+    std::string to;
+    if (short err = resolve_for_write(fullpath, &to))
+        return err;
     struct stat st;
-    mode_t mode = (mode_t)newmode & 0777 & ~current_umask();
-    if (lstat(to.c_str(), &st) == 0) {
-        if (S_ISLNK(st.st_mode)) {
-            char* real = realpath(to.c_str(), nullptr);
-            if (!real)
-                return errcode();
-            to = real;
-            free(real);
-            if (stat(to.c_str(), &st) != 0)
-                return errcode();
-        }
+    const bool exists = lstat(to.c_str(), &st) == 0;
+    if (!exists && errno != ENOENT)
+        return errcode();
+    if (exists) {
         if (S_ISDIR(st.st_mode))
             return FILE_ERR_NOTAFILE;
         // A device or a pipe is no file to keep: it is written as it is,
@@ -879,7 +1079,7 @@ extern "C" short file_replacecontent(const char* fullpath, const void* data, siz
             int fd = open(to.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
             if (fd < 0)
                 return errcode();
-            short err = write_all(fd, (const char*)data, size);
+            short err = write_all(fd, bytes, size);
             if (close(fd) != 0 && !err)
                 err = errcode();
             return err;
@@ -887,9 +1087,9 @@ extern "C" short file_replacecontent(const char* fullpath, const void* data, siz
         // A rename would replace a file its owner made read-only.
         if (faccessat(AT_FDCWD, to.c_str(), W_OK, AT_EACCESS) != 0)
             return errcode();
-        mode = st.st_mode & 07777;
-    } else if (errno != ENOENT) {
-        return errcode();
+        // Its other names must see the new content.
+        if (st.st_nlink > 1)
+            return write_in_place(to, bytes, size);
     }
     // mkostemp creates exclusively under a name nobody can guess, so neither
     // a file left by an earlier write nor a link planted there is written
@@ -898,12 +1098,26 @@ extern "C" short file_replacecontent(const char* fullpath, const void* data, siz
     std::vector<char> temp(tmpl.begin(), tmpl.end());
     temp.push_back(0);
     int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        // The writer may write the file but not its folder.
+        if (exists && (errno == EACCES || errno == EPERM))
+            return write_in_place(to, bytes, size);
         return errcode();
-    short err = write_all(fd, (const char*)data, size);
-    if (!err && fsync(fd) != 0)
+    }
+    bool kept = true;
+    short err = 0;
+    if (exists)
+        err = keep_identity(fd, to, st, &kept);
+    else if (fchmod(fd, (mode_t)newmode & 0777 & ~current_umask()) != 0)
         err = errcode();
-    if (!err && fchmod(fd, mode) != 0)
+    if (!err && !kept) {
+        close(fd);
+        unlink(temp.data());
+        return write_in_place(to, bytes, size);
+    }
+    if (!err)
+        err = write_all(fd, bytes, size);
+    if (!err && fsync(fd) != 0)
         err = errcode();
     if (close(fd) != 0 && !err)
         err = errcode();
@@ -945,10 +1159,7 @@ extern "C" KIV_API short path_replacefilecontent(const char* name, short path, c
     char composed[PATH_NAME_SIZE];
     if (file_platform_composed(name, composed, sizeof composed))
         return FILE_ERR_BADNAME;
-    // The existing item of that name, also one differing only in case.
-    t_fsref existing;
-    std::string to = fsref_child(&p->p_ref, name, &existing, 0) == 0 ? std::string(fsref_path(&existing))
-                                                                       : join(fsref_path(&p->p_ref), composed);
+    std::string to = write_target(fsref_path(&p->p_ref), name);
     if (short err = file_replacecontent(to.c_str(), data, (size_t)size, 0666))
         return err;
     t_fileinfo info;

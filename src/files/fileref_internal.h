@@ -156,12 +156,18 @@ short path_getbundlenamedresfiles(const char* name, short path, t_symbol*** name
 
 // The one way a user's file is written: the bytes go to a new file made
 // exclusively (mkostemp) beside the target, every write, the fsync and the
-// close checked; it takes the old file's mode (newmode less the umask for a
-// new file) and is renamed over the target. Where the target is a link, the
-// file it names is replaced and the link kept. On failure the temporary is
-// removed, the old file left whole and the error returned, not posted: 0 or
-// a file error code. path_replacefilecontent (kiv/fileops.h) is the same by
-// folder and name.
+// close checked; it takes the old file's owner, group, mode and extended
+// attributes (newmode less the umask for a new file) and is renamed over
+// the target. Where the target is a link, the file it names is replaced and
+// the link kept; a link another user made in a folder anyone may write
+// (sticky, as /tmp) is not followed, and that refusal is posted. Where no
+// new file can take the old one's place (the folder is not the writer's to
+// write, the owner or an attribute cannot be given to a new file, the file
+// has other names), the file is written where it is, checked and synced.
+// On failure the temporary is removed, the old file left whole (in place,
+// a disk too full fails before the file is touched) and the error returned:
+// 0 or a file error code. path_replacefilecontent (kiv/fileops.h) is the
+// same by folder and name. Either writes to the name exactly as given.
 // As path_createsysfile, but a file that exists is opened as it is, not
 // emptied: for writers that change part of a file in place.
 short path_opencreatesysfile(const char* name, short path, t_filehandle* fh);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 
 #include "files/file_platform.h"
 #include "files/fileref_internal.h"
@@ -304,8 +305,16 @@ short frompathname(const char* pathname, short* path, char* name, bool potential
     t_fsref ref;
     if (!pathname || path_nameconform(pathname, native, 1, 5))
         return -1;
-    if (fsref_frompath(native, &ref, 1) == 0)
-        return split_fsref(&ref, path, name);
+    if (fsref_frompath(native, &ref, 1) == 0) {
+        // A file that need not exist yet is one to write, and keeps its name
+        // as given: one found under another case is another file, and a link
+        // of that name is the writer's to follow or refuse. A folder, also
+        // through a link, is the folder.
+        struct stat st;
+        if (!potential || (fsref_isfolder(&ref) && !is_package(&ref)) ||
+            (lstat(native, &st) == 0 && !S_ISLNK(st.st_mode)))
+            return split_fsref(&ref, path, name);
+    }
     if (!potential)
         return -1;
     char folder[PATH_NAME_SIZE], leaf[PATH_NAME_SIZE];

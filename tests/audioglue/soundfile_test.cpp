@@ -248,8 +248,11 @@ TEST_F(SoundFile, AFailedWriteLeavesTheOldFileWhole)
         PostCapture posts;
         long result;
         {
-            if (c.readonly)
+            // The file too: one the writer may write is written in place.
+            if (c.readonly) {
+                chmod(path.c_str(), 0444);
                 chmod(folder.c_str(), 0555);
+            }
             FileSizeLimit limit(c.limit);
             rlimit files;
             getrlimit(RLIMIT_NOFILE, &files);

@@ -10,6 +10,9 @@
 
 #include "files/temp_tree.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -20,16 +23,19 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
 #include "app/prefs_internal.h"
+#include "files/file_platform.h"
 #include "files/fileref_internal.h"
 #include "kiv/binbuf.h"
 #include "kiv/dictionary.h"
 #include "kiv/fileops.h"
 #include "kiv/memory.h"
 #include "kiv/objects.h"
+#include "kiv/paths.h"
 #include "kiv/symbols.h"
 #include "support/file_size_limit.h"
 #include "support/post_capture.h"
@@ -39,10 +45,11 @@ namespace {
 const t_fourcc kText = KIV_FOURCC('T', 'E', 'X', 'T');
 
 // Each writer writes content of about `bulk` bytes to the named file of
-// the folder: 0 or an error.
+// the folder: 0 or an error, the file error code where `gives_code`.
 struct Writer {
     const char* what;
     std::function<long(short folder, const char* name, size_t bulk)> write;
+    bool gives_code;
 };
 
 std::string bulk_text(size_t bulk)
@@ -76,16 +83,20 @@ const std::vector<Writer>& writers()
          [](short folder, const char* name, size_t bulk) -> long {
              std::string text = bulk_text(bulk);
              return path_replacefilecontent(name, folder, text.data(), (long)text.size(), kText);
-         }},
+         },
+         true},
         {"prefs_writefile",
          [](short folder, const char* name, size_t bulk) -> long {
              std::string text = bulk_text(bulk);
              return prefs_writefile(folder, name, text.data(), text.size());
-         }},
+         },
+         true},
         {"binbuf_write as text",
-         [](short folder, const char* name, size_t bulk) { return write_binbuf(folder, name, bulk, 0); }},
+         [](short folder, const char* name, size_t bulk) { return write_binbuf(folder, name, bulk, 0); },
+         false},
         {"binbuf_write as binary",
-         [](short folder, const char* name, size_t bulk) { return write_binbuf(folder, name, bulk, 1); }},
+         [](short folder, const char* name, size_t bulk) { return write_binbuf(folder, name, bulk, 1); },
+         false},
         {"dictionary_write",
          [](short folder, const char* name, size_t bulk) -> long {
              t_dictionary* d = dictionary_new();
@@ -93,7 +104,23 @@ const std::vector<Writer>& writers()
              long err = dictionary_write(d, name, folder);
              object_free(d);
              return err;
-         }},
+         },
+         true},
+        // As [dict] write with a full name: the folder is found from the
+        // name, the file named as given.
+        {"dictionary_write by path name",
+         [](short folder, const char* name, size_t bulk) -> long {
+             t_fsref ref;
+             if (path_tofsref(folder, "", &ref))
+                 return -1;
+             const std::string full = std::string(ref.r_path) + "/" + name;
+             t_dictionary* d = dictionary_new();
+             dictionary_appendstring(d, gensym("text"), bulk_text(bulk).c_str());
+             long err = dictionary_write(d, full.c_str(), 0);
+             object_free(d);
+             return err;
+         },
+         true},
     };
     return all;
 }
@@ -188,7 +215,9 @@ TEST_F(FileWriters, AStaleTemporaryIsNeitherUsedNorWrittenThrough)
 TEST_F(FileWriters, AReadOnlyFolderKeepsTheOldFileAndTheFailureIsReported)
 {
     for (const Writer& w : writers()) {
-        put("docs/locked.txt", "old");
+        // Not the writer's to write either: one it may write is written in
+        // place (the table below).
+        put("docs/locked.txt", "old", 0444);
         const auto before = names_in("docs");
         chmod(at("docs").c_str(), 0555);
         EXPECT_EQ(unprivileged([&] { return w.write(folder_, "locked.txt", 4000) != 0 ? 0 : 1; }), 0)
@@ -257,5 +286,302 @@ TEST_F(FileWriters, ALinkAsTargetStaysALinkAndItsFileGetsTheContent)
         PostCapture posts;
         EXPECT_NE(w.write(folder_, "link.txt", 100), 0) << w.what;
         EXPECT_EQ(read("real/none.txt"), "<missing>") << w.what;
+    }
+}
+
+// ---- the writer's cases, as the disk holds them after ----
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNoGroup = 65534;
+// A row's content that is the writer's own output, as it writes a new file.
+const char* const kWritten = "<written>";
+// A row's error that is whichever the write gives.
+constexpr short kAnyError = 1;
+
+enum class Need { anyone, root };       // root: to give a file or a link to another user
+enum class Who { layer, nobody };       // who owns a name: the suite's own user, or nobody
+enum class Inode { any, same, fresh };  // the name's file against the one before the write
+enum class Kind { file, link };
+
+// What one name (under the row's folder) holds after the write.
+struct OnDisk {
+    const char* name;
+    Kind kind;
+    const char* content;  // through a link, of the file it names
+    mode_t mode;          // 0: not looked at
+    Who owner;
+    Inode inode;
+    nlink_t links;        // 0: not looked at
+    const char* note;     // the user.kiv.note attribute; null: not looked at
+};
+
+// One row's folder: docs/, which the writer writes notes.txt into, and
+// real/, somewhere else.
+struct Area {
+    const FileWriters& t;
+    std::string base;
+    std::string at(const std::string& rel) const { return t.at(base + "/" + rel); }
+    void put(const std::string& rel, const std::string& text, mode_t mode = 0644) const
+    {
+        t.put(base + "/" + rel, text, mode);
+    }
+    void link(const std::string& rel, const std::string& target) const
+    {
+        symlink(target.c_str(), at(rel).c_str());
+    }
+};
+
+struct WriteCase {
+    const char* what;
+    Need need;
+    bool as_nobody;  // as nobody when the suite runs as root, else as its own user
+    std::function<bool(const Area&)> lay;  // false, with errno, where it could not
+    int fail;        // the step made to fail (g_kiv_testing_replacefail)
+    short code;      // 0: written; else the error, kAnyError for whichever
+    std::vector<OnDisk> after;
+    const char* posted;  // part of a line the write posts; null: none looked at
+};
+
+bool owned_by(const std::string& path, uid_t uid, gid_t gid, bool link = false)
+{
+    return (link ? lchown(path.c_str(), uid, gid) : chown(path.c_str(), uid, gid)) == 0;
+}
+
+}  // namespace
+
+TEST_F(FileWriters, EveryCaseOfTheWriterLeavesTheDiskAsTheRowSays)
+{
+    const bool root = geteuid() == 0;
+    const WriteCase cases[] = {
+        {"the exact name", Need::anyone, false,
+         [](const Area& a) {
+             a.put("docs/notes.txt", "old", 0640);
+             return true;
+         },
+         0, 0, {{"docs/notes.txt", Kind::file, kWritten, 0640, Who::layer, Inode::fresh, 1, nullptr}}, nullptr},
+        {"a name that differs only in case is another file", Need::anyone, false,
+         [](const Area& a) {
+             a.put("docs/Notes.txt", "theirs", 0644);
+             return true;
+         },
+         0, 0,
+         {{"docs/notes.txt", Kind::file, kWritten, 0, Who::layer, Inode::any, 1, nullptr},
+          {"docs/Notes.txt", Kind::file, "theirs", 0644, Who::layer, Inode::same, 1, nullptr}},
+         nullptr},
+        {"the writer's own link in a sticky folder anyone may write", Need::anyone, false,
+         [](const Area& a) {
+             chmod(a.at("docs").c_str(), 01777);
+             a.put("real/target.txt", "old", 0640);
+             a.link("docs/notes.txt", "../real/target.txt");
+             return true;
+         },
+         0, 0,
+         {{"docs/notes.txt", Kind::link, kWritten, 0, Who::layer, Inode::any, 0, nullptr},
+          {"real/target.txt", Kind::file, kWritten, 0640, Who::layer, Inode::fresh, 1, nullptr}},
+         nullptr},
+        {"another user's link in a sticky folder anyone may write is refused", Need::root, false,
+         [](const Area& a) {
+             chmod(a.at("docs").c_str(), 01777);
+             a.put("real/target.txt", "old", 0640);
+             a.link("docs/notes.txt", a.at("real/target.txt"));
+             return owned_by(a.at("docs/notes.txt"), kNobody, kNoGroup, true);
+         },
+         0, FILE_ERR_READONLY,
+         {{"docs/notes.txt", Kind::link, "old", 0, Who::layer, Inode::any, 0, nullptr},
+          {"real/target.txt", Kind::file, "old", 0640, Who::layer, Inode::same, 1, nullptr}},
+         "is another user's link in a folder anyone may write: not followed"},
+        {"another user's link in a folder that is not sticky", Need::root, false,
+         [](const Area& a) {
+             chmod(a.at("docs").c_str(), 0777);
+             a.put("real/target.txt", "old", 0640);
+             a.link("docs/notes.txt", a.at("real/target.txt"));
+             return owned_by(a.at("docs/notes.txt"), kNobody, kNoGroup, true);
+         },
+         0, 0,
+         {{"docs/notes.txt", Kind::link, kWritten, 0, Who::layer, Inode::any, 0, nullptr},
+          {"real/target.txt", Kind::file, kWritten, 0640, Who::layer, Inode::fresh, 1, nullptr}},
+         nullptr},
+        {"a link by the owner of the sticky folder it is in", Need::root, false,
+         [](const Area& a) {
+             a.put("real/target.txt", "old", 0640);
+             a.link("docs/notes.txt", a.at("real/target.txt"));
+             const bool given = owned_by(a.at("docs/notes.txt"), kNobody, kNoGroup, true) &&
+                                owned_by(a.at("docs"), kNobody, kNoGroup);
+             chmod(a.at("docs").c_str(), 01777);
+             return given;
+         },
+         0, 0,
+         {{"docs/notes.txt", Kind::link, kWritten, 0, Who::layer, Inode::any, 0, nullptr},
+          {"real/target.txt", Kind::file, kWritten, 0640, Who::layer, Inode::fresh, 1, nullptr}},
+         nullptr},
+        {"a file the writer may write in a folder it may not is written in place", Need::anyone, true,
+         [](const Area& a) {
+             a.put("docs/notes.txt", "old", 0666);
+             chmod(a.at("docs").c_str(), 0555);
+             return true;
+         },
+         0, 0, {{"docs/notes.txt", Kind::file, kWritten, 0666, Who::layer, Inode::same, 1, nullptr}}, nullptr},
+        {"another user's file keeps its owner", Need::root, false,
+         [](const Area& a) {
+             a.put("docs/notes.txt", "old", 0644);
+             return owned_by(a.at("docs/notes.txt"), kNobody, kNoGroup);
+         },
+         0, 0, {{"docs/notes.txt", Kind::file, kWritten, 0644, Who::nobody, Inode::fresh, 1, nullptr}}, nullptr},
+        {"a file whose owner the writer cannot give a new file is written in place", Need::root, true,
+         [](const Area& a) {
+             chmod(a.at("docs").c_str(), 0777);
+             a.put("docs/notes.txt", "old", 0666);
+             return true;
+         },
+         0, 0, {{"docs/notes.txt", Kind::file, kWritten, 0666, Who::layer, Inode::same, 1, nullptr}}, nullptr},
+        {"a second hard link sees the new content", Need::anyone, false,
+         [](const Area& a) {
+             a.put("docs/notes.txt", "old", 0644);
+             return link(a.at("docs/notes.txt").c_str(), a.at("docs/other.txt").c_str()) == 0;
+         },
+         0, 0,
+         {{"docs/notes.txt", Kind::file, kWritten, 0644, Who::layer, Inode::same, 2, nullptr},
+          {"docs/other.txt", Kind::file, kWritten, 0644, Who::layer, Inode::same, 2, nullptr}},
+         nullptr},
+        {"an extended attribute is kept", Need::anyone, false,
+         [](const Area& a) {
+             a.put("docs/notes.txt", "old", 0640);
+             return setxattr(a.at("docs/notes.txt").c_str(), "user.kiv.note", "kept", 4, 0) == 0;
+         },
+         0, 0, {{"docs/notes.txt", Kind::file, kWritten, 0640, Who::layer, Inode::fresh, 1, "kept"}}, nullptr},
+        // Refused as read-only, as before, for any writer but root.
+        {"a read-only file", Need::anyone, true,
+         [](const Area& a) {
+             chmod(a.at("docs").c_str(), 0777);
+             a.put("docs/notes.txt", "old", 0444);
+             return true;
+         },
+         0, FILE_ERR_READONLY,
+         {{"docs/notes.txt", Kind::file, "old", 0444, Who::layer, Inode::same, 1, nullptr}}, nullptr},
+        // Root may write any file, and replaces it keeping the mode, as before.
+        {"a read-only file written by root", Need::root, false,
+         [](const Area& a) {
+             a.put("docs/notes.txt", "old", 0444);
+             return true;
+         },
+         0, 0, {{"docs/notes.txt", Kind::file, kWritten, 0444, Who::layer, Inode::fresh, 1, nullptr}}, nullptr},
+        {"a write that fails halfway", Need::anyone, false,
+         [](const Area& a) {
+             a.put("docs/notes.txt", "old", 0644);
+             return true;
+         },
+         1, kAnyError, {{"docs/notes.txt", Kind::file, "old", 0644, Who::layer, Inode::same, 1, nullptr}},
+         nullptr},
+        {"a rename that fails", Need::anyone, false,
+         [](const Area& a) {
+             a.put("docs/notes.txt", "old", 0644);
+             return true;
+         },
+         2, FILE_ERR_READONLY,
+         {{"docs/notes.txt", Kind::file, "old", 0644, Who::layer, Inode::same, 1, nullptr}}, nullptr},
+        {"a write in place that fails", Need::anyone, true,
+         [](const Area& a) {
+             a.put("docs/notes.txt", "old", 0666);
+             chmod(a.at("docs").c_str(), 0555);
+             return true;
+         },
+         1, kAnyError, {{"docs/notes.txt", Kind::file, "old", 0666, Who::layer, Inode::same, 1, nullptr}},
+         nullptr},
+    };
+
+    // What each writer writes to a new file.
+    std::vector<std::string> written;
+    for (size_t j = 0; j < writers().size(); j++) {
+        const std::string folder = "fresh" + std::to_string(j);
+        tree_.folder(folder);
+        PostCapture posts;
+        EXPECT_EQ(writers()[j].write(posix_folder_id(at(folder)), "notes.txt", 100), 0) << writers()[j].what;
+        written.push_back(read(folder + "/notes.txt"));
+    }
+
+    for (size_t i = 0; i < std::size(cases); i++) {
+        const WriteCase& c = cases[i];
+        if (c.need == Need::root && !root) {
+            printf("[ SKIPPED  ] row \"%s\": it needs the suite to run as root\n", c.what);
+            continue;
+        }
+        for (size_t j = 0; j < writers().size(); j++) {
+            const Writer& w = writers()[j];
+            SCOPED_TRACE(std::string(c.what) + ", by " + w.what);
+            const Area a{*this, "case" + std::to_string(i) + "-" + std::to_string(j)};
+            tree_.folder(a.base);
+            tree_.folder(a.base + "/docs");
+            tree_.folder(a.base + "/real");
+            if (!c.lay(a)) {
+                if (errno == ENOTSUP)
+                    printf("[ SKIPPED  ] row \"%s\": this file system cannot hold it (%s)\n", c.what,
+                           strerror(errno));
+                else
+                    ADD_FAILURE() << "could not lay the row out: " << strerror(errno);
+                break;
+            }
+            std::vector<ino_t> before;
+            for (const OnDisk& d : c.after) {
+                struct stat st;
+                before.push_back(stat(a.at(d.name).c_str(), &st) == 0 ? st.st_ino : 0);
+            }
+            const short folder = posix_folder_id(a.at("docs"));
+            ASSERT_NE(folder, 0);
+            auto outcome = [&](long result) {
+                if (result == 0)
+                    return 0;
+                return !w.gives_code || c.code == kAnyError || result == c.code ? 1 : 2;
+            };
+            long result = 0;  // seen here only where the write runs here
+            int got = 0;
+            PostCapture posts;
+            g_kiv_testing_replacefail = c.fail;
+            if (c.as_nobody)
+                got = unprivileged([&] { return outcome(w.write(folder, "notes.txt", 100)); });
+            else
+                got = outcome(result = w.write(folder, "notes.txt", 100));
+            g_kiv_testing_replacefail = 0;
+            EXPECT_EQ(got, c.code ? 1 : 0) << "the write gave " << result;
+
+            std::set<std::string> docs, real;
+            for (size_t k = 0; k < c.after.size(); k++) {
+                const OnDisk& d = c.after[k];
+                const std::string path = a.at(d.name);
+                SCOPED_TRACE(d.name);
+                const std::string name = d.name;
+                (name.rfind("docs/", 0) == 0 ? docs : real).insert(name.substr(5));
+                struct stat ls, st;
+                if (lstat(path.c_str(), &ls) != 0 || stat(path.c_str(), &st) != 0) {
+                    ADD_FAILURE() << "missing, or a link to nothing";
+                    continue;
+                }
+                EXPECT_EQ(S_ISLNK(ls.st_mode), d.kind == Kind::link);
+                EXPECT_EQ(read(a.base + "/" + name), d.content == kWritten ? written[j] : d.content);
+                EXPECT_TRUE(!d.mode || (st.st_mode & 07777) == d.mode) << std::oct << st.st_mode;
+                EXPECT_EQ(st.st_uid, d.owner == Who::nobody ? kNobody : geteuid());
+                EXPECT_EQ(st.st_gid, d.owner == Who::nobody ? kNoGroup : getegid());
+                EXPECT_TRUE(d.inode == Inode::any || (st.st_ino == before[k]) == (d.inode == Inode::same))
+                    << (st.st_ino == before[k] ? "the same file" : "a new file");
+                EXPECT_TRUE(!d.links || st.st_nlink == d.links) << st.st_nlink << " links";
+                if (d.note) {
+                    char value[64] = {};
+                    EXPECT_EQ(getxattr(path.c_str(), "user.kiv.note", value, sizeof value - 1),
+                              (ssize_t)strlen(d.note));
+                    EXPECT_STREQ(value, d.note);
+                }
+            }
+            // Nothing else: no temporary left, no file made elsewhere.
+            EXPECT_EQ(names_in(a.base + "/docs"), docs);
+            EXPECT_EQ(names_in(a.base + "/real"), real);
+            if (c.posted) {
+                const auto lines = posts.texts();
+                EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+                    return line.find(c.posted) != std::string::npos;
+                })) << testing::PrintToString(lines);
+            }
+            chmod(a.at("docs").c_str(), 0755);
+        }
     }
 }

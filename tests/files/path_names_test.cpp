@@ -290,6 +290,47 @@ TEST_F(PathNames, PotentialNamesNeedOnlyTheFolder)
         EXPECT_EQ(pathname_of(id), "<fails>") << id;
 }
 
+// A potential name is one a file is written to: its last component stays as
+// given, so a write never lands on another file found ignoring case nor, by
+// a link, in another folder; a folder is still found as a folder.
+TEST_F(PathNames, APotentialNameKeepsItsLastComponentAsGiven)
+{
+    tree.folder("Docs");
+    tree.folder("Elsewhere");
+    tree.file("Docs/Notes.txt", "theirs");
+    tree.file("Docs/plain.txt");
+    tree.file("Elsewhere/target.txt");
+    tree.link("Docs/link.txt", tree.path("Elsewhere/target.txt"));
+    tree.link("Docs/folderlink", tree.path("Elsewhere"));
+    const short docs = id_of(tree.path("Docs"));
+    const short elsewhere = id_of(tree.path("Elsewhere"));
+    const struct {
+        const char* given;
+        short folder;
+        const char* name;
+    } cases[] = {
+        {"Docs/plain.txt", docs, "plain.txt"},
+        {"Docs/notes.txt", docs, "notes.txt"},   // Notes.txt is another file
+        {"docs/notes.txt", docs, "notes.txt"},   // the folder is found ignoring case
+        {"Docs/link.txt", docs, "link.txt"},     // the link, not what it names
+        {"Docs/folderlink", elsewhere, ""},      // a folder, also through a link
+        {"Docs/new.txt", docs, "new.txt"},
+    };
+    for (const auto& c : cases) {
+        short path = 0;
+        char name[PATH_NAME_SIZE] = "?";
+        EXPECT_EQ(path_frompotentialpathname(tree.path(c.given).c_str(), &path, name), 0) << c.given;
+        EXPECT_EQ(path, c.folder) << c.given;
+        EXPECT_STREQ(name, c.name) << c.given;
+    }
+    // Finding the file that is there still ignores case and follows links.
+    std::string found;
+    EXPECT_EQ(id_of(tree.path("Docs/notes.txt"), &found), docs);
+    EXPECT_EQ(found, "Notes.txt");
+    EXPECT_EQ(id_of(tree.path("Docs/link.txt"), &found), elsewhere);
+    EXPECT_EQ(found, "target.txt");
+}
+
 TEST_F(PathNames, UnicodeForms)
 {
     tree.file("\xC3\xA9t\xC3\xA9.txt");
