@@ -867,94 +867,6 @@ short write_all(int fd, const char* data, size_t size)
     return g_kiv_testing_replacefail == 1 ? (short)file_platform_errcode(EIO) : (short)0;
 }
 
-// Resolves the path a write goes to, every link on it followed as realpath
-// would, but a link only where the kernel's protected-links rule follows
-// one: its owner is the writer, or the owner of the folder it is in, or that
-// folder is not both sticky and writable by all. Otherwise another user
-// could plant a link in a shared folder (/tmp) and have a save replace the
-// writer's own file elsewhere; the kernel's rule may be off, so it is ours
-// too. The result has no link on it. Its last component may be missing, a
-// new file, but not where a link names it: a link to nothing is not followed
-// to make a file elsewhere.
-short resolve_for_write(const std::string& given, std::string* out)
-{
-    std::string start = given;
-    if (start[0] != '/') {
-        std::vector<char> cwd(PATH_MAX);
-        if (!getcwd(cwd.data(), cwd.size()))
-            return errcode();
-        start = join(cwd.data(), start);
-    }
-    // The components still to walk, the next one last, each with whether a
-    // link's text gave it.
-    std::vector<std::pair<std::string, bool>> rest;
-    auto push = [&rest](const std::string& text, bool linked) {
-        for (size_t end = text.size(); end > 0;) {
-            size_t slash = text.rfind('/', end - 1);
-            size_t from = slash == std::string::npos ? 0 : slash + 1;
-            if (end > from)
-                rest.emplace_back(text.substr(from, end - from), linked);
-            if (slash == std::string::npos)
-                break;
-            end = slash;
-        }
-    };
-    push(start, false);
-    std::string built = "/";
-    int links = 0;
-    while (!rest.empty()) {
-        const std::string comp = rest.back().first;
-        const bool linked = rest.back().second;
-        rest.pop_back();
-        if (comp == ".")
-            continue;
-        // What is built holds no link, so its parent is its text's.
-        if (comp == "..") {
-            built = folder_of(built);
-            continue;
-        }
-        std::string probe = join(built, comp);
-        if (probe.size() >= PATH_MAX)
-            return file_platform_errcode(ENAMETOOLONG);
-        struct stat st;
-        if (lstat(probe.c_str(), &st) != 0) {
-            if (errno != ENOENT || !rest.empty() || linked)
-                return errcode();
-            *out = probe;
-            return 0;
-        }
-        if (S_ISLNK(st.st_mode)) {
-            if (++links > 40)
-                return file_platform_errcode(ELOOP);
-            struct stat folder;
-            if (lstat(built.c_str(), &folder) != 0)
-                return errcode();
-            const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
-            if (shared && st.st_uid != geteuid() && st.st_uid != folder.st_uid) {
-                error("%s is another user's link in a folder anyone may write: not followed, nothing "
-                      "written",
-                      probe.c_str());
-                return file_platform_errcode(EACCES);
-            }
-            std::vector<char> text(PATH_MAX + 1);
-            ssize_t n = readlink(probe.c_str(), text.data(), PATH_MAX);
-            if (n < 0)
-                return errcode();
-            if (n == 0)
-                return file_platform_errcode(ENOENT);
-            if (text[0] == '/')
-                built = "/";
-            push(std::string(text.data(), (size_t)n), true);
-            continue;
-        }
-        if (!rest.empty() && !S_ISDIR(st.st_mode))
-            return file_platform_errcode(ENOTDIR);
-        built = probe;
-    }
-    *out = built;
-    return 0;
-}
-
 // The old file's extended attributes onto the new one. A file system
 // without them has none to keep; one that cannot be carried over (one the
 // writer may not read or set) clears `kept`, and the file is then written
@@ -1056,6 +968,99 @@ short write_in_place(const std::string& to, const char* data, size_t size)
 
 }  // namespace
 
+// Resolves the path a write goes to, every link on it followed as realpath
+// would, but a link only where the kernel's protected-links rule follows
+// one: its owner is the writer, or the owner of the folder it is in, or that
+// folder is not both sticky and writable by all. Otherwise another user
+// could plant a link in a shared folder (/tmp) and have a save replace the
+// writer's own file elsewhere; the kernel's rule may be off, so it is ours
+// too. The result has no link on it. Its last component may be missing, a
+// new file, but not where a link names it: a link to nothing is not followed
+// to make a file elsewhere.
+short file_resolveforwrite(const std::string& given, std::string* out, bool* refused)
+{
+    if (refused)
+        *refused = false;
+    std::string start = given;
+    if (start[0] != '/') {
+        std::vector<char> cwd(PATH_MAX);
+        if (!getcwd(cwd.data(), cwd.size()))
+            return errcode();
+        start = join(cwd.data(), start);
+    }
+    // The components still to walk, the next one last, each with whether a
+    // link's text gave it.
+    std::vector<std::pair<std::string, bool>> rest;
+    auto push = [&rest](const std::string& text, bool linked) {
+        for (size_t end = text.size(); end > 0;) {
+            size_t slash = text.rfind('/', end - 1);
+            size_t from = slash == std::string::npos ? 0 : slash + 1;
+            if (end > from)
+                rest.emplace_back(text.substr(from, end - from), linked);
+            if (slash == std::string::npos)
+                break;
+            end = slash;
+        }
+    };
+    push(start, false);
+    std::string built = "/";
+    int links = 0;
+    while (!rest.empty()) {
+        const std::string comp = rest.back().first;
+        const bool linked = rest.back().second;
+        rest.pop_back();
+        if (comp == ".")
+            continue;
+        // What is built holds no link, so its parent is its text's.
+        if (comp == "..") {
+            built = folder_of(built);
+            continue;
+        }
+        std::string probe = join(built, comp);
+        if (probe.size() >= PATH_MAX)
+            return file_platform_errcode(ENAMETOOLONG);
+        struct stat st;
+        if (lstat(probe.c_str(), &st) != 0) {
+            if (errno != ENOENT || !rest.empty() || linked)
+                return errcode();
+            *out = probe;
+            return 0;
+        }
+        if (S_ISLNK(st.st_mode)) {
+            if (++links > 40)
+                return file_platform_errcode(ELOOP);
+            struct stat folder;
+            if (lstat(built.c_str(), &folder) != 0)
+                return errcode();
+            const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+            if (shared && st.st_uid != geteuid() && st.st_uid != folder.st_uid) {
+                error("%s is another user's link in a folder anyone may write: not followed, nothing "
+                      "written",
+                      probe.c_str());
+                if (refused)
+                    *refused = true;
+                return file_platform_errcode(EACCES);
+            }
+            std::vector<char> text(PATH_MAX + 1);
+            ssize_t n = readlink(probe.c_str(), text.data(), PATH_MAX);
+            if (n < 0)
+                return errcode();
+            if (n == 0)
+                return file_platform_errcode(ENOENT);
+            if (text[0] == '/')
+                built = "/";
+            push(std::string(text.data(), (size_t)n), true);
+            continue;
+        }
+        if (!rest.empty() && !S_ISDIR(st.st_mode))
+            return file_platform_errcode(ENOTDIR);
+        built = probe;
+    }
+    *out = built;
+    return 0;
+}
+
+
 extern "C" short file_replacecontent(const char* fullpath, const void* data, size_t size, long newmode)
 {
     if (!fullpath || !*fullpath || (size && !data))
@@ -1064,7 +1069,7 @@ extern "C" short file_replacecontent(const char* fullpath, const void* data, siz
     // A link stays a link: the file it names gets the new content, in its
     // own folder.
     std::string to;
-    if (short err = resolve_for_write(fullpath, &to))
+    if (short err = file_resolveforwrite(fullpath, &to, nullptr))
         return err;
     struct stat st;
     const bool exists = lstat(to.c_str(), &st) == 0;

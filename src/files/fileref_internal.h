@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "files/paths_internal.h"
 #include "kiv/fileinfo.h"
@@ -184,3 +185,11 @@ short path_closereplacement(t_filehandle fh, short failed, const char* name, sho
 extern int g_kiv_testing_replacefail;
 
 }  // extern "C"
+
+// The path a write to `given` goes to, with every link on it followed, but
+// only a link the kernel's protected-links rule would follow (its owner is
+// the writer or its folder's owner, or the folder is not sticky and writable
+// by all): 0 with the path, which holds no link, in `out`, or a file error
+// code. `refused`, where given, says that such a link stopped the walk; the
+// error line is then posted.
+short file_resolveforwrite(const std::string& given, std::string* out, bool* refused);

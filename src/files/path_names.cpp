@@ -305,6 +305,16 @@ short frompathname(const char* pathname, short* path, char* name, bool potential
     t_fsref ref;
     if (!pathname || path_nameconform(pathname, native, 1, 5))
         return -1;
+    if (potential) {
+        // A name to write lies in a folder reached only through links the
+        // writer may follow; the write checks the last component itself.
+        char above[PATH_NAME_SIZE], last[PATH_NAME_SIZE];
+        path_splitnames(native, above, last);
+        std::string checked;
+        bool refused = false;
+        if (above[0] && file_resolveforwrite(above, &checked, &refused) && refused)
+            return -1;
+    }
     if (fsref_frompath(native, &ref, 1) == 0) {
         // A file that need not exist yet is one to write, and keeps its name
         // as given: one found under another case is another file, and a link

@@ -585,3 +585,52 @@ TEST_F(FileWriters, EveryCaseOfTheWriterLeavesTheDiskAsTheRowSays)
         }
     }
 }
+
+// A full name to write reaches its folder only through links the writer may
+// follow: another user's link to a folder, planted in a folder anyone may
+// write, takes no save elsewhere, while the writer's own is followed.
+TEST_F(FileWriters, AFolderLinkOnTheWayToTheFileIsFollowedOnlyWhereTheWriterMay)
+{
+    struct Row {
+        const char* what;
+        bool planted;  // the link is given to another user
+        bool written;
+    };
+    const Row rows[] = {
+        {"the writer's own link to a folder", false, true},
+        {"another user's link to a folder", true, false},
+    };
+    for (size_t i = 0; i < std::size(rows); i++) {
+        const Row& r = rows[i];
+        SCOPED_TRACE(r.what);
+        if (r.planted && geteuid() != 0) {
+            printf("[ SKIPPED  ] row \"%s\": it needs the suite to run as root\n", r.what);
+            continue;
+        }
+        const std::string shared = "shared" + std::to_string(i), real = "elsewhere" + std::to_string(i);
+        tree_.folder(shared);
+        tree_.folder(real);
+        chmod(at(shared).c_str(), 01777);
+        ASSERT_EQ(symlink(at(real).c_str(), at(shared + "/into").c_str()), 0);
+        if (r.planted)
+            ASSERT_EQ(lchown(at(shared + "/into").c_str(), 65534, 65534), 0);
+        t_dictionary* d = dictionary_new();
+        dictionary_appendstring(d, gensym("text"), "hello");
+        PostCapture posts;
+        const long err = dictionary_write(d, (at(shared) + "/into/notes.json").c_str(), 0);
+        object_free(d);
+        if (r.written) {
+            EXPECT_EQ(err, 0);
+            EXPECT_EQ(names_in(real), std::set<std::string>{"notes.json"});
+        } else {
+            EXPECT_NE(err, 0);
+            EXPECT_EQ(names_in(real), std::set<std::string>{});
+            const auto lines = posts.texts();
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+                return line.find("is another user's link in a folder anyone may write") != std::string::npos;
+            })) << testing::PrintToString(lines);
+        }
+        EXPECT_EQ(names_in(shared), std::set<std::string>{"into"});
+        chmod(at(shared).c_str(), 0755);
+    }
+}
