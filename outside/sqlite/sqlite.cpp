@@ -151,21 +151,11 @@ void json_string(std::string* out, const char* s)
     out->push_back('"');
 }
 
-// Written beside the target and renamed over it, so a failure leaves the
-// old file whole.
-bool write_whole(const char* name, const std::string& text)
+// Through the one writer of users' files, so a failure leaves the old file
+// whole. The name is a full path.
+bool write_whole(const char* name, const void* data, size_t size)
 {
-    std::string temp = std::string(name) + ".tmp";
-    FILE* f = fopen(temp.c_str(), "wb");
-    if (!f)
-        return false;
-    bool ok = fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = fclose(f) == 0 && ok;
-    if (!ok || rename(temp.c_str(), name) != 0) {
-        remove(temp.c_str());
-        return false;
-    }
-    return true;
+    return path_replacefilecontent(name, 0, (const char*)data, (long)size, 0) == 0;
 }
 
 long result_export(t_sqlite_result* r, t_symbol* filename)
@@ -193,7 +183,7 @@ long result_export(t_sqlite_result* r, t_symbol* filename)
         out += " ]";
     }
     out += records ? "\n\t]\n}\n" : " ]\n}\n";
-    if (!write_whole(filename->name, out)) {
+    if (!write_whole(filename->name, out.data(), out.size())) {
         object_error(&r->ob, "can't write %s", filename->name);
         return -1;
     }
@@ -620,29 +610,31 @@ long sqlite_flush(t_sqlite* x)
 }
 
 // A copy of the whole database beside its file, taken through the engine
-// so that it is consistent even with a transaction open.
+// so that it is consistent even with a transaction open. The copy is made in
+// memory and put in place by the one writer of users' files.
 long sqlite_create_backup(t_sqlite* x)
 {
     if (!x->db || x->rambased || !x->filename || !*x->filename->name)
         return -1;
     std::lock_guard<std::recursive_mutex> hold(x->state->lock);
     std::string target = std::string(x->filename->name) + ".backup";
-    std::string temp = target + ".tmp";
     sqlite3* copy = nullptr;
     long err = -1;
-    if (sqlite3_open(temp.c_str(), &copy) == SQLITE_OK) {
+    if (sqlite3_open(":memory:", &copy) == SQLITE_OK) {
         if (sqlite3_backup* b = sqlite3_backup_init(copy, "main", x->db, "main")) {
             sqlite3_backup_step(b, -1);
             err = sqlite3_backup_finish(b) == SQLITE_OK ? 0 : -1;
         }
     }
-    sqlite3_close(copy);
-    if (!err && rename(temp.c_str(), target.c_str()) != 0)
+    // An empty database serialises to no bytes at all, and no memory.
+    sqlite3_int64 size = 0;
+    unsigned char* bytes = err ? nullptr : sqlite3_serialize(copy, "main", &size, 0);
+    if (err || (!bytes && size > 0) || !write_whole(target.c_str(), bytes, (size_t)size))
         err = -1;
-    if (err) {
-        remove(temp.c_str());
+    sqlite3_free(bytes);
+    sqlite3_close(copy);
+    if (err)
         object_error(&x->ob, "can't back up to %s", target.c_str());
-    }
     return err;
 }
 

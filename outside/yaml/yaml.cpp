@@ -85,17 +85,12 @@ long yaml_write(t_yaml* x, t_dictionary* d, const char* filename, long pathword)
     short path = (short)pathword;
     char leaf[2048];
     const char* name = resolve(filename, &path, leaf);
-    t_filehandle fh = nullptr;
-    if (short err = path_createsysfile(name, path, kYamlType, &fh)) {
-        object_error(&x->ob, "yaml: %s: cannot be created", filename);
+    // Replaced whole: a write that fails leaves the old file as it was.
+    if (short err = path_replacefilecontent(name, path, text.data(), (long)text.size(), kYamlType)) {
+        object_error(&x->ob, "yaml: %s: cannot be written, error %d", filename, (int)err);
         return err;
     }
-    long count = (long)text.size();
-    t_kiv_err err = sysfile_write(fh, &count, text.data());
-    if (!err)
-        err = sysfile_seteof(fh, count);
-    t_kiv_err closed = sysfile_close(fh);
-    return err ? err : closed;
+    return 0;
 }
 
 }  // namespace

@@ -161,7 +161,9 @@ void fpic_load(t_fpic* x, const char* name, short path)
         fpic_droppicture(x);
         x->svg = svg;
     } else {
-        t_jsurface* image = jgraphics_image_surface_create_from_file(name, path);
+        // Boxes showing one file share its decoded picture, which can take
+        // hundreds of megabytes; a changed file is read again.
+        t_jsurface* image = jgraphics_image_surface_create_referenced(name, path);
         if (!image) {
             object_error((t_object*)x, "can't load file %s", name);
             return;

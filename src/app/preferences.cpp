@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +17,7 @@
 
 #include "app/kiv_internal.h"
 #include "app/prefs_internal.h"
+#include "files/file_platform.h"
 #include "files/fileref_internal.h"
 #include "kiv/attr_access.h"
 #include "kiv/attr_attrs.h"
@@ -251,15 +254,85 @@ extern "C" bool prefs_sameatoms(long ac, const t_atom* av, long bc, const t_atom
 
 // ---- writing files ----
 
-extern "C" long prefs_writefile(short path, const char* name, const char* text, size_t length)
+namespace {
+
+// A folder's own path without its closing slash; "" when it has none.
+std::string folder_of(short path)
 {
     t_fsref ref;
-    long err = 0;
-    if (!name || !*name || strchr(name, '/') || path_tofsref(path, "", &ref) || !ref.r_path)
-        err = -43;
-    std::string dir = err ? "" : ref.r_path;
-    if (!err && !dir.empty() && dir.back() == '/')
+    if (path_tofsref(path, "", &ref) || !ref.r_path)
+        return "";
+    std::string dir = ref.r_path;
+    if (!dir.empty() && dir.back() == '/')
         dir.pop_back();
+    return dir;
+}
+
+// The full path of a settings file of the user's own preferences folder;
+// "" for a name that is not one plain name, or a file of any other folder
+// (a skin the application brings), which is never moved.
+std::string own_settings_file(const char* name, short path)
+{
+    if (!name || !*name || strchr(name, '/'))
+        return "";
+    const std::string dir = folder_of(path);
+    short prefs = 0;
+    if (dir.empty() || preferences_path("", 0, &prefs) || folder_of(prefs) != dir)
+        return "";
+    return dir + "/" + name;
+}
+
+// The settings files whose store found them there but could not read them,
+// by full path: the write that would replace one keeps it aside first.
+std::mutex s_unreadable_lock;
+std::set<std::string> s_unreadable;
+
+bool is_unreadable(const std::string& file)
+{
+    std::lock_guard<std::mutex> hold(s_unreadable_lock);
+    return s_unreadable.count(file) > 0;
+}
+
+void mark_unreadable(const std::string& file, bool unreadable)
+{
+    if (file.empty())
+        return;
+    std::lock_guard<std::mutex> hold(s_unreadable_lock);
+    if (unreadable)
+        s_unreadable.insert(file);
+    else
+        s_unreadable.erase(file);
+}
+
+t_kiv_err read_dictionary(const char* name, short path, t_dictionary** d)
+{
+    *d = nullptr;
+    t_kiv_err err = dictionary_read(name, path, d);
+    if (!err && *d)
+        return 0;
+    if (*d) {
+        object_free(*d);
+        *d = nullptr;
+    }
+    return err ? err : -1;
+}
+
+}  // namespace
+
+extern "C" long prefs_writefile(short path, const char* name, const char* text, size_t length)
+{
+    long err = 0;
+    const std::string dir = name && *name && !strchr(name, '/') ? folder_of(path) : "";
+    if (dir.empty())
+        err = -43;
+    // A file its store could not read is kept aside before this one takes
+    // its place; one that cannot be kept aside is not written over.
+    const std::string own = err ? "" : own_settings_file(name, path);
+    if (!err && !own.empty() && is_unreadable(own)) {
+        err = prefs_setaside(name, path);
+        if (!err)
+            mark_unreadable(own, false);
+    }
     // A new settings file is the user's own (0600); one that exists keeps
     // its mode.
     if (!err)
@@ -273,32 +346,19 @@ extern "C" long prefs_writefile(short path, const char* name, const char* text, 
 // by the defaults that take its place: it is kept aside beside itself, under
 // the first free name of "NAME.unreadable", "NAME.unreadable.2", ..., and
 // the user is told once where it went.
-extern "C" void prefs_setaside(const char* name, short path)
+extern "C" short prefs_setaside(const char* name, short path)
 {
-    t_fsref ref;
-    if (!name || !*name || strchr(name, '/') || path_tofsref(path, "", &ref) || !ref.r_path)
-        return;
-    std::string dir = ref.r_path;
-    if (!dir.empty() && dir.back() == '/')
-        dir.pop_back();
-    // Only the user's own settings are moved: a file read from anywhere else
-    // (a skin the application brings) is left where it is.
-    short prefs = 0;
-    t_fsref own;
-    if (preferences_path("", 0, &prefs) || path_tofsref(prefs, "", &own) || !own.r_path)
-        return;
-    std::string owndir = own.r_path;
-    if (!owndir.empty() && owndir.back() == '/')
-        owndir.pop_back();
-    if (owndir != dir)
-        return;
-    const std::string from = dir + "/" + name;
+    const std::string from = own_settings_file(name, path);
+    if (from.empty())
+        return 0;
+    const std::string dir = from.substr(0, from.size() - strlen(name) - 1);
     // A folder in the file's place is no settings file: the save that fails
     // on it says so.
     struct stat st;
     if (lstat(from.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
-        return;
-    for (int n = 1; n < 1000; n++) {
+        return 0;
+    int failure = EEXIST;
+    for (int n = 1; n < 1000 && failure == EEXIST; n++) {
         std::string aside = std::string(name) + ".unreadable";
         if (n > 1)
             aside += "." + std::to_string(n);
@@ -308,26 +368,32 @@ extern "C" void prefs_setaside(const char* name, short path)
             // it exists), and in the system log beside the read error.
             error("%s could not be read: it is kept as %s and the defaults are used", name, aside.c_str());
             cpost("%s could not be read: it is kept as %s and the defaults are used\n", name, aside.c_str());
-            return;
+            return 0;
         }
-        if (errno != EEXIST)
-            break;
+        failure = errno;
     }
     error("%s could not be read and could not be kept aside: the defaults are used", name);
+    return file_platform_errcode(failure);
+}
+
+extern "C" void prefs_setunreadable(const char* name, short path, long unreadable)
+{
+    mark_unreadable(own_settings_file(name, path), unreadable != 0);
 }
 
 extern "C" t_kiv_err prefs_readsettings(const char* name, short path, t_dictionary** d)
 {
-    *d = nullptr;
-    t_kiv_err err = dictionary_read(name, path, d);
-    if (!err && *d)
-        return 0;
-    if (*d) {
-        object_free(*d);
-        *d = nullptr;
-    }
-    prefs_setaside(name, path);
-    return err ? err : -1;
+    t_kiv_err err = read_dictionary(name, path, d);
+    if (err)
+        prefs_setaside(name, path);
+    return err;
+}
+
+extern "C" t_kiv_err prefs_readstore(const char* name, short path, t_dictionary** d)
+{
+    t_kiv_err err = read_dictionary(name, path, d);
+    prefs_setunreadable(name, path, err && prefs_hasfile(name, path));
+    return err;
 }
 
 extern "C" long prefs_writedictionary(t_dictionary* d, const char* name, short path)

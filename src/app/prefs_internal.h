@@ -46,7 +46,8 @@ long simpleprefs_writecount(void);
 
 // Writes text as the named file of the folder: a mode-0600 temporary file
 // beside it, renamed over the old one. 0, or an error code; on failure the
-// old file stays and "error %d writing %s" is posted.
+// old file stays and "error %d writing %s" is posted. A file marked
+// unreadable (prefs_setunreadable) is kept aside first.
 long prefs_writefile(short path, const char* name, const char* text, size_t length);
 // Whether the folder holds a file of that name: optional settings files
 // that are missing are no error.
@@ -62,10 +63,20 @@ long prefs_readmessages(const char* name, short folder, size_t maxatoms,
 // (prefs_setaside), so that the defaults saved in its place never replace
 // it.
 t_kiv_err prefs_readsettings(const char* name, short path, struct _dictionary** d);
+// The same for a store that reads its file when it is first used and writes
+// it only when it was: reading moves nothing, and a file that is there but
+// cannot be read is marked (prefs_setunreadable) instead.
+t_kiv_err prefs_readstore(const char* name, short path, struct _dictionary** d);
 // Renames the named file of the folder to the first free "NAME.unreadable"
-// (then ".unreadable.2", ...) beside it and posts both names; nothing when
-// the file is not there.
-void prefs_setaside(const char* name, short path);
+// (then ".unreadable.2", ...) beside it and posts both names: 0, also when
+// the file is not there or the folder is not the preferences folder, or the
+// error that kept it in place (posted too).
+short prefs_setaside(const char* name, short path);
+// Marks (or, when it was read after all, unmarks) a settings file of the
+// preferences folder that its store found there but could not read, or
+// whose content held nothing of the store's form: the next prefs_writefile
+// of that name keeps it aside first and, when it cannot, writes nothing.
+void prefs_setunreadable(const char* name, short path, long unreadable);
 // The same for a dictionary as JSON text.
 long prefs_writedictionary(struct _dictionary* d, const char* name, short path);
 

@@ -148,21 +148,23 @@ extern "C" void jinspector_saverecent(short folder)
 
 extern "C" void jinspector_loadrecent(short folder)
 {
+    // A file that is there but cannot be read is kept aside by the save
+    // that would replace it.
     t_dictionary* d = nullptr;
-    if (dictionary_read(kRecentFile, folder, &d) || !d) {
-        if (d)
-            object_free(d);
+    if (prefs_readstore(kRecentFile, folder, &d))
         return;
-    }
-    long count = 0;
+    long count = 0, taken = 0, skipped = 0;
     t_symbol** keys = nullptr;
     dictionary_getkeys_ordered(d, &count, &keys);
     for (long i = 0; i < count; i++) {
         long ac = 0;
         t_atom* av = nullptr;
         std::vector<t_symbol*> names;
-        if (dictionary_getatoms(d, keys[i], &ac, &av) || !names_of(ac, av, names))
+        if (dictionary_getatoms(d, keys[i], &ac, &av) || !names_of(ac, av, names)) {
+            skipped += ac > 0;
             continue;
+        }
+        taken++;
         if (keys[i] == k_jboxattr()) {
             if (s_boxattrs)
                 fill(s_boxattrs, names, true, kBoxCapacity);
@@ -181,6 +183,8 @@ extern "C" void jinspector_loadrecent(short folder)
     if (keys)
         sysmem_freeptr(keys);
     object_free(d);
+    // Values that are none of them lists of names: no recent file.
+    prefs_setunreadable(kRecentFile, folder, skipped && !taken);
 }
 
 extern "C" void jinspector_recentnames(t_symbol* classname, long* count, t_symbol*** names)

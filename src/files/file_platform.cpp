@@ -85,6 +85,28 @@ extern "C" short file_platform_errcode(int err)
     }
 }
 
+extern "C" const char* file_platform_errtext(short code)
+{
+    switch (code) {
+    case FILE_ERR_IO: return "the disk could not be read or written";
+    case FILE_ERR_BADNAME: return "the name is too long";
+    case FILE_ERR_EOF: return "the file ends early";
+    case FILE_ERR_POSITION: return "the file cannot be read at that position";
+    case FILE_ERR_TOOMANYOPEN: return "too many files are open";
+    case FILE_ERR_NOTFOUND: return "no such file or folder";
+    case FILE_ERR_BUSY: return "the file is in use";
+    case FILE_ERR_EXISTS: return "the file exists already";
+    case FILE_ERR_PARAM: return "the name is not valid";
+    case FILE_ERR_BADREF: return "the file is not open";
+    case FILE_ERR_DISKFULL: return "the disk is full";
+    case FILE_ERR_MEMORY: return "out of memory";
+    case FILE_ERR_NOTAFILE: return "is a folder";
+    case FILE_ERR_DIFFVOLUME: return "the places are on different disks";
+    case FILE_ERR_READONLY: return "permission denied";
+    default: return nullptr;
+    }
+}
+
 // Dates come from files and project texts too: one past the range stops at
 // its end instead of wrapping round.
 extern "C" int64_t file_platform_datefromunix(int64_t unixseconds)

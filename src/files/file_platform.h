@@ -29,6 +29,9 @@ enum {
 
 // The file layer's code for an errno value (0 for 0).
 short file_platform_errcode(int err);
+// What a code of the file layer means, in words a user reads beside it
+// ("permission denied"); null for a code of no file failure.
+const char* file_platform_errtext(short code);
 
 // Seconds between 1 January 1904 and 1 January 1970.
 enum : int64_t { FILE_PLATFORM_EPOCH_OFFSET = 2082844800LL };

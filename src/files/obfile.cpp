@@ -83,6 +83,9 @@ void obfile_doclose(t_obfile* x)
     x->isopen = 0;
 }
 
+// The file is the caller's to change in place, a number or a line at a time
+// with positions it chooses, so it is opened as it is rather than replaced
+// whole through the writer of users' files.
 void obfile_doopen(t_obfile* x)
 {
     t_fourcc type = x->filetype == gensym("") ? KIV_FOURCC('T', 'E', 'X', 'T') : sym2type(x->filetype);

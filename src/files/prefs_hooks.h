@@ -1,8 +1,9 @@
 // prefs_hooks.h: the application's preferences and settings as the files
 // room reads and writes them (src/app, src/tools): the preferences folder and
-// its text preference files, the switches for the file database, the path
-// cache and alias resolving, standalone mode, the dialogs' remembered
-// folders, and the updates that follow a change of the search path.
+// its text preference files, the settings files' reader and writer, the
+// switches for the file database, the path cache and alias resolving,
+// standalone mode, the dialogs' remembered folders, and the updates that
+// follow a change of the search path.
 // Registered by kiv_rooms_connect() (app/room_hooks.cpp) before the start-up
 // sequence's first step; see platform/hook_point.h. While nothing is
 // registered there is no preferences folder (-1), nothing is written or read
@@ -15,6 +16,8 @@
 
 #include "kiv/kernel.h"
 #include "platform/hook_point.h"
+
+struct _dictionary;
 
 #define KIV_PREFS_HOOKS(F, V)                                                                 \
     F(short, preferences_path, (const char* name, short create, short* path),                 \
@@ -29,6 +32,12 @@
       (filename, path, complain), -1)                                                         \
     F(long, prefs_writefile, (short path, const char* name, const char* text, size_t length), \
       (path, name, text, length), -1)                                                         \
+    F(long, prefs_writedictionary, (struct _dictionary * d, const char* name, short path),    \
+      (d, name, path), -1)                                                                    \
+    F(t_kiv_err, prefs_readstore, (const char* name, short path, struct _dictionary** d),     \
+      (name, path, d), -1)                                                                    \
+    F(void, prefs_setunreadable, (const char* name, short path, long unreadable),             \
+      (name, path, unreadable), (void)0)                                                      \
     F(long, kiv_getenabledatabase, (void), (), 0)                                             \
     F(long, kiv_getenablepathcache, (void), (), 0)                                            \
     F(short, kiv_getstandalone, (void), (), 0)                                                \

@@ -457,15 +457,20 @@ extern "C" long recent_readitems(const char* filename, short path)
     // A missing file is the usual case and no error.
     if (!filename || path_opensysfile(filename, path, &fh, READ_PERM))
         return 0;
+    // A file that is there but holds no list is kept aside by the write
+    // that would replace it.
+    auto unreadable = [&](bool is) { prefs_hooks::prefs_setunreadable(filename, path, is); };
     long size = 0;
     if (short err = (short)sysfile_geteof(fh, &size)) {
         sysfile_close(fh);
         error("%s: can't read, error %d", filename, err);
+        unreadable(true);
         return 0;
     }
     if (size > k_recent_maxfile) {
         sysfile_close(fh);
         error("%s: too large for a recent-items file, not read", filename);
+        unreadable(true);
         return 0;
     }
     t_handle text = sysmem_newhandle(0);
@@ -480,6 +485,7 @@ extern "C" long recent_readitems(const char* filename, short path)
         if (b)
             object_free(b);
         error("%s: can't read, error %ld", filename, (long)(err ? err : -108));
+        unreadable(true);
         return 0;
     }
 
@@ -507,6 +513,7 @@ extern "C" long recent_readitems(const char* filename, short path)
     object_free(b);
     if (refused)
         error("%s: lines that are not recent items were not run (%ld)", filename, refused);
+    unreadable(refused && !taken);
     return taken;
 }
 

@@ -131,12 +131,13 @@ void userhistory_restore()
     if (prefs_hooks::preferences_path("", 0, &path))
         return;
     t_dictionary* d = nullptr;
-    // A missing or unreadable file is an empty history.
-    if (dictionary_read(k_historyfile, path, &d) || !d)
+    // A missing or unreadable file is an empty history; one that is there
+    // is kept aside by the save that would replace it.
+    if (prefs_hooks::prefs_readstore(k_historyfile, path, &d) || !d)
         return;
     long nkeys = 0;
     t_symbol** keys = nullptr;
-    long skipped = 0;
+    long skipped = 0, taken = 0;
     if (dictionary_getkeys_ordered(d, &nkeys, &keys) == 0) {
         for (long k = 0; k < nkeys; k++) {
             long ac = 0;
@@ -160,11 +161,15 @@ void userhistory_restore()
                 }
                 if (linklist_append(list, e) < 0)
                     object_free(e);
+                else
+                    taken++;
             }
         }
         dictionary_freekeys(d, nkeys, keys);
     }
     object_free(d);
+    // Entries that are all of another form: no history file.
+    prefs_hooks::prefs_setunreadable(k_historyfile, path, skipped && !taken);
     if (skipped)
         error("%s: entries without a text, a kind and a date were skipped (%ld)", k_historyfile,
               skipped);
@@ -294,7 +299,8 @@ extern "C" void userhistory_save(void)
         }
         sysmem_freeptr(keys);
     }
-    dictionary_write(d, k_historyfile, path);
+    // Privately, as every settings file.
+    prefs_hooks::prefs_writedictionary(d, k_historyfile, path);
     object_free(d);
 }
 

@@ -35,6 +35,9 @@ const unsigned kDefaultSwatches[SWATCHES_COUNT] = {
     0xFF569E, 0x361120, 0x314819, 0x362211, 0x000000, 0x000000, 0xD3BCD5, 0xBD2FC1,
 };
 
+// The swatches of the preferences folder, read once and written at shutdown.
+const char kSwatchFile[] = "swatches.kivswatches";
+
 t_jrgba s_swatches_palette[SWATCHES_COUNT];
 bool s_swatches_inited = false;
 bool s_swatches_dirty = false;
@@ -693,7 +696,11 @@ extern "C" void swatches_init(void)
     short path = 0;
     if (preferences_path("", 1, &path))
         return;
-    if (swatches_read("swatches.kivswatches", path) != 0)
+    // A file of no swatches is kept aside by the save that would replace
+    // it; the older file is only ever read.
+    const long read = swatches_read(kSwatchFile, path);
+    prefs_setunreadable(kSwatchFile, path, read && prefs_hasfile(kSwatchFile, path));
+    if (read)
         swatches_read("swatches.kivpref", path);
 }
 
@@ -771,7 +778,7 @@ extern "C" void swatches_shutdown(void)
     short path = 0;
     if (preferences_path("", 1, &path))
         return;
-    if (swatches_write("swatches.kivswatches", path) == 0)
+    if (swatches_write(kSwatchFile, path) == 0)
         s_swatches_dirty = false;
 }
 

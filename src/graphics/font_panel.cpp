@@ -54,11 +54,13 @@ const char kFavoriteFile[] = "favoritefonts.kivfonts";
 t_symbol* S(const char* s) { return gensym(s); }
 t_object* kiv_object() { return gensym("kiv")->thing; }
 
+// A list file that is there but cannot be read is kept aside by the save
+// at shutdown, which would replace it.
 t_dictionary* read_list(const char* name)
 {
     short path = 0;
     t_dictionary* d = nullptr;
-    if (preferences_path("", 0, &path) == 0 && dictionary_read(name, path, &d) == 0 && d)
+    if (preferences_path("", 0, &path) == 0 && prefs_readstore(name, path, &d) == 0)
         return d;
     return dictionary_new();
 }

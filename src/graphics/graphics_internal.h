@@ -2,6 +2,7 @@
 // drawing modules share of one another.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -15,6 +16,15 @@
 int round_int(double d);
 
 // ---- surfaces ----
+// A file's identity, size and change time (nanoseconds); all 0 when unknown.
+struct t_filestamp {
+    long long device = 0, inode = 0, size = 0, modified = 0;
+    bool operator==(const t_filestamp& o) const
+    {
+        return device == o.device && inode == o.inode && size == o.size && modified == o.modified;
+    }
+};
+
 struct _jsurface {
     juce::Image image;                  // invalid for a surface that only wraps a Graphics
     juce::Graphics* graphics = nullptr; // made on demand, or borrowed from a caller
@@ -23,6 +33,8 @@ struct _jsurface {
     double offset_x = 0., offset_y = 0.;
     int refcount = 1;
     t_symbol* cachekey = nullptr;       // set while the referenced-surface cache holds it
+    t_filestamp filestamp;              // the file as the cache read it: a change reads it again
+    long long picturebytes = 0;         // counted against the budget of decoded pictures
     std::unique_ptr<juce::Image::BitmapData> lock;
 };
 
@@ -177,10 +189,14 @@ void jgraphics_initpatterns(void);
 constexpr int kImageMaxSide = 16384;
 constexpr long long kImageMaxPixels = 1LL << 26;
 
+// Asked once a picture's size is known, before its pixels are allocated:
+// false refuses the picture.
+using ImageAdmit = std::function<bool(int width, int height)>;
+
 // An image decoded from PNG, JPEG or GIF bytes, in the pixel format it was
-// decoded in; invalid for data that is damaged, truncated, of no known kind
-// or of a refused size.
-juce::Image image_decode(const void* data, size_t size);
+// decoded in; invalid for data that is damaged, truncated, of no known kind,
+// of a refused size or refused by the admission.
+juce::Image image_decode(const void* data, size_t size, const ImageAdmit& admit = {});
 
 // A new toolkit image of the file's picture (premultiplied, as the toolkit
 // keeps them), read by the drawing layer's guarded readers; none when the
@@ -193,8 +209,8 @@ void cocoa_utils_cgimage_release(juce::Image* image);
 // writer's default.
 juce::MemoryBlock image_encode_png(const juce::Image& image, int dpi);
 juce::MemoryBlock image_encode_jpeg(const juce::Image& image, float quality);
-// Writes the bytes to a temporary file beside the path and renames it over
-// the path: 0, or -1 with the old file left as it was.
+// Puts the bytes in place of the file at the path, whole (file_replacecontent):
+// 0, or -1 with the old file left as it was.
 long image_write_file(const char* fullpath, const juce::MemoryBlock& bytes);
 
 // The answer of a getter that gives numbers: an atom array of the floats in

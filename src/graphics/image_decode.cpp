@@ -52,6 +52,7 @@ struct PngRead {
     std::unique_ptr<juce::Image::BitmapData> bits;
     std::vector<png_bytep> rows;
     bool alpha = false;
+    const ImageAdmit* admit = nullptr;
 };
 
 void png_fail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
@@ -96,6 +97,8 @@ bool png_run(PngRead* r)
     const size_t channels = r->alpha ? 4 : 3;
     if (png_get_rowbytes(r->png, r->info) != (size_t)w * channels)
         return false;
+    if (*r->admit && !(*r->admit)((int)w, (int)h))
+        return false;
     r->image = juce::Image(r->alpha ? juce::Image::ARGB : juce::Image::RGB, (int)w, (int)h, false);
     r->bits = std::make_unique<juce::Image::BitmapData>(r->image, juce::Image::BitmapData::writeOnly);
     r->rows.resize(h);
@@ -106,9 +109,10 @@ bool png_run(PngRead* r)
     return true;
 }
 
-juce::Image image_decode_png(const unsigned char* data, size_t size)
+juce::Image image_decode_png(const unsigned char* data, size_t size, const ImageAdmit& admit)
 {
     auto r = std::make_unique<PngRead>();
+    r->admit = &admit;
     r->data = data;
     r->size = size;
     r->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png_fail, png_quiet);
@@ -182,7 +186,7 @@ struct JpegRead {
     bool created = false;
 };
 
-bool jpeg_run(JpegRead* r, const unsigned char* data, size_t size)
+bool jpeg_run(JpegRead* r, const unsigned char* data, size_t size, const ImageAdmit& admit)
 {
     if (setjmp(r->err.jump))
         return false;
@@ -207,6 +211,8 @@ bool jpeg_run(JpegRead* r, const unsigned char* data, size_t size)
     const int w = (int)r->cinfo.output_width, h = (int)r->cinfo.output_height;
     if (!image_size_accepted(w, h) || r->cinfo.output_components != 3)
         return false;
+    if (admit && !admit(w, h))
+        return false;
     r->image = juce::Image(juce::Image::RGB, w, h, false);
     r->bits = std::make_unique<juce::Image::BitmapData>(r->image, juce::Image::BitmapData::writeOnly);
     r->row.resize((size_t)w * 3);
@@ -224,14 +230,14 @@ bool jpeg_run(JpegRead* r, const unsigned char* data, size_t size)
     return true;
 }
 
-juce::Image image_decode_jpeg(const unsigned char* data, size_t size)
+juce::Image image_decode_jpeg(const unsigned char* data, size_t size, const ImageAdmit& admit)
 {
     auto r = std::make_unique<JpegRead>();
     r->cinfo.err = jpeg_std_error(&r->err.mgr);
     r->err.mgr.error_exit = jpeg_fail;
     r->err.mgr.output_message = jpeg_quiet;
     r->err.mgr.emit_message = jpeg_quiet_level;
-    const bool ok = jpeg_run(r.get(), data, size);
+    const bool ok = jpeg_run(r.get(), data, size, admit);
     if (r->created)
         jpeg_destroy_decompress(&r->cinfo);
     r->bits.reset();
@@ -433,7 +439,7 @@ bool gif_palette(GifInput* in, int flags, juce::PixelARGB* palette, int* count)
 // The first image of the file, in the size its image descriptor gives;
 // with a transparent colour it has alpha.
 
-juce::Image image_decode_gif(const unsigned char* data, size_t size)
+juce::Image image_decode_gif(const unsigned char* data, size_t size, const ImageAdmit& admit)
 {
     GifInput in{data, data + size};
     const unsigned char* header;
@@ -482,7 +488,7 @@ juce::Image image_decode_gif(const unsigned char* data, size_t size)
             colours[transparent] = juce::PixelARGB(0, 0, 0, 0);
         const bool alpha = transparent >= 0;
         int mincode = in.byte();
-        if (mincode < 0)
+        if (mincode < 0 || (admit && !admit(w, h)))
             return {};
         juce::Image image(alpha ? juce::Image::ARGB : juce::Image::RGB, w, h, true);
         bool ok;
@@ -500,17 +506,17 @@ juce::Image image_decode_gif(const unsigned char* data, size_t size)
 
 }  // namespace
 
-juce::Image image_decode(const void* data, size_t size)
+juce::Image image_decode(const void* data, size_t size, const ImageAdmit& admit)
 {
     if (!data || size < 4)
         return {};
     const auto* p = static_cast<const unsigned char*>(data);
     static const unsigned char png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (size >= 8 && std::memcmp(p, png, 8) == 0)
-        return image_decode_png(p, size);
+        return image_decode_png(p, size, admit);
     if (p[0] == 0xFF && p[1] == 0xD8 && p[2] == 0xFF)
-        return image_decode_jpeg(p, size);
+        return image_decode_jpeg(p, size, admit);
     if (std::memcmp(p, "GIF8", 4) == 0)
-        return image_decode_gif(p, size);
+        return image_decode_gif(p, size, admit);
     return {};
 }

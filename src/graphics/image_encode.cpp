@@ -1,16 +1,13 @@
 // image_encode.cpp: images encoded as PNG (with their resolution) or JPEG,
-// and written to files through a temporary file renamed over the old one, so
-// a write that fails half way never leaves a damaged file behind.
+// and written to files by the one writer of users' files, so a write that
+// fails half way never leaves a damaged file behind.
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
-#include <cerrno>
 #include <cmath>
-#include <string>
+#include <cstring>
 
+#include "files/fileref_internal.h"
 #include "graphics/graphics_internal.h"
 
 namespace {
@@ -80,33 +77,8 @@ long image_write_file(const char* fullpath, const juce::MemoryBlock& bytes)
 {
     if (!fullpath || !*fullpath || bytes.getSize() == 0)
         return -1;
-    std::string temp = std::string(fullpath) + ".XXXXXX";
-    int fd = mkstemp(&temp[0]);
-    if (fd < 0)
-        return -1;
-    struct stat st;
-    fchmod(fd, stat(fullpath, &st) == 0 ? (st.st_mode & 07777) : 0644);
-    const char* p = static_cast<const char*>(bytes.getData());
-    size_t left = bytes.getSize();
-    bool ok = true;
-    while (left > 0) {
-        ssize_t n = write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        p += n;
-        left -= (size_t)n;
-    }
-    if (close(fd) != 0)
-        ok = false;
-    if (!ok || rename(temp.c_str(), fullpath) != 0) {
-        unlink(temp.c_str());
-        return -1;
-    }
-    return 0;
+    // A new picture is as any new file of the user's (0666 less the umask).
+    return file_replacecontent(fullpath, bytes.getData(), bytes.getSize(), 0666) ? -1 : 0;
 }
 
 KIV_API void jgraphics_write_image_to_png(const juce::Image& image, const char* fullpath)

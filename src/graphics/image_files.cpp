@@ -7,6 +7,9 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <sys/stat.h>
+
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -52,7 +55,86 @@ std::string native_name(short path, const char* name, bool mustexist)
     return native;
 }
 
+// What the decoded pictures hold now, and may hold at once.
+std::atomic<long long> s_pictures_held{0};
+std::atomic<long long> s_picture_budget{kPictureBudget};
+
+// Takes a picture's bytes from the budget; false when they would pass it.
+bool budget_take(long long bytes)
+{
+    long long held = s_pictures_held.load();
+    do {
+        if (held + bytes > s_picture_budget.load())
+            return false;
+    } while (!s_pictures_held.compare_exchange_weak(held, held + bytes));
+    return true;
+}
+
+// A surface of the picture the bytes hold, its pixels counted against the
+// budget while it lives (ARGB when asked); null for bytes that hold no
+// picture, and for a picture past the budget, which is refused before its
+// pixels are allocated and told on the console under `what`.
+t_jsurface* picture_surface(const void* data, size_t size, const char* what, bool argb,
+                            bool* refused)
+{
+    long long taken = 0;
+    int width = 0, height = 0;
+    *refused = false;
+    juce::Image image = image_decode(data, size, [&](int w, int h) {
+        const long long bytes = (long long)w * h * 4;
+        if (!budget_take(bytes)) {
+            *refused = true;
+            width = w;
+            height = h;
+            return false;
+        }
+        taken = bytes;
+        return true;
+    });
+    if (!image.isValid()) {
+        s_pictures_held -= taken;
+        if (*refused)
+            error("%s: a picture of %d x %d is not read: decoded pictures would hold more than "
+                  "%lld MB",
+                  what, width, height, (s_picture_budget.load() + (1 << 20) - 1) >> 20);
+        return nullptr;
+    }
+    if (argb && image.getFormat() == juce::Image::RGB)
+        image = image.convertedToFormat(juce::Image::ARGB);
+    t_jsurface* s = surface_new(image);
+    s->picturebytes = taken;
+    return s;
+}
+
+// The file as it is now; nothing is known of a file inside a collective.
+t_filestamp file_stamp(const char* name, short path)
+{
+    t_filestamp stamp;
+    std::string native = native_name(path, name, true);
+    struct stat st;
+    if (!native.empty() && stat(native.c_str(), &st) == 0) {
+        stamp.device = (long long)st.st_dev;
+        stamp.inode = (long long)st.st_ino;
+        stamp.size = (long long)st.st_size;
+        stamp.modified = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+    }
+    return stamp;
+}
+
 }  // namespace
+
+void image_budget_release(t_jsurface* s)
+{
+    s_pictures_held -= s->picturebytes;
+    s->picturebytes = 0;
+}
+
+long long image_budget_test_set(long long bytes)
+{
+    return s_picture_budget.exchange(bytes > 0 ? bytes : kPictureBudget);
+}
+
+long long image_budget_held(void) { return s_pictures_held.load(); }
 
 void image_cache_forget(t_jsurface* s)
 {
@@ -98,15 +180,11 @@ extern "C" KIV_API t_jsurface* jgraphics_image_surface_create_from_file(const ch
     if (!native.empty()) {
         juce::File file(utf8_string(native.c_str()));
         juce::MemoryBlock bytes;
-        if (file.getSize() <= kMaxImageFile && file.loadFileAsData(bytes)) {
-            juce::Image image = image_decode(bytes.getData(), bytes.getSize());
-            if (image.isValid()) {
-                if (image.getFormat() == juce::Image::RGB)
-                    image = image.convertedToFormat(juce::Image::ARGB);
-                s = surface_new(image);
-            }
-        }
-        if (!s)
+        bool refused = false;
+        if (file.getSize() <= kMaxImageFile && file.loadFileAsData(bytes))
+            s = picture_surface(bytes.getData(), bytes.getSize(), filename, true, &refused);
+        // A picture past the budget is not read by another reader either.
+        if (!s && !refused)
             s = temporary ? jgraphics_image_surface_create_from_qtfile(name, readpath)
                           : jgraphics_image_surface_create_from_qtfile(filename, path);
     }
@@ -126,12 +204,21 @@ extern "C" KIV_API t_jsurface* jgraphics_image_surface_create_referenced(const c
         hashtab_flags(s_jgraphics_surftab, OBJ_FLAG_DATA | OBJ_FLAG_SILENT);
     }
     t_symbol* key = cache_key(filename, path);
+    const auto stamp = file_stamp(filename, path);
     t_object* found = nullptr;
-    if (hashtab_lookup(s_jgraphics_surftab, key, &found) == 0 && found)
-        return jgraphics_surface_reference(reinterpret_cast<t_jsurface*>(found));
+    if (hashtab_lookup(s_jgraphics_surftab, key, &found) == 0 && found) {
+        auto* cached = reinterpret_cast<t_jsurface*>(found);
+        if (cached->filestamp == stamp)
+            return jgraphics_surface_reference(cached);
+        // The file changed since it was read: its holders keep the picture
+        // they show, and the file is read again for this one.
+        hashtab_chuckkey(s_jgraphics_surftab, key);
+        cached->cachekey = nullptr;
+    }
     t_jsurface* s = jgraphics_image_surface_create_from_file(filename, path);
     if (s) {
         s->cachekey = key;
+        s->filestamp = stamp;
         hashtab_store(s_jgraphics_surftab, key, reinterpret_cast<t_object*>(s));
     }
     return s;
@@ -142,8 +229,8 @@ extern "C" KIV_API t_jsurface* jgraphics_image_surface_create_from_filedata(cons
 {
     if (!data || size <= 0)
         return nullptr;
-    juce::Image image = image_decode(data, (size_t)size);
-    return image.isValid() ? surface_new(image) : nullptr;
+    bool refused = false;
+    return picture_surface(data, (size_t)size, "image data", false, &refused);
 }
 
 // ---- bundle resources ----

@@ -68,6 +68,7 @@ extern "C" KIV_API void jgraphics_surface_destroy(t_jsurface* s)
         return;
     if (s->cachekey)
         image_cache_forget(s);
+    image_budget_release(s);
     s->lock.reset();
     if (s->owns_graphics)
         delete s->graphics;

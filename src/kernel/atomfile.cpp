@@ -225,6 +225,10 @@ extern "C" void toolfile_initclass(void)
     s_toolfile_class = c;
 }
 
+// A stream made for writing is the file itself: its caller writes and seeks
+// in it as it goes and flushes it to be read, so it is changed in place. The
+// system's own writers of whole files build them in memory instead
+// (bf_opentowrite) and put them in place whole.
 extern "C" t_toolfile* toolfile_new(const char* name, short path, uint32_t type)
 {
     if (!name)

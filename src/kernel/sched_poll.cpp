@@ -293,7 +293,22 @@ extern "C" void sched_cmdperiod_check(short keys_down)
     sched_stop();
 }
 
-extern "C" void sched_cmdperiodtest(void) { sched_cmdperiod_check(app_hooks::CmdPeriodDown()); }
+// The keys are asked of the X server, a round trip that cost more than the
+// rest of an idle tick together (it ran 500 times a second). Held down, as a
+// stop asks, the keys stay down for many times this interval, so asking
+// every 20 ms still stops the scheduler within one interval of the press.
+constexpr double kCmdPeriodInterval = 20.0;
+
+extern "C" void sched_cmdperiodtest(void)
+{
+    // Main thread only: the low queue's service asks.
+    static double s_lastasked = -kCmdPeriodInterval;
+    double now = systimer_gettime();
+    if (now >= s_lastasked && now - s_lastasked < kCmdPeriodInterval)
+        return;
+    s_lastasked = now;
+    sched_cmdperiod_check(app_hooks::CmdPeriodDown());
+}
 
 extern "C" short sched_ignorecancel(short flag)
 {

@@ -10,6 +10,7 @@
 
 #include "app/standalone.h"
 #include "files/fileformats_internal.h"
+#include "files/fileref_internal.h"
 #include "files/locate_internal.h"
 #include "kiv/fileformats.h"
 #include "kiv/fileinfo.h"
@@ -88,22 +89,18 @@ bool name_is_plain(const t_xpcoll* x, const char* name)
     return false;
 }
 
-// Writes the whole of an open source into a new file of that name in the
-// folder. A file left there earlier is replaced, never written into.
+// Puts the whole of an open source in place of the file of that name in the
+// folder, through the one writer of users' files: a file left there earlier
+// is replaced whole, and stays as it was when the write fails.
 short write_file(t_filehandle src, const char* name, short folder)
 {
-    path_deletefile(name, folder);
     t_filehandle out = nullptr;
-    if (short err = path_createsysfile(name, folder, 0, &out))
+    if (short err = path_openreplacement(&out))
         return err;
     short err = (short)sysfile_setpos(src, SYSFILE_FROMSTART, 0);
     if (!err)
         err = (short)sysfile_spoolcopy(src, out, 0);
-    long end = 0;
-    if (!err && !sysfile_getpos(out, &end))
-        sysfile_seteof(out, end);
-    short closed = (short)sysfile_close(out);
-    return err ? err : closed;
+    return path_closereplacement(out, err, name, folder, 0);
 }
 
 // An entry opened when it exists; a missing one is not an error.
@@ -417,19 +414,8 @@ extern "C" short xpcoll_writemachoextern(t_xpcoll* x, t_xpcentry* e, const char*
         std::string exefile = exe;
         if (plist.open()) {
             written(write_file(plist.fh, "Info.plist", contents), "Info.plist", contents);
-            t_filehandle info = nullptr;
-            short err = path_createsysfile("PkgInfo", contents, 0, &info);
-            if (!err) {
-                long n = 8;
-                err = (short)sysfile_write(info, &n, "iLaX????");
-                if (!err && n != 8)
-                    err = -1;
-                if (!err)
-                    err = (short)sysfile_seteof(info, 8);
-                short closed = (short)sysfile_close(info);
-                err = err ? err : closed;
-            }
-            written(err, "PkgInfo", contents);
+            written(path_replacefilecontent("PkgInfo", contents, "iLaX????", 8, 0), "PkgInfo",
+                    contents);
             // The loader looks for the executable the property list names.
             std::string where, named;
             if (xpcoll_folder_path(contents, &where))

@@ -1,16 +1,14 @@
 // collective_merge.cpp: comparing a collective's entries with the disk files
 // of the same names and writing the chosen versions back. Nothing a merge
 // replaces is lost: whatever lies at a target goes to a dated backup folder
-// first, and new bytes reach a target only through a finished temporary file
-// renamed over it. The collective itself is only ever read.
+// first, and new bytes reach a target only whole, through the one writer of
+// users' files. The collective itself is only ever read.
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "kiv/kernel.h"
@@ -31,7 +29,7 @@
 #include "kiv/sysfile.h"
 #include "kiv/systime.h"
 #include "browser/project.h"
-#include "files/file_platform.h"
+#include "files/fileref_internal.h"
 #include "files/locate_internal.h"
 #include "kernel/post_internal.h"
 #include "loader/collective_internal.h"
@@ -42,7 +40,6 @@ namespace {
 
 constexpr t_fourcc kJSON = KIV_FOURCC('J', 'S', 'O', 'N');
 constexpr long kSkipByName = 0x1;
-constexpr size_t kChunk = 65536;
 
 namespace fs = std::filesystem;
 
@@ -104,8 +101,9 @@ short folder_id(const std::string& posix)
     return id;
 }
 
-// Copies an open entry into a new temporary file in the folder, dated, then
-// renames it over the target: 0, or -1 with the target as it was. Anything
+// Puts an open entry in place of the file of that name in the folder through
+// the one writer of users' files, then gives it the entry's date: 0, or -1,
+// with the target as it was unless only the date could not be set. Anything
 // short of the entry's whole size counts as a failed write.
 short write_entry_file(t_filehandle src, const char* name, short folder, uint32_t date,
                        uint32_t size)
@@ -113,59 +111,63 @@ short write_entry_file(t_filehandle src, const char* name, short folder, uint32_
     std::string where;
     if (!xpcoll_folder_path(folder, &where))
         return -1;
-    std::string target = where + "/" + name;
-    std::string temp = where + "/.kivmerge.XXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd < 0)
+    t_filehandle out = nullptr;
+    if (path_openreplacement(&out))
         return -1;
-    bool ok = sysfile_setpos(src, SYSFILE_FROMSTART, 0) == 0;
-    std::string buffer(kChunk, '\0');
-    uint64_t written = 0;
-    while (ok) {
-        long count = (long)kChunk;
-        t_kiv_err err = sysfile_read(src, &count, buffer.data());
-        if (count > 0) {
-            const char* at = buffer.data();
-            long left = count;
-            while (left > 0) {
-                ssize_t n = ::write(fd, at, (size_t)left);
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n <= 0) {
-                    ok = false;
-                    break;
-                }
-                at += n;
-                left -= n;
-                written += (uint64_t)n;
-            }
+    short err = sysfile_setpos(src, SYSFILE_FROMSTART, 0) ? (short)-1 : (short)0;
+    if (!err && size)
+        err = (short)sysfile_spoolcopy(src, out, (long)size);
+    long written = 0;
+    if (!err && (sysfile_geteof(out, &written) || written != (long)size))
+        err = -1;
+    // A link found at the target is replaced, never followed: a merge writes
+    // only into the folders it compared, and a link that came since would
+    // take the collective's bytes elsewhere. The writer follows links, so the
+    // link is moved aside while the file is written, and back if that fails.
+    const fs::path target = fs::path(where) / name;
+    std::string aside;
+    std::error_code ec;
+    if (!err && fs::is_symlink(fs::symlink_status(target, ec))) {
+        std::string made = where + "/.kivmerge.XXXXXX";
+        int fd = mkstemp(made.data());
+        if (fd >= 0) {
+            ::close(fd);
+            fs::rename(target, made, ec);
+            if (ec)
+                fs::remove(made, ec);
+            else
+                aside = made;
         }
-        if (err || count < (long)kChunk)
-            break;
+        if (aside.empty())
+            err = -1;
     }
-    ok = ok && written == size;
-    // A replaced file keeps its permissions; a new one gets the usual ones.
-    struct stat old {};
-    mode_t mode = 0644;
-    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-        mode = old.st_mode & 07777;
-    ok = ok && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-    if (ok && date) {
-        struct timespec times[2];
-        times[0].tv_sec = times[1].tv_sec = (time_t)file_platform_unixfromdate((int64_t)date);
-        times[0].tv_nsec = times[1].tv_nsec = 0;
-        ok = ::futimens(fd, times) == 0;
+    err = path_closereplacement(out, err, name, folder, 0);
+    if (!aside.empty()) {
+        if (err)
+            fs::rename(aside, target, ec);
+        else
+            fs::remove(aside, ec);
     }
-    ok = ::close(fd) == 0 && ok;
-    if (ok)
-        ok = ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok)
-        ::unlink(temp.c_str());
-    return ok ? 0 : -1;
+    if (err)
+        return -1;
+    return date && path_setfilemoddate(name, folder, (int64_t)date) ? (short)-1 : (short)0;
+}
+
+// The renames in a folder last only once the folder itself is on disk.
+void sync_folder(const std::string& where)
+{
+    int fd = ::open(where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
 }
 
 // Rebuilds a stored external in a temporary folder beside the target and
 // swaps it in whole: the old bundle goes only once the new one is complete.
+// A bundle is a folder, which the writer of files cannot put in place: its
+// files go into the new folder through that writer, and the folder is
+// swapped in by renames.
 short write_entry_bundle(t_xpcoll* x, t_xpcentry* e, const char* name, short folder)
 {
     std::string where;
@@ -195,6 +197,8 @@ short write_entry_bundle(t_xpcoll* x, t_xpcentry* e, const char* name, short fol
         }
     }
     fs::remove_all(temp, err);
+    if (ok)
+        sync_folder(where);
     return ok ? 0 : -1;
 }
 

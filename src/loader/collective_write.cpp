@@ -1,9 +1,10 @@
 // collective_write.cpp: writing a collective in one pass. The header goes
 // first with a directory offset of 0, each entry's data is appended as it is
 // added, and the directory is written at the end. A collective written by
-// name goes to a temporary file beside the target that replaces the target
-// only when every write succeeded, so a failed write never leaves a file
-// that looks like a finished collective.
+// name is built in memory and put in place of the target by the one writer
+// of users' files only when every write succeeded, so a failed write never
+// leaves a file that looks like a finished collective, and never touches the
+// old one.
 
 #include <cerrno>
 #include <climits>
@@ -11,8 +12,10 @@
 #include <cstring>
 #include <mutex>
 #include <string>
-#include <unistd.h>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "files/file_platform.h"
 #include "files/fileref_internal.h"
@@ -35,10 +38,9 @@ namespace {
 struct write_state {
     t_xpcoll* coll;
     short error;
-    bool replaces;          // written to a temporary file beside the target
+    bool replaces;  // built in memory, to be put in place of the target
     short folder;
     std::string target;
-    std::string temp;
 };
 
 std::mutex s_writes_lock;
@@ -57,10 +59,10 @@ void state_begin(t_xpcoll* x)
     std::lock_guard<std::mutex> g(s_writes_lock);
     // A record freed without an end may have left its address behind.
     if (write_state* w = state_of(x)) {
-        *w = write_state{x, 0, false, 0, {}, {}};
+        *w = write_state{x, 0, false, 0, {}};
         return;
     }
-    s_writes.push_back(write_state{x, 0, false, 0, {}, {}});
+    s_writes.push_back(write_state{x, 0, false, 0, {}});
 }
 
 // Remembers the first error of the write; later ones follow from it.
@@ -89,16 +91,6 @@ bool state_take(t_xpcoll* x, write_state* out)
 
 const t_fourcc k_external_types[] = {XPC_TYPE_EXTERNAL};
 
-
-// A name beside the target that no other write picks: hidden, and cut so
-// that it stays within the file system's limit on names.
-std::string temp_name_for(const char* name)
-{
-    std::string base(name);
-    if (base.size() > 200)
-        base.resize(200);
-    return "." + base + "." + symbol_unique()->name + ".tmp";
-}
 
 // A lookup name must fit the readers' 512-byte buffers.
 bool name_fits(const char* name)
@@ -170,15 +162,27 @@ extern "C" short xpcoll_beginwrite(const char* name, short path, t_xpcoll** out)
         *out = nullptr;
     if (!name || !*name || !out)
         return -1;
-    std::string temp = temp_name_for(name);
+    // Built in memory, the collective reaches its folder only at the end: a
+    // folder that is not there, or takes no new file while no file of that
+    // name may be written, is said now, before any work.
+    std::string folder;
     t_filehandle fh = nullptr;
-    if (short err = path_createsysfile(temp.c_str(), path, XPCOLL_FILETYPE, &fh)) {
+    if (!xpcoll_folder_path(path, &folder)) {
+        error("%s: can't create file error %d", name, -1);
+        return -1;
+    }
+    const std::string target = folder + "/" + name;
+    if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 &&
+        (errno != ENOENT || faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)) {
+        error("%s: can't create file error %d", name, (int)file_platform_errcode(errno));
+        return -1;
+    }
+    if (short err = path_openreplacement(&fh)) {
         error("%s: can't create file error %d", name, (int)err);
         return -1;
     }
     if (xpcoll_beginwritetofilehandle(name, path, fh, out)) {
-        sysfile_close(fh);
-        path_deletefile(temp.c_str(), path);
+        path_closereplacement(fh, -1, name, path, XPCOLL_FILETYPE);
         error("%s: can't create file error %d", name, -1);
         return -1;
     }
@@ -187,7 +191,6 @@ extern "C" short xpcoll_beginwrite(const char* name, short path, t_xpcoll** out)
         w->replaces = true;
         w->folder = path;
         w->target = name;
-        w->temp = temp;
     }
     return 0;
 }
@@ -228,35 +231,25 @@ extern "C" short xpcoll_endwrite(t_xpcoll* x)
 {
     if (!x)
         return -1;
-    write_state w{x, 0, false, 0, {}, {}};
+    write_state w{x, 0, false, 0, {}};
     bool tracked = state_take(x, &w);
     short err = w.error;
     if (!err)
         err = x->c_fh ? xpcoll_writedirectory(x) : -1;
-    // Flushed before the rename, so the name never points at a file whose
-    // data is still only in memory.
-    if (!err && w.replaces && x->c_fh && x->c_fh->fh_refnum > 0 && fsync(x->c_fh->fh_refnum))
-        err = file_platform_errcode(errno);
-    xpcoll_closefile(x);
     if (!tracked || !w.replaces) {
+        xpcoll_closefile(x);
         if (err)
             error("%s: error %d writing collective", x->c_name ? x->c_name->name : "", (int)err);
         return err;
     }
-    std::string folder;
-    if (!err && !xpcoll_folder_path(w.folder, &folder))
-        err = -1;
-    if (!err) {
-        // Replaces the target itself, never what a link there points at.
-        std::string from = folder + "/" + w.temp;
-        std::string to = folder + "/" + w.target;
-        if (rename(from.c_str(), to.c_str()))
-            err = file_platform_errcode(errno);
-    }
-    if (err) {
-        path_deletefile(w.temp.c_str(), w.folder);
+    // The memory the collective was built in goes to the writer, which puts
+    // it in place of the target only when nothing failed, and frees it.
+    t_filehandle built = x->c_fh;
+    x->c_fh = nullptr;
+    xpcoll_closefile(x);
+    err = built ? path_closereplacement(built, err, w.target.c_str(), w.folder, XPCOLL_FILETYPE) : (short)-1;
+    if (err)
         error("%s: error %d writing collective", w.target.c_str(), (int)err);
-    }
     return err;
 }
 

@@ -15,7 +15,6 @@
 #include "kiv/post.h"
 #include "kiv/strings.h"
 #include "kiv/symbols.h"
-#include "kiv/sysfile.h"
 #include "loader/loader_internal.h"
 
 namespace {
@@ -108,20 +107,12 @@ extern "C" KIV_API void appbuilder_enabledatabase(short folder)
         error("error %d creating init folder", err);
         return;
     }
-    t_filehandle fh = nullptr;
-    if (short err = path_createsysfile("database.txt", init, KIV_FOURCC('T', 'E', 'X', 'T'), &fh)) {
-        error("error %d creating database init file", err);
-        return;
-    }
     static const char kText[] = "kiv db.enable 1;\n";
-    long count = (long)strlen(kText);
-    // An older, longer file is cut to the new text.
-    t_kiv_err err = sysfile_write(fh, &count, kText);
-    if (!err)
-        err = sysfile_seteof(fh, count);
-    sysfile_close(fh);
-    if (err)
-        error("error %d writing database init file", (int)err);
+    // Made whole in place of an older one, which a write that fails leaves
+    // as it was.
+    if (short err = path_replacefilecontent("database.txt", init, kText, (long)strlen(kText),
+                                            KIV_FOURCC('T', 'E', 'X', 'T')))
+        error("error %d creating database init file", (int)err);
 }
 
 extern "C" KIV_API void appbuilder_copyextensions(short folder)

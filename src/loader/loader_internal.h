@@ -71,7 +71,17 @@ void loader_setloadunderway(long underway);
 void loader_sethide(long hide);
 long loader_gethide(void);
 
+// Documents that could not be read so far (opened, read, parsed), whatever
+// asked for them; the number grows by one for each.
+long loader_failurecount(void);
+
 // ---- opening documents ----
+
+// Told when a document the user asked for (a drop, the command line, File >
+// Open) could not be read, once its reason is posted: the application brings
+// the console forward, where the reason is. Without one (tests that open
+// files in-process) the reason stays on the console alone.
+void loader_setopenfailedhandler(void (*handler)(void));
 
 void* stringload_unique(const char* name, short reuse);
 // A file dropped on the application or named on the command line: 1 handled.

@@ -65,6 +65,20 @@ void send_vis(void* patcher)
         object_method(patcher, gensym("vis"));
 }
 
+void (*s_openfailed)(void) = nullptr;
+
+// A patcher the user asked for: opened and shown, or, when it could not be
+// read, the user is told so.
+void* load_asked(const char* filename, short path, t_fourcc type)
+{
+    long failures = loader_failurecount();
+    void* result = fileload_unique(filename, path, type, 0);
+    send_vis(result);
+    if (!result && loader_failurecount() != failures && s_openfailed)
+        s_openfailed();
+    return result;
+}
+
 t_atom* placeholder_vector()
 {
     static t_atom vector[LOADER_ARGPAD_COUNT];
@@ -171,12 +185,10 @@ extern "C" short dropload(const char* filename, short path)
         return 1;
     }
     if (is_patcher(type)) {
-        if (void* result = fileload_unique(filename, path, type, 0)) {
-            send_vis(result);
+        if (load_asked(filename, path, type))
             recent_add(filename, path, type, 0);
-        } else {
+        else
             opened_load(filename, path, type);
-        }
         return 1;
     }
     if (type == kTypeProject) {
@@ -218,9 +230,11 @@ extern "C" void menuload_file(const char* name, short path, t_fourcc type)
     else if (is_collective(type))
         xpcoll_open(name, path, type, 1, 0, nullptr);
     else
-        send_vis(fileload_unique(name, path, reread, 0));
+        load_asked(name, path, reread);
     recent_add(name, path, reread, 0);
 }
+
+extern "C" void loader_setopenfailedhandler(void (*handler)(void)) { s_openfailed = handler; }
 
 extern "C" short startupfile(const char* filename, short path, t_fourcc type)
 {

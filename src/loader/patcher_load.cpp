@@ -14,6 +14,7 @@
 #include "app/prefs_internal.h"
 #include "builtins/error_dispatch.h"
 #include "builtins/loadbang_internal.h"
+#include "files/file_platform.h"
 #include "kernel/atomfile_internal.h"
 #include "kernel/binbuf_internal.h"
 #include "kernel/dispatch_internal.h"
@@ -58,6 +59,20 @@ constexpr t_fourcc kTypeJSON = KIV_FOURCC('J', 'S', 'O', 'N');
 constexpr t_fourcc kTypeTEXT = KIV_FOURCC('T', 'E', 'X', 'T');
 constexpr t_fourcc kTypeVogX = KIV_FOURCC('V', 'o', 'g', 'X');
 constexpr t_fourcc kTypeKivb = KIV_FOURCC('k', 'i', 'v', 'b');
+
+// Documents that could not be read, counted so that an open the user asked
+// for can tell a failure from a file that went elsewhere (a text file to the
+// editor). Main thread only, as every load.
+long s_loader_failures = 0;
+
+// After the error the format gives, the cause in words on a line of its
+// own: "error -1 opening binary.kivpat" alone tells a user nothing.
+void load_failed(const char* filename, const char* cause)
+{
+    if (filename && cause)
+        error("%s: %s", filename, cause);
+    s_loader_failures++;
+}
 
 // Main thread only, like every load; the binary reader of the kernel shares
 // the two flags through their accessors.
@@ -183,8 +198,10 @@ void* loader_loadmessagetext(const char* filename, short path, t_fourcc type, sh
     *kind = binary ? 1 : 0;
     if (binary) {
         short newer = 0;
-        if (bf_newformat(filename, path, &newer))
+        if (bf_newformat(filename, path, &newer)) {
+            load_failed(filename, nullptr);
             return nullptr;
+        }
         if (newer) {
             *kind = 2;
             return bf_fastload(filename, path, 1, ac, av);
@@ -200,6 +217,8 @@ void* loader_loadmessagetext(const char* filename, short path, t_fourcc type, sh
     if (!s_loader_disablesetoldreadatom)
         cmdlex_setoldreadatom(oldmode);
     void* result = nullptr;
+    if (err)
+        load_failed(filename, file_platform_errtext(err));
     if (!err) {
         if (!binbuf_chkload(b)) {
             if (editor && binary)
@@ -222,6 +241,8 @@ void* loader_loadmessagetext(const char* filename, short path, t_fourcc type, sh
 }
 
 }  // namespace
+
+extern "C" long loader_failurecount(void) { return s_loader_failures; }
 
 extern "C" void loader_setnounlock(short flag) { g_kiv_no_unlock = flag ? 1 : 0; }
 
@@ -272,6 +293,7 @@ extern "C" void* lowload_type(const char* filename, short path, t_fourcc type, s
     }
     if (g_kiv_memislow && result) {
         error("%s: can't load, out of memory", filename);
+        load_failed(filename, nullptr);
         freeobject(static_cast<t_object*>(result));
         result = nullptr;
     } else {
@@ -310,6 +332,7 @@ extern "C" KIV_API t_object* jpatcher_load_namespace(const char* filename, short
         t_filehandle fh = nullptr;
         if (short err = path_opensysfile(filename, path, &fh, READ_PERM)) {
             error(tr_format("can't load patcher: error %d opening %s"), (int)err, filename);
+            load_failed(filename, file_platform_errtext(err));
         } else {
             t_handle text = sysmem_newhandle(0);
             t_kiv_err rerr = text ? sysfile_readtextfile(fh, text, 0, 0) : -1;
@@ -317,16 +340,23 @@ extern "C" KIV_API t_object* jpatcher_load_namespace(const char* filename, short
             if (text && !rerr) {
                 long size = sysmem_handlesize(text);
                 sysmem_nullterminatehandle(text);
-                if (size < 0)
+                if (size < 0) {
                     error("jpatcher_load_namespace: patcher [%s] is too big!", filename);
-                else
+                    load_failed(filename, nullptr);
+                } else {
                     result = jpatcher_load_frombuffer_namespace(filename, path, *text, size, ac,
                                                                 av, name_space);
+                }
             } else {
                 // A read that fails leaves no text to parse: say so rather
-                // than parse whatever half arrived.
+                // than parse whatever half arrived. The text reader fails
+                // with -1 on bytes that are no text in any encoding it knows.
                 error(tr_format("can't load patcher: error %d opening %s"), (int)(rerr ? rerr : -1),
                       filename);
+                const char* cause = !text ? "out of memory"
+                                    : rerr == -1 ? "not a patcher: the file is not text"
+                                                 : file_platform_errtext((short)rerr);
+                load_failed(filename, cause);
             }
             if (text)
                 sysmem_freehandle(text);
@@ -368,6 +398,11 @@ extern "C" KIV_API t_object* jpatcher_load_frombuffer_namespace(const char* file
         jsonreader_errorstring(reader, text, why);
         error(tr_format("error parsing patcher file %s"), filename ? filename : "");
         error("%s", why);
+        char cause[128] = "the text is not well-formed JSON";
+        if (int64_t end = jsonreader_endedearly(reader))
+            snprintf_zero(cause, sizeof cause, "the JSON text ends early, at byte %lld",
+                          (long long)end);
+        load_failed(filename, cause);
     } else {
         auto* d = static_cast<t_dictionary*>(atom_getobj(&parsed));
         if (d && object_classname(d) == gensym("dictionary")) {
@@ -385,6 +420,7 @@ extern "C" KIV_API t_object* jpatcher_load_frombuffer_namespace(const char* file
             if (d)
                 object_free(d);
             error("patcher file %s missing patcher!", filename ? filename : "");
+            load_failed(filename, nullptr);
         }
     }
     object_free(reader);
@@ -409,6 +445,7 @@ extern "C" KIV_API t_object* jpatcher_load_fromdictionary_namespace(const char* 
     t_object* found = nullptr;
     if (dictionary_getdictionary(d, gensym("patcher"), &found) || !found) {
         error("patcher file %s missing patcher!", filename ? filename : "");
+        load_failed(filename, nullptr);
         return nullptr;
     }
     auto* patcher = reinterpret_cast<t_dictionary*>(found);

@@ -67,11 +67,12 @@ bool is_long(const t_atom* a) { return atom_gettype(a) == A_LONG; }
 
 // One line of a driver's file: only what the writer above produces, with
 // the right types, runs; anything else is skipped with a warning, so a
-// settings file can never send messages of its own choosing.
-void deliver(const char* filename, long line, std::vector<t_atom>& msg, t_object* driver)
+// settings file can never send messages of its own choosing. Whether the
+// line was taken; an empty one is neither taken nor skipped.
+bool deliver(const char* filename, long line, std::vector<t_atom>& msg, t_object* driver)
 {
     if (msg.empty())
-        return;
+        return false;
     long ac = (long)msg.size();
     t_atom* av = msg.data();
     t_symbol* receiver = name_of(av);
@@ -108,10 +109,13 @@ void deliver(const char* filename, long line, std::vector<t_atom>& msg, t_object
     }
     if (!ok)
         object_warn(nullptr, "%s: line %ld: skipped", filename, line);
+    return ok;
 }
 
-// 0 when the file was there and was read.
-short read_file(const char* name, short folder, t_object* driver)
+// 0 when the file was there and was read. A driver's own file that is there
+// but holds none of its lines is kept aside by the save that would replace
+// it; the older shared file is never written, so it stays as it is.
+short read_file(const char* name, short folder, t_object* driver, bool own)
 {
     // A missing file is no error: the ports keep what the driver gave them.
     if (!prefs_hasfile(name, folder))
@@ -119,12 +123,20 @@ short read_file(const char* name, short folder, t_object* driver)
     struct Reading {
         const char* name;
         t_object* driver;
-    } reading{name, driver};
+        long taken, skipped;
+    } reading{name, driver, 0, 0};
     auto each = [](void* arg, long line, std::vector<t_atom>& msg) {
         auto* r = static_cast<Reading*>(arg);
-        deliver(r->name, line, msg, r->driver);
+        const bool empty = msg.empty();
+        if (deliver(r->name, line, msg, r->driver))
+            r->taken++;
+        else if (!empty)
+            r->skipped++;
     };
-    return prefs_readmessages(name, folder, 64, each, &reading) ? -1 : 0;
+    const bool read = prefs_readmessages(name, folder, 64, each, &reading) == 0;
+    if (own)
+        prefs_setunreadable(name, folder, !read || (reading.skipped && !reading.taken));
+    return read ? 0 : -1;
 }
 
 // The text of a message list, one message a line, so that people can read
@@ -219,8 +231,8 @@ extern "C" void sysmidi_restoreprefs(t_sysmidi*, t_object* driver)
     t_symbol* md = gensym("#MD");
     t_object* was = md->thing;
     md->thing = driver;
-    if (read_file(name, folder, driver) && !strcmp(driver_name(driver)->name, kDefaultDriver))
-        read_file(kSharedPrefs, folder, driver);
+    if (read_file(name, folder, driver, true) && !strcmp(driver_name(driver)->name, kDefaultDriver))
+        read_file(kSharedPrefs, folder, driver, false);
     md->thing = was;
 }
 

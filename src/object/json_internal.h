@@ -44,6 +44,7 @@ struct t_jsonreader {
     int64_t depth;
     struct t_jsonreader_stack_entry* freeentries;  // popped entries kept for reuse
     struct t_jsonreader_stack_entry* top;          // the stack's head entry, null when none
+    int64_t readlength;    // the bytes the last parse read to, a closing zero byte left out
     // Keys recur in every box and line of a patcher: the symbols of those
     // seen so far, by a hash of their text, spare interning each again.
     struct t_jsonreader_key {
@@ -93,6 +94,9 @@ long jsonreader_parse_len(t_jsonreader* x, const char* text, t_atom_long length,
 // which needs room for JSON_ERRORSTRING_SIZE bytes.
 enum { JSON_ERRORSTRING_SIZE = 1024 };
 long jsonreader_errorstring(t_jsonreader* x, const char* text, char* out);
+// The length of the text when the last parse failed only because the text ran
+// out, every byte read with a value still open (a file cut short); else 0.
+int64_t jsonreader_endedearly(t_jsonreader* x);
 long jsonreader_gettopmode(t_jsonreader* x);
 const char* jsonreader_modestring(t_jsonreader* x);
 long jsonreader_append_atoms(t_jsonreader* x, long argc, t_atom* argv);

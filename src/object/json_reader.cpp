@@ -1070,6 +1070,7 @@ extern "C" long jsonreader_parse_len(t_jsonreader* x, const char* text, t_atom_l
     x->text = text;
     x->length = length;
     x->position = 0;
+    x->readlength = 0;
     x->state = 0;
     x->currentkey = nullptr;
     x->line = 1;
@@ -1086,6 +1087,7 @@ extern "C" long jsonreader_parse_len(t_jsonreader* x, const char* text, t_atom_l
     }
     if (text[length - 1] == 0)
         length--;
+    x->readlength = length;
     if (x->stack)
         object_free(x->stack);
     if (x->buffer)
@@ -1370,6 +1372,14 @@ extern "C" long jsonreader_errorstring(t_jsonreader* x, const char* text, char* 
     snprintf_zero(out, JSON_ERRORSTRING_SIZE, "%s: line=%ld, char=%ld, text='...%s'", state,
                   (long)x->line, (long)x->column, excerpt);
     return 0;
+}
+
+extern "C" int64_t jsonreader_endedearly(t_jsonreader* x)
+{
+    if (!x || x->result == 0 || x->readlength <= 0 || x->position < x->readlength)
+        return 0;
+    // A whole text that holds more than one value ends in the done mode.
+    return x->finalmode != JSON_MODE_DONE ? x->readlength : 0;
 }
 
 extern "C" long jsonreader_gettopmode(t_jsonreader* x)

@@ -51,6 +51,19 @@ double scale_of(t_object* view)
     return scale > 0 ? scale : 1;
 }
 
+// Whether the view would never show a surface of that many pixels whole: a
+// box's stored rect may ask for tens of thousands a side, and the view says
+// how large an image it can show at once. A view that says nothing sets no
+// bound.
+bool past_view(t_object* view, int width, int height)
+{
+    if (!view || !zgetfn(view, gensym("getlargestlayer")))
+        return false;
+    long most[2] = {0, 0};
+    object_method(view, gensym("getlargestlayer"), &most[0], &most[1]);
+    return width > most[0] || height > most[1];
+}
+
 // A message to one view, or to every view of the box's patcher.
 void *to_views(t_jbox* box, t_object* view, t_symbol* msg, t_symbol* name)
 {
@@ -81,7 +94,7 @@ extern "C" void boxlayer_initclass(void)
     class_register(gensym("nobox"), c);
     s_boxlayer_class = c;
     for (const char* s : {"getboxlayer", "invalidateboxlayer", "invalidateallboxlayers",
-                          "removeboxlayer", "getdevicescalefactor"})
+                          "removeboxlayer", "getdevicescalefactor", "getlargestlayer"})
         gensym(s);
 }
 
@@ -129,7 +142,8 @@ extern "C" KIV_API t_jgraphics* jbox_start_layer(t_object* b, t_object* view, t_
         jgraphics_surface_destroy(layer->surface);
         layer->surface = nullptr;
     }
-    if (pw >= 1 && ph >= 1)
+    // Past what the view shows, the box draws without the layer.
+    if (pw >= 1 && ph >= 1 && !past_view(view, pw, ph))
         layer->surface = jgraphics_image_surface_create(JGRAPHICS_FORMAT_ARGB32, pw, ph);
     if (!layer->surface)
         return nullptr;

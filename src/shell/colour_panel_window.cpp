@@ -9,6 +9,7 @@
 #include "kiv/objects.h"
 #include "kiv/symbols.h"
 #include "kiv/translation.h"
+#include "shell/windows_quit.h"
 #include "toolkit/utf8_text.h"
 
 namespace {
@@ -61,6 +62,12 @@ public:
     }
 
     void closeButtonPressed() override
+    {
+        if (!wind_userclose(this))
+            hide();
+    }
+
+    void hide()
     {
         setVisible(false);
         if (s_receiver)
@@ -130,7 +137,7 @@ extern "C" long cocoa_utils_colorpanel_isvisible(void)
 extern "C" void cocoa_utils_colorpanel_close(void)
 {
     if (s_window && s_window->isVisible())
-        s_window->closeButtonPressed();
+        s_window->hide();
 }
 
 extern "C" ColourSelectorWithSwatches* cocoa_utils_colorpanel_selector(void)

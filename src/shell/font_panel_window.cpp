@@ -20,6 +20,7 @@
 #include "kiv/qelem.h"
 #include "kiv/symbols.h"
 #include "kiv/translation.h"
+#include "shell/windows_quit.h"
 #include "toolkit/utf8_text.h"
 
 namespace {
@@ -78,7 +79,11 @@ public:
         content.sizes.setModel(nullptr);
     }
 
-    void closeButtonPressed() override { setVisible(false); }
+    void closeButtonPressed() override
+    {
+        if (!wind_userclose(this))
+            setVisible(false);
+    }
 
     // The families shown: all of them, or only fixed-width ones.
     void reload()

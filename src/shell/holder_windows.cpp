@@ -30,6 +30,7 @@
 #include "kiv/symbols.h"
 #include "object/attr_give.h"
 #include "shell/look_and_feel.h"
+#include "toolkit/screens.h"
 #include "toolkit/utf8_text.h"
 #include "tools/clue.h"
 #include "view/box_component_lookup.h"
@@ -201,6 +202,10 @@ public:
 
     void resized() override
     {
+        // A stored rect past the screens would make the image the window
+        // is painted through gigabytes.
+        if (screens_fit(*this))
+            return;
         juce::ResizableWindow::resized();
         if (resizableCorner)
             resizableCorner->setBounds(getWidth() - 24, getHeight() - 24, 18, 18);
@@ -916,6 +921,10 @@ public:
 
     void resized() override
     {
+        // A box's stored rect past the screens would make the image the
+        // pop-up is painted through gigabytes.
+        if (screens_fit(*this))
+            return;
         const int inset = juce::roundToInt(borderthickness);
         const juce::Rectangle<int> inner = getLocalBounds().reduced(inset);
         if (clipping && clipper) {

@@ -25,11 +25,13 @@
 #include "kiv/translation.h"
 #include "object/attr_give.h"
 #include "shell/alerts.h"
+#include "shell/menus_internal.h"
 #include "shell/native_menus.h"
 #include "shell/native_windows.h"
 #include "shell/toolkit_events.h"
 #include "shell/toplevel_window.h"
 #include "shell/window_order.h"
+#include "shell/windows_quit.h"
 
 namespace {
 
@@ -443,7 +445,14 @@ void menu_report(long ac, t_atom* av)
         interface_menubar_process(atom_getlong(av));
 }
 
-long jwind_close_message(t_jwind* x, t_symbol*, long, t_atom*) { return jwind_close(x); }
+// The Close command reaches the window as the menu's target; a patcher's
+// "wclose" and the like are no user's close.
+long jwind_close_message(t_jwind* x, t_symbol*, long, t_atom*)
+{
+    if (x && x->window && jmenu_gettargetwind() == (t_object*)x && wind_userclose(x->window))
+        return 0;
+    return jwind_close(x);
+}
 
 void jwind_minimize(t_jwind* x, t_symbol*, long ac, t_atom* av)
 {

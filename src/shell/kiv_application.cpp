@@ -13,6 +13,8 @@
 #include "app/prefs_internal.h"
 #include "app/startup.h"
 #include "app/sysinfo.h"
+#include "files/file_platform.h"
+#include "kiv/fileinfo.h"
 #include "kiv/juce_interop.h"
 #include "kiv/kernel.h"
 #include "kiv/translation.h"
@@ -23,6 +25,7 @@
 #include "shell/menus_internal.h"
 #include "shell/quit_signals.h"
 #include "shell/toolkit_events.h"
+#include "shell/windows_quit.h"
 #include "toolkit/utf8_text.h"
 #include "view/jdrag_internal.h"
 
@@ -61,6 +64,59 @@ void signal_requestedquit()
         app->systemRequestedQuit();
 }
 
+// Whether a window the user can act on is on the screen besides this one:
+// documents, tools and panels, not alerts, menus or pop-ups. Windows hidden
+// on purpose do not count.
+bool other_window_shown(juce::Component* closing)
+{
+    for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;) {
+        auto* w = dynamic_cast<juce::DocumentWindow*>(juce::TopLevelWindow::getTopLevelWindow(i));
+        if (w && w != closing && w->isOnDesktop() && w->isVisible())
+            return true;
+    }
+    return false;
+}
+
+// The menus live in the windows: with the last one closed the user would
+// have no way left to quit. Closing it quits instead, through the normal
+// quit with its save questions, so Cancel keeps the window and the run.
+bool last_window_closing(juce::Component* closing)
+{
+    if (other_window_shown(closing))
+        return false;
+    signal_requestedquit();
+    return true;
+}
+
+// The file layer's words for a code, or the likeliest cause of a path that
+// could not be had.
+const char* file_cause(short err)
+{
+    const char* cause = file_platform_errtext(err);
+    return cause ? cause : "no such file or folder";
+}
+
+// Why a file named on the command line was not opened when the loader took
+// it for no document of its own.
+const char* not_opened_cause(const char* name, short path)
+{
+    t_fileinfo info;
+    if (short err = path_fileinfo(name, path, &info))
+        return file_cause(err);
+    return info.flags & PATH_FILEINFO_FOLDER ? "is a folder" : "not a kind of document Kiv opens";
+}
+
+// Documents the user asked for that did not open, as the loader tells them.
+long s_documents_failed = 0;
+
+// A document the user asked for did not open: its reason is on the console,
+// which may not be shown.
+void document_failed()
+{
+    s_documents_failed++;
+    post_shownew();
+}
+
 }  // namespace
 
 bool (*KivApplication::foregroundQuery)() = toolkit_isforeground;
@@ -94,13 +150,22 @@ void KivApplication::initialise(const juce::String&)
     // exists; until then the application does.
     if (&juce::LookAndFeel::getDefaultLookAndFeel() != &lookAndFeel())
         juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel());
-    processCommandLine(args);
+    // The runtime's own rules for a user who would otherwise be left with no
+    // window; tests that bring the system up in-process keep without them.
+    wind_setuserclosehandler(last_window_closing);
+    loader_setopenfailedhandler(document_failed);
+    // With nothing to show, the console is the window the user gets.
+    CommandLineResult r = processCommandLine(args);
+    if (r.opened == 0 || r.opened < r.asked)
+        post_shownew();
 }
 
 juce::LookAndFeel& KivApplication::lookAndFeel() { return KivLookAndFeel::shared(); }
 
 void KivApplication::shutdown()
 {
+    wind_setuserclosehandler(nullptr);
+    loader_setopenfailedhandler(nullptr);
     juce::Desktop::getInstance().removeFocusChangeListener(this);
     quitsignals_stop();
     // The loop has ended, so the tick has no more work; the timer goes before
@@ -140,7 +205,9 @@ void KivApplication::anotherInstanceStarted(const juce::String& commandLine)
     juce::StringArray args;
     args.addTokens(commandLine, true);
     args.removeEmptyStrings(true);
-    processCommandLine(args);
+    CommandLineResult r = processCommandLine(args);
+    if (r.opened < r.asked)
+        post_shownew();
 }
 
 void KivApplication::systemRequestedQuit()
@@ -214,8 +281,9 @@ void KivApplication::storeCommandLine(const juce::StringArray& args)
         g_kivapp_commandline = block;
 }
 
-void KivApplication::processCommandLine(const juce::StringArray& args)
+KivApplication::CommandLineResult KivApplication::processCommandLine(const juce::StringArray& args)
 {
+    CommandLineResult r;
     for (int i = 0; i < args.size(); i++) {
         char* text = utf8_block(args[i].trim().unquoted());
         if (!text)
@@ -243,13 +311,25 @@ void KivApplication::processCommandLine(const juce::StringArray& args)
             short path = 0;
             char name[PATH_NAME_SIZE];
             name[0] = 0;
-            if (path_frompathname(text, &path, name) != 0)
+            if (short err = path_frompathname(text, &path, name)) {
                 cpost("Kiv: unable to open %s\n", text);
-            else if (dropload(name, path))
-                kiv_cancelwelcome();
+                // The system log is no place a user looks.
+                error("Kiv: unable to open %s: %s", text, file_cause(err));
+            } else {
+                long failed = s_documents_failed;
+                if (dropload(name, path)) {
+                    kiv_cancelwelcome();
+                    if (s_documents_failed == failed)
+                        r.opened++;
+                } else {
+                    error("Kiv: unable to open %s: %s", text, not_opened_cause(name, path));
+                }
+            }
+            r.asked++;
         }
         sysmem_freeptr(text);
     }
+    return r;
 }
 
 void KivApplicationTimer::timerCallback()

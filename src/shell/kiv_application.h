@@ -38,8 +38,13 @@ public:
 
     void globalFocusChanged(juce::Component* focusedComponent) override;
 
-    // Opens the documents the arguments name.
-    void processCommandLine(const juce::StringArray& args);
+    // Opens the documents the arguments name: how many it was asked for,
+    // and how many of them opened.
+    struct CommandLineResult {
+        int asked = 0;
+        int opened = 0;
+    };
+    CommandLineResult processCommandLine(const juce::StringArray& args);
 
     // Keeps the arguments joined by blanks in g_kivapp_commandline.
     static void storeCommandLine(const juce::StringArray& args);

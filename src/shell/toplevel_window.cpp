@@ -12,6 +12,8 @@
 #include "shell/native_windows.h"
 #include "shell/toolkit_events.h"
 #include "shell/window_order.h"
+#include "shell/windows_quit.h"
+#include "toolkit/screens.h"
 #include "toolkit/utf8_text.h"
 
 namespace {
@@ -27,16 +29,6 @@ void* call_if(t_object* o, const char* name, void* a = nullptr, void* b = nullpt
     if (!o || !zgetfn(o, gensym(name)))
         return nullptr;
     return object_method(o, gensym(name), a, b);
-}
-
-// The largest window the toolkit can paint. It paints a window through an
-// image of the window's size, which it cannot allocate for one as large as
-// a file may ask (tens of thousands of pixels a side); no window needs to be
-// larger than all the screens together.
-juce::Rectangle<int> largest_window()
-{
-    auto total = juce::Desktop::getInstance().getDisplays().getTotalBounds(false);
-    return total.isEmpty() ? juce::Rectangle<int>(0, 0, 4096, 4096) : total;
 }
 
 }  // namespace
@@ -232,11 +224,11 @@ juce::Rectangle<int> KivTopLevelWindow::getAskedOwnerArea() const
 void KivTopLevelWindow::resized()
 {
     // Every way of sizing the window comes here before anything is painted.
-    auto most = largest_window();
-    if (getWidth() > most.getWidth() || getHeight() > most.getHeight()) {
-        // Remembered, so that the owner's rect stays what it asked for.
-        auto asked = getOwnerArea();
-        setSize(std::min(getWidth(), most.getWidth()), std::min(getHeight(), most.getHeight()));
+    // The toolkit paints a window through an image of its size, which it
+    // cannot allocate for one as large as a file may ask. What was asked is
+    // remembered, so that the owner's rect stays what it asked for.
+    auto asked = getOwnerArea();
+    if (screens_fit(*this)) {
         cut_ = Cut{asked, getOwnerArea()};
         return;
     }
@@ -383,7 +375,7 @@ int KivTopLevelWindow::getDesktopWindowStyleFlags() const
 
 void KivTopLevelWindow::closeButtonPressed()
 {
-    if (wind_)
+    if (wind_ && !wind_userclose(this))
         jwind_close(wind_);
 }
 

@@ -15,6 +15,8 @@ namespace {
 // second one.
 bool s_quit_underway = false;
 
+bool (*s_userclose)(juce::Component*) = nullptr;
+
 // The window class's class-level methods, when windows exist.
 method jwind_classmethod(const char* name)
 {
@@ -83,3 +85,7 @@ extern "C" void wind_allclean(void)
     if (method iterate = jwind_classmethod("iterate"))
         ((iterate_fn)iterate)(nullptr, (method)clean_visit, nullptr);
 }
+
+bool wind_userclose(juce::Component* window) { return s_userclose && s_userclose(window); }
+
+void wind_setuserclosehandler(bool (*handler)(juce::Component*)) { s_userclose = handler; }

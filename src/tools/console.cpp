@@ -733,9 +733,10 @@ long jkivwindow_updatecommand(t_jkivwindow* x, t_symbol* command, long* handled)
     return object_commandenabled(&x->ob, command);
 }
 
-long jkivwindow_saveto(t_jkivwindow* x, t_symbol* name, long path)
+// The name comes as text, as the window's Save and Save As send it.
+long jkivwindow_saveto(t_jkivwindow* x, const char* name, long path)
 {
-    if (!x->client || !name || !name->name[0])
+    if (!x->client || !name || !name[0])
         return -1;
     kivviewer_flushrows(x->client, true);
     const std::string text = rows_text(x->client, all_rows(x->client));
@@ -744,9 +745,9 @@ long jkivwindow_saveto(t_jkivwindow* x, t_symbol* name, long path)
     // Written beside the old file and renamed over it: a failed write
     // leaves the old one. The text is the user's document: a new file gets
     // the usual mode, an old one keeps its own, and a link stays a link.
-    if (short err = path_replacefilecontent(name->name, (short)path, text.data(), (long)text.size(),
+    if (short err = path_replacefilecontent(name, (short)path, text.data(), (long)text.size(),
                                             KIV_FOURCC('T', 'E', 'X', 'T'))) {
-        object_error(nullptr, "error %d writing %s", (int)err, name->name);
+        object_error(nullptr, "error %d writing %s", (int)err, name);
         return err;
     }
     return 0;

@@ -19,6 +19,7 @@
 #include "patcher/box_internal.h"
 #include "patcher/patcher_internal.h"
 #include "patcher/textfield_internal.h"
+#include "toolkit/screens.h"
 #include "toolkit/utf8_text.h"
 #include "tools/clue.h"
 #include "view/box_component_lookup.h"
@@ -54,7 +55,7 @@ BoxComponent::BoxComponent(PatcherComponent* canvas, t_object* b)
             gensym(s);
     }
     setOpaque(box()->opaque != 0);
-    setBufferedToImage(box()->useimagebuffer != 0);
+    updateBuffering();
     getProperties().set("selected", false);
     getProperties().set("BoxComponent", true);
     trimProperties();
@@ -273,10 +274,19 @@ void BoxComponent::placeContained()
     }
 }
 
+// The toolkit buffers a component in an image of its whole size, and a box's
+// stored rect may ask for tens of thousands of pixels a side: a box larger
+// than the screens is painted straight into the window, which clips it to
+// what it shows.
+void BoxComponent::updateBuffering()
+{
+    setBufferedToImage(box()->useimagebuffer && canvas_->getZoomFactor() <= 4 &&
+                       screens_hold(getWidth(), getHeight()));
+}
+
 void BoxComponent::resized()
 {
-    double z = canvas_->getZoomFactor();
-    setBufferedToImage(box()->useimagebuffer && z <= 4);
+    updateBuffering();
     invalidateFrame();
     placeContained();
     if (textfield_)
@@ -410,22 +420,27 @@ void BoxComponent::paint(juce::Graphics& gr, const juce::AffineTransform& t)
         if (frameHere)
             invalidateFrameIfChanged(p);
         if (fill || (p.borderwidth > 0 && p.bordercolor.alpha > 0)) {
+            auto background = [&](t_jgraphics* into) {
+                if (fill) {
+                    double bt = p.borderwidth;
+                    jgraphics_new_path(into);
+                    jgraphics_rectangle_rounded(into, bt / 2, bt / 2, width - bt, height - bt,
+                                                p.cornersize, p.cornersize);
+                    jgraphics_set_source_jrgba(into, &p.fillcolor);
+                    jgraphics_fill(into);
+                }
+                if (frameHere)
+                    paintFrame(into, p, width, height);
+            };
             if (t_jgraphics* lg = jbox_start_layer(box_, &view->ob, sym_bglayer(),
                                                    width + 2 * u, height + 2 * u)) {
                 jgraphics_translate(lg, u, u);
-                if (fill) {
-                    double bt = p.borderwidth;
-                    jgraphics_new_path(lg);
-                    jgraphics_rectangle_rounded(lg, bt / 2, bt / 2, width - bt, height - bt,
-                                                p.cornersize, p.cornersize);
-                    jgraphics_set_source_jrgba(lg, &p.fillcolor);
-                    jgraphics_fill(lg);
-                }
-                if (frameHere)
-                    paintFrame(lg, p, width, height);
+                background(lg);
                 jbox_end_layer(box_, &view->ob, sym_bglayer());
             }
-            jbox_paint_layer(box_, &view->ob, sym_bglayer(), -u, -u);
+            // A box too large for a layer is drawn into the window itself.
+            if (jbox_paint_layer(box_, &view->ob, sym_bglayer(), -u, -u) != 0)
+                background(g);
         } else if (frameHere) {
             paintFrame(g, p, width, height);
         }
@@ -473,7 +488,8 @@ void BoxComponent::paintOverChildren(juce::Graphics& gr, const juce::AffineTrans
                 paintFrame(lg, p, width, height);
                 jbox_end_layer(box_, &view->ob, sym_framelayer());
             }
-            jbox_paint_layer(box_, &view->ob, sym_framelayer(), -u, -u);
+            if (jbox_paint_layer(box_, &view->ob, sym_framelayer(), -u, -u) != 0)
+                paintFrame(g, p, width, height);
         } else {
             paintFrame(g, p, width, height);
         }

@@ -98,7 +98,7 @@ void PatcherComponent::freeCachedImages()
     for (BoxComponent* bc : boxes_)
         if (object_attr_getlong(bc->getObject(), S("useimagebuffer"))) {
             bc->setBufferedToImage(false);
-            bc->setBufferedToImage(true);
+            bc->updateBuffering();
         }
 }
 

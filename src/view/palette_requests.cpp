@@ -15,6 +15,7 @@
 #include "kiv/objects.h"
 #include "kiv/preferences.h"
 #include "kiv/symbols.h"
+#include "toolkit/screens.h"
 #include "view/patcherview_geometry.h"
 
 namespace {
@@ -130,6 +131,9 @@ void patcherview_initpalettepatcher(t_object* view)
                  atom_getfloat(av + 3)};
         if (av)
             sysmem_freeptr(av);
+        // The palette lays itself out in the rect it starts with, and its
+        // holder can be no larger than the screens.
+        r = screens_cut(r);
         patcher = objectpalette_startup(&palette, &r);
     } else {
         patcher = objectpalette_startup(&palette, nullptr);

@@ -882,7 +882,7 @@ void PatcherComponent::boxnotify_opaque(t_object* box)
 void PatcherComponent::boxnotify_useimagebuffer(t_object* box)
 {
     if (BoxComponent* bc = boxComponentFromBox(box))
-        bc->setBufferedToImage(as_jbox(box)->useimagebuffer != 0);
+        bc->updateBuffering();
 }
 
 void PatcherComponent::boxnotify_textchanged(t_object* box)

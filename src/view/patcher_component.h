@@ -672,6 +672,9 @@ public:
     juce::String getTooltip() override;
     bool hitTest(int x, int y) override;
     void resized() override;
+    // Buffers the box in an image when it asks to be and the image is no
+    // larger than the screens.
+    void updateBuffering();
 
     // Mouse, keys and focus: the canvas decides, the object hears.
     void mouseDown(const juce::MouseEvent& e) override;

@@ -873,9 +873,14 @@ long patcherview_catchels(t_patcherview* x, long count, t_atom* files, double px
 
 void patcherview_nothing(t_patcherview*) {}
 
-// The window's Save and Save As read the answer: the patcher's own.
+// The window's Save and Save As read the answer: an owner that saves
+// documents of its own (the console's text) writes them, else the patcher.
 t_kiv_err patcherview_saveto(t_patcherview* x, const char* name, long path, long flags)
 {
+    if (x->owner && has_method(x->owner, "saveto"))
+        return (t_kiv_err)(t_atom_long)object_method(x->owner, S("saveto"), name,
+                                                     (void*)(t_atom_long)path,
+                                                     (void*)(t_atom_long)flags);
     return x->patcher ? jpatcher_saveto(x->patcher, &x->ob, name, (short)path, flags) : -1;
 }
 
@@ -1018,6 +1023,7 @@ extern "C" void patcherview_initclass(void)
         {"getcontainedcomponent", (method)patcherview_getcontainedcomponent},
         {"setcontainedcomponent", (method)patcherview_setcontainedcomponent},
         {"getdevicescalefactor", (method)patcherview_getdevicescalefactor},
+        {"getlargestlayer", (method)patcherview_getlargestlayer},
         {"getwind", (method)patcherview_getwind},
         {"getassoc", (method)patcherview_getassoc},
         {"seteventcontextparam", (method)patcherview_seteventcontextparam},

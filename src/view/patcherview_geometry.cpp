@@ -19,6 +19,7 @@
 #include "object/attr_give.h"
 #include "shell/native_windows.h"
 #include "shell/toplevel_window.h"
+#include "toolkit/screens.h"
 #include "view/patcher_component.h"
 
 namespace {
@@ -355,6 +356,18 @@ void patcherview_getdevicescalefactor(t_patcherview* x, double* scale)
     if (x->canvas && x->canvas->isShowing())
         if (auto* peer = x->canvas->getPeer())
             *scale = kivtk::getDisplayDeviceScaleFactor(peer);
+}
+
+// The screens in device pixels: a box layer larger is never shown whole.
+void patcherview_getlargestlayer(t_patcherview* x, long* width, long* height)
+{
+    double scale = 1;
+    patcherview_getdevicescalefactor(x, &scale);
+    auto most = screens_total();
+    if (width)
+        *width = (long)(most.getWidth() * scale);
+    if (height)
+        *height = (long)(most.getHeight() * scale);
 }
 
 void patcherview_gettoolbaritemscreenbounds(t_patcherview* x, t_symbol* name, t_rect* r)

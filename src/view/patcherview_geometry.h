@@ -31,6 +31,8 @@ void patcherview_scrollto(t_patcherview* x, t_pt* pt, long animate);
 void patcherview_scrollviewtoshow(t_patcherview* x, t_rect* r, long animate);
 void patcherview_scrollselectedobjectsintoview(t_patcherview* x, long animate);
 void patcherview_getdevicescalefactor(t_patcherview* x, double* scale);
+// The largest box layer, in device pixels, that the view can show whole.
+void patcherview_getlargestlayer(t_patcherview* x, long* width, long* height);
 void patcherview_gettoolbaritemscreenbounds(t_patcherview* x, t_symbol* name, t_rect* r);
 void patcherview_gettoolbaritemcanvasbounds(t_patcherview* x, t_symbol* name, t_rect* r);
 void patcherview_resizenotify(t_patcherview* x);

@@ -151,6 +151,49 @@ TEST(PreferencesFile, DamagedFileGivesTheDefaultsAndIsKeptUntilASaveSucceeds)
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), R"({"preferences":{"export_dpi":)");
 }
 
+// A store's file that is there but cannot be read stays where it is while
+// it is only read; the write that would replace it keeps it aside first,
+// once, and writes nothing over a file it could not keep aside.
+TEST(PreferencesFile, AStoresUnreadableFileIsKeptAsideByTheWriteThatWouldReplaceIt)
+{
+    PrefsHome home;
+    app();
+    const std::string folder = home.folder();
+    const short path = posix_folder_id(folder);
+    home.write("store.json", "{ \"a\" : ");
+    t_dictionary* d = nullptr;
+    EXPECT_NE(prefs_readstore("store.json", path, &d), 0);
+    EXPECT_EQ(d, nullptr);
+    EXPECT_EQ(home.read("store.json"), "{ \"a\" : ");
+    // Every name it could be kept under is taken.
+    home.write("store.json.unreadable", "1");
+    for (int n = 2; n < 1000; n++)
+        home.write("store.json.unreadable." + std::to_string(n), std::to_string(n));
+    {
+        Patch p;
+        EXPECT_NE(prefs_writefile(path, "store.json", "{}", 2), 0);
+        EXPECT_EQ(home.read("store.json"), "{ \"a\" : ");
+        EXPECT_EQ(p.console(),
+                  (Lines{"error : store.json could not be read and could not be kept aside: the "
+                         "defaults are used",
+                         "error : error -48 writing store.json"}));
+    }
+    std::remove(home.file("store.json.unreadable.500").c_str());
+    {
+        Patch p;
+        EXPECT_EQ(prefs_writefile(path, "store.json", "{}", 2), 0);
+        EXPECT_EQ(home.read("store.json.unreadable.500"), "{ \"a\" : ");
+        EXPECT_EQ(home.read("store.json"), "{}");
+        EXPECT_EQ(p.console(), (Lines{"error : store.json could not be read: it is kept as "
+                                      "store.json.unreadable.500 and the defaults are used"}));
+    }
+    Patch p;
+    EXPECT_EQ(prefs_writefile(path, "store.json", "{ }", 3), 0);
+    EXPECT_EQ(home.read("store.json.unreadable.500"), "{ \"a\" : ");
+    EXPECT_EQ(home.read("store.json"), "{ }");
+    EXPECT_TRUE(p.console().empty());
+}
+
 long g_saved_reports = 0;
 void count_saves(long kind, short) { g_saved_reports += kind == 2; }
 

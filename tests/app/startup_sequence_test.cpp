@@ -235,3 +235,80 @@ TEST_F(StartupSequence, AFirstRunLeavesAPrivatePreferencesFolderAndFile)
         EXPECT_NE(text.find(key), std::string::npos) << key;
     EXPECT_EQ(keys, 87u) << text;
 }
+
+namespace {
+
+struct UnreadableSettings {
+    const char* name;     // in the preferences folder
+    std::string damaged;  // what it holds before the run
+    const char* saved;    // a piece of what the run writes in its place
+};
+
+size_t count_lines(const std::vector<std::string>& lines, const std::string& text)
+{
+    return (size_t)std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+        return l.find(text) != std::string::npos;
+    });
+}
+
+}  // namespace
+
+// Each store's file damaged, or of another form, before a session that uses
+// every store: the run starts from the defaults, and the write that would
+// have replaced each file keeps it aside under the name the preferences use,
+// says so once, and puts a new file in its place. A second run reads those.
+TEST_F(StartupSequence, SettingsFilesThatCannotBeReadAreKeptAsideNotOverwritten)
+{
+    const UnreadableSettings cases[] = {
+        {"userhistory.kivpref", "{ \"newobj\" : [ { \"text\" : ", "\"metro\""},
+        {"userhistory.kivpref", "{ \"newobj\" : \"metro\" }", "\"metro\""},
+        {"inspector_recent.kivpref", std::string("\x00\xff{", 3), "{"},
+        {"inspector_recent.kivpref", "{ \"jboxattr\" : 5 }", "{"},
+        {"recentfonts.kivfonts", "{ \"Arial\" : ", "{"},
+        {"favoritefonts.kivfonts", "not a list", "{"},
+        {"swatches.kivswatches", "{ \"colours\" : [ ] }", "\"swatches\""},
+        {"midi@kivloop.txt", "#SM portoffset innum;\nnot a setting;\n",
+         "kiv midi driverselect"},
+        {"recentitems.txt", "kiv quit;\n", "session.kivpat"},
+    };
+    const std::string config = root_ + "/config";
+    const std::string folder = config + "/Kiv";
+    const std::string document = root_ + "/session.kivpat";
+    std::ofstream(document) << "{}\n";
+    // The loopback MIDI driver, with one pair of ports, in the driver folder
+    // beside the application.
+    ASSERT_EQ(mkdir((root_ + "/mididrivers").c_str(), 0755), 0);
+    ASSERT_EQ(std::system(("cp -R '" KIV_TEST_APP_DIR "/mididrivers/kivloop.kvo' '" + root_ +
+                           "/mididrivers/'").c_str()),
+              0);
+    auto session = [&](const std::string& out) {
+        std::string cmd = "KIV_MIDI_LOOPBACK=1 XDG_CONFIG_HOME='" + config + "' KIV_SYSLOG='" +
+                          syslog_ + "' '" + exe_ + "' settings '" + document + "' >'" + out +
+                          "' 2>&1";
+        std::remove(syslog_.c_str());
+        return std::system(cmd.c_str());
+    };
+    for (const UnreadableSettings& c : cases) {
+        SCOPED_TRACE(c.name + (": " + c.damaged));
+        ASSERT_EQ(std::system(("rm -rf '" + config + "' && mkdir -p '" + folder + "'").c_str()), 0);
+        std::ofstream(folder + "/" + c.name, std::ios::binary) << c.damaged;
+        const std::string out = root_ + "/out.txt";
+        ASSERT_EQ(session(out), 0) << read_file(out);
+        const std::string aside = std::string(c.name) + ".unreadable";
+        EXPECT_EQ(read_file(folder + "/" + aside), c.damaged) << read_file(out);
+        const std::string saved = read_file(folder + "/" + c.name);
+        EXPECT_NE(saved, c.damaged);
+        EXPECT_NE(saved.find(c.saved), std::string::npos) << saved;
+        EXPECT_EQ(startup_mode_of(folder + "/" + c.name), 0600u);
+        const std::string said = std::string(c.name) + " could not be read: it is kept as " +
+                                 aside + " and the defaults are used";
+        EXPECT_EQ(count_lines(lines_of(read_file(syslog_)), said), 1u) << read_file(syslog_);
+        EXPECT_EQ(count_lines(lines_of(read_file(out)), "console: " + said), 1u)
+            << read_file(out);
+
+        ASSERT_EQ(session(out), 0) << read_file(out);
+        EXPECT_EQ(read_file(syslog_).find("could not be read"), std::string::npos)
+            << read_file(syslog_);
+        EXPECT_EQ(startup_mode_of(folder + "/" + aside + ".2"), 0u);
+    }
+}

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "kiv/symbols.h"
 #include "shell/holder_windows.h"
 #include "support/bundle_host.h"
+#include "toolkit/screens.h"
 #include "support/plugin_init.h"
 #include "tools/clue.h"
 #include "view/object_insert.h"
@@ -183,6 +185,11 @@ struct PaletteTest : ShownViewTest {
     void show_palette()
     {
         openView(true);
+        open_palette();
+    }
+    // The palette shown over the target view already shown.
+    void open_palette()
+    {
         patcherview_initpalettepatcher(view);
         palettepatcher = state().patcher;
         ASSERT_NE(paletteview(), nullptr);
@@ -728,6 +735,56 @@ TEST_F(PaletteTest, TheStoredRectangleOpensThePaletteAndReadsItsSizeBack)
     EXPECT_DOUBLE_EQ(atom_getfloat(got + 2), 500);
     EXPECT_DOUBLE_EQ(atom_getfloat(got + 3), 250);
     sysmem_freeptr(got);
+}
+
+// A stored rectangle larger than the screens opens the palette cut to them,
+// each side to theirs: the toolkit paints the palette through
+// an image of its size. The tab bar and the pictures are laid out in what
+// shows.
+TEST_F(PaletteTest, AStoredRectangleLargerThanTheScreensOpensThePaletteCutToThem)
+{
+    m_obj_init();
+    patcherview_definepreferences();
+    palette_file("ui.json", patcher({entry("viewtestbox")}));
+    ASSERT_EQ(path_addnamed(PATHLIST_SEARCH, tree.root().c_str(), 1, 0), 0);
+    searched = true;
+    openView(true);
+    const auto most = screens_total();
+    const struct {
+        double x, y, width, height;
+    } cases[] = {
+        {100, 120, 400, 200}, {100, 120, 40000, 200}, {100, 120, 400, 30000}, {0, 0, 40000, 40000},
+    };
+    for (const auto& c : cases) {
+        const std::string label = std::to_string((int)c.width) + " x " + std::to_string((int)c.height);
+        t_atom r[4];
+        const double stored[4] = {c.x, c.y, c.width, c.height};
+        for (int i = 0; i < 4; i++)
+            atom_setfloat(r + i, stored[i]);
+        ASSERT_EQ(preferences_setatoms("objectpalette_rect", 4, r), 0);
+        // The palette is made again from the stored rectangle.
+        objectpalette_test_reset();
+        open_palette();
+        juce::ResizableWindow* w = window();
+        ASSERT_NE(w, nullptr) << label;
+        const auto border = w->getBorderThickness();
+        EXPECT_EQ(w->getWidth(),
+                  std::min((int)c.width + border.getLeftAndRight(), most.getWidth()))
+            << label;
+        EXPECT_EQ(w->getHeight(),
+                  std::min((int)c.height + border.getTopAndBottom(), most.getHeight()))
+            << label;
+        EXPECT_EQ(state().rect.width, w->getWidth() - border.getLeftAndRight()) << label;
+        EXPECT_EQ(state().rect.height, w->getHeight() - border.getTopAndBottom()) << label;
+        // The tab bar, made once at the start, fits across what shows.
+        ASSERT_NE(state().tabs, nullptr) << label;
+        t_rect tabs{0, 0, 0, 0};
+        jbox_get_patching_rect(state().tabs, &tabs);
+        EXPECT_LE(tabs.x + tabs.width, state().rect.width) << label;
+        if (c.width == 40000 && c.height == 40000)
+            viewtest_save_picture(w->createComponentSnapshot(w->getLocalBounds()),
+                                  "palette-cut.png");
+    }
 }
 
 TEST_F(PaletteTest, AClassListedTwiceHasOnePrototypeCategoryAndOddPreviewsAreLeftOut)

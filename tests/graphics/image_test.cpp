@@ -8,9 +8,11 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,10 @@
 #include "graphics/canvas.h"
 #include "graphics/graphics_internal.h"
 #include "kiv/kernel.h"
+#include "support/file_size_limit.h"
+#include "support/picture_budget.h"
+#include "support/post_capture.h"
+#include "support/replaced_file.h"
 
 namespace {
 
@@ -340,6 +346,116 @@ TEST(ImageFiles, ReferencedSurfacesAreSharedByNameAndPath)
     EXPECT_EQ(jgraphics_image_surface_create_referenced("missing.png", a), nullptr);
 }
 
+namespace {
+
+// The PNG bytes of a picture of one colour.
+Bytes plain_png(int w, int h, const t_jrgba& colour)
+{
+    t_jsurface* s = jgraphics_image_surface_create(JGRAPHICS_FORMAT_ARGB32, w, h);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+            jgraphics_image_surface_set_pixel(s, x, y, colour);
+    Bytes png = encoded(s, 0);
+    jgraphics_surface_destroy(s);
+    return png;
+}
+
+double red_of(t_jsurface* s)
+{
+    t_jrgba c{};
+    jgraphics_image_surface_get_pixel(s, 0, 0, &c);
+    return c.red;
+}
+
+}  // namespace
+
+// A file changed after its picture was shared is read again for the next
+// request, rewritten later or replaced; those holding the old picture keep it,
+// and letting it go leaves the new one shared.
+TEST(ImageFiles, AChangedFileIsReadAgainAndTheOldPictureStaysWithItsHolders)
+{
+    const t_jrgba red{1, 0, 0, 1}, blue{0, 0, 1, 1};
+    const struct {
+        const char* what;
+        void (*change)(const std::string& path, const Bytes& blue8);
+    } changes[] = {
+        {"written at its size, later",
+         [](const std::string& path, const Bytes& blue8) {
+             write_bytes(path, blue8);
+             touch_later(path);
+         }},
+        {"replaced by a rename",
+         [](const std::string& path, const Bytes& blue8) {
+             write_bytes(path + ".new", blue8);
+             std::rename((path + ".new").c_str(), path.c_str());
+         }},
+    };
+    for (const auto& c : changes) {
+        TempTree tree;
+        const std::string path = tree.root() + "/picture.png";
+        write_bytes(path, plain_png(8, 8, red));
+        const short folder = posix_folder_id(tree.root());
+        t_jsurface* old = jgraphics_image_surface_create_referenced("picture.png", folder);
+        ASSERT_NE(old, nullptr) << c.what;
+        c.change(path, plain_png(8, 8, blue));
+        t_jsurface* changed = jgraphics_image_surface_create_referenced("picture.png", folder);
+        ASSERT_NE(changed, nullptr) << c.what;
+        EXPECT_NE(changed, old) << c.what;
+        EXPECT_EQ(red_of(old), 1.) << c.what;
+        EXPECT_EQ(red_of(changed), 0.) << c.what;
+        jgraphics_surface_destroy(old);
+        t_jsurface* again = jgraphics_image_surface_create_referenced("picture.png", folder);
+        EXPECT_EQ(again, changed) << c.what;
+        EXPECT_EQ(changed->refcount, 2) << c.what;
+        jgraphics_surface_destroy(again);
+        jgraphics_surface_destroy(changed);
+    }
+}
+
+// Decoded pictures hold no more than the budget: one that would pass it is
+// refused before its pixels are made, with a line that says why, and fits
+// once another is let go. A shared picture counts once however often it is
+// asked for.
+TEST(ImageFiles, DecodedPicturesKeepToTheBudget)
+{
+    const long long picture = 64 * 64 * 4;
+    const long long before = image_budget_held();
+    PictureBudget budget(before + 2 * picture + picture / 2);
+    TempTree tree;
+    const short folder = posix_folder_id(tree.root());
+    for (const char* name : {"a.png", "b.png", "c.png"})
+        write_bytes(tree.root() + "/" + name, plain_png(64, 64, {0, 1, 0, 1}));
+    t_jsurface* a = jgraphics_image_surface_create_referenced("a.png", folder);
+    t_jsurface* shared = jgraphics_image_surface_create_referenced("a.png", folder);
+    t_jsurface* b = jgraphics_image_surface_create_from_file("b.png", folder);
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(shared, a);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(image_budget_held(), before + 2 * picture);
+    {
+        PostCapture posts;
+        EXPECT_EQ(jgraphics_image_surface_create_from_file("c.png", folder), nullptr);
+        const Bytes c = file_bytes(tree.root() + "/c.png");
+        EXPECT_EQ(jgraphics_image_surface_create_from_filedata(c.data(), (long)c.size()), nullptr);
+        // The budget is told in whole megabytes, rounded up.
+        const std::string why = ": a picture of 64 x 64 is not read: decoded pictures would hold "
+                                "more than " +
+                                std::to_string((before + 2 * picture + picture / 2 + 1048575) >> 20) +
+                                " MB";
+        EXPECT_EQ(posts.texts(), (std::vector<std::string>{"c.png" + why, "image data" + why}));
+    }
+    EXPECT_EQ(image_budget_held(), before + 2 * picture);
+    jgraphics_surface_destroy(b);
+    EXPECT_EQ(image_budget_held(), before + picture);
+    t_jsurface* c = jgraphics_image_surface_create_from_file("c.png", folder);
+    EXPECT_NE(c, nullptr);
+    EXPECT_EQ(image_budget_held(), before + 2 * picture);
+    jgraphics_surface_destroy(c);
+    jgraphics_surface_destroy(shared);
+    jgraphics_surface_destroy(a);
+    EXPECT_EQ(image_budget_held(), before);
+}
+
 TEST(ImageFiles, AFileTheReadersCannotDecodeGoesToTheFallbackReader)
 {
     TempTree tree;
@@ -390,6 +506,79 @@ TEST(ImageFiles, WritingReplacesTheFileAndAFailedWriteKeepsIt)
     jgraphics_surface_destroy(wide);
     jgraphics_surface_destroy(small);
     jgraphics_surface_destroy(large);
+}
+
+// A picture is written as every file of the user's: the old one is replaced
+// whole, keeping its mode, and through a link of the writer's own the file
+// it names; a new one has the writer's mode less the umask; a write that
+// fails half way leaves the old file and nothing beside it.
+TEST(ImageFiles, APictureReplacesTheOldFileWholeOrLeavesIt)
+{
+    struct Writer {
+        const char* what;
+        t_kiv_err (*write)(t_jsurface*, const char*, short);
+    } writers[] = {
+        {"png", [](t_jsurface* s, const char* n, short p) { return jgraphics_image_surface_writepng(s, n, p, 72); }},
+        {"jpeg", [](t_jsurface* s, const char* n, short p) { return jgraphics_image_surface_writejpeg(s, n, p); }},
+    };
+    enum Start { OLD_FILE, LINK_TO_OLD, NO_FILE };
+    struct Case {
+        const char* what;
+        Start start;
+        rlim_t limit;  // bytes a write may reach; 0 for no limit
+        mode_t mode;   // of the picture after the write
+    } cases[] = {
+        {"over an old picture", OLD_FILE, 0, 0640},
+        {"through a link to it", LINK_TO_OLD, 0, 0640},
+        {"a new picture", NO_FILE, 0, 0640},
+        {"cut short by a full disk", OLD_FILE, 100, 0640},
+    };
+    t_jsurface* picture = quarters(JGRAPHICS_FORMAT_ARGB32, 64, 64);
+    const mode_t umask_was = umask(027);
+    for (const Writer& w : writers) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(w.what) + ": " + c.what);
+            TempTree tree;
+            const short folder = posix_folder_id(tree.root());
+            const std::string old = tree.file("old.png", "old picture");
+            ASSERT_EQ(chmod(old.c_str(), 0640), 0);
+            const char* name = c.start == NO_FILE ? "new.png" : c.start == LINK_TO_OLD ? "link.png" : "old.png";
+            if (c.start == LINK_TO_OLD)
+                tree.link("link.png", "old.png");
+            HeldFile reader(old);
+            t_kiv_err err = 0;
+            {
+                std::unique_ptr<FileSizeLimit> limit = file_size_limit_unless_zero(c.limit);
+                err = w.write(picture, name, folder);
+            }
+            EXPECT_EQ(reader.bytes(), "old picture");
+            const std::string written = tree.path(name);
+            EXPECT_EQ(permissions_of(written), c.mode);
+            std::vector<std::string> names{"old.png"};
+            if (c.start != OLD_FILE)
+                names.push_back(name);
+            std::sort(names.begin(), names.end());
+            EXPECT_EQ(names_in(tree.root()), names);
+            if (c.start == LINK_TO_OLD) {
+                struct stat st {};
+                EXPECT_EQ(lstat(written.c_str(), &st), 0);
+                EXPECT_TRUE(S_ISLNK(st.st_mode));
+            }
+            if (c.limit) {
+                EXPECT_EQ(err, -1);
+                const std::string kept = "old picture";
+                EXPECT_EQ(file_bytes(old), Bytes(kept.begin(), kept.end()));
+            } else {
+                EXPECT_EQ(err, 0);
+                t_jsurface* back = jgraphics_image_surface_create_from_file(name, folder);
+                ASSERT_NE(back, nullptr);
+                EXPECT_EQ(jgraphics_image_surface_get_width(back), 64);
+                jgraphics_surface_destroy(back);
+            }
+        }
+    }
+    umask(umask_was);
+    jgraphics_surface_destroy(picture);
 }
 
 TEST(ImageFiles, BytesOfAnUnknownFormatAreNone)

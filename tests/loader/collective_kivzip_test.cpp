@@ -20,23 +20,11 @@
 #include "loader/collective_bytes.h"
 #include "loader/collective_internal.h"
 #include "support/post_capture.h"
+#include "support/replaced_file.h"
 
 using namespace collective_bytes;
 
 namespace {
-
-std::vector<std::string> names_in(const std::string& folder)
-{
-    std::vector<std::string> names;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (dirent* e = readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                names.push_back(e->d_name);
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 bool exists(const std::string& path)
 {

@@ -28,6 +28,7 @@
 #include "object/object_internal.h"
 #include "support/file_size_limit.h"
 #include "support/post_capture.h"
+#include "support/replaced_file.h"
 #include "support/syslog_capture.h"
 
 using namespace collective_bytes;
@@ -35,19 +36,6 @@ using namespace collective_bytes;
 namespace {
 
 constexpr t_fourcc fcc(const char (&s)[5]) { return KIV_FOURCC(s[0], s[1], s[2], s[3]); }
-
-std::vector<std::string> folder_names(const std::string& folder)
-{
-    std::vector<std::string> names;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (dirent* e = readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                names.push_back(e->d_name);
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
@@ -230,7 +218,7 @@ TEST_F(CollectiveLoad, JavaFilesAreCopiedToTheInstanceFolderByPlainNamesOnly)
     ASSERT_NE(x, nullptr);
     ASSERT_NE(x->c_temppath, 0);
     std::string instance = folder_of_path(x->c_temppath);
-    EXPECT_EQ(folder_names(instance), std::vector<std::string>{"lib.jar"});
+    EXPECT_EQ(names_in(instance), std::vector<std::string>{"lib.jar"});
     EXPECT_EQ(slurp(instance + "/lib.jar"), "jar bytes");
     EXPECT_FALSE(exists(instance + "/../escape.jar"));
     EXPECT_EQ(posts.texts(),
@@ -272,7 +260,7 @@ TEST_F(CollectiveExternal, WithoutItsZipTheBundleIsRebuiltFromItsPieces)
     EXPECT_EQ(xpcoll_fromvolid(x->c_volume), x);
     EXPECT_EQ(x->c_refcount, 0);
     std::string b = tree_.path("out/foo.kvo/Contents");
-    EXPECT_EQ(folder_names(b), (std::vector<std::string>{"Info.plist", "Linux", "PkgInfo", "Resources"}));
+    EXPECT_EQ(names_in(b), (std::vector<std::string>{"Info.plist", "Linux", "PkgInfo", "Resources"}));
     EXPECT_EQ(slurp(b + "/PkgInfo"), "iLaX????");
     EXPECT_EQ(slurp(b + "/Info.plist"), "<plist/>");
     EXPECT_EQ(slurp(b + "/Linux/foo.so"), "ELF?");
@@ -330,9 +318,7 @@ TEST_F(CollectiveExternal, ABundleThatCannotBeWrittenWholeFailsAndLeavesNothing)
         SyslogCapture log;
         short result;
         {
-            std::unique_ptr<FileSizeLimit> limit;
-            if (c.limit)
-                limit = std::make_unique<FileSizeLimit>(c.limit);
+            std::unique_ptr<FileSizeLimit> limit = file_size_limit_unless_zero(c.limit);
             result = xpcoll_writemachoextern(x, entry(x, "foo.kvo"), "foo.kvo", "foo.kvo",
                                              folder, 1);
         }
@@ -381,8 +367,8 @@ TEST_F(CollectiveExternal, NamesThatAreNotPlainFileNamesAreRefused)
                                                           "' is not a plain file name: not written"})
             << c.what;
     }
-    EXPECT_EQ(folder_names(tree_.path("")).size(), n + 1u) << "only the collectives and out/";
-    EXPECT_TRUE(folder_names(tree_.path("out")).empty());
+    EXPECT_EQ(names_in(tree_.path("")).size(), n + 1u) << "only the collectives and out/";
+    EXPECT_TRUE(names_in(tree_.path("out")).empty());
 }
 
 TEST_F(CollectiveExternal, ResourceFilesNamedAsPathsAreLeftOut)
@@ -393,7 +379,7 @@ TEST_F(CollectiveExternal, ResourceFilesNamedAsPathsAreLeftOut)
     ASSERT_NE(x, nullptr);
     PostCapture posts;
     EXPECT_EQ(xpcoll_writemachoextern(x, entry(x, "foo.kvo"), "foo.kvo", "foo.kvo", out_, 0), 0);
-    EXPECT_EQ(folder_names(tree_.path("out/foo.kvo/Contents/Resources")),
+    EXPECT_EQ(names_in(tree_.path("out/foo.kvo/Contents/Resources")),
               (std::vector<std::string>{"extra.txt", "foo.rsrc"}));
     EXPECT_FALSE(exists(tree_.path("outside.txt")));
     EXPECT_EQ(posts.texts(),
@@ -435,13 +421,13 @@ TEST_F(CollectiveZipped, StoredZipIsUnpackedNotRebuilt)
     tree_.folder("out/foo.kvo");
     tree_.file("out/foo.kvo/stale", "old");
     EXPECT_EQ(xpcoll_writemachoextern(x, entry(x, "foo.kvo"), "foo.kvo", "foo.kvo", out_, 0), 0);
-    EXPECT_EQ(folder_names(tree_.path("out/foo.kvo")), std::vector<std::string>{"Contents"});
+    EXPECT_EQ(names_in(tree_.path("out/foo.kvo")), std::vector<std::string>{"Contents"});
     // Only a rebuild from pieces writes a PkgInfo.
-    EXPECT_EQ(folder_names(tree_.path("out/foo.kvo/Contents")),
+    EXPECT_EQ(names_in(tree_.path("out/foo.kvo/Contents")),
               (std::vector<std::string>{"Info.plist", "Linux"}));
     EXPECT_EQ(slurp(tree_.path("out/foo.kvo/Contents/Linux/foo.so")), "ELF?");
     // The archive was only a step on the way.
-    std::vector<std::string> temp = folder_names(folder_of_path(path_tempfolder()));
+    std::vector<std::string> temp = names_in(folder_of_path(path_tempfolder()));
     EXPECT_EQ(std::count(temp.begin(), temp.end(), "foo.kvo.zip"), 0);
 }
 
@@ -458,7 +444,7 @@ TEST_F(CollectiveZipped, ZipRefusedPartWayLeavesNoBundleBehind)
     PostCapture posts;
     // Nothing to rebuild it from either.
     EXPECT_EQ(xpcoll_writemachoextern(x, entry(x, "foo.kvo"), "foo.kvo", "foo.kvo", out_, 0), -1);
-    EXPECT_TRUE(folder_names(tree_.path("out")).empty());
+    EXPECT_TRUE(names_in(tree_.path("out")).empty());
     std::string archive = folder_of_path(path_tempfolder()) + "/foo.kvo.zip";
     EXPECT_EQ(posts.texts(),
               std::vector<std::string>{"unzip: " + archive +

@@ -28,6 +28,7 @@
 #include "support/bundle_host.h"
 #include "support/file_size_limit.h"
 #include "support/post_capture.h"
+#include "support/replaced_file.h"
 
 namespace {
 
@@ -402,6 +403,35 @@ TEST_F(Merge, LinkAtTheTargetIsReplacedAndWhatItPointsToIsLeft)
     EXPECT_EQ(slurp(tree_.path("outside.txt")), "outside");
     EXPECT_FALSE(fs::is_symlink(tree_.path("disk/b.txt")));
     EXPECT_EQ(slurp(tree_.path("disk/b.txt")), "abcd");
+    path_removenamed(0, tree_.path("out/Devices/dev").c_str());
+}
+
+// An entry reaches the disk as every file of the user's: an old disk file is
+// replaced whole and keeps its mode, a new one gets the writer's mode less
+// the umask, and both take the entry's date.
+TEST_F(Merge, AnEntryReplacesTheDiskFileWholeAsEveryFileOfTheUsers)
+{
+    disk("b.txt", "abcdef", 500);
+    ASSERT_EQ(chmod(tree_.path("disk/b.txt").c_str(), 0604), 0);
+    ASSERT_NE(open({{"dev", "{}", kJSON, XPCENTRY_FLAG_TOPLEVEL, 900},
+                    {"b.txt", "abcd", kText, 0, 1000},
+                    {"new.txt", "new", kText, 0, 1100}}),
+              nullptr);
+    xpcoll_initmerge(x_, 0);
+    HeldFile reader(tree_.path("disk/b.txt"));
+    ASSERT_TRUE(reader.held());
+    const mode_t umask_was = umask(027);
+    xpcoll_merge(x_, nullptr, out_, "Devices", 0);
+    umask(umask_was);
+    EXPECT_EQ(reader.bytes(), "abcdef");
+    EXPECT_EQ(slurp(tree_.path("disk/b.txt")), "abcd");
+    EXPECT_EQ(permissions_of(tree_.path("disk/b.txt")), 0604u);
+    EXPECT_EQ(date_of(tree_.path("disk/b.txt")), 1000);
+    EXPECT_EQ(listing(tree_.path("disk")), Texts{"b.txt"});
+    EXPECT_EQ(slurp(tree_.path("out/Devices/dev/new.txt")), "new");
+    EXPECT_EQ(permissions_of(tree_.path("out/Devices/dev/new.txt")), 0640u);
+    EXPECT_EQ(date_of(tree_.path("out/Devices/dev/new.txt")), 1100);
+    EXPECT_EQ(listing(tree_.path("out/Devices/dev")), (Texts{"discarded", "new.txt"}));
     path_removenamed(0, tree_.path("out/Devices/dev").c_str());
 }
 

@@ -25,6 +25,7 @@
 #include "loader/xpcoll_internal.h"
 #include "support/file_size_limit.h"
 #include "support/post_capture.h"
+#include "support/replaced_file.h"
 
 using namespace collective_bytes;
 
@@ -47,19 +48,6 @@ std::vector<SubChunk> first_entry_subchunks(const std::string& file)
     for (size_t at = dire + 8; at < end; at += read32(file, at + 4))
         out.push_back({file.substr(at, 4), read32(file, at + 4)});
     return out;
-}
-
-std::vector<std::string> folder_names(const std::string& folder)
-{
-    std::vector<std::string> names;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (dirent* e = readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                names.push_back(e->d_name);
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 class CollectiveWrite : public ::testing::Test {
@@ -249,7 +237,7 @@ TEST_F(CollectiveWrite, FailedWriteLeavesTheTargetAsItWas)
         }
         EXPECT_NE(err, 0) << c.what;
         EXPECT_EQ(slurp(tree_.path("keep.kvf")), "old contents") << c.what;
-        EXPECT_EQ(folder_names(tree_.root()), std::vector<std::string>{"keep.kvf"}) << c.what;
+        EXPECT_EQ(names_in(tree_.root()), std::vector<std::string>{"keep.kvf"}) << c.what;
         ASSERT_FALSE(posts.texts().empty());
         EXPECT_EQ(posts.texts().back(), "keep.kvf: error " + std::to_string(err) + " writing collective");
     }
@@ -260,7 +248,45 @@ TEST_F(CollectiveWrite, FinishedWriteReplacesTheTarget)
     tree_.file("old.kvf", "old contents that are longer than a collective");
     ASSERT_EQ(end(begin("old.kvf")), 0);
     EXPECT_EQ(slurp(tree_.path("old.kvf")).size(), 24u);
-    EXPECT_EQ(folder_names(tree_.root()), std::vector<std::string>{"old.kvf"});
+    EXPECT_EQ(names_in(tree_.root()), std::vector<std::string>{"old.kvf"});
+}
+
+// A collective is written as every file of the user's: the old one is
+// replaced whole, keeping its mode, and through a link of the writer's own
+// the file it names, the link kept; nothing is left beside it.
+TEST_F(CollectiveWrite, AFinishedWriteReplacesTheOldFileWholeKeepingItsModeAndLink)
+{
+    struct Case {
+        const char* what;
+        bool linked;
+    } cases[] = {{"an old collective", false}, {"a link to one", true}};
+    for (const Case& c : cases) {
+        TempTree tree;
+        const short folder = posix_folder_id(tree.root());
+        tree.folder("kept");
+        const std::string old = tree.file("kept/old.kvf", "old contents");
+        ASSERT_EQ(chmod(old.c_str(), 0640), 0);
+        if (c.linked)
+            tree.link("old.kvf", "kept/old.kvf");
+        else
+            ASSERT_EQ(rename(old.c_str(), tree.path("old.kvf").c_str()), 0);
+        const std::string target = c.linked ? old : tree.path("old.kvf");
+        HeldFile reader(target);
+        ASSERT_TRUE(reader.held()) << c.what;
+        t_xpcoll* x = nullptr;
+        ASSERT_EQ(xpcoll_beginwrite("old.kvf", folder, &x), 0) << c.what;
+        ASSERT_EQ(end(x), 0) << c.what;
+        EXPECT_EQ(reader.bytes(), "old contents") << c.what;
+        EXPECT_EQ(slurp(target).size(), 24u) << c.what;
+        EXPECT_EQ(permissions_of(target), 0640u) << c.what;
+        struct stat st {};
+        ASSERT_EQ(lstat(tree.path("old.kvf").c_str(), &st), 0) << c.what;
+        EXPECT_EQ(S_ISLNK(st.st_mode), c.linked) << c.what;
+        EXPECT_EQ(names_in(tree.root()), (std::vector<std::string>{"kept", "old.kvf"})) << c.what;
+        EXPECT_EQ(names_in(tree.path("kept")),
+                  c.linked ? std::vector<std::string>{"old.kvf"} : std::vector<std::string>{})
+            << c.what;
+    }
 }
 
 TEST_F(CollectiveWrite, CopiedEntriesKeepTheirDataAndFields)
@@ -377,7 +403,7 @@ TEST_F(CollectiveBundle, BundleIsAddedWithItsZipAndEveryPiece)
     EXPECT_EQ(posts.texts(), std::vector<std::string>{"adding Windows x86 external foo to collective"});
     ASSERT_EQ(end(x), 0);
     // The archive was only a step on the way.
-    std::vector<std::string> temp = folder_names(tree_.root());
+    std::vector<std::string> temp = names_in(tree_.root());
     EXPECT_EQ(std::count(temp.begin(), temp.end(), "foo.kvo.zip"), 0);
 }
 
@@ -418,7 +444,7 @@ TEST_F(CollectiveBundle, StoredZipUnpacksToTheBundle)
     object_free(z);
     EXPECT_EQ(slurp(dest + "/foo.kvo/Contents/Linux/foo.so"), "ELF?");
     EXPECT_EQ(slurp(dest + "/foo.kvo/Contents/Info.plist"), "<plist/>");
-    EXPECT_EQ(folder_names(dest + "/foo.kvo/Contents/Resources"),
+    EXPECT_EQ(names_in(dest + "/foo.kvo/Contents/Resources"),
               (std::vector<std::string>{"extra.txt", "foo.rsrc"}));
 }
 
@@ -465,8 +491,8 @@ TEST_F(KivzlibTest, FolderComesBackUnderItsOwnName)
     std::string dest = tree_.folder("dest");
     ASSERT_EQ(unzip(tree_.path("pack.zip"), dest), nullptr);
     // The folder it was unpacked in on the way went with it.
-    EXPECT_EQ(folder_names(dest), std::vector<std::string>{"pack"});
-    EXPECT_EQ(folder_names(dest + "/pack"), (std::vector<std::string>{"a.txt", "empty", "inner"}));
+    EXPECT_EQ(names_in(dest), std::vector<std::string>{"pack"});
+    EXPECT_EQ(names_in(dest + "/pack"), (std::vector<std::string>{"a.txt", "empty", "inner"}));
     EXPECT_EQ(slurp(dest + "/pack/a.txt"), "alpha");
     EXPECT_EQ(slurp(dest + "/pack/inner/b.bin"), std::string("b\0b", 3));
     struct stat st;
@@ -480,7 +506,7 @@ TEST_F(KivzlibTest, FolderHoldingALinkIsNotPacked)
     tree_.link("pack/out", "/etc/passwd");
     PostCapture posts;
     EXPECT_NE(zip(tree_.path("pack"), tree_.path("pack.zip")), nullptr);
-    EXPECT_EQ(folder_names(tree_.root()), std::vector<std::string>{"pack"});
+    EXPECT_EQ(names_in(tree_.root()), std::vector<std::string>{"pack"});
 }
 
 struct Hostile {
@@ -506,7 +532,7 @@ TEST_F(KivzlibTest, HostileMembersAreRefusedBeforeAnythingIsWritten)
         spit(tree_.path("h.zip"), zip_of({{"pack/ok.txt", "ok", file}, c.member}));
         PostCapture posts;
         EXPECT_NE(unzip(tree_.path("h.zip"), dest), nullptr) << c.what;
-        EXPECT_TRUE(folder_names(dest).empty()) << c.what;
+        EXPECT_TRUE(names_in(dest).empty()) << c.what;
         ASSERT_EQ(posts.texts().size(), 1u) << c.what;
     }
     EXPECT_EQ(access(tree_.path("x").c_str(), F_OK), -1);
@@ -521,7 +547,7 @@ TEST_F(KivzlibTest, LinkAlreadyInTheDestinationIsNotFollowed)
     spit(tree_.path("p.zip"), zip_of({{"pack/x.txt", "x", 0100644}}));
     PostCapture posts;
     EXPECT_NE(unzip(tree_.path("p.zip"), dest), nullptr);
-    EXPECT_TRUE(folder_names(elsewhere).empty());
+    EXPECT_TRUE(names_in(elsewhere).empty());
 }
 
 struct Refusal {
@@ -550,7 +576,7 @@ TEST_F(KivzlibTest, ArchivesPastTheBoundsAreRefusedBeforeAnythingIsWritten)
         spit(tree_.path("b.zip"), zip_of(c.members));
         PostCapture posts;
         EXPECT_NE(unzip(tree_.path("b.zip"), dest), nullptr) << c.what;
-        EXPECT_TRUE(folder_names(dest).empty()) << c.what;
+        EXPECT_TRUE(names_in(dest).empty()) << c.what;
         EXPECT_EQ(posts.texts(), std::vector<std::string>{"unzip: " + tree_.path("b.zip") + ": " + c.error})
             << c.what;
     }
@@ -582,7 +608,7 @@ TEST_F(KivzlibTest, ArchiveRefusedPartWayLeavesNothingBehind)
         spit(archive, zip_of(c.members));
         PostCapture posts;
         EXPECT_NE(unzip(archive, dest), nullptr) << c.what;
-        EXPECT_TRUE(folder_names(dest).empty()) << c.what;
+        EXPECT_TRUE(names_in(dest).empty()) << c.what;
         EXPECT_EQ(posts.texts(), std::vector<std::string>{"unzip: " + archive + ": " + c.error})
             << c.what;
     }
@@ -591,7 +617,7 @@ TEST_F(KivzlibTest, ArchiveRefusedPartWayLeavesNothingBehind)
     spit(archive, zip_of({{"pack/a", "1", file}, {"pack/a/b", "2", file}}));
     PostCapture posts;
     EXPECT_NE(unzip(archive, dest), nullptr);
-    EXPECT_TRUE(folder_names(dest).empty());
+    EXPECT_TRUE(names_in(dest).empty());
     EXPECT_EQ(posts.texts(),
               std::vector<std::string>{"unzip: can't make the folder of pack/a/b: Not a directory"});
 }
@@ -622,7 +648,7 @@ TEST_F(KivzlibTest, NothingInTheDestinationIsReplaced)
         spit(archive, zip_of(c.members));
         PostCapture posts;
         EXPECT_NE(unzip(archive, dest), nullptr) << c.what;
-        EXPECT_EQ(folder_names(dest), std::vector<std::string>{"pack"}) << c.what;
+        EXPECT_EQ(names_in(dest), std::vector<std::string>{"pack"}) << c.what;
         EXPECT_EQ(slurp(dest + "/" + kept), "mine") << c.what;
         EXPECT_EQ(posts.texts(),
                   std::vector<std::string>{"unzip: " + archive + ": pack already exists in " + dest})

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -20,7 +21,9 @@
 #include "loader/loader_bundles.h"
 #include "files/paths_internal.h"
 #include "loader/loader_internal.h"
+#include "support/file_size_limit.h"
 #include "support/post_capture.h"
+#include "support/replaced_file.h"
 
 namespace {
 
@@ -127,6 +130,38 @@ TEST_F(FileUsage, EnablingTheDatabaseWritesItsStartupFileExactly)
         appbuilder_enabledatabase(folder);
         EXPECT_EQ(read_file(file), "kiv db.enable 1;\n") << before;
         EXPECT_TRUE(posts.texts().empty());
+    }
+}
+
+// An older start-up file is replaced whole, keeping its mode, never cut and
+// written in place; a write that fails half way leaves it as it was.
+TEST_F(FileUsage, EnablingTheDatabaseReplacesAnOlderFileWholeOrLeavesIt)
+{
+    struct Case {
+        const char* what;
+        rlim_t limit;  // bytes a write may reach; 0 for no limit
+        const char* after;
+    } cases[] = {
+        {"written", 0, "kiv db.enable 1;\n"},
+        {"cut short by a full disk", 8, "kiv db.enable 0;\n"},
+    };
+    tree.folder("init");
+    const std::string file = tree.path("init/database.txt");
+    for (const Case& c : cases) {
+        tree.file("init/database.txt", "kiv db.enable 0;\n");
+        ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+        HeldFile reader(file);
+        ASSERT_TRUE(reader.held());
+        PostCapture posts;
+        {
+            std::unique_ptr<FileSizeLimit> limit = file_size_limit_unless_zero(c.limit);
+            appbuilder_enabledatabase(folder);
+        }
+        EXPECT_EQ(read_file(file), c.after) << c.what;
+        EXPECT_EQ(reader.bytes(), "kiv db.enable 0;\n") << c.what;
+        EXPECT_EQ(permissions_of(file), 0640u) << c.what;
+        EXPECT_EQ(names_in(tree.path("init")), std::vector<std::string>{"database.txt"}) << c.what;
+        EXPECT_EQ(posts.texts().size(), c.limit ? 1u : 0u) << c.what;
     }
 }
 

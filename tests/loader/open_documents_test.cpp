@@ -74,6 +74,27 @@ TEST_F(OpenDocuments, DropsAreHandledByKind)
     EXPECT_TRUE(posts.texts().empty());
 }
 
+// A document the user asked for that cannot be read is told to the
+// application once; one that opens, or goes to the editor, is not.
+TEST_F(OpenDocuments, AnAskedForDocumentThatCannotBeReadIsTold)
+{
+    static int told;
+    told = 0;
+    loader_setopenfailedhandler([] { told++; });
+    fixture("probe.kivpat");
+    write("cut.kivpat", "{ \"patcher\" : ");
+    write("notes.txt", "just some words;\n");
+    PostCapture posts;
+    EXPECT_EQ(dropload("cut.kivpat", path_), 1);
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(dropload("probe.kivpat", path_), 1);
+    EXPECT_EQ(dropload("notes.txt", path_), 1);
+    EXPECT_EQ(told, 1);
+    menuload_file("cut.kivpat", path_, 0);
+    EXPECT_EQ(told, 2);
+    loader_setopenfailedhandler(nullptr);
+}
+
 TEST_F(OpenDocuments, DroppedExternalLoadsItsClass)
 {
     if (!binary_serves_as_libkiv())

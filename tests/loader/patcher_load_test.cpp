@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -103,6 +104,47 @@ TEST_F(PatcherLoad, FailuresPostTheirErrorAndGiveNull)
         ASSERT_GE(posts.texts().size(), c.first_lines.size()) << c.name;
         EXPECT_EQ(posts.texts()[0], c.first_lines[0]) << c.name;
     }
+}
+
+// After the error the format gives, a line names the cause in words, and
+// each failure counts once, so that an open the user asked for can tell.
+TEST_F(PatcherLoad, FailuresNameTheirCauseAndCountOnce)
+{
+    struct Case {
+        const char* name;
+        std::string text;   // empty: no such file
+        const char* cause;
+    };
+    const std::string cut = "{ \"patcher\" : { \"boxes\" : [ ";
+    const Case cases[] = {
+        {"missing.kivpat", "", "missing.kivpat: no such file or folder"},
+        {"cut.kivpat", cut, "cut.kivpat: the JSON text ends early, at byte 28"},
+        {"comma.kivpat", "{ \"patcher\" : , }", "comma.kivpat: the text is not well-formed JSON"},
+        // UTF-16 by its mark, with half a character pair: no text at all.
+        {"binary.kivpat", std::string("\xff\xfe\0\xd8\x41\0", 6),
+         "binary.kivpat: not a patcher: the file is not text"},
+        {"folder.kivpat", "", "folder.kivpat: is a folder"},
+    };
+    for (const auto& c : cases) {
+        if (std::string(c.name) == "folder.kivpat")
+            tree_.folder(c.name);
+        else if (!c.text.empty())
+            write(c.name, c.text);
+        long before = loader_failurecount();
+        PostCapture posts;
+        EXPECT_EQ(jpatcher_load(c.name, path_, 0, nullptr), nullptr) << c.name;
+        const auto lines = posts.texts();
+        std::string all;
+        for (const auto& l : lines)
+            all += l + "\n";
+        EXPECT_NE(std::find(lines.begin(), lines.end(), c.cause), lines.end()) << all;
+        EXPECT_EQ(loader_failurecount(), before + 1) << c.name;
+    }
+    // A patcher that loads counts nothing.
+    write("good.kivpat", patcher_text({"kivprobe"}));
+    long before = loader_failurecount();
+    EXPECT_NE(keep(jpatcher_load("good.kivpat", path_, 0, nullptr)), nullptr);
+    EXPECT_EQ(loader_failurecount(), before);
 }
 
 TEST_F(PatcherLoad, TypeDecidesTheRoute)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "object/dictobj_internal.h"
 #include "object/json_test_support.h"
 #include "support/bundle_host.h"
+#include "support/file_size_limit.h"
+#include "support/replaced_file.h"
 #include "support/patch_fixture.h"
 #include "support/post_capture.h"
 
@@ -197,6 +200,56 @@ TEST_F(Yaml, AnOversizedFileIsRefusedBeforeItIsRead)
     EXPECT_EQ(d, nullptr);
     ASSERT_EQ(posts.lines().size(), 1u);
     EXPECT_NE(posts.lines()[0].text.find("larger than"), std::string::npos);
+}
+
+// A YAML file is written as every file of the user's: the old one is
+// replaced whole, keeping its mode, never cut and written in place, and a
+// write that fails half way leaves it as it was.
+TEST_F(Yaml, AWriteReplacesTheOldFileWholeOrLeavesIt)
+{
+    struct Case {
+        const char* what;
+        rlim_t limit;  // bytes a write may reach; 0 for no limit
+        bool written;
+    } cases[] = {
+        {"written", 0, true},
+        {"cut short by a full disk", 100, false},
+    };
+    t_dictionary* d = dictionary_new();
+    dictionary_appendsym(d, sym("text"), sym(std::string(4000, 'y').c_str()));
+    const std::string old = "old: text\n";
+    const std::string file = tree.path("out.yaml");
+    for (const Case& c : cases) {
+        tree.file("out.yaml", old);
+        ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+        HeldFile reader(file);
+        ASSERT_TRUE(reader.held());
+        PostCapture posts;
+        long err = 0;
+        {
+            std::unique_ptr<FileSizeLimit> limit = file_size_limit_unless_zero(c.limit);
+            err = dictionary_write_yaml(d, file.c_str(), 0);
+        }
+        EXPECT_EQ(reader.bytes(), old) << c.what;
+        EXPECT_EQ(permissions_of(file), 0640u) << c.what;
+        EXPECT_EQ(names_in(tree.root()), std::vector<std::string>{"out.yaml"}) << c.what;
+        if (c.written) {
+            EXPECT_EQ(err, 0) << c.what;
+            t_dictionary* back = nullptr;
+            ASSERT_EQ(read("out.yaml", &back), 0) << c.what;
+            EXPECT_EQ(json_write_dictionary(back), json_write_dictionary(d)) << c.what;
+            object_free(back);
+            EXPECT_TRUE(posts.lines().empty()) << c.what;
+        } else {
+            EXPECT_NE(err, 0) << c.what;
+            EXPECT_EQ(slurp(file), old) << c.what;
+            ASSERT_EQ(posts.lines().size(), 1u) << c.what;
+            EXPECT_EQ(posts.lines()[0].text,
+                      "yaml: " + file + ": cannot be written, error " + std::to_string(err))
+                << c.what;
+        }
+    }
+    object_free(d);
 }
 
 }  // namespace

@@ -288,6 +288,26 @@ TEST(JsonReader, FinalModeNamesTheInnermostOpenValue)
     }
 }
 
+// A file cut short is told from one that goes wrong on the way: only a text
+// read to its end with a value still open ended early, at its length.
+TEST(JsonReader, ATextCutShortIsToldFromOneThatGoesWrong)
+{
+    const struct {
+        const char* text;
+        int64_t ended;
+    } cases[] = {
+        {"[1,", 3},   {"{\"a\":", 5}, {"{\"patcher\" : { \"boxes\" : [ {", 28},
+        {"[1", 2},    {"{}x", 0},       {"[1,]", 0},
+        {"[1]", 0},   {"   ", 0},       {"{\"a\" 1}", 0},
+    };
+    JsonReader r;
+    for (const auto& c : cases) {
+        std::string out;
+        r.parse(c.text, &out);
+        EXPECT_EQ(jsonreader_endedearly(r.reader), c.ended) << c.text;
+    }
+}
+
 TEST(JsonReader, NestingIsBounded)
 {
     JsonReader r;

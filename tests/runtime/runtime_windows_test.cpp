@@ -3,8 +3,10 @@
 // home, driven by keys and clicks sent through the X server (xdotool), its
 // windows found and looked at through the server. Quitting with unsaved text
 // windows answered each way, the text window's Save from the menu and by
-// key, the first menu opened in a fresh window, and what a first start
-// leaves on the console.
+// key, the first menu opened in a fresh window, what a first start leaves
+// on the console, the console shown when nothing else would be and the run
+// ended with the last window, the reasons shown for documents that cannot
+// be opened, and the console's Save.
 
 #include <gtest/gtest.h>
 
@@ -242,10 +244,21 @@ struct App {
     Server server;
     std::string root = runtime_make_root();
 
-    explicit App(const std::vector<std::string>& args = {})
+    // A launcher that runs the runtime as another user gets a home open to
+    // every user.
+    explicit App(const std::vector<std::string>& args = {},
+                 const std::vector<std::string>& launcher = {})
     {
         RuntimeOptions options;
         options.root = root;
+        options.launcher = launcher;
+        if (!launcher.empty()) {
+            fs::create_directories(home() + "/.config");
+            fs::create_directories(home() + "/.local/share");
+            for (const auto& entry : fs::recursive_directory_iterator(root))
+                fs::permissions(entry.path(), fs::perms::all);
+            fs::permissions(root, fs::perms::all);
+        }
         process = runtime_start(args, options);
     }
     ~App()
@@ -308,6 +321,34 @@ struct App {
 };
 
 const std::string kExample = std::string(KIV_EXAMPLES_DIR) + "/hello.kivpat";
+
+// What the console shows, read as a user reads it: select all, copy. Asked
+// again until the copy holds the text, as rows arrive a tick after posting.
+std::string console_text(const std::string& wanted)
+{
+    std::string copied;
+    wait_until([&] {
+        keys("ctrl+a");
+        keys("ctrl+c");
+        copied = command_output("timeout 10 xclip -o -selection clipboard");
+        return copied.find(wanted) != std::string::npos;
+    });
+    return copied;
+}
+
+void write_bytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+std::string text_of(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream t;
+    t << in.rdbuf();
+    return t.str();
+}
 
 // The save question's title names the window.
 const char* const kQuestion = "^Save changes to";
@@ -507,12 +548,6 @@ TEST(RuntimeMenus, ATextWindowSavesFromTheMenuAndByKey)
     ASSERT_NE(app.window("^hello$").id, 0u);
     ASSERT_NO_FATAL_FAILURE(new_text(app, "first"));
     const std::string first = app.home() + "/notes.txt", second = app.home() + "/copy.txt";
-    auto text_of = [](const std::string& path) {
-        std::ifstream in(path);
-        std::stringstream t;
-        t << in.rdbuf();
-        return t.str();
-    };
 
     keys("ctrl+s");
     ASSERT_NE(app.window("^Save$").id, 0u);
@@ -623,18 +658,229 @@ TEST(RuntimeConsole, AFreshStartPostsNoStartUpError)
     ASSERT_NE(app.window("^hello$").id, 0u);
     ASSERT_TRUE(keys_for_window(app, "F2", "^Kiv$")) << "no console";
     ASSERT_NE(app.window("^Kiv$").id, 0u);
-    std::string copied;
     // The example's last line is in once the copy holds it.
-    ASSERT_TRUE(wait_until([&] {
-        keys("ctrl+a");
-        keys("ctrl+c");
-        copied = command_output("timeout 10 xclip -o -selection clipboard");
-        return copied.find("the tick comes every") != std::string::npos;
-    })) << "the console never held the example's lines: " << copied;
+    const std::string copied = console_text("the tick comes every");
+    ASSERT_NE(copied.find("the tick comes every"), std::string::npos)
+        << "the console never held the example's lines: " << copied;
     keep_screen("fresh-start-console.png");
     for (const char* error : {"can't open", "unable to load", "kivboxcolors.txt",
                               "kivdialogpaths.txt", "fseventwatcher"})
         EXPECT_EQ(copied.find(error), std::string::npos) << error << " in: " << copied;
+}
+
+namespace {
+
+const std::string kStill = std::string(KIV_RUNTIME_FIXTURES) + "/still.kivpat";
+
+// Closes the window as the user does until it has gone: keys typed while
+// the toolkit is still taking the focus in can go unheard.
+bool close_until_gone(App& app, const Server::Place& w, const std::string& name,
+                      const std::string& how)
+{
+    for (int attempt = 0; attempt < 6; attempt++) {
+        if (how == "manager")
+            run("wmctrl -i -c " + std::to_string(w.id));
+        else
+            run("xdotool key --clearmodifiers " + how);
+        if (wait_until([&] { return app.server.named(name).empty(); }, 10))
+            return true;
+    }
+    keep_screen("window-stayed.png");
+    return false;
+}
+
+// Waits for the process to end by itself and gives its exit status.
+int exit_status(App& app)
+{
+    if (!app.ended()) {
+        keep_screen("run-did-not-end.png");
+        return -1;
+    }
+    RuntimeRun run = runtime_finish(app.process, kLimitSeconds);
+    return run.signal ? -run.signal : run.exit_code;
+}
+
+}  // namespace
+
+// With no document named, the console is the window the run shows, and
+// closing it, the last window on the screen, ends the run with status 0.
+TEST(RuntimeNoWindowLeft, WithNoDocumentTheConsoleShowsAndClosingItQuits)
+{
+    App app;
+    ASSERT_GT(app.process.pid, 0);
+    ASSERT_TRUE(app.server.ok());
+    Server::Place console = app.window("^Kiv$");
+    ASSERT_NE(console.id, 0u) << "no console at start";
+    keep_screen("console-at-start.png");
+    ASSERT_TRUE(close_until_gone(app, console, "^Kiv$", "ctrl+w"));
+    EXPECT_EQ(exit_status(app), 0);
+}
+
+// The only patcher window closed by the user, with Ctrl+W or through the
+// window manager, ends the run with status 0 (the patcher asks nothing).
+TEST(RuntimeNoWindowLeft, ClosingTheOnlyPatcherWindowEndsTheRun)
+{
+    for (const char* how : {"ctrl+w", "manager"}) {
+        SCOPED_TRACE(how);
+        App app({kStill});
+        ASSERT_GT(app.process.pid, 0);
+        Server::Place w = app.window("^still$");
+        ASSERT_NE(w.id, 0u);
+        ASSERT_TRUE(close_until_gone(app, w, "^still$", how));
+        EXPECT_EQ(exit_status(app), 0);
+    }
+}
+
+// Closing one of two windows leaves the run going; the last one, unsaved,
+// asks first: Cancel keeps the window and the run, Don't Save ends it.
+TEST(RuntimeNoWindowLeft, TheLastWindowAsksItsSaveQuestionBeforeTheRunEnds)
+{
+    App app;
+    ASSERT_GT(app.process.pid, 0);
+    Server::Place console = app.window("^Kiv$");
+    ASSERT_NE(console.id, 0u);
+    ASSERT_NO_FATAL_FAILURE(new_text(app, "unsaved words"));
+    ASSERT_EQ(run("xdotool windowactivate " + std::to_string(console.id)), 0);
+    ASSERT_NE(app.window("^Kiv$").id, 0u);
+    ASSERT_TRUE(close_until_gone(app, console, "^Kiv$", "ctrl+w")) << "the console stayed";
+    EXPECT_FALSE(has_ended(app.process.pid)) << "closing one of two windows ended the run";
+
+    ASSERT_NE(app.window("Untitled").id, 0u);
+    ASSERT_TRUE(keys_for_window(app, "ctrl+w", kQuestion)) << "no save question";
+    ASSERT_NO_FATAL_FAILURE(answer(app, Answer::cancel, "", "last-window-question.png"));
+    ASSERT_TRUE(app.gone(kQuestion));
+    ASSERT_NE(app.window("Untitled").id, 0u) << "Cancel did not keep the window";
+    EXPECT_FALSE(has_ended(app.process.pid)) << "Cancel ended the run";
+
+    ASSERT_TRUE(keys_for_window(app, "ctrl+w", kQuestion)) << "no save question";
+    ASSERT_NO_FATAL_FAILURE(answer(app, Answer::dontsave, "", ""));
+    EXPECT_EQ(exit_status(app), 0);
+}
+
+namespace {
+
+struct FailingFile {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+    const char* cause;       // the line that names why, after the file's name
+    bool as_other_user;      // root reads every file: an unreadable one needs another user
+    bool whole_path = false; // the application's own line, which names the whole path
+};
+
+}  // namespace
+
+// A document named on the command line that cannot be opened shows the
+// console with the reason in words, whatever else the run shows.
+TEST(RuntimeFailingDocuments, TheConsoleShowsWhyADocumentDidNotOpen)
+{
+    const FailingFile cases[] = {
+        {"truncated.kivpat",
+         [](const std::string& path) {
+             write_bytes(path, text_of(kExample).substr(0, 812));
+         },
+         "the JSON text ends early, at byte 812", false},
+        {"binary.kivpat",
+         [](const std::string& path) {
+             // Bytes that are text in no encoding: UTF-16 by the mark, then
+             // half of a character pair. (A program's head is one such file
+             // or not, as its bytes fall; then the JSON reader refuses it.)
+             write_bytes(path, std::string("\xff\xfe\0\xd8\x41\0", 6));
+         },
+         "not a patcher: the file is not text", false},
+        {"folder.kivpat", [](const std::string& path) { fs::create_directory(path); },
+         "is a folder", false},
+        {"unreadable.kivpat",
+         [](const std::string& path) {
+             write_bytes(path, text_of(kExample));
+             fs::permissions(path, fs::perms::none);
+         },
+         "permission denied", true},
+        {"gone/missing.kivpat", [](const std::string&) {}, "no such file or folder", false, true},
+        {"plainfolder", [](const std::string& path) { fs::create_directory(path); },
+         "is a folder", false, true},
+        {"picture.png", [](const std::string& path) { write_bytes(path, "x"); },
+         "not a kind of document Kiv opens", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = runtime_make_root();
+        fs::permissions(folder, fs::perms::all);
+        const std::string path = folder + "/" + c.name;
+        c.make(path);
+        {
+            std::vector<std::string> launcher;
+            if (c.as_other_user)
+                launcher = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+            App app({path}, launcher);
+            ASSERT_GT(app.process.pid, 0);
+            ASSERT_NE(app.window("^Kiv$").id, 0u) << "no console for the failed document";
+            const std::string line = c.whole_path
+                                         ? "Kiv: unable to open " + path + ": " + c.cause
+                                         : std::string(c.name) + ": " + c.cause;
+            const std::string shown = console_text(line);
+            if (std::string(c.name) == "truncated.kivpat")
+                keep_screen("failing-document-console.png");
+            EXPECT_NE(shown.find(line), std::string::npos) << shown;
+        }
+        fs::permissions(folder, fs::perms::all);
+        runtime_remove_root(folder);
+    }
+}
+
+// File > Open of a file that cannot be opened shows the console with its
+// reason, beside the window the user opened it from.
+TEST(RuntimeFailingDocuments, OpenFromTheMenuShowsTheConsoleWithTheReason)
+{
+    App app({kStill});
+    ASSERT_GT(app.process.pid, 0);
+    ASSERT_NE(app.window("^still$").id, 0u);
+    const std::string path = app.home() + "/cut.kivpat";
+    write_bytes(path, text_of(kExample).substr(0, 300));
+    ASSERT_TRUE(keys_for_window(app, "ctrl+o", "^Open"));
+    ASSERT_NE(app.window("^Open").id, 0u);
+    ASSERT_EQ(run("xdotool key --clearmodifiers ctrl+a"), 0);
+    type_text(path);
+    bool closed = false;
+    for (int attempt = 0; attempt < 10 && !closed; attempt++) {
+        keys("Return");
+        closed = wait_until([&] { return app.server.named("^Open").empty(); }, 5);
+    }
+    ASSERT_TRUE(closed) << "the open panel stayed";
+    ASSERT_NE(app.window("^Kiv$").id, 0u) << "no console for the failed open";
+    const std::string shown = console_text("cut.kivpat: the JSON text ends early, at byte 300");
+    EXPECT_NE(shown.find("cut.kivpat: the JSON text ends early, at byte 300"), std::string::npos)
+        << shown;
+    EXPECT_FALSE(app.server.named("^still$").empty());
+}
+
+// The console's Save and Save As write its rows as text to the named file.
+TEST(RuntimeConsole, SaveAndSaveAsWriteTheRowsAsText)
+{
+    const std::string folder = runtime_make_root();
+    const std::string cut = folder + "/cut.kivpat";
+    write_bytes(cut, text_of(kExample).substr(0, 400));
+    App app({cut});
+    ASSERT_GT(app.process.pid, 0);
+    ASSERT_NE(app.window("^Kiv$").id, 0u);
+    ASSERT_NE(console_text("error parsing patcher file cut.kivpat").find("cut.kivpat"),
+              std::string::npos);
+    const std::string first = app.home() + "/console.txt", second = app.home() + "/again.txt";
+    keys("ctrl+s");
+    ASSERT_NE(app.window("^Save$").id, 0u);
+    ASSERT_TRUE(save_as(first, [&] { return app.save_panels(); }));
+    ASSERT_TRUE(wait_until([&] {
+        return text_of(first).find("error parsing patcher file cut.kivpat") != std::string::npos;
+    })) << "Save wrote: " << text_of(first);
+    EXPECT_NE(text_of(first).find("cut.kivpat: the JSON text ends early, at byte 400"),
+              std::string::npos);
+
+    ASSERT_NE(app.window("^Kiv$").id, 0u);
+    keys("ctrl+shift+s");
+    ASSERT_NE(app.window("^Save$").id, 0u);
+    ASSERT_TRUE(save_as(second, [&] { return app.save_panels(); }));
+    ASSERT_TRUE(wait_until([&] { return text_of(second) == text_of(first); }))
+        << "Save As wrote: " << text_of(second);
+    runtime_remove_root(folder);
 }
 
 int main(int argc, char** argv)

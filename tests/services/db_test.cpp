@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,7 +15,9 @@
 #include "kiv/kernel.h"
 #include "kiv/pathlists.h"
 #include "support/bundle_host.h"
+#include "support/file_size_limit.h"
 #include "support/post_capture.h"
+#include "support/replaced_file.h"
 #include "support/syslog_capture.h"
 
 namespace {
@@ -214,6 +220,81 @@ TEST_F(Db, OpeningAgainFreesTheOldDatabaseAndPathNamesMeanTheirFiles)
     EXPECT_STREQ(object_attr_getsym(db, gensym("db"))->name, "mem");
     EXPECT_EQ(object_attr_getlong(db, gensym("rambased")), 1);
     EXPECT_EQ(db_query_table_new(db, "files"), 0);
+}
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// An exported result and the database's backup are written as every file of
+// the user's: a link planted beside the target, where a temporary of a fixed
+// name would go, is never written through; the old file is replaced whole
+// and keeps its mode; a write that fails half way leaves it as it was.
+TEST_F(Db, TheExportAndTheBackupReplaceTheirFileWholeOrLeaveIt)
+{
+    ASSERT_EQ(db_query_table_new(db, "files"), 0);
+    ASSERT_EQ(db_query(db, nullptr, "INSERT INTO files (file_id) VALUES (?)", "7", nullptr), 0);
+    t_db_result* r = nullptr;
+    ASSERT_EQ(db_query(db, &r, "SELECT file_id FROM files", nullptr), 0);
+    ASSERT_NE(r, nullptr);
+    struct Writer {
+        const char* what;
+        std::string name;      // of the target, in the tree
+        const char* begins;    // what the written file begins with
+        std::function<long(const std::string&)> write;
+    };
+    const Writer writers[] = {
+        {"export", "out.json", "{\n\t\"fields\" : [ \"file_id\" ],\n\t\"records\" : [\n\t\t[ \"7\" ]",
+         [&](const std::string& target) {
+             return (long)(intptr_t)object_method(r, gensym("export"), gensym(target.c_str()));
+         }},
+        {"backup", "test.db.backup", "SQLite format 3",
+         [&](const std::string&) { return (long)(intptr_t)object_method(db, gensym("create_backup")); }},
+    };
+    struct Case {
+        const char* what;
+        rlim_t limit;  // bytes a write may reach; 0 for no limit
+        bool written;
+    } cases[] = {
+        {"written", 0, true},
+        {"cut short by a full disk", 16, false},
+    };
+    const std::string victim = tree.file("victim.txt", "not to be touched");
+    for (const Writer& w : writers) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(w.what) + ", " + c.what);
+            const std::string target = tree.file(w.name, "old");
+            ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+            tree.link(w.name + ".tmp", victim);
+            HeldFile reader(target);
+            ASSERT_TRUE(reader.held());
+            PostCapture posts;
+            long err = 0;
+            {
+                std::unique_ptr<FileSizeLimit> limit = file_size_limit_unless_zero(c.limit);
+                err = w.write(target);
+            }
+            EXPECT_EQ(slurp(victim), "not to be touched");
+            EXPECT_EQ(reader.bytes(), "old");
+            EXPECT_EQ(permissions_of(target), 0640u);
+            if (c.written) {
+                EXPECT_EQ(err, 0);
+                EXPECT_EQ(slurp(target).rfind(w.begins, 0), 0u) << slurp(target);
+                EXPECT_TRUE(posts.lines().empty());
+            } else {
+                EXPECT_NE(err, 0);
+                EXPECT_EQ(slurp(target), "old");
+                EXPECT_EQ(posts.lines().size(), 1u);
+            }
+            std::remove(tree.path(w.name + ".tmp").c_str());
+            std::remove(target.c_str());
+        }
+    }
+    object_free(r);
 }
 
 TEST(DbDates, DateTextRoundTrips)

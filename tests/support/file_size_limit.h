@@ -4,6 +4,7 @@
 #pragma once
 
 #include <csignal>
+#include <memory>
 #include <sys/resource.h>
 
 class FileSizeLimit {
@@ -28,3 +29,9 @@ private:
     rlimit old_;
     void (*old_handler_)(int);
 };
+
+// For a table of cases in which a limit of 0 stands for none.
+inline std::unique_ptr<FileSizeLimit> file_size_limit_unless_zero(rlim_t bytes)
+{
+    return bytes ? std::make_unique<FileSizeLimit>(bytes) : nullptr;
+}

@@ -97,8 +97,7 @@ struct ShownConsoleTest : ConsoleTest {
         // The folder's own path ID.
         EXPECT_EQ(path_frompathname(dir.c_str(), &path, leaf), 0);
         EXPECT_STREQ(leaf, "");
-        return (long)object_method(console, gensym("saveto"), gensym(name),
-                                   (void*)(t_ptr_int)path);
+        return (long)object_method(console, gensym("saveto"), name, (void*)(t_ptr_int)path);
     }
 };
 
@@ -159,6 +158,24 @@ TEST_F(ShownConsoleTest, CopyAndSaveKeepALongRowWhole)
     const std::string dir = folder();
     EXPECT_EQ(saveto(dir, "long.txt"), 0);
     EXPECT_EQ(file_text(dir + "/long.txt"), ": " + text + "\n");
+}
+
+// The window's Save and Save As send "saveto" to the view that fills it:
+// the console's view hands it to the console, whose rows become the file,
+// not to the patcher that holds the table.
+TEST_F(ShownConsoleTest, TheWindowsSaveThroughItsViewWritesTheRows)
+{
+    object_poststring(nullptr, 0, 7, "a row to keep");
+    ASSERT_TRUE(console_settle());
+    const std::string dir = folder();
+    std::remove((dir + "/through-view.txt").c_str());
+    short path = 0;
+    char leaf[512];
+    ASSERT_EQ(path_frompathname(dir.c_str(), &path, leaf), 0);
+    EXPECT_EQ((long)object_method(console_view(), gensym("saveto"), "through-view.txt",
+                                  (void*)(t_ptr_int)path, (void*)(t_ptr_int)0),
+              0);
+    EXPECT_NE(file_text(dir + "/through-view.txt").find(": a row to keep\r"), std::string::npos);
 }
 
 TEST_F(ShownConsoleTest, AnEmptyTableWritesNoFileAndAFailedWriteLeavesTheOldOne)

@@ -24,6 +24,7 @@
 #include "shell/jdialog.h"
 #include "view/jdrag_internal.h"
 #include "windows/window_fixture.h"
+#include "support/picture_budget.h"
 #include "support/test_drag.h"
 
 extern "C" {
@@ -1104,4 +1105,78 @@ TEST_F(FpicTest, ASavedBoxHoldsTheAttributesMarkedToBeSaved)
         }
     }
     object_free(saved);
+}
+
+// Eight boxes of one picture hold the one decoded picture, each showing it;
+// it goes with the last of them.
+TEST_F(FpicTest, BoxesShowingOneFileHoldOneDecodedPicture)
+{
+    const std::string file = picture("large.png", halves(1024, 512));
+    openView(false);
+    const long long before = image_budget_held();
+    std::vector<t_object*> boxes;
+    for (int i = 0; i < 8; i++) {
+        const std::string id = "pic" + std::to_string(i);
+        boxes.push_back(fpic(id.c_str(), 20 + 40 * i, 20, 30, 30, "@pic " + file));
+        ASSERT_NE(boxes.back(), nullptr) << i;
+    }
+    EXPECT_EQ(image_budget_held() - before, 1024LL * 512 * 4);
+    const juce::Image image = look();
+    for (int i = 0; i < 8; i++)
+        EXPECT_TRUE(near(pixel(image, 25 + 40 * i, 25), kBlue)) << i;
+    for (t_object* box : boxes)
+        object_free(box);
+    EXPECT_EQ(image_budget_held(), before);
+}
+
+// A file changed since its picture was decoded is decoded again for the box
+// that reads it next; a box still showing the old picture keeps it until it
+// reads the file again.
+TEST_F(FpicTest, AChangedFileIsDecodedAgainForTheBoxThatReadsIt)
+{
+    const std::string file = picture("changing.png", plain(40, 20, kBlue));
+    openView(false);
+    const long long before = image_budget_held();
+    t_object* first = fpic("first", 20, 20, 50, 30, "@pic " + file);
+    ASSERT_NE(first, nullptr);
+    picture("changing.png", plain(40, 20, kGreen));
+    ASSERT_TRUE(touch_later(file));
+    t_object* second = fpic("second", 100, 20, 50, 30, "@pic " + file);
+    ASSERT_NE(second, nullptr);
+    juce::Image image = look();
+    EXPECT_TRUE(near(pixel(image, 25, 25), kBlue));
+    EXPECT_TRUE(near(pixel(image, 105, 25), kGreen));
+    EXPECT_EQ(image_budget_held() - before, 2 * 40 * 20 * 4);
+    send(first, ("read " + file).c_str());
+    sched_dequeue();
+    image = look();
+    EXPECT_TRUE(near(pixel(image, 25, 25), kGreen));
+    EXPECT_EQ(image_budget_held() - before, 40 * 20 * 4);
+    object_free(first);
+    object_free(second);
+}
+
+// A picture past the budget of decoded pictures is not read: the console
+// says why, and the box keeps showing what it showed.
+TEST_F(FpicTest, APicturePastTheBudgetIsNotReadAndTheBoxKeepsItsPicture)
+{
+    const std::string blue = picture("blue.png", plain(40, 20, kBlue));
+    const std::string green = picture("green.png", plain(40, 20, kGreen));
+    openView(false);
+    const long long held = image_budget_held();
+    PictureBudget budget(held + 40 * 20 * 4);
+    t_object* box = fpic("pic", 20, 20, 50, 30, "@pic " + blue);
+    ASSERT_NE(box, nullptr);
+    PostCapture posts;
+    send(box, ("read " + green).c_str());
+    sched_dequeue();
+    const std::string megabytes = std::to_string((held + 40 * 20 * 4 + 1048575) >> 20);
+    EXPECT_EQ(posts.texts(),
+              (std::vector<std::string>{"green.png: a picture of 40 x 20 is not read: decoded "
+                                        "pictures would hold more than " +
+                                            megabytes + " MB",
+                                        "can't load file green.png"}));
+    EXPECT_TRUE(near(pixel(look(), 25, 25), kBlue));
+    EXPECT_EQ(image_budget_held(), held + 40 * 20 * 4);
+    object_free(box);
 }

@@ -7,8 +7,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "kiv/atoms.h"
@@ -24,6 +26,7 @@
 #include "kiv/symbols.h"
 #include "kernel/qelem_internal.h"
 #include "shell/holder_windows.h"
+#include "toolkit/screens.h"
 #include "view/bpatcher_box.h"
 #include "view/module_helper.h"
 #include "view/module_panel.h"
@@ -71,13 +74,15 @@ std::string destination_file()
                    line("i1", "r1") + ", " + line("i2", "r2"));
 }
 
-// One outlet and a panel box (30, 40, 80, 60) named "editorpanel".
-std::string panel_file()
+// One outlet and a panel box (30, 40, 80, 60, unless given a size) named
+// "editorpanel".
+std::string panel_file(double width = 80, double height = 60)
 {
     return patcher(box("o1", "outlet", 10, 150) + ", " +
                        "{ \"box\" : { \"id\" : \"p\", \"kivclass\" : \"viewtestbox\", "
                        "\"varname\" : \"editorpanel\", "
-                       "\"patching_rect\" : [ 30.0, 40.0, 80.0, 60.0 ] } }",
+                       "\"patching_rect\" : [ 30.0, 40.0, " + std::to_string(width) + ", " +
+                       std::to_string(height) + " ] } }",
                    "");
 }
 
@@ -478,3 +483,48 @@ TEST_F(Module, TheEdgeShowsWithABorderOrWhileUnlocked)
 }
 
 }  // namespace
+
+// A panel box larger than the screens opens a pop-up cut to them, each side
+// to theirs, still under the module: the toolkit paints a pop-up through an
+// image of its size. What shows of the panel is drawn, clipped.
+TEST_F(Module, APanelLargerThanTheScreensOpensCutToThem)
+{
+    const auto most = screens_total();
+    const struct {
+        double width, height;
+    } cases[] = {{80, 60}, {40000, 60}, {80, 30000}, {40000, 40000}};
+    for (size_t i = 0; i < std::size(cases); i++)
+        std::ofstream(dir_ + "/panel-" + std::to_string(i) + ".kivpat")
+            << panel_file(cases[i].width, cases[i].height);
+    // The search path lists a folder's files as it finds them.
+    path_removenamed(0, dir_.c_str());
+    ASSERT_EQ(path_addnamed(PATHLIST_SEARCH, dir_.c_str(), 0, 0), 0);
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string label = std::to_string((int)c.width) + " x " + std::to_string((int)c.height);
+        const std::string file = "panel-" + std::to_string(n) + ".kivpat";
+        const std::string id = "m" + std::to_string(n++);
+        t_jbpatcher* m = module(id.c_str(), file.c_str(), 20, 30);
+        ASSERT_NE(m, nullptr) << label;
+        mouse((t_object*)m, "mousedown", view_, 103, 8);
+        mouse((t_object*)m, "mouseup", view_, 103, 8);
+        t_object* panel = m->module.panelview;
+        ASSERT_NE(panel, nullptr) << label;
+        juce::Component* top = rec(panel)->canvas->getTopLevelComponent();
+        ASSERT_NE(top, nullptr) << label;
+        EXPECT_EQ(top->getWidth(), std::min((int)c.width, most.getWidth())) << label;
+        EXPECT_EQ(top->getHeight(), std::min((int)c.height, most.getHeight())) << label;
+        double sx = 0, sy = 0;
+        patcherview_canvas_to_screen(view_, 20, 30 + 100, &sx, &sy);
+        EXPECT_EQ(top->getX(), (int)sx) << label;
+        EXPECT_EQ(top->getY(), (int)sy) << label;
+        juce::Image popup = top->createComponentSnapshot(top->getLocalBounds());
+        EXPECT_EQ(popup.getPixelAt(1, 1), juce::Colours::black) << label;
+        EXPECT_EQ(popup.getPixelAt(popup.getWidth() - 2, popup.getHeight() - 2),
+                  juce::Colours::black)
+            << label;
+        if (c.width == 40000 && c.height == 40000)
+            save(popup, "module-panel-cut.png");
+        object_method(parent_.obj, S("deleteobj"), m);
+    }
+}
