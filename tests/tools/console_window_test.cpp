@@ -175,7 +175,7 @@ TEST_F(ShownConsoleTest, TheWindowsSaveThroughItsViewWritesTheRows)
     EXPECT_EQ((long)object_method(console_view(), gensym("saveto"), "through-view.txt",
                                   (void*)(t_ptr_int)path, (void*)(t_ptr_int)0),
               0);
-    EXPECT_NE(file_text(dir + "/through-view.txt").find(": a row to keep\r"), std::string::npos);
+    EXPECT_NE(file_text(dir + "/through-view.txt").find(": a row to keep\n"), std::string::npos);
 }
 
 TEST_F(ShownConsoleTest, AnEmptyTableWritesNoFileAndAFailedWriteLeavesTheOldOne)
