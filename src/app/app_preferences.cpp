@@ -45,7 +45,7 @@ long s_applyingdefaults = 0;
 // On/off preferences: flags their readers look at.
 char s_autofixwidth = 1, s_segpatchcords = 0, s_assistance = 1, s_layoutbubbles = 1;
 char s_kivatstartup = 1, s_filebrowseratstartup = 0, s_helpinlockedpatchers = 0;
-char s_savedialogshowsfilelocation = 0, s_autocompletion = 1, s_probeenable = 0;
+char s_autocompletion = 1, s_probeenable = 0;
 char s_gridsnapdefault = 0, s_gridshowdefault = 0, s_snaptoobjectsdefault = 1;
 char s_showwelcome = 1, s_bigwheel = 0, s_buttonfirst = 0, s_checkencoding = 1;
 char s_fixwidthonfontchange = 1, s_checkforupdates = 1;
@@ -514,7 +514,7 @@ const KeptOption kKeptOptions[] = {
     {"kivatstartup", &s_kivatstartup},
     {"filebrowseratstartup", &s_filebrowseratstartup},
     {"helpinlockedpatchers", &s_helpinlockedpatchers},
-    {"savedialogshowsfilelocation", &s_savedialogshowsfilelocation},
+    {"savedialogshowsfilelocation", &g_kiv_setdlgtofilepath},
     {"autocompletion", &s_autocompletion},
     {"autoboxedit_patching", &g_kiv_autoboxedit_patching},
     {"autoboxedit_presentation", &g_kiv_autoboxedit_presentation},
@@ -629,7 +629,7 @@ extern "C" void preferences_kivclass(t_class* c)
     option({"helpinlockedpatchers", "Help In Locked Patchers", "Assistance",
             &s_helpinlockedpatchers, 0});
     option({"savedialogshowsfilelocation", "Save Dialog Shows File Location", "Interface",
-            &s_savedialogshowsfilelocation, 0});
+            &g_kiv_setdlgtofilepath, 0});
     option({"autocompletion", "Object Box Autocompletion", "Patching", &s_autocompletion, 0});
     option({"autoboxedit_patching", "Typing Automatically Edits Selected Box (patching mode)",
             "Patching", &g_kiv_autoboxedit_patching, 0});

@@ -125,7 +125,9 @@ extern char g_kiv_selecttextonclick_patching;
 extern char g_kiv_selecttextonclick_presentation;
 extern bool g_kiv_lowprioritycollectives;
 extern bool g_kiv_sort_patcher_dict_on_save;
-extern bool g_kiv_setdlgtofilepath;
+// The preference "savedialogshowsfilelocation" and the `setdlgtofilepath`
+// message set the one flag the save dialogs read.
+extern char g_kiv_setdlgtofilepath;
 extern bool g_kiv_enabledatabase;
 extern std::atomic<char> g_kiv_enablepathcache;
 extern char g_kiv_cfm_dontaskuseragain;

@@ -51,7 +51,7 @@ std::atomic<char> g_kiv_overdrive{0};
 std::atomic<char> g_kiv_quitting{0};
 bool g_kiv_lowprioritycollectives = false;
 bool g_kiv_sort_patcher_dict_on_save = true;
-bool g_kiv_setdlgtofilepath = false;
+char g_kiv_setdlgtofilepath = 0;
 bool g_kiv_enabledatabase = false;
 std::atomic<char> g_kiv_enablepathcache{1};
 char g_kiv_cfm_dontaskuseragain = 0;
@@ -334,7 +334,7 @@ void kiv_useslowbutcompletesearching(t_kiv*, t_atom_long v)
 
 void kiv_sortpatcherdictonsave(t_kiv*, t_atom_long v) { g_kiv_sort_patcher_dict_on_save = v != 0; }
 
-void kiv_setdlgtofilepath(t_kiv*, t_atom_long v) { g_kiv_setdlgtofilepath = v != 0; }
+void kiv_setdlgtofilepath(t_kiv*, t_atom_long v) { g_kiv_setdlgtofilepath = v != 0 ? 1 : 0; }
 
 void kiv_getsetdlgtofilepath(t_kiv*, t_symbol* s) { kiv_reply_long(s, g_kiv_setdlgtofilepath); }
 

@@ -46,7 +46,7 @@ struct _dictionary;
     F(void, extras_update, (void), (), (void)0)                                               \
     F(void, filepreferences_update, (void), (), (void)0)                                      \
     V(std::atomic<char>, g_kiv_resolvealias)                                                  \
-    V(bool, g_kiv_setdlgtofilepath)                                                           \
+    V(char, g_kiv_setdlgtofilepath)                                                           \
     V(long, g_kiv_testing_dialogsuppress)                                                     \
     V(short, g_kiv_prefresfile)
 

@@ -28,21 +28,34 @@ t_symbol* key_with(const char* key, const char* suffix)
     return gensym((std::string(key) + suffix).c_str());
 }
 
+// The text under the key, or null. The JSON reader makes a lone "," or ";"
+// a separator atom, as the message language has them; here they are the
+// texts the file wrote (Preferences' shortcut is ",").
+t_symbol* text_sym(t_dictionary* d, t_symbol* key)
+{
+    t_atom a;
+    if (dictionary_getatom(d, key, &a))
+        return nullptr;
+    switch (atom_gettype(&a)) {
+    case A_SYM: return atom_getsym(&a);
+    case A_COMMA: return gensym(",");
+    case A_SEMI: return gensym(";");
+    default: return nullptr;
+    }
+}
+
 t_symbol* plain_sym(t_dictionary* d, const char* key, t_symbol* def)
 {
-    t_symbol* s = nullptr;
-    if (dictionary_getsym(d, S(key), &s) || !s)
-        return def;
-    return s;
+    t_symbol* s = text_sym(d, S(key));
+    return s ? s : def;
 }
 
 // The key itself, then with "_mac".
 t_symbol* platform_sym(t_dictionary* d, const char* key)
 {
-    t_symbol* s = nullptr;
-    if (!dictionary_getsym(d, S(key), &s) && s)
+    if (t_symbol* s = text_sym(d, S(key)))
         return s;
-    if (!dictionary_getsym(d, key_with(key, "_mac"), &s) && s)
+    if (t_symbol* s = text_sym(d, key_with(key, "_mac")))
         return s;
     return gensym("");
 }

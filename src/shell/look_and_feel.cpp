@@ -3,6 +3,7 @@
 // rounded tabs, and the painters our lists and bars share.
 
 #include "shell/look_and_feel.h"
+#include "shell/menu_bar.h"
 
 #include "kiv/jgraphics.h"
 #include "kiv/juce_interop.h"
@@ -102,6 +103,18 @@ void KivLookAndFeel::drawPopupMenuBackgroundWithOptions(juce::Graphics& g, int w
     bool inToolbar = drawPopupMenuBackgroundIsInToolbar || marked;
     const juce::ScopedValueSetter<bool> flag(drawPopupMenuBackgroundIsInToolbar, inToolbar);
     drawPopupMenuBackground(g, width, height);
+}
+
+void KivLookAndFeel::drawMenuBarItem(juce::Graphics& g, int width, int height, int itemIndex,
+                                     const juce::String& itemText, bool isMouseOverItem,
+                                     bool isMenuOpen, bool isMouseOverBar,
+                                     juce::MenuBarComponent& menuBar)
+{
+    auto* bar = dynamic_cast<KivMenuBarComponent*>(&menuBar);
+    const bool more = bar && bar->overflowIndex() == itemIndex;
+    juce::LookAndFeel_V1::drawMenuBarItem(g, width, height, itemIndex,
+                                          more ? KivMenuBarComponent::overflowText() : itemText,
+                                          isMouseOverItem, isMenuOpen, isMouseOverBar, menuBar);
 }
 
 void KivLookAndFeel::drawPopupMenuBackground(juce::Graphics& g, int width, int height)

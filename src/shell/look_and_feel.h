@@ -38,6 +38,10 @@ public:
                                    int standardMenuItemHeight, int& idealWidth,
                                    int& idealHeight) override;
     int getMenuWindowFlags() override;
+    // A bar too narrow for its menus shows its last item as "»".
+    void drawMenuBarItem(juce::Graphics& g, int width, int height, int itemIndex,
+                         const juce::String& itemText, bool isMouseOverItem, bool isMenuOpen,
+                         bool isMouseOverBar, juce::MenuBarComponent& menuBar) override;
 
     juce::Label* createSliderTextBox(juce::Slider& slider) override;
     juce::Rectangle<int> getTooltipBounds(const juce::String& tipText,

@@ -14,6 +14,7 @@
 #include "toolkit/dialogs.h"
 #include "toolkit/utf8_text.h"
 #include "shell/look_and_feel.h"
+#include "shell/menu_bar.h"
 #include "shell/toolkit_events.h"
 #include "shell/toplevel_window.h"
 
@@ -212,17 +213,36 @@ juce::StringArray KivMenuModel::getMenuBarNames()
     return names;
 }
 
+juce::PopupMenu* KivMenuModel::buildMenu(size_t index)
+{
+    t_jm* m = menus[index];
+    if (t_object* kiv = gensym("kiv")->thing)
+        if (zgetfn(kiv, gensym("updatemenu")))
+            object_method(kiv, gensym("updatemenu"), m);
+    return jm_jucemenu(m, this, false);
+}
+
 juce::PopupMenu KivMenuModel::getMenuForIndex(int index, const juce::String&)
 {
     if (index < 0 || index >= (int)menus.size())
         return {};
-    t_jm* m = menus[(size_t)index];
-    if (t_object* kiv = gensym("kiv")->thing)
-        if (zgetfn(kiv, gensym("updatemenu")))
-            object_method(kiv, gensym("updatemenu"), m);
     if (cache.size() < menus.size())
         cache.resize(menus.size());
-    cache[(size_t)index].reset(jm_jucemenu(m, this, false));
+    KivMenuBarComponent* bar = KivMenuBarComponent::opening();
+    if (bar)
+        bar->menuGiven(index);
+    if (bar && bar->overflowIndex() == index) {
+        // The last item of a narrow bar: the menus from it on, as submenus.
+        auto all = std::make_unique<juce::PopupMenu>();
+        const juce::StringArray names = getMenuBarNames();
+        for (size_t i = (size_t)index; i < menus.size(); ++i) {
+            std::unique_ptr<juce::PopupMenu> menu(buildMenu(i));
+            all->addSubMenu(names[(int)i], *menu);
+        }
+        cache[(size_t)index] = std::move(all);
+    } else {
+        cache[(size_t)index].reset(buildMenu((size_t)index));
+    }
     menuOpen = true;
     return *cache[(size_t)index];
 }
@@ -438,8 +458,12 @@ void jm_attachwindow(KivTopLevelWindow* window)
     if (before != model)
         remove_keys(window, before);
     if (want) {
-        if (before != model)
+        if (before != model) {
+            // The window keeps the model for taking the bar off again; the
+            // bar it shows is ours, which keeps every menu in reach.
             window->setMenuBar(model);
+            window->setMenuBarComponent(new KivMenuBarComponent(model));
+        }
         if (auto* cm = model->commandManager()) {
             window->removeKeyListener(cm->getKeyMappings());
             window->addKeyListener(cm->getKeyMappings());

@@ -27,6 +27,9 @@ public:
     bool perform(const InvocationInfo& info) override;
 
     void addItemsWithCommands(t_jm* menu);
+    // The toolkit menu of the menu at that place in the bar, brought up to
+    // date first.
+    juce::PopupMenu* buildMenu(size_t index);
     void defineKeyPress(t_atom_long id, long kind, long key, long modifiers, long fkey);
     // Null while no message loop exists: the command manager watches the
     // desktop's focus, which needs one.

@@ -281,9 +281,24 @@ void JedCodeEditorComponent::paint(juce::Graphics& g)
 JedLineNumberComponent::JedLineNumberComponent(JedCodeEditorComponent& editor) : editor_(editor)
 {
     editor_.addEditorListener(this);
+    lines_ = editor_.getDocument().getNumLines();
+    editor_.getDocument().addListener(this);
 }
 
-JedLineNumberComponent::~JedLineNumberComponent() { editor_.removeEditorListener(this); }
+JedLineNumberComponent::~JedLineNumberComponent()
+{
+    editor_.getDocument().removeListener(this);
+    editor_.removeEditorListener(this);
+}
+
+void JedLineNumberComponent::followLineCount()
+{
+    const int lines = editor_.getDocument().getNumLines();
+    if (lines != lines_) {
+        lines_ = lines;
+        repaint();
+    }
+}
 
 int JedLineNumberComponent::determineWidth()
 {

@@ -74,7 +74,9 @@ private:
     std::vector<std::pair<juce::CodeDocument::Position, juce::CodeDocument::Position>> highlights_;
 };
 
-class JedLineNumberComponent : public juce::Component, public JedCodeEditorComponent::EditorListener {
+class JedLineNumberComponent : public juce::Component,
+                               public JedCodeEditorComponent::EditorListener,
+                               private juce::CodeDocument::Listener {
 public:
     explicit JedLineNumberComponent(JedCodeEditorComponent& editor);
     ~JedLineNumberComponent() override;
@@ -86,8 +88,15 @@ public:
     void codeEditorFontChanged(JedCodeEditorComponent&) override { repaint(); }
 
 private:
+    // A line added or taken away numbers the lines on screen anew, though
+    // the first line stays.
+    void codeDocumentTextInserted(const juce::String&, int) override { followLineCount(); }
+    void codeDocumentTextDeleted(int, int) override { followLineCount(); }
+    void followLineCount();
+
     JedCodeEditorComponent& editor_;
     int digits_ = 4;
+    int lines_ = 0;
 };
 
 class JedCodeAnnotationComponent : public juce::Component,

@@ -533,7 +533,9 @@ std::vector<t_postrow*> selected_rows(t_jkivwindow* x)
     return out;
 }
 
-// A row as copy and save give it: its visible cells, whole, joined by ": ".
+// A row as copy and save give it: its visible cells, whole, joined by ": ",
+// ended by a line feed, as Linux text is (a carriage return alone ran every
+// row into one line where the text was pasted).
 void append_row_text(t_kivviewer* x, t_postrow* r, std::string& out)
 {
     const Names& n = names();
@@ -553,7 +555,7 @@ void append_row_text(t_kivviewer* x, t_postrow* r, std::string& out)
         else if (name == n.message)
             out += r->text;
     }
-    out += '\r';
+    out += '\n';
 }
 
 std::string rows_text(t_kivviewer* x, const std::vector<t_postrow*>& rows)

@@ -253,14 +253,16 @@ void BoxComponent::mouseMove(const juce::MouseEvent& e)
 void BoxComponent::mouseEnter(const juce::MouseEvent& e)
 {
     SafePointer<BoxComponent> guard(this);
-    if (canvas_->mouseEnter(e, this) && guard)
+    showAnnotation();
+    if (guard && canvas_->mouseEnter(e, this) && guard)
         sendMouseMessage(e, S("mouseenter"));
 }
 
 void BoxComponent::mouseExit(const juce::MouseEvent& e)
 {
     SafePointer<BoxComponent> guard(this);
-    if (canvas_->mouseExit(e, this) && guard)
+    clearAnnotation();
+    if (guard && canvas_->mouseExit(e, this) && guard)
         sendMouseMessage(e, S("mouseleave"));
 }
 

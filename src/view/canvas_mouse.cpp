@@ -214,7 +214,11 @@ void PatcherComponent::updateMouseNearParameters(long code, juce::Component* com
     g.nearComponent = component;
     g.nearIndex = index;
     switch (code) {
-    case 1: callListeners([this](PatcherComponentListener* l) { l->mouseEnterBox(this); }); break;
+    case 1:
+        callListeners([this](PatcherComponentListener* l) { l->mouseEnterBox(this); });
+        if (auto* box = dynamic_cast<BoxComponent*>(component))
+            box->showAnnotation();
+        break;
     case 2: callListeners([this](PatcherComponentListener* l) { l->mouseEnterInletArea(this); }); break;
     case 3: callListeners([this](PatcherComponentListener* l) { l->mouseEnterOutletArea(this); }); break;
     case 5: callListeners([this](PatcherComponentListener* l) { l->mouseEnterLine(this); }); break;
@@ -835,16 +839,24 @@ void PatcherComponent::mouseEnter(const juce::MouseEvent&)
 {
     BoxComponent* box = nullptr;
     PatcherComponent* outer = nullptr;
-    if (enclosing_box(this, &box, &outer))
-        tell_box_listeners(outer, box, "boxmouseenter");
+    if (!enclosing_box(this, &box, &outer))
+        return;
+    juce::Component::SafePointer<BoxComponent> guard(box);
+    tell_box_listeners(outer, box, "boxmouseenter");
+    if (guard && outer->getLocked())
+        box->showAnnotation();
 }
 
 void PatcherComponent::mouseExit(const juce::MouseEvent&)
 {
     BoxComponent* box = nullptr;
     PatcherComponent* outer = nullptr;
-    if (enclosing_box(this, &box, &outer))
-        tell_box_listeners(outer, box, "boxmouseleave");
+    if (!enclosing_box(this, &box, &outer))
+        return;
+    juce::Component::SafePointer<BoxComponent> guard(box);
+    tell_box_listeners(outer, box, "boxmouseleave");
+    if (guard)
+        box->clearAnnotation();
 }
 
 // ---- the standard listeners ----

@@ -14,6 +14,7 @@
 #include "kernel/qelem_internal.h"
 #include "kernel/sched_internal.h"
 #include "kiv/kernel.h"
+#include "kiv/preferences.h"
 #include "support/patch_fixture.h"
 #include "support/queue_drain.h"
 #include "support/syslog_capture.h"
@@ -170,6 +171,20 @@ TEST_F(KivSettings, SwitchesStoreValueNotZeroAndReplyIt)
     send("fixwidthratio 1");
     send("db.enable 0");
     send("setdefaultscrollbarwidth 10");
+}
+
+// The preference "Save Dialog Shows File Location" is the switch the save
+// dialogs read, whichever of the two sets it.
+TEST_F(KivSettings, TheSaveDialogPreferenceAndItsMessageSetOneSwitch)
+{
+    ASSERT_EQ(preferences_setchar("savedialogshowsfilelocation", 1), 0);
+    EXPECT_EQ(ask("getsetdlgtofilepath"), Lines{"out: int 1"});
+    send("setdlgtofilepath 0");
+    EXPECT_EQ(preferences_getchar("savedialogshowsfilelocation"), 0);
+    send("setdlgtofilepath 1");
+    EXPECT_EQ(preferences_getchar("savedialogshowsfilelocation"), 1);
+    ASSERT_EQ(preferences_setchar("savedialogshowsfilelocation", 0), 0);
+    EXPECT_EQ(ask("getsetdlgtofilepath"), Lines{"out: int 0"});
 }
 
 TEST_F(KivSettings, SystemQueriesAnswerWhatStoredPatchersBranchOn)

@@ -143,6 +143,44 @@ TEST_F(CodeEditor, TheGutterCountsDigitsFromTheLinesOnScreen)
     EXPECT_EQ(x->editor->getAnnotations().getGutter().getDigitCount(), 5);
 }
 
+// Lines typed at the end of the text are numbered on the screen as they
+// come: the gutter paints again when the number of lines changes, though
+// the first line shown stays where it was.
+TEST_F(CodeEditor, TheGutterNumbersLinesAsTheyAreTyped)
+{
+    auto* x = (t_jed*)jed_new(nullptr, 0);
+    ASSERT_TRUE(x);
+    made.push_back(x);
+    settext(x, "one\ntwo\nthree\nfour");
+    JedLineNumberComponent& gutter = x->editor->getAnnotations().getGutter();
+    ASSERT_TRUE(pump_until([&] {
+        return gutter.isShowing() && ed(x).hasKeyboardFocus(true) && server_focus_on(&ed(x));
+    }));
+    const int lh = ed(x).getLineHeight();
+    // Whether the gutter on the screen shows a number in that line's row:
+    // its digits are drawn darker than its grey.
+    auto numbered = [&](int line) {
+        const auto area = gutter.getScreenBounds();
+        const juce::Image screen = screen_image();
+        for (int y = area.getY() + line * lh; y < area.getY() + (line + 1) * lh; ++y)
+            for (int px = area.getX(); px < area.getRight() - 2; ++px)
+                if (screen.getPixelAt(px, y).getBrightness() < 0.7f)
+                    return true;
+        return false;
+    };
+    ASSERT_TRUE(pump_until([&] { return numbered(3) && !numbered(4); }));
+    ASSERT_EQ(run_command("xdotool key --clearmodifiers ctrl+End Return Return Return x"), 0);
+    ASSERT_TRUE(pump_until([&] { return x->editor->getDocument().getNumLines() == 7; }));
+    EXPECT_TRUE(pump_until([&] { return numbered(6); })) << "line 7 has no number on the screen";
+    EXPECT_EQ(ed(x).getCaretPos().getLineNumber(), 6);
+    EXPECT_FALSE(numbered(7));
+    // The picture once the status line has caught up with the caret too.
+    EXPECT_TRUE(pump_until([&] { return x->frame->getStatusLine()->getCaretLine() == 6; }));
+    settle();
+    viewtest_save_picture(screen_image().getClippedImage(x->frame->getScreenBounds()),
+                          "jed-lines-typed.png");
+}
+
 TEST_F(CodeEditor, HighlightRangesPaintOverTheirCharacters)
 {
     t_jed* x = code("");

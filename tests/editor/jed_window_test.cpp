@@ -11,6 +11,8 @@
 #include "kiv/dictionary.h"
 #include "kiv/objects.h"
 #include "kiv/symbols.h"
+#include "shell/menus_internal.h"
+#include "shell/native_menus.h"
 #include "tools/syntax_tokenisers.h"
 #include "view/view_fixture.h"
 #include "windows/window_fixture.h"
@@ -294,4 +296,49 @@ TEST_F(JedWindow, AShownEditorWithItsFindBar)
     EXPECT_EQ(selection(ed(x)), juce::Range<int>(27, 32));
     settle();
     viewtest_save_picture(screen_image(), "jed-screen.png");
+}
+
+// Edit > Clear of the application's menu bar, clicked in a text window
+// with a selection, deletes the selection: the menu's command is the one
+// the window answers.
+TEST_F(JedWindow, EditClearFromTheMenuBarDeletesTheSelection)
+{
+    sysmenu_setbar(application_menu_bar());
+    auto* x = (t_jed*)jed_new(nullptr, 0);
+    ASSERT_TRUE(x);
+    made.push_back(x);
+    settext(x, "keep this; drop that");
+    // The menus are brought up to date for the active window.
+    ASSERT_TRUE(pump_until([&] {
+        return ed(x).hasKeyboardFocus(true) && server_focus_on(&ed(x)) &&
+               interface_gettopwindow() == x->wind;
+    }));
+    ed(x).selectRegion(juce::CodeDocument::Position(x->editor->getDocument(), 9),
+                       juce::CodeDocument::Position(x->editor->getDocument(), 20));
+    auto* bar = dynamic_cast<juce::MenuBarComponent*>(((t_jwind*)x->wind)->window->getMenuBarComponent());
+    ASSERT_NE(bar, nullptr);
+    auto* model = dynamic_cast<KivMenuModel*>(bar->getModel());
+    ASSERT_NE(model, nullptr);
+    const int edit = model->getMenuBarNames().indexOf("Edit");
+    ASSERT_GE(edit, 0);
+    const std::vector<std::string> rows = {"Undo", "Redo", "Cut", "Copy", "Paste", "Clear",
+                                           "Select All"};
+    ASSERT_TRUE(pointer_to(bar->getChildComponent(edit), true));
+    juce::Component* menu = nullptr;
+    ASSERT_TRUE(pump_until([&] { return (menu = menu_window_showing(rows)) != nullptr; }));
+    juce::Component* clear = menu_window_row(menu, "Clear");
+    ASSERT_NE(clear, nullptr);
+    // The menu the bar was given for it, as it shows.
+    ASSERT_GT(model->cache.size(), (size_t)edit);
+    bool enabled = false;
+    for (juce::PopupMenu::MenuItemIterator it(*model->cache[(size_t)edit], false); it.next();)
+        if (it.getItem().text == "Clear")
+            enabled = it.getItem().isEnabled;
+    EXPECT_TRUE(enabled);
+    settle();
+    viewtest_save_picture(screen_image().getClippedImage(((t_jwind*)x->wind)->window->getScreenBounds()),
+                          "jed-edit-clear.png");
+    ASSERT_TRUE(pointer_to(clear, true));
+    EXPECT_TRUE(pump_until([&] { return text(x) == "keep this"; })) << text(x);
+    sysmenu_clearbar();
 }

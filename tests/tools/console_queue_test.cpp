@@ -68,7 +68,7 @@ TEST_F(ConsoleTest, LinesPostedOnAnotherThreadBecomeRowsThatCopyAsText)
     juce::SystemClipboard::copyTextToClipboard("");
     EXPECT_EQ(command("copy"), 1);
     EXPECT_EQ(juce::SystemClipboard::getTextFromClipboard().toStdString(),
-              "tester: hello 0\rtester: hello 1\rtester: hello 2\r");
+              "tester: hello 0\ntester: hello 1\ntester: hello 2\n");
     object_free(tester);
 }
 

@@ -154,10 +154,10 @@ TEST_F(ShownConsoleTest, CopyAndSaveKeepALongRowWhole)
     command("selectall");
     juce::SystemClipboard::copyTextToClipboard("");
     ASSERT_EQ(command("copy"), 1);
-    EXPECT_EQ(juce::SystemClipboard::getTextFromClipboard().toStdString(), ": " + text + "\r");
+    EXPECT_EQ(juce::SystemClipboard::getTextFromClipboard().toStdString(), ": " + text + "\n");
     const std::string dir = folder();
     EXPECT_EQ(saveto(dir, "long.txt"), 0);
-    EXPECT_EQ(file_text(dir + "/long.txt"), ": " + text + "\r");
+    EXPECT_EQ(file_text(dir + "/long.txt"), ": " + text + "\n");
 }
 
 // The window's Save and Save As send "saveto" to the view that fills it:
@@ -175,7 +175,7 @@ TEST_F(ShownConsoleTest, TheWindowsSaveThroughItsViewWritesTheRows)
     EXPECT_EQ((long)object_method(console_view(), gensym("saveto"), "through-view.txt",
                                   (void*)(t_ptr_int)path, (void*)(t_ptr_int)0),
               0);
-    EXPECT_NE(file_text(dir + "/through-view.txt").find(": a row to keep\r"), std::string::npos);
+    EXPECT_NE(file_text(dir + "/through-view.txt").find(": a row to keep\n"), std::string::npos);
 }
 
 TEST_F(ShownConsoleTest, AnEmptyTableWritesNoFileAndAFailedWriteLeavesTheOldOne)
@@ -295,8 +295,8 @@ TEST_F(ShownConsoleTest, AHundredThousandRowsScrollCopySortAndClear)
     juce::SystemClipboard::copyTextToClipboard("");
     ASSERT_EQ(command("copy"), 1);
     const std::string copied = juce::SystemClipboard::getTextFromClipboard().toStdString();
-    EXPECT_EQ(std::count(copied.begin(), copied.end(), '\r'), kRows);
-    EXPECT_EQ(copied.substr(copied.size() - 8), ": 99999\r");
+    EXPECT_EQ(std::count(copied.begin(), copied.end(), '\n'), kRows);
+    EXPECT_EQ(copied.substr(copied.size() - 8), ": 99999\n");
     EXPECT_EQ(command("sortbytime"), 1);
     EXPECT_EQ(command("kivclearall"), 1);
     EXPECT_EQ(jdataview_getnumrows(table()), 0);

@@ -216,6 +216,40 @@ TEST_F(Menus, AShortcutRunsItsCommandOnlyWhileEnabled)
     EXPECT_EQ((*receiver()->calls)[0].substr(0, 12), "menutest_new");
 }
 
+// The file's one-character shortcuts "," and ";" (the JSON reader makes
+// each a separator atom) are read as the keys they name: the application
+// menu shows them, and typed they run their commands.
+TEST_F(Menus, PunctuationShortcutsShowInTheMenuAndRunTheirCommands)
+{
+    struct Case {
+        const char* command;
+        const char* keys;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"menutest_prefs", "ctrl+comma", "Ctrl+,"},
+        {"menutest_semi", "ctrl+semicolon", "Ctrl+;"},
+    };
+    auto* model = dynamic_cast<KivMenuModel*>(bar()->getModel());
+    ASSERT_NE(model, nullptr);
+    const juce::PopupMenu app = model->getMenuForIndex(0, model->getMenuBarNames()[0]);
+    for (const Case& c : cases) {
+        auto* cmd = (t_jcommand*)jcommand_lookup(S(c.command));
+        ASSERT_NE(cmd, nullptr) << c.command;
+        std::string shown;
+        for (juce::PopupMenu::MenuItemIterator it(app, false); it.next();)
+            if (it.getItem().itemID == (int)cmd->id)
+                shown = it.getItem().shortcutKeyDescription.toStdString();
+        EXPECT_EQ(shown, c.shown) << c.command;
+        receiver()->calls->clear();
+        type(c.keys);
+        EXPECT_TRUE(pump_until([] { return !receiver()->calls->empty(); }, 5000)) << c.keys;
+        EXPECT_EQ(*receiver()->calls,
+                  std::vector<std::string>{std::string(c.command) + " " + std::to_string((long)cmd->id)})
+            << c.keys;
+    }
+}
+
 TEST_F(Menus, TheWindowMenuListsWindowsByTitle)
 {
     stub_owner* other = stub_owner_new(200, 200, 300, 200);

@@ -477,3 +477,44 @@ void* application_menu_bar()
     }();
     return bar;
 }
+
+namespace {
+
+std::vector<std::string> row_texts(juce::Component* menu)
+{
+    std::vector<std::string> out;
+    for (juce::Component* row : menu->getChildren())
+        if (auto* h = row->getAccessibilityHandler())
+            if (h->getTitle().isNotEmpty())
+                out.push_back(h->getTitle().toStdString());
+    return out;
+}
+
+}  // namespace
+
+juce::Component* menu_window_showing(const std::vector<std::string>& rows)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i) {
+        juce::Component* w = desktop.getComponent(i);
+        if (w->isShowing() && !dynamic_cast<juce::TopLevelWindow*>(w) && row_texts(w) == rows)
+            return w;
+    }
+    return nullptr;
+}
+
+juce::Component* menu_window_row(juce::Component* menu, const std::string& text)
+{
+    for (juce::Component* row : menu->getChildren())
+        if (auto* h = row->getAccessibilityHandler())
+            if (h->getTitle().toStdString() == text)
+                return row;
+    return nullptr;
+}
+
+bool pointer_to(juce::Component* c, bool click)
+{
+    auto p = c->getScreenBounds().getCentre();
+    return run_command("xdotool mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) +
+                       (click ? " click 1" : "")) == 0;
+}

@@ -128,6 +128,16 @@ int run_command(const std::string& command);
 // test process after the application object has filled the enumerated menus.
 void* application_menu_bar();
 
+// The toolkit's menu window on the screen whose rows read exactly those
+// texts (separators left out), or null; its rows tell their texts to
+// accessibility, which is how they are read.
+juce::Component* menu_window_showing(const std::vector<std::string>& rows);
+// The row of a shown menu window with that text, or null.
+juce::Component* menu_window_row(juce::Component* menu, const std::string& text);
+// Moves the X pointer to the middle of the component, and clicks there
+// when asked; false when xdotool failed.
+bool pointer_to(juce::Component* c, bool click = false);
+
 // Modal alerts answered from the message loop: each alert that shows up is
 // recorded (its title) and the named button pressed.
 class AlertAnswers : private juce::Timer {
