@@ -105,6 +105,8 @@ extern "C" void jbox_setrect(t_jbox* b, t_symbol* name, double x, double y, doub
     jbox_checksize(b, name, &r);
     if (r.x == dst->x && r.y == dst->y && r.width == dst->width && r.height == dst->height)
         return;
+    jbox_sort_flush();
+    jbox_geometry_moved();
     *dst = r;
     bool patching = name == sym_patching();
     if (patching)
