@@ -93,7 +93,6 @@ t_outlet* outlet_alloc(t_object* owner, t_symbol* type)
     return x;
 }
 
-
 t_dll* connection_to(t_outlet* x, void* receiver);
 
 // The compatibility check: true when the pair may be connected.
@@ -316,7 +315,7 @@ public:
     receiver_side(t_outlet* x, void* receiver) : x_(x)
     {
         if (inlet_isinlet(receiver)) {
-            entry_ = ((t_inlet*)receiver)->i_incoming;
+            entry_ = __atomic_load_n(&((t_inlet*)receiver)->i_incoming, __ATOMIC_ACQUIRE);
             return;
         }
         lock_ = std::unique_lock<std::mutex>(s_incoming_lock);
@@ -338,10 +337,10 @@ public:
                 }
             return false;
         }
-        for (; entry_; entry_ = entry_->d_next)
-            if (dll_entry_outlet(entry_) == x_ && !(entry_->d_flags & DLL_FLAG_GONE)) {
+        for (; entry_; entry_ = dll_next(entry_))
+            if (dll_entry_outlet(entry_) == x_ && !(dll_flags(entry_) & DLL_FLAG_GONE)) {
                 *connection = dll_entry_connection(entry_);
-                entry_ = entry_->d_next;
+                entry_ = dll_next(entry_);
                 return true;
             }
         return false;
