@@ -7,6 +7,7 @@
 // that are out of place only.
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <unordered_map>
 #include <vector>
@@ -126,9 +127,20 @@ bool jbox_loc_whole(const io_loc& l)
 
 long jbox_compare_locs(const io_loc& a, const io_loc& b)
 {
+    // A difference past what a long holds (boxes of a damaged file far out)
+    // keeps its sign; one that is no number compares equal.
+    auto truncated = [](double d) -> long {
+        if (std::isnan(d))
+            return 0;
+        if (d >= (double)LONG_MAX)
+            return LONG_MAX;
+        if (d <= (double)LONG_MIN)
+            return LONG_MIN;
+        return (long)std::trunc(d);
+    };
     if (std::trunc(a.x) != std::trunc(b.x))
-        return (long)std::trunc(b.x - a.x);
-    return (long)std::trunc(b.y - a.y);
+        return truncated(b.x - a.x);
+    return truncated(b.y - a.y);
 }
 
 // A connection that lies further left than one after it in the list ("out

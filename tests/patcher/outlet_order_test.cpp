@@ -15,12 +15,15 @@
 namespace {
 
 // The comparison as the sort is described: at different whole-number x the
-// difference of x truncated towards zero, else that of y.
+// difference of x truncated towards zero, else that of y. Only its sign
+// counts: a difference past a long's range keeps it, and one that is no
+// number is none.
 long compare(const io_loc& a, const io_loc& b)
 {
-    if (std::trunc(a.x) != std::trunc(b.x))
-        return (long)std::trunc(b.x - a.x);
-    return (long)std::trunc(b.y - a.y);
+    const double d = std::trunc(a.x) != std::trunc(b.x) ? b.x - a.x : b.y - a.y;
+    if (std::isnan(d) || std::fabs(d) < 1)
+        return 0;
+    return d > 0 ? 1 : -1;
 }
 
 std::vector<long> insertion_sort(const std::vector<io_loc>& locs)
