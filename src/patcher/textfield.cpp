@@ -116,6 +116,18 @@ layout_inputs inputs_for(t_textfield* x, t_object* view)
 // Texts from this long keep the layout they were last painted with.
 constexpr size_t kPaintedFrom = 4096;
 
+void forget_painted(t_textfield* x)
+{
+    if (textfield_painted* p = x->painted) {
+        if (p->layout)
+            jtextlayout_destroy(p->layout);
+        if (p->font)
+            jfont_destroy(p->font);
+        delete p;
+        x->painted = nullptr;
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -169,14 +181,7 @@ void textfield_free(t_textfield* x)
     if (!x)
         return;
     textfield_clearlayoutcache(x);
-    if (textfield_painted* p = x->painted) {
-        if (p->layout)
-            jtextlayout_destroy(p->layout);
-        if (p->font)
-            jfont_destroy(p->font);
-        delete p;
-        x->painted = nullptr;
-    }
+    forget_painted(x);
     if (x->text)
         sysmem_freeptr(x->text);
     x->text = nullptr;
@@ -423,6 +428,7 @@ void textfield_paint(t_textfield* x, t_object* view)
     // changes: each paint of it, a window's worth at a time, would otherwise
     // lay all of it out. A short one is quicker laid out than kept.
     if (std::strlen(in.text) < kPaintedFrom) {
+        forget_painted(x);
         t_jtextlayout* layout = jtextlayout_withbgcolor(g, nullptr);
         if (layout) {
             jtextlayout_set(layout, in.text, in.font, 0., 0., in.width, in.height,
