@@ -406,6 +406,83 @@ void BM_PatcherLoadFromJSON(benchmark::State& state)
 }
 BENCHMARK(BM_PatcherLoadFromJSON)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// One [t b] joined to n boxes ("fanned out"), or to one box n times (the same
+// cord repeated, each copy warned of and connected again): every cord ends at
+// the same outlet, which is sorted by its destinations' places. These loads
+// grew with n³: every cord made sorted the outlet again by an insertion sort
+// that walked the placed connections and looked each one's box up anew, and
+// every connect walked the outlet's connections for a duplicate. At 1,000
+// cords the fan took 15.0 s here (15,000 µs a cord), the repeated cord 12.2 s
+// (in the runtime 12 s and 29 s). Now an outlet is sorted once after a load's
+// cords where that gives the same order (at whole-number places), a sort
+// finds each place once and walks only the connections out of place, and a
+// connect looks for a duplicate along the outlet's list and the receiver's
+// side at once, stopping with the shorter. "us_per_cord" should hardly grow
+// from 1,000 to 10,000: fanned out 13-18 µs a cord at 1,000 and 13-23 at
+// 10,000, repeated 2-4 µs at both (runs on a shared machine). Where the
+// 10,000-cord fan goes (perf): the boxes' making two thirds, the JSON read a
+// seventh, the cords a tenth, of which the sort and the duplicate search are
+// a quarter; the rest is what any box costs (see the notes above).
+std::string cords_json(long n, bool fanned)
+{
+    std::string s = "{\"patcher\":{\"fileversion\":1,\"boxes\":[{\"box\":{\"id\":\"obj-1\","
+                    "\"kivclass\":\"newobj\",\"patching_rect\":[20.0,20.0,40.0,22.0],"
+                    "\"text\":\"t b\"}}";
+    char line[256];
+    for (long i = 0; i < (fanned ? n : 1); i++) {
+        snprintf(line, sizeof line,
+                 ",{\"box\":{\"id\":\"obj-%ld\",\"kivclass\":\"newobj\",\"patching_rect\":"
+                 "[%ld.0,%ld.0,30.0,22.0],\"text\":\"+ 1\"}}",
+                 i + 2, 20 + (i % 50) * 30, 60 + (i / 50) * 30);
+        s += line;
+    }
+    s += "],\"lines\":[";
+    for (long i = 0; i < n; i++) {
+        snprintf(line, sizeof line,
+                 "%s{\"patchline\":{\"source\":[\"obj-1\",0],\"destination\":[\"obj-%ld\",0]}}",
+                 i ? "," : "", fanned ? i + 2 : 2);
+        s += line;
+    }
+    return s + "]}}";
+}
+
+void BM_PatcherLoadCordsOfOneOutlet(benchmark::State& state)
+{
+    const long n = (long)state.range(0);
+    const bool fanned = state.range(1) != 0;
+    const std::string text = cords_json(n, fanned);
+    bool checked = false;
+    double seconds = 0;
+    for (auto _ : state) {
+        t_object* p = nullptr;
+        seconds +=
+            same_run::timed([&] { p = lowload_jpatcher_frombuffer(text.c_str(), (long)text.size()); });
+        state.PauseTiming();
+        auto* x = reinterpret_cast<t_jpatcher*>(p);
+        if (!p || (!checked && count_of(x->linelist) != n)) {
+            state.SkipWithError("the patcher lacks cords");
+            if (p)
+                object_free(p);
+            state.ResumeTiming();
+            break;
+        }
+        checked = true;
+        object_free(p);
+        state.ResumeTiming();
+    }
+    state.SetLabel(fanned ? "fanned out" : "repeated");
+    state.counters["cords"] = (double)n;
+    if (state.iterations() > 0)
+        state.counters["us_per_cord"] = seconds / (double)state.iterations() / (double)n * 1e6;
+}
+BENCHMARK(BM_PatcherLoadCordsOfOneOutlet)
+    ->Args({1000, 1})
+    ->Args({10000, 1})
+    ->Args({1000, 0})
+    ->Args({10000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // The patcher of the argument's number of boxes and as many cords, read once,
 // written whole to a dictionary at every turn, as a save or a copy of
 // everything writes it. Two sizes show how the time grows with the count.

@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -36,6 +37,30 @@ std::mutex s_lock;
 FcConfig* s_config;
 bool s_config_tried;
 std::map<std::string, Resolved> s_resolved;
+
+// The fonts made, by family as asked, style and height. A toolkit font finds
+// its typeface and its ascent at their first use, each under locks, and a
+// box makes its font at every layout of its text: a copy of one made before
+// has them already.
+struct MadeKey {
+    std::string family;
+    bool bold, italic;
+    float height;
+    bool operator==(const MadeKey& o) const
+    {
+        return height == o.height && bold == o.bold && italic == o.italic && family == o.family;
+    }
+};
+struct MadeHash {
+    size_t operator()(const MadeKey& k) const
+    {
+        return std::hash<std::string>()(k.family) ^ (std::hash<float>()(k.height) << 2) ^
+               (k.bold ? 1 : 0) ^ (k.italic ? 2 : 0);
+    }
+};
+constexpr size_t kMadeKept = 256;
+std::mutex s_made_lock;
+std::unordered_map<MadeKey, juce::Font, MadeHash> s_made;
 
 bool ends_with(const std::string& s, const std::string& tail)
 {
@@ -193,8 +218,27 @@ void font_apply_defaults(void)
 juce::Font font_make(const char* family, bool bold, bool italic, float height)
 {
     font_apply_defaults();
+    MadeKey key{family ? family : "", bold, italic, height};
+    {
+        std::lock_guard<std::mutex> hold(s_made_lock);
+        auto it = s_made.find(key);
+        if (it != s_made.end())
+            return it->second;
+    }
     Resolved r = resolve(utf8_string(family), bold, italic);
-    return juce::Font(r.family, r.style, height);
+    juce::Font f(r.family, r.style, height);
+    std::lock_guard<std::mutex> hold(s_made_lock);
+    // Sizes are any number a patcher sets, and some patchers animate them.
+    if (s_made.size() >= kMadeKept)
+        s_made.clear();
+    s_made.emplace(std::move(key), f);
+    return f;
+}
+
+void font_forget_made(void)
+{
+    std::lock_guard<std::mutex> hold(s_made_lock);
+    s_made.clear();
 }
 
 const juce::Font& font_state_default(void)

@@ -225,6 +225,7 @@ extern "C" KIV_API void jfont_set_juce_default_fontname(const char* family)
     font_resolve(utf8_string(family), false, false, &name, nullptr);
     s_default_fontname = name;
     juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypefaceName(name);
+    font_forget_made();
 }
 
 extern "C" KIV_API void jfont_set_juce_fallback_fontname(const char* family)
@@ -234,6 +235,7 @@ extern "C" KIV_API void jfont_set_juce_fallback_fontname(const char* family)
     font_resolve(utf8_string(family), false, false, &name, &style);
     juce::Font::setFallbackFontName(name);
     juce::Font::setFallbackFontStyle(style);
+    font_forget_made();
 }
 
 // A style of a family that is listed itself is no family of its own.

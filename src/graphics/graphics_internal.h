@@ -105,8 +105,10 @@ struct _jfont {
 };
 
 // A toolkit font of that family (resolved to an installed one), style and
-// height.
+// height; the same request gives a copy of the same font.
 juce::Font font_make(const char* family, bool bold, bool italic, float height);
+// Forgets the fonts made: the toolkit's fallback or default names changed.
+void font_forget_made(void);
 // The font a new drawing state starts with: the toolkit's default font, its
 // family resolved like every other.
 const juce::Font& font_state_default(void);
@@ -178,6 +180,7 @@ t_jpath* path_new(const juce::Path& p);
 // ---- text layouts ----
 struct _jtextlayout {
     juce::GlyphArrangement glyphs;
+    juce::Font font;  // every glyph's, as the layout was last set
     t_jrgba color = {0., 0., 0., 1.};
 };
 

@@ -93,14 +93,7 @@ t_outlet* outlet_alloc(t_object* owner, t_symbol* type)
     return x;
 }
 
-// The outlet's own connections: a grab's lent records are none of them.
-t_dll* connection_to(t_outlet* x, void* receiver)
-{
-    for (t_dll* d = x->o_connections; d; d = d->d_next)
-        if (d->d_receiver == receiver && !(d->d_flags & DLL_FLAG_LENT))
-            return d;
-    return nullptr;
-}
+t_dll* connection_to(t_outlet* x, void* receiver);
 
 // The compatibility check: true when the pair may be connected.
 bool outlet_check(t_outlet* x, void* receiver, bool report)
@@ -290,8 +283,9 @@ bool incoming_add(void* receiver, t_outlet* x, t_dll* d)
 void incoming_remove(void* receiver, t_dll* d)
 {
     std::lock_guard<std::mutex> lock(s_incoming_lock);
-    auto range = incoming_map().equal_range(receiver);
-    for (auto it = range.first; it != range.second; ++it) {
+    // Found, not ranged: ranging a receiver walks all its links first.
+    for (auto it = incoming_map().find(receiver);
+         it != incoming_map().end() && it->first == receiver; ++it) {
         if (it->second.connection != d)
             continue;
         incoming_map().erase(it);
@@ -311,6 +305,86 @@ bool incoming_take(const void* receiver, incoming_link* out)
     incoming_map().erase(it);
     filter_slot(receiver).fetch_sub(1, std::memory_order_relaxed);
     return true;
+}
+
+// The connections from one outlet that a receiver's side records, one at a
+// time: an inlet's incoming entries, or the map's links for other receivers
+// (whose lock it holds meanwhile).
+class receiver_side {
+public:
+    receiver_side(t_outlet* x, void* receiver) : x_(x)
+    {
+        if (inlet_isinlet(receiver)) {
+            entry_ = __atomic_load_n(&((t_inlet*)receiver)->i_incoming, __ATOMIC_ACQUIRE);
+            return;
+        }
+        lock_ = std::unique_lock<std::mutex>(s_incoming_lock);
+        // Found, not ranged: the range of a receiver with thousands of links
+        // is a walk over all of them. Equal keys lie together.
+        receiver_ = receiver;
+        it_ = incoming_map().find(receiver);
+        mapped_ = true;
+    }
+
+    // The next one's connection record; false past the last.
+    bool next(t_dll** connection)
+    {
+        if (mapped_) {
+            for (; it_ != incoming_map().end() && it_->first == receiver_; ++it_)
+                if (it_->second.outlet == x_) {
+                    *connection = (it_++)->second.connection;
+                    return true;
+                }
+            return false;
+        }
+        for (; entry_; entry_ = dll_next(entry_))
+            if (dll_entry_outlet(entry_) == x_ && !(dll_flags(entry_) & DLL_FLAG_GONE)) {
+                *connection = dll_entry_connection(entry_);
+                entry_ = dll_next(entry_);
+                return true;
+            }
+        return false;
+    }
+
+private:
+    t_outlet* x_;
+    t_dll* entry_ = nullptr;
+    bool mapped_ = false;
+    const void* receiver_ = nullptr;
+    std::unique_lock<std::mutex> lock_;
+    t_incoming_map::iterator it_;
+};
+
+// The outlet's first own connection to the receiver (a grab's lent records
+// are none of them). The outlet's list and the receiver's side record the
+// same connections, and one of them may be long: a fan of thousands of cords
+// into receivers of one each, or thousands of cords into one receiver from
+// one outlet. Both are walked a step at a time, and the receiver's side
+// answers once it has ended with none or one, so that a connect and a
+// disconnect cost what the shorter walk does.
+t_dll* connection_to(t_outlet* x, void* receiver)
+{
+    receiver_side side(x, receiver);
+    t_dll* only = nullptr;
+    int found = 0;
+    bool ended = false;
+    for (t_dll* d = x->o_connections; d; d = d->d_next) {
+        if (d->d_receiver == receiver && !(d->d_flags & DLL_FLAG_LENT))
+            return d;
+        if (ended)
+            continue;
+        t_dll* c = nullptr;
+        if (side.next(&c)) {
+            if (++found == 1)
+                only = c;
+            continue;
+        }
+        ended = true;
+        // Two or more: the first in the outlet's list is the one.
+        if (found < 2)
+            return only;
+    }
+    return nullptr;
 }
 
 // Joins the record's neighbours; the caller holds the outlet's region. A

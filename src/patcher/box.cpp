@@ -486,6 +486,8 @@ extern "C" KIV_API void jbox_free(t_jbox* b)
 {
     if (!b)
         return;
+    // Its outlets may wait to be sorted, and go with it.
+    jbox_sort_flush();
     if (b->patcher) {
         jbox_notifyviews(b, S("free"));
         jpatcher_unlinkbox(b->patcher, (t_object*)b);

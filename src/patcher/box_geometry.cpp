@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "app/prefs_internal.h"
 #include "kiv/jbox.h"
@@ -105,6 +106,8 @@ extern "C" void jbox_setrect(t_jbox* b, t_symbol* name, double x, double y, doub
     jbox_checksize(b, name, &r);
     if (r.x == dst->x && r.y == dst->y && r.width == dst->width && r.height == dst->height)
         return;
+    jbox_sort_flush();
+    jbox_geometry_moved();
     *dst = r;
     bool patching = name == sym_patching();
     if (patching)
@@ -484,6 +487,9 @@ extern "C" void jbox_set_to_defaultsize(t_jbox* b, t_symbol* s, long argc, t_ato
                            2, size);
 }
 
+// The most steps of 2 a re-lining takes, from the widest box down.
+constexpr size_t kReline = 1000000;
+
 extern "C" void jbox_reline(t_jbox* b, t_symbol* name, long lines)
 {
     if (!b || !b->textfield)
@@ -502,21 +508,46 @@ extern "C" void jbox_reline(t_jbox* b, t_symbol* name, long lines)
     }
     if (lines != 0) {
         double start = std::max(l.minwidth, r.width);
-        double width = start;
         double step = l.lines > want ? 2 : -2;
-        layout cur = l;
-        bool found = false;
-        while (true) {
-            width += step;
-            if (cur.minwidth > width || width > 1200)
-                break;
-            cur = text_layout(b, width, r.height);
-            if (cur.lines == want) {
-                found = true;
-                break;
+        // The widths the steps of 2 reach before the search gives up; the
+        // first whose layout has the count asked is kept. Wrapped text takes
+        // no more lines at a greater width, so that one is found by halving
+        // the steps: a dozen layouts where a long comment took hundreds, each
+        // of its whole text. A width that is no number, or too great for a
+        // step to move it (a damaged file's), ends the steps, which would
+        // otherwise never end.
+        std::vector<double> widths;
+        for (double width = start + step; std::isfinite(width) && !(l.minwidth > width) &&
+                                          width <= 1200 && width + step != width &&
+                                          widths.size() < kReline;
+             width += step)
+            widths.push_back(width);
+        auto reached = [&](long n) { return step > 0 ? n <= want : n >= want; };
+        size_t lo = 0, hi = widths.size();
+        long hi_lines = 0;  // the count at widths[hi] once hi has moved
+        // Most often even the last step falls short (a long comment at one
+        // line): that is learnt from one layout.
+        if (hi > 0) {
+            long n = text_layout(b, widths[hi - 1], r.height).lines;
+            if (reached(n)) {
+                hi_lines = n;
+                hi--;
+            } else {
+                lo = hi;
             }
         }
-        double chosen = found ? width : start;
+        while (lo < hi) {
+            size_t mid = lo + (hi - lo) / 2;
+            long n = text_layout(b, widths[mid], r.height).lines;
+            if (reached(n)) {
+                hi = mid;
+                hi_lines = n;
+            } else {
+                lo = mid + 1;
+            }
+        }
+        bool found = lo < widths.size() && hi_lines == want;
+        double chosen = found ? widths[hi] : start;
         layout fin = text_layout(b, chosen, r.height);
         jbox_setrect(b, name, r.x, r.y, chosen, std::max(fin.height, fin.minheight));
         notify_textchanged(b);

@@ -3,6 +3,8 @@
 // placeholders. The plug-in interface part is in kiv/jbox.h.
 #pragma once
 
+#include <vector>
+
 #include "kiv/kernel.h"
 #include "kiv/jbox.h"
 #include "kiv/jpatchline.h"
@@ -127,7 +129,8 @@ void jbox_dynlet_end(t_jbox* b);
 long jbox_outletcanconnecttoinlet(t_jbox* src, t_jbox* dst, long outletnum, long inletnum);
 long jbox_outletcanconnect(t_jbox* src, t_jbox* dst, long outletnum);
 long jbox_inletcanconnect(t_jbox* dst, t_jbox* src, long inletnum);
-void jbox_sort_outlet(t_jbox* b, void* outlet);
+// Sorts the outlet's connections; 1 when that changed their order.
+long jbox_sort_outlet(t_jbox* b, void* outlet);
 void jbox_inlet_loc(void* dest, double* x, double* y);
 long jbox_compare_inlets(void* a, void* b);
 // outlet_gets2 (the message type of an outlet): kiv/jpatchline.h
@@ -177,3 +180,36 @@ long jgraphics_textbox(struct _jgraphics* g, const char* text, t_rect* r, const 
                        double largest, long slant, long weight);
 
 }  // extern "C"
+
+// ---- the firing order of an outlet (outlet_order.cpp) ----
+// Where a connection's destination lies (jbox_inlet_loc).
+struct io_loc {
+    double x, y;
+};
+// > 0 when a lies further left than b: at different whole-number x the
+// difference of x, else of y, each truncated towards zero.
+long jbox_compare_locs(const io_loc& a, const io_loc& b);
+// The order that the insertion sort of jbox_sort_outlet gives connections
+// at these places, listed as they are: the indexes, first to last.
+std::vector<long> jbox_insertion_order(const std::vector<io_loc>& locs);
+// At whole-number places the comparison is an order, by x, then y: sorting
+// once after many cords gives what sorting after each gave. Between other
+// places it need not.
+bool jbox_loc_whole(const io_loc& l);
+
+// While a patcher's cords are made from its file, an outlet is sorted once
+// at the end instead of after every cord, where that gives the same order.
+// Brackets nest; the outermost end sorts what waits.
+void jbox_sort_begin(void);
+void jbox_sort_end(void);
+// Called before a cord from the outlet to the receiver is connected: true
+// when its sort may wait for the end of the bracket, false when the caller
+// sorts after connecting, as outside a bracket.
+bool jbox_sort_later(void* outlet, void* receiver);
+// Sorts what waits now: a box is about to move, change its inlets or go,
+// and the cords so far were sorted with the places as they are.
+void jbox_sort_flush(void);
+// Counts the changes of boxes' rectangles and inlets and outlets, which move
+// the places connections are sorted by.
+long jbox_geometry_serial(void);
+void jbox_geometry_moved(void);

@@ -3,8 +3,11 @@
 // inlets and outlets, connection checks and the firing order of an outlet.
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
+#include <unordered_map>
+#include <vector>
 
 #include "kiv/kernel.h"
 #include "kiv/jbox.h"
@@ -43,7 +46,7 @@ t_jbox* box_of_object(t_object* x)
     if (c && class_is_ui(c))
         return (t_jbox*)x;
     t_object* box = nullptr;
-    if (object_obex_lookup(x, gensym("#B"), &box) || !box)
+    if (object_obex_lookup(x, KIV_SYM("#B"), &box) || !box)
         return nullptr;
     return (t_jbox*)box;
 }
@@ -149,6 +152,7 @@ extern "C" void jbox_io(t_jbox* b)
         b->b_ob.outlets = fi ? (struct outlet*)first_outlet(fi) : nullptr;
     }
     jbox_updateinletoutletxpos(b);
+    jbox_geometry_moved();
 }
 
 extern "C" void jbox_iosetup(t_jbox* b, t_object* x)
@@ -396,6 +400,7 @@ extern "C" void jbox_outlet(t_jbox* b, void* outlet)
 extern "C" void jbox_dynlet_begin(t_jbox* b)
 {
     (void)b;
+    jbox_sort_flush();
     critical_enter(KIV_CRITICAL_DEFAULT);
 }
 
@@ -505,35 +510,128 @@ extern "C" long jbox_compare_inlets(void* a, void* b)
     double xa, ya, xb, yb;
     jbox_inlet_loc(((t_dll*)a)->d_receiver, &xa, &ya);
     jbox_inlet_loc(((t_dll*)b)->d_receiver, &xb, &yb);
-    if (std::trunc(xa) != std::trunc(xb))
-        return (long)std::trunc(xb - xa);
-    return (long)std::trunc(yb - ya);
+    return jbox_compare_locs({xa, ya}, {xb, yb});
 }
 
-extern "C" void jbox_sort_outlet(t_jbox* b, void* outlet)
+namespace {
+
+// The connections of an outlet in list order, with where each one's
+// destination lies. Many cords of one outlet often end at one receiver: its
+// place is worked out once.
+void outlet_locs(t_outlet* o, std::vector<t_dll*>* records, std::vector<io_loc>* locs)
+{
+    void* last = nullptr;
+    io_loc at = {0, 0};
+    for (t_dll* c = o->o_connections; c; c = c->d_next) {
+        if (!last || c->d_receiver != last) {
+            last = c->d_receiver;
+            jbox_inlet_loc(last, &at.x, &at.y);
+        }
+        if (records)
+            records->push_back(c);
+        locs->push_back(at);
+    }
+}
+
+// The cords a patcher's file makes, between jbox_sort_begin and
+// jbox_sort_end: the outlets whose sort waits for the end (true) and those
+// that sort at every cord (false), and the waiting ones in the order seen.
+struct SortBracket {
+    int depth = 0;
+    std::unordered_map<t_outlet*, bool> seen;
+    std::vector<t_outlet*> waiting;
+};
+thread_local SortBracket tl_sorts;
+
+std::atomic<long> s_geometry_serial{0};
+
+}  // namespace
+
+long jbox_geometry_serial(void) { return s_geometry_serial.load(std::memory_order_relaxed); }
+
+void jbox_geometry_moved(void) { s_geometry_serial.fetch_add(1, std::memory_order_relaxed); }
+
+extern "C" long jbox_sort_outlet(t_jbox* b, void* outlet)
 {
     (void)b;
     t_outlet* o = (t_outlet*)outlet;
     if (!o || !o->o_connections)
-        return;
-    t_dll* sorted = nullptr;
-    t_dll* next = nullptr;
+        return 0;
     // Hold the scheduler off while the list is rebuilt: it walks it to send.
     critical_enter(KIV_CRITICAL_DEFAULT);
-    for (t_dll* c = o->o_connections; c; c = next) {
-        next = c->d_next;
-        t_dll** at = &sorted;
+    std::vector<t_dll*> records;
+    std::vector<io_loc> locs;
+    outlet_locs(o, &records, &locs);
+    const std::vector<long> order = jbox_insertion_order(locs);
+    bool moved = false;
+    for (size_t i = 0; i < order.size() && !moved; i++)
+        moved = order[i] != (long)i;
+    if (moved) {
         t_dll* prev = nullptr;
-        while (*at && jbox_compare_inlets(*at, c) <= 0) {
-            prev = *at;
-            at = &(*at)->d_next;
+        for (long i : order) {
+            t_dll* c = records[(size_t)i];
+            c->d_prev = prev;
+            if (prev)
+                prev->d_next = c;
+            else
+                o->o_connections = c;
+            prev = c;
         }
-        c->d_next = *at;
-        c->d_prev = prev;
-        if (*at)
-            (*at)->d_prev = c;
-        *at = c;
+        prev->d_next = nullptr;
     }
-    o->o_connections = sorted;
     critical_exit(KIV_CRITICAL_DEFAULT);
+    return moved ? 1 : 0;
+}
+
+void jbox_sort_begin(void) { tl_sorts.depth++; }
+
+void jbox_sort_end(void)
+{
+    if (tl_sorts.depth > 0 && --tl_sorts.depth == 0)
+        jbox_sort_flush();
+}
+
+void jbox_sort_flush(void)
+{
+    SortBracket& s = tl_sorts;
+    if (s.seen.empty())
+        return;
+    std::vector<t_outlet*> waiting;
+    waiting.swap(s.waiting);
+    for (t_outlet* o : waiting)
+        if (s.seen[o])
+            jbox_sort_outlet(nullptr, o);
+    s.seen.clear();
+}
+
+bool jbox_sort_later(void* outlet, void* receiver)
+{
+    SortBracket& s = tl_sorts;
+    auto* o = (t_outlet*)outlet;
+    if (!s.depth || !o || !receiver)
+        return false;
+    io_loc at = {0, 0};
+    jbox_inlet_loc(receiver, &at.x, &at.y);
+    auto it = s.seen.find(o);
+    if (it == s.seen.end()) {
+        bool waits = jbox_loc_whole(at);
+        if (waits) {
+            std::vector<io_loc> locs;
+            outlet_locs(o, nullptr, &locs);
+            waits = std::all_of(locs.begin(), locs.end(), jbox_loc_whole);
+        }
+        s.seen.emplace(o, waits);
+        if (waits)
+            s.waiting.push_back(o);
+        return waits;
+    }
+    if (!it->second)
+        return false;
+    if (jbox_loc_whole(at))
+        return true;
+    // From here on this outlet sorts at every cord, from the order the cords
+    // so far would have left.
+    it->second = false;
+    jbox_sort_outlet(nullptr, o);
+    return false;
 }

@@ -1537,8 +1537,10 @@ extern "C" KIV_API void jpatcher_unlinkline(t_object* p, t_object* line)
         return;
     if (x->lastline == line)
         x->lastline = nullptr;
-    if (x->linelist)
+    if (x->linelist) {
         linklist_chuckobject(x->linelist, line);
+        x->lineunlinks++;
+    }
 }
 
 extern "C" KIV_API t_symbol* jpatcher_get_default_fontname(t_object* p)

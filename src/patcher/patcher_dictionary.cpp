@@ -790,6 +790,7 @@ extern "C" KIV_API void* jpatcher_pastefromdictionary(t_object* p, t_dictionary*
         // head, so they are made from the last to the first: the list comes
         // back in the order it was written, made in the order it was made,
         // and saving again writes the same file.
+        jbox_sort_begin();
         for (long i = ac - 1; i >= 0; i--) {
             ask_ahead(i, ac, av, -kAheadItems);
             t_dictionary* element = as_dictionary(static_cast<t_object*>(atom_getobj(av + i)));
@@ -802,6 +803,7 @@ extern "C" KIV_API void* jpatcher_pastefromdictionary(t_object* p, t_dictionary*
             atom_setobj(a + 1, line);
             object_new_typed(KIV_SYM("nobox"), ps_jpatchline, 2, a);
         }
+        jbox_sort_end();
     }
     bindpd->thing = savedpd;
     if (ownlog)

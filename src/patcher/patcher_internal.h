@@ -152,6 +152,7 @@ typedef struct _jpatcher {
     struct boxid_index* boxids; // box id to box: lookups by id during a load stay linear
     char outletsdisabled;     // read from the scheduler thread: atomic access only
     long patchercount_serial; // reserved
+    long lineunlinks;         // cords taken out of linelist so far
 } t_jpatcher;
 
 // Bits of `loading`.

@@ -95,16 +95,22 @@ void outlet_range_error(t_object* box)
 void* source_outlet(t_object* box, long n, bool grow)
 {
     void* o = jbox_getoutlet(as_box(box), n);
-    if (!o && grow && is_placeholder(box))
+    if (!o && grow && is_placeholder(box)) {
+        jbox_sort_flush();
         o = jbogus_makeoutlet(as_box(box), n);
+    }
     return o;
 }
 
 void* destination_inlet(t_object* box, long n, bool grow)
 {
     void* in = jbox_getinlet(as_box(box), n);
-    if (!in && grow && is_placeholder(box))
+    if (!in && grow && is_placeholder(box)) {
+        // The placeholder's inlets spread out anew: what waits is sorted
+        // with them where they are.
+        jbox_sort_flush();
         in = jbogus_makeinlet(as_box(box), n);
+    }
     return in;
 }
 
@@ -556,6 +562,7 @@ extern "C" KIV_API long jpatchline_plugin(t_jpatchline* l)
     void* in = destination_inlet(l->box2, l->inletnum, true);
     if (!in)
         return -1;
+    const bool sortlater = jbox_sort_later(o, in);
     if (l->disabled || !outlet_add(static_cast<struct outlet*>(o), in)) {
         l->connected = 1;
         l->outlet = o;
@@ -563,7 +570,8 @@ extern "C" KIV_API long jpatchline_plugin(t_jpatchline* l)
         if (l->wiretapflags)
             jpatchline_addwiretap(l, l->wiretapid, l->wiretapflags);
         jpatchline_pickpaintmethod(l);
-        jbox_sort_outlet(as_box(l->box1), o);
+        if (!sortlater)
+            jbox_sort_outlet(as_box(l->box1), o);
         jpatchline_straightenends(l);
         jpatchline_notifychanged(l);
         jpatchline_patchlineupdate(l, 1);

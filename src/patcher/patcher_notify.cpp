@@ -3,6 +3,7 @@
 // the upkeep of cords when boxes move, change their inlets and outlets or go:
 // bulk updates during drags, cord lookups and the "disconnect" message.
 
+#include <unordered_map>
 #include <vector>
 
 #include "kiv/kernel.h"
@@ -277,18 +278,50 @@ extern "C" KIV_API void jpatcher_redrawpendingnow(t_object* p)
 
 // ---- cord upkeep ----
 
-extern "C" void jpatchline_updateifconnected_func(t_jpatchline* l, t_object* changedbox)
+namespace {
+
+// The outlets that a walk over a box's cords found in order, each with its
+// first connection then. Sorted again with the same connections, which lie
+// where they did, they would stay as they are.
+struct SortedOutlets {
+    std::unordered_map<void*, void*> heads;
+    long moves = -1;  // jbox_geometry_serial when they were found
+};
+
+void update_line(t_jpatchline* l, t_object* changedbox, SortedOutlets* sorted)
 {
-    if (!l)
-        return;
     jpatchline_updateinletnum(l, 0);
     jpatchline_updateoutletnum(l, 0);
     if (changedbox && changedbox == l->box2 && l->outlet) {
-        jbox_sort_outlet(reinterpret_cast<t_jbox*>(l->box1), l->outlet);
+        auto* o = static_cast<t_outlet*>(l->outlet);
+        bool inorder = false;
+        if (sorted) {
+            if (sorted->moves != jbox_geometry_serial()) {
+                sorted->heads.clear();
+                sorted->moves = jbox_geometry_serial();
+            }
+            auto it = sorted->heads.find(o);
+            inorder = it != sorted->heads.end() && it->second == o->o_connections;
+        }
+        if (!inorder) {
+            const long moved = jbox_sort_outlet(reinterpret_cast<t_jbox*>(l->box1), o);
+            if (sorted && moved)
+                sorted->heads.erase(o);
+            else if (sorted)
+                sorted->heads[o] = o->o_connections;
+        }
         jpatchline_patchlineupdate(l, 2);
     }
     jpatchline_dostraighten(l, 0);
     jpatchline_notifychanged(l);
+}
+
+}  // namespace
+
+extern "C" void jpatchline_updateifconnected_func(t_jpatchline* l, t_object* changedbox)
+{
+    if (l)
+        update_line(l, changedbox, nullptr);
 }
 
 extern "C" KIV_API void jpatcher_updateconnectedlines(t_object* p, t_object* box)
@@ -296,9 +329,14 @@ extern "C" KIV_API void jpatcher_updateconnectedlines(t_object* p, t_object* box
     t_jpatcher* x = as_patcher(p);
     if (!x || !box)
         return;
+    // A box with many cords would look each one up in the whole list while
+    // no cord has gone.
+    const long unlinks = x->lineunlinks;
+    SortedOutlets sorted;
     for (t_jpatchline* l : lines_of(x))
-        if ((l->box1 == box || l->box2 == box) && still_linked(x, l))
-            jpatchline_updateifconnected_func(l, box);
+        if ((l->box1 == box || l->box2 == box) &&
+            (x->lineunlinks == unlinks || still_linked(x, l)))
+            update_line(l, box, &sorted);
 }
 
 extern "C" KIV_API void jpatcher_updatelines(t_object* p)

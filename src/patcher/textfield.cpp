@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "kiv/attr_access.h"
 #include "kiv/attributes.h"
@@ -77,6 +78,56 @@ void add_char_attr(t_class* c, const char* name, long offset, long flags = 0)
     add_attr(c, name, "char", offset, flags);
 }
 
+// What a layout of the field's text for a view is made from: the text the
+// view shows, a font for the caller to destroy (null when none could be
+// made), and the size and flags of the field's rectangle for that view.
+struct layout_inputs {
+    const char* text;
+    t_jfont* font;
+    double width, height;
+    long flags;
+};
+
+layout_inputs inputs_for(t_textfield* x, t_object* view)
+{
+    layout_inputs in = {nullptr, nullptr, 0., 0., 0};
+    typedef char* (*t_forview)(t_object*, t_object*);
+    // zgetfn: object_getmethod answers a do-nothing method for a missing one.
+    if (method m = x->owner ? zgetfn(x->owner, KIV_SYM("getptr_forview")) : nullptr)
+        in.text = ((t_forview)m)(x->owner, view);
+    else
+        in.text = textfield_getptr_forview(x, view);
+    if (!in.text || !*in.text)
+        in.text = x->emptytext ? x->emptytext->name : "";
+    in.font = textfield_createfont(x);
+    double rect[4] = {0., 0., 0., 0.};
+    bool presentation = view && object_attr_getchar(view, KIV_SYM("presentation")) &&
+                        object_attr_getchar(x->owner, KIV_SYM("presentation"));
+    object_attr_getdouble_array(x->owner,
+                                gensym(presentation ? "presentation_rect" : "patching_rect"), 4,
+                                rect);
+    const double* m = x->textmargins;
+    in.width = rect[2] - m[0] - m[2];
+    in.height = rect[3] - m[1] - m[3];
+    in.flags = x->useellipsis ? 3 : (!x->wordwrap ? 1 : 0);
+    return in;
+}
+
+// Texts from this long keep the layout they were last painted with.
+constexpr size_t kPaintedFrom = 4096;
+
+void forget_painted(t_textfield* x)
+{
+    if (textfield_painted* p = x->painted) {
+        if (p->layout)
+            jtextlayout_destroy(p->layout);
+        if (p->font)
+            jfont_destroy(p->font);
+        delete p;
+        x->painted = nullptr;
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -112,6 +163,7 @@ void* textfield_new(t_symbol*, long argc, t_atom* argv)
     x->wantsreturn = 1;
     x->visible = 1;
     x->justification = 1;
+    x->painted = nullptr;
 
     if (argc >= 2 && atom_gettype(argv + 1) == A_OBJ) {
         auto* d = (t_dictionary*)atom_getobj(argv + 1);
@@ -129,6 +181,7 @@ void textfield_free(t_textfield* x)
     if (!x)
         return;
     textfield_clearlayoutcache(x);
+    forget_painted(x);
     if (x->text)
         sysmem_freeptr(x->text);
     x->text = nullptr;
@@ -345,37 +398,17 @@ t_kiv_err textfield_newtextlayout(t_textfield* x, t_object* view, t_jtextlayout*
 {
     if (!x || !layout)
         return -1;
-    *layout = nullptr;
-    const char* text = nullptr;
-    typedef char* (*t_forview)(t_object*, t_object*);
-    // zgetfn: object_getmethod answers a do-nothing method for a missing one.
-    if (method m = x->owner ? zgetfn(x->owner, KIV_SYM("getptr_forview")) : nullptr)
-        text = ((t_forview)m)(x->owner, view);
-    else
-        text = textfield_getptr_forview(x, view);
-    if (!text || !*text)
-        text = x->emptytext ? x->emptytext->name : "";
-
-    t_jfont* font = textfield_createfont(x);
+    layout_inputs in = inputs_for(x, view);
     *layout = jtextlayout_withbgcolor(patcherview_get_jgraphics(view), nullptr);
-    if (!*layout || !font) {
-        if (font)
-            jfont_destroy(font);
+    if (!*layout || !in.font) {
+        if (in.font)
+            jfont_destroy(in.font);
         return -1;
     }
-
-    double rect[4] = {0., 0., 0., 0.};
-    bool presentation = view && object_attr_getchar(view, KIV_SYM("presentation")) &&
-                        object_attr_getchar(x->owner, KIV_SYM("presentation"));
-    object_attr_getdouble_array(x->owner,
-                                gensym(presentation ? "presentation_rect" : "patching_rect"), 4,
-                                rect);
-    const double* m = x->textmargins;
-    long flags = x->useellipsis ? 3 : (!x->wordwrap ? 1 : 0);
-    jtextlayout_set(*layout, text, font, 0., 0., rect[2] - m[0] - m[2], rect[3] - m[1] - m[3],
-                    x->justification, flags);
+    jtextlayout_set(*layout, in.text, in.font, 0., 0., in.width, in.height, x->justification,
+                    in.flags);
     // The layout keeps no font of its own in this edition.
-    jfont_destroy(font);
+    jfont_destroy(in.font);
     return 0;
 }
 
@@ -386,14 +419,49 @@ void textfield_paint(t_textfield* x, t_object* view)
     t_jgraphics* g = patcherview_get_jgraphics(view);
     if (!g)
         return;
-    t_jtextlayout* layout = nullptr;
-    textfield_newtextlayout(x, view, &layout);
-    if (!layout)
-        return;
     static const t_jrgba grey = {0.5, 0.5, 0.5, 1.};
-    jtextlayout_settextcolor(layout, x->text[0] ? &x->textcolor : &grey);
-    jtextlayout_draw(layout, g);
-    jtextlayout_destroy(layout);
+    const t_jrgba* color = x->text[0] ? &x->textcolor : &grey;
+    layout_inputs in = inputs_for(x, view);
+    if (!in.font)
+        return;
+    // A long text is laid out again only when what it is laid out from
+    // changes: each paint of it, a window's worth at a time, would otherwise
+    // lay all of it out. A short one is quicker laid out than kept.
+    if (std::strlen(in.text) < kPaintedFrom) {
+        forget_painted(x);
+        t_jtextlayout* layout = jtextlayout_withbgcolor(g, nullptr);
+        if (layout) {
+            jtextlayout_set(layout, in.text, in.font, 0., 0., in.width, in.height,
+                            x->justification, in.flags);
+            jtextlayout_settextcolor(layout, color);
+            jtextlayout_draw(layout, g);
+            jtextlayout_destroy(layout);
+        }
+        jfont_destroy(in.font);
+        return;
+    }
+    if (!x->painted)
+        x->painted = new textfield_painted;
+    textfield_painted& p = *x->painted;
+    if (!p.layout || !p.font || !jfont_isequalto(p.font, in.font) || p.width != in.width ||
+        p.height != in.height || p.justification != x->justification || p.flags != in.flags ||
+        p.text != in.text) {
+        if (!p.layout)
+            p.layout = jtextlayout_create();
+        if (p.font)
+            jfont_destroy(p.font);
+        p.font = jfont_reference(in.font);
+        p.text = in.text;
+        p.width = in.width;
+        p.height = in.height;
+        p.justification = x->justification;
+        p.flags = in.flags;
+        jtextlayout_set(p.layout, in.text, in.font, 0., 0., in.width, in.height, x->justification,
+                        in.flags);
+    }
+    jfont_destroy(in.font);
+    jtextlayout_settextcolor(p.layout, color);
+    jtextlayout_draw(p.layout, g);
 }
 
 t_kiv_err textfield_notify(t_textfield* x, t_symbol*, t_symbol* msg, void* sender, void* data)

@@ -5,8 +5,19 @@
 #include "kiv/kernel.h"
 #include "kiv/textfield.h"
 
+#include <string>
+
 struct _jfont;
 struct _jtextlayout;
+
+// The layout a long text was last painted with, and what it was made from.
+struct textfield_painted {
+    std::string text;
+    struct _jfont* font = nullptr;  // a reference of the layout's own
+    double width = 0., height = 0.;
+    long justification = 0, flags = 0;
+    struct _jtextlayout* layout = nullptr;
+};
 
 extern "C" {
 
@@ -46,6 +57,7 @@ typedef struct _textfield {
     char visible;
     char ready;
     char justification;
+    struct textfield_painted* painted;  // null until a long text is painted
 } t_textfield;
 
 // Registers the "nobox" class "textfield"; idempotent.

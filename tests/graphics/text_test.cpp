@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -349,6 +350,142 @@ TEST(TextLayout, WrappedMeasuresCountLinesAndTheirHeight)
     jfont_destroy(f);
 }
 
+// What a layout answers: each glyph's character and box, and its measures
+// of the whole and of a part, with and without the whitespace.
+struct LayoutAnswers {
+    std::vector<long> characters;
+    std::vector<std::vector<double>> boxes;
+    std::vector<double> measures;
+    long lines = 0;
+    bool operator==(const LayoutAnswers& o) const
+    {
+        return characters == o.characters && boxes == o.boxes && measures == o.measures &&
+               lines == o.lines;
+    }
+};
+
+LayoutAnswers answers_of(t_jtextlayout* l)
+{
+    LayoutAnswers a;
+    for (long i = 0; i < jtextlayout_getnumchars(l); i++) {
+        long c = 0;
+        t_rect r;
+        jtextlayout_getchar(l, i, &c);
+        jtextlayout_getcharbox(l, i, &r);
+        a.characters.push_back(c);
+        a.boxes.push_back({r.x, r.y, r.width, r.height});
+    }
+    const long n = jtextlayout_getnumchars(l);
+    for (long part : {-1L, n / 2})
+        for (long white : {0L, 1L}) {
+            double w = -1, h = -1;
+            jtextlayout_measuretext(l, part < 0 ? 0 : n / 3, part, white, &w, &h,
+                                    part < 0 && white ? &a.lines : nullptr);
+            a.measures.push_back(w);
+            a.measures.push_back(h);
+        }
+    return a;
+}
+
+// The toolkit's own layout and measures of the same text, as a layout places
+// it: at the rounded origin, the first baseline one ascent down (rounded)
+// unless the block is placed by justification, wrapped or cut to one line.
+LayoutAnswers toolkit_answers(const char* text, const juce::Font& f, double x, double y,
+                              double width, double height, long justification, long flags)
+{
+    juce::GlyphArrangement g;
+    const juce::String s = juce::String::fromUTF8(text);
+    const float X = (float)std::floor(x + 0.5), Y = (float)std::floor(y + 0.5);
+    const juce::Justification just((int)(justification & 127));
+    const bool block = (justification & (JGRAPHICS_TEXT_JUSTIFICATION_BOTTOM |
+                                         JGRAPHICS_TEXT_JUSTIFICATION_VCENTERED |
+                                         JGRAPHICS_TEXT_JUSTIFICATION_HJUSTIFIED)) != 0;
+    const float baseline = block ? 0.f : std::floor(Y + f.getAscent() + 0.5f);
+    if (flags & JGRAPHICS_TEXTLAYOUT_NOWRAP)
+        g.addCurtailedLineOfText(f, s, X, baseline, (float)width,
+                                 (flags & JGRAPHICS_TEXTLAYOUT_USEELLIPSIS) != 0);
+    else
+        g.addJustifiedText(f, s, X, baseline, (float)width, just);
+    if (((flags & JGRAPHICS_TEXTLAYOUT_NOWRAP) && justification > 1) || block)
+        g.justifyGlyphs(0, g.getNumGlyphs(), X, Y, (float)width, (float)height, just);
+    LayoutAnswers a;
+    std::set<float> baselines;
+    for (int i = 0; i < g.getNumGlyphs(); i++) {
+        const auto b = g.getGlyph(i).getBounds();
+        a.characters.push_back((long)g.getGlyph(i).getCharacter());
+        a.boxes.push_back({b.getX(), b.getY(), b.getWidth(), b.getHeight()});
+        baselines.insert(g.getGlyph(i).getBaselineY());
+    }
+    const int n = g.getNumGlyphs();
+    for (int part : {-1, n / 2})
+        for (bool white : {false, true}) {
+            const auto b = g.getBoundingBox(part < 0 ? 0 : n / 3, part, white);
+            a.measures.push_back(b.getWidth());
+            a.measures.push_back(b.getHeight());
+        }
+    a.lines = (long)baselines.size();
+    return a;
+}
+
+struct LayoutCase {
+    const char* what;
+    double width, height;
+    long justification, flags;
+};
+
+// Laying out counts lines and measures without the toolkit's walk of every
+// glyph's font; the answers stay the toolkit's, to the bit.
+TEST(TextLayout, AnswersAreTheToolkitsForATableOfTexts)
+{
+    std::string page;
+    for (int i = 0; page.size() < 3000; i++)
+        page += (i % 7 ? "word " : "longerword\n") + std::to_string(i) + " ";
+    const std::string texts[] = {
+        "",
+        "one line",
+        "a sentence of several words that needs more than one line at most widths",
+        "line one\nline two\n\nline four\n",
+        "carriage\r\nreturns\rand tabs\tbetween",
+        std::string(600, 'w'),
+        "short then averyveryveryverylongwordthatcannotfitonanylineatall and short",
+        "  leading and trailing spaces  ",
+        "caf\xC3\xA9 na\xC3\xAFve \xE2\x82\xAC 12",
+        page,
+    };
+    const LayoutCase cases[] = {
+        {"wrapped, left", 120, 400, JGRAPHICS_TEXT_JUSTIFICATION_LEFT, 0},
+        {"wrapped, narrow", 33.5, 900, JGRAPHICS_TEXT_JUSTIFICATION_LEFT, 0},
+        {"wrapped, centred block", 150, 300, 36, 0},
+        {"wrapped, right and bottom", 90, 200,
+         JGRAPHICS_TEXT_JUSTIFICATION_RIGHT | JGRAPHICS_TEXT_JUSTIFICATION_BOTTOM, 0},
+        {"wrapped, spread", 140, 200, JGRAPHICS_TEXT_JUSTIFICATION_HJUSTIFIED, 0},
+        {"one line, cut", 100, 30, JGRAPHICS_TEXT_JUSTIFICATION_LEFT, JGRAPHICS_TEXTLAYOUT_NOWRAP},
+        {"one line, ellipsis, centred", 100, 30, 36, 3},
+        {"unwrapped measure", 1e9, 100, JGRAPHICS_TEXT_JUSTIFICATION_LEFT, 0},
+    };
+    struct Face {
+        const char* family;
+        long slant, weight;
+        double size;
+    };
+    const Face faces[] = {{"Arial", 0, 0, 12}, {"Courier", 1, 0, 10}, {"Times", 0, 1, 19.5}};
+    for (const Face& face : faces) {
+        t_jfont* f = jfont_create(face.family, face.slant, face.weight, face.size);
+        for (const std::string& text : texts)
+            for (const LayoutCase& c : cases) {
+                t_jtextlayout* l = jtextlayout_create();
+                jtextlayout_set(l, text.c_str(), f, 3.4, 7.6, c.width, c.height,
+                                c.justification, c.flags);
+                EXPECT_TRUE(answers_of(l) == toolkit_answers(text.c_str(), *jfont_get_juce_font(f),
+                                                             3.4, 7.6, c.width, c.height,
+                                                             c.justification, c.flags))
+                    << face.family << ", " << c.what << ": " << text.substr(0, 40);
+                jtextlayout_destroy(l);
+            }
+        jfont_destroy(f);
+    }
+}
+
 struct Utf8Case {
     const char* name;
     const char* bytes;
@@ -416,6 +553,56 @@ TEST(TextLayout, DrawsInItsColourThroughTheTransforms)
     EXPECT_EQ(c.g->state->color, juce::Colours::black);
     jtextlayout_destroy(l);
     jfont_destroy(f);
+}
+
+struct ClipCase {
+    const char* what;
+    juce::Rectangle<int> clip;
+    juce::AffineTransform transform;
+};
+
+// A long layout drawn into a small clip gives the toolkit only the lines
+// near the clip; the pixels are those of all its glyphs drawn.
+TEST(TextLayout, ALongLayoutDrawsInAClipAsAllItsGlyphsDo)
+{
+    std::string text;
+    for (int i = 0; text.size() < 40000; i++)
+        text += (i % 9 ? "words " : "longer\nlines ") + std::to_string(i) + " ";
+    const ClipCase cases[] = {
+        {"the top", {0, 0, 200, 60}, {}},
+        {"scrolled to the middle", {10, 20, 150, 90}, juce::AffineTransform::translation(4, -9000)},
+        {"zoomed", {0, 40, 200, 50}, juce::AffineTransform::scale(1.5f).translated(-3, -12000)},
+        {"turned", {0, 0, 200, 150},
+         juce::AffineTransform::rotation(0.3f).translated(60, -3000)},
+        {"past the end", {0, 0, 200, 150}, juce::AffineTransform::translation(0, -1e6f)},
+    };
+    for (bool underlined : {false, true}) {
+        t_jfont* f = jfont_create("Arial", 0, 0, 12);
+        jfont_set_underline(f, underlined);
+        t_jtextlayout* l = jtextlayout_create();
+        jtextlayout_set(l, text.c_str(), f, 0, 0, 180, 1e6, 9, 0);
+        ASSERT_GT(jtextlayout_getnumchars(l), 1000);
+        for (const ClipCase& c : cases) {
+            juce::Image ours(juce::Image::ARGB, 200, 150, true);
+            juce::Image all(juce::Image::ARGB, 200, 150, true);
+            {
+                juce::Graphics gr(ours);
+                gr.reduceClipRegion(c.clip);
+                t_jgraphics* g = jgraphics_create_internal(gr, c.transform, 200, 150);
+                jtextlayout_draw(l, g);
+                jgraphics_destroy(g);
+            }
+            {
+                juce::Graphics gr(all);
+                gr.reduceClipRegion(c.clip);
+                gr.setColour(juce::Colours::black);
+                l->glyphs.draw(gr, c.transform);
+            }
+            EXPECT_EQ(image_difference(ours, all), 0) << c.what << (underlined ? ", underlined" : "");
+        }
+        jtextlayout_destroy(l);
+        jfont_destroy(f);
+    }
 }
 
 TEST(ShowText, TheSecondStringFollowsTheFirst)

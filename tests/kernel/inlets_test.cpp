@@ -347,6 +347,83 @@ TEST_F(Inlets, TheSameReceiverTwiceWarnsThenConnectsTwiceAndRmTakesOne)
     EXPECT_EQ(o->o_connections, nullptr);
 }
 
+// The outlet's records relinked in the given order, as a sort by place does.
+void relink(t_outlet* o, const std::vector<t_dll*>& order)
+{
+    t_dll* prev = nullptr;
+    for (t_dll* d : order) {
+        d->d_prev = prev;
+        if (prev)
+            prev->d_next = d;
+        else
+            o->o_connections = d;
+        prev = d;
+    }
+    prev->d_next = nullptr;
+}
+
+// A receiver reached twice from an outlet of many connections, and once from
+// another outlet: wherever the two lie in the outlet's list, the second
+// connect finds the first, and a disconnect takes the one the outlet lists
+// first, whatever order the receiver's side keeps them in.
+TEST_F(Inlets, ARepeatedConnectionIsFoundAmongManyAndRmTakesTheOutletsFirst)
+{
+    for (bool inlet : {false, true}) {
+        probe* x = keep(new_probe("x"));
+        probe* w = keep(new_probe("w"));
+        probe* y = keep(new_probe("y"));
+        t_outlet* o = intout(x);
+        t_outlet* other = intout(w);
+        void* twice = inlet ? (void*)inlet_new(y, nullptr) : (void*)y;
+        void* elsewhere = inlet ? (void*)inlet_new(y, nullptr) : (void*)keep(new_probe("e"));
+        std::vector<void*> fan;
+        auto add_fan = [&](int n) {
+            for (int i = 0; i < n; i++) {
+                fan.push_back(keep(new_probe("f")));
+                ASSERT_EQ(outlet_add(o, fan.back()), 0);
+            }
+        };
+        ASSERT_EQ(outlet_add(o, twice), 0);
+        add_fan(40);
+        ASSERT_EQ(outlet_add(other, twice), 0);
+        ASSERT_EQ(outlet_add(other, elsewhere), 0);
+        EXPECT_EQ(outlet_canadd(o, twice), 0) << inlet;
+        EXPECT_EQ(outlet_canadd(o, elsewhere), 1) << inlet;
+        EXPECT_EQ(outlet_canadd(o, fan.front()), 0) << inlet;
+        {
+            PostCapture cap;
+            ASSERT_EQ(outlet_add(o, twice), 0);
+            EXPECT_EQ(cap.texts().front(), "outlet_add: already in table") << inlet;
+        }
+        add_fan(40);
+        // The older of the two before the newer, both far from the head.
+        std::vector<t_dll*> records;
+        for (t_dll* d = o->o_connections; d; d = d->d_next)
+            records.push_back(d);
+        ASSERT_EQ(records.size(), 82u);
+        t_dll* newer = records[40];
+        t_dll* older = records[81];
+        ASSERT_EQ(newer->d_receiver, twice);
+        ASSERT_EQ(older->d_receiver, twice);
+        records.pop_back();
+        records.insert(records.begin() + 40, older);
+        relink(o, records);
+        outlet_rm(o, twice);
+        records.erase(records.begin() + 40);
+        std::vector<t_dll*> left;
+        for (t_dll* d = o->o_connections; d; d = d->d_next)
+            left.push_back(d);
+        EXPECT_EQ(left, records) << inlet;
+        EXPECT_EQ(left[40], newer) << inlet;
+        outlet_rm(o, twice);
+        EXPECT_EQ(receivers_of(o).size(), fan.size()) << inlet;
+        EXPECT_EQ(outlet_canadd(o, twice), 1) << inlet;
+        EXPECT_EQ(outlet_canadd(other, twice), 0) << inlet;
+        outlet_rm(other, twice);
+        outlet_rm(other, elsewhere);
+    }
+}
+
 TEST_F(Inlets, ConnectionsGoNewestFirstAndCacheTheTypedMethod)
 {
     probe* x = keep(new_probe("x"));

@@ -1040,6 +1040,62 @@ TEST_F(Patcher, TextBoxesKeepTheirMinimumWidthAndTheHeightOfTheirText)
     EXPECT_LE(b->patching_rect.width, 1200);
 }
 
+struct RelineCase {
+    std::string text;
+    double width;
+    long lines;
+};
+
+// The width re-lining settles on is the first that the steps of 2 reach, from
+// the box's width (at least its minimum), whose layout has the count asked;
+// the box's own width when none before the limits has.
+TEST_F(Patcher, RelineTakesTheFirstStepOf2WhoseLayoutHasTheCount)
+{
+    std::string words, word(300, 'm');
+    for (int i = 0; words.size() < 600; i++)
+        words += (i % 5 ? "word " : "wider words ");
+    const RelineCase cases[] = {
+        {"alpha beta gamma", 40, 1},
+        {"alpha beta gamma", 40, 2},
+        {"alpha beta gamma", 77.3, 1},
+        {"alpha beta gamma delta epsilon zeta", 400, 3},
+        {"alpha beta gamma delta epsilon zeta", 400, 2},
+        {"a b", 300, 10},
+        {words, 100, 1},
+        {words, 100, 5},
+        {words, 1190, 9},
+        {word, 50, 1},
+        {word, 50, 4},
+        {word, 601.5, 20},
+        {"first\nsecond\nthird", 200, 1},
+    };
+    for (const RelineCase& c : cases) {
+        t_dictionary* d = dictionary_new();
+        dictionary_appendstring(d, S("text"), c.text.c_str());
+        t_jbox* b = make(JBOX_TEXTFIELD, d);
+        object_free(d);
+        ASSERT_NE(b, nullptr);
+        b->boxstate &= ~JBOX_STATE_FIRSTPAINT;
+        b->patching_rect = t_rect{0, 0, c.width, 20};
+        double minw = 0;
+        const long now = lines_of(b, c.width, 20, nullptr, &minw);
+        double expected = std::max(minw, c.width);
+        if (now != c.lines) {
+            const double step = now > c.lines ? 2 : -2;
+            for (double w = expected + step; !(minw > w || w > 1200); w += step)
+                if (lines_of(b, w, 20) == c.lines) {
+                    expected = w;
+                    break;
+                }
+        } else {
+            expected = b->patching_rect.width;
+        }
+        jbox_reline(b, S("patching_rect"), c.lines);
+        EXPECT_EQ(b->patching_rect.width, expected)
+            << c.text.substr(0, 30) << " at " << c.width << " to " << c.lines;
+    }
+}
+
 TEST_F(Patcher, SavedAttributeAttributesAreSetOnTheBoxOnly)
 {
     t_dictionary* d = dictionary_new();

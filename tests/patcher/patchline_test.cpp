@@ -4,6 +4,7 @@
 // patcher's notifications, bulk updates, lookups and cord restoring.
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,12 @@
 #include "kiv/dictionary.h"
 #include "kiv/jpatchline.h"
 #include "kiv/linklist.h"
+#include "kiv/loader.h"
 #include "kiv/memory.h"
 #include "kiv/object_attributes.h"
 #include "kiv/objects.h"
 #include "kiv/symbols.h"
+#include "kernel/inlets_internal.h"
 #include "patcher/test_patcher.h"
 #include "patcher/box_internal.h"
 #include "patcher/patcher_internal.h"
@@ -504,6 +507,121 @@ TEST(Patchline, OneOutletDeliversRightToLeftAndResortsWhenABoxMoves)
     EXPECT_EQ(fan.fire(), (std::vector<std::string>{"3", "2", "1"}));
     fan.move(0, 400);
     EXPECT_EQ(fan.fire(), (std::vector<std::string>{"1", "3", "2"}));
+}
+
+// One [t l] fanned out to boxes at the given places, through cords listed
+// in a file's order; the patcher reads them from the last to the first.
+struct FanPlace {
+    const char* text;
+    double x, y;
+};
+struct FanCord {
+    int box;  // index into the places, made obj-(index + 2)
+    long inlet;
+};
+struct FanTable {
+    const char* what;
+    std::vector<FanPlace> places;
+    std::vector<FanCord> cords;
+};
+
+std::string fan_json(const FanTable& t)
+{
+    auto rect = [](double x, double y) {
+        char r[96];
+        snprintf(r, sizeof r, "[%.17g, %.17g, 60.0, 22.0]", x, y);
+        return std::string(r);
+    };
+    std::string s = "{\"patcher\":{\"boxes\":[{\"box\":{\"id\":\"obj-1\",\"kivclass\":\"newobj\","
+                    "\"patching_rect\":" + rect(0, 0) + ",\"text\":\"t l\"}}";
+    for (size_t i = 0; i < t.places.size(); i++)
+        s += ",{\"box\":{\"id\":\"obj-" + std::to_string(i + 2) +
+             "\",\"kivclass\":\"newobj\",\"patching_rect\":" + rect(t.places[i].x, t.places[i].y) +
+             ",\"text\":\"" + t.places[i].text + "\"}}";
+    s += "],\"lines\":[";
+    for (size_t i = 0; i < t.cords.size(); i++)
+        s += std::string(i ? "," : "") + "{\"patchline\":{\"source\":[\"obj-1\",0],\"destination\":[\"obj-" +
+             std::to_string(t.cords[i].box + 2) + "\"," + std::to_string(t.cords[i].inlet) + "]}}";
+    return s + "]}}";
+}
+
+// The outlet's connections first to last, each as "box:inlet".
+std::vector<std::string> fan_order(t_object* p, size_t boxes)
+{
+    std::vector<std::string> out;
+    auto* src = reinterpret_cast<t_jbox*>(jpatcher_getboxfromid(p, gensym("obj-1")));
+    auto* o = src ? static_cast<t_outlet*>(jbox_getoutlet(src, 0)) : nullptr;
+    for (t_dll* d = o ? o->o_connections : nullptr; d; d = d->d_next) {
+        std::string at = "?";
+        for (size_t i = 0; i < boxes; i++) {
+            std::string id = "obj-" + std::to_string(i + 2);
+            auto* b = reinterpret_cast<t_jbox*>(jpatcher_getboxfromid(p, gensym(id.c_str())));
+            for (long n = 0; b && n < jbox_numinlets(b); n++)
+                if (jbox_getinlet(b, n) == d->d_receiver)
+                    at = id + ":" + std::to_string(n);
+        }
+        out.push_back(at);
+    }
+    return out;
+}
+
+TEST(Patchline, CordsReadFromAFileLeaveTheOrderThatSortingAfterEachGives)
+{
+    const FanTable tables[] = {
+        {"whole places, each cord once",
+         {{"+ 1", 300, 100}, {"+ 1", 100, 100}, {"+ 1", 200, 100}, {"+ 1", 200, 50}},
+         {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {2, 1}, {0, 1}}},
+        {"whole places, one cord many times",
+         {{"+ 1", 100, 100}, {"+ 1", 40, 100}},
+         {{0, 0}, {0, 0}, {1, 0}, {0, 0}, {1, 0}, {0, 0}}},
+        {"places less than 1 apart, which the sort does not order",
+         {{"+ 1", 0.9, 100}, {"+ 1", 1.5, 100}, {"+ 1", 0.1, 105}, {"+ 1", 1.2, 100.5}},
+         {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {0, 0}}},
+        {"whole places, then one that is not",
+         {{"+ 1", 300, 100}, {"+ 1", 100, 100}, {"+ 1", 100.5, 140.25}, {"+ 1", 200, 100}},
+         {{2, 0}, {0, 0}, {1, 0}, {3, 0}, {0, 1}}},
+        {"a placeholder that grows inlets between cords",
+         {{"+ 1", 90, 100}, {"g1nosuchclass", 60, 100}, {"+ 1", 40, 100}},
+         {{0, 0}, {1, 2}, {2, 0}, {1, 0}, {0, 1}, {1, 5}, {2, 1}}},
+        // The placeholder's inlet 1 lies at 106 while it has two inlets, at
+        // 78 beside the box once it has four.
+        {"a placeholder's inlet that comes to lie where another ends",
+         {{"g1nosuchclass", 60, 100}, {"+ 1", 78, 100}},
+         {{0, 3}, {1, 0}, {0, 1}}},
+    };
+    for (const FanTable& t : tables) {
+        PostCapture quiet;
+        const std::string text = fan_json(t);
+        t_object* loaded = jpatcher_load_frombuffer(nullptr, 0, text.c_str(), (long)text.size(), 0,
+                                                    nullptr);
+        ASSERT_NE(loaded, nullptr) << t.what;
+        Patcher p;
+        p.box("obj-1", "t l", 0, 0);
+        for (size_t i = 0; i < t.places.size(); i++)
+            p.box(("obj-" + std::to_string(i + 2)).c_str(), t.places[i].text, t.places[i].x,
+                  t.places[i].y);
+        for (size_t i = t.cords.size(); i-- > 0;)
+            p.line("obj-1", 0, ("obj-" + std::to_string(t.cords[i].box + 2)).c_str(),
+                   t.cords[i].inlet);
+        const std::vector<std::string> one_by_one = fan_order(p.obj, t.places.size());
+        EXPECT_EQ(one_by_one.size(), t.cords.size()) << t.what;
+        EXPECT_EQ(fan_order(loaded, t.places.size()), one_by_one) << t.what;
+        object_free(loaded);
+    }
+}
+
+TEST(Patchline, ACordRepeatedInAFileWarnsAtEachCopyAndConnectsAsOften)
+{
+    const FanTable t = {"", {{"+ 1", 100, 100}}, std::vector<FanCord>(5, FanCord{0, 0})};
+    const std::string text = fan_json(t);
+    PostCapture posted;
+    t_object* loaded =
+        jpatcher_load_frombuffer(nullptr, 0, text.c_str(), (long)text.size(), 0, nullptr);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(texts(posted), std::vector<std::string>(4, "outlet_add: already in table"));
+    EXPECT_EQ(fan_order(loaded, 1), std::vector<std::string>(5, "obj-2:0"));
+    EXPECT_EQ(linklist_getsize(reinterpret_cast<t_jpatcher*>(loaded)->linelist), 5);
+    object_free(loaded);
 }
 
 TEST(Patchline, TypeIsTheSourceOutletsType)
