@@ -23,13 +23,20 @@
 //     in 10 s before, 16-20 after; the Command-period ask is 7% of the main
 //     thread's time now. BM_KeyStateAsk: one ask costs 12.9 us of CPU here
 //     (25.5 us of wall time), 0.65% of a core at 500 a second, 0.07% at 50.
+//   then: the application timer is a timer file that the message loop
+//     polls beside its other files, not a toolkit timer, so a firing no
+//     longer wakes the toolkit's timer thread to post a message through the
+//     loop's socket. Three runs each, alternately, at load 8: the whole
+//     process 57-60 hundredths of a second in 10 s before, 37-40 after; the
+//     toolkit's timer thread 14 before, 3 after (its own timers only).
 // It stops moving there: what stays is not the tick's own work (BM_IdleTick:
-// 0.2 us a tick, 0.01% of a core at 500 ticks a second) but the 2 ms toolkit
-// timer (each firing a message through the toolkit's loop and a wake of two
-// threads, some 2% of a core on this loaded machine) and the 1 ms timer
-// task (1.5%), both as designed. About 1% of a core would need the timer
-// task to sleep while no clock is due and the toolkit's timer to wake only
-// for work, which the design rules out.
+// 0.2 us a tick, 0.01% of a core at 500 ticks a second) but the wakes
+// themselves: the message loop's poll over its files 500 times a second
+// (poll, the file lookups and the task switch are two thirds of the main
+// thread's 2% of a core on this loaded machine) and the 1 ms timer task
+// (1.3-1.5%), both as designed. About 1% of a core would need the timer
+// task to sleep while no clock is due and the application timer to wake
+// only for work, which the design rules out.
 
 #include <benchmark/benchmark.h>
 

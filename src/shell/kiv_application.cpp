@@ -5,9 +5,12 @@
 
 #include "shell/kiv_application.h"
 
+#include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "app/prefs_internal.h"
@@ -330,6 +333,48 @@ KivApplication::CommandLineResult KivApplication::processCommandLine(const juce:
         sysmem_freeptr(text);
     }
     return r;
+}
+
+KivApplicationTimer::~KivApplicationTimer() { stopTimer(); }
+
+void KivApplicationTimer::startTimer(int milliseconds)
+{
+    if (milliseconds < 1)
+        milliseconds = 1;
+    if (fd_ < 0) {
+        fd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+        if (fd_ < 0) {
+            error("Kiv: no application timer: %s", strerror(errno));
+            return;
+        }
+        juce::LinuxEventLoop::registerFdCallback(fd_, [this](int fd) {
+            // Firings missed while the thread was busy make one tick, as a
+            // toolkit timer's would.
+            uint64_t fired = 0;
+            if (read(fd, &fired, sizeof fired) == (ssize_t)sizeof fired && fired)
+                timerCallback();
+        });
+    }
+    const long ns = (long)milliseconds * 1000000L;
+    struct itimerspec spec;
+    spec.it_interval.tv_sec = ns / 1000000000L;
+    spec.it_interval.tv_nsec = ns % 1000000000L;
+    spec.it_value = spec.it_interval;
+    if (timerfd_settime(fd_, 0, &spec, nullptr) != 0) {
+        error("Kiv: the application timer cannot be set: %s", strerror(errno));
+        return;
+    }
+    period_ = milliseconds;
+}
+
+void KivApplicationTimer::stopTimer()
+{
+    if (fd_ >= 0) {
+        juce::LinuxEventLoop::unregisterFdCallback(fd_);
+        close(fd_);
+        fd_ = -1;
+    }
+    period_ = 0;
 }
 
 void KivApplicationTimer::timerCallback()

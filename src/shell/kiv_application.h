@@ -9,10 +9,28 @@
 
 class KivApplication;
 
-// Calls the main-thread tick on the toolkit's message thread.
-class KivApplicationTimer : public juce::Timer {
+// Calls the main-thread tick on the toolkit's message thread, every period
+// of a timer file that the message loop polls with its own files. The
+// toolkit's timers reach the message thread through a thread of theirs and
+// a posted message at each firing; at 500 firings a second those two hops
+// were most of what an idle run cost.
+class KivApplicationTimer {
 public:
-    void timerCallback() override;
+    KivApplicationTimer() = default;
+    KivApplicationTimer(const KivApplicationTimer&) = delete;
+    KivApplicationTimer& operator=(const KivApplicationTimer&) = delete;
+    ~KivApplicationTimer();
+
+    // Starting a running timer only changes its period.
+    void startTimer(int milliseconds);
+    void stopTimer();
+    bool isTimerRunning() const { return period_ > 0; }
+    int getTimerInterval() const { return period_; }
+    void timerCallback();
+
+private:
+    int fd_ = -1;
+    int period_ = 0;
 };
 
 class KivApplication : public juce::JUCEApplication, public juce::FocusChangeListener {
