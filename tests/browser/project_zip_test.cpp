@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <dirent.h>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -24,25 +23,13 @@
 #include "shell/jdialog.h"
 #include "support/post_capture.h"
 #include "support/queue_drain.h"
+#include "support/replaced_file.h"
 
 using namespace collective_bytes;
 
 namespace {
 
 using Lines = std::vector<std::string>;
-
-Lines names_in(const std::string& folder)
-{
-    Lines names;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (dirent* e = readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                names.push_back(e->d_name);
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 std::string folder_of(short path)
 {
