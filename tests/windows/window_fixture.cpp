@@ -13,6 +13,7 @@
 #include "kiv/paths.h"
 #include "kiv/registry.h"
 #include "shell/menus_internal.h"
+#include "shell/native_windows.h"
 
 namespace {
 
@@ -399,6 +400,22 @@ bool window_placed(juce::ComponentPeer* peer)
                                DefaultRootWindow(d), 0, 0, &x, &y, &child))
         return false;
     return peer->getBounds().getPosition() == juce::Point<int>(x, y);
+}
+
+bool window_settled(juce::Component* c)
+{
+    juce::Component* top = c ? c->getTopLevelComponent() : nullptr;
+    juce::ComponentPeer* peer = top ? top->getPeer() : nullptr;
+    return peer && kivtk::isShown(peer) && window_placed(peer) && window_manager_caught_up();
+}
+
+juce::Rectangle<int> bounds_on_server(juce::Component* c)
+{
+    juce::Component* top = c ? c->getTopLevelComponent() : nullptr;
+    if (!top)
+        return {};
+    return c->getLocalBounds() + position_on_server(top) +
+           top->getLocalPoint(c, juce::Point<int>());
 }
 
 void settle(int ms)
