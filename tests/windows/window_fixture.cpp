@@ -4,6 +4,8 @@
 
 #include <X11/Xatom.h>
 
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -162,34 +164,26 @@ namespace {
 // toolkit's own pointer queries) reads the events that came before its reply
 // into Xlib's queue, and the toolkit looks at that queue only when the
 // connection's socket turns readable. An event read that way would wait for
-// the next one to arrive, a click included. A message to a window of our own
-// makes the socket readable, and the toolkit then drains the whole queue.
+// the next one to arrive, a click or the exposure of what a closed menu
+// covered included. Waking the toolkit with an event of our own is not
+// enough: on a busy machine the toolkit's own timers (its pointer queries)
+// read that one into the queue too before the loop looks at the socket. So
+// the toolkit's handler for the connection runs here whenever events wait,
+// and drains the whole queue.
 void wake_for_queued_events()
 {
     auto* xws = juce::XWindowSystem::getInstanceWithoutCreating();
     ::Display* d = xws ? xws->getDisplay() : nullptr;
     if (!d)
         return;
-    juce::XWindowSystemUtilities::ScopedXLock lock;
-    if (XEventsQueued(d, QueuedAlready) == 0)
-        return;
-    static ::Display* made_on = nullptr;
-    static ::Window bell = 0;
-    static Atom wake = None;
-    if (made_on != d) {
-        XSetWindowAttributes attrs{};
-        bell = XCreateWindow(d, DefaultRootWindow(d), -10, -10, 1, 1, 0, 0, InputOnly,
-                             CopyFromParent, 0, &attrs);
-        wake = XInternAtom(d, "KIV_TEST_WAKE", False);
-        made_on = d;
+    int connection = -1;
+    {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        if (XEventsQueued(d, QueuedAlready) == 0)
+            return;
+        connection = ConnectionNumber(d);
     }
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = bell;
-    ev.xclient.format = 32;
-    ev.xclient.message_type = wake;
-    XSendEvent(d, bell, False, 0, &ev);
-    XFlush(d);
+    juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(connection);
 }
 
 // The message loop for ms, in slices that each look at the queue first.
