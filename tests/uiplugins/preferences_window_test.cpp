@@ -77,10 +77,15 @@ struct PreferencesWindow : UiPluginTest {
         if (!w || !w->view)
             return nullptr;
         // Settled once placed and grown by its status bar, which the window
-        // shows with a transition of its size.
+        // shows with a transition of its size: its canvas is then the size
+        // the patcher asked for.
+        t_rect asked{};
+        jpatcher_get_defrect(w->patcher, &asked);
         EXPECT_TRUE(pump_until([&] {
-            return window_settled(canvas_of(w)) && !ViewAnimator::shared().isAnimating();
-        }));
+            juce::Component* c = canvas_of(w);
+            return window_settled(c) && !ViewAnimator::shared().isAnimating() &&
+                   c->getWidth() == (int)asked.width && c->getHeight() == (int)asked.height;
+        })) << canvas_of(w)->getBounds().toString();
         return w;
     }
     static juce::Component* canvas_of(t_singleinspector* w)
