@@ -116,21 +116,34 @@ struct PreferencesWindow : UiPluginTest {
     {
         return jinspector_row(w->inspector, S(name));
     }
+    // A row's cell of that column in the table: its section, its place in
+    // the section and the column's id.
+    struct Cell {
+        t_jsection* section = nullptr;
+        int index = -1;
+        int column = 0;
+    };
+    Cell cell(t_singleinspector* w, const char* column, const char* name)
+    {
+        t_jdataview* v = w->inspector->dataview;
+        Cell c;
+        c.index = (int)jdataview_row2id(v, row(w, name), &c.section);
+        c.column = (int)jdataview_colname2id(v, S(column));
+        return c;
+    }
     // Where a row's cell of that column stands on the screen, brought into
     // view first.
     juce::Rectangle<int> cell_on_screen(t_singleinspector* w, const char* column,
                                         const char* name)
     {
-        t_jdataview* v = w->inspector->dataview;
         t_attreditor* r = row(w, name);
         if (!r)
             return {};
-        jdataview_forcecellvisible(v, S(column), r);
-        t_jsection* section = nullptr;
-        const long index = jdataview_row2id(v, r, &section);
-        const int id = (int)jdataview_colname2id(v, S(column));
+        jdataview_forcecellvisible(w->inspector->dataview, S(column), r);
+        const Cell c = cell(w, column, name);
         HierarchicalTableListBox* list = table(w)->getTable();
-        return list->localAreaToGlobal(list->getSectionCellPosition(section, id, (int)index, true));
+        return list->localAreaToGlobal(list->getSectionCellPosition(c.section, c.column, c.index,
+                                                                    true));
     }
     std::string cell_text(t_singleinspector* w, const char* column, const char* name)
     {
@@ -139,10 +152,15 @@ struct PreferencesWindow : UiPluginTest {
         return text;
     }
     // Clicks there through the X server.
-    void click(juce::Point<int> at)
+    void click(juce::Point<int> at) { mouse(at, "click 1"); }
+    // Presses there and keeps the button down, for a menu that opens on the
+    // press: a release read after the menu showed would count as a click
+    // beside it on a busy machine. The menu's answer lets it go.
+    void press(juce::Point<int> at) { mouse(at, "mousedown 1"); }
+    void mouse(juce::Point<int> at, const std::string& action)
     {
         ASSERT_EQ(run_command("xdotool mousemove " + std::to_string(at.x) + " " +
-                              std::to_string(at.y) + " click 1"),
+                              std::to_string(at.y) + " " + action),
                   0);
     }
     void keys(const std::string& what) { ASSERT_EQ(run_command("xdotool " + what), 0); }
@@ -273,11 +291,7 @@ TEST_F(PreferencesWindow, TheAllTabShowsTheMenuOfCategoriesAndOpensTheOneChosen)
     // Four tabs; "All" is the last.
     const juce::Point<int> all(bar.getX() + bar.getWidth() * 7 / 8, bar.getCentreY());
     auto menu = answer_menu("Patching");
-    // Held down while the menu is up: a release read after the menu showed
-    // would count as a click beside it on a busy machine.
-    ASSERT_EQ(run_command("xdotool mousemove " + std::to_string(all.x) + " " +
-                          std::to_string(all.y) + " mousedown 1"),
-              0);
+    press(all);
     ASSERT_TRUE(pump_until([&] { return menu->shown && no_modal(); })) << "no menu showed";
     ASSERT_EQ(run_command("xdotool mouseup 1"), 0);
     viewtest_save_picture(with_menu(window_of(w), *menu), "preferences-all-menu.png");
@@ -291,10 +305,8 @@ TEST_F(PreferencesWindow, TheAllTabShowsTheMenuOfCategoriesAndOpensTheOneChosen)
     EXPECT_EQ(w->category, jinspector_viewname(w->inspector, 3));
     // The chosen section alone stays open.
     t_jdataview* v = w->inspector->dataview;
-    t_jsection* patching = nullptr;
-    jdataview_row2id(v, row(w, "autoboxedit_patching"), &patching);
-    t_jsection* scheduler = nullptr;
-    jdataview_row2id(v, row(w, "setinterval"), &scheduler);
+    t_jsection* patching = cell(w, "name", "autoboxedit_patching").section;
+    t_jsection* scheduler = cell(w, "name", "setinterval").section;
     ASSERT_TRUE(patching && scheduler);
     // The section is shown from the queue, as the application's tick runs it.
     EXPECT_TRUE(pump_until([&] {
@@ -311,28 +323,18 @@ TEST_F(PreferencesWindow, AValueWithNothingToChooseIsTextAndOneWithChoicesPopsUp
 {
     t_singleinspector* w = open();
     ASSERT_NE(w, nullptr);
-    DataViewComponent* c = table(w);
-    ASSERT_NE(c, nullptr);
-    auto cell = [&](const char* name) -> juce::Component* {
-        t_jdataview* v = w->inspector->dataview;
-        t_jsection* section = nullptr;
-        const long index = jdataview_row2id(v, row(w, name), &section);
-        return c->getSectionCellComponent(section, (int)jdataview_colname2id(v, S("value")),
-                                          (int)index);
-    };
+    ASSERT_NE(table(w), nullptr);
     cell_on_screen(w, "value", "translation");
-    EXPECT_EQ(dynamic_cast<MenuCustomComponent*>(cell("translation")), nullptr);
+    const Cell language = cell(w, "value", "translation");
+    EXPECT_EQ(dynamic_cast<MenuCustomComponent*>(table(w)->getSectionCellComponent(
+                  language.section, language.column, language.index)),
+              nullptr);
     EXPECT_EQ(cell_text(w, "value", "translation"), "English (en)");
     settle();
     viewtest_save_picture(screen_image(), "preferences-language-as-text.png");
     // The font size's arrows open its menu of sizes.
     auto menu = answer_menu("");
-    const juce::Point<int> arrows =
-        cell_on_screen(w, "value", "default_fontsize").getTopLeft() + juce::Point<int>(10, 10);
-    // Held while the menu is up, as for any menu opened on the press.
-    ASSERT_EQ(run_command("xdotool mousemove " + std::to_string(arrows.x) + " " +
-                          std::to_string(arrows.y) + " mousedown 1"),
-              0);
+    press(cell_on_screen(w, "value", "default_fontsize").getTopLeft() + juce::Point<int>(10, 10));
     EXPECT_TRUE(pump_until([&] { return menu->shown && no_modal(); }));
     ASSERT_EQ(run_command("xdotool mouseup 1"), 0);
     EXPECT_FALSE(menu->rows.empty());
