@@ -165,17 +165,41 @@ namespace {
 // into Xlib's queue, and the toolkit looks at that queue only when the
 // connection's socket turns readable. An event read that way would wait for
 // the next one to arrive, a click or the exposure of what a closed menu
-// covered included. Waking the toolkit with an event of our own is not
-// enough: on a busy machine the toolkit's own timers (its pointer queries)
-// read that one into the queue too before the loop looks at the socket. So
-// the toolkit's handler for the connection runs here whenever events wait,
-// and drains the whole queue.
-void wake_for_queued_events()
+// covered included. A message to a window of our own makes the socket
+// readable, and the toolkit then drains the whole queue in its own order
+// with its posted messages. True when it was sent.
+bool wake_for_queued_events(::Display* d)
 {
-    auto* xws = juce::XWindowSystem::getInstanceWithoutCreating();
-    ::Display* d = xws ? xws->getDisplay() : nullptr;
-    if (!d)
-        return;
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    if (XEventsQueued(d, QueuedAlready) == 0)
+        return false;
+    static ::Display* made_on = nullptr;
+    static ::Window bell = 0;
+    static Atom wake = None;
+    if (made_on != d) {
+        XSetWindowAttributes attrs{};
+        bell = XCreateWindow(d, DefaultRootWindow(d), -10, -10, 1, 1, 0, 0, InputOnly,
+                             CopyFromParent, 0, &attrs);
+        wake = XInternAtom(d, "KIV_TEST_WAKE", False);
+        made_on = d;
+    }
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = bell;
+    ev.xclient.format = 32;
+    ev.xclient.message_type = wake;
+    XSendEvent(d, bell, False, 0, &ev);
+    XFlush(d);
+    return true;
+}
+
+// On a busy machine the toolkit's own timers (its pointer queries, its
+// paint completions) can read that message into the queue too before the
+// loop looks at the socket, slice after slice: the exposure of what a closed
+// menu covered then never reached its window. Events still waiting once the
+// loop had its turn are handed to the toolkit's handler for the connection.
+void drain_stranded_events(::Display* d)
+{
     int connection = -1;
     {
         juce::XWindowSystemUtilities::ScopedXLock lock;
@@ -192,11 +216,15 @@ void dispatch_for(int ms)
     using namespace std::chrono;
     const auto end = steady_clock::now() + milliseconds(ms);
     for (;;) {
-        wake_for_queued_events();
+        auto* xws = juce::XWindowSystem::getInstanceWithoutCreating();
+        ::Display* d = xws ? xws->getDisplay() : nullptr;
+        const bool woke = d && wake_for_queued_events(d);
         const auto left = duration_cast<milliseconds>(end - steady_clock::now()).count();
         if (left <= 0)
             return;
         juce::MessageManager::getInstance()->runDispatchLoopUntil((int)std::min<long long>(left, 10));
+        if (woke)
+            drain_stranded_events(d);
     }
 }
 
