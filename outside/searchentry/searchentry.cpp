@@ -2,7 +2,9 @@
 // clients hear "searchtext" with the text on each key, or only on Return
 // when "output_on_keypress" is 0; "repetitious" 0 keeps it from telling the
 // same text twice. "safeclear" empties it without telling anyone, and the
-// "emptytext" shows, greyed, while it is empty.
+// "emptytext" shows, greyed, while it is empty. It takes the keyboard focus
+// in a locked patcher, as a field the user types into must, and shows a
+// caret while it has it.
 
 #include "kiv/kernel.h"
 #include "kiv/attr_attrs.h"
@@ -11,6 +13,7 @@
 #include "kiv/jgraphics.h"
 #include "kiv/jpatcher_accessors.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 
@@ -31,6 +34,7 @@ typedef struct _searchentry {
     t_atom_long deboss;
     t_atom_long indent;
     t_atom_long has_history_popup;
+    char focused;
 } t_searchentry;
 
 t_class* s_class = nullptr;
@@ -96,6 +100,18 @@ long searchentry_key(t_searchentry* x, t_object*, long keycode, long, long chara
     return 1;
 }
 
+void searchentry_focusgained(t_searchentry* x, t_object*)
+{
+    x->focused = 1;
+    jbox_redraw(&x->b);
+}
+
+void searchentry_focuslost(t_searchentry* x, t_object*)
+{
+    x->focused = 0;
+    jbox_redraw(&x->b);
+}
+
 void searchentry_safeclear(t_searchentry* x)
 {
     x->text->clear();
@@ -137,11 +153,12 @@ void searchentry_paint(t_searchentry* x, t_object* view)
     jbox_get_rect_for_view(&x->b.b_ob, view, &r);
     const double radius = r.height / 2;
     const t_jrgba white{1, 1, 1, 1}, frame{.6, .6, .6, 1}, ink{0, 0, 0, 1}, grey{.55, .55, .55, 1};
+    const t_jrgba focus{.35, .55, .85, 1};
     jgraphics_rectangle_rounded(g, 0.5, 0.5, r.width - 1, r.height - 1, radius, radius);
     jgraphics_set_source_jrgba(g, &white);
     jgraphics_fill_preserve(g);
-    jgraphics_set_line_width(g, x->deboss ? 1 : 0.5);
-    jgraphics_set_source_jrgba(g, &frame);
+    jgraphics_set_line_width(g, x->focused ? 2 : x->deboss ? 1 : 0.5);
+    jgraphics_set_source_jrgba(g, x->focused ? &focus : &frame);
     jgraphics_stroke(g);
     const bool empty = x->text->empty();
     const char* shown = empty ? (x->emptytext ? x->emptytext->name : "") : x->text->c_str();
@@ -157,6 +174,18 @@ void searchentry_paint(t_searchentry* x, t_object* view)
                         0);
         jtextlayout_draw(t, g);
         jtextlayout_destroy(t);
+        if (x->focused) {
+            // The caret after the text, where the next key goes.
+            double w = 0, h = 0;
+            if (!empty)
+                jfont_text_measure(font, x->text->c_str(), &w, &h);
+            const double at = std::min(inset + w + 1, r.width - radius);
+            jgraphics_move_to(g, at + 0.5, r.height * 0.2);
+            jgraphics_line_to(g, at + 0.5, r.height * 0.8);
+            jgraphics_set_line_width(g, 1);
+            jgraphics_set_source_jrgba(g, &ink);
+            jgraphics_stroke(g);
+        }
     }
     jfont_destroy(font);
 }
@@ -170,7 +199,7 @@ void* searchentry_new(t_symbol*, long ac, t_atom* av)
     if (!x)
         return nullptr;
     x->text = new std::string;
-    if (jbox_new(&x->b, 0, ac, av)) {
+    if (jbox_new(&x->b, JBOX_CANHILITE, ac, av)) {
         object_free(x);
         return nullptr;
     }
@@ -208,6 +237,8 @@ KIV_BUNDLE_MAIN(bundle)
     jbox_initclass(c, JBOX_FONTATTR);
     class_addmethod(c, (method)searchentry_paint, "paint", A_CANT, 0);
     class_addmethod(c, (method)searchentry_key, "key", A_CANT, 0);
+    class_addmethod(c, (method)searchentry_focusgained, "focusgained", A_CANT, 0);
+    class_addmethod(c, (method)searchentry_focuslost, "focuslost", A_CANT, 0);
     class_addmethod(c, (method)searchentry_safeclear, "safeclear", 0);
     class_addmethod(c, (method)searchentry_set, "set", A_DEFSYM, 0);
     class_addattr(c, attribute_new("text", S("symbol"), 0, (method)text_get, (method)text_set));

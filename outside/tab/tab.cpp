@@ -1,7 +1,8 @@
 // tab.cpp: the "tab" box: a row of segmented tabs, one chosen. It takes
 // "int" and "set" (the index), "symbol" (the name), "next" and "prev", keeps
 // its look's attributes, stores the drag callback its owner gives, and
-// reports the choice through its "activetab" and "activetabname" attributes.
+// reports the choice through its "activetab" and "activetabname" attributes;
+// a press and a release of a tab reach the drag callback.
 
 #include "kiv/kernel.h"
 #include "kiv/attributes.h"
@@ -127,11 +128,26 @@ long tab_at(t_tab* x, t_object* view, double px)
     return i < 0 ? 0 : i >= x->tabcount ? x->tabcount - 1 : i;
 }
 
+// The owner's drag callback hears of the tab pressed, with its left edge in
+// the box (the inspector opens its "All" menu below it there), and of the
+// release with no name.
 void tab_mousedown(t_tab* x, t_object* view, t_pt pt, long)
 {
     const long i = tab_at(x, view, pt.x);
-    if (i >= 0)
-        tab_choose(x, i);
+    if (i < 0)
+        return;
+    tab_choose(x, i);
+    if (!x->dragfn || !x->tabs[i])
+        return;
+    t_rect r{0, 0, 0, 0};
+    jbox_get_rect_for_view(&x->b.b_ob, view, &r);
+    x->dragfn(x->dragarg, &x->b.b_ob, x->tabs[i], (double)i * r.width / (double)x->tabcount);
+}
+
+void tab_mouseup(t_tab* x, t_object*, t_pt, long)
+{
+    if (x->dragfn)
+        x->dragfn(x->dragarg, &x->b.b_ob, nullptr, 0);
 }
 
 void tab_paint(t_tab* x, t_object* view)
@@ -240,6 +256,7 @@ KIV_BUNDLE_MAIN(bundle)
     jbox_initclass(c, JBOX_FONTATTR);
     class_addmethod(c, (method)tab_paint, "paint", A_CANT, 0);
     class_addmethod(c, (method)tab_mousedown, "mousedown", A_CANT, 0);
+    class_addmethod(c, (method)tab_mouseup, "mouseup", A_CANT, 0);
     class_addmethod(c, (method)tab_int, "int", A_LONG, 0);
     class_addmethod(c, (method)tab_symbol, "symbol", A_SYM, 0);
     class_addmethod(c, (method)tab_set, "set", A_LONG, 0);

@@ -386,6 +386,10 @@ void kiv_inspector_customize(t_object*, t_object* inspector)
     if (!inspector)
         return;
     object_attr_setfloat(inspector, gensym("name_width"), 336);
+    // The values take whatever width the window is given: kept to the
+    // inspector's usual most, a widened window showed an empty strip
+    // beside them.
+    object_attr_setfloat(inspector, gensym("value_maxwidth"), 32767);
     object_attr_setlong(inspector, gensym("cluelookupattr"), 1);
 }
 

@@ -8,8 +8,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "files/file_dialogs_internal.h"
 #include "kernel/message_text_internal.h"
 #include "kiv/atom_format.h"
 #include "kiv/filedialogs.h"
@@ -45,6 +47,23 @@ juce::String text_of_atoms(long count, t_atom* atoms)
     if (atom_gettext(count, atoms, &size, &text, 0) != 0)
         return {};
     return utf8_string(buffer);
+}
+
+// The path ID of the folder a path name names, else of the nearest folder
+// above it that exists (a default not made yet); 0 for none.
+short nearest_folder(std::string name)
+{
+    while (!name.empty()) {
+        short path = 0;
+        char leaf[PATH_NAME_SIZE] = "";
+        if (path_frompathname(name.c_str(), &path, leaf) == 0 && path && !leaf[0])
+            return path;
+        const size_t slash = name.find_last_of('/');
+        if (slash == std::string::npos || slash == 0)
+            break;
+        name.erase(slash);
+    }
+    return 0;
 }
 
 // A surface's whole size, as a rectangle at (x, y).
@@ -408,6 +427,7 @@ void LabelCustomComponent::chooseFile()
     const t_fourcc folder = KIV_FOURCC('f', 'o', 'l', 'd');
     char chosen[PATH_NAME_SIZE] = "";
     if (types.size() == 1 && types[0] == folder) {
+        getfolder_startin(nearest_folder(label->getText().toStdString()));
         short path = 0;
         if (getfolder(&path) != 0 || !alive)
             return;

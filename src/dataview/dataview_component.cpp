@@ -88,7 +88,8 @@ void DataViewComponent::patchervis(t_object*)
     rebuildFont();
     table = std::make_unique<HierarchicalTableListBox>(juce::String(), this);
     addAndMakeVisible(*table);
-    table->setFocusContainerType(juce::Component::FocusContainerType::focusContainer);
+    // Tab leaves the table as one stop, not cell by cell through its labels.
+    table->setFocusContainerType(juce::Component::FocusContainerType::keyboardFocusContainer);
     table->setMouseClickGrabsKeyboardFocus(false);
     table->setRowHeight(whole(view->rowheight));
     table->setHeaderHeight(whole(view->columnheaderheight));
@@ -201,6 +202,9 @@ void DataViewComponent::resized()
         return;
     const int inset = view ? (int)view->inset : 0;
     table->setBounds(getLocalBounds().reduced(inset));
+    // The box may be sized after the canvas was (a window lays its boxes
+    // out as it is resized): the right column takes the width it has now.
+    autoSizeRightColumn();
 }
 
 // ---- the container ----

@@ -187,8 +187,10 @@ void DataViewComponent::paintSectionCell(juce::Graphics& g, void* section, int r
             long style = 0;
             getSectionCellTextColour(section, row, columnId, &colour);
             getSectionCellTextStyle(section, row, columnId, &style);
-            drawTextInCell(g, colour_of(colour), utf8_string(text),
-                           getSectionCellIndent(section, row, columnId), width, height,
+            // The text's room ends at the cell's edge, however far it is
+            // indented: a long text then ends in an ellipsis there.
+            const double indent = getSectionCellIndent(section, row, columnId);
+            drawTextInCell(g, colour_of(colour), utf8_string(text), indent, width - indent, height,
                            (int)style);
         }
     }

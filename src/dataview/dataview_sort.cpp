@@ -287,10 +287,11 @@ bool DataViewComponent::otherKeyPressedInSection(const juce::KeyPress& key, void
     }
     if (section && key.isKeyCode(juce::KeyPress::spaceKey))
         return true;
-    // A key without a character (the navigation keys reach here first)
-    // types nothing.
+    // A key without a printing character types nothing: the navigation
+    // keys reach here first, and Escape or Tab, typed, would come before
+    // every name and select the first row.
     const juce::juce_wchar c = key.getTextCharacter();
-    if (c == 0)
+    if (c < 0x20 || c == 0x7f)
         return false;
     typedText += juce::String::charToString(c);
     lastKeyTime = now;

@@ -396,7 +396,16 @@ void value_rowcomponent(t_jinspector*, t_symbol*, t_attreditor* row, long* kind,
     } else if (editor == s.onoff) {
         k = 1;
     } else if (editor == s.enum_) {
-        k = 5, o = 0x0008;
+        // With fewer than two values there is nothing to choose, and the
+        // menu cell opens no menu: the value is shown as text instead of as
+        // a pop-up that does nothing when clicked.
+        long ac = 0;
+        t_atom* av = nullptr;
+        const long values = objectlist_attr_getenumvals(list, name, &ac, &av);
+        if (av)
+            sysmem_freeptr(av);
+        k = values < 2 ? 0 : 5;
+        o = values < 2 ? 0 : 0x0008;
     } else if (editor == s.enumindex) {
         k = 5, o = 0x0009;
     } else if (editor == s.font) {

@@ -22,6 +22,17 @@ char* new_text(const char* from)
     return text;
 }
 
+// Editors whose value is one symbol, as typed or chosen (a file's or
+// folder's name, a name from a list): shown without quotes, as written back.
+bool one_symbol_editor(t_symbol* editor)
+{
+    const t_jinspector_syms& k = jinspector_syms();
+    if (!editor)
+        return false;
+    return editor == k.text_onesymbol || editor == k.enum_ ||
+           std::strstr(editor->name, "file") || std::strstr(editor->name, "patcher");
+}
+
 // An attribute that holds nothing gives one empty atom.
 bool has_value(long ac, t_atom* av)
 {
@@ -59,7 +70,7 @@ extern "C" t_kiv_err object_attr_gettext_frozen(t_object* x, t_symbol* attrname,
         } else {
             long textflags = flags;
             t_object* attr = object_attr_get(x, attrname);
-            if (object_attr_geteditortype(x, attrname) == jinspector_syms().text_onesymbol)
+            if (one_symbol_editor(object_attr_geteditortype(x, attrname)))
                 textflags |= 0x02;
             if (attr)
                 object_method(attr, gensym("gettext"), object_attr_gettarget(x, attrname), &size,

@@ -649,10 +649,9 @@ extern "C" t_object* inspector_makepatcher(t_object* owner, const double* rect,
     object_attr_setlong(p, S("locked"), 1);
     object_attr_setlong(p, S("enablehscroll"), 0);
     object_attr_setlong(p, S("enablevscroll"), 0);
-    atom_setsym(&a, S("nomenu"));
-    typedmess(p, S("window"), 1, &a);
-    atom_setsym(&a, S("exec"));
-    typedmess(p, S("window"), 1, &a);
+    // The window keeps its menu bar: here the menus and their keys (Ctrl+W,
+    // F2 and the rest) live in each window, and a tool window without them
+    // could not even be closed from the keyboard.
     inspector_attach(owner, p);
     return p;
 }

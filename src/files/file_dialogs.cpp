@@ -33,6 +33,7 @@ struct DialogPath {
 struct DialogState {
     short savefolder = 0;
     short openfolder = 0;
+    short choosefolder = 0;
     short autoextension = 1;
     t_fourcc selectedtype = 0;
     t_fourcc key = 0;
@@ -283,11 +284,15 @@ extern "C" KIV_API short open_dialog(char* name, short* path, t_fourcc* type,
     return r ? (short)1 : (short)0;
 }
 
+extern "C" void getfolder_startin(short path) { state().choosefolder = path; }
+
 extern "C" KIV_API short getfolder(short* path)
 {
     const t_fourcc fold = KIV_FOURCC('f', 'o', 'l', 'd');
-    short start = 0;
-    fileutils_getdialogpath(fold, &start);
+    short start = state().choosefolder;
+    state().choosefolder = 0;
+    if (!start)
+        fileutils_getdialogpath(fold, &start);
     short r;
     {
         CancelIgnored quiet;

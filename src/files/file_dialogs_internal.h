@@ -19,6 +19,10 @@ void fileutils_setdialogpath(t_symbol* key, t_symbol* pathname);
 // as data. Shutdown: writes the entries not marked unsaved back to it.
 void fileutils_init(void);
 void fileutils_saveprefs(void);
+// The folder the next folder dialog (`getfolder`) starts in, once, in place
+// of the one remembered for 'fold': a folder setting's dialog starts at the
+// setting's value.
+void getfolder_startin(short path);
 // The automatic-extension flag `saveas_autoextension` sets, for a caller
 // that turns it off around a dialog of its own and back as it was.
 char saveas_getautoextension(void);

@@ -178,19 +178,50 @@ juce::ComponentPeer* peer_of(::Window w)
     return nullptr;
 }
 
+// The manager's frame round the window as the server has it (left, right,
+// top, bottom); false while the manager has put none there.
+bool frame_on_server(::Display* d, ::Window w, long extents[4])
+{
+    Atom t = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty(d, w, atom(d, "_NET_FRAME_EXTENTS"), 0, 4, False,
+                                          XA_CARDINAL, &t, &format, &count, &after,
+                                          &data) == Success &&
+                       data && format == 32 && count == 4;
+    if (found)
+        for (int i = 0; i < 4; ++i)
+            extents[i] = ((long*)data)[i];
+    if (data)
+        XFree(data);
+    return found;
+}
+
 // Once the toolkit knows a window's frame it moves the frame's corner, which
 // only the north-west gravity reads so. It can learn the frame before the
 // event that tells us the manager framed the window, and a move made then
-// would put the client area at the frame's corner.
+// would put the client area at the frame's corner. It can also learn it
+// after: the event that turned the gravity to north-west (the frame's
+// extents) came, and the toolkit, not knowing the frame yet, asks for the
+// content's place, where the manager would then put the frame's corner. So
+// the frame the server has is taken off that move.
 void move_resize_by_frame(::Display* d, ::Window w, int x, int y, unsigned int width,
                          unsigned int height)
 {
+    auto* peer = peer_of(w);
+    auto frame = peer ? peer->getFrameSizeIfPresent() : juce::ComponentPeer::OptionalBorderSize{};
+    const bool known = frame && !frame->isEmpty();
     if (s_placed_by_client.count(w)) {
-        auto* peer = peer_of(w);
-        auto frame = peer ? peer->getFrameSizeIfPresent() : juce::ComponentPeer::OptionalBorderSize{};
-        if (frame && !frame->isEmpty()) {
+        if (known) {
             s_placed_by_client.erase(w);
             write_gravity(d, w, nullptr);
+        }
+    } else if (peer && !known) {
+        long extents[4] = {0, 0, 0, 0};
+        if (frame_on_server(d, w, extents)) {
+            x -= (int)extents[0];
+            y -= (int)extents[2];
         }
     }
     s_real_move_resize(d, w, x, y, width, height);
@@ -278,15 +309,8 @@ void noteWindowEvent(int type, unsigned long window, unsigned long detail)
     if (!framed && (type == ConfigureNotify || type == GravityNotify || type == PropertyNotify)) {
         // The toolkit reads the frame from the server, which may be ahead
         // of the events read so far.
-        Atom t = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        framed = XGetWindowProperty(d, window, atom(d, "_NET_FRAME_EXTENTS"), 0, 4, False,
-                                    XA_CARDINAL, &t, &format, &count, &after, &data) == Success &&
-                 data && count == 4;
-        if (data)
-            XFree(data);
+        long extents[4];
+        framed = frame_on_server(d, window, extents);
     }
     if (!framed)
         return;

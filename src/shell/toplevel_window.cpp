@@ -243,6 +243,13 @@ void KivTopLevelWindow::resized()
     if (top != menuBar_) {
         if (!isOnDesktop()) {
             menuBar_ = top;
+        } else if (!isVisible()) {
+            // Not on the screen yet (a window takes its bar off before it
+            // is first shown): no menu is open and no configure event comes
+            // between, and fitted later the window would show at the
+            // bounds that made room for the bar, its owner's area moved up
+            // and grown by it.
+            fitMenuBar();
         } else if (!menuBarFitPending_) {
             menuBarFitPending_ = true;
             juce::Component::SafePointer<KivTopLevelWindow> self(this);
@@ -264,8 +271,14 @@ void KivTopLevelWindow::fitMenuBar()
     int top = kivtk::menuBarHeight(*this);
     int grow = top - menuBar_;
     menuBar_ = top;
-    if (grow != 0 && isOnDesktop() && !isFullScreen() && !isMinimised() && !maximised_)
+    if (grow != 0 && isOnDesktop() && !isFullScreen() && !isMinimised() && !maximised_) {
         setBounds(getX(), getY() - grow, getWidth(), getHeight() + grow);
+        // A window not yet checked on the screen is checked at its new place,
+        // and one let go while hidden comes back grown as it is now.
+        followPlace(getPosition());
+        if (letGoBounds_)
+            letGoBounds_ = letGoBounds_->withTop(letGoBounds_->getY() - grow);
+    }
 }
 
 void KivTopLevelWindow::moved()
@@ -426,6 +439,7 @@ void KivTopLevelWindow::recreateDesktopWindow()
     // The new native window has never been mapped.
     askedPlace_.reset();
     showByClientArea_ = true;
+    letGoBounds_.reset();
     if (visible)
         showForTheFirstTime(bounds);
     else
@@ -441,6 +455,7 @@ void KivTopLevelWindow::peerRecreated()
 {
     applyNativeStyle();
     showByClientArea_ = true;
+    letGoBounds_.reset();
 }
 
 void KivTopLevelWindow::makeVisible()
@@ -448,6 +463,17 @@ void KivTopLevelWindow::makeVisible()
     if (!owner_)
         return;
     auto bounds = getBounds();
+    // Let go at its frame's corner as it was hidden, the window was told
+    // that corner as its place, which it still holds unless moved since:
+    // its content's place is the one it had, where the frame put there
+    // shows it again. Held otherwise, the first paint's request for it
+    // would move the window up and left by the frame at each showing.
+    if (letGoBounds_ && getPeer()) {
+        auto frame = kivtk::frameOf(getPeer());
+        if (bounds == letGoBounds_->translated(-frame.getLeft(), -frame.getTop()))
+            bounds = *letGoBounds_;
+    }
+    letGoBounds_.reset();
     juce::Component* content = nullptr;
     call_if(owner_, "getcomponent", &content);
     if (content)
@@ -474,8 +500,12 @@ void KivTopLevelWindow::makeInvisible(long)
     askedPlace_.reset();
     if (auto* peer = getPeer(); peer && isVisible()) {
         bool framed = peer->getFrameSizeIfPresent() && !kivtk::isPlacedByClientArea(peer);
-        if (framed)
+        if (framed) {
             kivtk::releaseAtFrameCorner(peer, getPosition());
+            letGoBounds_ = getBounds();
+        } else {
+            letGoBounds_.reset();
+        }
         showByClientArea_ = !framed;
     }
     kivtk::placeByFrameFromNowOn(getPeer());

@@ -123,6 +123,9 @@ private:
     // the window's position: true until the manager has framed the native
     // window and let it go at the frame's corner.
     bool showByClientArea_ = true;
+    // The window's bounds as it was let go at its frame's corner: the
+    // server then tells the toolkit that corner as the window's place.
+    std::optional<juce::Rectangle<int>> letGoBounds_;
     // Where a window shown for the first time asked to be, until it is shown.
     std::optional<juce::Point<int>> askedPlace_;
     // The owner's area last asked for larger than a window can be, and the

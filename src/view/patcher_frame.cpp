@@ -48,8 +48,18 @@ PatcherFrameComponentFocusContainer::~PatcherFrameComponentFocusContainer()
     juce::Desktop::getInstance().removeFocusChangeListener(this);
 }
 
-void PatcherFrameComponentFocusContainer::focusGained(FocusChangeType)
+void PatcherFrameComponentFocusContainer::focusGained(FocusChangeType cause)
 {
+    // Tab past the window's last control comes round to here, the first
+    // that takes the keys: on to the first box that takes them, as Tab
+    // from the canvas goes, not back to where the Tab was typed.
+    if (cause == focusChangedByTabKey && !juce::ModifierKeys::currentModifiers.isShiftDown())
+        if (auto* canvas = frame_->getCanvas())
+            if (juce::Component* content = canvas->getContent())
+                if (auto* first = juce::KeyboardFocusTraverser().getNextComponent(content)) {
+                    first->grabKeyboardFocus();
+                    return;
+                }
     if (auto* c = lastFocused_.getComponent())
         c->grabKeyboardFocus();
     else if (auto* canvas = frame_->getCanvas(); canvas && canvas->isShowing())

@@ -372,6 +372,27 @@ TEST_F(TypeAhead, ASpaceWhileARowIsSelectedIsConsumedAndTypesNothing)
     EXPECT_EQ(selected(c), 2) << "typed \"ab\", not \"a b\"";
 }
 
+TEST_F(TypeAhead, KeysWithoutAPrintingCharacterTypeNothing)
+{
+    words({"banana", "cherry"});
+    DataViewComponent* c = show();
+    c->selectRowInSection(s, 1);
+    const juce::KeyPress keys[] = {
+        juce::KeyPress(juce::KeyPress::escapeKey, 0, 27),
+        juce::KeyPress(juce::KeyPress::tabKey, 0, '\t'),
+        juce::KeyPress(juce::KeyPress::backspaceKey, 0, 8),
+        juce::KeyPress(juce::KeyPress::deleteKey, 0, 127),
+    };
+    for (const juce::KeyPress& k : keys) {
+        SCOPED_TRACE(k.getTextDescription().toStdString());
+        c->getTable()->keyPressed(k);
+        EXPECT_EQ(selected(c), 2) << "the selection went to a row before every text";
+    }
+    // And they do not start the text: "c" alone still finds cherry.
+    type(c, "c");
+    EXPECT_EQ(selected(c), 2);
+}
+
 TEST_F(TypeAhead, WithoutASearchColumnTypingSelectsNothing)
 {
     words({"apple"});

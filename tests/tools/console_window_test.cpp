@@ -31,6 +31,8 @@
 #include "kiv/symbols.h"
 #include "loader/loader_internal.h"
 #include "shell/jdialog.h"
+#include "shell/menus_internal.h"
+#include "shell/native_windows.h"
 #include "shell/panels.h"
 #include "support/file_size_limit.h"
 #include "tools/console.h"
@@ -657,4 +659,81 @@ TEST_F(ShownConsoleTest, DialogInspectsTheObjectOfTheSelectedRow)
     }
     object_method(p.obj, gensym("setassoc"), nullptr);
     object_free(probe);
+}
+
+namespace {
+
+juce::Component* console_canvas()
+{
+    t_object* view = console_view();
+    return view ? rec(view)->canvas : nullptr;
+}
+
+void close_console_by_hand()
+{
+    t_object* wind = nullptr;
+    object_method(console_view(), gensym("getholder"), &wind);
+    ASSERT_NE(wind, nullptr);
+    object_method(wind, gensym("close"));
+    ASSERT_TRUE(pump_until([] {
+        return !console_view() || !object_attr_getchar(console_view(), gensym("visible"));
+    }));
+    // Shown again only once the manager has let the window go.
+    ASSERT_TRUE(pump_until(window_manager_caught_up));
+}
+
+}  // namespace
+
+// The window manager moves windows by their frames; the console's place is
+// its content's. Closed and opened again, with the menu bar above it, it
+// stands where it stood, and the place it keeps for the next run is that one.
+TEST_F(AppConsoleTest, ClosedAndOpenedAgainOrInTheNextRunTheConsoleStandsWhereItStood)
+{
+    // Put where the window, its frame and the bar fit on the screen; the
+    // bar put on then grows the window above the console.
+    t_rect place{200, 150, 500, 400};
+    patcherview_set_rect(console_view(), &place);
+    const juce::Rectangle<int> first(200, 150, 500, 400);
+    sysmenu_setbar(application_menu_bar());
+    ASSERT_TRUE(pump_until([&] {
+        return window_settled(console_canvas()) && bounds_on_server(console_canvas()) == first;
+    })) << bounds_on_server(console_canvas()).toString() << " not " << first.toString();
+    viewtest_save_picture(screen_image(), "console-place-first.png");
+    for (int showing = 1; showing <= 5; showing++) {
+        SCOPED_TRACE(showing);
+        close_console_by_hand();
+        jkivwindow_show();
+        // Held at the content's place as it shows: the toolkit's first paint
+        // asks the server for the place the toolkit holds.
+        EXPECT_EQ(console_canvas()->getScreenBounds().toString(), first.toString());
+        ASSERT_TRUE(pump_until([] { return window_settled(console_canvas()); }));
+        EXPECT_EQ(bounds_on_server(console_canvas()).toString(), first.toString());
+    }
+    viewtest_save_picture(screen_image(), "console-place-fifth.png");
+
+    // The next run makes its console from the rectangle preference.
+    long ac = 0;
+    t_atom* av = nullptr;
+    ASSERT_EQ(preferences_getatoms("kivwindow_rect", &ac, &av), 0);
+    ASSERT_EQ(ac, 4);
+    const std::vector<t_atom> kept(av, av + ac);
+    sysmem_freeptr(av);
+    EXPECT_EQ(juce::Rectangle<int>((int)atom_getfloat(&kept[0]), (int)atom_getfloat(&kept[1]),
+                                   (int)atom_getfloat(&kept[2]), (int)atom_getfloat(&kept[3]))
+                  .toString(),
+              first.toString());
+    close_console_by_hand();
+    jkivwindow_shutdown();
+    // Another run's default first, then what this one kept.
+    std::vector<t_atom> other = kept;
+    atom_setfloat(&other[0], 730);
+    atom_setfloat(&other[1], 100);
+    ASSERT_EQ(preferences_setatoms("kivwindow_rect", 4, other.data()), 0);
+    ASSERT_EQ(preferences_setatoms("kivwindow_rect", 4, const_cast<t_atom*>(kept.data())), 0);
+    jkivwindow_show();
+    console = (t_jkivwindow*)jkivwindow_getinstance();
+    ASSERT_TRUE(pump_until([] { return window_settled(console_canvas()); }));
+    EXPECT_EQ(bounds_on_server(console_canvas()).toString(), first.toString());
+    // Consoles of other cases start in the default layout.
+    std::remove(layout_file().c_str());
 }

@@ -268,21 +268,28 @@ TEST_F(Watchpoints, TheWindowsRowShowsWhatTheCordCarriedAndGoesWithItsWatchpoint
     EXPECT_EQ(tap_cell("value", rows[0]), "4");
     EXPECT_EQ(tap_cell("count", rows[0]), "4");
     EXPECT_EQ(tap_cell("history", rows[0]), "3 2 1");
-    // The number cell is painted in the watch colour, left of its number.
+    // The number cell is painted in the watch colour, left of its number:
+    // read once the window stands where the toolkit has it and the screen
+    // shows the row, which a busy machine paints late.
     t_object* view = jpatcher_get_firstview(tapcontroller_getpatcher());
-    settle();
-    const juce::Image shot = screen_image();
-    viewtest_save_picture(shot, "watchpoints-screen.png");
     const double top = jdataview_getcolumnheaderheight(tap_table());
     const double height = jdataview_getheight(tap_table());
-    const juce::Point<int> centre =
-        rec(view)->canvas->localPointToGlobal(juce::Point<int>(6, (int)(top + height / 2)));
-    const juce::Colour got = screen_pixel(centre.x, centre.y);
     const juce::Colour watch(235, 161, 88);
-    EXPECT_LE(std::abs(got.getRed() - watch.getRed()) + std::abs(got.getGreen() - watch.getGreen()) +
-                  std::abs(got.getBlue() - watch.getBlue()),
-              12)
-        << got.toDisplayString(false);
+    auto distance = [&watch](juce::Colour c) {
+        return std::abs(c.getRed() - watch.getRed()) + std::abs(c.getGreen() - watch.getGreen()) +
+               std::abs(c.getBlue() - watch.getBlue());
+    };
+    juce::Colour got;
+    pump_until([&] {
+        if (!window_settled(rec(view)->canvas))
+            return false;
+        const juce::Point<int> centre =
+            rec(view)->canvas->localPointToGlobal(juce::Point<int>(6, (int)(top + height / 2)));
+        got = screen_pixel(centre.x, centre.y);
+        return distance(got) <= 12;
+    });
+    viewtest_save_picture(screen_image(), "watchpoints-screen.png");
+    EXPECT_LE(distance(got), 12) << got.toDisplayString(false);
     t_atom_long none[2] = {0, 0};
     object_attr_setlong_array(line, S("wiretap_info"), 2, none);
     EXPECT_TRUE(tap_rows().empty());

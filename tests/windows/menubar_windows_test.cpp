@@ -545,7 +545,13 @@ struct PictureThenClose : juce::Timer {
 // row in its place with its key.
 TEST_F(MenubarWindows, TheConsoleRowIsLeftOutOnlyOfBarsBuiltWhileTheApplicationSaysSo)
 {
-    auto window_rows = [&] { return rows(shown(owner_), "Window"); };
+    // The rows of the front window's commands are enabled while the owner's
+    // window is active, which a bar put on or taken off may leave it not
+    // for a while: each read waits for it to be active again.
+    auto window_rows = [&] {
+        wait_active();
+        return rows(shown(owner_), "Window");
+    };
     auto without_console = [](std::vector<Row> r) {
         auto console = [](const Row& x) { return x.text == "Console"; };
         r.erase(std::remove_if(r.begin(), r.end(), console), r.end());

@@ -4,6 +4,8 @@
 
 #include <X11/Xatom.h>
 
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include "kiv/paths.h"
 #include "kiv/registry.h"
 #include "shell/menus_internal.h"
+#include "shell/native_windows.h"
 
 namespace {
 
@@ -161,17 +164,15 @@ namespace {
 // toolkit's own pointer queries) reads the events that came before its reply
 // into Xlib's queue, and the toolkit looks at that queue only when the
 // connection's socket turns readable. An event read that way would wait for
-// the next one to arrive, a click included. A message to a window of our own
-// makes the socket readable, and the toolkit then drains the whole queue.
-void wake_for_queued_events()
+// the next one to arrive, a click or the exposure of what a closed menu
+// covered included. A message to a window of our own makes the socket
+// readable, and the toolkit then drains the whole queue in its own order
+// with its posted messages. True when it was sent.
+bool wake_for_queued_events(::Display* d)
 {
-    auto* xws = juce::XWindowSystem::getInstanceWithoutCreating();
-    ::Display* d = xws ? xws->getDisplay() : nullptr;
-    if (!d)
-        return;
     juce::XWindowSystemUtilities::ScopedXLock lock;
     if (XEventsQueued(d, QueuedAlready) == 0)
-        return;
+        return false;
     static ::Display* made_on = nullptr;
     static ::Window bell = 0;
     static Atom wake = None;
@@ -189,6 +190,24 @@ void wake_for_queued_events()
     ev.xclient.message_type = wake;
     XSendEvent(d, bell, False, 0, &ev);
     XFlush(d);
+    return true;
+}
+
+// On a busy machine the toolkit's own timers (its pointer queries, its
+// paint completions) can read that message into the queue too before the
+// loop looks at the socket, slice after slice: the exposure of what a closed
+// menu covered then never reached its window. Events still waiting once the
+// loop had its turn are handed to the toolkit's handler for the connection.
+void drain_stranded_events(::Display* d)
+{
+    int connection = -1;
+    {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        if (XEventsQueued(d, QueuedAlready) == 0)
+            return;
+        connection = ConnectionNumber(d);
+    }
+    juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(connection);
 }
 
 // The message loop for ms, in slices that each look at the queue first.
@@ -197,11 +216,15 @@ void dispatch_for(int ms)
     using namespace std::chrono;
     const auto end = steady_clock::now() + milliseconds(ms);
     for (;;) {
-        wake_for_queued_events();
+        auto* xws = juce::XWindowSystem::getInstanceWithoutCreating();
+        ::Display* d = xws ? xws->getDisplay() : nullptr;
+        const bool woke = d && wake_for_queued_events(d);
         const auto left = duration_cast<milliseconds>(end - steady_clock::now()).count();
         if (left <= 0)
             return;
         juce::MessageManager::getInstance()->runDispatchLoopUntil((int)std::min<long long>(left, 10));
+        if (woke)
+            drain_stranded_events(d);
     }
 }
 
@@ -399,6 +422,22 @@ bool window_placed(juce::ComponentPeer* peer)
                                DefaultRootWindow(d), 0, 0, &x, &y, &child))
         return false;
     return peer->getBounds().getPosition() == juce::Point<int>(x, y);
+}
+
+bool window_settled(juce::Component* c)
+{
+    juce::Component* top = c ? c->getTopLevelComponent() : nullptr;
+    juce::ComponentPeer* peer = top ? top->getPeer() : nullptr;
+    return peer && kivtk::isShown(peer) && window_placed(peer) && window_manager_caught_up();
+}
+
+juce::Rectangle<int> bounds_on_server(juce::Component* c)
+{
+    juce::Component* top = c ? c->getTopLevelComponent() : nullptr;
+    if (!top)
+        return {};
+    return c->getLocalBounds() + position_on_server(top) +
+           top->getLocalPoint(c, juce::Point<int>());
 }
 
 void settle(int ms)

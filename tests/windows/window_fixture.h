@@ -113,6 +113,14 @@ void settle(int ms = 100);
 // where it stands: its position agrees with the server's.
 bool window_placed(juce::ComponentPeer* peer);
 
+// Whether the manager has shown and framed the component's window, the
+// toolkit has heard where it stands, and the manager has finished with
+// every window before: the place a user sees, and will see until moved.
+bool window_settled(juce::Component* c);
+// The component's bounds on the screen as the server has them: its
+// window's place there, with the component's place inside the window.
+juce::Rectangle<int> bounds_on_server(juce::Component* c);
+
 // Stops the window manager (true) or lets it go on (false): requests made
 // meanwhile wait for it, so a test can put a step between two of them.
 void window_manager_hold(bool hold);
