@@ -238,7 +238,22 @@ TEST_F(PreferencesWindow, TheFilterBoxTakesTheTypedTextAndTheRowsNarrowAsItIsTyp
     EXPECT_TRUE(row(w, "default_fontname")->shown);
     EXPECT_TRUE(row(w, "default_fontsize")->shown);
     EXPECT_FALSE(row(w, "setinterval")->shown);
-    settle();
+    // The box shows what was typed: its redraws wait in the queue, which the
+    // application's timer runs, so the loop here runs it too.
+    const juce::Rectangle<int> on_screen = field->getScreenBounds();
+    auto ink = [&] {
+        const juce::Image shot = screen_image().getClippedImage(on_screen);
+        long n = 0;
+        for (int y = 0; y < shot.getHeight(); y++)
+            for (int x = 0; x < shot.getWidth(); x++)
+                if (shot.getPixelAt(x, y).getBrightness() < 0.3f)
+                    n++;
+        return n;
+    };
+    EXPECT_TRUE(pump_until([&] {
+        drain_queue();
+        return ink() > 20;
+    })) << ink();
     viewtest_save_picture(screen_image(), "preferences-filter-typed.png");
 
     keys("key --delay 30 BackSpace BackSpace BackSpace BackSpace");
