@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "kiv/attr_access.h"
+#include "toolkit/event_loop.h"
 
 namespace {
 
@@ -155,9 +156,8 @@ extern "C" t_kiv_err kivapplication_notify(t_kivapplication* x, t_symbol*, t_sym
 extern "C" long kivapplication_run(t_kivapplication* x)
 {
     int64_t level = ++x->runlevel;
-    juce::MessageManager* mm = juce::MessageManager::getInstance();
     while (x->runlevel == level) {
-        if (!mm->runDispatchLoopUntil(10))
+        if (!toolkit_dispatch_until(10))
             break;
         // The tick keeps running while the debugger holds the loop.
         juce::Timer::callPendingTimersSynchronously();

@@ -153,16 +153,20 @@ struct DocWindow : ::testing::Test {
         windows.push_back(w);
         return w;
     }
-    // Waits until the window's web view has shown its page.
+    // Waits until the window's web view has shown its page: as long as the
+    // web view tests wait, since the web engine starts its processes slowly
+    // on a busy machine.
     ::testing::AssertionResult shown(t_docwindow* x, const std::string& title)
     {
         std::string last;
-        const bool ok = pump_until([&] {
-            drain_queue();
-            auto* web = (t_jweb*)x->web;
-            last = web && web->title ? web->title->name : "";
-            return last == title;
-        });
+        const bool ok = pump_until(
+            [&] {
+                drain_queue();
+                auto* web = (t_jweb*)x->web;
+                last = web && web->title ? web->title->name : "";
+                return last == title;
+            },
+            120000);
         if (ok)
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "the page's title is \"" << last << "\"";

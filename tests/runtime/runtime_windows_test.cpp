@@ -559,7 +559,13 @@ TEST(RuntimeMenus, ATextWindowSavesFromTheMenuAndByKey)
     ASSERT_NE(w.id, 0u);
     type_text(" second");
     ASSERT_NO_FATAL_FAILURE(open_file_menu(app, w));
-    ASSERT_TRUE(wait_until([&] { return menu_showing(app.server); })) << "no menu showed";
+    if (!wait_until([&] { return menu_showing(app.server); })) {
+        // A runtime that has gone shows no menu either: what it said then.
+        keep_screen("no-file-menu.png");
+        const bool ended = has_ended(app.process.pid);
+        const RuntimeRun r = runtime_finish(app.process, 5);
+        FAIL() << "no menu showed" << (ended ? "; the runtime had ended:\n" + r.output : "");
+    }
     keep_screen("text-window-file-menu.png");
     // New Text, Open..., Open as Text..., Open Recent, Close, Save.
     for (int i = 0; i < 6; i++)

@@ -8,6 +8,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include "toolkit/event_loop.h"
+
 inline std::atomic<int>& timer_looks_pending()
 {
     static std::atomic<int> n{0};
@@ -42,5 +44,5 @@ inline void timer_looks_drain()
     timer_looks_ending() = true;
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
     for (int i = 0; mm && i < 200 && timer_looks_pending() > 0; i++)
-        mm->runDispatchLoopUntil(10);
+        toolkit_dispatch_until(10);
 }

@@ -11,6 +11,7 @@
 #include "kiv/classes.h"
 #include "kiv/objects.h"
 #include "kiv/symbols.h"
+#include "toolkit/event_loop.h"
 #include "tools/console.h"
 #include "view/view_fixture.h"
 
@@ -56,7 +57,7 @@ bool console_until(const std::function<bool()>& condition)
         // it would, so that the console's clock comes due.
         systimer_settime(systimer_gettimertime() + 10);
         kiv_tick();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+        toolkit_dispatch_until(5);
     }
     return true;
 }

@@ -23,6 +23,7 @@
 #include "kiv/post.h"
 #include "kiv/symbols.h"
 #include "kiv/systhread.h"
+#include "toolkit/event_loop.h"
 #include "tools/console.h"
 #include "tools/console_fixture.h"
 
@@ -248,7 +249,7 @@ TEST_F(ConsoleTest, WhileTracingEachPostRefreshesThroughTheSystemQueue)
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (console_rows().empty() && std::chrono::steady_clock::now() < end) {
         sysqelem_dequeue();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+        toolkit_dispatch_until(5);
     }
     g_msg_debug.tracing.store(0);
     ASSERT_EQ(console_rows().size(), 1u);

@@ -16,6 +16,7 @@
 #include "kiv/registry.h"
 #include "shell/menus_internal.h"
 #include "shell/native_windows.h"
+#include "toolkit/event_loop.h"
 
 namespace {
 
@@ -222,7 +223,7 @@ void dispatch_for(int ms)
         const auto left = duration_cast<milliseconds>(end - steady_clock::now()).count();
         if (left <= 0)
             return;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil((int)std::min<long long>(left, 10));
+        toolkit_dispatch_until((int)std::min<long long>(left, 10));
         if (woke)
             drain_stranded_events(d);
     }
