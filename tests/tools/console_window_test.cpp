@@ -462,6 +462,20 @@ std::string layout_file()
     return base + "/Kiv/kivwindow.kivpref";
 }
 
+// Closes the console as its close button does.
+void close_console_by_hand()
+{
+    t_object* wind = nullptr;
+    object_method(console_view(), gensym("getholder"), &wind);
+    ASSERT_NE(wind, nullptr);
+    object_method(wind, gensym("close"));
+    ASSERT_TRUE(pump_until([] {
+        return !console_view() || !object_attr_getchar(console_view(), gensym("visible"));
+    }));
+    // Shown again only once the manager has let the window go.
+    ASSERT_TRUE(pump_until(window_manager_caught_up));
+}
+
 }  // namespace
 
 TEST_F(AppConsoleTest, AConsoleClosedByHandOrAtQuitOpensAgainWhereItWasInItsColumns)
@@ -485,15 +499,6 @@ TEST_F(AppConsoleTest, AConsoleClosedByHandOrAtQuitOpensAgainWhereItWasInItsColu
     list_box()->getHeader().setColumnWidth(id, 120);
     ASSERT_EQ(list_box()->getHeader().getColumnWidth(id), 120);
 
-    auto close_by_hand = [] {
-        t_object* wind = nullptr;
-        object_method(console_view(), gensym("getholder"), &wind);
-        ASSERT_NE(wind, nullptr);
-        object_method(wind, gensym("close"));
-        ASSERT_TRUE(pump_until([] {
-            return !console_view() || !object_attr_getchar(console_view(), gensym("visible"));
-        }));
-    };
     auto expect_as_left = [&](const char* when) {
         SCOPED_TRACE(when);
         ASSERT_NE(console_view(), nullptr);
@@ -509,7 +514,7 @@ TEST_F(AppConsoleTest, AConsoleClosedByHandOrAtQuitOpensAgainWhereItWasInItsColu
         EXPECT_EQ(list_box()->getHeader().getColumnWidth((int)c->id), 120);
         EXPECT_EQ(preferences_getlong("kivatstartup"), 1);
     };
-    close_by_hand();
+    close_console_by_hand();
     EXPECT_EQ(preferences_getlong("kivatstartup"), 0);
     jkivwindow_show();
     expect_as_left("closed by hand");
@@ -518,7 +523,7 @@ TEST_F(AppConsoleTest, AConsoleClosedByHandOrAtQuitOpensAgainWhereItWasInItsColu
 
     // At quit the layout goes into the preferences folder, and the next
     // console reads it.
-    close_by_hand();
+    close_console_by_hand();
     jkivwindow_shutdown();
     const std::string file = layout_file();
     EXPECT_TRUE(juce::File(file).existsAsFile()) << file;
@@ -654,8 +659,9 @@ TEST_F(ShownConsoleTest, DialogInspectsTheObjectOfTheSelectedRow)
         probe->first = nullptr;
         EXPECT_EQ(command("dialog"), c.answer);
         EXPECT_EQ(probe->inspected, c.inspected);
-        if (c.inspected > 0)
+        if (c.inspected > 0) {
             EXPECT_EQ(probe->first, box);
+        }
     }
     object_method(p.obj, gensym("setassoc"), nullptr);
     object_free(probe);
@@ -667,19 +673,6 @@ juce::Component* console_canvas()
 {
     t_object* view = console_view();
     return view ? rec(view)->canvas : nullptr;
-}
-
-void close_console_by_hand()
-{
-    t_object* wind = nullptr;
-    object_method(console_view(), gensym("getholder"), &wind);
-    ASSERT_NE(wind, nullptr);
-    object_method(wind, gensym("close"));
-    ASSERT_TRUE(pump_until([] {
-        return !console_view() || !object_attr_getchar(console_view(), gensym("visible"));
-    }));
-    // Shown again only once the manager has let the window go.
-    ASSERT_TRUE(pump_until(window_manager_caught_up));
 }
 
 }  // namespace
