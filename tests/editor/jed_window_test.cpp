@@ -320,6 +320,7 @@ TEST_F(JedWindow, EditClearFromTheMenuBarDeletesTheSelection)
     // focus, and a click can reach a menu before it takes clicks: the menu is
     // opened again then, each time once the window is active, at most three
     // times. A Clear that does nothing fails every time.
+    std::string missed;
     for (int attempt = 1; attempt <= 3 && text(x) != "keep this"; attempt++) {
         SCOPED_TRACE("attempt " + std::to_string(attempt));
         // The menus are brought up to date for the active window.
@@ -349,10 +350,12 @@ TEST_F(JedWindow, EditClearFromTheMenuBarDeletesTheSelection)
         ASSERT_TRUE(pointer_to(clear, true));
         if (!pump_until([&] { return text(x) == "keep this"; }, 5000)) {
             // A menu still open took no click: it is put away for the next.
-            if (menu_window_showing(rows))
+            const bool open = menu_window_showing(rows) != nullptr;
+            missed += open ? " the click was not taken;" : " the menu went unchosen;";
+            if (open)
                 juce::PopupMenu::dismissAllActiveMenus();
         }
     }
-    EXPECT_EQ(text(x), "keep this");
+    EXPECT_EQ(text(x), "keep this") << missed;
     sysmenu_clearbar();
 }
