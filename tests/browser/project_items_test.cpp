@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -31,6 +30,7 @@
 #include "loader/loader_internal.h"
 #include "support/post_capture.h"
 #include "support/queue_drain.h"
+#include "support/replaced_file.h"
 
 namespace {
 
@@ -54,18 +54,6 @@ std::string patcher_text(const std::vector<Dep>& deps = {})
     return "{ \"patcher\" : { \"fileversion\" : 1, \"classnamespace\" : \"box\", "
            "\"rect\" : [ 10.0, 10.0, 200.0, 100.0 ], \"boxes\" : [  ], \"lines\" : [  ], "
            "\"dependency_cache\" : [ " + cache + " ] } }\n";
-}
-
-std::vector<std::string> folder_names(const std::string& folder)
-{
-    std::vector<std::string> names;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (dirent* e = readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                names.push_back(e->d_name);
-        closedir(d);
-    }
-    return names;
 }
 
 // Hears a project's item notifications as "message name folder".
@@ -244,7 +232,7 @@ TEST_F(ProjectItems, AutolocalizeCopiesAnOutsideFileIntoItsCategoryFolder)
     ASSERT_EQ(add("kick.aif", "outside"), 0);
     EXPECT_EQ(read_file(tree_.path("Song/media/kick.aif")), "FORM kick from outside");
     EXPECT_EQ(read_file(tree_.path("outside/kick.aif")), "FORM kick from outside");
-    EXPECT_EQ(folder_names(tree_.path("Song/media")), std::vector<std::string>{"kick.aif"});
+    EXPECT_EQ(names_in(tree_.path("Song/media")), std::vector<std::string>{"kick.aif"});
     t_dataspec* spec = item("kick.aif");
     ASSERT_NE(spec, nullptr);
     EXPECT_EQ(spec->local, 1);
@@ -477,9 +465,8 @@ TEST_F(ProjectItems, ACopyIntoACategoryFolderNeverReplacesAFileOfThatName)
                                              tree_.path("Song/media/" + name) + ", which differs");
     }
     // Nothing is left of the copies' temporary names.
-    std::vector<std::string> media = folder_names(tree_.path("Song/media"));
-    std::sort(media.begin(), media.end());
-    EXPECT_EQ(media, (std::vector<std::string>{"drum0.aif", "drum1.aif", "drum2.aif"}));
+    EXPECT_EQ(names_in(tree_.path("Song/media")),
+              (std::vector<std::string>{"drum0.aif", "drum1.aif", "drum2.aif"}));
 }
 
 TEST_F(ProjectItems, FileUsageFlaggedAsNotCopiedOrFoundNowhereCopiesNothing)
