@@ -75,16 +75,22 @@ private:
             alert->exitModalState(0);
             return;
         }
-        const bool ready = peer && peer->isFocused() && alert->isShowing() &&
+        if (!alert->isShowing())
+            return;
+        if (!saw_) {
+            saw_ = true;
+            seen_.push_back(alert->getName().toStdString());
+            if (during_)
+                during_();
+            return;
+        }
+        const bool ready = peer && peer->isFocused() &&
                            (b ? takes_clicks(b) : server_focus_on(alert));
         if (!ready) {
             if (!peer || !peer->isFocused())
                 alert->toFront(true);
             return;
         }
-        seen_.push_back(alert->getName().toStdString());
-        if (during_)
-            during_();
         acted_ = true;
         if (b) {
             auto p = b->getScreenBounds().getCentre();
@@ -97,7 +103,7 @@ private:
 
     std::string keys_, click_;
     std::function<void()> during_;
-    bool acted_ = false;
+    bool saw_ = false, acted_ = false;
     juce::uint32 started_ = juce::Time::getMillisecondCounter();
     std::vector<std::string> seen_;
 };

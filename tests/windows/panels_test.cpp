@@ -200,6 +200,9 @@ TEST_F(Panels, TheCloseKeyClosesEitherPanel)
         ASSERT_TRUE(pump_until([&] {
             return window_settled(w) && server_focus_on(w) && w->hasKeyboardFocus(true);
         }));
+        // Painted on the screen for its picture.
+        w->getPeer()->performAnyPendingRepaintsNow();
+        settle();
         keep_window(w, (std::string("panel-before-close-key-") + c.name).c_str());
         ASSERT_EQ(run_command("xdotool key --clearmodifiers ctrl+w"), 0);
         EXPECT_TRUE(pump_until([&] { return c.visible() == 0; }));

@@ -255,6 +255,21 @@ void note_menu_windows()
     }
 }
 
+}  // namespace
+
+void hand_over_queued_events()
+{
+    // A wake, never the toolkit's handler: called from a timer, the handler
+    // would run what the events start (a menu's loop) inside the timer's
+    // callback, while the toolkit's timers wait for that callback to end.
+    // A wake read into the queue with them is sent again at the next look.
+    auto* xws = juce::XWindowSystem::getInstanceWithoutCreating();
+    if (::Display* d = xws ? xws->getDisplay() : nullptr)
+        wake_for_queued_events(d);
+}
+
+namespace {
+
 // The message loop for ms, in slices that each look at the queue first.
 void dispatch_for(int ms)
 {

@@ -103,6 +103,13 @@ bool window_manager_caught_up();
 // with it released.
 void release_stale_mouse_buttons();
 
+// Hands the events a round trip read into Xlib's queue to the toolkit, in
+// a modal loop the fixture does not run (an alert's, a menu's): the toolkit
+// reads the queue only when the connection's socket turns readable, and a
+// key or click left there waits for the next event to come. The window
+// tests' main calls it on a timer of its own, which runs inside every loop;
+// the fixture's own loop does the same at every slice.
+void hand_over_queued_events();
 // Runs the message loop until the condition holds; the limit is generous
 // because a loaded machine maps windows slowly, and is reached only on failure.
 bool pump_until(const std::function<bool()>& condition, int limit_ms = 20000);
