@@ -408,28 +408,36 @@ juce::Point<int> position_on_server(juce::Component* c)
     return {x, y};
 }
 
+namespace {
+
+// The client windows the manager manages now (its _NET_CLIENT_LIST).
+std::vector<unsigned long> managed_windows(::Display* d)
+{
+    std::vector<unsigned long> managed;
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_CLIENT_LIST", False), 0,
+                           4096, False, XA_WINDOW, &type, &format, &count, &after,
+                           &data) == Success &&
+        data && format == 32)
+        managed.assign((unsigned long*)data, (unsigned long*)data + count);
+    if (data)
+        XFree(data);
+    return managed;
+}
+
+}  // namespace
+
 bool window_manager_caught_up()
 {
     auto* xws = juce::XWindowSystem::getInstanceWithoutCreating();
     ::Display* d = xws ? xws->getDisplay() : nullptr;
     if (!d)
         return true;
-    std::vector<unsigned long> managed;
-    {
-        juce::XWindowSystemUtilities::ScopedXLock lock;
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_CLIENT_LIST", False),
-                               0, 4096, False, XA_WINDOW, &type, &format, &count, &after,
-                               &data) == Success &&
-            data && format == 32)
-            managed.assign((unsigned long*)data, (unsigned long*)data + count);
-        if (data)
-            XFree(data);
-    }
-    for (unsigned long w : managed) {
+    for (unsigned long w : managed_windows(d)) {
         bool shown = false;
         for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0 && !shown;) {
             auto* peer = juce::ComponentPeer::getPeer(i);
@@ -635,11 +643,19 @@ bool takes_clicks(juce::Component* c)
     if (!peer || !c->isShowing() || !kivtk::isShown(peer))
         return false;
     // A window the manager leaves alone stands where the toolkit put it once
-    // the server shows it; one it frames, once framed and caught up with.
+    // the server shows it; one it manages, once it has taken the window in
+    // (a window without a frame knows its frame from the start, before the
+    // manager has placed it), framed it and been caught up with.
     const bool unmanaged = (peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) != 0;
-    if (unmanaged ? position_on_server(top) != peer->getBounds().getPosition()
-                  : !window_settled(top))
-        return false;
+    if (unmanaged) {
+        if (position_on_server(top) != peer->getBounds().getPosition())
+            return false;
+    } else {
+        const auto managed = managed_windows(juce::XWindowSystem::getInstance()->getDisplay());
+        const auto id = (unsigned long)(juce::pointer_sized_uint)peer->getNativeHandle();
+        if (std::find(managed.begin(), managed.end(), id) == managed.end() || !window_settled(top))
+            return false;
+    }
     // The toolkit compares with ">": a release at the guard's very end is
     // dropped too.
     juce::Component* menu = menu_window_of(c);
