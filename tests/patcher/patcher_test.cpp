@@ -772,6 +772,33 @@ TEST(PatcherDictionary, PlaceholderTakesItsRectFromThePositionAndKeepsItsKeys)
     object_free(saved);
 }
 
+// An object class without the box base, named as a box's class, is not made
+// with the box's arguments (it would stand nowhere in the patcher and outlive
+// it): the box is a placeholder that keeps the entry, in the patcher's list.
+TEST(PatcherDictionary, AnObjectClassNamedAsABoxClassBecomesAPlaceholder)
+{
+    for (const char* cls : {"t", "print", "+", "loadbang"}) {
+        std::string text = std::string(R"({ "box" : { "kivclass" : ")") + cls +
+                           R"(", "id" : "obj-2", "patching_rect" : [ 20.0, 100.0, 25.0, 25.0 ] } })";
+        t_dictionary* entry = parse(text.c_str());
+        ASSERT_NE(entry, nullptr);
+        Patcher p;
+        PostCapture posts;
+        t_atom a, rv;
+        atom_setobj(&a, entry);
+        atom_setobj(&rv, nullptr);
+        EXPECT_EQ(jpatcher_newobject(p.obj, ps_newobject, 1, &a, &rv), 0) << cls;
+        object_free(entry);
+        auto* b = static_cast<t_jbox*>(atom_getobj(&rv));
+        ASSERT_NE(b, nullptr) << cls;
+        EXPECT_EQ(object_classname(b), gensym("juibogus")) << cls;
+        EXPECT_TRUE(b->bogus) << cls;
+        EXPECT_EQ(posts.texts(), std::vector<std::string>{std::string(cls) + ": no such object"});
+        EXPECT_EQ(linklist_getsize(p->boxlist), 1) << cls;
+        EXPECT_EQ(linklist_getindex(p->boxlist, 0), b) << cls;
+    }
+}
+
 TEST(PatcherDictionary, ABoxGivenOnlyItsPositionStandsThere)
 {
     for (const char* cls : {"newobj", "message", "comment"}) {
