@@ -591,16 +591,18 @@ void dict_okclose(t_dictobj* x, const char*, short* result)
 {
     if (!x->editor || !result)
         return;
-    t_handle text = nullptr;
+    // The editor hands out its text as a new block of its own, through one
+    // out pointer.
+    char* text = nullptr;
     object_method(x->editor, sym("gettext"), &text);
-    if (!text || !*text || !**text) {
+    if (!text || !*text) {
         if (text)
-            sysmem_freehandle(text);
+            sysmem_freeptr(text);
         return;
     }
     t_dictionary* parsed = nullptr;
     char* error = (char*)sysmem_newptrclear(4096);
-    t_kiv_err err = dictobj_dictionaryfromstring(&parsed, *text, 1, error);
+    t_kiv_err err = dictobj_dictionaryfromstring(&parsed, text, 1, error);
     if (!err && parsed) {
         *result = 3;
         dictionary_clone_to_existing(parsed, x->dictionary);
@@ -620,7 +622,7 @@ void dict_okclose(t_dictobj* x, const char*, short* result)
     if (parsed)
         object_free(parsed);
     sysmem_freeptr(error);
-    sysmem_freehandle(text);
+    sysmem_freeptr(text);
 }
 
 void dict_edclose(t_dictobj* x, char**, long)
