@@ -93,6 +93,115 @@ std::string cut_text(const char* text)
     return s;
 }
 
+// ---- where a page lies ----
+
+// Trust and the trusted pages' filter compare one spelling of a file URL:
+// the path decoded, without empty, "." or ".." segments, and escaped again
+// as the application escapes names for URLs. WebKit's filter sees only the
+// URL's text, so a page counts as trusted only under that spelling; any
+// other spelling of the same file (an escaped letter, a doubled slash) would
+// get the folder's rights without its filter.
+
+int hex_value(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::string url_escaped(const std::string& path)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : path) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || (c && std::strchr("-._~/!$&'()*+,;=:@", c));
+        if (plain) {
+            out += (char)c;
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+// The absolute path without empty, "." and ".." segments, read as written:
+// the real place is checked apart.
+bool normal_path(const std::string& path, std::string* out)
+{
+    if (path.empty() || path[0] != '/')
+        return false;
+    std::vector<std::string> segments;
+    for (size_t at = 1; at <= path.size();) {
+        size_t end = path.find('/', at);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string segment = path.substr(at, end - at);
+        if (segment == "..") {
+            if (!segments.empty())
+                segments.pop_back();
+        } else if (!segment.empty() && segment != ".") {
+            segments.push_back(segment);
+        }
+        at = end + 1;
+    }
+    out->clear();
+    for (const std::string& segment : segments)
+        *out += "/" + segment;
+    if (out->empty())
+        *out = "/";
+    return true;
+}
+
+// The file URL's path, decoded: none for a URL of another host, or whose
+// escapes are broken or stand for a slash or a zero byte (no file name).
+bool url_path(const std::string& address, std::string* path)
+{
+    if (g_ascii_strncasecmp(address.c_str(), "file://", 7) != 0)
+        return false;
+    const size_t start = 7;
+    if (address.size() <= start || address[start] != '/')
+        return false;
+    path->clear();
+    for (size_t i = start; i < address.size(); ++i) {
+        if (address[i] != '%') {
+            *path += address[i];
+            continue;
+        }
+        const int hi = i + 2 < address.size() ? hex_value(address[i + 1]) : -1;
+        const int lo = hi >= 0 ? hex_value(address[i + 2]) : -1;
+        if (lo < 0)
+            return false;
+        const char c = (char)(hi * 16 + lo);
+        if (c == '/' || c == 0)
+            return false;
+        *path += c;
+        i += 2;
+    }
+    return true;
+}
+
+std::string folder_url(const std::string& folder) { return "file://" + url_escaped(folder); }
+
+// Whether the text lies below a trusted folder's URL, as the filter compares
+// it; case does not count, as it may not for the filter's page condition.
+bool named_in_trusted(const std::string& address)
+{
+    for (const std::string& folder : s_app.trusted) {
+        const std::string url = folder_url(folder);
+        if (address.size() >= url.size() &&
+            !g_ascii_strncasecmp(address.c_str(), url.c_str(), url.size()))
+            return true;
+    }
+    return false;
+}
+
 bool in_trusted(const std::string& path)
 {
     for (const std::string& folder : s_app.trusted)
@@ -101,11 +210,12 @@ bool in_trusted(const std::string& path)
     return false;
 }
 
-// Where a file URL lies: trusted when its path and its real path both lie in
-// a trusted folder (a page reached through a link from elsewhere would
-// escape the filter that holds trusted pages to local files, and a link in
-// the folder to a page elsewhere would lend that page the folder's rights),
-// named when only its path does.
+// Where a file URL lies: trusted when its text is the one spelling of its
+// path, and that path and its real path both lie in a trusted folder (a page
+// reached through a link from elsewhere would escape the filter that holds
+// trusted pages to local files, and a link in the folder to a page elsewhere
+// would lend that page the folder's rights); named when it is not, but its
+// text lies in a trusted folder's, which the filter lets in as a frame.
 enum class Place { elsewhere, named, trusted };
 
 Place url_place(const char* uri)
@@ -114,16 +224,13 @@ Place url_place(const char* uri)
         return Place::elsewhere;
     // The page's query and fragment name no file.
     const std::string address(uri, std::strcspn(uri, "?#"));
-    gchar* file = g_filename_from_uri(address.c_str(), nullptr, nullptr);
-    if (!file)
-        return Place::elsewhere;
+    const Place named = named_in_trusted(address) ? Place::named : Place::elsewhere;
+    std::string decoded, path;
+    if (!url_path(address, &decoded) || !normal_path(decoded, &path) ||
+        folder_url(path) != address || !in_trusted(path))
+        return named;
     char real[PATH_MAX];
-    const bool resolved = realpath(file, real) != nullptr;
-    const std::string path = file;
-    g_free(file);
-    if (!in_trusted(path))
-        return Place::elsewhere;
-    return resolved && in_trusted(real) ? Place::trusted : Place::named;
+    return realpath(path.c_str(), real) && in_trusted(real) ? Place::trusted : named;
 }
 
 bool url_trusted(const char* uri) { return url_place(uri) == Place::trusted; }
@@ -609,16 +716,12 @@ std::string trusted_rules()
     std::string tops;
     std::vector<std::string> folders;
     for (const std::string& folder : s_app.trusted) {
-        gchar* uri = g_filename_to_uri(folder.c_str(), nullptr, nullptr);
-        if (!uri)
-            continue;
-        gchar* quoted = g_strescape(("^" + pattern_text(uri)).c_str(), nullptr);
+        gchar* quoted = g_strescape(("^" + pattern_text(folder_url(folder))).c_str(), nullptr);
         if (!tops.empty())
             tops += ",";
         tops += std::string("\"") + quoted + "\"";
         folders.push_back(quoted);
         g_free(quoted);
-        g_free(uri);
     }
     std::string rules = "[{\"trigger\":{\"url-filter\":\".*\",\"url-filter-is-case-sensitive\":"
                         "true,\"if-top-url\":[" + tops + "]},\"action\":{\"type\":\"block\"}}";
@@ -683,14 +786,15 @@ void remove_folder(const std::string& path)
     g_rmdir(path.c_str());
 }
 
-// A trusted folder counts as named and as it really is, as pages may be
-// reached either way.
+// A trusted folder counts as named (in the one spelling pages are compared
+// in) and as it really is, as pages may be reached either way.
 void add_trusted(const char* folder)
 {
     char real[PATH_MAX];
-    if (!folder || folder[0] != '/' || !realpath(folder, real))
+    std::string named;
+    if (!folder || !normal_path(folder, &named) || !realpath(folder, real))
         return;
-    for (std::string path : {std::string(folder), std::string(real)}) {
+    for (std::string path : {named, std::string(real)}) {
         if (path.back() != '/')
             path += '/';
         if (std::find(s_app.trusted.begin(), s_app.trusted.end(), path) == s_app.trusted.end())
