@@ -250,20 +250,48 @@ extern "C" void jweb_refwindowsearch(t_jweb* x, const char* text)
     defer((t_object*)x, (t_deferfn)jweb_doread, gensym(url.c_str()), 0, nullptr);
 }
 
-extern "C" void jweb_schemereport(t_jweb* x, int32_t kind, const char* raw)
+bool webscheme_breaksline(const std::string& text)
+{
+    if (text.find_first_of("\r\n") != std::string::npos)
+        return true;
+    for (const std::string& piece : webscheme_split(text))
+        if (webscheme_unescape_piece(piece).find_first_of("\r\n") != std::string::npos)
+            return true;
+    return false;
+}
+
+extern "C" WebLink jweb_schemelink(t_jweb* x, int32_t kind, const char* raw, size_t* length)
 {
     std::string text;
     // A text whose escapes do not decode is dropped, as the page's link.
     if (!raw || !webscheme_unescape_link(raw, &text))
-        return;
-    if (text.size() > kTextMax) {
-        object_error((t_object*)x, "%s link of %lu bytes is longer than %lu: dropped",
-                     kind ? "kivmessage:" : "kiv:", (unsigned long)text.size(),
-                     (unsigned long)kTextMax);
-        return;
-    }
+        return WebLink::broken;
+    if (length)
+        *length = text.size();
+    if (text.size() > kTextMax)
+        return WebLink::toolong;
+    if (webscheme_breaksline(text))
+        return WebLink::linebreak;
     if (kind == 0 && text.find("db.refwindowsearch") != std::string::npos)
         jweb_refwindowsearch(x, text.c_str());
     else
         jweb_schememessage(x, kind, text.c_str());
+    return WebLink::taken;
+}
+
+extern "C" void jweb_schemereport(t_jweb* x, int32_t kind, const char* raw)
+{
+    size_t length = 0;
+    const char* scheme = kind ? "kivmessage:" : "kiv:";
+    switch (jweb_schemelink(x, kind, raw, &length)) {
+    case WebLink::toolong:
+        object_error((t_object*)x, "%s link of %lu bytes is longer than %lu: dropped", scheme,
+                     (unsigned long)length, (unsigned long)kTextMax);
+        break;
+    case WebLink::linebreak:
+        object_error((t_object*)x, "%s link holding a line break: dropped", scheme);
+        break;
+    default:
+        break;
+    }
 }

@@ -41,6 +41,14 @@ constexpr size_t kTextMax = 1023;
 // URLs past this are no page the box records.
 constexpr size_t kUrlMax = 4096;
 constexpr guint kLoadTimeoutSeconds = 30;
+// WebKit keeps every navigation that a later one overtook before it was
+// decided until the page's process ends (some 5 KB each here), so a page
+// that clicks links in a loop would grow this process without end. Pages
+// get a store of navigations that fills again at a rate no page a person
+// follows comes near (its frames loading, links clicked, a script's
+// kivmessage: links at the display's rate); one that empties it is stopped.
+constexpr double kNavigationsPerSecond = 100;
+constexpr double kNavigationBurst = 1000;
 
 struct App {
     int fd = -1;
@@ -56,6 +64,9 @@ struct App {
     int resources = 0, completed = 0, failed = 0;
     guint loadtimer = 0;
     bool ready = false;  // the trusted pages' filter is in place
+    double navigations = kNavigationBurst;  // what the page may still start
+    gint64 navigationtime = 0;  // when that was counted, in microseconds
+    bool stopping = false;  // the page's process is being ended for it
     std::vector<std::string> waiting;  // commands that came before it was
 };
 
@@ -397,6 +408,38 @@ void scheme_link(WebKitNavigationAction* action, const char* uri, bool kiv)
         send_fields({"scheme", kind, text});
 }
 
+gboolean stop_page(gpointer)
+{
+    const std::string rate = std::to_string((int)kNavigationsPerSecond);
+    send_fields({"error", "The page started more than " + rate +
+                              " navigations a second and was stopped."});
+    webkit_web_view_terminate_web_process(s_app.view);
+    s_app.stopping = false;
+    s_app.navigations = kNavigationBurst;
+    return G_SOURCE_REMOVE;
+}
+
+// Counts one navigation of the page; false once the page is past the rate.
+bool navigation_counted()
+{
+    const gint64 now = g_get_monotonic_time();
+    if (s_app.navigationtime)
+        s_app.navigations = std::min(kNavigationBurst,
+                                     s_app.navigations + (double)(now - s_app.navigationtime) *
+                                                             kNavigationsPerSecond / 1e6);
+    s_app.navigationtime = now;
+    if (s_app.stopping)
+        return false;
+    if (s_app.navigations >= 1) {
+        s_app.navigations -= 1;
+        return true;
+    }
+    // Not from inside WebKit's own call.
+    s_app.stopping = true;
+    g_idle_add(stop_page, nullptr);
+    return false;
+}
+
 gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer)
 {
@@ -414,7 +457,7 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
         webkit_navigation_policy_decision_get_navigation_action(navigation);
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     const char* uri = webkit_uri_request_get_uri(request);
-    if (!uri) {
+    if (!uri || !navigation_counted()) {
         webkit_policy_decision_ignore(decision);
         return TRUE;
     }
@@ -529,6 +572,9 @@ gboolean on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointe
 
 void on_web_process_ended(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer)
 {
+    // Only a page stopped for its navigations ends this way; it was told.
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
+        return;
     send_fields({"error", reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
                               ? "The page used too much memory and was closed."
                               : "The page's process ended."});
