@@ -11,6 +11,7 @@
 
 #include "browser/relative_path.h"
 #include "docs/jweb.h"
+#include "docs/percent_escapes.h"
 #include "files/filedb_internal.h"
 #include "kernel/atoms_internal.h"
 #include "kiv/atoms.h"
@@ -31,17 +32,6 @@ constexpr size_t kTextMax = 1023;
 // A search's results file and its URL.
 constexpr size_t kSearchMax = 2047;
 constexpr long kAtomsMax = 1024;
-
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -84,7 +74,7 @@ bool webscheme_unescape_link(const std::string& text, std::string* out)
         }
         if (i + 2 >= text.size())
             return false;
-        const int hi = hex_value(text[i + 1]), lo = hex_value(text[i + 2]);
+        const int hi = percent_hexvalue(text[i + 1]), lo = percent_hexvalue(text[i + 2]);
         if (hi < 0 || lo < 0)
             return false;
         const char c = (char)(hi * 16 + lo);
@@ -127,9 +117,9 @@ std::string webscheme_unescape_piece(const std::string& piece)
         const char c = piece[i];
         if (c == '+') {
             bytes += ' ';
-        } else if (c == '%' && i + 2 < piece.size() && hex_value(piece[i + 1]) >= 0 &&
-                   hex_value(piece[i + 2]) >= 0) {
-            bytes += (char)(hex_value(piece[i + 1]) * 16 + hex_value(piece[i + 2]));
+        } else if (c == '%' && i + 2 < piece.size() && percent_hexvalue(piece[i + 1]) >= 0 &&
+                   percent_hexvalue(piece[i + 2]) >= 0) {
+            bytes += (char)(percent_hexvalue(piece[i + 1]) * 16 + percent_hexvalue(piece[i + 2]));
             i += 2;
         } else {
             bytes += c;
@@ -148,20 +138,7 @@ std::string webscheme_unescape_piece(const std::string& piece)
 
 std::string webscheme_escape(const std::string& text)
 {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        const bool legal = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                           (c >= '0' && c <= '9') || std::strchr("-_.!~*'();/?:@&=+$,", c);
-        if (legal && c) {
-            out += (char)c;
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
+    return percent_escape(text, "-_.!~*'();/?:@&=+$,");
 }
 
 extern "C" long make_atom(t_atom* a, const char* s)

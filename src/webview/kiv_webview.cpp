@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "docs/percent_escapes.h"
 #include "docs/webview_lines.h"
 
 namespace {
@@ -113,33 +114,10 @@ std::string cut_text(const char* text)
 // other spelling of the same file (an escaped letter, a doubled slash) would
 // get the folder's rights without its filter.
 
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
+// As path_tourl escapes a path: what RFC 3986 allows in one stays.
 std::string url_escaped(const std::string& path)
 {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : path) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                           (c >= '0' && c <= '9') || (c && std::strchr("-._~/!$&'()*+,;=:@", c));
-        if (plain) {
-            out += (char)c;
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
+    return percent_escape(path, "-._~/!$&'()*+,;=:@");
 }
 
 // The absolute path without empty, "." and ".." segments, read as written:
@@ -185,8 +163,8 @@ bool url_path(const std::string& address, std::string* path)
             *path += address[i];
             continue;
         }
-        const int hi = i + 2 < address.size() ? hex_value(address[i + 1]) : -1;
-        const int lo = hi >= 0 ? hex_value(address[i + 2]) : -1;
+        const int hi = i + 2 < address.size() ? percent_hexvalue(address[i + 1]) : -1;
+        const int lo = hi >= 0 ? percent_hexvalue(address[i + 2]) : -1;
         if (lo < 0)
             return false;
         const char c = (char)(hi * 16 + lo);

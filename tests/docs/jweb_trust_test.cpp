@@ -62,18 +62,20 @@ std::string outside_link()
     return link;
 }
 
-// A trusted folder whose name must be escaped in a URL, written beside a
+// A trusted folder whose name holds what a URL escapes and what it may hold
+// as it is ("+" and "@"), written beside a
 // folder whose name begins with it and one elsewhere, each with a page whose
 // link shows the documentation named after the folder; the trusted folder
 // also holds a page framing a page from a server.
 struct Spellings {
+    static constexpr const char* kName = "trusted \xc3\xa9+@%";
     std::string base, trusted;
     Spellings()
     {
         base = private_folder("spellings");
         if (base.empty())
             return;
-        trusted = base + "/trusted \xc3\xa9";
+        trusted = base + "/" + kName;
         const struct { std::string folder, name; } pages[] = {
             {trusted, "trusted"}, {trusted + "-evil", "sibling"}, {base + "/other", "other"}};
         for (const auto& p : pages) {
@@ -105,8 +107,8 @@ struct Spellings {
 struct JwebSpellings : JwebTrust {
     JwebSpellings()
     {
-        webinstance_settrustedfolders(
-            {std::string(KIV_FIXTURES_DIR) + "/web/docs", s.base + "//trusted \xc3\xa9/"});
+        webinstance_settrustedfolders({std::string(KIV_FIXTURES_DIR) + "/web/docs",
+                                       s.base + "//" + Spellings::kName + "/"});
     }
     ~JwebSpellings() override
     {
@@ -142,7 +144,7 @@ struct JwebSpellings : JwebTrust {
 TEST_F(JwebSpellings, TrustAndTheFilterGoByOneSpellingOfThePagesURL)
 {
     ASSERT_FALSE(s.base.empty());
-    const std::string folder = "trusted%20%C3%A9";
+    const std::string folder = "trusted%20%C3%A9+@%25";
     const std::string canonical = Spellings::url(s.trusted + "/page.html");
     ASSERT_NE(canonical.find(folder + "/page.html"), std::string::npos) << canonical;
     const std::string base = canonical.substr(0, canonical.find(folder));
@@ -158,8 +160,9 @@ TEST_F(JwebSpellings, TrustAndTheFilterGoByOneSpellingOfThePagesURL)
         {"with ../ out of the folder", base + folder + "/../other/page.html", "other", false},
         {"with an escaped ../ out of it", base + folder + "/%2e%2e/other/page.html", "other",
          false},
-        {"with lower-case escapes", base + "trusted%20%c3%a9/page.html", "trusted", false},
-        {"with an escaped letter", base + "%74rusted%20%C3%A9/page.html", "trusted", false},
+        {"with lower-case escapes", base + "trusted%20%c3%a9+@%25/page.html", "trusted", false},
+        {"with an escaped letter", base + "%74rusted%20%C3%A9+@%25/page.html", "trusted", false},
+        {"with an escaped plus", base + "trusted%20%C3%A9%2B@%25/page.html", "trusted", false},
         {"with an escaped letter in the page", base + folder + "/p%61ge.html", "trusted", false},
         {"with a doubled slash inside", base + folder + "//page.html", "trusted", false},
         {"with a doubled slash before it", base + "/" + folder + "/page.html", "trusted", false},
@@ -189,7 +192,7 @@ TEST_F(JwebSpellings, AFrameFromAServerGetsNoKivLinkThroughAnEscapedSpelling)
     ASSERT_FALSE(s.base.empty());
     const std::string canonical = Spellings::url(s.trusted + "/frames.html");
     const std::string escaped = canonical.substr(0, canonical.rfind("trusted%20")) +
-                                "%74rusted%20%C3%A9/frames.html";
+                                "%74rusted%20%C3%A9+@%25/frames.html";
     const std::string port = "?" + std::to_string(server.port());
     open("");
     show(fixture_url("untrusted.html"), "Untrusted");
