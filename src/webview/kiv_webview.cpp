@@ -199,13 +199,15 @@ bool in_trusted(const std::string& path)
     return false;
 }
 
-// Where a file URL lies: trusted when its text is the one spelling of its
-// path, and that path and its real path both lie in a trusted folder (a page
-// reached through a link from elsewhere would escape the filter that holds
-// trusted pages to local files, and a link in the folder to a page elsewhere
-// would lend that page the folder's rights); named when it is not, but its
-// text lies in a trusted folder's, which the filter lets in as a frame.
-enum class Place { elsewhere, named, trusted };
+// Where a file URL lies: trusted when its path and its real path both lie in
+// a trusted folder (a page reached through a link from elsewhere would
+// escape the filter that holds trusted pages to local files, and a link in
+// the folder to a page elsewhere would lend that page the folder's rights)
+// and its text is the one spelling of that path; inside when only the
+// spelling differs, as the file is the folder's own; named when its text
+// lies in a trusted folder's, which the filter lets in as a frame, but the
+// file does not.
+enum class Place { elsewhere, named, inside, trusted };
 
 Place url_place(const char* uri)
 {
@@ -213,13 +215,12 @@ Place url_place(const char* uri)
         return Place::elsewhere;
     // The page's query and fragment name no file.
     const std::string address(uri, std::strcspn(uri, "?#"));
-    const Place named = named_in_trusted(address) ? Place::named : Place::elsewhere;
     std::string decoded, path;
-    if (!url_path(address, &decoded) || !normal_path(decoded, &path) ||
-        folder_url(path) != address || !in_trusted(path))
-        return named;
     char real[PATH_MAX];
-    return realpath(path.c_str(), real) && in_trusted(real) ? Place::trusted : named;
+    if (url_path(address, &decoded) && normal_path(decoded, &path) && in_trusted(path) &&
+        realpath(path.c_str(), real) && in_trusted(real))
+        return folder_url(path) == address ? Place::trusted : Place::inside;
+    return named_in_trusted(address) ? Place::named : Place::elsewhere;
 }
 
 bool url_trusted(const char* uri) { return url_place(uri) == Place::trusted; }

@@ -76,11 +76,14 @@ struct Spellings {
         if (base.empty())
             return;
         trusted = base + "/" + kName;
-        const struct { std::string folder, name; } pages[] = {
-            {trusted, "trusted"}, {trusted + "-evil", "sibling"}, {base + "/other", "other"}};
+        const struct { std::string folder, file, name; } pages[] = {
+            {trusted, "page.html", "trusted"},
+            {trusted, "page[1].html", "bracketed"},
+            {trusted + "-evil", "page.html", "sibling"},
+            {base + "/other", "page.html", "other"}};
         for (const auto& p : pages) {
             mkdir(p.folder.c_str(), 0700);
-            std::ofstream(p.folder + "/page.html")
+            std::ofstream(p.folder + "/" + p.file)
                 << "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" << p.name
                 << "</title></head><body><a id=\"doc\" href=\"kiv:showdoc/" << p.name
                 << "\">Documentation</a></body></html>";
@@ -165,6 +168,11 @@ TEST_F(JwebSpellings, TrustAndTheFilterGoByOneSpellingOfThePagesURL)
         {"with an escaped plus", base + "trusted%20%C3%A9%2B@%25/page.html", "trusted", false},
         {"with an escaped letter in the page", base + folder + "/p%61ge.html", "trusted", false},
         {"with a doubled slash inside", base + folder + "//page.html", "trusted", false},
+        {"as the application writes it again", base + folder + "/page.html", "trusted", true},
+        // Read while a trusted page shows: spelt otherwise, it is still a page
+        // of the folder, and shown.
+        {"with a character the application escapes", base + folder + "/page[1].html",
+         "bracketed", false},
         {"with a doubled slash before it", base + "/" + folder + "/page.html", "trusted", false},
         {"in a folder its name begins", base + folder + "-evil/page.html", "sibling", false},
         {"elsewhere", base + "other/page.html", "other", false},
