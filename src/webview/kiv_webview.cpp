@@ -8,9 +8,10 @@
 //   kiv-webview --fd N --host XID --parent PID --version TEXT [--trusted DIR]...
 //
 // Pages run in WebKit's sandbox. Pages whose path and real path lie in a
-// trusted folder may use kiv: links and load nothing from the network; no page
-// navigates anywhere but http, https, file URLs and about:blank, downloads
-// nothing and opens no window.
+// trusted folder, named by the application's own spelling of their URL, may
+// use kiv: links and load nothing from the network; no page navigates
+// anywhere but http, https, file URLs and about:blank, downloads nothing,
+// opens no window or keeps navigating faster than anyone follows links.
 
 #include <gtk/gtk.h>
 #include <glib-unix.h>
@@ -179,7 +180,7 @@ bool url_path(const std::string& address, std::string* path)
 std::string folder_url(const std::string& folder) { return "file://" + url_escaped(folder); }
 
 // Whether the text lies below a trusted folder's URL, as the filter compares
-// it; case does not count, as it may not for the filter's page condition.
+// it; case does not count, as it does not for the filter's condition on the page.
 bool named_in_trusted(const std::string& address)
 {
     for (const std::string& folder : s_app.trusted) {
