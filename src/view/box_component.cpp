@@ -131,6 +131,16 @@ void BoxComponent::notify_canhilite(bool locked)
 void BoxComponent::notify_presentation_rect()
 {
     invalidateFrame();
+    placeFromBox();
+}
+
+void BoxComponent::placeFromBox()
+{
+    if (painting_ > 0) {
+        laterBounds_.triggerAsyncUpdate();
+        return;
+    }
+    laterBounds_.cancelPendingUpdate();
     updateComponentBounds();
 }
 
@@ -401,6 +411,7 @@ void BoxComponent::paint(juce::Graphics& gr, const juce::AffineTransform& t)
     t_patcherview* view = canvas_->view;
     if (!view)
         return;
+    Painting painting(*this);
     applyTextInfo();
     bool locked = canvas_->getLocked();
     bool frameHere = locked && !box()->drawinlast;
@@ -464,6 +475,7 @@ void BoxComponent::paintOverChildren(juce::Graphics& gr, const juce::AffineTrans
     t_patcherview* view = canvas_->view;
     if (!view)
         return;
+    Painting painting(*this);
     bool locked = canvas_->getLocked();
     bool frameHere = !locked || box()->drawinlast;
     double x, y, w, h;
