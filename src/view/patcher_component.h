@@ -673,15 +673,18 @@ public:
     bool hitTest(int x, int y) override;
     void resized() override;
     // Buffers the box in an image when it asks to be and the image is no
-    // larger than the screens.
+    // larger than the screens; the image counts in the budget all cached
+    // box images share (box_image_cache.h).
     void updateBuffering();
+    // Drops the buffered image, to be made again at the next paint.
+    void dropBufferedImage();
     // Whether the component has still to take the rect its box was given
     // during a paint.
     bool boundsPending() const { return laterBounds_.isUpdatePending(); }
-    // Held while the component paints: a change of the box's rect meanwhile
-    // (its first paint fits the box to its text) reaches the component once
-    // the paint is over, since resizing may free the image the toolkit is
-    // painting through.
+    // Held while the component or its buffered image paints: a change of
+    // the box's rect meanwhile (its first paint fits the box to its text)
+    // reaches the component once the paint is over, since resizing may free
+    // the image the toolkit is painting through.
     class Painting {
     public:
         explicit Painting(BoxComponent& b) : box_(b) { box_.painting_++; }
