@@ -27,7 +27,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <mutex>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -37,6 +36,7 @@
 #include "kiv/objects.h"
 #include "kiv/post.h"
 #include "kiv/symbols.h"
+#include "console_drain.h"
 #include "same_run.h"
 #include "tools/console.h"
 #include "tools/console_internal.h"
@@ -52,21 +52,6 @@ double heap_bytes()
 {
     struct mallinfo2 m = mallinfo2();
     return (double)m.uordblks + (double)m.hblkhd;
-}
-
-// Takes what waits, then empties the table.
-void empty_console(t_jkivwindow* x)
-{
-    while (true) {
-        {
-            std::lock_guard<std::mutex> hold(*x->lock);
-            if (x->count == 0)
-                break;
-        }
-        jkivwindow_qfn(x);
-    }
-    t_atom rv;
-    object_method_typed(x, gensym("kivclearall"), 0, nullptr, &rv);
 }
 
 void BM_OpenConsoleTakingLines(benchmark::State& state)
@@ -98,7 +83,7 @@ void BM_OpenConsoleTakingLines(benchmark::State& state)
     double seconds = 0, held = 0;
     long rows = 0;
     for (auto _ : state) {
-        empty_console(x);
+        consolebench_drain(x);
         malloc_trim(0);
         const double before = heap_bytes();
         char text[16];
@@ -114,7 +99,7 @@ void BM_OpenConsoleTakingLines(benchmark::State& state)
         held = heap_bytes() - before;
         rows = jdataview_getnumrows(dv);
     }
-    empty_console(x);
+    consolebench_drain(x);
     object_free(poster);
     state.counters["us_per_line"] = 1e6 * seconds / (double)lines;
     state.counters["held_MB"] = held / 1e6;

@@ -51,28 +51,17 @@ t_object* make_panels(int count, double side)
     t_rect r{0, 0, 1200, 760};
     jpatcher_set_defrect(p, &r);
     for (int i = 0; i < count; i++) {
-        t_dictionary* d = dictionary_new();
-        dictionary_appendsym(d, S("kivclass"), S("panel"));
-        dictionary_appendsym(d, S("id"), S(("obj-" + std::to_string(i)).c_str()));
-        t_atom a[4];
-        atom_setfloat(a, i * 3);
-        atom_setfloat(a + 1, i * 3);
-        atom_setfloat(a + 2, side);
-        atom_setfloat(a + 3, side);
-        dictionary_appendatoms(d, S("patching_rect"), 4, a);
-        atom_setfloat(a, 0.8);
-        atom_setfloat(a + 1, 0.8);
-        atom_setfloat(a + 2, 0.9);
-        atom_setfloat(a + 3, 1.0);
-        dictionary_appendatoms(d, S("bgcolor"), 4, a);
+        t_dictionary* d = viewbench_boxdict("panel", i, i * 3, i * 3, side, side);
+        t_atom colour[4];
+        atom_setfloat(colour, 0.8);
+        atom_setfloat(colour + 1, 0.8);
+        atom_setfloat(colour + 2, 0.9);
+        atom_setfloat(colour + 3, 1.0);
+        dictionary_appendatoms(d, S("bgcolor"), 4, colour);
         dictionary_appendlong(d, S("border"), 1);
         dictionary_appendlong(d, S("rounded"), 4);
         dictionary_appendlong(d, S("shadow"), 2);
-        t_atom box, rv;
-        atom_setobj(&box, d);
-        atom_setobj(&rv, nullptr);
-        jpatcher_newobject(p, S("newobject"), 1, &box, &rv);
-        object_free(d);
+        viewbench_makebox(p, d);
     }
     return p;
 }
@@ -91,10 +80,7 @@ void BM_PaintShadowedPanels(benchmark::State& state)
         object_free(p);
         return;
     }
-    t_atom a;
-    atom_setobj(&a, p);
-    auto* v = (t_object*)object_new_typed(S("nobox"), S("patcherview"), 1, &a);
-    object_method(v, S("vis"));
+    t_object* v = viewbench_show(p);
     PatcherComponent* c = patcherview_record(v)->canvas;
     juce::Image image(juce::Image::ARGB, c->getWidth(), c->getHeight(), true);
     double seconds = 0;
