@@ -235,7 +235,7 @@ t_jrgba shifted(const t_jrgba& c, double d)
 }
 
 // The part of the box (w by h) that the view's paint reaches, in whole units
-// with one to spare on each side for the pattern's smoothing: the whole box
+// with two to spare on each side for the pattern's smoothing: the whole box
 // when the view does not say.
 struct Span {
     double x, y, width, height;
