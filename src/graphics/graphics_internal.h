@@ -162,6 +162,11 @@ void context_apply_source(t_jgraphics* g, double alpha);
 juce::AffineTransform context_user_to_screen(t_jgraphics* g);
 // Maps a user-space point into device space.
 juce::Point<float> context_to_device(t_jgraphics* g, double x, double y);
+// The rectangle of the context's user space that bounds what its drawing can
+// still reach: its target's clip, mapped back through both transforms.
+// False when the context has no target to draw on or its transform cannot
+// be undone.
+bool context_user_clip(t_jgraphics* g, t_rect* r);
 
 // Dash lengths scaled and made safe for the toolkit's dasher over a path of
 // that length (strokes of contexts and of SVG drawings). False when the
