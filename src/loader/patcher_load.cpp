@@ -20,6 +20,7 @@
 #include "kernel/dispatch_internal.h"
 #include "kernel/memory_internal.h"
 #include "kernel/message_text_internal.h"
+#include "kernel/systhread_internal.h"
 #include "kiv/atomfile.h"
 #include "kiv/atoms.h"
 #include "kiv/attr_access.h"
@@ -117,6 +118,30 @@ bool loader_recursecheck(const char* filename)
     }
     linklist_append(s_loader_recurselist, name);
     return true;
+}
+
+// Every file loaded inside another takes the loader's frames again, some
+// twelve kilobytes of stack a level and more with subpatchers of its own: a
+// chain of 700 abstractions ran the 8 MB main stack out. Files nest at most
+// this deep, as JSON text nests at most 1,024 deep, and never closer to the
+// stack's end than the reserve, for a stack smaller than the usual one.
+constexpr long kLoaderMaxNesting = 256;
+constexpr size_t kLoaderStackReserve = 1024 * 1024;
+
+// Accepts a file nested in the loads under way, or says why not.
+bool loader_nestingcheck(const char* filename)
+{
+    long depth = s_loader_recurselist ? (long)linklist_getsize(s_loader_recurselist) : 0;
+    if (depth == 0)
+        return true;
+    char* here = nullptr;
+    char* limit = nullptr;
+    systhread_getstackinfo(&here, &limit);
+    bool room = !here || !limit || (here > limit && (size_t)(here - limit) >= kLoaderStackReserve);
+    if (depth < kLoaderMaxNesting && room)
+        return true;
+    error("abstractions nested too deeply: %s not loaded inside %ld others", filename, depth);
+    return false;
 }
 
 void loader_recursedone()
@@ -275,6 +300,8 @@ extern "C" void* lowload_type(const char* filename, short path, t_fourcc type, s
     } else if (type != kTypeVogX && type != kTypeKivb) {
         return nullptr;
     }
+    if (!loader_nestingcheck(filename))
+        return nullptr;
     if (!loader_recursecheck(filename)) {
         error("patcher attempting to load itself: %s", filename);
         error("perhaps you have mistakenly named a patcher file the same name as an object it "
