@@ -7,8 +7,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "kernel/memory_internal.h"
+#include "kernel/creation_internal.h"
+#include "kiv/pathlists.h"
 
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
@@ -90,5 +97,89 @@ BENCHMARK(BM_ParameterValueSetAgainstSetvalueof)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
+
+// ---- parameter number boxes ----
+
+// The number box's bundle found by its class name, as a patcher's box finds it.
+bool number_box_setup()
+{
+    static bool ok = [] {
+        if (path_addnamed(PATHLIST_SEARCH, KIV_PLUGINS_DIR, 0, 0) != 0)
+            return false;
+        nametab_add(gensym("number"), gensym("tallox"), nullptr);
+        return true;
+    }();
+    return ok;
+}
+
+// Count number boxes in a closed subpatcher, each with parameter_enable 1
+// and no name of its own (each is given one), or plain.
+std::string number_boxes_json(long count, bool parameters)
+{
+    std::string boxes;
+    char box[256];
+    for (long i = 0; i < count; i++) {
+        snprintf(box, sizeof box,
+                 "%s{ \"box\" : { \"id\" : \"obj-%ld\", \"kivclass\" : \"number\", "
+                 "\"numinlets\" : 1, \"numoutlets\" : 2, "
+                 "\"patching_rect\" : [ %ld.0, %ld.0, 50.0, 22.0 ]%s } }",
+                 i ? ", " : "", i + 1, 10 + (i % 50) * 20, 10 + (i / 50) * 25,
+                 parameters ? ", \"parameter_enable\" : 1" : "");
+        boxes += box;
+    }
+    return "{ \"patcher\" : { \"fileversion\" : 1, \"boxes\" : [ { \"box\" : { \"id\" : "
+           "\"obj-1\", \"kivclass\" : \"newobj\", \"text\" : \"p work\", \"patcher\" : { "
+           "\"fileversion\" : 1, \"boxes\" : [ " +
+           boxes + " ], \"lines\" : [ ] } } } ], \"lines\" : [ ] } }";
+}
+
+size_t heap_in_use()
+{
+    struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+// The outermost load of that many number boxes, as the runtime opens a
+// file (with its load bang, at which the parameters register), then its
+// freeing; the time and the heap held per box while it is open.
+void load_number_boxes(benchmark::State& state, bool parameters)
+{
+    if (!number_box_setup()) {
+        state.SkipWithError("no number box bundle");
+        return;
+    }
+    const long count = state.range(0);
+    if (std::getenv("TMP_NOCACHE")) sysmem_cache_use(0);
+    const std::string text = number_boxes_json(count, parameters);
+    double held = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        sysmem_release_idle_memory();
+        size_t before = heap_in_use();
+        state.ResumeTiming();
+        t_object* p = lowload_jpatcher_frombuffer(text.c_str(), (long)text.size());
+        state.PauseTiming();
+        if (!p) {
+            state.SkipWithError("the patcher did not load");
+            return;
+        }
+        sysmem_release_idle_memory();
+        held = (double)(heap_in_use() - before);
+        state.ResumeTiming();
+        object_free(p);
+    }
+    state.counters["bytes_per_box"] = held / (double)count;
+    state.counters["us_per_box"] = benchmark::Counter((double)count, benchmark::Counter::kIsIterationInvariantRate |
+                                                                         benchmark::Counter::kInvert);
+    state.SetComplexityN(count);
+}
+
+void BM_ParameterNumberBoxesLoad(benchmark::State& state) { load_number_boxes(state, true); }
+BENCHMARK(BM_ParameterNumberBoxesLoad)
+    ->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+void BM_PlainNumberBoxesLoad(benchmark::State& state) { load_number_boxes(state, false); }
+BENCHMARK(BM_PlainNumberBoxesLoad)
+    ->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 }  // namespace

@@ -1206,9 +1206,7 @@ extern "C" void jpatcher_doboxnotify(t_jpatcher* x, t_symbol*, long argc, t_atom
         linklist_chuckobject(x->newobjects, box);
     if ((msg == ps_free || msg == ps_varname_unset) && !is_empty(b->varname)) {
         object_notify(x, ps_varname_unset, b->varname);
-        t_object* named = nullptr;
-        if (x->namedboxes && !hashtab_lookup(x->namedboxes, b->varname, &named) && named == box)
-            hashtab_chuckkey(x->namedboxes, b->varname);
+        jpatcher_namedbox_remove(x, b->varname, box);
         if (linklist_getsize(x->pvars)) {
             t_atom a;
             atom_setsym(&a, b->varname);
@@ -1216,8 +1214,7 @@ extern "C" void jpatcher_doboxnotify(t_jpatcher* x, t_symbol*, long argc, t_atom
         }
     }
     if (msg == ps_varname_set && !is_empty(b->varname)) {
-        if (x->namedboxes)
-            hashtab_store(x->namedboxes, b->varname, box);
+        jpatcher_namedbox_store(x, b->varname, box);
         if (!jpatcher_is_tlp_loading(&x->ob)) {
             t_atom a;
             atom_setsym(&a, b->varname);
