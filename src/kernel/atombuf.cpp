@@ -215,7 +215,9 @@ extern "C" void atombuf_text_flags(t_atombuf** x, char** text, long size, long f
         if (n == 0)
             break;
         if (count + n > room) {
-            long want = room ? room : kBatch;
+            // A text of one batch, as nearly every box's is, gets its block
+            // at its size; a longer one doubles its room as it grows.
+            long want = room ? 2 * room : more ? 2 * kBatch : n;
             while (want < count + n)
                 want *= 2;
             t_atombuf* grown = block_new(want);
