@@ -138,10 +138,8 @@ t_jrgba* colour_field(t_jpatcher* x, size_t offset)
 
 void free_patcherid(t_jpatcher* x)
 {
-    t_object* found = nullptr;
-    if (x->patcherid && s_patcherid_to_patcher &&
-        !hashtab_lookup(s_patcherid_to_patcher, x->patcherid, &found) && found == &x->ob)
-        hashtab_chuckkey(s_patcherid_to_patcher, x->patcherid);
+    if (x->patcherid && s_patcherid_to_patcher)
+        boxid_index_remove(s_patcherid_to_patcher, x->patcherid, &x->ob);
 }
 
 // The "project" of a patcher dictionary: in its "patcher" entry when it has
@@ -1113,7 +1111,7 @@ extern "C" KIV_API void jpatcher_initdefaults(t_object* p)
     free_patcherid(x);
     x->patcherid = jpatcher_newpatcherid();
     if (s_patcherid_to_patcher)
-        hashtab_store(s_patcherid_to_patcher, x->patcherid, &x->ob);
+        boxid_index_store(s_patcherid_to_patcher, x->patcherid, &x->ob);
 }
 
 extern "C" KIV_API void* jpatcher_new(t_symbol*, long argc, t_atom* argv)

@@ -334,7 +334,8 @@ void jpatcher_namedboxes_free(t_jpatcher* x);
 void jpatcher_naming_init(void);
 void jpatcher_quittask(void);
 t_kiv_err jpatcher_attrsetglobalpatchername(t_jpatcher* x, void* attr, long argc, t_atom* argv);
-extern t_hashtab* s_patcherid_to_patcher;
+// Every patcher by its id, in a table that grows with their count.
+extern struct boxid_index* s_patcherid_to_patcher;
 extern t_hashtab* g_globalpatchernames;
 
 // ---- symbol set and utilities (patcher_syms.cpp) ----

@@ -39,6 +39,7 @@
 #include "patcher/controller_internal.h"
 #include "patcher/literal_symbols.h"
 #include "patcher/patcher_drag.h"
+#include "patcher/boxid_index.h"
 #include "patcher/patcher_internal.h"
 #include "patcher/patcher_services.h"
 #include "patcher/patcher_sets_internal.h"
@@ -957,9 +958,9 @@ extern "C" KIV_API void jpatcher_dopupdate(t_symbol* argument)
     // re-resolved one by one, since an update may free patchers.
     if (!s_patcherid_to_patcher)
         return;
-    long count = 0;
     t_symbol** ids = nullptr;
-    if (hashtab_getkeys(s_patcherid_to_patcher, &count, &ids) || !ids)
+    long count = boxid_index_keys(s_patcherid_to_patcher, &ids);
+    if (!ids)
         return;
     for (long i = 0; i < count; i++)
         if (t_object* p = jpatcher_frompatcherid(ids[i]))

@@ -31,7 +31,7 @@
 #include "patcher/patcher_syms.h"
 #include "patcher/patcher_traverse_internal.h"
 
-t_hashtab* s_patcherid_to_patcher = nullptr;
+boxid_index* s_patcherid_to_patcher = nullptr;
 t_hashtab* g_globalpatchernames = nullptr;
 
 namespace {
@@ -51,10 +51,8 @@ bool is_empty(t_symbol* s) { return !s || !s->name[0]; }
 
 extern "C" void jpatcher_naming_init(void)
 {
-    if (!s_patcherid_to_patcher) {
-        s_patcherid_to_patcher = hashtab_new(197);
-        hashtab_flags(s_patcherid_to_patcher, OBJ_FLAG_REF);
-    }
+    if (!s_patcherid_to_patcher)
+        s_patcherid_to_patcher = boxid_index_new();
     if (!g_globalpatchernames) {
         g_globalpatchernames = hashtab_new(0);
         hashtab_flags(g_globalpatchernames, OBJ_FLAG_REF);
@@ -333,10 +331,9 @@ extern "C" KIV_API t_symbol* jpatcher_getpatcherid(t_object* p)
 
 extern "C" KIV_API t_object* jpatcher_frompatcherid(t_symbol* id)
 {
-    t_object* found = nullptr;
     if (!s_patcherid_to_patcher || !id)
         return nullptr;
-    return hashtab_lookup(s_patcherid_to_patcher, id, &found) ? nullptr : found;
+    return boxid_index_lookup(s_patcherid_to_patcher, id);
 }
 
 extern "C" KIV_API t_symbol* jpatcher_newpatcherid(void)
