@@ -36,6 +36,7 @@
 #include "object/attr_internal.h"
 #include "object/dictionary_internal.h"
 #include "object/json_internal.h"
+#include "platform/printable.h"
 
 short g_kiv_prefresfile = 0;
 
@@ -338,7 +339,7 @@ extern "C" long prefs_writefile(short path, const char* name, const char* text, 
     if (!err)
         err = file_replacecontent((dir + "/" + name).c_str(), text, length, 0600);
     if (err)
-        object_error(nullptr, "error %d writing %s", (int)err, name ? name : "");
+        object_error(nullptr, "error %d writing %s", (int)err, printable_text(name).c_str());
     return err;
 }
 
