@@ -23,6 +23,7 @@
 #include "kiv/preferences.h"
 #include "kiv/symbols.h"
 #include "support/post_capture.h"
+#include "support/unprivileged.h"
 #include "support/replaced_file.h"
 
 namespace {
@@ -89,10 +90,8 @@ TEST(SettingsFolder, OnlyTheUsersOwnFolderIsReadOrWritten)
     for (size_t i = 0; i < std::size(rows); i++) {
         const Row& r = rows[i];
         SCOPED_TRACE(r.what);
-        if (r.needs_root && geteuid() != 0) {
-            printf("[ SKIPPED  ] row \"%s\": it needs the suite to run as root\n", r.what);
+        if (skipped_without_root(r.needs_root, r.what))
             continue;
-        }
         PrefsHome home;
         // A config folder anyone may write, as a shared XDG_CONFIG_HOME is.
         const std::string config = home.tree.path("config"), mine = home.tree.folder("mine");

@@ -355,7 +355,6 @@ bool owned_by(const std::string& path, uid_t uid, gid_t gid, bool link = false)
 
 TEST_F(FileWriters, EveryCaseOfTheWriterLeavesTheDiskAsTheRowSays)
 {
-    const bool root = geteuid() == 0;
     const WriteCase cases[] = {
         {"the exact name", Need::anyone, false,
          [](const Area& a) {
@@ -505,10 +504,8 @@ TEST_F(FileWriters, EveryCaseOfTheWriterLeavesTheDiskAsTheRowSays)
 
     for (size_t i = 0; i < std::size(cases); i++) {
         const WriteCase& c = cases[i];
-        if (c.need == Need::root && !root) {
-            printf("[ SKIPPED  ] row \"%s\": it needs the suite to run as root\n", c.what);
+        if (skipped_without_root(c.need == Need::root, c.what))
             continue;
-        }
         for (size_t j = 0; j < writers().size(); j++) {
             const Writer& w = writers()[j];
             SCOPED_TRACE(std::string(c.what) + ", by " + w.what);
@@ -605,10 +602,8 @@ TEST_F(FileWriters, AFolderLinkOnTheWayToTheFileIsFollowedOnlyWhereTheWriterMay)
     for (size_t i = 0; i < std::size(rows); i++) {
         const Row& r = rows[i];
         SCOPED_TRACE(r.what);
-        if (r.planted && geteuid() != 0) {
-            printf("[ SKIPPED  ] row \"%s\": it needs the suite to run as root\n", r.what);
+        if (skipped_without_root(r.planted, r.what))
             continue;
-        }
         const std::string shared = "shared" + std::to_string(i), real = "elsewhere" + std::to_string(i);
         tree_.folder(shared);
         tree_.folder(real);

@@ -27,6 +27,7 @@
 #include "kiv/symbols.h"
 #include "platform/fsref.h"
 #include "support/post_capture.h"
+#include "support/unprivileged.h"
 
 namespace {
 
@@ -367,10 +368,8 @@ TEST_F(SpecialFolders, ATemporaryAreaThatIsNotTheUsersOwnIsNotUsed)
     for (size_t i = 0; i < std::size(rows); i++) {
         const Row& r = rows[i];
         SCOPED_TRACE(r.what);
-        if (r.needs_root && geteuid() != 0) {
-            printf("[ SKIPPED  ] row \"%s\": it needs the suite to run as root\n", r.what);
+        if (skipped_without_root(r.needs_root, r.what))
             continue;
-        }
         const std::string config = tree.folder("config" + std::to_string(i));
         setenv("XDG_CONFIG_HOME", config.c_str(), 1);
         mkdir((config + "/Kiv").c_str(), 0700);
