@@ -1103,13 +1103,17 @@ TEST(RuntimeDialogs, ASaveStartsInTheFolderTheLastSaveWentTo)
     const std::string root = runtime_make_root();
     const std::string folder = root + "/documents";
     fs::create_directories(folder);
-    {
-        App app({}, {}, root);
+    // A new text window with the words, and its Save panel showing.
+    auto save_new_text = [](App& app, const std::string& words) {
         ASSERT_GT(app.process.pid, 0);
         ASSERT_NE(app.window("^Kiv$").id, 0u);
-        ASSERT_NO_FATAL_FAILURE(new_text(app, "first words"));
+        ASSERT_NO_FATAL_FAILURE(new_text(app, words));
         keys("ctrl+s");
         ASSERT_NE(app.window("^Save$").id, 0u);
+    };
+    {
+        App app({}, {}, root);
+        ASSERT_NO_FATAL_FAILURE(save_new_text(app, "first words"));
         ASSERT_TRUE(save_as(folder + "/first.txt", [&] { return app.save_panels(); }));
         ASSERT_TRUE(wait_until([&] { return text_of(folder + "/first.txt") == "first words"; }));
         ASSERT_NE(app.window("first.txt").id, 0u);
@@ -1118,11 +1122,7 @@ TEST(RuntimeDialogs, ASaveStartsInTheFolderTheLastSaveWentTo)
     }
     {
         App app({}, {}, root);
-        ASSERT_GT(app.process.pid, 0);
-        ASSERT_NE(app.window("^Kiv$").id, 0u);
-        ASSERT_NO_FATAL_FAILURE(new_text(app, "second words"));
-        keys("ctrl+s");
-        ASSERT_NE(app.window("^Save$").id, 0u);
+        ASSERT_NO_FATAL_FAILURE(save_new_text(app, "second words"));
         keep_screen("save-panel-remembered-folder.png");
         ASSERT_TRUE(save_as("second.txt", [&] { return app.save_panels(); }));
         EXPECT_TRUE(wait_until([&] {

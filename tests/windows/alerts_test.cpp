@@ -118,6 +118,18 @@ struct QueuedAnswers {
     ~QueuedAnswers() { alerts_testing_clear(); }
 };
 
+// A picture kept for a person to look at.
+void save_picture(const juce::Image& image, const char* name)
+{
+    juce::File pictures(KIV_WINDOW_PICTURES);
+    pictures.createDirectory();
+    juce::File file = pictures.getChildFile(name);
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    ASSERT_TRUE(out.openedOk());
+    juce::PNGImageFormat().writeImageToStream(image, out);
+}
+
 // The main thread's queue, as the application's tick services it.
 bool shown(long count)
 {
@@ -170,13 +182,7 @@ TEST(Alerts, AThreeButtonAlertAsItShows)
                              "Cancel", "Don't Save"),
               1);
     ASSERT_TRUE(shot.isValid());
-    juce::File pictures(KIV_WINDOW_PICTURES);
-    pictures.createDirectory();
-    juce::File file = pictures.getChildFile("alert-three-buttons.png");
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    ASSERT_TRUE(out.openedOk());
-    juce::PNGImageFormat().writeImageToStream(shot, out);
+    save_picture(shot, "alert-three-buttons.png");
 }
 
 namespace {
@@ -283,15 +289,8 @@ TEST(Alerts, TheSaveQuestionShowsWhereTheKeysAreAndWhatReturnPresses)
     EXPECT_EQ(wind_advise(nullptr, "Save changes to %s before closing?", "notes.txt"), 2)
         << walk.failure;
     EXPECT_EQ(walk.failure, "");
-    if (walk.picture.isValid()) {
-        juce::File pictures(KIV_WINDOW_PICTURES);
-        pictures.createDirectory();
-        juce::File file = pictures.getChildFile("save-question-focus.png");
-        file.deleteFile();
-        juce::FileOutputStream out(file);
-        ASSERT_TRUE(out.openedOk());
-        juce::PNGImageFormat().writeImageToStream(walk.picture, out);
-    }
+    if (walk.picture.isValid())
+        save_picture(walk.picture, "save-question-focus.png");
 }
 
 TEST(Alerts, QueuedAnswersAnswerWithoutShowingAndKeepTheTexts)
