@@ -529,18 +529,18 @@ bool menu_showing(Server& s)
     return false;
 }
 
-// Opens a menu of the window's bar with a click on its name: the word-th
-// from the left (the application's menu is 0, File 1), or from the right
-// when negative (Help is -1).
-void open_bar_menu(App& app, const Server::Place& w, int word)
+// Opens a menu of the window's bar with a click on its name, the word-th
+// from the left (the application's menu is 0, File 1, Help 6), once the bar
+// shows at least `words` names dark: a window just made active paints its
+// bar's names from grey to dark, and a look in between counts fewer.
+void open_bar_menu(App& app, const Server::Place& w, int word, size_t words = 3)
 {
     int y = 0;
     std::vector<int> names;
-    ASSERT_TRUE(wait_until([&] { return (names = menu_bar_words(app.server, w, &y)).size() >= 3; }))
+    ASSERT_TRUE(wait_until([&] { return (names = menu_bar_words(app.server, w, &y)).size() >= words; }))
         << "no menu bar drawn";
-    const int at = word >= 0 ? word : (int)names.size() + word;
-    ASSERT_TRUE(at >= 0 && at < (int)names.size()) << word << " of " << names.size();
-    click(names[(size_t)at], y);
+    ASSERT_LT((size_t)word, names.size());
+    click(names[(size_t)word], y);
 }
 
 // Opens the File menu of the window with a click on its name.
@@ -554,7 +554,8 @@ void choose_from_bar_menu(App& app, const std::string& window, int word, const s
     for (int attempt = 0; attempt < 3; attempt++) {
         Server::Place w = app.window(window);
         ASSERT_NE(w.id, 0u);
-        ASSERT_NO_FATAL_FAILURE(open_bar_menu(app, w, word));
+        // The seven names of a window's full bar.
+        ASSERT_NO_FATAL_FAILURE(open_bar_menu(app, w, word, 7));
         if (wait_until([&] { return menu_showing(app.server); }, 10)) {
             keys(names);
             return;
@@ -1087,8 +1088,15 @@ TEST(RuntimeFailingDocuments, HelpWithNothingToShowShowsTheConsole)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.document);
         ASSERT_EQ(run("xdotool windowactivate " + std::to_string(w.id)), 0);
-        ASSERT_NO_FATAL_FAILURE(choose_from_bar_menu(app, "^still$", -1, c.keys));
-        ASSERT_NE(app.window("^Kiv$").id, 0u) << "the console did not come forward";
+        ASSERT_NO_FATAL_FAILURE(choose_from_bar_menu(app, "^still$", 6, c.keys));
+        if (app.window("^Kiv$").id == 0) {
+            keep_screen(std::string("no-console-for-") + c.document + ".png");
+            // A runtime that has gone shows no console either: what it said then.
+            const bool ended = has_ended(app.process.pid);
+            const RuntimeRun r = runtime_finish(app.process, 5);
+            FAIL() << "the console did not come forward"
+                   << (ended ? "; the runtime had ended:\n" + r.output + r.syslog : "");
+        }
         const std::string line = std::string("docwindow: ") + c.document + ": can't find the document";
         EXPECT_NE(console_text(line).find(line), std::string::npos);
     }
