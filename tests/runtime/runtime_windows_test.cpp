@@ -1149,13 +1149,18 @@ TEST(RuntimePreferences, TheWindowComesBackWhereItWasAfterARestart)
 {
     const std::string root = runtime_make_root();
     Server::Place moved;
-    {
-        App app({kStill}, {}, root);
+    // The Preferences window of a run, opened by its key.
+    auto open_preferences = [](App& app, Server::Place* p) {
         ASSERT_GT(app.process.pid, 0);
         ASSERT_NE(app.window("^still$").id, 0u);
         ASSERT_TRUE(keys_for_window(app, "ctrl+comma", "^Preferences$")) << "no Preferences";
-        Server::Place p = app.window("^Preferences$");
-        ASSERT_NE(p.id, 0u);
+        *p = app.window("^Preferences$");
+        ASSERT_NE(p->id, 0u);
+    };
+    {
+        App app({kStill}, {}, root);
+        Server::Place p;
+        ASSERT_NO_FATAL_FAILURE(open_preferences(app, &p));
         // The window grows by its status bar as it shows: moved before that
         // ends, the growing would undo the move. Its first size is the 640
         // by 360 canvas it asks for, its menu bar (24) and status bar (20).
@@ -1174,11 +1179,8 @@ TEST(RuntimePreferences, TheWindowComesBackWhereItWasAfterARestart)
     }
     {
         App app({kStill}, {}, root);
-        ASSERT_GT(app.process.pid, 0);
-        ASSERT_NE(app.window("^still$").id, 0u);
-        ASSERT_TRUE(keys_for_window(app, "ctrl+comma", "^Preferences$")) << "no Preferences";
-        Server::Place p = app.window("^Preferences$");
-        ASSERT_NE(p.id, 0u);
+        Server::Place p;
+        ASSERT_NO_FATAL_FAILURE(open_preferences(app, &p));
         // Once it has grown by its status bar.
         wait_until([&] {
             p = app.server.place(p.id);
