@@ -310,11 +310,15 @@ void open_doc(const char* name, t_symbol* style, bool inwindow)
 {
     if (!allowed_address(name)) {
         error("kiv: %s: only web pages and bundled documents can be opened", name);
+        post_shownew();
         return;
     }
     if (!class_findbyname(S("nobox"), S("docwindow")))
         return;
-    object_new(S("nobox"), S("docwindow"), gensym(name), style, (t_atom_long)inwindow);
+    // With nothing to show, the window says why on the console, which
+    // comes forward: the user asked for a window and would see none.
+    if (!object_new(S("nobox"), S("docwindow"), gensym(name), style, (t_atom_long)inwindow))
+        post_shownew();
 }
 
 void kiv_showdoc(t_kiv*, t_symbol* s, long ac, t_atom* av)
