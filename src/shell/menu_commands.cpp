@@ -758,10 +758,11 @@ extern "C" long kiv_cancelwelcome_count(void) { return s_cancelwelcome_count; }
 
 extern "C" void kiv_overdrive(long on)
 {
-    long old = g_kiv_overdrive.load();
+    // Stored before the scheduler hears of the change: the timer task it
+    // wakes reads it.
+    long old = g_kiv_overdrive.exchange(on ? 1 : 0);
     if (old != on)
         sched_preempt(old, on);
-    g_kiv_overdrive.store(on ? 1 : 0);
     g_kiv_wantpreempt = on != 0;
     jmenu_command_setstate(S("overdrive"), on);
     jmenu_command_enable(S("overdrive"), g_kiv_lockpreempt == 0);
