@@ -39,6 +39,7 @@
 #include "kiv/objects.h"
 #include "kiv/post.h"
 #include "kiv/symbols.h"
+#include "console_drain.h"
 #include "same_run.h"
 #include "tools/console.h"
 #include "tools/console_internal.h"
@@ -55,21 +56,6 @@ t_jkivwindow* console()
 {
     jkivwindow_initclass();
     return (t_jkivwindow*)jkivwindow_getinstance();
-}
-
-// Takes what waits and empties the table, outside the timing.
-void drain(t_jkivwindow* x)
-{
-    while (true) {
-        {
-            std::lock_guard<std::mutex> hold(*x->lock);
-            if (x->count == 0)
-                break;
-        }
-        jkivwindow_qfn(x);
-    }
-    t_atom rv;
-    object_method_typed(x, gensym("kivclearall"), 0, nullptr, &rv);
 }
 
 template <class F>
@@ -105,7 +91,7 @@ void BM_PostAgainstLockedVector(benchmark::State& state)
         f = same_run::in_turns(
             9,
             [&] {
-                drain(x);
+                consolebench_drain(x);
                 return on_threads(threads,
                                   [](const char* text) { object_poststring(nullptr, 0, 7, text); });
             },
@@ -117,7 +103,7 @@ void BM_PostAgainstLockedVector(benchmark::State& state)
                     kept.emplace_back(text);
                 });
             });
-    drain(x);
+    consolebench_drain(x);
     state.counters["post_ms"] = f.ours * 1e3;
     state.counters["vector_ms"] = f.reference * 1e3;
     state.counters["ratio"] = f.ratio();
@@ -139,7 +125,7 @@ void BM_RefreshAgainstBuildingStrings(benchmark::State& state)
         f = same_run::in_turns(
             9,
             [&] {
-                drain(x);
+                consolebench_drain(x);
                 char text[32];
                 for (int i = 0; i < kRefreshLines; i++) {
                     std::snprintf(text, sizeof text, "line %d", i);
@@ -157,7 +143,7 @@ void BM_RefreshAgainstBuildingStrings(benchmark::State& state)
                     }
                 });
             });
-    drain(x);
+    consolebench_drain(x);
     state.counters["refresh_ms"] = f.ours * 1e3;
     state.counters["strings_ms"] = f.reference * 1e3;
     state.counters["ratio"] = f.ratio();

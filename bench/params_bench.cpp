@@ -7,8 +7,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "kernel/memory_internal.h"
+#include "kernel/creation_internal.h"
+#include "kiv/pathlists.h"
 
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
@@ -90,5 +97,140 @@ BENCHMARK(BM_ParameterValueSetAgainstSetvalueof)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
+
+// ---- parameter number boxes ----
+//
+// The outermost load of N number boxes with parameter_enable 1 and no names
+// of their own, in a closed subpatcher, beside
+// the same boxes without parameters; time and heap held per box.
+//
+// Time. Each box's parameter asked its patcher for a unique box name, and
+// the patcher tried "number[1]", "number[2]", ... in turn against a table of
+// 59 slots; each companion attached to its patcher (and its top patcher)
+// through a client table of 13 slots, and every attach searched it. The
+// named-box table and the client tables grow now, and the unique name
+// starts where that name's numbers left off (patcher_naming.cpp). 2,000
+// boxes took 3.2 s here, 1.25 s after; 500, 2,000 and 8,000 take 533, 600
+// and 852 us a box. What still grows with the count is the parameter hub's
+// own walks of its member list (param_hub.cpp): each member that registers
+// is looked for in the list, and its name and its place by order are found
+// by walking it (add_parameter), getnamesforboxpath walks it for a dead
+// member of the same box, and each member freed is taken out of the list
+// and out of the hub's server list by a walk (forget_member,
+// object_detach_removeserver): a fifth of a 16,000-box load and its freeing,
+// which only an index of the members kept beside the lists would take away.
+//
+// Memory (heaptrack, the small-block cache off so every block shows, 2,000
+// boxes): 170 KB a box held at the peak in some 2,050 blocks, where this
+// benchmark counts 1 to 2 KB held for a plain number box (the runtime shows
+// the same: 840 MB for 4,000 against 144 MB). Nearly all of it is
+// attributes: the value
+// attribute with its 34 sub-attributes, about 110 attributes of those
+// sub-attributes (label, order, style, save, default, category, enumvals,
+// invisible, ...) made from atoms and 33 parsed from text, the owner's
+// mirrored "_parameter_*" attributes with about 50 attributes of their own,
+// and a dozen disabled states: some 250 attribute objects a box. By kind:
+//   attribute objects and their values      45.8 KB  27%
+//   hashtab entry objects (one per stored)  34.4 KB  20%
+//   mutexes (one per attribute, one per
+//     slot list)                            27.0 KB  16%
+//   list elements of the entries            19.0 KB  11%
+//   slot lists of the attributes' tables    16.6 KB  10%
+//   obexes of attributes (a table of 3 and
+//     a fast record each)                   11.6 KB   7%
+//   attributes' tables of 3 slots            6.7 KB   4%
+//   the rest (read dictionaries, the
+//     companion, the box, registry records)  9 KB    5%
+// By who asked: object_parameter_enable's attr-attrs 98 KB (57%), its
+// sub-attributes 16 KB (9%), the mirrored attributes 34 KB (20%), disabled
+// states 4.5 KB (3%). Each attribute is some 680 bytes with its share of
+// tables, lists and locks, and every block carries a 32-byte guard footer
+// and the allocator's header. Bringing a box near the plain one's cost
+// would take the sub-attributes and their attr-attrs shared by every
+// parameter of a kind and copied into an instance only when one of its
+// attr-attrs changes (the inspector and type settings change a few), which
+// the attribute code does for class attributes but not for the attributes
+// of an instance's own attribute; that is more than this change took on.
+
+// The number box's bundle found by its class name, as a patcher's box finds it.
+bool number_box_setup()
+{
+    static bool ok = [] {
+        if (path_addnamed(PATHLIST_SEARCH, KIV_PLUGINS_DIR, 0, 0) != 0)
+            return false;
+        nametab_add(gensym("number"), gensym("tallox"), nullptr);
+        return true;
+    }();
+    return ok;
+}
+
+// Count number boxes in a closed subpatcher, each with parameter_enable 1
+// and no name of its own (each is given one), or plain.
+std::string number_boxes_json(long count, bool parameters)
+{
+    std::string boxes;
+    char box[256];
+    for (long i = 0; i < count; i++) {
+        snprintf(box, sizeof box,
+                 "%s{ \"box\" : { \"id\" : \"obj-%ld\", \"kivclass\" : \"number\", "
+                 "\"numinlets\" : 1, \"numoutlets\" : 2, "
+                 "\"patching_rect\" : [ %ld.0, %ld.0, 50.0, 22.0 ]%s } }",
+                 i ? ", " : "", i + 1, 10 + (i % 50) * 20, 10 + (i / 50) * 25,
+                 parameters ? ", \"parameter_enable\" : 1" : "");
+        boxes += box;
+    }
+    return "{ \"patcher\" : { \"fileversion\" : 1, \"boxes\" : [ { \"box\" : { \"id\" : "
+           "\"obj-1\", \"kivclass\" : \"newobj\", \"text\" : \"p work\", \"patcher\" : { "
+           "\"fileversion\" : 1, \"boxes\" : [ " +
+           boxes + " ], \"lines\" : [ ] } } } ], \"lines\" : [ ] } }";
+}
+
+size_t heap_in_use()
+{
+    struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+// The outermost load of that many number boxes, as the runtime opens a
+// file (with its load bang, at which the parameters register), then its
+// freeing; the time and the heap held per box while it is open.
+void load_number_boxes(benchmark::State& state, bool parameters)
+{
+    if (!number_box_setup()) {
+        state.SkipWithError("no number box bundle");
+        return;
+    }
+    const long count = state.range(0);
+    const std::string text = number_boxes_json(count, parameters);
+    double held = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        sysmem_release_idle_memory();
+        size_t before = heap_in_use();
+        state.ResumeTiming();
+        t_object* p = lowload_jpatcher_frombuffer(text.c_str(), (long)text.size());
+        state.PauseTiming();
+        if (!p) {
+            state.SkipWithError("the patcher did not load");
+            return;
+        }
+        sysmem_release_idle_memory();
+        held = (double)(heap_in_use() - before);
+        state.ResumeTiming();
+        object_free(p);
+    }
+    state.counters["bytes_per_box"] = held / (double)count;
+    state.counters["us_per_box"] = benchmark::Counter((double)count, benchmark::Counter::kIsIterationInvariantRate |
+                                                                         benchmark::Counter::kInvert);
+    state.SetComplexityN(count);
+}
+
+void BM_ParameterNumberBoxesLoad(benchmark::State& state) { load_number_boxes(state, true); }
+BENCHMARK(BM_ParameterNumberBoxesLoad)
+    ->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+void BM_PlainNumberBoxesLoad(benchmark::State& state) { load_number_boxes(state, false); }
+BENCHMARK(BM_PlainNumberBoxesLoad)
+    ->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 }  // namespace

@@ -77,32 +77,11 @@ t_object* make_patcher()
     jpatcher_set_defrect(p, &r);
     for (int i = 0; i < kBoxes; i++) {
         Grid g = place(i);
-        t_dictionary* d = dictionary_new();
-        dictionary_appendsym(d, S("kivclass"), S("textbutton"));
-        dictionary_appendsym(d, S("id"), S(("obj-" + std::to_string(i)).c_str()));
+        t_dictionary* d = viewbench_boxdict("textbutton", i, g.x, g.y, kWidth, kHeight);
         dictionary_appendsym(d, S("text"), S(label_of(i).c_str()));
-        t_atom rect[4];
-        atom_setfloat(rect, g.x);
-        atom_setfloat(rect + 1, g.y);
-        atom_setfloat(rect + 2, kWidth);
-        atom_setfloat(rect + 3, kHeight);
-        dictionary_appendatoms(d, S("patching_rect"), 4, rect);
-        t_atom a, rv;
-        atom_setobj(&a, d);
-        atom_setobj(&rv, nullptr);
-        jpatcher_newobject(p, S("newobject"), 1, &a, &rv);
-        object_free(d);
+        viewbench_makebox(p, d);
     }
     return p;
-}
-
-t_object* open_view(t_object* p)
-{
-    t_atom a;
-    atom_setobj(&a, p);
-    auto* v = (t_object*)object_new_typed(S("nobox"), S("patcherview"), 1, &a);
-    object_method(v, S("vis"));
-    return v;
 }
 
 // Every box painting itself again, as after a change to each: their
@@ -193,7 +172,7 @@ void BM_PaintA1000TextButtonPatcherWarm(benchmark::State& state)
     same_run::Figures warm, redrawn;
     auto direct = [&] { return same_run::timed([&] { paint_direct(texts, font, width, height); }); };
     for (auto _ : state) {
-        t_object* v = open_view(p);
+        t_object* v = viewbench_show(p);
         paint_whole(v);
         warm = same_run::in_turns(7, [&] { return same_run::timed([&] { paint_whole(v); }); },
                                   direct);

@@ -291,10 +291,7 @@ void BM_Umenu_PaintFittedMenusAgainstDrawingTheirTexts(benchmark::State& state)
         object_free(p);
         return;
     }
-    t_atom a;
-    atom_setobj(&a, p);
-    auto* v = (t_object*)object_new_typed(S("nobox"), S("patcherview"), 1, &a);
-    object_method(v, S("vis"));
+    t_object* v = viewbench_show(p);
     paint_whole(v);
     // Every round paints every menu: none is kept as an image of its last paint.
     for (t_object* m : menus)

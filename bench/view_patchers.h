@@ -30,25 +30,52 @@ inline bool viewbench_setup()
     return ok;
 }
 
-// An object box with that text and rectangle, id "obj-<index>".
-inline void viewbench_addbox(t_object* p, int index, const std::string& text, double x, double y,
-                             double w, double h)
+// A box's dictionary: its class, id "obj-<index>" and patching rectangle;
+// add to it, then make the box with viewbench_makebox.
+inline t_dictionary* viewbench_boxdict(const char* cls, int index, double x, double y, double w,
+                                       double h)
 {
     t_dictionary* d = dictionary_new();
-    dictionary_appendsym(d, gensym("kivclass"), gensym("newobj"));
+    dictionary_appendsym(d, gensym("kivclass"), gensym(cls));
     dictionary_appendsym(d, gensym("id"), gensym(("obj-" + std::to_string(index)).c_str()));
-    dictionary_appendstring(d, gensym("text"), text.c_str());
     t_atom rect[4];
     atom_setfloat(rect, x);
     atom_setfloat(rect + 1, y);
     atom_setfloat(rect + 2, w);
     atom_setfloat(rect + 3, h);
     dictionary_appendatoms(d, gensym("patching_rect"), 4, rect);
+    return d;
+}
+
+// Makes the box the dictionary describes in the patcher and frees the
+// dictionary; the box or null.
+inline t_object* viewbench_makebox(t_object* p, t_dictionary* d)
+{
     t_atom a, rv;
     atom_setobj(&a, d);
     atom_setobj(&rv, nullptr);
     jpatcher_newobject(p, gensym("newobject"), 1, &a, &rv);
     object_free(d);
+    return (t_object*)atom_getobj(&rv);
+}
+
+// An object box with that text and rectangle, id "obj-<index>".
+inline void viewbench_addbox(t_object* p, int index, const std::string& text, double x, double y,
+                             double w, double h)
+{
+    t_dictionary* d = viewbench_boxdict("newobj", index, x, y, w, h);
+    dictionary_appendstring(d, gensym("text"), text.c_str());
+    viewbench_makebox(p, d);
+}
+
+// A view of the patcher alone, so in a window of its own, shown.
+inline t_object* viewbench_show(t_object* p)
+{
+    t_atom a;
+    atom_setobj(&a, p);
+    auto* v = (t_object*)object_new_typed(gensym("nobox"), gensym("patcherview"), 1, &a);
+    object_method(v, gensym("vis"));
+    return v;
 }
 
 // A cord from an outlet of box "obj-<from>" to an inlet of box "obj-<to>".

@@ -31,6 +31,17 @@ KIV_API t_kiv_err dictobj_key_parse(struct object* x, struct _dictionary* d, t_a
                                     long create, struct _dictionary** targetdict,
                                     t_symbol** targetkey, int* index);
 
+/* ---- the exchange with kist collections ---- */
+/* The object a collection's name is bound to (its shared data) answers the
+   private message "eachrow" (name, fn, arg): when the collection has that
+   name, fn (when given) is called with each element in collection order and
+   the number of elements is returned; otherwise -1, and fn is not called.
+   Flags: KIST_ROW_INDEX when the element has an integer key, KIST_ROW_SYM
+   when it has a symbol key. */
+enum { KIST_ROW_INDEX = 0x1, KIST_ROW_SYM = 0x2 };
+typedef void (*t_kist_rowfn)(void* arg, t_atom_long count, short flags, t_atom_long index,
+                             t_symbol* sym, const t_atom* atoms);
+
 /* ---- text and atom conversions ---- */
 KIV_API t_kiv_err dictobj_dictionarytoatoms(const struct _dictionary* d, long* argc,
                                             t_atom** argv);

@@ -21,7 +21,8 @@ typedef struct folderstate t_folderstate;
 
 KIV_API short path_opensysfile(const char* name, short path, t_filehandle* fh, short perm);
 /* Creates the file, or empties the one of that name; a link of that name is
-   refused, not followed. */
+   refused, not followed, and one on the way as path_replacefilecontent
+   says (-5000). */
 KIV_API short path_createsysfile(const char* name, short path, t_fourcc type, t_filehandle* fh);
 /* Resource forks do not exist here: these fail as for a file without one. */
 KIV_API short path_openressysfile(const char* name, short path, t_filehandle* fh, short perm);
@@ -41,10 +42,14 @@ KIV_API short path_overwritefile(const char* source, short path, const char* tar
    new file beside it with the old file's owner, group, mode and extended
    attributes and renamed over it, or written where it is when the folder
    is not the writer's to write or a new file could not keep those or the
-   file's other names. Where the name is a link, the file it names gets
-   the content, unless another user made the link in a folder anyone may
-   write. On failure the old file is left whole; the error is returned, and
-   only a refused link is posted. */
+   file's other names. A link at the name or on the way to it is followed,
+   unless another user made it in a folder anyone may write (-5000). A pipe
+   or a socket at the name is refused (-1302); a device is written as it
+   is. On failure the old file is left whole: the new file is removed, and
+   a file written where it is gets its old content back from memory. Only
+   where that fails too, or the old content could not be read first, may a
+   file written where it is hold part of each, and the console says so.
+   The error is returned; a refused link or pipe is posted as well. */
 KIV_API short path_replacefilecontent(const char* name, short path, const char* data, long size,
                                       t_fourcc type);
 KIV_API short path_setpermissions(short path, const char* name, long mode);

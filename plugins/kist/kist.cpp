@@ -11,6 +11,7 @@
 
 #include "kiv/atom_format.h"
 #include "kiv/dictionary.h"
+#include "kiv/dictobj.h"
 #include "kiv/translation.h"
 #include "kiv/typed_calls.h"
 
@@ -1323,6 +1324,22 @@ void xkist_free(t_xkist* d)
         d->name->thing = nullptr;
 }
 
+// The elements as the dict's exchange reads them, so that nothing outside
+// the bundle reads this record: -1 when the collection has another name.
+t_atom_long xkist_eachrow(t_xkist* d, t_symbol* name, t_kist_rowfn fn, void* arg)
+{
+    if (!name || name == s_empty || d->name != name)
+        return -1;
+    t_atom_long n = 0;
+    for (t_kelem* e = d->head; e; e = e->next, n++)
+        if (fn) {
+            short flags = (short)(((e->flags & KELEM_INDEX) ? KIST_ROW_INDEX : 0) |
+                                  ((e->flags & KELEM_SYM) ? KIST_ROW_SYM : 0));
+            fn(arg, e->count, flags, e->index, e->sym, e->atoms);
+        }
+    return n;
+}
+
 void* kist_new(t_symbol*, long ac, t_atom* av)
 {
     if (ac < 0 || !av)
@@ -1451,6 +1468,7 @@ KIV_BUNDLE_MAIN(bundle)
     t_class* xc = class_new("xkist", (method)xkist_new, (method)xkist_free, (long)sizeof(t_xkist),
                             nullptr, A_SYM, 0);
     xkist_files_init(xc);
+    class_addmethod(xc, (method)xkist_eachrow, "eachrow", A_CANT, 0);
     err = class_register(gensym("nobox"), xc);
     if (err)
         return (int)err;

@@ -426,9 +426,9 @@ void xkist_okclose(t_xkist* d, char* prompt, short* result)
     if (!ed || !result)
         return;
     object_method(ed, sym("normalize"));
-    long size = 0;
+    // A new block of the editor's, through its one out pointer.
     char* text = nullptr;
-    object_method(ed, sym("gettext"), &size, &text);
+    object_method(ed, sym("gettext"), &text);
     t_object* wind = object_attr_getobj(ed, sym("wind"));
     if (text && text[0]) {
         char* p = text;

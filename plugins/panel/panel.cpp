@@ -63,6 +63,7 @@ struct PanelSymbols {
     t_symbol* grad2;
     t_symbol* bgcolor;
     t_symbol* plugdevice;
+    t_symbol* getpaintclip;
 };
 PanelSymbols s_syms;
 
@@ -233,15 +234,41 @@ t_jrgba shifted(const t_jrgba& c, double d)
     return t_jrgba{clip(c.red + d), clip(c.green + d), clip(c.blue + d), c.alpha};
 }
 
+// The part of the box (w by h) that the view's paint reaches, in whole units
+// with two to spare on each side for the pattern's smoothing: the whole box
+// when the view does not say.
+struct Span {
+    double x, y, width, height;
+};
+
+Span jpanel_shown(t_object* view, double w, double h)
+{
+    t_rect clip{0, 0, w, h};
+    if (!view || !zgetfn(view, s_syms.getpaintclip) ||
+        !object_method(view, s_syms.getpaintclip, &clip))
+        clip = t_rect{0, 0, w, h};
+    const double x0 = std::fmax(0., std::floor(clip.x) - 2);
+    const double y0 = std::fmax(0., std::floor(clip.y) - 2);
+    const double x1 = std::fmin(std::floor(w), std::ceil(clip.x + clip.width) + 2);
+    const double y1 = std::fmin(std::floor(h), std::ceil(clip.y + clip.height) + 2);
+    return Span{x0, y0, std::fmax(0., x1 - x0), std::fmax(0., y1 - y0)};
+}
+
 // The bevel: an image, light in its upper left half and dark in its lower
-// right, as the source of the frame's stroke.
-void jpanel_paint_bevel(t_jpanel* x, t_jgraphics* g, t_qd* q, const Rect& box, double w, double h,
-                        short B, short R, short S)
+// right, as the source of the frame's stroke. The image covers only what
+// the paint reaches: a panel may be 16,384 units a side, and an image of
+// its whole size took a gigabyte at every paint.
+void jpanel_paint_bevel(t_jpanel* x, t_object* view, t_jgraphics* g, t_qd* q, const Rect& box,
+                        double w, double h, short B, short R, short S)
 {
     double d = S > 0 ? -0.125 : 0.125;
     t_jrgba upper = shifted(x->bgcolor, -d);
     t_jrgba lower = shifted(x->bgcolor, d);
-    t_jsurface* image = jgraphics_image_surface_create(JGRAPHICS_FORMAT_ARGB32, (int)w, (int)h);
+    const Span shown = jpanel_shown(view, w, h);
+    if (shown.width < 1 || shown.height < 1)
+        return;
+    t_jsurface* image = jgraphics_image_surface_create(JGRAPHICS_FORMAT_ARGB32, (int)shown.width,
+                                                       (int)shown.height);
     if (!image)
         return;
     t_jgraphics* ig = jgraphics_create(image);
@@ -252,6 +279,8 @@ void jpanel_paint_bevel(t_jpanel* x, t_jgraphics* g, t_qd* q, const Rect& box, d
         jgraphics_surface_destroy(image);
         return;
     }
+    // The image's corner stands at the shown part's corner of the box.
+    jgraphics_translate(ig, -shown.x, -shown.y);
     qd_SetForeJColor(iq, &upper);
     qd_PaintRect(iq, &box);
     double m = (w < h ? w : h) * 0.5;
@@ -265,6 +294,7 @@ void jpanel_paint_bevel(t_jpanel* x, t_jgraphics* g, t_qd* q, const Rect& box, d
     jgraphics_fill(ig);
     t_jpattern* pattern = jgraphics_pattern_create_for_surface(image);
     if (pattern) {
+        jgraphics_pattern_translate(pattern, -shown.x, -shown.y);
         jgraphics_set_source(g, pattern);
         short absS = S < 0 ? (short)-S : S;
         if (B != 0) {
@@ -284,7 +314,8 @@ void jpanel_paint_bevel(t_jpanel* x, t_jgraphics* g, t_qd* q, const Rect& box, d
     jgraphics_surface_destroy(image);
 }
 
-void jpanel_paint_qdrect(t_jpanel* x, t_jgraphics* g, bool locked, const t_rect& rect)
+void jpanel_paint_qdrect(t_jpanel* x, t_object* view, t_jgraphics* g, bool locked,
+                         const t_rect& rect)
 {
     t_qd* q = qd_new(g);
     if (!q)
@@ -302,7 +333,7 @@ void jpanel_paint_qdrect(t_jpanel* x, t_jgraphics* g, bool locked, const t_rect&
         qd_PaintRoundRect(q, &box, R, R);
     }
     if (S != 0)
-        jpanel_paint_bevel(x, g, q, box, rect.width, rect.height, B, R, S);
+        jpanel_paint_bevel(x, view, g, q, box, rect.width, rect.height, B, R, S);
     if (B != 0) {
         qd_SetForeJColor(q, &x->bordercolor);
         qd_PenSize(q, B, B);
@@ -381,7 +412,7 @@ void jpanel_paint(t_jpanel* x, t_object* view)
     t_atom_long shape = load_long(&x->shape);
     bool gradient = load_long(&x->mode) != MODE_COLOR;
     if (shape == SHAPE_RECTANGLE && !gradient) {
-        jpanel_paint_qdrect(x, g, locked, rect);
+        jpanel_paint_qdrect(x, view, g, locked, rect);
         return;
     }
     if (shape < SHAPE_RECTANGLE || shape > SHAPE_ARROW)
@@ -650,6 +681,7 @@ int jpanel_initclass()
     s_syms.grad2 = gensym("grad2");
     s_syms.bgcolor = gensym("bgcolor");
     s_syms.plugdevice = gensym("##plugdevice##");
+    s_syms.getpaintclip = gensym("getpaintclip");
     return 0;
 }
 

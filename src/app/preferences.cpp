@@ -36,6 +36,8 @@
 #include "object/attr_internal.h"
 #include "object/dictionary_internal.h"
 #include "object/json_internal.h"
+#include "platform/own_folder.h"
+#include "platform/printable.h"
 
 short g_kiv_prefresfile = 0;
 
@@ -338,7 +340,7 @@ extern "C" long prefs_writefile(short path, const char* name, const char* text, 
     if (!err)
         err = file_replacecontent((dir + "/" + name).c_str(), text, length, 0600);
     if (err)
-        object_error(nullptr, "error %d writing %s", (int)err, name ? name : "");
+        object_error(nullptr, "error %d writing %s", (int)err, printable_text(name).c_str());
     return err;
 }
 
@@ -832,6 +834,39 @@ bool make_folder(const std::string& folder, bool create)
     return create && mkdir(folder.c_str(), 0700) == 0;
 }
 
+std::mutex s_refused_lock;
+std::set<std::string> s_refused;   // settings folders the console was told of
+
+// The settings folder, and a folder in it, is used only while it is the
+// user's own: no link, and writable by nobody else. Another user who made it
+// first (in a shared XDG_CONFIG_HOME) could otherwise plant links under the
+// settings' names and have every save replace a file of the user's, or
+// hand the user settings of their own. The console says why, once a run
+// for each such folder.
+bool settings_folder(const std::string& folder, bool create)
+{
+    struct stat st;
+    if (lstat(folder.c_str(), &st) != 0) {
+        if (errno != ENOENT || !create)
+            return false;
+        // Made by someone else meanwhile, it is checked like any other.
+        if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    const std::string fault = own_folder_fault(folder);
+    if (fault.empty())
+        return true;
+    bool first;
+    {
+        std::lock_guard<std::mutex> hold(s_refused_lock);
+        first = s_refused.insert(folder).second;
+    }
+    if (first)
+        error("%s: settings are neither read nor written there, and the defaults are used",
+              printable_text(fault.c_str()).c_str());
+    return false;
+}
+
 }  // namespace
 
 extern "C" KIV_API short preferences_path(const char* name, short create, short* path)
@@ -846,14 +881,14 @@ extern "C" KIV_API short preferences_path(const char* name, short create, short*
     else
         return -1;
     std::string folder = base + "/Kiv";
-    if (!make_folder(base, create) || !make_folder(folder, create))
+    if (!make_folder(base, create) || !settings_folder(folder, create))
         return -43;
     if (name && *name) {
         if (strchr(name, '/') || !strcmp(name, "..") || !strcmp(name, "."))
             return -37;  // a name, not a path
         folder += "/";
         folder += name;
-        if (!make_folder(folder, create))
+        if (!settings_folder(folder, create))
             return -43;
     }
     char leaf[PATH_NAME_SIZE];

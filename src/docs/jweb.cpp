@@ -707,9 +707,9 @@ extern "C" void jweb_resourcecallback(void* box, int32_t count, int32_t complete
     outlet_anything(x->outlet, S("resource"), 3, a);
 }
 
-extern "C" void jweb_kivurlcallback(void* box, int32_t kind, const char* text)
+extern "C" WebLink jweb_kivurlcallback(void* box, int32_t kind, const char* text)
 {
-    jweb_schemereport((t_jweb*)box, kind, text);
+    return jweb_schemelink((t_jweb*)box, kind, text, nullptr);
 }
 
 extern "C" void jweb_initclass(void)

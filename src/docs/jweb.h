@@ -10,6 +10,7 @@
 #include "kiv/atoms.h"
 #include "kiv/jbox.h"
 #include "kiv/linklist.h"
+#include "docs/web_instance.h"
 
 extern "C" {
 
@@ -72,7 +73,7 @@ void jweb_historycallback(void* box, const char* url);
 void jweb_errorcallback(void* box, const char* text);
 void jweb_endedcallback(void* box, const char* text);
 void jweb_resourcecallback(void* box, int32_t count, int32_t completed, int32_t failed);
-void jweb_kivurlcallback(void* box, int32_t kind, const char* text);
+WebLink jweb_kivurlcallback(void* box, int32_t kind, const char* text);
 
 // ---- history (web_history.cpp) ----
 void jweb_history_init(void);
@@ -90,8 +91,12 @@ short jweb_history_getpath(void);
 void jweb_history_free(t_jweb* x);
 
 // ---- page messages and documentation search (web_scheme.cpp) ----
-// What a kiv: or kivmessage: link reports: its text, undecoded.
+// What a kiv: or kivmessage: link reports: its text, undecoded. A text too
+// long or holding a line break is dropped with a console line.
 void jweb_schemereport(t_jweb* x, int32_t kind, const char* text);
+// The same without the console line, for links of a page, which its web
+// view counts: what became of the link, and the decoded text's length.
+WebLink jweb_schemelink(t_jweb* x, int32_t kind, const char* text, size_t* length);
 void jweb_schememessage(t_jweb* x, int32_t kind, const char* text);
 long make_atom(t_atom* a, const char* s);
 void jweb_refwindowsearch(t_jweb* x, const char* text);
@@ -115,5 +120,9 @@ std::vector<std::string> webscheme_split(const std::string& text);
 // A piece decoded once more: "+" becomes a blank, every escape its byte;
 // bytes that are no UTF-8 character become U+FFFD.
 std::string webscheme_unescape_piece(const std::string& piece);
+// Whether the decoded text or one of its pieces holds a line feed or a
+// carriage return, which would start a line of its own wherever the
+// message is written.
+bool webscheme_breaksline(const std::string& text);
 // The text with what may not stand in a URL escaped, as UTF-8 bytes.
 std::string webscheme_escape(const std::string& text);

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -52,11 +53,26 @@ struct KivWeb {
     t_webresourcefn resource = nullptr;
     t_webschemefn scheme = nullptr;
     t_webfinishfn finish = nullptr;
+    // The page's links: what it may still send now, when that was counted,
+    // what was dropped since the last report of it, and whether that
+    // report is due.
+    double links = 0;
+    std::chrono::steady_clock::time_point linktime{};
+    long overrate = 0, toolong = 0, linebreak = 0;
+    std::chrono::steady_clock::time_point lastdrop{};
+    bool droptold = true;
 };
 
 namespace {
 
 constexpr int kQuestionMs = 200;
+// A page's kiv: and kivmessage: links: far more than a person clicks or a
+// script sends at the display's rate, so that no page that works is held
+// back, while one that sends links in a loop can neither make the box
+// intern a symbol for each nor fill the console.
+constexpr double kLinksPerSecond = 100;
+constexpr double kLinksBurst = 100;
+constexpr int kDropQuietMs = 1000;
 // What the socket may hold back before the program counts as stuck.
 constexpr size_t kOutMax = 1 << 20;
 
@@ -234,6 +250,88 @@ void command(KivWeb* x, const std::vector<std::string>& fields)
     }
 }
 
+// Whether the page's next link is within the rate.
+bool link_allowed(KivWeb* x)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (x->linktime == std::chrono::steady_clock::time_point{})
+        x->links = kLinksBurst;
+    else
+        x->links = std::min(kLinksBurst,
+                            x->links + std::chrono::duration<double>(now - x->linktime).count() *
+                                           kLinksPerSecond);
+    x->linktime = now;
+    if (x->links < 1)
+        return false;
+    x->links -= 1;
+    return true;
+}
+
+// One console line for the links dropped since the last.
+void tell_drops(KivWeb* x)
+{
+    const long total = x->overrate + x->toolong + x->linebreak;
+    if (total) {
+        std::string why;
+        auto part = [&](long n, const char* text) {
+            if (!n)
+                return;
+            if (!why.empty())
+                why += ", ";
+            why += std::to_string(n) + " " + text;
+        };
+        const std::string rate = "beyond " + std::to_string((int)kLinksPerSecond) + " a second";
+        part(x->overrate, rate.c_str());
+        part(x->toolong, "too long");
+        part(x->linebreak, "holding a line break");
+        error("jweb: %ld %s from the page %s dropped (%s)", total, total == 1 ? "link" : "links",
+              total == 1 ? "was" : "were", why.c_str());
+    }
+    x->overrate = x->toolong = x->linebreak = 0;
+    x->droptold = true;
+}
+
+void tell_drops_when_quiet(uint64_t serial)
+{
+    KivWeb* x = find_live(serial);
+    if (!x)
+        return;
+    const auto quiet = std::chrono::steady_clock::now() - x->lastdrop;
+    const auto wait = std::chrono::milliseconds(kDropQuietMs) - quiet;
+    if (wait.count() > 0) {
+        const int ms = (int)std::chrono::duration_cast<std::chrono::milliseconds>(wait).count();
+        juce::Timer::callAfterDelay(ms + 1, [serial] { tell_drops_when_quiet(serial); });
+        return;
+    }
+    tell_drops(x);
+}
+
+// The page's link was dropped: counted, and told once the page has been
+// quiet for a second.
+void note_drop(KivWeb* x, long* count)
+{
+    ++*count;
+    x->lastdrop = std::chrono::steady_clock::now();
+    if (!x->droptold)
+        return;
+    x->droptold = false;
+    const uint64_t serial = x->serial;
+    juce::Timer::callAfterDelay(kDropQuietMs, [serial] { tell_drops_when_quiet(serial); });
+}
+
+void page_link(KivWeb* x, int32_t kind, const std::string& text)
+{
+    if (!link_allowed(x)) {
+        note_drop(x, &x->overrate);
+        return;
+    }
+    switch (x->scheme(x->context, kind, text.c_str())) {
+    case WebLink::toolong: note_drop(x, &x->toolong); break;
+    case WebLink::linebreak: note_drop(x, &x->linebreak); break;
+    default: break;
+    }
+}
+
 void report_text(KivWeb* x, t_webtextfn fn, const std::string& text)
 {
     if (fn && !x->freeing)
@@ -253,11 +351,10 @@ void dispatch(KivWeb* x, const t_webreport& r)
         break;
     case WebReportKind::scheme:
         if (x->scheme && !x->freeing)
-            x->scheme(x->context, r.scheme, r.text.c_str());
+            page_link(x, r.scheme, r.text);
         break;
     case WebReportKind::schemedropped:
-        error("jweb: a %s link too long to act on was dropped",
-              r.scheme ? "kivmessage:" : "kiv:");
+        note_drop(x, link_allowed(x) ? &x->toolong : &x->overrate);
         break;
     case WebReportKind::finish:
         if (x->finish && !x->freeing)
@@ -613,6 +710,7 @@ void FreeKivWebInstance(KivWeb* x)
     if (!x)
         return;
     x->freeing = true;
+    tell_drops(x);
     live().erase(x->serial);
     unwatch(x);
     // The program leaves when its socket closes; the reaper sees to it.

@@ -13,7 +13,9 @@ struct KivWeb;
 typedef void (*t_webtextfn)(void* context, const char* text);
 typedef void (*t_webresourcefn)(void* context, int32_t count, int32_t completed,
                                 int32_t failed);
-typedef void (*t_webschemefn)(void* context, int32_t kind, const char* text);
+// What became of a page's kiv: or kivmessage: link: taken, or dropped and why.
+enum class WebLink { taken, broken, toolong, linebreak };
+typedef WebLink (*t_webschemefn)(void* context, int32_t kind, const char* text);
 typedef void (*t_webfinishfn)(void* context);
 
 // Starts the program showing its page in the X window hostwindow; every
@@ -27,6 +29,9 @@ void SetTitleCallback(KivWeb* instance, t_webtextfn fn);
 void SetResourceCallback(KivWeb* instance, t_webresourcefn fn);
 void SetHistoryCallback(KivWeb* instance, t_webtextfn fn);
 void SetErrorCallback(KivWeb* instance, t_webtextfn fn);
+// A page's links reach the box at most 100 a second; the rest, and those the
+// box drops as too long or holding a line break, are counted and told in one
+// console line once the page has sent none for a second.
 void SetKivUrlCallback(KivWeb* instance, t_webschemefn fn);
 void SetFinishLoadCallback(KivWeb* instance, t_webfinishfn fn);
 // The program ended or was stopped for what it sent (the error report when

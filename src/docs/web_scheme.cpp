@@ -11,6 +11,7 @@
 
 #include "browser/relative_path.h"
 #include "docs/jweb.h"
+#include "files/percent_escapes.h"
 #include "files/filedb_internal.h"
 #include "kernel/atoms_internal.h"
 #include "kiv/atoms.h"
@@ -31,17 +32,6 @@ constexpr size_t kTextMax = 1023;
 // A search's results file and its URL.
 constexpr size_t kSearchMax = 2047;
 constexpr long kAtomsMax = 1024;
-
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -84,7 +74,7 @@ bool webscheme_unescape_link(const std::string& text, std::string* out)
         }
         if (i + 2 >= text.size())
             return false;
-        const int hi = hex_value(text[i + 1]), lo = hex_value(text[i + 2]);
+        const int hi = percent_hexvalue(text[i + 1]), lo = percent_hexvalue(text[i + 2]);
         if (hi < 0 || lo < 0)
             return false;
         const char c = (char)(hi * 16 + lo);
@@ -127,9 +117,9 @@ std::string webscheme_unescape_piece(const std::string& piece)
         const char c = piece[i];
         if (c == '+') {
             bytes += ' ';
-        } else if (c == '%' && i + 2 < piece.size() && hex_value(piece[i + 1]) >= 0 &&
-                   hex_value(piece[i + 2]) >= 0) {
-            bytes += (char)(hex_value(piece[i + 1]) * 16 + hex_value(piece[i + 2]));
+        } else if (c == '%' && i + 2 < piece.size() && percent_hexvalue(piece[i + 1]) >= 0 &&
+                   percent_hexvalue(piece[i + 2]) >= 0) {
+            bytes += (char)(percent_hexvalue(piece[i + 1]) * 16 + percent_hexvalue(piece[i + 2]));
             i += 2;
         } else {
             bytes += c;
@@ -148,20 +138,7 @@ std::string webscheme_unescape_piece(const std::string& piece)
 
 std::string webscheme_escape(const std::string& text)
 {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        const bool legal = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                           (c >= '0' && c <= '9') || std::strchr("-_.!~*'();/?:@&=+$,", c);
-        if (legal && c) {
-            out += (char)c;
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
+    return percent_escape(text, "-_.!~*'();/?:@&=+$,");
 }
 
 extern "C" long make_atom(t_atom* a, const char* s)
@@ -250,20 +227,48 @@ extern "C" void jweb_refwindowsearch(t_jweb* x, const char* text)
     defer((t_object*)x, (t_deferfn)jweb_doread, gensym(url.c_str()), 0, nullptr);
 }
 
-extern "C" void jweb_schemereport(t_jweb* x, int32_t kind, const char* raw)
+bool webscheme_breaksline(const std::string& text)
+{
+    if (text.find_first_of("\r\n") != std::string::npos)
+        return true;
+    for (const std::string& piece : webscheme_split(text))
+        if (webscheme_unescape_piece(piece).find_first_of("\r\n") != std::string::npos)
+            return true;
+    return false;
+}
+
+extern "C" WebLink jweb_schemelink(t_jweb* x, int32_t kind, const char* raw, size_t* length)
 {
     std::string text;
     // A text whose escapes do not decode is dropped, as the page's link.
     if (!raw || !webscheme_unescape_link(raw, &text))
-        return;
-    if (text.size() > kTextMax) {
-        object_error((t_object*)x, "%s link of %lu bytes is longer than %lu: dropped",
-                     kind ? "kivmessage:" : "kiv:", (unsigned long)text.size(),
-                     (unsigned long)kTextMax);
-        return;
-    }
+        return WebLink::broken;
+    if (length)
+        *length = text.size();
+    if (text.size() > kTextMax)
+        return WebLink::toolong;
+    if (webscheme_breaksline(text))
+        return WebLink::linebreak;
     if (kind == 0 && text.find("db.refwindowsearch") != std::string::npos)
         jweb_refwindowsearch(x, text.c_str());
     else
         jweb_schememessage(x, kind, text.c_str());
+    return WebLink::taken;
+}
+
+extern "C" void jweb_schemereport(t_jweb* x, int32_t kind, const char* raw)
+{
+    size_t length = 0;
+    const char* scheme = kind ? "kivmessage:" : "kiv:";
+    switch (jweb_schemelink(x, kind, raw, &length)) {
+    case WebLink::toolong:
+        object_error((t_object*)x, "%s link of %lu bytes is longer than %lu: dropped", scheme,
+                     (unsigned long)length, (unsigned long)kTextMax);
+        break;
+    case WebLink::linebreak:
+        object_error((t_object*)x, "%s link holding a line break: dropped", scheme);
+        break;
+    default:
+        break;
+    }
 }

@@ -5,20 +5,11 @@
 
 #include <cstring>
 
+#include "files/percent_escapes.h"
+
 namespace {
 
 bool needs_escape(unsigned char c) { return c <= 0x20 || c == '\\' || c == 0x7f; }
-
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 }  // namespace
 
@@ -53,7 +44,7 @@ bool webview_unescape(const char* text, size_t length, std::string* out)
         }
         if (i + 2 >= length)
             return false;
-        const int hi = hex_value(text[i + 1]), lo = hex_value(text[i + 2]);
+        const int hi = percent_hexvalue(text[i + 1]), lo = percent_hexvalue(text[i + 2]);
         if (hi < 0 || lo < 0)
             return false;
         *out += (char)(hi * 16 + lo);

@@ -17,7 +17,6 @@
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -37,6 +36,7 @@
 #include "kiv/symbols.h"
 #include "platform/fsref.h"
 #include "platform/plist.h"
+#include "platform/printable.h"
 
 namespace {
 
@@ -53,21 +53,6 @@ bool resolving_aliases() { return prefs_hooks::g_kiv_resolvealias().load() != 0;
 
 short errcode() { return file_platform_errcode(errno); }
 
-std::string join(const std::string& folder, const std::string& name)
-{
-    if (!folder.empty() && folder.back() == '/')
-        return folder + name;
-    return folder + "/" + name;
-}
-
-std::string folder_of(const std::string& path)
-{
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 std::string leaf_of(const std::string& path)
 {
     size_t slash = path.rfind('/');
@@ -81,7 +66,7 @@ std::string temp_beside(const std::string& folder, const std::string& name)
     static std::atomic<unsigned long> counter{0};
     char tail[64];
     snprintf(tail, sizeof tail, ".kivtmp.%ld.%lu", (long)getpid(), counter++);
-    return join(folder, "." + name.substr(0, 180) + tail);
+    return file_joinpath(folder, "." + name.substr(0, 180) + tail);
 }
 
 bool is_plain_name(const char* name) { return name && *name && !strchr(name, '/'); }
@@ -98,7 +83,7 @@ bool exists_exact(const std::string& path, struct stat* st)
 // ignore case).
 std::string write_target(const std::string& folder, const char* name)
 {
-    std::string given = join(folder, name);
+    std::string given = file_joinpath(folder, name);
     struct stat st;
     if (exists_exact(given, &st))
         return given;
@@ -108,8 +93,8 @@ std::string write_target(const std::string& folder, const char* name)
     char found[PATH_NAME_SIZE], disk[PATH_NAME_SIZE];
     if (file_platform_findname(folder.c_str(), composed, found, sizeof found) == 0 &&
         file_platform_composed(found, disk, sizeof disk) == 0 && strcmp(disk, composed) == 0)
-        return join(folder, found);
-    return join(folder, composed);
+        return file_joinpath(folder, found);
+    return file_joinpath(folder, composed);
 }
 
 std::string target_in(const t_pathobject* dest, const char* name)
@@ -172,7 +157,7 @@ short remove_tree(const std::string& path)
             names.push_back(e->d_name);
     closedir(d);
     for (const auto& n : names)
-        if (short e = remove_tree(join(path, n)))
+        if (short e = remove_tree(file_joinpath(path, n)))
             err = err ? err : e;
     if (rmdir(path.c_str()) != 0 && !err)
         err = errcode();
@@ -260,7 +245,7 @@ short copy_tree(const std::string& from, const std::string& to)
             continue;
         }
         const std::string& n = f.names[f.next++];
-        std::string src = join(f.from, n), dst = join(f.to, n);
+        std::string src = file_joinpath(f.from, n), dst = file_joinpath(f.to, n);
         struct stat cs;
         if (lstat(src.c_str(), &cs) != 0)
             continue;   // gone meanwhile
@@ -281,7 +266,7 @@ short replace_with(const std::string& temp, const std::string& target)
         return 0;
     if (errno != EISDIR && errno != ENOTDIR && errno != ENOTEMPTY && errno != EEXIST)
         return errcode();
-    std::string aside = temp_beside(folder_of(target), leaf_of(target));
+    std::string aside = temp_beside(file_folderof(target), leaf_of(target));
     if (rename(target.c_str(), aside.c_str()) != 0)
         return errcode();
     if (rename(temp.c_str(), target.c_str()) != 0) {
@@ -400,7 +385,9 @@ extern "C" KIV_API short path_opensysfile(const char* name, short path, t_fileha
 namespace {
 
 // Creates the file, or opens the one of that name: emptied unless `keep`.
-// A link of that name is refused either way, never written through.
+// A link of that name is refused either way, never written through. The
+// folder is reached by the writer's walk and the file opened inside it, so
+// a folder on the way swapped for a link meanwhile takes nothing elsewhere.
 short create_file(const t_pathobject* p, const char* name, t_filehandle* fh, bool keep)
 {
     if (fh)
@@ -410,21 +397,39 @@ short create_file(const t_pathobject* p, const char* name, t_filehandle* fh, boo
     char composed[PATH_NAME_SIZE];
     if (file_platform_composed(name, composed, sizeof composed))
         return FILE_ERR_BADNAME;
-    std::string path = write_target(fsref_path(&p->p_ref), name);
-    struct stat st;
-    if (lstat(path.c_str(), &st) == 0) {
-        if (S_ISLNK(st.st_mode))
+    file_writeplace at;
+    if (short err = file_walkforwrite(write_target(fsref_path(&p->p_ref), name), &at, FILE_WALK_KEEPLASTLINK,
+                                      nullptr))
+        return err;
+    if (at.name.empty())
+        return FILE_ERR_NOTAFILE;
+    int fd = -1;
+    if (at.item >= 0) {
+        if (S_ISLNK(at.st.st_mode) || S_ISDIR(at.st.st_mode))
             return FILE_ERR_NOTAFILE;
-        return open_path(path.c_str(), READWRITE_PERM, fh, O_NOFOLLOW | (keep ? 0 : O_TRUNC));
+        fd = openat(at.folder, at.name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            return errno == ELOOP ? (short)FILE_ERR_NOTAFILE : errcode();
+        // Emptied only once it is known to be the file the walk saw.
+        struct stat now;
+        short err = fstat(fd, &now) != 0 ? errcode() : 0;
+        if (!err && (now.st_dev != at.st.st_dev || now.st_ino != at.st.st_ino))
+            err = FILE_ERR_NOTAFILE;
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        if (!err && !keep && S_ISREG(now.st_mode) && ftruncate(fd, 0) != 0)
+            err = errcode();
+        if (err) {
+            close(fd);
+            return err;
+        }
+    } else {
+        // O_EXCL with O_NOFOLLOW: a dangling link planted under the name
+        // meanwhile is not followed to create a file elsewhere.
+        fd = openat(at.folder, at.name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0)
+            return errcode();
+        take_existing_dates(fd);
     }
-    if (errno != ENOENT)
-        return errcode();
-    // O_EXCL with O_NOFOLLOW: a dangling link planted under the name is not
-    // followed to create a file elsewhere.
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return errcode();
-    take_existing_dates(fd);
     if (short err = sysfile_openfd(fd, fh)) {
         close(fd);
         return err;
@@ -492,15 +497,14 @@ short create_sysfile(const char* name, short path, t_filehandle* fh, bool keep)
     short head = path_defaultlist_head();
     if ((path == 0 || (head && path == head)) && path_namehasseparators(name, nullptr)) {
         short resolved = 0;
-        if (path_frompotentialpathname(name, &resolved, leaf) == 0) {
-            path = resolved;
-            if (leaf[0])
-                name = leaf;
-        } else {
+        if (short err = path_frompotentialpathname_forwrite(name, &resolved, leaf)) {
             // A folder that does not exist is an error: quietly creating the
             // file somewhere else would lose it for the user.
-            return -43;
+            return err == FILE_ERR_READONLY ? err : (short)FILE_ERR_NOTFOUND;
         }
+        path = resolved;
+        if (leaf[0])
+            name = leaf;
     }
     t_pathobject* p = path > 0 ? nullptr : path_indexlookup(path);
     if (!p)
@@ -600,7 +604,7 @@ extern "C" short pathobject_movefile(const t_pathobject* p, const char* name, co
     std::string target = target_in(dest, destname);
     if (target == from) {
         // The same item under another spelling: only the name changes.
-        std::string exact = join(folder, destname);
+        std::string exact = file_joinpath(folder, destname);
         if (exact == from)
             return 0;
         return rename(from.c_str(), exact.c_str()) == 0 ? 0 : errcode();
@@ -630,7 +634,7 @@ extern "C" short pathobject_renamefile(const t_pathobject* p, const char* name, 
     if (short err = fsref_child(&p->p_ref, name, &src, 0))
         return err;
     std::string from = fsref_path(&src);
-    std::string to = join(folder_of(from), composed);
+    std::string to = file_joinpath(file_folderof(from), composed);
     if (to == from)
         return 0;
     // Renaming never replaces another item: that would lose it.
@@ -669,7 +673,7 @@ short new_target(short path, const char* name, short destpath, const char* destn
     if (short err = fsref_child(&p->p_ref, name, src, 0))
         return err;
     *from = fsref_path(src);
-    *target = join(fsref_path(&dest->p_ref), composed);
+    *target = file_joinpath(fsref_path(&dest->p_ref), composed);
     return *target == *from ? FILE_ERR_EXISTS : 0;
 }
 
@@ -682,7 +686,7 @@ bool copy_unnamed(const std::string& from, const std::string& target, short* err
     struct stat st;
     if (lstat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    int out = open(folder_of(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, st.st_mode & 0777);
+    int out = open(file_folderof(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, st.st_mode & 0777);
     if (out < 0)
         return false;
     int in = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -710,7 +714,7 @@ short copy_to_new(const std::string& from, const std::string& target)
     short err = 0;
     if (copy_unnamed(from, target, &err))
         return err;
-    std::string temp = temp_beside(folder_of(target), leaf_of(target));
+    std::string temp = temp_beside(file_folderof(target), leaf_of(target));
     if (short err = copy_tree(from, temp))
         return err;
     if (short err = rename_noreplace(temp, target)) {
@@ -729,7 +733,7 @@ extern "C" short path_copynewfile(short path, const char* name, short destpath, 
     if (short err = new_target(path, name, destpath, destname, &src, &from, &target))
         return err;
     // A folder copied into itself would never end.
-    if (fsref_isfolder(&src) && inside(folder_of(target), from))
+    if (fsref_isfolder(&src) && inside(file_folderof(target), from))
         return -1;
     return copy_to_new(from, target);
 }
@@ -788,7 +792,7 @@ extern "C" KIV_API short path_overwritefile(const char* source, short path, cons
     if (!err && in < 0)
         err = errcode();
     if (err) {
-        error("%s: error %d renaming file", source, (int)err);
+        error("%s: error %d renaming file", printable_text(source).c_str(), (int)err);
         return err;
     }
     std::string data;
@@ -805,22 +809,22 @@ extern "C" KIV_API short path_overwritefile(const char* source, short path, cons
     }
     close(in);
     if (err) {
-        error("%s: error %d renaming file", source, -1);
+        error("%s: error %d renaming file", printable_text(source).c_str(), -1);
         return -1;
     }
     // The one way of replacing a file: the target (the file a link names)
     // keeps its old content on any failure, and its mode.
     err = path_replacefilecontent(target, path, data.data(), (long)data.size(), 0);
     if (err == FILE_ERR_READONLY) {
-        error("%s: file is read-only", target);
+        error("%s: file is read-only", printable_text(target).c_str());
         return err;
     }
     if (err == FILE_ERR_DISKFULL || err == FILE_ERR_IO) {
-        error("%s: error %d renaming file", source, -1);
+        error("%s: error %d renaming file", printable_text(source).c_str(), -1);
         return -1;
     }
     if (err) {
-        error("%s: error %d creating file", target, (int)err);
+        error("%s: error %d creating file", printable_text(target).c_str(), (int)err);
         return err;
     }
     t_fileinfo info;
@@ -830,315 +834,6 @@ extern "C" KIV_API short path_overwritefile(const char* source, short path, cons
         path_setfileinfo(target, path, &info);
     }
     return result;
-}
-
-int g_kiv_testing_replacefail = 0;
-
-namespace {
-
-// The umask as it stands, read without setting it: setting it to read it
-// would open a window in which other threads' new files get none.
-mode_t current_umask()
-{
-    mode_t mask = 022;
-    FILE* f = fopen("/proc/self/status", "re");
-    if (!f)
-        return mask;
-    char line[256];
-    while (fgets(line, sizeof line, f))
-        if (strncmp(line, "Umask:", 6) == 0) {
-            mask = (mode_t)strtol(line + 6, nullptr, 8);
-            break;
-        }
-    fclose(f);
-    return mask & 0777;
-}
-
-short write_all(int fd, const char* data, size_t size)
-{
-    for (size_t done = 0; done < size;) {
-        ssize_t n = g_kiv_testing_replacefail == 1 ? (errno = EIO, -1) : write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return n < 0 ? errcode() : (short)FILE_ERR_IO;
-        done += (size_t)n;
-    }
-    return g_kiv_testing_replacefail == 1 ? (short)file_platform_errcode(EIO) : (short)0;
-}
-
-// The old file's extended attributes onto the new one. A file system
-// without them has none to keep; one that cannot be carried over (one the
-// writer may not read or set) clears `kept`, and the file is then written
-// in place, which keeps them all.
-short copy_xattrs(const std::string& from, int to, bool* kept)
-{
-    std::vector<char> names;
-    for (;;) {
-        ssize_t n = llistxattr(from.c_str(), nullptr, 0);
-        if (n < 0)
-            return errno == ENOTSUP ? 0 : errcode();
-        names.resize((size_t)n);
-        n = n ? llistxattr(from.c_str(), names.data(), names.size()) : 0;
-        if (n >= 0) {
-            names.resize((size_t)n);
-            break;
-        }
-        if (errno != ERANGE)
-            return errcode();
-    }
-    std::vector<char> value;
-    for (size_t at = 0; at < names.size(); at += strlen(names.data() + at) + 1) {
-        const char* name = names.data() + at;
-        // The kernel drops a file's capabilities when it is written; so
-        // does a save.
-        if (strcmp(name, "security.capability") == 0)
-            continue;
-        ssize_t n;
-        do {
-            n = lgetxattr(from.c_str(), name, nullptr, 0);
-            if (n <= 0)
-                break;
-            value.resize((size_t)n);
-            n = lgetxattr(from.c_str(), name, value.data(), value.size());
-        } while (n < 0 && errno == ERANGE);
-        if (n < 0 && errno == ENODATA)
-            continue;   // gone meanwhile
-        if (n < 0 || fsetxattr(to, name, value.data(), (size_t)n, 0) != 0) {
-            *kept = false;
-            return 0;
-        }
-    }
-    return 0;
-}
-
-// The old file's owner, group, mode and extended attributes onto the new
-// one. Where the writer may not give it the owner or the group, `kept` is
-// cleared and nothing else is done.
-short keep_identity(int fd, const std::string& old, const struct stat& st, bool* kept)
-{
-    struct stat made;
-    if (fstat(fd, &made) != 0)
-        return errcode();
-    if ((made.st_uid != st.st_uid || made.st_gid != st.st_gid) && fchown(fd, st.st_uid, st.st_gid) != 0) {
-        if (errno != EPERM)
-            return errcode();
-        *kept = false;
-        return 0;
-    }
-    // After the owner, which clears the set-ID bits; before the attributes,
-    // since an access list set after would be changed by it.
-    if (fchmod(fd, st.st_mode & 07777) != 0)
-        return errcode();
-    return copy_xattrs(old, fd, kept);
-}
-
-// Changes the file where it is: for a file the writer may write in a folder
-// it may not, and for one whose owner or other names a new file would not
-// keep. The content is whole in memory already; room for it is taken first,
-// so a full disk fails before the old content is touched.
-short write_in_place(const std::string& to, const char* data, size_t size)
-{
-    int fd = open(to.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return errcode();
-    struct stat st;
-    short err = 0;
-    if (fstat(fd, &st) != 0)
-        err = errcode();
-    else if (!S_ISREG(st.st_mode))
-        err = FILE_ERR_NOTAFILE;
-    const bool grows = !err && (off_t)size > st.st_size;
-    if (grows && fallocate(fd, 0, 0, (off_t)size) != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
-        err = errcode();
-    if (!err)
-        err = write_all(fd, data, size);
-    if (!err && ftruncate(fd, (off_t)size) != 0)
-        err = errcode();
-    if (!err && fsync(fd) != 0)
-        err = errcode();
-    // A failure gives the file back its old length: the room taken for the
-    // content is no part of it.
-    if (err && grows && ftruncate(fd, st.st_size) == 0)
-        fsync(fd);
-    if (close(fd) != 0 && !err)
-        err = errcode();
-    return err;
-}
-
-}  // namespace
-
-// Resolves the path a write goes to, every link on it followed as realpath
-// would, but a link only where the kernel's protected-links rule follows
-// one: its owner is the writer, or the owner of the folder it is in, or that
-// folder is not both sticky and writable by all. Otherwise another user
-// could plant a link in a shared folder (/tmp) and have a save replace the
-// writer's own file elsewhere; the kernel's rule may be off, so it is ours
-// too. The result has no link on it. Its last component may be missing, a
-// new file, but not where a link names it: a link to nothing is not followed
-// to make a file elsewhere.
-short file_resolveforwrite(const std::string& given, std::string* out, bool* refused)
-{
-    if (refused)
-        *refused = false;
-    std::string start = given;
-    if (start[0] != '/') {
-        std::vector<char> cwd(PATH_MAX);
-        if (!getcwd(cwd.data(), cwd.size()))
-            return errcode();
-        start = join(cwd.data(), start);
-    }
-    // The components still to walk, the next one last, each with whether a
-    // link's text gave it.
-    std::vector<std::pair<std::string, bool>> rest;
-    auto push = [&rest](const std::string& text, bool linked) {
-        for (size_t end = text.size(); end > 0;) {
-            size_t slash = text.rfind('/', end - 1);
-            size_t from = slash == std::string::npos ? 0 : slash + 1;
-            if (end > from)
-                rest.emplace_back(text.substr(from, end - from), linked);
-            if (slash == std::string::npos)
-                break;
-            end = slash;
-        }
-    };
-    push(start, false);
-    std::string built = "/";
-    int links = 0;
-    while (!rest.empty()) {
-        const std::string comp = rest.back().first;
-        const bool linked = rest.back().second;
-        rest.pop_back();
-        if (comp == ".")
-            continue;
-        // What is built holds no link, so its parent is its text's.
-        if (comp == "..") {
-            built = folder_of(built);
-            continue;
-        }
-        std::string probe = join(built, comp);
-        if (probe.size() >= PATH_MAX)
-            return file_platform_errcode(ENAMETOOLONG);
-        struct stat st;
-        if (lstat(probe.c_str(), &st) != 0) {
-            if (errno != ENOENT || !rest.empty() || linked)
-                return errcode();
-            *out = probe;
-            return 0;
-        }
-        if (S_ISLNK(st.st_mode)) {
-            if (++links > 40)
-                return file_platform_errcode(ELOOP);
-            struct stat folder;
-            if (lstat(built.c_str(), &folder) != 0)
-                return errcode();
-            const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
-            if (shared && st.st_uid != geteuid() && st.st_uid != folder.st_uid) {
-                error("%s is another user's link in a folder anyone may write: not followed, nothing "
-                      "written",
-                      probe.c_str());
-                if (refused)
-                    *refused = true;
-                return file_platform_errcode(EACCES);
-            }
-            std::vector<char> text(PATH_MAX + 1);
-            ssize_t n = readlink(probe.c_str(), text.data(), PATH_MAX);
-            if (n < 0)
-                return errcode();
-            if (n == 0)
-                return file_platform_errcode(ENOENT);
-            if (text[0] == '/')
-                built = "/";
-            push(std::string(text.data(), (size_t)n), true);
-            continue;
-        }
-        if (!rest.empty() && !S_ISDIR(st.st_mode))
-            return file_platform_errcode(ENOTDIR);
-        built = probe;
-    }
-    *out = built;
-    return 0;
-}
-
-
-extern "C" short file_replacecontent(const char* fullpath, const void* data, size_t size, long newmode)
-{
-    if (!fullpath || !*fullpath || (size && !data))
-        return -1;
-    const char* bytes = (const char*)data;
-    // A link stays a link: the file it names gets the new content, in its
-    // own folder.
-    std::string to;
-    if (short err = file_resolveforwrite(fullpath, &to, nullptr))
-        return err;
-    struct stat st;
-    const bool exists = lstat(to.c_str(), &st) == 0;
-    if (!exists && errno != ENOENT)
-        return errcode();
-    if (exists) {
-        if (S_ISDIR(st.st_mode))
-            return FILE_ERR_NOTAFILE;
-        // A device or a pipe is no file to keep: it is written as it is,
-        // never replaced by a plain file.
-        if (!S_ISREG(st.st_mode)) {
-            int fd = open(to.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-            if (fd < 0)
-                return errcode();
-            short err = write_all(fd, bytes, size);
-            if (close(fd) != 0 && !err)
-                err = errcode();
-            return err;
-        }
-        // A rename would replace a file its owner made read-only.
-        if (faccessat(AT_FDCWD, to.c_str(), W_OK, AT_EACCESS) != 0)
-            return errcode();
-        // Its other names must see the new content.
-        if (st.st_nlink > 1)
-            return write_in_place(to, bytes, size);
-    }
-    // mkostemp creates exclusively under a name nobody can guess, so neither
-    // a file left by an earlier write nor a link planted there is written
-    // through.
-    std::string tmpl = join(folder_of(to), "." + leaf_of(to).substr(0, 200) + ".XXXXXX");
-    std::vector<char> temp(tmpl.begin(), tmpl.end());
-    temp.push_back(0);
-    int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        // The writer may write the file but not its folder.
-        if (exists && (errno == EACCES || errno == EPERM))
-            return write_in_place(to, bytes, size);
-        return errcode();
-    }
-    bool kept = true;
-    short err = 0;
-    if (exists)
-        err = keep_identity(fd, to, st, &kept);
-    else if (fchmod(fd, (mode_t)newmode & 0777 & ~current_umask()) != 0)
-        err = errcode();
-    if (!err && !kept) {
-        close(fd);
-        unlink(temp.data());
-        return write_in_place(to, bytes, size);
-    }
-    if (!err)
-        err = write_all(fd, bytes, size);
-    if (!err && fsync(fd) != 0)
-        err = errcode();
-    if (close(fd) != 0 && !err)
-        err = errcode();
-    if (!err && (g_kiv_testing_replacefail == 2 ? (errno = EACCES, -1) : rename(temp.data(), to.c_str())) != 0)
-        err = errcode();
-    if (err) {
-        unlink(temp.data());
-        return err;
-    }
-    // The rename itself reaches the disk with the folder.
-    int dir = open(folder_of(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
-    return 0;
 }
 
 extern "C" KIV_API short path_replacefilecontent(const char* name, short path, const char* data, long size,
@@ -1152,8 +847,8 @@ extern "C" KIV_API short path_replacefilecontent(const char* name, short path, c
     short head = path_defaultlist_head();
     if ((path == 0 || (head && path == head)) && path_namehasseparators(name, nullptr)) {
         short resolved = 0;
-        if (path_frompotentialpathname(name, &resolved, leaf) != 0)
-            return FILE_ERR_NOTFOUND;
+        if (short err = path_frompotentialpathname_forwrite(name, &resolved, leaf))
+            return err == FILE_ERR_READONLY ? err : (short)FILE_ERR_NOTFOUND;
         path = resolved;
         if (leaf[0])
             name = leaf;
@@ -1238,7 +933,7 @@ extern "C" short pathobject_createfolder(const t_pathobject* p, const char* name
     char composed[PATH_NAME_SIZE];
     if (file_platform_composed(name, composed, sizeof composed))
         return FILE_ERR_BADNAME;
-    std::string path = join(fsref_path(&p->p_ref), composed);
+    std::string path = file_joinpath(fsref_path(&p->p_ref), composed);
     if (mkdir(path.c_str(), 0777) != 0)
         return errcode();
     t_pathobject folder;
@@ -1542,12 +1237,12 @@ extern "C" short path_getbundleexecutable(const char* name, short path, char* ou
     std::string folder;
     if (!bundle_folder(name, path, &folder))
         return -1;
-    std::string exe = plist_executable(join(folder, "Contents/Info.plist"));
+    std::string exe = plist_executable(file_joinpath(folder, "Contents/Info.plist"));
     if (exe.empty())
         exe = bundle_base(folder);
-    std::string linux_folder = join(folder, "Contents/Linux");
+    std::string linux_folder = file_joinpath(folder, "Contents/Linux");
     for (const std::string& candidate : {exe + ".so", exe})
-        if (file_location(join(linux_folder, candidate), outname, outpath) == 0)
+        if (file_location(file_joinpath(linux_folder, candidate), outname, outpath) == 0)
             return 0;
     return -1;
 }
@@ -1557,7 +1252,7 @@ extern "C" short path_getbundleresfile(const char* name, short path, char* outna
     std::string folder;
     if (!bundle_folder(name, path, &folder))
         return -1;
-    return file_location(join(folder, "Contents/Resources/" + bundle_base(folder) + ".rsrc"), outname, outpath);
+    return file_location(file_joinpath(folder, "Contents/Resources/" + bundle_base(folder) + ".rsrc"), outname, outpath);
 }
 
 extern "C" short path_getbundleplist(const char* name, short path, char* outname, short* outpath)
@@ -1565,7 +1260,7 @@ extern "C" short path_getbundleplist(const char* name, short path, char* outname
     std::string folder;
     if (!bundle_folder(name, path, &folder))
         return -1;
-    return file_location(join(folder, "Contents/Info.plist"), outname, outpath);
+    return file_location(file_joinpath(folder, "Contents/Info.plist"), outname, outpath);
 }
 
 extern "C" short path_getbundlenamedresfiles(const char* name, short path, t_symbol*** names, long* count,
@@ -1581,7 +1276,7 @@ extern "C" short path_getbundlenamedresfiles(const char* name, short path, t_sym
     char pathname[PATH_NAME_SIZE];
     short resources = 0;
     pathname[0] = 0;
-    short err = path_frompathname(join(folder, "Contents/Resources").c_str(), &resources, pathname);
+    short err = path_frompathname(file_joinpath(folder, "Contents/Resources").c_str(), &resources, pathname);
     if (err || pathname[0])
         return err ? err : -1;
     std::vector<t_symbol*> found;

@@ -7,12 +7,13 @@
 #include <cerrno>
 #include <cstring>
 #include <climits>
-#include <dirent.h>
 #include <string>
+#include <vector>
 
 #include <unicode/unorm2.h>
 #include <unicode/ustring.h>
 
+#include "files/folder_names.h"
 #include "kiv/memory.h"
 #include "object/charset_internal.h"
 
@@ -219,36 +220,35 @@ extern "C" short file_platform_findname(const char* folderpath, const char* name
     if (!folderpath || !name || !*name || !found || size <= 0)
         return FILE_ERR_PARAM;
     found[0] = 0;
-    DIR* dir = opendir(*folderpath ? folderpath : "/");
-    if (!dir)
-        return file_platform_errcode(errno);
+    // The folder's names that equal this one ignoring case, from the names
+    // kept of it, in the order the folder lists them.
+    std::vector<std::string> names;
+    if (short err = folder_names_matching(folderpath, file_platform_namekey(name), &names))
+        return err;
     // Equal in composed form counts as exact: the disk may hold the
     // decomposed spelling of a name typed composed.
     std::string want(PATH_MAX, '\0'), disk(PATH_MAX, '\0');
     bool want_ok = file_platform_composed(name, want.data(), PATH_MAX) == 0;
     std::string exact, caseless;
     bool have_exact = false, have_caseless = false;
-    while (struct dirent* e = readdir(dir)) {
-        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0)
-            continue;
-        long c = file_platform_namecompare(name, e->d_name);
+    for (const std::string& d : names) {
+        long c = file_platform_namecompare(name, d.c_str());
         if (c < 0)
             continue;
         if (c == 0) {
-            exact = e->d_name;
+            exact = d;
             have_exact = true;
             break;
         }
-        if (!have_exact && want_ok && file_platform_composed(e->d_name, disk.data(), PATH_MAX) == 0 &&
+        if (!have_exact && want_ok && file_platform_composed(d.c_str(), disk.data(), PATH_MAX) == 0 &&
             strcmp(want.c_str(), disk.c_str()) == 0) {
-            exact = e->d_name;
+            exact = d;
             have_exact = true;
-        } else if (!have_caseless || strcmp(e->d_name, caseless.c_str()) < 0) {
-            caseless = e->d_name;
+        } else if (!have_caseless || strcmp(d.c_str(), caseless.c_str()) < 0) {
+            caseless = d;
             have_caseless = true;
         }
     }
-    closedir(dir);
     if (!have_exact && !have_caseless)
         return FILE_ERR_NOTFOUND;
     const std::string& pick = have_exact ? exact : caseless;

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <sys/stat.h>
+#include <sys/types.h>
 
 #include "files/paths_internal.h"
 #include "kiv/fileinfo.h"
@@ -155,20 +157,25 @@ short path_getbundleplist(const char* name, short path, char* outname, short* ou
 short path_getbundlenamedresfiles(const char* name, short path, t_symbol*** names, long* count,
                                   short* respath);
 
-// The one way a user's file is written: the bytes go to a new file made
-// exclusively (mkostemp) beside the target, every write, the fsync and the
-// close checked; it takes the old file's owner, group, mode and extended
-// attributes (newmode less the umask for a new file) and is renamed over
-// the target. Where the target is a link, the file it names is replaced and
-// the link kept; a link another user made in a folder anyone may write
-// (sticky, as /tmp) is not followed, and that refusal is posted. Where no
-// new file can take the old one's place (the folder is not the writer's to
+// The one way a user's file is written. The path is walked once, by
+// descriptors (file_walkforwrite), and everything after happens inside the
+// last folder's descriptor: the bytes go to a new file made there
+// exclusively, every write, the fsync and the close checked; it takes the
+// old file's owner, group, mode and extended attributes (newmode less the
+// umask for a new file) and is renamed over the target there. Where the
+// target is a link, the file it names is replaced and the link kept; a link
+// another user made in a folder anyone may write (sticky, as /tmp) is not
+// followed, and that refusal is posted. A pipe or a socket at the name is
+// refused at once (posted too); a device is written as it is. Where no new
+// file can take the old one's place (the folder is not the writer's to
 // write, the owner or an attribute cannot be given to a new file, the file
-// has other names), the file is written where it is, checked and synced.
-// On failure the temporary is removed, the old file left whole (in place,
-// a disk too full fails before the file is touched) and the error returned:
-// 0 or a file error code. path_replacefilecontent (kiv/fileops.h) is the
-// same by folder and name. Either writes to the name exactly as given.
+// has other names), the file is written where it is, checked and synced,
+// its old content kept in memory and written back when that write fails
+// (posted where even that fails, or the old content could not be read).
+// On failure the temporary is removed, the old file left whole and the
+// error returned: 0 or a file error code. path_replacefilecontent
+// (kiv/fileops.h) is the same by folder and name. Either writes to the name
+// exactly as given.
 // As path_createsysfile, but a file that exists is opened as it is, not
 // emptied: for writers that change part of a file in place.
 short path_opencreatesysfile(const char* name, short path, t_filehandle* fh);
@@ -180,16 +187,71 @@ short file_replacecontent(const char* fullpath, const void* data, size_t size, l
 // its memory are freed.
 short path_openreplacement(t_filehandle* fh);
 short path_closereplacement(t_filehandle fh, short failed, const char* name, short path, t_fourcc type);
-// Tests make the steps fail, as they cannot as root: 1 the write, 2 the
-// rename; 0 fails nothing.
+// Tests make the steps fail, as they cannot as root: 1 the write of the new
+// content, 2 the rename; 0 fails nothing.
 extern int g_kiv_testing_replacefail;
+// Tests stand in for the disk under a save's writes to a file (one that
+// fills or fails partway, one without fallocate); a null member is the
+// system's own call.
+typedef struct file_writeshim {
+    ssize_t (*pwrite)(int fd, const void* data, size_t size, off_t offset);
+    int (*fallocate)(int fd, int mode, off_t offset, off_t length);
+} t_file_writeshim;
+extern t_file_writeshim g_kiv_testing_writeshim;
+// As path_frompotentialpathname, for a writer: 0, the refusal's code
+// (-5000) where a link on the way is not the writer's to follow (the
+// refusal posted), else -1.
+short path_frompotentialpathname_forwrite(const char* pathname, short* path, char* name);
 
 }  // extern "C"
 
-// The path a write to `given` goes to, with every link on it followed, but
-// only a link the kernel's protected-links rule would follow (its owner is
-// the writer or its folder's owner, or the folder is not sticky and writable
-// by all): 0 with the path, which holds no link, in `out`, or a file error
-// code. `refused`, where given, says that such a link stopped the walk; the
-// error line is then posted.
-short file_resolveforwrite(const std::string& given, std::string* out, bool* refused);
+// The folder's path and a name in it.
+inline std::string file_joinpath(const std::string& folder, const std::string& name)
+{
+    if (!folder.empty() && folder.back() == '/')
+        return folder + name;
+    return folder + "/" + name;
+}
+// The folder part of a path: "." for a bare name, "/" for one at the top.
+inline std::string file_folderof(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Where a write goes, found by one walk of descriptors from "/" (a relative
+// path from the working folder): each folder is opened from the one before
+// without following a link (O_PATH | O_NOFOLLOW) and looked at through its
+// descriptor; folders on the way are found ignoring case, an exact match
+// first, the last name only as given. A link is followed only where the
+// kernel's protected-links rule would follow it (its owner is the writer or
+// the owner of the folder it is in, or that folder is not both sticky and
+// writable by all), whether or not the kernel has the rule on, by reading it
+// through its own descriptor and walking its text the same way. The item at
+// the end is held, never opened: what the writer checks is what it writes.
+// A name to write need not exist, but a link to nothing is not followed to
+// make a file elsewhere.
+struct file_writeplace {
+    int folder = -1;            // the last folder (O_PATH)
+    struct stat folder_st {};
+    std::string folder_path;    // its path as walked, which holds no link
+    std::string name;           // the item's name in it; "" where the path names the folder itself
+    int item = -1;              // the item (O_PATH), -1 where there is none yet
+    struct stat st {};          // the item's
+
+    file_writeplace() = default;
+    ~file_writeplace() { clear(); }
+    file_writeplace(const file_writeplace&) = delete;
+    file_writeplace& operator=(const file_writeplace&) = delete;
+    void clear();
+    std::string path() const;   // the folder's path and the name
+};
+enum {
+    FILE_WALK_QUIET = 1,        // a refused link is not posted: the caller's write will be
+    FILE_WALK_KEEPLASTLINK = 2  // a link at the last name given is held as it is, not followed
+};
+// 0 with the place in `out`, or a file error code; `refused`, where given,
+// says that a link the writer may not follow stopped the walk (-5000).
+short file_walkforwrite(const std::string& given, file_writeplace* out, long flags, bool* refused);

@@ -299,44 +299,76 @@ short split_fsref(const t_fsref* ref, short* path, char* name)
     return publish_folder(&p, leaf, path, name);
 }
 
-short frompathname(const char* pathname, short* path, char* name, bool potential)
+// Registers a folder the writer's walk reached, from what the walk saw of
+// it: asked again by its path, the disk could answer with a link put there
+// since.
+short publish_walked(const std::string& folder, const struct stat& st, const char* leaf, short* path, char* name)
+{
+    t_fsref ref;
+    t_pathobject p;
+    if (fsref_fromstat(folder.c_str(), &st, &ref) || pathobject_fromfsref(&p, &ref))
+        return -1;
+    return publish_folder(&p, leaf, path, name);
+}
+
+// A folder the walk reached that is no package (a bundle counts as a file).
+bool walked_folder(const std::string& path, const struct stat& st)
+{
+    t_fsref ref;
+    return S_ISDIR(st.st_mode) && fsref_fromstat(path.c_str(), &st, &ref) == 0 && !is_package(&ref);
+}
+
+// A name to write lies in a folder reached by the writer's own walk of
+// descriptors, through links the writer may follow only, and that folder is
+// registered as the walk saw it. The name keeps its last component as given:
+// one found under another case is another file, and a link of that name is
+// the writer's to follow or refuse. A folder, also through a link or under
+// another case, is the folder.
+short frompotential(const char* native, short* path, char* name, short* refusal)
+{
+    file_writeplace at;
+    bool refused = false;
+    if (short err = file_walkforwrite(native, &at, FILE_WALK_KEEPLASTLINK, &refused)) {
+        if (refused && refusal)
+            *refusal = err;
+        return -1;
+    }
+    if (at.name.empty())
+        return publish_walked(at.folder_path, at.folder_st, "", path, name);
+    std::string other;   // a name that may lead to a folder of the name
+    if (at.item < 0) {
+        char found[PATH_NAME_SIZE];
+        if (file_platform_findname(at.folder_path.c_str(), at.name.c_str(), found, sizeof found) == 0)
+            other = found;
+    } else if (S_ISLNK(at.st.st_mode)) {
+        other = at.name;
+    } else if (walked_folder(at.path(), at.st)) {
+        return publish_walked(at.path(), at.st, "", path, name);
+    }
+    if (!other.empty()) {
+        file_writeplace there;
+        if (file_walkforwrite(file_joinpath(at.folder_path, other), &there, FILE_WALK_QUIET, nullptr) == 0 &&
+            there.item >= 0 && walked_folder(there.path(), there.st))
+            return publish_walked(there.path(), there.st, "", path, name);
+    }
+    char composed[PATH_NAME_SIZE];
+    const char* leaf = at.name.c_str();
+    if (at.item >= 0 && !S_ISLNK(at.st.st_mode) && file_platform_composed(leaf, composed, sizeof composed) == 0)
+        leaf = composed;
+    return publish_walked(at.folder_path, at.folder_st, leaf, path, name);
+}
+
+short frompathname(const char* pathname, short* path, char* name, bool potential, short* refusal = nullptr)
 {
     char native[PATH_NAME_SIZE];
     t_fsref ref;
     if (!pathname || path_nameconform(pathname, native, 1, 5))
         return -1;
-    if (potential) {
-        // A name to write lies in a folder reached only through links the
-        // writer may follow; the write checks the last component itself.
-        char above[PATH_NAME_SIZE], last[PATH_NAME_SIZE];
-        path_splitnames(native, above, last);
-        std::string checked;
-        bool refused = false;
-        if (above[0] && file_resolveforwrite(above, &checked, &refused) && refused)
-            return -1;
-    }
-    if (fsref_frompath(native, &ref, 1) == 0) {
-        // A file that need not exist yet is one to write, and keeps its name
-        // as given: one found under another case is another file, and a link
-        // of that name is the writer's to follow or refuse. A folder, also
-        // through a link, is the folder.
-        struct stat st;
-        if (!potential || (fsref_isfolder(&ref) && !is_package(&ref)) ||
-            (lstat(native, &st) == 0 && !S_ISLNK(st.st_mode)))
-            return split_fsref(&ref, path, name);
-    }
-    if (!potential)
+    if (potential)
+        return frompotential(native, path, name, refusal);
+    if (fsref_frompath(native, &ref, 1))
         return -1;
-    char folder[PATH_NAME_SIZE], leaf[PATH_NAME_SIZE];
-    path_splitnames(native, folder, leaf);
-    if (!leaf[0])
-        return -1;
-    if (!folder[0])
-        strncpy_zero(folder, "/", sizeof folder);
-    t_pathobject p;
-    if (fsref_frompath(folder, &ref, 1) || pathobject_fromfsref(&p, &ref))
-        return -1;
-    return publish_folder(&p, leaf, path, name);
+    return split_fsref(&ref, path, name);
 }
 
 }  // namespace
@@ -435,6 +467,13 @@ extern "C" KIV_API short path_frompathname(const char* pathname, short* path, ch
 extern "C" KIV_API short path_frompotentialpathname(const char* pathname, short* path, char* name)
 {
     return frompathname(pathname, path, name, true);
+}
+
+extern "C" short path_frompotentialpathname_forwrite(const char* pathname, short* path, char* name)
+{
+    short refusal = 0;
+    short err = frompathname(pathname, path, name, true, &refusal);
+    return err && refusal ? refusal : err;
 }
 
 extern "C" KIV_API short path_fromunicodepathname(const unsigned short* pathname, short* path, char* name,

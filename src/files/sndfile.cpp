@@ -58,6 +58,7 @@ uint32_t get_le32(const unsigned char* p)
 {
     return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
 }
+uint64_t get_le64(const unsigned char* p) { return get_le32(p) | ((uint64_t)get_le32(p + 4) << 32); }
 uint16_t get_be16(const unsigned char* p) { return (uint16_t)((p[0] << 8) | p[1]); }
 uint32_t get_be32(const unsigned char* p)
 {
@@ -855,6 +856,56 @@ extern "C" short aiff_checkmetadata(t_filehandle fh, const char* name)
         if (next >= r.end)
             break;
         r.pos = next + (next & 1);
+    }
+    return 0;
+}
+
+extern "C" short wave_checkmetadata(t_filehandle fh, const char* name)
+{
+    sf_reader r;
+    unsigned char head[12];
+    if (!reader_start(r, fh, name) || !reader_read(r, head, 12))
+        return 0;
+    const uint32_t first = get_be32(head);
+    const bool rf64 = first == KIV_FOURCC('R', 'F', '6', '4');
+    if ((first != KIV_FOURCC('R', 'I', 'F', 'F') && !rf64) || get_be32(head + 8) != kWAVE)
+        return 0;
+    // The toolkit's reader walks to the end its header gives, not to the
+    // file's; an RF64 file gives it, and its data's size, in a 'ds64' chunk.
+    int64_t end = rf64 ? 0 : 8 + (int64_t)get_le32(head + 4);
+    uint64_t rf64data = 0;
+    if (rf64) {
+        unsigned char ds[36];
+        if (!reader_read(r, ds, 36) || get_be32(ds) != KIV_FOURCC('d', 's', '6', '4') ||
+            get_le32(ds + 4) < 28)
+            return 0;
+        end = 8 + (int64_t)std::min<uint64_t>(get_le64(ds + 8), INT64_MAX / 2);
+        rf64data = get_le64(ds + 16);
+        r.pos = 20 + (int64_t)get_le32(ds + 4) + (get_le32(ds + 4) & 1);
+    }
+    while (r.pos < end && reader_left(r) >= 8) {
+        unsigned char id[4];
+        uint32_t n;
+        if (!reader_read(r, id, 4) || !read_size(r, false, &n))
+            break;
+        const int64_t start = r.pos;
+        const uint32_t kind = get_be32(id);
+        // These the toolkit's reader allocates at the size they claim
+        // before reading them; the rest it reads only as far as the file goes.
+        const bool whole = kind == KIV_FOURCC('b', 'e', 'x', 't') ||
+                           kind == KIV_FOURCC('s', 'm', 'p', 'l') ||
+                           kind == KIV_FOURCC('i', 'n', 's', 't') ||
+                           kind == KIV_FOURCC('I', 'N', 'S', 'T') ||
+                           kind == KIV_FOURCC('c', 'u', 'e', ' ');
+        if (whole && (int64_t)n > reader_left(r))
+            return reader_fail(r, kRunsPast, kind);
+        int64_t size = n;
+        if (rf64 && kind == KIV_FOURCC('d', 'a', 't', 'a') && rf64data > 0)
+            size = (int64_t)std::min<uint64_t>(rf64data, INT64_MAX / 2);
+        const int64_t next = start + size + (size & 1);
+        if (next >= r.end)
+            break;
+        r.pos = next;
     }
     return 0;
 }

@@ -23,6 +23,10 @@ short au_getinfo(t_filehandle fh, t_sndfileinfo* info, const char* name);
 // item counted) runs past the end, or a 'COMT' or 'MARK' chunk counts more
 // than it holds; else 0, also for what is no AIFF file.
 short aiff_checkmetadata(t_filehandle fh, const char* name);
+// The same before another reader reads a WAVE (or RF64) file: -1, with the
+// console error, when a 'bext', 'smpl', 'inst' or 'cue ' chunk, which such a
+// reader allocates at the size it claims, runs past the end; else 0.
+short wave_checkmetadata(t_filehandle fh, const char* name);
 
 short sf_aiff_writeheader(t_filehandle fh, long datasize, long channels, long samplesize, long samplerate,
                           t_fourcc comptype);

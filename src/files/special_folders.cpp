@@ -13,6 +13,7 @@
 #include <dlfcn.h>
 #include <mutex>
 #include <pwd.h>
+#include <set>
 #include <signal.h>
 #include <string>
 #include <sys/stat.h>
@@ -31,6 +32,8 @@
 #include "kiv/strings.h"
 #include "kiv/sysfile.h"
 #include "platform/fsref.h"
+#include "platform/own_folder.h"
+#include "platform/printable.h"
 #include "platform/plist.h"
 
 namespace {
@@ -41,6 +44,7 @@ const char* const kNoIdentifierWord = "Zentoramic";
 std::mutex s_temp_mutex;
 bool s_temp_made;                // the first request of the run has been served
 std::string s_temp_folder;       // this process's own folder inside the area
+std::set<std::string> s_temp_refused;   // areas the console was told are not used
 bool s_identifier_set;           // tests replace the bundle's identifier
 std::string s_identifier;
 
@@ -243,8 +247,16 @@ extern "C" long pathobject_tempfolder(t_pathobject* out)
     char name[256];
     path_tempfoldername(s_identifier_set ? s_identifier.c_str() : identifier.c_str(), name);
     std::string area = std::string(fsref_path(&folder->p_ref)) + "/" + name;
-    if (!is_folder(area) && mkdir(area.c_str(), 0700) != 0 && !is_folder(area))
+    // The user's own, as the settings folder around it is: a link or a
+    // folder another user may write would let them plant or read the files.
+    if (mkdir(area.c_str(), 0700) != 0 && errno != EEXIST)
         return -1;
+    const std::string fault = own_folder_fault(area);
+    if (!fault.empty()) {
+        if (s_temp_refused.insert(area).second)
+            error("%s: temporary files are not kept there", printable_text(fault.c_str()).c_str());
+        return -1;
+    }
     // The first request of the run clears what earlier runs left, but only
     // theirs: folders of instances still running stay.
     if (!s_temp_made) {

@@ -79,6 +79,17 @@ juce::Point<float> context_to_device(t_jgraphics* g, double x, double y)
     return {fx, fy};
 }
 
+bool context_user_clip(t_jgraphics* g, t_rect* r)
+{
+    juce::Graphics* gr = g && r ? context_graphics(g) : nullptr;
+    const juce::AffineTransform t = gr ? context_user_to_screen(g) : juce::AffineTransform();
+    if (!gr || t.isSingularity())
+        return false;
+    const auto clip = gr->getClipBounds().toFloat().transformedBy(t.inverted());
+    *r = t_rect{clip.getX(), clip.getY(), clip.getWidth(), clip.getHeight()};
+    return true;
+}
+
 void context_apply_source(t_jgraphics* g, double alpha)
 {
     t_jgraphics_state* st = g->state;

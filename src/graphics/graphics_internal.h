@@ -16,12 +16,14 @@
 int round_int(double d);
 
 // ---- surfaces ----
-// A file's identity, size and change time (nanoseconds); all 0 when unknown.
+// A file's identity, size and status change time (nanoseconds); all 0 when
+// unknown. The change time, not the modification time: a copy that keeps
+// its source's times (cp -p, an archive) sets the one but never the other.
 struct t_filestamp {
-    long long device = 0, inode = 0, size = 0, modified = 0;
+    long long device = 0, inode = 0, size = 0, changed = 0;
     bool operator==(const t_filestamp& o) const
     {
-        return device == o.device && inode == o.inode && size == o.size && modified == o.modified;
+        return device == o.device && inode == o.inode && size == o.size && changed == o.changed;
     }
 };
 
@@ -162,6 +164,11 @@ void context_apply_source(t_jgraphics* g, double alpha);
 juce::AffineTransform context_user_to_screen(t_jgraphics* g);
 // Maps a user-space point into device space.
 juce::Point<float> context_to_device(t_jgraphics* g, double x, double y);
+// The rectangle of the context's user space that bounds what its drawing can
+// still reach: its target's clip, mapped back through both transforms.
+// False when the context has no target to draw on or its transform cannot
+// be undone.
+bool context_user_clip(t_jgraphics* g, t_rect* r);
 
 // Dash lengths scaled and made safe for the toolkit's dasher over a path of
 // that length (strokes of contexts and of SVG drawings). False when the

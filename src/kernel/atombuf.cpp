@@ -199,8 +199,12 @@ extern "C" void atombuf_text_flags(t_atombuf** x, char** text, long size, long f
     char* token = text_scratch(TEXT_SCRATCH_READ_TOKEN);
     auto* batch = text_scratch_atoms();
     // Every batch is kept: a long text stays whole rather than keeping
-    // only its last batch of atoms.
+    // only its last batch of atoms. The block's room doubles as it fills,
+    // so a text of millions of atoms is copied a few times, not once for
+    // every batch.
     t_atombuf* made = nullptr;
+    long room = 0;
+    long count = 0;
     long pos = 0;
     bool more = token && batch && text && *text;
     while (more) {
@@ -210,16 +214,31 @@ extern "C" void atombuf_text_flags(t_atombuf** x, char** text, long size, long f
         more = n == kBatch;
         if (n == 0)
             break;
-        long old = made ? static_cast<long>(made->a_argc) : 0;
-        t_atombuf* grown = block_new(old + n);
-        if (!grown)
-            break;  // out of memory: keep what was read so far
-        if (made) {
-            std::memcpy(grown->a_argv, made->a_argv, sizeof(t_atom) * static_cast<size_t>(old));
-            atombuf_free(made);
+        if (count + n > room) {
+            // A text of one batch, as nearly every box's is, gets its block
+            // at its size; a longer one doubles its room as it grows.
+            long want = room ? 2 * room : more ? 2 * kBatch : n;
+            while (want < count + n)
+                want *= 2;
+            t_atombuf* grown = block_new(want);
+            if (!grown)
+                break;  // out of memory: keep what was read so far
+            if (made) {
+                std::memcpy(grown->a_argv, made->a_argv, sizeof(t_atom) * static_cast<size_t>(count));
+                atombuf_free(made);
+            }
+            made = grown;
+            room = want;
         }
-        std::memcpy(grown->a_argv + old, batch, sizeof(t_atom) * static_cast<size_t>(n));
-        made = grown;
+        std::memcpy(made->a_argv + count, batch, sizeof(t_atom) * static_cast<size_t>(n));
+        count += n;
+    }
+    if (made) {
+        made->a_argc = count;
+        // The spare room goes back: boxes keep their text as long as they live.
+        if (room > count)
+            if (auto* fitted = reinterpret_cast<t_atombuf*>(sysmem_resizeptr(made, block_size(count))))
+                made = fitted;
     }
     *x = made ? made : block_new(0);
 }

@@ -17,6 +17,7 @@
 #include "kiv/post.h"
 #include "kiv/symbols.h"
 #include "object/charset_internal.h"
+#include "platform/printable.h"
 
 #include <cerrno>
 #include <climits>
@@ -500,13 +501,13 @@ extern "C" t_toolfile* bf_chktype(const char* name, short path, short* current)
 {
     t_toolfile* t = toolfile_new(name, path, 0);
     if (!t) {
-        error("%s: error %d opening file", name, (int)g_kiv_file_error);
+        error("%s: error %d opening file", printable_text(name).c_str(), (int)g_kiv_file_error);
         return nullptr;
     }
     unsigned char bytes[4];
     if (bf_readheader(t, bytes) < 0) {
         object_free(t);
-        error("%s: error %d reading file", name, (int)g_kiv_file_error);
+        error("%s: error %d reading file", printable_text(name).c_str(), (int)g_kiv_file_error);
         return nullptr;
     }
     if (current)
@@ -519,7 +520,7 @@ extern "C" short bf_newformat(const char* name, short path, short* current)
 {
     t_filehandle fh = nullptr;
     if (short err = path_opensysfile(name, path, &fh, READ_PERM)) {
-        error("%s: error %d opening file", name, (int)err);
+        error("%s: error %d opening file", printable_text(name).c_str(), (int)err);
         return 1;
     }
     unsigned char bytes[4] = {0, 0, 0, 0};
@@ -685,7 +686,7 @@ extern "C" void* bf_fastload(const char* name, short path, long open, short argc
 {
     t_toolfile* t = toolfile_new(name, path, 0);
     if (!t) {
-        error("%s: can't open, error %d", name, (int)g_kiv_file_error);
+        error("%s: can't open, error %d", printable_text(name).c_str(), (int)g_kiv_file_error);
         return nullptr;
     }
     toolfile_burp(t);
@@ -695,7 +696,7 @@ extern "C" void* bf_fastload(const char* name, short path, long open, short argc
     if (toolfile_check(t, header) || !bf_newsymtable()) {
         toolfile_freedata(t);
         object_free(t);
-        error("%s: can't open, bad header.", name);
+        error("%s: can't open, bad header.", printable_text(name).c_str());
         return nullptr;
     }
     s_binbuf_toolfile = t;
@@ -708,7 +709,7 @@ extern "C" void* bf_fastload(const char* name, short path, long open, short argc
     toolfile_freedata(t);
     bf_closeread();
     if (!atoms) {
-        error("%s: can't read, out of memory", name);
+        error("%s: can't read, out of memory", printable_text(name).c_str());
         return nullptr;
     }
     void* result = count ? aeval(count, atoms, argc, argv, nullptr) : nullptr;
@@ -868,7 +869,7 @@ extern "C" short bf_opentowrite(const char* name, short path, short binary)
     if (path_topotentialname(path, name, pathname, 0) || path_nameconform(pathname, full, 1, 5) ||
         folder_missing(full)) {
         g_kiv_file_error = file_platform_errcode(errno);
-        error("%s: error %d creating file", name, (int)g_kiv_file_error);
+        error("%s: error %d creating file", printable_text(name).c_str(), (int)g_kiv_file_error);
         return 1;
     }
     // The content is gathered in memory and put in place of the file whole
@@ -879,7 +880,7 @@ extern "C" short bf_opentowrite(const char* name, short path, short binary)
         if (h)
             sysmem_freehandle(h);
         g_kiv_file_error = -108;
-        error("%s: error %d creating file", name, (int)g_kiv_file_error);
+        error("%s: error %d creating file", printable_text(name).c_str(), (int)g_kiv_file_error);
         return 1;
     }
     snprintf(s_binbuf_filename, sizeof s_binbuf_filename, "%s", full);

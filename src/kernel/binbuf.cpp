@@ -17,6 +17,7 @@
 #include "kiv/memory.h"
 #include "kiv/post.h"
 #include "kiv/symbols.h"
+#include "platform/printable.h"
 #include "message_text_internal.h"
 #include "old_classes_internal.h"
 
@@ -27,7 +28,7 @@ short binbuf_read_atomfile(t_binbuf* b, t_toolfile* tf, const char* name)
 {
     if (bf_openfromtoolfile(tf, 1) != 0) {
         object_free(tf);
-        error("%s: bad magic number", name);
+        error("%s: bad magic number", printable_text(name).c_str());
         return -1;
     }
     short result = 0;
@@ -505,7 +506,7 @@ KIV_API short readtohandle(const char* name, short path, char*** h, long* size)
 {
     t_filehandle fh = nullptr;
     if (path_opensysfile(name, path, &fh, READ_PERM) != 0) {
-        error("%s: can't open", name);
+        error("%s: can't open", printable_text(name).c_str());
         return 1;
     }
     long length = 0;
@@ -517,7 +518,7 @@ KIV_API short readtohandle(const char* name, short path, char*** h, long* size)
         return 1;
     }
     if (sysfile_readtextfile(fh, data, 0, 1) != 0) {
-        error("%s: read failed", name);
+        error("%s: read failed", printable_text(name).c_str());
         sysmem_freehandle(data);
         sysfile_close(fh);
         return 1;
@@ -530,7 +531,7 @@ KIV_API short readtohandle(const char* name, short path, char*** h, long* size)
 
 short binbuf_binread(t_binbuf*, const char* name)
 {
-    error("%s: can't read old format files", name);
+    error("%s: can't read old format files", printable_text(name).c_str());
     return 1;
 }
 
@@ -569,13 +570,13 @@ KIV_API short binbuf_read(void* x, const char* name, short path, short binary)
     if (err != 0) {
         if (h)
             sysmem_freehandle(h);
-        error("%s: can't load, error %d", name, err);
+        error("%s: can't load, error %d", printable_text(name).c_str(), err);
         return -1;
     }
     short r = binbuf_dotext(b, h, size, 1);
     sysmem_freehandle(h);
     if (r != 0) {
-        error("%s: can't load, out of memory", name);
+        error("%s: can't load, out of memory", printable_text(name).c_str());
         return -1;
     }
     g_binbuf_format = 0;
@@ -588,7 +589,7 @@ short binbuf_writefiletype(void* x, const char* name, short path, short binary, 
     if (binary) {
         short err = bf_opentowrite(name, path, 1);
         if (err != 0) {
-            error("%s: error %d creating file", name, err);
+            error("%s: error %d creating file", printable_text(name).c_str(), err);
             return 1;
         }
         long t = 0, v = 0;
@@ -597,7 +598,7 @@ short binbuf_writefiletype(void* x, const char* name, short path, short binary, 
             bf_putatom(&a, 0, 0);
         err = bf_closewrite();
         if (err != 0) {
-            error("%s: error %d writing file", name, err);
+            error("%s: error %d writing file", printable_text(name).c_str(), err);
             return 1;
         }
         return 0;
@@ -607,7 +608,7 @@ short binbuf_writefiletype(void* x, const char* name, short path, short binary, 
     if (!h || binbuf_totext(b, h, &size) != 0) {
         if (h)
             sysmem_freehandle(h);
-        error("%s: out of memory before writing file", name);
+        error("%s: out of memory before writing file", printable_text(name).c_str());
         return 1;
     }
     // Written whole beside the file and renamed over it, so a failed write
@@ -619,7 +620,7 @@ short binbuf_writefiletype(void* x, const char* name, short path, short binary, 
                                     KIV_FOURCC('T', 'E', 'X', 'T'));
     sysmem_freehandle(h);
     if (err != 0) {
-        error("%s: error %d creating file", name, err);
+        error("%s: error %d creating file", printable_text(name).c_str(), err);
         return 1;
     }
     return 0;

@@ -273,6 +273,7 @@ short read_directory(t_xpcoll* x, t_xpcchunk* dlst)
                 return -1;
         if (s < 0)
             return -1;
+        xpcoll_indexentry(x, e);
         trace("-------\n");
     }
     return r < 0 ? -1 : 0;
@@ -456,9 +457,8 @@ extern "C" short xpcoll_writedirchunk(t_xpcoll* x)
 {
     if (!x || !x->c_entries)
         return 0;
-    void* item = nullptr;
-    for (long i = 0; (item = linklist_getindex(x->c_entries, i)) != nullptr; i++)
-        if (short err = xpcoll_writeentry((t_xpcentry*)item, x))
+    for (t_xpcentry* e : xpcoll_entries(x))
+        if (short err = xpcoll_writeentry(e, x))
             return err;
     return 0;
 }

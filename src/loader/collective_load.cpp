@@ -43,18 +43,6 @@ const char* entry_name(const t_xpcentry* e)
     return e && e->e_name ? e->e_name->name : "";
 }
 
-// The entries as they are now: loading a patcher may look entries up, and
-// the list must not be held while it does.
-std::vector<t_xpcentry*> entries_of(t_xpcoll* x)
-{
-    std::vector<t_xpcentry*> out;
-    if (!x || !x->c_entries)
-        return out;
-    void* item = nullptr;
-    for (long i = 0; (item = linklist_getindex(x->c_entries, i)) != nullptr; i++)
-        out.push_back((t_xpcentry*)item);
-    return out;
-}
 
 std::string fourcc_text(t_fourcc type)
 {
@@ -160,7 +148,7 @@ extern "C" void xpcoll_loadpatchers(t_xpcoll* x, short argc, t_atom* argv)
     x->c_argc = argc;
     x->c_argv = argv;
     x->c_loading = 1;
-    std::vector<t_xpcentry*> entries = entries_of(x);
+    std::vector<t_xpcentry*> entries = xpcoll_entries(x);
     for (t_xpcentry* e : entries)
         xpcoll_initload(e, x);
     for (t_xpcentry* e : entries)
@@ -227,13 +215,13 @@ extern "C" void xpcoll_copyassets(t_xpcoll* x)
 
 extern "C" void xpcoll_copyresources(t_xpcoll* x)
 {
-    for (t_xpcentry* e : entries_of(x))
+    for (t_xpcentry* e : xpcoll_entries(x))
         xpcoll_findrsrc(e, x);
 }
 
 extern "C" void xpcoll_copyjavastuff(t_xpcoll* x)
 {
-    for (t_xpcentry* e : entries_of(x))
+    for (t_xpcentry* e : xpcoll_entries(x))
         xpcoll_findjava(e, x);
 }
 
@@ -519,7 +507,7 @@ extern "C" long xpcoll_countmatchingentries(t_xpcoll* x, t_symbol* text)
     long count = 0;
     if (!text)
         return 0;
-    for (t_xpcentry* e : entries_of(x))
+    for (t_xpcentry* e : xpcoll_entries(x))
         if (e->e_lookupname && strstr(e->e_lookupname->name, text->name))
             count++;
     return count;
@@ -530,7 +518,7 @@ extern "C" long xpcoll_copymatchingentries(t_xpcoll* x, t_symbol* text, t_xpcent
     long count = 0;
     if (!text || !out)
         return 0;
-    for (t_xpcentry* e : entries_of(x))
+    for (t_xpcentry* e : xpcoll_entries(x))
         if (count < room && e->e_lookupname && strstr(e->e_lookupname->name, text->name))
             out[count++] = e;
     return count;

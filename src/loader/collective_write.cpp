@@ -114,6 +114,7 @@ t_xpcentry* append_entry(t_xpcoll* x, const char* name, uint32_t offset, uint32_
         e->e_lookupname = xpcentry_lookupname(name);
     }
     linklist_append(x->c_entries, e);
+    xpcoll_indexentry(x, e);
     return e;
 }
 
@@ -505,7 +506,6 @@ extern "C" void xpcoll_duplicate(t_xpcoll* x, t_xpcoll* dest)
 {
     if (!x || !x->c_entries)
         return;
-    void* item = nullptr;
-    for (long i = 0; (item = linklist_getindex(x->c_entries, i)) != nullptr; i++)
-        xpcoll_copyentry((t_xpcentry*)item, dest);
+    for (t_xpcentry* e : xpcoll_entries(x))
+        xpcoll_copyentry(e, dest);
 }

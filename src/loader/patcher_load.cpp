@@ -8,7 +8,9 @@
 
 #include <atomic>
 #include <cstring>
+#include <new>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/prefs_internal.h"
@@ -20,6 +22,7 @@
 #include "kernel/dispatch_internal.h"
 #include "kernel/memory_internal.h"
 #include "kernel/message_text_internal.h"
+#include "kernel/systhread_internal.h"
 #include "kiv/atomfile.h"
 #include "kiv/atoms.h"
 #include "kiv/attr_access.h"
@@ -81,7 +84,13 @@ char g_kiv_no_unlock = 0;
 long s_loader_suspendcount = 0;
 t_linklist* s_loader_recurselist = nullptr;
 long s_loader_disablesetoldreadatom = 0;
-t_hashtab* s_loader_jsoncache = nullptr;
+// The files parsed during the outermost load, by name and path, with the
+// dictionaries they gave (the cache's own). A table that grows: a patcher of
+// thousands of distinct abstractions looked each one up in 59 slots.
+struct LoaderJsonCache {
+    std::unordered_map<t_symbol*, t_dictionary*> files;
+};
+LoaderJsonCache* s_loader_jsoncache = nullptr;
 t_atom s_loader_placeholders[LOADER_ARGPAD_COUNT];
 unsigned long s_loader_parsecount = 0;
 bool s_loader_placeholders_made = false;
@@ -117,6 +126,30 @@ bool loader_recursecheck(const char* filename)
     }
     linklist_append(s_loader_recurselist, name);
     return true;
+}
+
+// Every file loaded inside another takes the loader's frames again, some
+// twelve kilobytes of stack a level and more with subpatchers of its own: a
+// chain of 700 abstractions ran the 8 MB main stack out. Files nest at most
+// this deep, as JSON text nests at most 1,024 deep, and never closer to the
+// stack's end than the reserve, for a stack smaller than the usual one.
+constexpr long kLoaderMaxNesting = 256;
+constexpr size_t kLoaderStackReserve = 1024 * 1024;
+
+// Accepts a file nested in the loads under way, or says why not.
+bool loader_nestingcheck(const char* filename)
+{
+    long depth = s_loader_recurselist ? (long)linklist_getsize(s_loader_recurselist) : 0;
+    if (depth == 0)
+        return true;
+    char* here = nullptr;
+    char* limit = nullptr;
+    systhread_getstackinfo(&here, &limit);
+    bool room = !here || !limit || (here > limit && (size_t)(here - limit) >= kLoaderStackReserve);
+    if (depth < kLoaderMaxNesting && room)
+        return true;
+    error("abstractions nested too deeply: %s not loaded inside %ld others", filename, depth);
+    return false;
 }
 
 void loader_recursedone()
@@ -275,6 +308,8 @@ extern "C" void* lowload_type(const char* filename, short path, t_fourcc type, s
     } else if (type != kTypeVogX && type != kTypeKivb) {
         return nullptr;
     }
+    if (!loader_nestingcheck(filename))
+        return nullptr;
     if (!loader_recursecheck(filename)) {
         error("patcher attempting to load itself: %s", filename);
         error("perhaps you have mistakenly named a patcher file the same name as an object it "
@@ -319,11 +354,11 @@ extern "C" KIV_API t_object* jpatcher_load_namespace(const char* filename, short
     bool owncache = false;
     t_dictionary* cached = nullptr;
     if (s_loader_jsoncache) {
-        t_object* found = nullptr;
-        if (!hashtab_lookup(s_loader_jsoncache, loader_cachekey(filename, path), &found))
-            cached = reinterpret_cast<t_dictionary*>(found);
+        auto it = s_loader_jsoncache->files.find(loader_cachekey(filename, path));
+        if (it != s_loader_jsoncache->files.end())
+            cached = it->second;
     } else {
-        s_loader_jsoncache = hashtab_new(0);
+        s_loader_jsoncache = new (std::nothrow) LoaderJsonCache;
         owncache = s_loader_jsoncache != nullptr;
     }
     if (cached) {
@@ -363,7 +398,9 @@ extern "C" KIV_API t_object* jpatcher_load_namespace(const char* filename, short
         }
     }
     if (owncache) {
-        object_free(s_loader_jsoncache);
+        for (auto& file : s_loader_jsoncache->files)
+            object_free(file.second);
+        delete s_loader_jsoncache;
         s_loader_jsoncache = nullptr;
     }
     g_jpatcher_loaddepth--;
@@ -409,11 +446,14 @@ extern "C" KIV_API t_object* jpatcher_load_frombuffer_namespace(const char* file
             dictionary_readdefaults_begin();
             result = jpatcher_load_fromdictionary_namespace(filename, path, d, ac, av, name_space);
             dictionary_readdefaults_end();
-            if (s_loader_jsoncache && filename)
-                hashtab_store(s_loader_jsoncache, loader_cachekey(filename, path),
-                              reinterpret_cast<t_object*>(d));
-            else
+            if (s_loader_jsoncache && filename) {
+                t_dictionary*& kept = s_loader_jsoncache->files[loader_cachekey(filename, path)];
+                if (kept && kept != d)
+                    object_free(kept);
+                kept = d;
+            } else {
                 object_free(d);
+            }
         } else {
             // A top-level array holds no patcher; it is reported as one
             // without a "patcher" entry instead of being taken for a dictionary.

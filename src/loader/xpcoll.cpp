@@ -6,7 +6,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "kiv/kernel.h"
 #include "kiv/attr_access.h"
@@ -56,6 +59,19 @@ short s_nextvolume = kFirstVolume;
 short s_sharedtemp = 0;
 long s_debug = 0;
 bool s_initialised = false;
+
+// Each collective's entries by lookup name, in list order, so that a
+// collective of thousands of abstractions answers a name without walking
+// its list. Entries are indexed as they are filled in; a list that holds a
+// count other than the index knows (an entry appended some other way, a
+// rename) is indexed again whole at the next lookup.
+struct EntryIndex {
+    long count = -1;
+    std::unordered_map<t_symbol*, std::vector<t_xpcentry*>> byname;
+};
+
+std::mutex s_index_lock;
+std::unordered_map<const t_xpcoll*, EntryIndex> s_indexes;
 
 // The list does not own the collectives: they free themselves.
 t_linklist* open_list()
@@ -228,6 +244,10 @@ extern "C" void xpcoll_free(t_xpcoll* x)
         return;
     if (s_open)
         linklist_chuckobject(s_open, x);
+    {
+        std::lock_guard<std::mutex> hold(s_index_lock);
+        s_indexes.erase(x);
+    }
     if (x->c_entries) {
         object_free(x->c_entries);
         x->c_entries = nullptr;
@@ -445,17 +465,81 @@ extern "C" long xpcoll_findentry(t_xpcentry* e, t_xpcentry_key* key)
 
 namespace {
 
+
+// Under the lock.
+EntryIndex& index_of(t_xpcoll* x)
+{
+    EntryIndex& index = s_indexes[x];
+    long count = (long)linklist_getsize(x->c_entries);
+    if (index.count == count)
+        return index;
+    index.byname.clear();
+    index.count = 0;
+    for (t_xpcentry* e : xpcoll_entries(x)) {
+        if (e && e->e_lookupname)
+            index.byname[e->e_lookupname].push_back(e);
+        index.count++;
+    }
+    return index;
+}
+
 t_xpcentry* find_entry(t_xpcoll* x, t_symbol* lowername, t_fourcc type)
 {
     if (!x || !x->c_entries)
         return nullptr;
     t_xpcentry_key key = {lowername, type};
-    void* found = nullptr;
-    linklist_findfirst(x->c_entries, &found, (t_matchfn)xpcoll_findentry, &key);
-    return (t_xpcentry*)found;
+    if (!lowername) {
+        void* found = nullptr;
+        linklist_findfirst(x->c_entries, &found, (t_matchfn)xpcoll_findentry, &key);
+        return (t_xpcentry*)found;
+    }
+    std::lock_guard<std::mutex> hold(s_index_lock);
+    EntryIndex& index = index_of(x);
+    auto it = index.byname.find(lowername);
+    if (it == index.byname.end())
+        return nullptr;
+    for (t_xpcentry* e : it->second)
+        if (xpcoll_findentry(e, &key))
+            return e;
+    return nullptr;
 }
 
 }  // namespace
+
+std::vector<t_xpcentry*> xpcoll_entries(t_xpcoll* x)
+{
+    std::vector<t_xpcentry*> out;
+    if (!x || !x->c_entries)
+        return out;
+    long count = (long)linklist_getsize(x->c_entries);
+    if (count <= 0)
+        return out;
+    out.resize((size_t)count);
+    out.resize((size_t)linklist_makearray(x->c_entries, (void**)out.data(), count));
+    return out;
+}
+
+extern "C" void xpcoll_indexentry(t_xpcoll* x, t_xpcentry* e)
+{
+    if (!x || !e || !x->c_entries)
+        return;
+    std::lock_guard<std::mutex> hold(s_index_lock);
+    auto it = s_indexes.find(x);
+    if (it == s_indexes.end())
+        return;  // made whole at the first lookup
+    EntryIndex& index = it->second;
+    // Only the entry just appended, and only onto an index that was whole
+    // before it; anything else waits for the next lookup.
+    if (index.count + 1 != (long)linklist_getsize(x->c_entries))
+        return;
+    void* last = nullptr;
+    linklist_last(x->c_entries, &last);
+    if (last != e)
+        return;
+    if (e->e_lookupname)
+        index.byname[e->e_lookupname].push_back(e);
+    index.count++;
+}
 
 extern "C" t_xpcentry* xpcoll_getnamedentry_lowercase(t_xpcoll* x, t_symbol* lowername)
 {
@@ -732,6 +816,8 @@ extern "C" void xpcoll_renameentry(t_xpcoll* x, t_symbol* name, t_symbol* newnam
     if (t_xpcentry* e = xpcoll_getnamedentry(x, name)) {
         e->e_name = newname;
         e->e_lookupname = lookup_symbol(newname->name);
+        std::lock_guard<std::mutex> hold(s_index_lock);
+        s_indexes.erase(x);
     }
 }
 

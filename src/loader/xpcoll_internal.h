@@ -35,6 +35,8 @@ t_xpcentry* xpcoll_getnamedentry(t_xpcoll* x, t_symbol* name);
 t_xpcentry* xpcoll_gettypenamedentry(t_xpcoll* x, t_symbol* name, t_fourcc type);
 long xpcoll_hasname(t_xpcoll* x, t_symbol* name, t_fourcc type);
 t_xpcentry* xpcoll_getnamedentry_lowercase(t_xpcoll* x, t_symbol* lowername);
+// Tells the lookups of an entry just appended to the list and filled in.
+void xpcoll_indexentry(t_xpcoll* x, t_xpcentry* e);
 
 // The key of an entry lookup: a lower-cased name or null, and a type or 0.
 typedef struct xpcentry_key {
@@ -107,3 +109,10 @@ void xpcentry_free(t_xpcentry* e);
 void xpcoll_iterate(t_xpcentry* e);
 
 }  // extern "C"
+
+#include <vector>
+
+// The entries as they are now, in list order: a walk that may look entries
+// up, or add some, must not hold the list while it does, and stepping by
+// index would walk the list again for every entry.
+std::vector<t_xpcentry*> xpcoll_entries(t_xpcoll* x);

@@ -33,6 +33,13 @@ t_symbol* sym(const char* s) { return gensym(s); }
 
 bool is_dictionary(t_object* o) { return o && object_classname(o) == sym("dictionary"); }
 
+// What a collection's shared data answers: the number of its rows, each
+// handed to fn, or -1 when the collection has another name.
+t_atom_long kist_eachrow(t_object* k, t_symbol* name, t_kist_rowfn fn, void* arg)
+{
+    return (t_atom_long)object_method(k, sym("eachrow"), name, (void*)fn, arg);
+}
+
 std::string atom_text(const t_atom* a)
 {
     if (a->type == A_SYM && a->value.w_sym)
@@ -328,49 +335,60 @@ long appendvalue(t_dictobj* x, long ac, t_atom* av)
 
 // ---- kist collections ----
 
-t_kist_data* kist_find(t_dictobj* x, t_symbol* name)
+// The collection bound to the name, read only through what its shared data
+// answers ("eachrow"): the kist bundle keeps its elements in a record of its
+// own. Null after the error that says why.
+t_object* kist_find(t_dictobj* x, t_symbol* name)
 {
     t_object* bound = name ? name->thing : nullptr;
     if (!bound) {
         object_error((t_object*)x, "%s is not an object reference", name ? name->name : "");
         return nullptr;
     }
-    auto* k = (t_kist_data*)bound;
-    if (bound->magic != KIV_OBJECT_MAGIC || k->name != name) {
+    if (bound->magic != KIV_OBJECT_MAGIC || !zgetfn(bound, sym("eachrow")) ||
+        kist_eachrow(bound, name, nullptr, nullptr) < 0) {
         object_error((t_object*)x, "%s is not a valid kist reference", name->name);
         return nullptr;
     }
-    return k;
+    return bound;
+}
+
+void pull_row(void* arg, t_atom_long count, short flags, t_atom_long index, t_symbol* s,
+              const t_atom* atoms)
+{
+    auto* d = (t_dictionary*)arg;
+    t_symbol* key = nullptr;
+    if (flags & KIST_ROW_SYM) {
+        key = s;
+    } else if (flags & KIST_ROW_INDEX) {
+        // The whole 64-bit key: cut to 32 bits, two rows could share one.
+        char text[32];
+        snprintf_zero(text, sizeof text, "%lld", (long long)index);
+        key = gensym(text);
+    }
+    if (!key)
+        return;
+    dictionary_deleteentry(d, key);
+    // An object in a row is the collection's (or whoever stored it): the
+    // dictionary keeps it by reference and never frees it.
+    dictionary_appendatoms_flags(d, key, (long)count, const_cast<t_atom*>(atoms), OBJ_FLAG_REF);
 }
 
 void dictobj_dopull(t_dictobj* x, t_symbol* s, short, t_atom*)
 {
-    t_kist_data* k = kist_find(x, s);
-    if (!k || !k->rows || !x->dictionary)
+    t_object* k = kist_find(x, s);
+    if (!k || !x->dictionary)
         return;
-    for (long i = 0, n = (long)linklist_getsize(k->rows); i < n; i++) {
-        auto* row = (t_kist_row*)linklist_getindex(k->rows, i);
-        if (!row)
-            continue;
-        t_symbol* key = nullptr;
-        if (row->keyflags & KIST_KEY_SYM) {
-            key = row->symkey;
-        } else if (row->keyflags & KIST_KEY_INT) {
-            // The whole 64-bit key: cut to 32 bits, two rows could share one.
-            char text[32];
-            snprintf_zero(text, sizeof text, "%lld", (long long)row->intkey);
-            key = gensym(text);
-        }
-        if (!key)
-            continue;
-        dictionary_deleteentry(x->dictionary, key);
-        dictionary_appendatoms(x->dictionary, key, (long)row->count, row->atoms);
-    }
+    kist_eachrow(k, s, pull_row, x->dictionary);
     notify_both(x);
 }
 
 void dictobj_dopush(t_dictobj* x, t_symbol* s, short, t_atom*)
 {
+    // A kist made under a name nothing holds would keep the rows only until
+    // it is freed here.
+    if (!kist_find(x, s))
+        return;
     t_atom args[2];
     atom_setsym(args, s);
     atom_setlong(args + 1, 1);
@@ -573,16 +591,18 @@ void dict_okclose(t_dictobj* x, const char*, short* result)
 {
     if (!x->editor || !result)
         return;
-    t_handle text = nullptr;
+    // The editor hands out its text as a new block of its own, through one
+    // out pointer.
+    char* text = nullptr;
     object_method(x->editor, sym("gettext"), &text);
-    if (!text || !*text || !**text) {
+    if (!text || !*text) {
         if (text)
-            sysmem_freehandle(text);
+            sysmem_freeptr(text);
         return;
     }
     t_dictionary* parsed = nullptr;
     char* error = (char*)sysmem_newptrclear(4096);
-    t_kiv_err err = dictobj_dictionaryfromstring(&parsed, *text, 1, error);
+    t_kiv_err err = dictobj_dictionaryfromstring(&parsed, text, 1, error);
     if (!err && parsed) {
         *result = 3;
         dictionary_clone_to_existing(parsed, x->dictionary);
@@ -602,7 +622,7 @@ void dict_okclose(t_dictobj* x, const char*, short* result)
     if (parsed)
         object_free(parsed);
     sysmem_freeptr(error);
-    sysmem_freehandle(text);
+    sysmem_freeptr(text);
 }
 
 void dict_edclose(t_dictobj* x, char**, long)

@@ -1,9 +1,6 @@
 // dictobj_internal.h: the record shared by the dict and dictwrap classes,
-// the rows of a kist collection as the exchange reads them, and the YAML
-// bridge handed to the outside framework.
+// and the YAML bridge handed to the outside framework.
 #pragma once
-
-#include <cstdint>
 
 #include "kiv/dictobj.h"
 #include "kiv/kernel.h"
@@ -17,23 +14,6 @@ struct t_dictobj {
     t_object* editor;
     char embed;
     long inletnum;      // where the proxy writes the inlet a message came in at
-};
-
-// A kist collection's shared data and its rows, as far as they are read here.
-struct t_kist_data {
-    t_object ob;
-    t_symbol* name;
-    t_linklist* rows;
-};
-
-enum { KIST_KEY_INT = 0x1, KIST_KEY_SYM = 0x2 };
-
-struct t_kist_row {
-    uint64_t count;
-    int16_t keyflags;
-    int64_t intkey;
-    t_symbol* symkey;
-    t_atom atoms[1];  // count of them
 };
 
 extern "C" {

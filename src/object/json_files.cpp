@@ -13,6 +13,7 @@
 #include "kiv/paths.h"
 #include "object/dictionary_internal.h"
 #include "object/json_internal.h"
+#include "platform/printable.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ extern "C" KIV_API long dictionary_write(struct _dictionary* d, const char* file
         err = path_closereplacement(fh, (short)sysfile_writetextfile(fh, text, kNativeLineBreaks), filename,
                                     path, kJsonType);
     if (err) {
-        object_error(nullptr, "error %ld writing %s", err, filename);
+        object_error(nullptr, "error %ld writing %s", err, printable_text(filename).c_str());
     }
     object_free(w);
     return err;
@@ -87,7 +88,7 @@ extern "C" KIV_API long dictionary_read(const char* filename, short path, struct
     t_kiv_err err = sysfile_readtextfile(fh, text, 0, 0);
     sysfile_close(fh);
     if (err) {
-        object_error(nullptr, "dictionary_read: error %ld reading %s", (long)err, filename);
+        object_error(nullptr, "dictionary_read: error %ld reading %s", (long)err, printable_text(filename).c_str());
         sysmem_freehandle(text);
         return err;
     }
@@ -106,7 +107,7 @@ extern "C" KIV_API long dictionary_read(const char* filename, short path, struct
         cpost("dictionary_read error in %s:\n", filename);
         cpost("%s: line=%ld, char=%ld", state, (long)reader->line, (long)reader->column);
         cpost("\n");
-        object_error(nullptr, "dictionary_read: error in %s: %s: line=%ld, char=%ld", filename,
+        object_error(nullptr, "dictionary_read: error in %s: %s: line=%ld, char=%ld", printable_text(filename).c_str(),
                      state, (long)reader->line, (long)reader->column);
     } else if (result.type == A_OBJ && result.value.w_obj &&
                object_class(result.value.w_obj) == g_dictionary_class) {
@@ -116,7 +117,7 @@ extern "C" KIV_API long dictionary_read(const char* filename, short path, struct
         // caller with a null one.
         if (result.type == A_OBJ && result.value.w_obj)
             object_free(result.value.w_obj);
-        object_error(nullptr, "dictionary_read: %s holds no dictionary", filename);
+        object_error(nullptr, "dictionary_read: %s holds no dictionary", printable_text(filename).c_str());
         rc = -1;
     }
     object_free(reader);

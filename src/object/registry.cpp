@@ -18,6 +18,12 @@ t_hashtab* _reg_object_subscription = nullptr;
 // Registrations of objects without an obex (see registry_bare_count).
 std::atomic<long> g_registry_bare_registrations{0};
 
+// A client table a registration replaced as it grew.
+struct reg_retired {
+    t_hashtab* table;
+    reg_retired* next;
+};
+
 namespace {
 
 // Interned on first use so the registry works for callers that run before
@@ -234,6 +240,62 @@ bool table_has(t_hashtab* table, void* key)
     return table && hashtab_lookup(table, (t_symbol*)key, &found) == 0;
 }
 
+// A table of clients starts at 13 slots, as most objects have a handful;
+// one that a patcher's thousands of parameters attach to is walked for
+// every attach and every notification, so it is made again four times as
+// large whenever it holds four clients a slot. The table it replaces is
+// kept until the registration goes: a notification on another thread may
+// still be walking it.
+const long kClientSlots = 13;
+
+// Inside the global region; size is the entries the table holds.
+t_hashtab* table_grown(t_hashtab* table, t_atom_long size, reg_retired** retired)
+{
+    if (size <= 4 * table->slotcount)
+        return table;
+    t_hashtab* bigger = hashtab_new(4 * table->slotcount + 1);
+    auto* keep = (reg_retired*)sysmem_newptr(sizeof(reg_retired));
+    long count = 0;
+    t_symbol** keys = nullptr;
+    if (!bigger || !keep || hashtab_getkeys(table, &count, &keys) != 0) {
+        if (bigger)
+            object_free(bigger);
+        if (keep)
+            sysmem_freeptr(keep);
+        return table;
+    }
+    hashtab_flags(bigger, hashtab_getflags(table));
+    bool whole = true;
+    for (long i = 0; i < count && whole; i++) {
+        t_object* value = nullptr;
+        long flags = 0;
+        whole = hashtab_lookupflags(table, keys[i], &value, &flags) == 0 &&
+                hashtab_storeflags(bigger, keys[i], value, flags) == 0;
+    }
+    if (keys)
+        sysmem_freeptr(keys);
+    if (!whole) {
+        hashtab_chuck(bigger);
+        sysmem_freeptr(keep);
+        return table;
+    }
+    keep->table = table;
+    keep->next = *retired;
+    *retired = keep;
+    return bigger;
+}
+
+// The old tables go with their registration; their values are the current
+// table's to release.
+void retired_free(reg_retired** retired)
+{
+    while (reg_retired* r = *retired) {
+        *retired = r->next;
+        hashtab_chuck(r->table);
+        sysmem_freeptr(r);
+    }
+}
+
 // The server list of a client: none, the server itself, or from two on a
 // linklist that does not own them.
 bool server_add(void* client, void* server)
@@ -308,7 +370,9 @@ t_reg_object_subscription_entry* subscription_entry(t_symbol* name_space, t_symb
         return nullptr;
     entry->name_space = name_space;
     entry->name = name;
-    entry->subscribers = hashtab_new(13);
+    entry->retired = nullptr;
+    entry->subscribercount = 0;
+    entry->subscribers = hashtab_new(kClientSlots);
     if (!entry->subscribers || hashtab_store(names, name, (t_object*)entry) != 0) {
         object_free(entry);
         return nullptr;
@@ -321,7 +385,7 @@ t_reg_object_subscription_entry* subscription_entry(t_symbol* name_space, t_symb
 void subscriptions_attach(t_symbol* name_space, t_symbol* name, t_object* x)
 {
     t_reg_object_subscription_entry* entry = subscription_entry(name_space, name, false);
-    if (!entry || !entry->subscribers || hashtab_getsize(entry->subscribers) <= 0)
+    if (!entry || !entry->subscribers || entry->subscribercount <= 0)
         return;
     t_symbol* classname = object_classname(x);
     KeySnapshot clients(entry->subscribers);
@@ -360,6 +424,7 @@ void reg_object_free(t_reg_object* x)
     if (x->clients)
         object_free(x->clients);
     x->clients = nullptr;
+    retired_free(&x->retired);
 }
 
 void reg_object_subscription_entry_free(t_reg_object_subscription_entry* x)
@@ -367,6 +432,7 @@ void reg_object_subscription_entry_free(t_reg_object_subscription_entry* x)
     if (x->subscribers)
         object_free(x->subscribers);
     x->subscribers = nullptr;
+    retired_free(&x->retired);
 }
 
 t_class* registry_class(const char* name, method mfree, long size)
@@ -470,6 +536,8 @@ extern "C" KIV_API void* object_register(t_symbol* name_space, t_symbol* s, void
         r->object = object;
         r->refcount = 1;
         r->clients = nullptr;
+        r->clientcount = 0;
+        r->retired = nullptr;
         if (hashtab_store(table, s, (t_object*)r) != 0) {
             object_free(r);
             return object;
@@ -635,7 +703,7 @@ extern "C" KIV_API void* object_attach(t_symbol* name_space, t_symbol* s, void* 
     object_obex_has_clients_set(object, 1);
     GlobalRegion region;
     if (!r->clients) {
-        r->clients = hashtab_new(13);
+        r->clients = hashtab_new(kClientSlots);
         if (!r->clients)
             return nullptr;
         hashtab_flags(r->clients, OBJ_FLAG_REF);
@@ -653,6 +721,9 @@ extern "C" KIV_API void* object_attach(t_symbol* name_space, t_symbol* s, void* 
         hashtab_chuckkey(r->clients, (t_symbol*)x);
         return nullptr;
     }
+    r->clientcount++;
+    __atomic_store_n(&r->clients, table_grown(r->clients, r->clientcount, &r->retired),
+                     __ATOMIC_RELEASE);
     return object;
 }
 
@@ -675,7 +746,9 @@ extern "C" KIV_API t_kiv_err object_detach(t_symbol* name_space, t_symbol* s, vo
     GlobalRegion region;
     bool attached = table_has(r->clients, x);
     hashtab_chuckkey(r->clients, (t_symbol*)x);
-    if (hashtab_getsize(r->clients) <= 0)
+    if (attached && r->clientcount > 0)
+        r->clientcount--;
+    if (r->clientcount <= 0)
         object_obex_has_clients_set(object, 0);
     if (attached)
         object_detach_removeserver(x, object);
@@ -773,6 +846,13 @@ extern "C" KIV_API void* object_subscribe(t_symbol* name_space, t_symbol* s,
         object_free(sub);
         return nullptr;
     }
+    {
+        GlobalRegion region;
+        entry->subscribercount++;
+        __atomic_store_n(&entry->subscribers,
+                         table_grown(entry->subscribers, entry->subscribercount, &entry->retired),
+                         __ATOMIC_RELEASE);
+    }
     if (t_obex_fast* fast = object_obex_fast(x))
         fast->subscriptions++;
     void* found = object_attach(name_space, s, x);
@@ -792,11 +872,13 @@ extern "C" KIV_API t_kiv_err object_unsubscribe(t_symbol* name_space, t_symbol* 
     if (!entry || !table_has(entry->subscribers, x))
         return -1;
     hashtab_delete(entry->subscribers, (t_symbol*)x);
+    if (entry->subscribercount > 0)
+        entry->subscribercount--;
     if (t_obex_fast* fast = object_obex_fast(x))
         if (fast->subscriptions > 0)
             fast->subscriptions--;
     object_detach(name_space, s, x);
-    if (hashtab_getsize(entry->subscribers) <= 0)
+    if (entry->subscribercount <= 0)
         if (t_hashtab* names = subscription_names(name_space, false))
             hashtab_delete(names, s);
     return 0;

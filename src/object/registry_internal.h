@@ -15,6 +15,11 @@ typedef struct reg_object {
     t_object* object;
     t_atom_long refcount; // registrations; the attribute "refcount"
     t_hashtab* clients;   // client -> client, not owned; made on first attach
+    // Beyond the record as the documents give it: the clients counted (a
+    // grown table's size is a walk of all its slots), and the client tables
+    // this one replaced as it grew, kept for a notification still walking one.
+    t_atom_long clientcount;
+    struct reg_retired* retired;
 } t_reg_object;
 
 // The pointer map's record for a registered object.
@@ -31,6 +36,8 @@ typedef struct reg_object_subscription_entry {
     t_symbol* name_space;
     t_symbol* name;
     t_hashtab* subscribers; // client -> t_reg_object_subscriber
+    t_atom_long subscribercount; // as the registration's
+    struct reg_retired* retired;
 } t_reg_object_subscription_entry;
 
 typedef struct reg_object_subscriber {

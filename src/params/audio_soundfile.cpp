@@ -341,14 +341,16 @@ static juce::AudioFormatReader* soundfile_usable(juce::AudioFormatReader* r)
 
 // An AIFF file whose comments chunk counts more than it holds would keep the
 // toolkit's reader building comments from nothing for seconds, and one whose
-// instrument or category chunk claims more than the file holds would have it
-// allocate that size; a file that could not be opened to check may be
-// either.
+// instrument or category chunk (or a WAVE file's instrument, sampler, cue or
+// broadcast chunk) claims more than the file holds would have it allocate
+// that size; a file that could not be opened to check may be either.
 bool jsoundfile_readable(t_filehandle fh, const char* name)
 {
     if (!fh)
         return false;
-    const bool ok = aiff_checkmetadata(fh, name) == 0;
+    bool ok = aiff_checkmetadata(fh, name) == 0;
+    sysfile_setpos(fh, SYSFILE_FROMSTART, 0);
+    ok = ok && wave_checkmetadata(fh, name) == 0;
     sysfile_setpos(fh, SYSFILE_FROMSTART, 0);
     return ok;
 }

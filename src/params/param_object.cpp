@@ -107,6 +107,8 @@ const ParamSyms& S() { return param_syms(); }
 
 t_class* s_param_object_class = nullptr;
 
+constexpr long kParamNameTableSlots = 1021;
+
 t_object* obex_object(void* x, t_symbol* key)
 {
     t_object* value = nullptr;
@@ -311,8 +313,11 @@ extern "C" t_object* parameter_get_hub_for_patcher(t_object* patcher, long creat
     t_symbol* name = param_object_patcher_to_hashtab_name(patcher);
     bool made = false;
     if (!param_nametable(name)) {
-        t_hashtab* htab = hashtab_new(0);
-        t_hashtab* rtab = hashtab_new(0);
+        // Every parameter of the top patcher is looked up here as it
+        // registers, and a patcher may hold thousands: sized as the
+        // registry's large name spaces are, not at the default 59.
+        t_hashtab* htab = hashtab_new(kParamNameTableSlots);
+        t_hashtab* rtab = hashtab_new(kParamNameTableSlots);
         if (!htab || !rtab) {
             if (htab)
                 object_free(htab);

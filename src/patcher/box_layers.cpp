@@ -12,12 +12,27 @@
 #include "kiv/kernel.h"
 #include "kiv/objects.h"
 #include "kiv/symbols.h"
+#include "patcher/box_image_budget.h"
 #include "patcher/box_layers.h"
 #include "view/patcherview.h"
 
 namespace {
 
 t_class* s_boxlayer_class = nullptr;
+
+// The bytes of an ARGB surface of that many pixels.
+size_t surface_bytes(int width, int height) { return (size_t)width * (size_t)height * 4; }
+
+// The surface goes, and its bytes leave the budget.
+void drop_surface(t_boxlayer* x)
+{
+    if (!x->surface)
+        return;
+    jgraphics_surface_destroy(x->surface);
+    x->surface = nullptr;
+    boximage_release(x->bytes);
+    x->bytes = 0;
+}
 
 t_boxlayer* layer_new(t_symbol* name)
 {
@@ -28,6 +43,7 @@ t_boxlayer* layer_new(t_symbol* name)
     x->width = x->height = 0;
     x->zoom = x->surfacezoom = 1;
     x->surface = nullptr;
+    x->bytes = 0;
     x->context = nullptr;
     x->invalid = 1;
     return x;
@@ -37,10 +53,8 @@ void layer_free(t_boxlayer* x)
 {
     if (x->context)
         jgraphics_destroy(x->context);
-    if (x->surface)
-        jgraphics_surface_destroy(x->surface);
     x->context = nullptr;
-    x->surface = nullptr;
+    drop_surface(x);
 }
 
 double scale_of(t_object* view)
@@ -138,13 +152,17 @@ extern "C" KIV_API t_jgraphics* jbox_start_layer(t_object* b, t_object* view, t_
         jgraphics_destroy(layer->context);
         layer->context = nullptr;
     }
-    if (layer->surface) {
-        jgraphics_surface_destroy(layer->surface);
-        layer->surface = nullptr;
-    }
-    // Past what the view shows, the box draws without the layer.
-    if (pw >= 1 && ph >= 1 && !past_view(view, pw, ph))
+    drop_surface(layer);
+    // Past what the view shows, or past the budget all box images share,
+    // the box draws without the layer.
+    if (pw >= 1 && ph >= 1 && !past_view(view, pw, ph) &&
+        boximage_reserve(surface_bytes(pw, ph))) {
         layer->surface = jgraphics_image_surface_create(JGRAPHICS_FORMAT_ARGB32, pw, ph);
+        if (layer->surface)
+            layer->bytes = surface_bytes(pw, ph);
+        else
+            boximage_release(surface_bytes(pw, ph));
+    }
     if (!layer->surface)
         return nullptr;
     layer->width = width;

@@ -2,6 +2,8 @@
 // one view.
 #pragma once
 
+#include <cstddef>
+
 #include "kiv/kernel.h"
 #include "kiv/jbox.h"
 #include "kiv/jgraphics.h"
@@ -13,6 +15,7 @@ struct t_boxlayer {
     double zoom;           // the view's zoom at the last start
     double surfacezoom;    // the zoom of the surface: the view's, at most 4
     t_jsurface* surface;
+    size_t bytes;          // the surface's, counted in the box image budget
     t_jgraphics* context;  // open between start and end
     long invalid;
 };

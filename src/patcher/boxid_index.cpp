@@ -156,3 +156,23 @@ long boxid_index_count(boxid_index* x)
     std::lock_guard<std::mutex> hold(x->lock);
     return (long)x->count;
 }
+
+long boxid_index_keys(boxid_index* x, t_symbol*** keys)
+{
+    if (keys)
+        *keys = nullptr;
+    if (!x || !keys)
+        return 0;
+    std::lock_guard<std::mutex> hold(x->lock);
+    if (!x->count)
+        return 0;
+    auto* out = (t_symbol**)sysmem_newptr((unsigned long)(x->count * sizeof(t_symbol*)));
+    if (!out)
+        return 0;
+    long n = 0;
+    for (size_t i = 0; i < x->capacity; i++)
+        if (x->slots[i].id && x->slots[i].id != kRemoved)
+            out[n++] = x->slots[i].id;
+    *keys = out;
+    return n;
+}

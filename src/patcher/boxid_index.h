@@ -1,4 +1,5 @@
-// boxid_index.h: a patcher's index of its boxes by id.
+// boxid_index.h: a patcher's index of its boxes by id, and of its named
+// boxes by scripting name.
 //
 // A load looks every box up by its id at least three times (the box checks
 // that its id is free, and each cord finds its two ends). In a table of
@@ -24,3 +25,6 @@ t_object* boxid_index_lookup(boxid_index* x, t_symbol* id);
 void boxid_index_remove(boxid_index* x, t_symbol* id, t_object* box);
 // The ids held.
 long boxid_index_count(boxid_index* x);
+// The ids held, in a new array the caller frees with sysmem_freeptr (null
+// when there are none or memory ran out); their count.
+long boxid_index_keys(boxid_index* x, t_symbol*** keys);

@@ -242,7 +242,10 @@ void iobox_mousedoubleclick(t_iobox* x)
     if (view) {
         t_atom a;
         atom_setobj(&a, (t_object*)outer);
-        object_method(view, S("tinge"), (void*)1, &a, (void*)0);
+        // The view's tinge takes the box list, the actions, then whether to
+        // scroll to the box, animate and keep the tinge: this one shows
+        // where the box is and fades.
+        object_method(view, S("tinge"), (void*)1, &a, nullptr, (void*)1, (void*)1, (void*)0);
     }
 }
 

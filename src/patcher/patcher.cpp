@@ -138,10 +138,8 @@ t_jrgba* colour_field(t_jpatcher* x, size_t offset)
 
 void free_patcherid(t_jpatcher* x)
 {
-    t_object* found = nullptr;
-    if (x->patcherid && s_patcherid_to_patcher &&
-        !hashtab_lookup(s_patcherid_to_patcher, x->patcherid, &found) && found == &x->ob)
-        hashtab_chuckkey(s_patcherid_to_patcher, x->patcherid);
+    if (x->patcherid && s_patcherid_to_patcher)
+        boxid_index_remove(s_patcherid_to_patcher, x->patcherid, &x->ob);
 }
 
 // The "project" of a patcher dictionary: in its "patcher" entry when it has
@@ -1113,7 +1111,7 @@ extern "C" KIV_API void jpatcher_initdefaults(t_object* p)
     free_patcherid(x);
     x->patcherid = jpatcher_newpatcherid();
     if (s_patcherid_to_patcher)
-        hashtab_store(s_patcherid_to_patcher, x->patcherid, &x->ob);
+        boxid_index_store(s_patcherid_to_patcher, x->patcherid, &x->ob);
 }
 
 extern "C" KIV_API void* jpatcher_new(t_symbol*, long argc, t_atom* argv)
@@ -1159,8 +1157,7 @@ extern "C" KIV_API void* jpatcher_new(t_symbol*, long argc, t_atom* argv)
     // Views, pvars and named boxes belong to others: the lists only point at them.
     linklist_flags(x->viewlist, OBJ_FLAG_REF);
     linklist_flags(x->pvars, OBJ_FLAG_REF);
-    x->namedboxes = hashtab_new(0);
-    hashtab_flags(x->namedboxes, OBJ_FLAG_REF);
+    jpatcher_namedboxes_new(x);
     x->boxids = boxid_index_new();
     x->redrawqelem = qelem_new(x, (t_qelemfn)jpatcher_redraw_task);
     if (class_findbyname(gensym("nobox"), gensym("jpatchercontroller"))) {
@@ -1288,10 +1285,7 @@ extern "C" KIV_API void jpatcher_free(t_object* p)
         object_free(x->boxlist);
         x->boxlist = nullptr;
     }
-    if (x->namedboxes) {
-        object_free(x->namedboxes);
-        x->namedboxes = nullptr;
-    }
+    jpatcher_namedboxes_free(x);
     if (x->boxids) {
         boxid_index_free(x->boxids);
         x->boxids = nullptr;
@@ -1511,10 +1505,8 @@ extern "C" KIV_API void jpatcher_unlinkbox(t_object* p, t_object* box)
         return;
     auto* b = reinterpret_cast<t_jbox*>(box);
     jpatcher_unregisterboxid(p, box, b->id);
-    t_object* named = nullptr;
-    if (b->varname && b->varname->name[0] && x->namedboxes &&
-        !hashtab_lookup(x->namedboxes, b->varname, &named) && named == box)
-        hashtab_chuckkey(x->namedboxes, b->varname);
+    if (b->varname && b->varname->name[0])
+        jpatcher_namedbox_remove(x, b->varname, box);
     if (x->newobjects)
         linklist_chuckobject(x->newobjects, box);
     if (x->lastbox == box)

@@ -841,6 +841,11 @@ extern "C" KIV_API t_kiv_err jpatcher_newobject(t_object* p, t_symbol*, long arg
         err = dictionary_getsym(d, ps_kivclass, &classname);
         if (!err && classname) {
             t_class* c = class_findbyname_casefree(x->classnamespace, classname);
+            // An object class without the box base ("t", "print") lives in an
+            // object box, never as one: made here it would stand nowhere in
+            // the patcher and never be freed, so it is a placeholder too.
+            if (c && !class_is_ui(c))
+                c = nullptr;
             if (c && (c->c_flags & CLASS_FLAG_NEWDICTIONARY)) {
                 // The dictionary only refers to the patcher: chucked, never freed.
                 dictionary_chuckentry(d, KIV_SYM("#P"));

@@ -41,7 +41,7 @@ typedef struct _jpatcher {
     t_jrgba bgcolor;
     t_object* controller;
     void* redrawqelem;
-    t_hashtab* namedboxes;
+    struct boxid_index* namedboxes;  // scripting name to box; grows with the patcher
     t_dictionary* namechanges;
     t_linklist* newobjects;
     t_object* enclosingpatcher;
@@ -153,6 +153,7 @@ typedef struct _jpatcher {
     char outletsdisabled;     // read from the scheduler thread: atomic access only
     long patchercount_serial; // reserved
     long lineunlinks;         // cords taken out of linelist so far
+    struct boxname_hints* namehints; // per name, the first "[n]" that may be free
 } t_jpatcher;
 
 // Bits of `loading`.
@@ -324,10 +325,17 @@ void jpatcher_loadbang(t_jpatcher* x);
 // after linking is registered again under the new one.
 void jpatcher_registerboxid(t_object* p, t_object* box, t_symbol* id);
 void jpatcher_unregisterboxid(t_object* p, t_object* box, t_symbol* id);
+// The named-box table: a box's scripting name goes in, or comes out when it
+// still names that box; freeing drops the table with the patcher.
+void jpatcher_namedbox_store(t_jpatcher* x, t_symbol* name, t_object* box);
+void jpatcher_namedbox_remove(t_jpatcher* x, t_symbol* name, t_object* box);
+bool jpatcher_namedboxes_new(t_jpatcher* x);
+void jpatcher_namedboxes_free(t_jpatcher* x);
 void jpatcher_naming_init(void);
 void jpatcher_quittask(void);
 t_kiv_err jpatcher_attrsetglobalpatchername(t_jpatcher* x, void* attr, long argc, t_atom* argv);
-extern t_hashtab* s_patcherid_to_patcher;
+// Every patcher by its id, in a table that grows with their count.
+extern struct boxid_index* s_patcherid_to_patcher;
 extern t_hashtab* g_globalpatchernames;
 
 // ---- symbol set and utilities (patcher_syms.cpp) ----

@@ -39,6 +39,7 @@
 #include "patcher/controller_internal.h"
 #include "patcher/literal_symbols.h"
 #include "patcher/patcher_drag.h"
+#include "patcher/boxid_index.h"
 #include "patcher/patcher_internal.h"
 #include "patcher/patcher_services.h"
 #include "patcher/patcher_sets_internal.h"
@@ -957,9 +958,9 @@ extern "C" KIV_API void jpatcher_dopupdate(t_symbol* argument)
     // re-resolved one by one, since an update may free patchers.
     if (!s_patcherid_to_patcher)
         return;
-    long count = 0;
     t_symbol** ids = nullptr;
-    if (hashtab_getkeys(s_patcherid_to_patcher, &count, &ids) || !ids)
+    long count = boxid_index_keys(s_patcherid_to_patcher, &ids);
+    if (!ids)
         return;
     for (long i = 0; i < count; i++)
         if (t_object* p = jpatcher_frompatcherid(ids[i]))
@@ -1206,9 +1207,7 @@ extern "C" void jpatcher_doboxnotify(t_jpatcher* x, t_symbol*, long argc, t_atom
         linklist_chuckobject(x->newobjects, box);
     if ((msg == ps_free || msg == ps_varname_unset) && !is_empty(b->varname)) {
         object_notify(x, ps_varname_unset, b->varname);
-        t_object* named = nullptr;
-        if (x->namedboxes && !hashtab_lookup(x->namedboxes, b->varname, &named) && named == box)
-            hashtab_chuckkey(x->namedboxes, b->varname);
+        jpatcher_namedbox_remove(x, b->varname, box);
         if (linklist_getsize(x->pvars)) {
             t_atom a;
             atom_setsym(&a, b->varname);
@@ -1216,8 +1215,7 @@ extern "C" void jpatcher_doboxnotify(t_jpatcher* x, t_symbol*, long argc, t_atom
         }
     }
     if (msg == ps_varname_set && !is_empty(b->varname)) {
-        if (x->namedboxes)
-            hashtab_store(x->namedboxes, b->varname, box);
+        jpatcher_namedbox_store(x, b->varname, box);
         if (!jpatcher_is_tlp_loading(&x->ob)) {
             t_atom a;
             atom_setsym(&a, b->varname);

@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <new>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "kiv/kernel.h"
@@ -28,7 +31,7 @@
 #include "patcher/patcher_syms.h"
 #include "patcher/patcher_traverse_internal.h"
 
-t_hashtab* s_patcherid_to_patcher = nullptr;
+boxid_index* s_patcherid_to_patcher = nullptr;
 t_hashtab* g_globalpatchernames = nullptr;
 
 namespace {
@@ -48,10 +51,8 @@ bool is_empty(t_symbol* s) { return !s || !s->name[0]; }
 
 extern "C" void jpatcher_naming_init(void)
 {
-    if (!s_patcherid_to_patcher) {
-        s_patcherid_to_patcher = hashtab_new(197);
-        hashtab_flags(s_patcherid_to_patcher, OBJ_FLAG_REF);
-    }
+    if (!s_patcherid_to_patcher)
+        s_patcherid_to_patcher = boxid_index_new();
     if (!g_globalpatchernames) {
         g_globalpatchernames = hashtab_new(0);
         hashtab_flags(g_globalpatchernames, OBJ_FLAG_REF);
@@ -124,13 +125,85 @@ extern "C" KIV_API long jpatcher_findboxfromid(t_object* box, t_symbol* id)
 
 // ---- scripting names ----
 
+// For each name asked of jpatcher_uniqueboxname, the n from which "name[n]"
+// may be free: every smaller one is taken. Asking each box's name of a
+// patcher of thousands then costs a probe or two, not a walk from 1.
+struct boxname_hints {
+    std::mutex lock;
+    std::unordered_map<t_symbol*, long> next;
+};
+
+namespace {
+
+// "base[n]" with n of 1 or more, as jpatcher_uniqueboxname makes them.
+bool indexed_name(t_symbol* name, t_symbol** base, long* n)
+{
+    const char* text = name->name;
+    size_t len = strlen(text);
+    if (len < 4 || text[len - 1] != ']')
+        return false;
+    const char* open = strrchr(text, '[');
+    if (!open || open == text || open + 1 == text + len - 1)
+        return false;
+    long v = 0;
+    for (const char* c = open + 1; c < text + len - 1; c++) {
+        if (*c < '0' || *c > '9' || v > 100000000)
+            return false;
+        v = v * 10 + (*c - '0');
+    }
+    if (v < 1)
+        return false;
+    *base = gensym(std::string(text, (size_t)(open - text)).c_str());
+    *n = v;
+    return true;
+}
+
+}  // namespace
+
+extern "C" bool jpatcher_namedboxes_new(t_jpatcher* x)
+{
+    x->namedboxes = boxid_index_new();
+    return x->namedboxes != nullptr;
+}
+
+extern "C" void jpatcher_namedboxes_free(t_jpatcher* x)
+{
+    if (x->namedboxes) {
+        boxid_index_free(x->namedboxes);
+        x->namedboxes = nullptr;
+    }
+    delete x->namehints;
+    x->namehints = nullptr;
+}
+
+extern "C" void jpatcher_namedbox_store(t_jpatcher* x, t_symbol* name, t_object* box)
+{
+    if (x && x->namedboxes && !is_empty(name))
+        boxid_index_store(x->namedboxes, name, box);
+}
+
+extern "C" void jpatcher_namedbox_remove(t_jpatcher* x, t_symbol* name, t_object* box)
+{
+    if (!x || !x->namedboxes || is_empty(name) || boxid_index_lookup(x->namedboxes, name) != box)
+        return;
+    boxid_index_remove(x->namedboxes, name, box);
+    // A number given up is free again: the next unique name may take it.
+    t_symbol* base = nullptr;
+    long n = 0;
+    if (x->namehints && indexed_name(name, &base, &n)) {
+        std::lock_guard<std::mutex> hold(x->namehints->lock);
+        auto it = x->namehints->next.find(base);
+        if (it != x->namehints->next.end() && n < it->second)
+            it->second = n;
+    }
+}
+
 extern "C" KIV_API t_object* jpatcher_getnamedbox(t_object* p, t_symbol* name)
 {
     t_jpatcher* x = as_patcher(p);
-    t_object* found = nullptr;
     if (!x || !x->namedboxes || is_empty(name))
         return nullptr;
-    return hashtab_lookup(x->namedboxes, name, &found) ? nullptr : found;
+    return boxid_index_lookup(x->namedboxes, name);
 }
 
 extern "C" KIV_API t_kiv_err jpatcher_getboxnames(t_object* p, long* count, t_symbol*** names)
@@ -142,21 +215,46 @@ extern "C" KIV_API t_kiv_err jpatcher_getboxnames(t_object* p, long* count, t_sy
     *names = nullptr;
     if (!x || !x->namedboxes)
         return -1;
-    return hashtab_getkeys(x->namedboxes, count, names);
+    *count = boxid_index_keys(x->namedboxes, names);
+    return 0;
 }
 
 extern "C" KIV_API t_symbol* jpatcher_uniqueboxname(t_object* p, t_symbol* name)
 {
     if (!name || !jpatcher_getnamedbox(p, name))
         return name;
+    t_jpatcher* x = as_patcher(p);
     char base[512];
     strncpy_zero(base, name->name, sizeof(base));
+    // Every number below the hint is taken; it is the number last given for
+    // this name, or lower when one was given up since.
+    boxname_hints* hints = x ? x->namehints : nullptr;
+    if (x && !hints)
+        hints = x->namehints = new (std::nothrow) boxname_hints;
+    t_symbol* key = gensym(base);
+    long from = 1;
+    if (hints) {
+        std::lock_guard<std::mutex> hold(hints->lock);
+        auto it = hints->next.find(key);
+        if (it != hints->next.end())
+            from = it->second;
+    }
     char text[600];
-    for (long n = 1;; n++) {
+    for (long n = from;; n++) {
         snprintf(text, sizeof(text), "%s[%ld]", base, n);
         t_symbol* candidate = gensym(text);
-        if (!jpatcher_getnamedbox(p, candidate))
+        if (!jpatcher_getnamedbox(p, candidate)) {
+            if (hints) {
+                // Unless a number below was given up meanwhile.
+                std::lock_guard<std::mutex> hold(hints->lock);
+                auto it = hints->next.find(key);
+                if (it == hints->next.end())
+                    hints->next.emplace(key, n);
+                else if (it->second == from)
+                    it->second = n;
+            }
             return candidate;
+        }
     }
 }
 
@@ -233,10 +331,9 @@ extern "C" KIV_API t_symbol* jpatcher_getpatcherid(t_object* p)
 
 extern "C" KIV_API t_object* jpatcher_frompatcherid(t_symbol* id)
 {
-    t_object* found = nullptr;
     if (!s_patcherid_to_patcher || !id)
         return nullptr;
-    return hashtab_lookup(s_patcherid_to_patcher, id, &found) ? nullptr : found;
+    return boxid_index_lookup(s_patcherid_to_patcher, id);
 }
 
 extern "C" KIV_API t_symbol* jpatcher_newpatcherid(void)

@@ -143,6 +143,14 @@ extern "C" short fsref_frompath(const char* posixpath, t_fsref* out, long follow
     return fsref_make(posixpath, out, follow);
 }
 
+extern "C" short fsref_fromstat(const char* realpath, const struct stat* st, t_fsref* out)
+{
+    if (!realpath || !*realpath || !st || !out)
+        return FILE_ERR_PARAM;
+    fsref_fill(out, realpath, *st);
+    return 0;
+}
+
 extern "C" short fsref_child(const t_fsref* folder, const char* name, t_fsref* out, long follow)
 {
     if (!fsref_isvalid(folder) || !name || !*name || !out)

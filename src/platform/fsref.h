@@ -13,6 +13,10 @@ extern "C" {
 // 0, or the file layer's code for the failure (-43 when the item is missing).
 // With follow set, a symbolic link at the end is resolved (chains followed).
 short fsref_frompath(const char* posixpath, t_fsref* out, long follow);
+// The reference of an item already reached and looked at (a walk by
+// descriptors): the path as walked, which holds no link, and its stat. The
+// disk is not asked again, so a name changed since cannot redirect it.
+short fsref_fromstat(const char* realpath, const struct stat* st, t_fsref* out);
 // The named item in the folder, matched ignoring case with an exact match
 // first; follow as above.
 short fsref_child(const t_fsref* folder, const char* name, t_fsref* out, long follow);

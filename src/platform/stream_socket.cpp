@@ -4,6 +4,8 @@
 
 #include "platform/stream_socket.h"
 
+#include "platform/own_folder.h"
+
 #include <arpa/inet.h>
 #include <pthread.h>
 #include <signal.h>
@@ -61,27 +63,6 @@ int wait_for(int fd, short events, streamsocket_clock::time_point deadline, int 
         if (streamsocket_clock::now() >= deadline)
             return 0;
     }
-}
-
-// The folder's state as a reason, or empty when it is a directory of ours
-// with exactly the mode and no link.
-std::string folder_fault(const std::string& path, mode_t mode)
-{
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0)
-        return errno_text(path.c_str());
-    if (S_ISLNK(st.st_mode))
-        return path + " is a link";
-    if (!S_ISDIR(st.st_mode))
-        return path + " is not a folder";
-    if (st.st_uid != ::geteuid())
-        return path + " belongs to another user";
-    if ((st.st_mode & 07777) != mode) {
-        char octal[16];
-        std::snprintf(octal, sizeof octal, "%04o", (unsigned)(st.st_mode & 07777));
-        return path + " has mode " + octal;
-    }
-    return "";
 }
 
 bool fill_local_address(const std::string& path, sockaddr_un* addr, socklen_t* length)
@@ -355,7 +336,7 @@ bool streamsocket_socketfolder(std::string* folder, std::string* why)
     std::string parent = runtime;
     while (parent.size() > 1 && parent.back() == '/')
         parent.pop_back();
-    std::string fault = folder_fault(parent, 0700);
+    std::string fault = own_folder_fault(parent, 0700);
     if (!fault.empty()) {
         set_why(why, fault);
         return false;
@@ -367,7 +348,7 @@ bool streamsocket_socketfolder(std::string* folder, std::string* why)
         set_why(why, errno_text(mine.c_str()));
         return false;
     }
-    fault = folder_fault(mine, 0700);
+    fault = own_folder_fault(mine, 0700);
     if (!fault.empty()) {
         set_why(why, fault);
         return false;

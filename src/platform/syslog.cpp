@@ -1,8 +1,12 @@
 // syslog.cpp: the system log. Each message is one write(2) so lines from
 // several threads never interleave; the file is opened per message because
 // messages are rare and tests point KIV_SYSLOG at a new file between runs.
+// A message is one line: a control character inside it (a line feed in a
+// file name) is written as an escape, so no text can begin a line of its own.
 
 #include "platform/syslog.h"
+
+#include "platform/printable.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,9 +17,11 @@
 
 void syslog_write(const char* text)
 {
-    std::string line = text ? text : "";
-    if (line.empty() || line.back() != '\n')
-        line.push_back('\n');
+    size_t length = text ? strlen(text) : 0;
+    if (length > 0 && text[length - 1] == '\n')
+        length--;
+    std::string line = printable_text(text, length);
+    line.push_back('\n');
 
     const char* path = std::getenv("KIV_SYSLOG");
     int fd = 2;

@@ -29,6 +29,51 @@ juce::Font mapped_font(const char* family, float size, bool bold)
     return font;
 }
 
+// The button Return presses: the one with the keys, or while no button of
+// its window has them, the one Return is the shortcut of.
+bool presses_on_return(const juce::Button& button)
+{
+    if (button.hasKeyboardFocus(false))
+        return true;
+    juce::Component* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (dynamic_cast<juce::Button*>(focused) &&
+        focused->getTopLevelComponent() == button.getTopLevelComponent())
+        return false;
+    return button.isRegisteredForShortcut(juce::KeyPress(juce::KeyPress::returnKey));
+}
+
+void repaint_return_buttons(juce::Component& c)
+{
+    for (juce::Component* child : c.getChildren()) {
+        if (auto* b = dynamic_cast<juce::Button*>(child))
+            if (b->isRegisteredForShortcut(juce::KeyPress(juce::KeyPress::returnKey)))
+                b->repaint();
+        repaint_return_buttons(*child);
+    }
+}
+
+// The toolkit repaints only the buttons that gain or lose the keys; the
+// Return button of a window whose keys went to a field draws itself as
+// Return's again.
+struct ReturnButtonFollower : juce::FocusChangeListener {
+    void globalFocusChanged(juce::Component* now) override
+    {
+        if (now)
+            repaint_return_buttons(*now->getTopLevelComponent());
+    }
+};
+
+void follow_focus()
+{
+    static ReturnButtonFollower follower;
+    static juce::Desktop* following = nullptr;
+    juce::Desktop& desktop = juce::Desktop::getInstance();
+    if (following != &desktop) {
+        desktop.addFocusChangeListener(&follower);
+        following = &desktop;
+    }
+}
+
 const juce::Identifier kClassicBar("kivClassicScrollbar");
 const juce::Identifier kMenuInToolbar("kivMenuInToolbar");
 
@@ -322,7 +367,12 @@ void KivLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& butto
     juce::Path outline;
     createRoundedPath(outline, 0.5f, 2.5f, right ? w : w - 1.f, h - 5.f, 3.f, !left, !right,
                       !left, !right);
-    juce::Colour top = button.getToggleState() ? grey(250) : grey(202).brighter(0.5f);
+    // What Return presses is blue, and the button with the keys has a
+    // ring, so a user sees which answer the keys give.
+    follow_focus();
+    juce::Colour top = presses_on_return(button) ? juce::Colour(150, 195, 245)
+                       : button.getToggleState() ? grey(250)
+                                                 : grey(202).brighter(0.5f);
     juce::Colour bottom = top.darker(0.3f);
     if (isButtonDown)
         std::swap(top, bottom);
@@ -332,9 +382,16 @@ void KivLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& butto
     }
     g.setGradientFill(juce::ColourGradient(top, 0.f, 0.f, bottom, 0.f, h - 6.f, false));
     g.fillPath(outline);
-    g.setColour(juce::Colour(0x4C000000));
-    g.strokePath(outline, juce::PathStrokeType(1.f));
+    if (button.hasKeyboardFocus(false)) {
+        g.setColour(kivlnf_focus_colour());
+        g.strokePath(outline, juce::PathStrokeType(2.f));
+    } else {
+        g.setColour(juce::Colour(0x4C000000));
+        g.strokePath(outline, juce::PathStrokeType(1.f));
+    }
 }
+
+juce::Colour kivlnf_focus_colour() { return juce::Colour(30, 100, 210); }
 
 // ---- scroll bars ----
 

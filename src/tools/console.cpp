@@ -192,6 +192,7 @@ void* kivviewer_new(t_symbol*, long argc, t_atom* argv)
     set_colour(x->frgba2, 0.65, 0.67, 0.75, 1);
     x->rowheight = 14;
     x->batchcount = 0;
+    x->trimmed = 0;
     x->rows = new std::vector<t_postrow*>;
     if (t_dictionary* d = object_dictionaryarg(argc, argv))
         attr_dictionary_process(x, d);
@@ -666,6 +667,7 @@ long cmd_kivclearall(t_jkivwindow* x, t_symbol*, long, t_atom*, t_atom*)
     jdataview_clear(c->dv);
     std::vector<t_postrow*> rows;
     rows.swap(*c->rows);
+    c->trimmed = 0;
     free_rows(rows);
     return 1;
 }
@@ -916,7 +918,7 @@ t_postrow* kivviewer_addrow(t_kivviewer* x, t_object* obj, t_symbol* name, const
     t_postrow* row = postrow_new(obj, name, text, kind);
     if (!row)
         return nullptr;
-    row->order = (long)x->rows->size();
+    row->order = (long)x->rows->size() + x->trimmed;
     x->rows->push_back(row);
     x->batch[x->batchcount++] = row;
     if (x->batchcount >= kConsoleBatch)
@@ -950,6 +952,20 @@ void kivviewer_flushrows(t_kivviewer* x, bool force)
     jdataview_addrows(x->dv, x->batchcount, (void**)x->batch);
     jdataview_showrow(x->dv, x->batch[x->batchcount - 1]);
     x->batchcount = 0;
+}
+
+void kivviewer_limitrows(t_kivviewer* x, long most)
+{
+    if (!x || !x->rows || most < 0 || (long)x->rows->size() <= most)
+        return;
+    kivviewer_flushrows(x, true);
+    const auto n = (long)x->rows->size() - most;
+    std::vector<t_postrow*> old(x->rows->begin(), x->rows->begin() + n);
+    // The table lets go of the rows before they are freed.
+    jdataview_deleterows(x->dv, n, (void**)old.data());
+    x->rows->erase(x->rows->begin(), x->rows->begin() + n);
+    x->trimmed += n;
+    free_rows(old);
 }
 
 void postrow_forgetobject(t_object* obj)

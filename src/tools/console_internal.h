@@ -18,6 +18,11 @@ constexpr long kConsoleRingSize = 10000;
 // The line buffer holds this many bytes of joined text and its terminator.
 constexpr size_t kConsoleLineBuffer = 2050;
 constexpr long kConsoleBatch = 128;
+// The table keeps the newest rows up to this many, the oldest going as new
+// rows come: kept whole, a console left open posting lines grew some 350
+// bytes a line without end. A hundred thousand rows still scroll, copy and
+// sort at once.
+constexpr long kConsoleRowLimit = 100000;
 constexpr double kConsoleRefreshInterval = 200.0;
 
 // One line waiting in the ring.
@@ -52,6 +57,9 @@ struct t_kivviewer {
     double rowheight;
     t_postrow* batch[kConsoleBatch];
     long batchcount;
+    // Rows dropped from the front of the list for the row limit since it was
+    // last emptied, so that the order of later rows goes on from theirs.
+    long trimmed;
 };
 
 struct t_jkivwindow {
@@ -100,6 +108,8 @@ t_postrow* kivviewer_addrow(t_kivviewer* x, t_object* obj, t_symbol* name, const
                             long kind);
 void kivviewer_appendtorow(t_kivviewer* x, t_postrow* row, const char* text);
 void kivviewer_flushrows(t_kivviewer* x, bool force);
+// Drops the oldest rows past `most` from the table and frees them.
+void kivviewer_limitrows(t_kivviewer* x, long most);
 
 // The number of bytes of text that fit in `limit` bytes without cutting a
 // UTF-8 character.

@@ -410,6 +410,7 @@ void jkivwindow_qfn(t_jkivwindow* x)
         take_line(x, e);
     }
     kivviewer_flushrows(x->client, true);
+    kivviewer_limitrows(x->client, kConsoleRowLimit);
     if (emptied)
         x->clockpending.store(false, std::memory_order_relaxed);
     else

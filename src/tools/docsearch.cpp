@@ -18,6 +18,7 @@
 #include <cstring>
 #include <vector>
 
+#include "files/percent_escapes.h"
 #include "files/filedb_internal.h"
 #include "kiv/db.h"
 #include "kiv/fileops.h"
@@ -261,23 +262,7 @@ std::string docsearch_escape(const std::string& text)
     return out;
 }
 
-std::string docsearch_percent(const std::string& text)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                           (c >= '0' && c <= '9') || (c && std::strchr("-._~/", c));
-        if (plain) {
-            out += (char)c;
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
+std::string docsearch_percent(const std::string& text) { return percent_escape(text, "-._~/"); }
 
 std::string docsearch_boundtext(const char* text)
 {
@@ -538,5 +523,10 @@ void docwindow_generate_result_page(struct _docwindow* x, const char* text)
         s_styles_copied = true;
         copy_styles(f);
     }
-    docwindow_showurl(x, ("file://" + docsearch_percent(page)).c_str());
+    // Spelt as the application spells every file's URL: the web view trusts
+    // the results folder's pages under that spelling alone.
+    char url[PATH_NAME_SIZE];
+    if (page.size() >= PATH_NAME_SIZE || path_tourl(page.c_str(), url))
+        return;
+    docwindow_showurl(x, url);
 }

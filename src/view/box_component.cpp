@@ -23,6 +23,7 @@
 #include "toolkit/utf8_text.h"
 #include "tools/clue.h"
 #include "view/box_component_lookup.h"
+#include "view/box_image_cache.h"
 #include "view/patcher_component.h"
 #include "view/textfield_component.h"
 
@@ -131,6 +132,16 @@ void BoxComponent::notify_canhilite(bool locked)
 void BoxComponent::notify_presentation_rect()
 {
     invalidateFrame();
+    placeFromBox();
+}
+
+void BoxComponent::placeFromBox()
+{
+    if (painting_ > 0) {
+        laterBounds_.triggerAsyncUpdate();
+        return;
+    }
+    laterBounds_.cancelPendingUpdate();
     updateComponentBounds();
 }
 
@@ -274,14 +285,22 @@ void BoxComponent::placeContained()
     }
 }
 
-// The toolkit buffers a component in an image of its whole size, and a box's
-// stored rect may ask for tens of thousands of pixels a side: a box larger
-// than the screens is painted straight into the window, which clips it to
-// what it shows.
+// A buffered component is painted through an image of its whole size, and a
+// box's stored rect may ask for tens of thousands of pixels a side: a box
+// larger than the screens is painted straight into the window, which clips
+// it to what it shows.
 void BoxComponent::updateBuffering()
 {
-    setBufferedToImage(box()->useimagebuffer && canvas_->getZoomFactor() <= 4 &&
-                       screens_hold(getWidth(), getHeight()));
+    const bool buffered = box()->useimagebuffer && canvas_->getZoomFactor() <= 4 &&
+                          screens_hold(getWidth(), getHeight());
+    if (buffered != (getCachedComponentImage() != nullptr))
+        setCachedComponentImage(buffered ? new BoxImageCache(*this) : nullptr);
+}
+
+void BoxComponent::dropBufferedImage()
+{
+    if (juce::CachedComponentImage* image = getCachedComponentImage())
+        image->releaseResources();
 }
 
 void BoxComponent::resized()
@@ -401,6 +420,7 @@ void BoxComponent::paint(juce::Graphics& gr, const juce::AffineTransform& t)
     t_patcherview* view = canvas_->view;
     if (!view)
         return;
+    Painting painting(*this);
     applyTextInfo();
     bool locked = canvas_->getLocked();
     bool frameHere = locked && !box()->drawinlast;
@@ -464,6 +484,7 @@ void BoxComponent::paintOverChildren(juce::Graphics& gr, const juce::AffineTrans
     t_patcherview* view = canvas_->view;
     if (!view)
         return;
+    Painting painting(*this);
     bool locked = canvas_->getLocked();
     bool frameHere = !locked || box()->drawinlast;
     double x, y, w, h;

@@ -96,10 +96,8 @@ void PatcherComponent::stoppedShowing()
 void PatcherComponent::freeCachedImages()
 {
     for (BoxComponent* bc : boxes_)
-        if (object_attr_getlong(bc->getObject(), S("useimagebuffer"))) {
-            bc->setBufferedToImage(false);
-            bc->updateBuffering();
-        }
+        if (object_attr_getlong(bc->getObject(), S("useimagebuffer")))
+            bc->dropBufferedImage();
 }
 
 t_jsurface* patcherview_dogetimage(t_patcherview* x, t_rect* rect, double zoom)

@@ -673,8 +673,28 @@ public:
     bool hitTest(int x, int y) override;
     void resized() override;
     // Buffers the box in an image when it asks to be and the image is no
-    // larger than the screens.
+    // larger than the screens; the image counts in the budget all cached
+    // box images share (box_image_cache.h).
     void updateBuffering();
+    // Drops the buffered image, to be made again at the next paint.
+    void dropBufferedImage();
+    // Whether the component has still to take the rect its box was given
+    // during a paint.
+    bool boundsPending() const { return laterBounds_.isUpdatePending(); }
+    // Held while the component or its buffered image paints: a change of
+    // the box's rect meanwhile (its first paint fits the box to its text)
+    // reaches the component once the paint is over, since resizing may free
+    // the image the toolkit is painting through.
+    class Painting {
+    public:
+        explicit Painting(BoxComponent& b) : box_(b) { box_.painting_++; }
+        ~Painting() { box_.painting_--; }
+        Painting(const Painting&) = delete;
+        Painting& operator=(const Painting&) = delete;
+
+    private:
+        BoxComponent& box_;
+    };
 
     // Mouse, keys and focus: the canvas decides, the object hears.
     void mouseDown(const juce::MouseEvent& e) override;
@@ -710,7 +730,7 @@ public:
 
     void notify_locked(bool locked);
     void notify_canhilite(bool locked);
-    void notify_rect() { updateComponentBounds(); }
+    void notify_rect() { placeFromBox(); }
     void notify_presentation_rect();
     void notify_presentation();
     void repaintCanvasInset(double inset);
@@ -774,6 +794,15 @@ private:
                              double* u);
 
     void placeContained();
+    // The bounds from the box's rect now, or once the paint under way is over.
+    void placeFromBox();
+
+    // Places the component from its box's rect when its message comes.
+    struct LaterBounds : juce::AsyncUpdater {
+        explicit LaterBounds(BoxComponent& b) : owner(b) {}
+        void handleAsyncUpdate() override { owner.updateComponentBounds(); }
+        BoxComponent& owner;
+    };
 
     PatcherComponent* canvas_;
     t_object* box_;
@@ -794,6 +823,8 @@ private:
     SafePointer<juce::Component> captured_;
     std::unique_ptr<juce::MouseListener> mouseListener_;
     std::unique_ptr<juce::ComponentMovementWatcher> movementWatcher_;
+    int painting_ = 0;
+    LaterBounds laterBounds_{*this};
     void focusGainedHandling();
     void focusLostHandling();
 

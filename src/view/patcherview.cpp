@@ -1024,6 +1024,7 @@ extern "C" void patcherview_initclass(void)
         {"setcontainedcomponent", (method)patcherview_setcontainedcomponent},
         {"getdevicescalefactor", (method)patcherview_getdevicescalefactor},
         {"getlargestlayer", (method)patcherview_getlargestlayer},
+        {"getpaintclip", (method)patcherview_getpaintclip},
         {"getwind", (method)patcherview_getwind},
         {"getassoc", (method)patcherview_getassoc},
         {"seteventcontextparam", (method)patcherview_seteventcontextparam},

@@ -16,6 +16,7 @@
 #include "kiv/jpatchline.h"
 #include "kiv/objects.h"
 #include "kiv/symbols.h"
+#include "graphics/graphics_internal.h"
 #include "object/attr_give.h"
 #include "shell/native_windows.h"
 #include "shell/toplevel_window.h"
@@ -368,6 +369,12 @@ void patcherview_getlargestlayer(t_patcherview* x, long* width, long* height)
         *width = (long)(most.getWidth() * scale);
     if (height)
         *height = (long)(most.getHeight() * scale);
+}
+
+long patcherview_getpaintclip(t_patcherview* x, t_rect* r)
+{
+    t_jgraphics* g = x && r ? patcherview_get_jgraphics(&x->ob) : nullptr;
+    return g && context_user_clip(g, r) ? 1 : 0;
 }
 
 void patcherview_gettoolbaritemscreenbounds(t_patcherview* x, t_symbol* name, t_rect* r)

@@ -33,6 +33,11 @@ void patcherview_scrollselectedobjectsintoview(t_patcherview* x, long animate);
 void patcherview_getdevicescalefactor(t_patcherview* x, double* scale);
 // The largest box layer, in device pixels, that the view can show whole.
 void patcherview_getlargestlayer(t_patcherview* x, long* width, long* height);
+// The part of the current paint's context ("jgraphics") that the paint can
+// still reach, in that context's user space: what of a box shows, so that
+// a painter need make no image of the box's whole size. 1 with the
+// rectangle set; 0 while nothing paints.
+long patcherview_getpaintclip(t_patcherview* x, t_rect* r);
 void patcherview_gettoolbaritemscreenbounds(t_patcherview* x, t_symbol* name, t_rect* r);
 void patcherview_gettoolbaritemcanvasbounds(t_patcherview* x, t_symbol* name, t_rect* r);
 void patcherview_resizenotify(t_patcherview* x);

@@ -8,9 +8,10 @@
 //   kiv-webview --fd N --host XID --parent PID --version TEXT [--trusted DIR]...
 //
 // Pages run in WebKit's sandbox. Pages whose path and real path lie in a
-// trusted folder may use kiv: links and load nothing from the network; no page
-// navigates anywhere but http, https, file URLs and about:blank, downloads
-// nothing and opens no window.
+// trusted folder, named by the application's own spelling of their URL, may
+// use kiv: links and load nothing from the network; no page navigates
+// anywhere but http, https, file URLs and about:blank, downloads nothing,
+// opens no window or keeps navigating faster than anyone follows links.
 
 #include <gtk/gtk.h>
 #include <glib-unix.h>
@@ -32,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "files/percent_escapes.h"
 #include "docs/webview_lines.h"
 
 namespace {
@@ -41,6 +43,14 @@ constexpr size_t kTextMax = 1023;
 // URLs past this are no page the box records.
 constexpr size_t kUrlMax = 4096;
 constexpr guint kLoadTimeoutSeconds = 30;
+// WebKit keeps every navigation that a later one overtook before it was
+// decided until the page's process ends (some 5 KB each here), so a page
+// that clicks links in a loop would grow this process without end. Pages
+// get a store of navigations that fills again at a rate no page a person
+// follows comes near (its frames loading, links clicked, a script's
+// kivmessage: links at the display's rate); one that empties it is stopped.
+constexpr double kNavigationsPerSecond = 100;
+constexpr double kNavigationBurst = 1000;
 
 struct App {
     int fd = -1;
@@ -56,6 +66,9 @@ struct App {
     int resources = 0, completed = 0, failed = 0;
     guint loadtimer = 0;
     bool ready = false;  // the trusted pages' filter is in place
+    double navigations = kNavigationBurst;  // what the page may still start
+    gint64 navigationtime = 0;  // when that was counted, in microseconds
+    bool stopping = false;  // the page's process is being ended for it
     std::vector<std::string> waiting;  // commands that came before it was
 };
 
@@ -93,6 +106,92 @@ std::string cut_text(const char* text)
     return s;
 }
 
+// ---- where a page lies ----
+
+// Trust and the trusted pages' filter compare one spelling of a file URL:
+// the path decoded, without empty, "." or ".." segments, and escaped again
+// as the application escapes names for URLs. WebKit's filter sees only the
+// URL's text, so a page counts as trusted only under that spelling; any
+// other spelling of the same file (an escaped letter, a doubled slash) would
+// get the folder's rights without its filter.
+
+// As path_tourl escapes a path: what RFC 3986 allows in one stays.
+std::string url_escaped(const std::string& path)
+{
+    return percent_escape(path, kPercentPathPlain);
+}
+
+// The absolute path without empty, "." and ".." segments, read as written:
+// the real place is checked apart.
+bool normal_path(const std::string& path, std::string* out)
+{
+    if (path.empty() || path[0] != '/')
+        return false;
+    std::vector<std::string> segments;
+    for (size_t at = 1; at <= path.size();) {
+        size_t end = path.find('/', at);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string segment = path.substr(at, end - at);
+        if (segment == "..") {
+            if (!segments.empty())
+                segments.pop_back();
+        } else if (!segment.empty() && segment != ".") {
+            segments.push_back(segment);
+        }
+        at = end + 1;
+    }
+    out->clear();
+    for (const std::string& segment : segments)
+        *out += "/" + segment;
+    if (out->empty())
+        *out = "/";
+    return true;
+}
+
+// The file URL's path, decoded: none for a URL of another host, or whose
+// escapes are broken or stand for a slash or a zero byte (no file name).
+bool url_path(const std::string& address, std::string* path)
+{
+    if (g_ascii_strncasecmp(address.c_str(), "file://", 7) != 0)
+        return false;
+    const size_t start = 7;
+    if (address.size() <= start || address[start] != '/')
+        return false;
+    path->clear();
+    for (size_t i = start; i < address.size(); ++i) {
+        if (address[i] != '%') {
+            *path += address[i];
+            continue;
+        }
+        const int hi = i + 2 < address.size() ? percent_hexvalue(address[i + 1]) : -1;
+        const int lo = hi >= 0 ? percent_hexvalue(address[i + 2]) : -1;
+        if (lo < 0)
+            return false;
+        const char c = (char)(hi * 16 + lo);
+        if (c == '/' || c == 0)
+            return false;
+        *path += c;
+        i += 2;
+    }
+    return true;
+}
+
+std::string folder_url(const std::string& folder) { return "file://" + url_escaped(folder); }
+
+// Whether the text lies below a trusted folder's URL, as the filter compares
+// it; case does not count, as it does not for the filter's condition on the page.
+bool named_in_trusted(const std::string& address)
+{
+    for (const std::string& folder : s_app.trusted) {
+        const std::string url = folder_url(folder);
+        if (address.size() >= url.size() &&
+            !g_ascii_strncasecmp(address.c_str(), url.c_str(), url.size()))
+            return true;
+    }
+    return false;
+}
+
 bool in_trusted(const std::string& path)
 {
     for (const std::string& folder : s_app.trusted)
@@ -104,9 +203,12 @@ bool in_trusted(const std::string& path)
 // Where a file URL lies: trusted when its path and its real path both lie in
 // a trusted folder (a page reached through a link from elsewhere would
 // escape the filter that holds trusted pages to local files, and a link in
-// the folder to a page elsewhere would lend that page the folder's rights),
-// named when only its path does.
-enum class Place { elsewhere, named, trusted };
+// the folder to a page elsewhere would lend that page the folder's rights)
+// and its text is the one spelling of that path; inside when only the
+// spelling differs, as the file is the folder's own; named when its text
+// lies in a trusted folder's, which the filter lets in as a frame, but the
+// file does not.
+enum class Place { elsewhere, named, inside, trusted };
 
 Place url_place(const char* uri)
 {
@@ -114,16 +216,12 @@ Place url_place(const char* uri)
         return Place::elsewhere;
     // The page's query and fragment name no file.
     const std::string address(uri, std::strcspn(uri, "?#"));
-    gchar* file = g_filename_from_uri(address.c_str(), nullptr, nullptr);
-    if (!file)
-        return Place::elsewhere;
+    std::string decoded, path;
     char real[PATH_MAX];
-    const bool resolved = realpath(file, real) != nullptr;
-    const std::string path = file;
-    g_free(file);
-    if (!in_trusted(path))
-        return Place::elsewhere;
-    return resolved && in_trusted(real) ? Place::trusted : Place::named;
+    if (url_path(address, &decoded) && normal_path(decoded, &path) && in_trusted(path) &&
+        realpath(path.c_str(), real) && in_trusted(real))
+        return folder_url(path) == address ? Place::trusted : Place::inside;
+    return named_in_trusted(address) ? Place::named : Place::elsewhere;
 }
 
 bool url_trusted(const char* uri) { return url_place(uri) == Place::trusted; }
@@ -290,6 +388,38 @@ void scheme_link(WebKitNavigationAction* action, const char* uri, bool kiv)
         send_fields({"scheme", kind, text});
 }
 
+gboolean stop_page(gpointer)
+{
+    const std::string rate = std::to_string((int)kNavigationsPerSecond);
+    send_fields({"error", "The page started more than " + rate +
+                              " navigations a second and was stopped."});
+    webkit_web_view_terminate_web_process(s_app.view);
+    s_app.stopping = false;
+    s_app.navigations = kNavigationBurst;
+    return G_SOURCE_REMOVE;
+}
+
+// Counts one navigation of the page; false once the page is past the rate.
+bool navigation_counted()
+{
+    const gint64 now = g_get_monotonic_time();
+    if (s_app.navigationtime)
+        s_app.navigations = std::min(kNavigationBurst,
+                                     s_app.navigations + (double)(now - s_app.navigationtime) *
+                                                             kNavigationsPerSecond / 1e6);
+    s_app.navigationtime = now;
+    if (s_app.stopping)
+        return false;
+    if (s_app.navigations >= 1) {
+        s_app.navigations -= 1;
+        return true;
+    }
+    // Not from inside WebKit's own call.
+    s_app.stopping = true;
+    g_idle_add(stop_page, nullptr);
+    return false;
+}
+
 gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer)
 {
@@ -307,7 +437,7 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
         webkit_navigation_policy_decision_get_navigation_action(navigation);
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     const char* uri = webkit_uri_request_get_uri(request);
-    if (!uri) {
+    if (!uri || !navigation_counted()) {
         webkit_policy_decision_ignore(decision);
         return TRUE;
     }
@@ -422,6 +552,9 @@ gboolean on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointe
 
 void on_web_process_ended(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer)
 {
+    // Only a page stopped for its navigations ends this way; it was told.
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
+        return;
     send_fields({"error", reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
                               ? "The page used too much memory and was closed."
                               : "The page's process ended."});
@@ -609,16 +742,12 @@ std::string trusted_rules()
     std::string tops;
     std::vector<std::string> folders;
     for (const std::string& folder : s_app.trusted) {
-        gchar* uri = g_filename_to_uri(folder.c_str(), nullptr, nullptr);
-        if (!uri)
-            continue;
-        gchar* quoted = g_strescape(("^" + pattern_text(uri)).c_str(), nullptr);
+        gchar* quoted = g_strescape(("^" + pattern_text(folder_url(folder))).c_str(), nullptr);
         if (!tops.empty())
             tops += ",";
         tops += std::string("\"") + quoted + "\"";
         folders.push_back(quoted);
         g_free(quoted);
-        g_free(uri);
     }
     std::string rules = "[{\"trigger\":{\"url-filter\":\".*\",\"url-filter-is-case-sensitive\":"
                         "true,\"if-top-url\":[" + tops + "]},\"action\":{\"type\":\"block\"}}";
@@ -683,14 +812,15 @@ void remove_folder(const std::string& path)
     g_rmdir(path.c_str());
 }
 
-// A trusted folder counts as named and as it really is, as pages may be
-// reached either way.
+// A trusted folder counts as named (in the one spelling pages are compared
+// in) and as it really is, as pages may be reached either way.
 void add_trusted(const char* folder)
 {
     char real[PATH_MAX];
-    if (!folder || folder[0] != '/' || !realpath(folder, real))
+    std::string named;
+    if (!folder || !normal_path(folder, &named) || !realpath(folder, real))
         return;
-    for (std::string path : {std::string(folder), std::string(real)}) {
+    for (std::string path : {named, std::string(real)}) {
         if (path.back() != '/')
             path += '/';
         if (std::find(s_app.trusted.begin(), s_app.trusted.end(), path) == s_app.trusted.end())

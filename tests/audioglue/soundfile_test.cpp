@@ -480,38 +480,93 @@ TEST_F(SoundFile, OnlyAFileOpenedAndCheckedGoesToTheToolkitsReader)
     }
 }
 
-// The chunks the toolkit's reader allocates at the size they claim (the
-// instrument and category chunks) or builds an entry for each item counted
-// (the markers): one that claims more than the file or the chunk holds is
-// refused with one error, before that reader asks for gigabytes or spends
-// seconds on markers that are not there.
+Bytes le16(uint32_t v) { return Bytes{(char)v, (char)(v >> 8)}; }
+Bytes le32(uint32_t v) { return le16(v & 0xFFFF) + le16(v >> 16); }
+Bytes le64(uint64_t v) { return le32((uint32_t)v) + le32((uint32_t)(v >> 32)); }
+
+// A RIFF/WAVE file of 1 channel, 2 frames of 16 bits at 44100 Hz; then the
+// chunks, inside the size the header gives.
+Bytes wave(const Bytes& chunks)
+{
+    Bytes fmt = "fmt " + le32(16) + le16(1) + le16(1) + le32(44100) + le32(88200) + le16(2) +
+                le16(16);
+    Bytes body = "WAVE" + fmt + "data" + le32(4) + zeros(4) + chunks;
+    return "RIFF" + le32((uint32_t)body.size()) + body;
+}
+
+// The same as RF64: the sizes of the whole and of the data are in 'ds64',
+// and the data chunk's own size is all ones.
+Bytes rf64(const Bytes& chunks)
+{
+    Bytes fmt = "fmt " + le32(16) + le16(1) + le16(1) + le32(44100) + le32(88200) + le16(2) +
+                le16(16);
+    Bytes rest = fmt + "data" + le32(0xFFFFFFFF) + zeros(4) + chunks;
+    Bytes ds64 = "ds64" + le32(28) + le64(4 + 36 + rest.size()) + le64(4) + le64(2) + le32(0);
+    return "RF64" + le32(0xFFFFFFFF) + "WAVE" + ds64 + rest;
+}
+
+// The chunks the toolkit's reader allocates at the size they claim (an AIFF
+// file's instrument and category chunks, a WAVE file's instrument, sampler,
+// cue and broadcast chunks) or builds an entry for each item counted (the
+// markers): one that claims more than the file or the chunk holds is refused
+// with one error, before that reader asks for gigabytes or spends seconds on
+// markers that are not there.
 TEST_F(SoundFile, ChunksTheToolkitTakesWholeMustFitInTheFile)
 {
     const struct {
         const char* kind;
-        Bytes chunk;
+        Bytes file;
         const char* says;
     } cases[] = {
-        {"INST", "INST" + be32(0x9E9E9E9E) + zeros(20), "runs past the end of the file"},
-        {"cate", "cate" + be32(0x7FFFFFF0) + zeros(8), "runs past the end of the file"},
-        {"MARK", "MARK" + be32(0xFFFF) + be16(0xFFFF) + zeros(8), "runs past the end of the file"},
-        {"MARK", "MARK" + be32(8) + be16(0xFFFF) + zeros(6), "gives more markers than it holds"},
+        {"INST", aiff("INST" + be32(0x9E9E9E9E) + zeros(20)), "runs past the end of the file"},
+        {"cate", aiff("cate" + be32(0x7FFFFFF0) + zeros(8)), "runs past the end of the file"},
+        {"MARK", aiff("MARK" + be32(0xFFFF) + be16(0xFFFF) + zeros(8)), "runs past the end of the file"},
+        {"MARK", aiff("MARK" + be32(8) + be16(0xFFFF) + zeros(6)), "gives more markers than it holds"},
+        {"INST", wave("INST" + le32(0x9E9E9E9E) + zeros(20)), "runs past the end of the file"},
+        {"inst", wave("inst" + le32(0x9E9E9E9E) + zeros(20)), "runs past the end of the file"},
+        {"smpl", wave("smpl" + le32(0x7FFFFFF0) + zeros(40)), "runs past the end of the file"},
+        {"cue ", wave("cue " + le32(0xFFFFFFF0) + zeros(28)), "runs past the end of the file"},
+        {"bext", wave("bext" + le32(0x40000000) + zeros(64)), "runs past the end of the file"},
+        // Past a data chunk whose size only the 'ds64' chunk gives.
+        {"inst", rf64("inst" + le32(0x9E9E9E9E) + zeros(20)), "runs past the end of the file"},
     };
     for (const auto& c : cases) {
-        const Bytes bytes = aiff(c.chunk);
+        const Bytes& bytes = c.file;
         for (bool from_memory : {false, true}) {
-            std::string path = tree.path("claims.aif");
+            const bool is_aiff = bytes.compare(0, 4, "FORM") == 0;
+            std::string path = tree.path(is_aiff ? "claims.aif" : "claims.wav");
             write_bytes(path, bytes);
             PostCapture posts;
             long result = from_memory ? jsoundfile_open_bytes(sf.get(), bytes.data(), bytes.size(), 1, 0)
                                       : open(path);
             EXPECT_NE(result, 0) << c.kind;
-            const std::string name = from_memory ? "sound file" : "claims.aif";
+            const std::string name =
+                from_memory ? "sound file" : is_aiff ? "claims.aif" : "claims.wav";
             EXPECT_EQ(posts.texts(), std::vector<std::string>{name + ": the '" + c.kind +
                                                                "' chunk " + c.says})
                 << c.kind << (from_memory ? " in memory" : "");
             sf.call<void>("close");
         }
+    }
+}
+
+// Those chunks, holding what they claim, take nothing from a file: it opens
+// with its frames, as the toolkit's reader reads them.
+TEST_F(SoundFile, WaveChunksThatFitTheFileOpen)
+{
+    const Bytes files[] = {
+        wave(""),
+        wave("inst" + le32(7) + zeros(8)),
+        wave("smpl" + le32(36) + zeros(36) + "cue " + le32(4) + zeros(4)),
+        rf64("inst" + le32(7) + zeros(8)),
+    };
+    for (const auto& bytes : files) {
+        PostCapture posts;
+        EXPECT_EQ(jsoundfile_open_bytes(sf.get(), bytes.data(), bytes.size(), 1, 0), 0)
+            << bytes.size();
+        EXPECT_TRUE(posts.texts().empty()) << bytes.size();
+        EXPECT_EQ(sf.call<long>("getlength"), 2) << bytes.size();
+        sf.call<void>("close");
     }
 }
 

@@ -5,14 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "docs/jweb_fixture.h"
+#include "docs/web_instance.h"
+#include "kiv/locate.h"
+#include "kiv/paths.h"
 
 namespace {
 
@@ -22,6 +27,13 @@ struct JwebTrust : JwebWindow {
     {
         send(("read " + url).c_str());
         ASSERT_TRUE(wait_printed("url " + url)) << url;
+    }
+    size_t requested_count(const std::string& path) const
+    {
+        size_t n = 0;
+        for (const std::string& r : server.requests())
+            n += r == path;
+        return n;
     }
     LocalServer server;
 };
@@ -50,7 +62,171 @@ std::string outside_link()
     return link;
 }
 
+// A trusted folder whose name holds what a URL escapes and what it may hold
+// as it is ("+" and "@"), written beside a
+// folder whose name begins with it and one elsewhere, each with a page whose
+// link shows the documentation named after the folder; the trusted folder
+// also holds a page framing a page from a server.
+struct Spellings {
+    static constexpr const char* kName = "trusted \xc3\xa9+@%";
+    std::string base, trusted;
+    Spellings()
+    {
+        base = private_folder("spellings");
+        if (base.empty())
+            return;
+        trusted = base + "/" + kName;
+        const struct { std::string folder, file, name; } pages[] = {
+            {trusted, "page.html", "trusted"},
+            {trusted, "page[1].html", "bracketed"},
+            {trusted + "-evil", "page.html", "sibling"},
+            {base + "/other", "page.html", "other"}};
+        for (const auto& p : pages) {
+            mkdir(p.folder.c_str(), 0700);
+            std::ofstream(p.folder + "/" + p.file)
+                << "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" << p.name
+                << "</title></head><body><a id=\"doc\" href=\"kiv:showdoc/" << p.name
+                << "\">Documentation</a></body></html>";
+        }
+        std::ofstream(trusted + "/frames.html")
+            << "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>frames</title></head>"
+               "<body><script>var f = document.createElement('iframe');"
+               "f.src = 'http://127.0.0.1:' + location.search.substr(1) + '/served-frame.html';"
+               "document.body.appendChild(f);"
+               // The page's load ends after its frames have loaded or been refused.
+               "window.onload = function () { location.href = 'kivmessage:parent-done'; };"
+               "</script></body></html>";
+    }
+    // The application's own URL for the file.
+    static std::string url(const std::string& file)
+    {
+        char out[PATH_NAME_SIZE] = "";
+        return path_tourl(file.c_str(), out) ? std::string() : out;
+    }
+};
+
+// The trusted folder as the application may name it: a doubled slash and a
+// closing one are the same folder.
+struct JwebSpellings : JwebTrust {
+    JwebSpellings()
+    {
+        webinstance_settrustedfolders({std::string(KIV_FIXTURES_DIR) + "/web/docs",
+                                       s.base + "//" + Spellings::kName + "/"});
+    }
+    ~JwebSpellings() override
+    {
+        webinstance_settrustedfolders({std::string(KIV_FIXTURES_DIR) + "/web/docs"});
+    }
+    // Reads the page and waits until it has shown, titled so.
+    void show(const std::string& url, const std::string& title)
+    {
+        const size_t before = printed().size();
+        send(("read " + url).c_str());
+        ASSERT_TRUE(wait_next(before, "title " + title)) << url;
+    }
+    // Whether the page's image from the server was asked for: it has failed
+    // or loaded once the page says so, and the server notes a request first.
+    bool reaches_server()
+    {
+        const std::string probe = "probe" + std::to_string(++probes) + ".png";
+        script("var i = new Image(); i.onload = i.onerror = function () {"
+               " location.href = 'kivmessage:probed-" + std::to_string(probes) + "'; };"
+               " i.src = '" + server.url(probe) + "';");
+        EXPECT_TRUE(wait_printed("kivmessage probed-" + std::to_string(probes)));
+        return requested(server, "/" + probe);
+    }
+    Spellings s;
+    int probes = 0;
+};
+
 }  // namespace
+
+// A page is trusted only under the one spelling of its URL that the trusted
+// pages' filter compares, so that no spelling lends a page the folder's
+// rights without its filter.
+TEST_F(JwebSpellings, TrustAndTheFilterGoByOneSpellingOfThePagesURL)
+{
+    ASSERT_FALSE(s.base.empty());
+    const std::string folder = "trusted%20%C3%A9+@%25";
+    const std::string canonical = Spellings::url(s.trusted + "/page.html");
+    ASSERT_NE(canonical.find(folder + "/page.html"), std::string::npos) << canonical;
+    const std::string base = canonical.substr(0, canonical.find(folder));
+    open("");
+    struct Case { std::string name, url, title; bool trusted; };
+    const Case cases[] = {
+        {"as the application writes it", base + folder + "/page.html", "trusted", true},
+        {"through localhost", "file://localhost" + base.substr(7) + folder + "/page.html",
+         "trusted", true},
+        // WebKit takes these segments out before the page has a URL.
+        {"with a ./ segment", base + folder + "/./page.html", "trusted", true},
+        {"with ../ into the folder", base + "other/../" + folder + "/page.html", "trusted", true},
+        {"with ../ out of the folder", base + folder + "/../other/page.html", "other", false},
+        {"with an escaped ../ out of it", base + folder + "/%2e%2e/other/page.html", "other",
+         false},
+        {"with lower-case escapes", base + "trusted%20%c3%a9+@%25/page.html", "trusted", false},
+        {"with an escaped letter", base + "%74rusted%20%C3%A9+@%25/page.html", "trusted", false},
+        {"with an escaped plus", base + "trusted%20%C3%A9%2B@%25/page.html", "trusted", false},
+        {"with an escaped letter in the page", base + folder + "/p%61ge.html", "trusted", false},
+        {"with a doubled slash inside", base + folder + "//page.html", "trusted", false},
+        {"as the application writes it again", base + folder + "/page.html", "trusted", true},
+        // Read while a trusted page shows: spelt otherwise, it is still a page
+        // of the folder, and shown.
+        {"with a character the application escapes", base + folder + "/page[1].html",
+         "bracketed", false},
+        {"with a doubled slash before it", base + "/" + folder + "/page.html", "trusted", false},
+        {"in a folder its name begins", base + folder + "-evil/page.html", "sibling", false},
+        {"elsewhere", base + "other/page.html", "other", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name + ": " + c.url);
+        show(c.url, c.title);
+        docs().clear();
+        script("document.getElementById('doc').click()");
+        barrier(("after-" + std::to_string(&c - cases)).c_str());
+        const bool trusted = !docs().empty();
+        EXPECT_EQ(trusted, c.trusted);
+        if (trusted) {
+            EXPECT_EQ(docs(), std::vector<std::string>{"trusted"});
+            EXPECT_FALSE(reaches_server()) << "a trusted page loads nothing from the network";
+        }
+    }
+}
+
+// A local page elsewhere sends the view to an escaped spelling of a trusted
+// page that frames a page from a server, whose kiv: link would open any
+// patcher by its path with the documentation's rights.
+TEST_F(JwebSpellings, AFrameFromAServerGetsNoKivLinkThroughAnEscapedSpelling)
+{
+    ASSERT_FALSE(s.base.empty());
+    const std::string canonical = Spellings::url(s.trusted + "/frames.html");
+    const std::string escaped = canonical.substr(0, canonical.rfind("trusted%20")) +
+                                "%74rusted%20%C3%A9+@%25/frames.html";
+    const std::string port = "?" + std::to_string(server.port());
+    open("");
+    show(fixture_url("untrusted.html"), "Untrusted");
+    struct Case { std::string name, url; bool framed; };
+    const Case cases[] = {
+        // Trusted: the filter keeps the server's page out.
+        {"as the application writes it", canonical + port, false},
+        // Not trusted: the page's frames may come from anywhere, and follow no kiv: link.
+        {"escaped", escaped + port, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        lines().clear();
+        const size_t before = requested_count("/served-frame.html");
+        script("location.href = '" + c.url + "'");
+        ASSERT_TRUE(wait_printed("kivmessage parent-done"));
+        EXPECT_EQ(requested_count("/served-frame.html") > before, c.framed);
+        if (c.framed) {
+            ASSERT_TRUE(wait_printed("kivmessage frame-done"));
+        }
+        for (const std::string& l : lines())
+            EXPECT_NE(l.rfind("scheme 0", 0), 0u) << l;
+        posts.clear();
+        show(fixture_url("untrusted.html"), "Untrusted");
+    }
+}
 
 TEST_F(JwebTrust, KivLinksActOnlyFromTheDocumentationFolder)
 {

@@ -166,6 +166,27 @@ TEST_F(WebBox, ALinkTextTooLongIsDroppedWithAConsoleLine)
     EXPECT_EQ(posts.lines()[0].text, "kivmessage: link of 1024 bytes is longer than 1023: dropped");
 }
 
+// A line break would start a line of its own wherever the message is
+// written, as if the page had written that line.
+TEST_F(WebBox, ALinkTextHoldingALineBreakIsDroppedWithAConsoleLine)
+{
+    struct Case { int32_t kind; const char* raw; const char* error; };
+    const Case cases[] = {
+        {1, "a%0Ab", "kivmessage: link holding a line break: dropped"},
+        {1, "set/a%0Db", "kivmessage: link holding a line break: dropped"},
+        {1, "a%250Ab", "kivmessage: link holding a line break: dropped"},
+        {0, "showdoc/a%0Ab", "kiv: link holding a line break: dropped"},
+        {0, "db.refwindowsearch/a%0Ab", "kiv: link holding a line break: dropped"},
+    };
+    for (const auto& c : cases) {
+        PostCapture posts;
+        jweb_schemereport(web(), c.kind, c.raw);
+        EXPECT_TRUE(printed(posts).empty()) << c.raw;
+        ASSERT_EQ(posts.lines().size(), 1u) << c.raw;
+        EXPECT_EQ(posts.lines()[0].text, c.error) << c.raw;
+    }
+}
+
 TEST_F(WebBox, TitlesAndErrorsAreCutOnACharacterBoundary)
 {
     // 511 two-byte characters and a third byte: the cut may not split one.

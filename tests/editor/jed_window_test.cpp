@@ -13,6 +13,7 @@
 #include "kiv/symbols.h"
 #include "shell/menus_internal.h"
 #include "shell/native_menus.h"
+#include "toolkit/systemclip.h"
 #include "tools/syntax_tokenisers.h"
 #include "view/view_fixture.h"
 #include "windows/window_fixture.h"
@@ -296,6 +297,84 @@ TEST_F(JedWindow, AShownEditorWithItsFindBar)
     EXPECT_EQ(selection(ed(x)), juce::Range<int>(27, 32));
     settle();
     viewtest_save_picture(screen_image(), "jed-screen.png");
+}
+
+namespace {
+
+// A shown text window holding the text, once its editor has the keys from
+// the server.
+t_jed* shown_with(EditorTest& t, const char* text)
+{
+    auto* x = (t_jed*)jed_new(nullptr, 0);
+    if (!x)
+        return nullptr;
+    t.made.push_back(x);
+    t.settext(x, text);
+    JedCodeEditorComponent& e = t.ed(x);
+    if (!pump_until([&] { return e.isShowing() && e.hasKeyboardFocus(true) && server_focus_on(&e); }))
+        return nullptr;
+    return x;
+}
+
+}  // namespace
+
+// Ctrl (or Alt) with Delete or Backspace deletes a selection and no more,
+// as Edit > Clear does; without a selection it still deletes a word. The
+// toolkit deleted the selection and then the next word: "one four", saved
+// so.
+TEST_F(JedWindow, WordDeleteKeysWithASelectionDeleteTheSelectionOnly)
+{
+    struct Case {
+        const char* keys;
+        int from, to;  // the selection; none when equal
+        const char* after;
+    };
+    const Case cases[] = {
+        {"ctrl+Delete", 4, 8, "one three four"},
+        {"ctrl+BackSpace", 4, 8, "one three four"},
+        {"alt+Delete", 4, 8, "one three four"},
+        {"ctrl+Delete", 8, 4, "one three four"},
+        {"ctrl+BackSpace", 14, 4, "one four"},
+        {"ctrl+Delete", 4, 4, "one three four"},
+        {"ctrl+BackSpace", 8, 8, "one three four"},
+    };
+    t_jed* x = shown_with(*this, "");
+    ASSERT_NE(x, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.keys << " " << c.from << "-" << c.to);
+        settext(x, "one two three four");
+        juce::CodeDocument& doc = x->editor->getDocument();
+        ed(x).selectRegion(juce::CodeDocument::Position(doc, c.from),
+                           juce::CodeDocument::Position(doc, c.to));
+        ASSERT_EQ(run_command(std::string("xdotool key --clearmodifiers ") + c.keys), 0);
+        EXPECT_TRUE(pump_until([&] { return text(x) != "one two three four"; }, 5000));
+        // Words and their spaces: the toolkit keeps a space on one side.
+        EXPECT_EQ(text(x).removeCharacters(" "), juce::String(c.after).removeCharacters(" "))
+            << text(x);
+        EXPECT_TRUE(text(x).startsWith("one ")) << text(x);
+    }
+}
+
+// The status line's "Insertion Point Line" follows the caret however it
+// moves: after a paste of 49 lines it reads 50. A paste once left it at 1.
+TEST_F(JedWindow, TheInsertionPointLineFollowsAPaste)
+{
+    t_jed* x = shown_with(*this, "");
+    ASSERT_NE(x, nullptr);
+    JedLineComponent* status = x->frame->getStatusLine();
+    ASSERT_TRUE(pump_until([&] { return status->getCaretLine() == 0; }));
+    std::string lines;
+    for (int i = 1; i <= 49; i++)
+        lines += "line " + std::to_string(i) + "\n";
+    ASSERT_EQ(systemclip_puttext(lines.c_str(), (long)lines.size()), 0);
+    ASSERT_EQ(run_command("xdotool key --clearmodifiers ctrl+v"), 0);
+    ASSERT_TRUE(pump_until([&] { return x->editor->getDocument().getNumLines() == 50; }));
+    EXPECT_EQ(ed(x).getCaretPos().getLineNumber(), 49);
+    EXPECT_TRUE(pump_until([&] { return status->getCaretLine() == 49; }))
+        << "the status line shows line " << status->getCaretLine() + 1;
+    settle();
+    viewtest_save_picture(screen_image().getClippedImage(x->frame->getScreenBounds()),
+                          "jed-pasted-status.png");
 }
 
 // Edit > Clear of the application's menu bar, clicked in a text window

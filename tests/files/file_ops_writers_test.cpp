@@ -21,7 +21,9 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -353,7 +355,6 @@ bool owned_by(const std::string& path, uid_t uid, gid_t gid, bool link = false)
 
 TEST_F(FileWriters, EveryCaseOfTheWriterLeavesTheDiskAsTheRowSays)
 {
-    const bool root = geteuid() == 0;
     const WriteCase cases[] = {
         {"the exact name", Need::anyone, false,
          [](const Area& a) {
@@ -503,10 +504,8 @@ TEST_F(FileWriters, EveryCaseOfTheWriterLeavesTheDiskAsTheRowSays)
 
     for (size_t i = 0; i < std::size(cases); i++) {
         const WriteCase& c = cases[i];
-        if (c.need == Need::root && !root) {
-            printf("[ SKIPPED  ] row \"%s\": it needs the suite to run as root\n", c.what);
+        if (skipped_without_root(c.need == Need::root, c.what))
             continue;
-        }
         for (size_t j = 0; j < writers().size(); j++) {
             const Writer& w = writers()[j];
             SCOPED_TRACE(std::string(c.what) + ", by " + w.what);
@@ -603,10 +602,8 @@ TEST_F(FileWriters, AFolderLinkOnTheWayToTheFileIsFollowedOnlyWhereTheWriterMay)
     for (size_t i = 0; i < std::size(rows); i++) {
         const Row& r = rows[i];
         SCOPED_TRACE(r.what);
-        if (r.planted && geteuid() != 0) {
-            printf("[ SKIPPED  ] row \"%s\": it needs the suite to run as root\n", r.what);
+        if (skipped_without_root(r.planted, r.what))
             continue;
-        }
         const std::string shared = "shared" + std::to_string(i), real = "elsewhere" + std::to_string(i);
         tree_.folder(shared);
         tree_.folder(real);
@@ -619,11 +616,20 @@ TEST_F(FileWriters, AFolderLinkOnTheWayToTheFileIsFollowedOnlyWhereTheWriterMay)
         PostCapture posts;
         const long err = dictionary_write(d, (at(shared) + "/into/notes.json").c_str(), 0);
         object_free(d);
+        // A file made to be written in place takes the same way.
+        t_filehandle fh = nullptr;
+        const short made = path_createsysfile((at(shared) + "/into/made.txt").c_str(), 0, kText, &fh);
+        if (fh)
+            sysfile_close(fh);
         if (r.written) {
             EXPECT_EQ(err, 0);
-            EXPECT_EQ(names_in(real), std::set<std::string>{"notes.json"});
+            EXPECT_EQ(made, 0);
+            EXPECT_EQ(names_in(real), (std::set<std::string>{"made.txt", "notes.json"}));
         } else {
-            EXPECT_NE(err, 0);
+            // The refusal of a link on the way is the refusal of a link at
+            // the name: read-only.
+            EXPECT_EQ(err, FILE_ERR_READONLY);
+            EXPECT_EQ(made, FILE_ERR_READONLY);
             EXPECT_EQ(names_in(real), std::set<std::string>{});
             const auto lines = posts.texts();
             EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
@@ -633,4 +639,207 @@ TEST_F(FileWriters, AFolderLinkOnTheWayToTheFileIsFollowedOnlyWhereTheWriterMay)
         EXPECT_EQ(names_in(shared), std::set<std::string>{"into"});
         chmod(at(shared).c_str(), 0755);
     }
+}
+
+// A pipe or a socket at the name is no file to save into: the save is
+// refused at once, whether or not anyone reads the pipe, and says so; a
+// device (here through the writer's own link) is written as it is.
+TEST_F(FileWriters, APipeOrASocketAtTheNameIsRefusedAtOnceAndADeviceIsWritten)
+{
+    struct Row {
+        const char* what;
+        std::function<bool(const std::string& at)> lay;  // false where it could not
+        bool reader;                                     // someone holds the pipe open to read
+        bool written;
+    };
+    int listener = -1;
+    const Row rows[] = {
+        {"a pipe someone reads", [](const std::string& at) { return mkfifo(at.c_str(), 0666) == 0; }, true, false},
+        {"a pipe nobody reads", [](const std::string& at) { return mkfifo(at.c_str(), 0666) == 0; }, false, false},
+        {"a socket",
+         [&listener](const std::string& at) {
+             listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+             sockaddr_un addr{};
+             addr.sun_family = AF_UNIX;
+             snprintf(addr.sun_path, sizeof addr.sun_path, "%s", at.c_str());
+             return listener >= 0 && bind(listener, (sockaddr*)&addr, sizeof addr) == 0;
+         },
+         false, false},
+        {"a link to a character device", [](const std::string& at) { return symlink("/dev/null", at.c_str()) == 0; },
+         false, true},
+    };
+    for (size_t i = 0; i < std::size(rows); i++) {
+        const Row& r = rows[i];
+        for (const Writer& w : writers()) {
+            SCOPED_TRACE(std::string(r.what) + ", by " + w.what);
+            const std::string folder = "special" + std::to_string(i);
+            tree_.folder(folder);
+            const std::string name = "out.txt", at = this->at(folder + "/" + name);
+            unlink(at.c_str());
+            ASSERT_TRUE(r.lay(at)) << strerror(errno);
+            const int reader = r.reader ? open(at.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+            PostCapture posts;
+            const long err = w.write(posix_folder_id(this->at(folder)), name.c_str(), 100);
+            if (r.written) {
+                EXPECT_EQ(err, 0);
+            } else {
+                EXPECT_NE(err, 0);
+                if (w.gives_code)
+                    EXPECT_EQ(err, FILE_ERR_NOTAFILE);
+                const auto lines = posts.texts();
+                EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+                    return line == at + " is a pipe or a socket, not a file: nothing written";
+                })) << testing::PrintToString(lines);
+            }
+            if (reader >= 0) {
+                char byte;
+                EXPECT_EQ(::read(reader, &byte, 1), 0) << "the pipe was written";
+                close(reader);
+            }
+            // Nothing beside it: no temporary, no file in its place.
+            EXPECT_EQ(names_in(folder), std::set<std::string>{name});
+            struct stat st;
+            EXPECT_EQ(lstat(at.c_str(), &st), 0);
+            EXPECT_FALSE(S_ISREG(st.st_mode));
+            unlink(at.c_str());
+            if (listener >= 0)
+                close(listener);
+            listener = -1;
+        }
+    }
+}
+
+// A write in place that fails partway puts the old content back, on a disk
+// without fallocate (which the disk stand-in answers EOPNOTSUPP to): the
+// file, seen through both of its names, holds the old bytes whole. Where
+// the disk fails for good, so that the old bytes cannot go back either,
+// the console says the file may hold part of each.
+namespace {
+
+enum class Fault {
+    full,     // every write stops at the byte: the disk has no room past it
+    passing,  // the first write to reach the byte stops there; later ones pass
+    lasting   // the first stops there, and every write after fails
+};
+
+struct FailingDisk {
+    static off_t at;
+    static int err;
+    static Fault fault;
+    static bool failed;
+
+    // A write that reaches the byte stops short there, as a disk does, and
+    // the next one, at the byte, gives the error.
+    static ssize_t write(int fd, const void* data, size_t size, off_t offset)
+    {
+        if (failed && fault != Fault::full) {
+            if (fault == Fault::passing)
+                return pwrite(fd, data, size, offset);
+            errno = err;
+            return -1;
+        }
+        if (offset + (off_t)size <= at)
+            return pwrite(fd, data, size, offset);
+        if (offset < at)
+            return pwrite(fd, data, (size_t)(at - offset), offset);
+        failed = true;
+        errno = err;
+        return -1;
+    }
+    static int no_room(int, int, off_t, off_t)
+    {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+};
+off_t FailingDisk::at;
+int FailingDisk::err;
+Fault FailingDisk::fault;
+bool FailingDisk::failed;
+
+std::string bytes_of(char c, size_t n) { return std::string(n, c); }
+
+}  // namespace
+
+TEST_F(FileWriters, AWriteInPlaceThatFailsPartwayPutsTheOldContentBack)
+{
+    struct Row {
+        const char* what;
+        size_t old_size, new_size;
+        off_t fails_at;
+        int err;
+        Fault fault;
+        short code;
+        std::string after;  // 'o' old bytes, 'n' new bytes
+        bool posted;
+    };
+    const Row rows[] = {
+        {"growing, no room past byte 150", 100, 200, 150, ENOSPC, Fault::full, FILE_ERR_DISKFULL, bytes_of('o', 100),
+         false},
+        {"growing, an I/O error at byte 150", 100, 200, 150, EIO, Fault::passing, FILE_ERR_IO, bytes_of('o', 100),
+         false},
+        {"shrinking, no room past byte 30 (a disk that copies on write)", 100, 60, 30, ENOSPC, Fault::passing,
+         FILE_ERR_DISKFULL, bytes_of('o', 100), false},
+        {"shrinking, an I/O error at byte 30", 100, 60, 30, EIO, Fault::passing, FILE_ERR_IO, bytes_of('o', 100),
+         false},
+        {"growing, no room at byte 150 and the disk failing after", 100, 200, 150, ENOSPC, Fault::lasting,
+         FILE_ERR_DISKFULL, bytes_of('n', 150), true},
+        {"shrinking, an I/O error at byte 30 that lasts", 100, 60, 30, EIO, Fault::lasting, FILE_ERR_IO,
+         bytes_of('n', 30) + bytes_of('o', 70), true},
+    };
+    for (size_t i = 0; i < std::size(rows); i++) {
+        const Row& r = rows[i];
+        SCOPED_TRACE(r.what);
+        const std::string folder = "inplace" + std::to_string(i);
+        tree_.folder(folder);
+        put(folder + "/notes.txt", bytes_of('o', r.old_size));
+        // Its second name must see the new content, so it is written in place.
+        ASSERT_EQ(link(at(folder + "/notes.txt").c_str(), at(folder + "/other.txt").c_str()), 0);
+        FailingDisk::at = r.fails_at;
+        FailingDisk::err = r.err;
+        FailingDisk::fault = r.fault;
+        FailingDisk::failed = false;
+        const std::string text = bytes_of('n', r.new_size);
+        short err = 0;
+        PostCapture posts;
+        g_kiv_testing_writeshim = {&FailingDisk::write, &FailingDisk::no_room};
+        err = path_replacefilecontent("notes.txt", posix_folder_id(at(folder)), text.data(), (long)text.size(), kText);
+        g_kiv_testing_writeshim = {nullptr, nullptr};
+        EXPECT_EQ(err, r.code);
+        EXPECT_TRUE(FailingDisk::failed) << "the write did not reach the failing byte";
+        EXPECT_EQ(read(folder + "/notes.txt"), r.after);
+        EXPECT_EQ(read(folder + "/other.txt"), r.after);
+        EXPECT_EQ(names_in(folder), (std::set<std::string>{"notes.txt", "other.txt"}));
+        const std::string line = at(folder + "/notes.txt") +
+                                 ": the save failed partway and the old content could not be written back: the "
+                                 "file may hold part of each";
+        const auto lines = posts.texts();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), line), r.posted ? 1 : 0) << testing::PrintToString(lines);
+    }
+}
+
+// A name that holds a line feed cannot begin a console line of its own: the
+// lines a save posts write its control characters as escapes.
+TEST_F(FileWriters, ANameCannotBeginAConsoleLineOfItsOwn)
+{
+    tree_.folder("names");
+    // No colon in it, which a path name takes for a separator.
+    const std::string name = "pipe\nKiv forged line";
+    ASSERT_EQ(mkfifo(at("names/" + name).c_str(), 0666), 0);
+    // Read, so that a writer that opened it would write into it, not wait.
+    const int reader = open(at("names/" + name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    for (const Writer& w : writers()) {
+        SCOPED_TRACE(w.what);
+        PostCapture posts;
+        EXPECT_NE(w.write(posix_folder_id(at("names")), name.c_str(), 100), 0);
+        const auto lines = posts.texts();
+        ASSERT_FALSE(lines.empty());
+        for (const std::string& line : lines)
+            EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line == at("names") + "/pipe\\nKiv forged line is a pipe or a socket, not a file: nothing written";
+        })) << testing::PrintToString(lines);
+    }
+    close(reader);
 }

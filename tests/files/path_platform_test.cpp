@@ -6,8 +6,15 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
+#include <fcntl.h>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
 
 #include "files/file_platform.h"
+#include "kiv/fileops.h"
+#include "kiv/sysfile.h"
 #include "platform/plist.h"
 #include "files/temp_tree.h"
 
@@ -85,6 +92,85 @@ TEST(FilePlatform, FindingANameOnDisk)
     EXPECT_EQ(file_platform_findname(tree.path("absent").c_str(), "x", found, sizeof found), -43);
     char tiny[4];
     EXPECT_EQ(file_platform_findname(tree.root().c_str(), "only.kvp", tiny, sizeof tiny), -37);
+}
+
+// The folder's times set back to what they were, as a disk whose clock is
+// coarser than the changes made would leave them.
+void keep_times(const std::string& folder, const struct stat& was)
+{
+    struct timespec times[2] = {was.st_atim, was.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, folder.c_str(), times, 0), 0);
+}
+
+std::string disk_name(const TempTree& tree, const char* want)
+{
+    char found[NAME_MAX + 1];
+    short err = file_platform_findname(tree.root().c_str(), want, found, sizeof found);
+    return err ? std::to_string(err) : std::string(found);
+}
+
+// A folder's names are kept once read, and every change to them is seen at
+// the next lookup: a name made or removed by this process, by the file
+// layer's own writer, by another process, or renamed, with the folder's
+// times left as they were before the change.
+TEST(FilePlatform, NamesOnDiskFollowEveryChangeToTheFolder)
+{
+    TempTree tree;
+    tree.file("Song.TXT");
+    tree.file("old.kvp");
+    struct stat was;
+    ASSERT_EQ(stat(tree.root().c_str(), &was), 0);
+    struct Step {
+        std::function<void()> change;
+        const char* want;
+        const char* disk;
+    };
+    const std::string root = tree.root();
+    const Step steps[] = {
+        {[] {}, "song.txt", "Song.TXT"},
+        {[] {}, "bee.txt", "-43"},
+        {[&] { tree.file("Bee.txt"); }, "BEE.TXT", "Bee.txt"},
+        {[&] { ASSERT_EQ(unlink((root + "/Song.TXT").c_str()), 0); }, "song.txt", "-43"},
+        {[&] {
+             t_filehandle fh = nullptr;
+             ASSERT_EQ(path_createsysfile("Saved.kvp", posix_folder_id(root), 0, &fh), 0);
+             long n = 1;
+             ASSERT_EQ(sysfile_write(fh, &n, "x"), 0);
+             sysfile_close(fh);
+         },
+         "saved.KVP", "Saved.kvp"},
+        {[&] { ASSERT_EQ(std::system(("touch '" + root + "/Other.kvp'").c_str()), 0); }, "other.kvp",
+         "Other.kvp"},
+        {[&] { ASSERT_EQ(std::system(("rm '" + root + "/Other.kvp'").c_str()), 0); }, "OTHER.kvp",
+         "-43"},
+        {[&] { ASSERT_EQ(rename((root + "/old.kvp").c_str(), (root + "/New.kvp").c_str()), 0); },
+         "new.kvp", "New.kvp"},
+        {[] {}, "old.kvp", "-43"},
+    };
+    for (const Step& st : steps) {
+        st.change();
+        keep_times(root, was);
+        EXPECT_EQ(disk_name(tree, st.want), st.disk) << st.want;
+    }
+}
+
+// A folder replaced by another at its path answers with the other's names.
+TEST(FilePlatform, AFolderReplacedAtItsPathGivesItsOwnNames)
+{
+    TempTree tree;
+    const std::string folder = tree.folder("kept");
+    tree.file("kept/First.txt");
+    tree.folder("next");
+    tree.file("next/Second.txt");
+    char found[NAME_MAX + 1];
+    ASSERT_EQ(file_platform_findname(folder.c_str(), "first.txt", found, sizeof found), 0);
+    ASSERT_EQ(rename(folder.c_str(), tree.path("gone").c_str()), 0);
+    ASSERT_EQ(rename(tree.path("next").c_str(), folder.c_str()), 0);
+    EXPECT_EQ(file_platform_findname(folder.c_str(), "first.txt", found, sizeof found), -43);
+    ASSERT_EQ(file_platform_findname(folder.c_str(), "SECOND.TXT", found, sizeof found), 0);
+    EXPECT_STREQ(found, "Second.txt");
+    ASSERT_EQ(std::system(("rm -r '" + folder + "'").c_str()), 0);
+    EXPECT_EQ(file_platform_findname(folder.c_str(), "second.txt", found, sizeof found), -43);
 }
 
 }  // namespace

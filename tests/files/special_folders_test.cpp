@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -23,6 +27,7 @@
 #include "kiv/symbols.h"
 #include "platform/fsref.h"
 #include "support/post_capture.h"
+#include "support/unprivileged.h"
 
 namespace {
 
@@ -336,3 +341,53 @@ TEST(AppPath, SentAsASelectorWithAFinalSlashToTheBoundObject)
 }
 
 }  // namespace
+
+// The temporary area is used only while it is the user's own, as the
+// settings folder around it is: no link, writable by nobody else. Otherwise
+// no temporary folder is had, nothing is made there, and the console says
+// why once.
+TEST_F(SpecialFolders, ATemporaryAreaThatIsNotTheUsersOwnIsNotUsed)
+{
+    struct Row {
+        const char* what;
+        bool needs_root;
+        std::function<bool(const std::string& area)> lay;
+        const char* fault;
+    };
+    const std::string elsewhere = tree.folder("elsewhere");
+    const Row rows[] = {
+        {"a link to a folder of the user's", false,
+         [&](const std::string& area) { return symlink(elsewhere.c_str(), area.c_str()) == 0; }, " is a link"},
+        {"writable by all", false,
+         [](const std::string& area) { return mkdir(area.c_str(), 0700) == 0 && chmod(area.c_str(), 0777) == 0; },
+         " has mode 0777, which lets other users write it"},
+        {"another user's", true,
+         [](const std::string& area) { return mkdir(area.c_str(), 0700) == 0 && chown(area.c_str(), 65534, 65534) == 0; },
+         " belongs to another user"},
+    };
+    for (size_t i = 0; i < std::size(rows); i++) {
+        const Row& r = rows[i];
+        SCOPED_TRACE(r.what);
+        if (skipped_without_root(r.needs_root, r.what))
+            continue;
+        const std::string config = tree.folder("config" + std::to_string(i));
+        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        mkdir((config + "/Kiv").c_str(), 0700);
+        const std::string area = config + "/Kiv/temp64-Kiv";
+        ASSERT_TRUE(r.lay(area)) << strerror(errno);
+        PostCapture posts;
+        EXPECT_EQ(path_tempfolder(), 0);
+        EXPECT_EQ(path_tempfolder(), 0);
+        const auto lines = posts.texts();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), area + r.fault + ": temporary files are not kept there"), 1)
+            << testing::PrintToString(lines);
+        // Nothing made there, nor where a link leads.
+        DIR* d = opendir(area.c_str());
+        ASSERT_NE(d, nullptr);
+        int entries = 0;
+        while (struct dirent* e = readdir(d))
+            entries += strcmp(e->d_name, ".") && strcmp(e->d_name, "..");
+        closedir(d);
+        EXPECT_EQ(entries, 0);
+    }
+}

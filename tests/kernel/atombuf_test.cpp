@@ -164,6 +164,32 @@ TEST(Atombuf, TextLongerThanOneBatchIsKeptWhole)
     atombuf_free(x);
 }
 
+// The block's room doubles as it fills: counts on either side of each
+// doubling and of each batch come back whole and in order, and the block
+// is left at the size of what was read, short texts and long alike (every
+// box of a patcher keeps its text for as long as it lives).
+TEST(Atombuf, TextsAroundTheBlocksGrowthPointsAreKeptWhole)
+{
+    const long counts[] = {1, 2, 100, 2047, 2048, 2049, 4095, 4096, 4097, 8191, 8192, 8193, 3 * 4096, 3 * 4096 + 1,
+                           16384, 16385, 5 * 4096 + 7};
+    for (long n : counts) {
+        std::string text;
+        for (long i = 0; i < n; i++)
+            text += "w" + std::to_string(i % 7) + " " + std::to_string(i) + " ";
+        t_atombuf* x = from_text(text, 0);
+        ASSERT_NE(x, nullptr) << n;
+        ASSERT_EQ(x->a_argc, 2 * n) << n;
+        EXPECT_EQ(sysmem_ptrsize(x), (long)(sizeof(t_atom_long) + 2 * n * sizeof(t_atom))) << n;
+        for (long i = 0; i < n; i++) {
+            ASSERT_EQ(x->a_argv[2 * i].type, A_SYM) << n << " " << i;
+            ASSERT_STREQ(x->a_argv[2 * i].value.w_sym->name, ("w" + std::to_string(i % 7)).c_str());
+            ASSERT_EQ(x->a_argv[2 * i + 1].type, A_LONG) << n << " " << i;
+            ASSERT_EQ(x->a_argv[2 * i + 1].value.w_long, i) << n << " " << i;
+        }
+        atombuf_free(x);
+    }
+}
+
 // Each thread reads through buffers of its own: two threads reading at
 // once must not see each other's tokens.
 TEST(Atombuf, TextsReadOnTwoThreadsAtOnceStayTheirOwn)

@@ -147,6 +147,36 @@ TEST(Post, MirrorSettingCopiesEveryConsoleLineToTheSystemLogOnce)
     EXPECT_EQ(cap.lines().size(), 4u);
 }
 
+// The system log holds one line a message: a control character inside one
+// (a line feed in a file name) is written as an escape, the last line feed
+// ends it.
+TEST(Post, EachMessageIsOneLineOfTheSystemLog)
+{
+    struct Case { const char* text; const char* logged; };
+    const Case cases[] = {
+        {"plain", "plain\n"},
+        {"ends in a line feed\n", "ends in a line feed\n"},
+        {"", "\n"},
+        {"/tmp/a\nKiv: forged line", "/tmp/a\\nKiv: forged line\n"},
+        {"two\n\n", "two\\n\n"},
+        {"cr\r tab\t escape\x1b[31m delete\x7f", "cr\\r tab\\t escape\\x1B[31m delete\\x7F\n"},
+        {"caf\xc3\xa9", "caf\xc3\xa9\n"},
+    };
+    for (const Case& c : cases) {
+        SyslogCapture log;
+        cpost("%s", c.text);
+        EXPECT_EQ(log.text(), c.logged) << c.text;
+    }
+    SyslogCapture log;
+    PostCapture cap;
+    g_kiv_mirrortoconsole = 1;
+    post("mirrored\nforged");
+    g_kiv_mirrortoconsole = 0;
+    EXPECT_EQ(log.text(), "mirrored\\nforged\n");
+    // The console's own line is the text as posted.
+    EXPECT_EQ(cap.texts(), std::vector<std::string>{"mirrored\nforged"});
+}
+
 TEST(Post, InletInfoMarksAllButTheLeftInlet)
 {
     const struct {

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <string>
@@ -303,6 +307,108 @@ TEST_F(PatcherLoad, LoadFromACollectiveRunsProtectedAndLeavesTheFlagClear)
     EXPECT_EQ(probes_made()[0].nounlock, 1);
     EXPECT_EQ(loader_getnounlock(), 0);
     EXPECT_EQ(loader_loadunderway(), 0);
+}
+
+// Runs f on a thread of its own whose stack is exactly that many bytes (the
+// thread library would hand out a larger stack it has cached), below it a
+// page that faults, and waits for it to end.
+template <typename F> void on_stack_of(size_t bytes, F f)
+{
+    const size_t page = (size_t)sysconf(_SC_PAGESIZE);
+    char* block = (char*)mmap(nullptr, bytes + page, PROT_READ | PROT_WRITE,
+                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    ASSERT_NE(block, MAP_FAILED);
+    ASSERT_EQ(mprotect(block, page, PROT_NONE), 0);
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_attr_init(&attr), 0);
+    ASSERT_EQ(pthread_attr_setstack(&attr, block + page, bytes), 0);
+    pthread_t thread;
+    auto run = [](void* arg) -> void* {
+        (*static_cast<F*>(arg))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attr, run, &f), 0);
+    pthread_attr_destroy(&attr);
+    ASSERT_EQ(pthread_join(thread, nullptr), 0);
+    munmap(block, bytes + page);
+}
+
+// A chain of abstractions: top.kivpat holds "c1", each cK "c(K+1)", the last
+// a probe. Gives the lines posted while top loads and whether the probe at
+// the end was made.
+struct ChainLoad {
+    std::vector<std::string> lines;
+    bool deepest_made = false;
+    bool loaded = false;
+};
+
+class AbstractionChain : public PatcherFolder {
+protected:
+    void chain(long length)
+    {
+        for (long k = 1; k <= length; k++)
+            write("c" + std::to_string(k) + ".kivpat",
+                  patcher_text({k < length ? "c" + std::to_string(k + 1) : "kivprobe"}));
+        write("top.kivpat", patcher_text({"c1"}));
+    }
+    ChainLoad load_top()
+    {
+        ChainLoad r;
+        PostCapture posts;
+        t_object* p = keep((t_object*)fileload("top.kivpat", path_));
+        r.loaded = p != nullptr;
+        r.lines = posts.texts();
+        r.deepest_made = probes_made().size() == 1;
+        return r;
+    }
+};
+
+std::string nesting_refused(long level, long outer)
+{
+    return "abstractions nested too deeply: c" + std::to_string(level) + ".kivpat not loaded inside " +
+           std::to_string(outer) + " others";
+}
+
+// 700 nested abstractions ran the stack out. Files nest at most 256 deep: top
+// and 255 abstractions load, the 256th is refused with a line naming it,
+// and everything above it still loads; the same on the main thread and on a
+// thread with the usual 8 MB stack.
+TEST_F(AbstractionChain, NestingPastTheBoundIsRefusedWithALineNamingTheFile)
+{
+    chain(700);
+    const std::vector<std::string> expected = {nesting_refused(256, 256), "c256: No such object"};
+    ChainLoad main_thread = load_top();
+    EXPECT_TRUE(main_thread.loaded);
+    EXPECT_EQ(main_thread.lines, expected);
+    EXPECT_FALSE(main_thread.deepest_made);
+    ChainLoad other;
+    on_stack_of(8u << 20, [&] { other = load_top(); });
+    EXPECT_TRUE(other.loaded);
+    EXPECT_EQ(other.lines, expected);
+    EXPECT_FALSE(other.deepest_made);
+}
+
+// A chain that ends just inside the bound loads whole, without a line.
+TEST_F(AbstractionChain, NestingUpToTheBoundLoadsWhole)
+{
+    chain(255);
+    ChainLoad r = load_top();
+    EXPECT_TRUE(r.loaded);
+    EXPECT_EQ(r.lines, std::vector<std::string>{});
+    EXPECT_TRUE(r.deepest_made);
+}
+
+// A stack smaller than the usual one stops the chain before it runs out,
+// with the same line, where the loader still has its reserve left.
+TEST_F(AbstractionChain, ASmallStackStopsTheChainBeforeItsEnd)
+{
+    chain(255);
+    ChainLoad r;
+    on_stack_of(2u << 20, [&] { r = load_top(); });
+    EXPECT_TRUE(r.loaded);
+    EXPECT_FALSE(r.deepest_made);
+    ASSERT_EQ(r.lines.size(), 2u);
+    EXPECT_EQ(r.lines[0].rfind("abstractions nested too deeply: c", 0), 0u) << r.lines[0];
 }
 
 TEST(LoadBangHold, CountsHoldsWithoutALowerBound)

@@ -32,6 +32,7 @@
 #include "files/paths_internal.h"
 #include "files/sysfile_internal.h"
 #include "kernel/scheduler_internal.h"
+#include "loader/collective_internal.h"
 #include "loader/xpcoll_internal.h"
 #include "platform/fsref.h"
 #include "support/post_capture.h"
@@ -434,6 +435,55 @@ TEST_F(Collectives, EntryFlagsAndNamesChangeByName)
     EXPECT_STREQ(e->e_name->name, "Renamed.KIVPAT");
     EXPECT_EQ(xpcoll_getentryflags(x, gensym("nothing")), 0);
     EXPECT_EQ(xpcoll_getentryflags(nullptr, gensym("main.kivpat")), 0);
+}
+
+// Names are looked up through an index kept beside the entry list: among
+// thousands of entries each name is found, the first of a name in list
+// order that is not hidden answers, and the answers follow the list as its
+// flags, names and entries change after lookups were made, entries added
+// behind the index's back included.
+TEST_F(Collectives, LookupsByNameFollowTheListAsItChanges)
+{
+    std::vector<Entry> entries;
+    std::vector<std::string> names;
+    for (int i = 0; i < 2000; i++)
+        names.push_back("e" + std::to_string(i) + ".kivpat");
+    for (const std::string& n : names)
+        entries.push_back({n.c_str(), kJSON, 0, "{}"});
+    entries.push_back({"dup.kivpat", kTEXT, XPCENTRY_FLAG_HIDDEN, "a"});
+    entries.push_back({"dup.kivpat", kJSON, 0, "b"});
+    entries.push_back({"DUP.kivpat", kTEXT, 0, "c"});
+    t_xpcoll* x = open("index.kvf", entries);
+    ASSERT_NE(x, nullptr);
+    for (int i = 0; i < 2000; i++) {
+        t_xpcentry* e = xpcoll_gettypenamedentry(x, gensym(names[i].c_str()), kJSON);
+        ASSERT_NE(e, nullptr) << names[i];
+        EXPECT_STREQ(e->e_name->name, names[i].c_str());
+    }
+    auto found = [&](const char* name, t_fourcc type) -> std::string {
+        t_xpcentry* e = type ? xpcoll_gettypenamedentry(x, gensym(name), type)
+                             : xpcoll_getnamedentry(x, gensym(name));
+        return e ? std::string(e->e_name->name) + "/" + std::to_string(e->e_size) : "none";
+    };
+    EXPECT_EQ(found("Dup.kivpat", 0), "dup.kivpat/1");
+    EXPECT_EQ(found("dup.kivpat", kTEXT), "DUP.kivpat/1");
+    EXPECT_EQ(found("e1.kivpat", kTEXT), "none");
+    xpcoll_setentryflags(x, gensym("dup.kivpat"), XPCENTRY_FLAG_HIDDEN);
+    EXPECT_EQ(found("dup.kivpat", 0), "DUP.kivpat/1");
+    xpcoll_renameentry(x, gensym("e5.kivpat"), gensym("Moved.kivpat"));
+    EXPECT_EQ(found("e5.kivpat", 0), "none");
+    EXPECT_EQ(found("moved.KIVPAT", kJSON), "Moved.kivpat/2");
+    EXPECT_EQ(found("e6.kivpat", 0), "e6.kivpat/2");
+    ASSERT_EQ(xpcoll_addentry(x, "Late.kivpat", kJSON, x->c_fh, 16), 0);
+    EXPECT_NE(found("late.kivpat", kJSON), "none");
+    t_xpcentry* quiet = xpcentry_new(x);
+    ASSERT_NE(quiet, nullptr);
+    quiet->e_name = gensym("Quiet.txt");
+    quiet->e_lookupname = gensym("quiet.txt");
+    quiet->e_type = kTEXT;
+    linklist_append(x->c_entries, quiet);
+    EXPECT_EQ(found("QUIET.TXT", kTEXT), "Quiet.txt/0");
+    EXPECT_EQ(found("e1999.kivpat", kJSON), "e1999.kivpat/2");
 }
 
 // Named data: one entry in memory, freed 60,000 ms after its last release.

@@ -1,6 +1,6 @@
 // dictobj_test.cpp: named dictionaries, the dict box and the dictwrap
-// object: key paths, indexed values, sharing by name, JSON files, kist
-// exchange and the text editor, with stand-ins of our own for kist and jed.
+// object: key paths, indexed values, sharing by name, JSON files, and the
+// exchange with collections of the real kist bundle.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include "kiv/kernel.h"
 #include "kiv/pathlists.h"
 #include "object/dictobj_internal.h"
+#include "support/bundle_host.h"
 #include "support/patch_fixture.h"
 
 namespace {
@@ -262,183 +263,178 @@ TEST_F(DictFiles, ReadFindsTheJsonFileOnTheSearchPath)
     path_removenamed(0, elsewhere.root().c_str());
 }
 
-// ---- kist collections ----
+// ---- kist collections, through the kist bundle ----
 
-t_class* s_kist_data_class = nullptr;
-t_class* s_kist_class = nullptr;
-std::vector<std::string> s_kist_stores;
-
-struct t_kist_standin {
-    t_object ob;
+class DictKist : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!binary_serves_as_libkiv())
+            GTEST_SKIP() << "this test binary cannot host the kist bundle";
+        ASSERT_EQ(path_addnamed(PATHLIST_SEARCH, KIV_PLUGINS_DIR, 0, 0), 0);
+    }
+    void TearDown() override
+    {
+        path_removenamed(0, tree.root().c_str());
+        path_removenamed(0, KIV_PLUGINS_DIR);
+    }
+    // The search path knows a folder's files as they were when it was added.
+    void search_tree() { ASSERT_EQ(path_addnamed(PATHLIST_SEARCH, tree.root().c_str(), 0, 0), 0); }
+    // The collection's elements as its dump sends them.
+    std::vector<std::string> dump(Patch& p, t_object* k)
+    {
+        p.take();
+        p.send(k, "dump");
+        std::vector<std::string> got = p.take();
+        if (!got.empty() && got.back() == "k3: bang")
+            got.pop_back();
+        return got;
+    }
+    TempTree tree;
 };
 
-void* kist_new(t_symbol*, long, t_atom*) { return object_alloc(s_kist_class); }
-
-void kist_store(t_kist_standin*, t_symbol*, long ac, t_atom* av)
+// Rows with an integer key, a symbol key, both and neither, read by the
+// collection from its text: the symbol key wins, an integer key becomes its
+// digits (all of them past 32 bits), a row without keys is left out, and
+// the entry of that key is replaced.
+TEST_F(DictKist, PullMakesSymbolKeysOfEveryKindOfRow)
 {
-    s_kist_stores.push_back(Patch::atoms_text(ac, av));
-}
-
-void kist_classes()
-{
-    if (s_kist_class)
-        return;
-    s_kist_data_class = class_new("kist_data_standin", nullptr, nullptr, sizeof(t_kist_data),
-                                  nullptr, 0, 0);
-    class_register(sym("nobox"), s_kist_data_class);
-    s_kist_class = class_new("kist", (method)kist_new, nullptr, sizeof(t_kist_standin), nullptr,
-                             A_GIMME, 0);
-    class_addmethod(s_kist_class, (method)kist_store, "store", A_GIMME, 0);
-    class_register(sym("box"), s_kist_class);
-}
-
-t_kist_row* row(int16_t flags, int64_t ikey, t_symbol* skey, t_atom_long value)
-{
-    auto* r = (t_kist_row*)sysmem_newptrclear(sizeof(t_kist_row));
-    r->count = 1;
-    r->keyflags = flags;
-    r->intkey = ikey;
-    r->symkey = skey;
-    atom_setlong(r->atoms, value);
-    return r;
-}
-
-TEST(DictKist, PullMakesSymbolKeysOfIntegerAndSymbolKeys)
-{
-    kist_classes();
-    auto* data = (t_kist_data*)object_alloc(s_kist_data_class);
-    t_symbol* name = sym("dict_kist_pull");
-    data->name = name;
-    data->rows = linklist_new();
-    linklist_flags(data->rows, OBJ_FLAG_MEMORY);
-    linklist_append(data->rows, row(KIST_KEY_INT, 3, nullptr, 30));
-    linklist_append(data->rows, row(KIST_KEY_SYM, 0, sym("x"), 40));
-    // Past 32 bits the key keeps every digit.
-    linklist_append(data->rows, row(KIST_KEY_INT, 5000000000LL, nullptr, 50));
-    linklist_append(data->rows, row(0, 0, nullptr, 60));
-    name->thing = (t_object*)data;
-
+    tree.file("dict_kist_rows.txt", "3, 30;\rx, 40;\r7 both, 70 71;\r5000000000, 50;\r, 60;\r9,;\r");
+    search_tree();
     Patch p;
+    t_object* k = p.make_probed("kist dict_kist_rows 1", "k");
+    ASSERT_NE(k, nullptr);
+    p.send(k, "read dict_kist_rows.txt");
+    p.send(k, "length");
+    ASSERT_EQ(p.take(), (std::vector<std::string>{"k2: bang", "k0: int 6"}));
     t_object* d = p.make_probed("dict dict_kist_target");
-    p.send(d, "pull_from_kist dict_kist_pull");
+    p.send(d, "set x old");
+    p.send(d, "pull_from_kist dict_kist_rows");
+    EXPECT_TRUE(p.console().empty()) << p.console()[0];
     p.send(d, "getkeys");
-    EXPECT_EQ(p.take(), std::vector<std::string>{"out2: 3 x 5000000000"});
-    name->thing = nullptr;
-    object_free(data->rows);
-    object_free(data);
-
-    p.send(d, "pull_from_kist dict_kist_unbound");
-    EXPECT_EQ(p.console(),
-              std::vector<std::string>{"error dict: dict_kist_unbound is not an object reference"});
+    EXPECT_EQ(p.take(), std::vector<std::string>{"out2: 3 x both 5000000000 9"});
+    struct Value {
+        const char* get;
+        const char* sent;
+    } values[] = {
+        {"get 3", "out1: 3 30"},
+        {"get x", "out1: x 40"},
+        {"get both", "out1: both 70 71"},
+        {"get 5000000000", "out1: 5000000000 50"},
+    };
+    for (const Value& v : values) {
+        p.send(d, v.get);
+        EXPECT_EQ(p.take(), std::vector<std::string>{v.sent}) << v.get;
+    }
 }
 
-TEST(DictKist, PushStoresEveryKeyWithDictionariesByName)
+long s_probe_frees = 0;
+
+void freeprobe_free(t_object*) { s_probe_frees++; }
+
+// An object of someone else's, which says when it is freed.
+t_object* freeprobe_new()
 {
-    kist_classes();
-    s_kist_stores.clear();
+    static t_class* c = [] {
+        t_class* made = class_new("dict_kist_freeprobe", nullptr, (method)freeprobe_free,
+                                  (long)sizeof(t_object), nullptr, 0, 0);
+        class_register(sym("nobox"), made);
+        return made;
+    }();
+    return (t_object*)object_alloc(c);
+}
+
+// What a dict pushes, a dict of the same name pulls back: every key that
+// has values is stored under its symbol, a named dictionary goes by its
+// name, an unnamed copy and any other object as they are; the dict that
+// pulls an object keeps it by reference and never frees it.
+TEST_F(DictKist, PushThenPullOfTheSameNameKeepsEveryKey)
+{
+    s_probe_frees = 0;
+    t_object* probe = freeprobe_new();
     Patch p;
-    t_object* other = p.make_probed("dict dict_kist_inner", "o");
-    (void)other;
+    t_object* k = p.make_probed("kist dict_kist_coll 1", "k");
+    ASSERT_NE(k, nullptr);
+    p.make_probed("dict dict_kist_inner", "o");
     t_object* d = p.make_probed("dict dict_kist_push");
     p.send(d, "set a 1 2");
+    p.send(d, "set s hello");
+    p.send(d, "set empty");
     p.send(d, "set b dictionary dict_kist_inner");
-    p.send(d, "push_to_kist coll");
-    ASSERT_EQ(s_kist_stores.size(), 2u);
-    EXPECT_EQ(s_kist_stores[0], "a 1 2");
-    // The copy stored under b has no name of its own: it goes as it is.
-    EXPECT_EQ(s_kist_stores[1].substr(0, 2), "b ");
+    p.send(d, "replace n::deep 5");
+    t_atom held[2];
+    atom_setsym(held, sym("p"));
+    atom_setobj(held + 1, probe);
+    p.send(d, sym("set"), 2, held);
+    // Sending the nested dictionary names it, from then on.
+    p.send(d, "get n");
+    std::vector<std::string> got = p.take();
+    ASSERT_EQ(got.size(), 1u);
+    const std::string nested = got[0].substr(std::string("out1: n dictionary ").size());
+    p.send(d, "push_to_kist dict_kist_coll");
+    EXPECT_TRUE(p.console().empty()) << p.console()[0];
+    // An element holding an object sends no data.
+    EXPECT_EQ(dump(p, k), (std::vector<std::string>{
+                              "k1: symbol a", "k0: list 1 2", "k1: symbol s", "k0: symbol hello",
+                              "k1: symbol empty", "k0: symbol", "k1: symbol b", "k1: symbol n",
+                              "k0: dictionary " + nested, "k1: symbol p"}));
+    t_object* back = p.make_probed("dict dict_kist_back", "back");
+    p.send(back, "pull_from_kist dict_kist_coll");
+    p.send(back, "getkeys");
+    EXPECT_EQ(p.take(), std::vector<std::string>{"back2: a s empty b n p"});
+    p.send(back, "get a");
+    p.send(back, "get s");
+    p.send(back, "get n");
+    p.send(back, "get p");
+    EXPECT_EQ(p.take(), (std::vector<std::string>{"back1: a 1 2", "back1: s hello",
+                                                  "back1: n dictionary " + nested,
+                                                  "back1: p <other-object>"}));
+    p.free(back);
+    EXPECT_EQ(s_probe_frees, 0);
+    if (s_probe_frees == 0)
+        object_free(probe);
 }
 
-// ---- the editor ----
-
-t_class* s_jed_class = nullptr;
-
-struct t_jed_standin {
-    t_object ob;
-    t_object* owner;
-    t_symbol* title;
-    char scratch;
-    char visible;
-    std::string* text;
-};
-
-void* jed_new(t_object* owner)
+// A name with nothing bound, or bound to something that is no collection
+// of that name, is refused with the error that says so; a push makes no
+// collection of its own.
+TEST_F(DictKist, ANameWithoutACollectionIsRefused)
 {
-    auto* x = (t_jed_standin*)object_alloc(s_jed_class);
-    x->owner = owner;
-    x->text = new std::string;
-    return x;
+    Patch p;
+    t_object* d = p.make_probed("dict dict_kist_refuser");
+    p.send(d, "set a 1");
+    p.make_probed("dict dict_kist_notakist", "o");
+    struct Refusal {
+        const char* message;
+        const char* error;
+    } refusals[] = {
+        {"pull_from_kist dict_kist_unbound", "error dict: dict_kist_unbound is not an object reference"},
+        {"push_to_kist dict_kist_unbound", "error dict: dict_kist_unbound is not an object reference"},
+        {"pull_from_kist dict_kist_notakist", "error dict: dict_kist_notakist is not a valid kist reference"},
+        {"push_to_kist dict_kist_notakist", "error dict: dict_kist_notakist is not a valid kist reference"},
+    };
+    // A dict's name is bound to nothing; a registered dictionary's name is.
+    sym("dict_kist_notakist")->thing = (t_object*)((t_dictobj*)d)->dictionary;
+    for (const Refusal& r : refusals) {
+        p.clear_console();
+        p.send(d, r.message);
+        EXPECT_EQ(p.console(), std::vector<std::string>{r.error}) << r.message;
+    }
+    sym("dict_kist_notakist")->thing = nullptr;
+    EXPECT_EQ(sym("dict_kist_unbound")->thing, nullptr);
+    p.send(d, "getkeys");
+    EXPECT_EQ(p.take(), std::vector<std::string>{"out2: a"});
 }
 
-void jed_free(t_jed_standin* x)
-{
-    object_method(x->owner, sym("edclose"), nullptr, 0L, x);
-    delete x->text;
-}
-
-void jed_settext(t_jed_standin* x, const char* text, t_symbol*) { *x->text = text; }
-
-void jed_gettext(t_jed_standin* x, t_handle* out)
-{
-    *out = sysmem_newhandle((long)x->text->size() + 1);
-    memcpy(**out, x->text->c_str(), x->text->size() + 1);
-}
-
-void jed_classes()
-{
-    if (s_jed_class)
-        return;
-    s_jed_class = class_new("jed", (method)jed_new, (method)jed_free, sizeof(t_jed_standin),
-                            nullptr, A_CANT, 0);
-    class_addmethod(s_jed_class, (method)jed_settext, "settext", A_CANT, 0);
-    class_addmethod(s_jed_class, (method)jed_gettext, "gettext", A_CANT, 0);
-    class_addattr(s_jed_class, attr_offset_new("title", sym("symbol"), 0, nullptr, nullptr,
-                                               offsetof(t_jed_standin, title)));
-    class_addattr(s_jed_class, attr_offset_new("scratch", sym("char"), 0, nullptr, nullptr,
-                                               offsetof(t_jed_standin, scratch)));
-    class_addattr(s_jed_class, attr_offset_new("visible", sym("char"), 0, nullptr, nullptr,
-                                               offsetof(t_jed_standin, visible)));
-    class_register(sym("nobox"), s_jed_class);
-}
-
+// The editor itself, closed with valid and invalid text, is tested with the
+// real editor in its window tests.
 TEST(DictEditor, WithoutAnEditorClassEditDoesNothing)
 {
-    if (s_jed_class)
-        GTEST_SKIP() << "the stand-in editor is registered already";
     Patch p;
     t_object* d = p.make_probed("dict dict_noeditor");
     p.send(d, "edit");
     EXPECT_EQ(((t_dictobj*)d)->editor, nullptr);
     EXPECT_TRUE(p.console().empty());
-}
-
-TEST(DictEditor, TheEditorGetsTheJsonAndItsTextComesBackOnClose)
-{
-    jed_classes();
-    Patch p;
-    t_object* d = p.make_probed("dict dict_editor");
-    p.send(d, "set k 1");
-    p.send(d, "edit");
-    auto* ed = (t_jed_standin*)((t_dictobj*)d)->editor;
-    ASSERT_NE(ed, nullptr);
-    EXPECT_STREQ(ed->title->name, "Dictionary Editor");
-    EXPECT_EQ(ed->scratch, 1);
-    EXPECT_NE(ed->text->find("\"k\" : 1"), std::string::npos) << *ed->text;
-
-    // Text that is not JSON: the alert's first button keeps the window open.
-    *ed->text = "{ not json";
-    short result = 3;
-    object_method(d, sym("okclose"), "", &result);
-    EXPECT_EQ(result, 4);
-    p.send(d, "get k");
-    EXPECT_EQ(p.take(), std::vector<std::string>{"out1: k 1"});
-
-    *ed->text = "{ \"k\" : 2 }";
-    result = 3;
-    object_method(d, sym("okclose"), "", &result);
-    EXPECT_EQ(result, 3);
-    p.send(d, "get k");
-    EXPECT_EQ(p.take(), std::vector<std::string>{"out1: k 2"});
 }
 
 // ---- dictwrap ----

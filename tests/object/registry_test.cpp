@@ -868,6 +868,93 @@ TEST_F(Registry, ClientsMayDetachOthersWhileTheyAreTold)
     object_free(b);
 }
 
+// A client that, told, attaches that many more probes to the server.
+struct Attacher {
+    t_object ob;
+    std::vector<Probe*>* more;
+};
+t_symbol* g_attach_name = nullptr;
+
+void attacher_notify(Attacher* x, t_symbol*, t_symbol* msg, void*, void*)
+{
+    g_heard.push_back(std::string("attacher:") + msg->name);
+    for (Probe* p : *x->more)
+        object_attach(nobox(), g_attach_name, p);
+}
+
+// The table of a server's clients grows as thousands attach: each client
+// hears each notification once, detached ones no more, the count of
+// clients stays right to the last detach, and clients attached during a
+// notification, which makes the table grow under the walk, hear the next.
+TEST_F(Registry, ManyClientsEachHearOnceAndTheTableGrowsUnderAWalk)
+{
+    Probe* x = probe_new(things, "x");
+    g_attach_name = fresh("many");
+    object_register(nobox(), g_attach_name, x);
+    std::vector<Probe*> clients;
+    std::vector<std::string> tags;
+    for (int i = 0; i < 3000; i++)
+        tags.push_back("c" + std::to_string(i));
+    for (int i = 0; i < 3000; i++) {
+        clients.push_back(probe_new(things, tags[i].c_str()));
+        ASSERT_EQ(object_attach(nobox(), g_attach_name, clients.back()), x) << i;
+    }
+    auto heard = [] { return std::multiset<std::string>(g_heard.begin(), g_heard.end()); };
+    auto expect = [&](int from, int step, int to) {
+        std::multiset<std::string> want;
+        for (int i = from; i < to; i += step)
+            want.insert(tags[i] + ":told:" + g_attach_name->name);
+        return want;
+    };
+    object_notify(x, gensym("told"), nullptr);
+    EXPECT_EQ(heard(), expect(0, 1, 3000));
+    for (int i = 1; i < 3000; i += 2)
+        EXPECT_EQ(object_detach(nobox(), g_attach_name, clients[i]), 0);
+    g_heard.clear();
+    object_notify(x, gensym("told"), nullptr);
+    EXPECT_EQ(heard(), expect(0, 2, 3000));
+
+    t_class* attachers = test_keepclass(class_new(unique_name("attacher").c_str(), nullptr,
+                                                  nullptr, sizeof(Attacher), nullptr, A_CANT, 0));
+    class_addmethod(attachers, M(attacher_notify), "notify", A_CANT, 0);
+    std::vector<Probe*> late;
+    std::vector<std::string> late_tags;
+    for (int i = 0; i < 5000; i++)
+        late_tags.push_back("late" + std::to_string(i));
+    for (int i = 0; i < 5000; i++)
+        late.push_back(probe_new(things, late_tags[i].c_str()));
+    Attacher* a = (Attacher*)object_alloc(attachers);
+    a->more = &late;
+    object_attach(nobox(), g_attach_name, a);
+    g_heard.clear();
+    object_notify(x, gensym("told"), nullptr);
+    std::multiset<std::string> first = expect(0, 2, 3000);
+    first.insert("attacher:told");
+    EXPECT_EQ(heard(), first);
+    a->more = new std::vector<Probe*>();
+    g_heard.clear();
+    object_notify(x, gensym("told"), nullptr);
+    std::multiset<std::string> second = first;
+    for (const std::string& t : late_tags)
+        second.insert(t + ":told:" + g_attach_name->name);
+    EXPECT_EQ(heard(), second);
+
+    for (int i = 0; i < 3000; i += 2)
+        EXPECT_EQ(object_detach(nobox(), g_attach_name, clients[i]), 0);
+    for (Probe* p : late)
+        EXPECT_EQ(object_detach(nobox(), g_attach_name, p), 0);
+    EXPECT_NE(object_obex_flags_get(x) & OBEX_FLAG_HASCLIENTS, 0);   // the attacher is left
+    EXPECT_EQ(object_detach(nobox(), g_attach_name, a), 0);
+    EXPECT_EQ(object_obex_flags_get(x) & OBEX_FLAG_HASCLIENTS, 0);
+    delete a->more;
+    object_free(x);
+    object_free(a);
+    for (Probe* p : clients)
+        object_free(p);
+    for (Probe* p : late)
+        object_free(p);
+}
+
 TEST_F(Registry, AnUnregisteredObjectWithAutostimulateHearsItsOwnFree)
 {
     Probe* x = probe_new(things, "x");

@@ -246,8 +246,8 @@ TEST(PatcherNaming, UniqueBoxNamesAppendAnIndex)
 {
     Patcher p;
     t_object* stand = static_cast<t_object*>(object_new(gensym("nobox"), gensym("linklist")));
-    hashtab_store(p->namedboxes, gensym("a"), stand);
-    hashtab_store(p->namedboxes, gensym("a[1]"), stand);
+    jpatcher_namedbox_store(p.operator->(), gensym("a"), stand);
+    jpatcher_namedbox_store(p.operator->(), gensym("a[1]"), stand);
     struct Case {
         const char* asked;
         const char* given;
@@ -255,8 +255,81 @@ TEST(PatcherNaming, UniqueBoxNamesAppendAnIndex)
     const Case cases[] = {{"a", "a[2]"}, {"a[1]", "a[1][1]"}, {"b", "b"}};
     for (const auto& c : cases)
         EXPECT_EQ(jpatcher_uniqueboxname(p.obj, gensym(c.asked)), gensym(c.given)) << c.asked;
-    hashtab_clear(p->namedboxes);
+    jpatcher_namedbox_remove(p.operator->(), gensym("a"), stand);
+    jpatcher_namedbox_remove(p.operator->(), gensym("a[1]"), stand);
     object_free(stand);
+}
+
+// A patcher remembers where the numbers of a name left off, and still
+// gives the lowest free number, as a walk from 1 would: after a number is
+// given up, when asked twice without the name being taken, and past names
+// taken by hand.
+TEST(PatcherNaming, UniqueBoxNamesTakeTheLowestFreeNumber)
+{
+    Patcher p;
+    t_object* stand = static_cast<t_object*>(object_new(gensym("nobox"), gensym("linklist")));
+    struct Step {
+        char op;             // '+' store, '-' remove, '?' ask and store what is given, '=' ask only
+        const char* name;    // stored or removed; asked: the name asked for
+        const char* given;   // asked: the name that must come back
+    };
+    const Step steps[] = {
+        {'+', "n", nullptr},     {'?', "n", "n[1]"},      {'?', "n", "n[2]"},
+        {'?', "n", "n[3]"},      {'-', "n[2]", nullptr},  {'=', "n", "n[2]"},
+        {'=', "n", "n[2]"},      {'?', "n", "n[2]"},      {'?', "n", "n[4]"},
+        {'+', "n[5]", nullptr},  {'+', "n[6]", nullptr},  {'?', "n", "n[7]"},
+        {'-', "n[1]", nullptr},  {'-', "n[6]", nullptr},  {'?', "n", "n[1]"},
+        {'?', "n", "n[6]"},      {'?', "n", "n[8]"},      {'-', "n[01]", nullptr},
+        {'?', "n", "n[9]"},      {'+', "n[1][1]", nullptr}, {'?', "n[1]", "n[1][2]"},
+        {'?', "m", "m"},
+    };
+    std::vector<t_symbol*> held;
+    for (const Step& st : steps) {
+        t_symbol* name = gensym(st.name);
+        if (st.op == '+') {
+            jpatcher_namedbox_store(p.operator->(), name, stand);
+            held.push_back(name);
+        } else if (st.op == '-') {
+            jpatcher_namedbox_remove(p.operator->(), name, stand);
+        } else {
+            t_symbol* given = jpatcher_uniqueboxname(p.obj, name);
+            EXPECT_EQ(given, gensym(st.given)) << st.op << " " << st.name;
+            if (st.op == '?') {
+                jpatcher_namedbox_store(p.operator->(), given, stand);
+                held.push_back(given);
+            }
+        }
+    }
+    for (t_symbol* s : held)
+        jpatcher_namedbox_remove(p.operator->(), s, stand);
+    object_free(stand);
+}
+
+// The table of named boxes grows with the patcher: every name of many boxes
+// is found again, and a name gone is gone.
+TEST(PatcherNaming, ManyNamedBoxesAreEachFound)
+{
+    Patcher p;
+    std::vector<t_object*> boxes;
+    for (int i = 0; i < 3000; i++)
+        boxes.push_back(static_cast<t_object*>(object_new(gensym("nobox"), gensym("linklist"))));
+    for (int i = 0; i < 3000; i++)
+        jpatcher_namedbox_store(p.operator->(), gensym(("v" + std::to_string(i)).c_str()), boxes[i]);
+    for (int i = 0; i < 3000; i += 2)
+        jpatcher_namedbox_remove(p.operator->(), gensym(("v" + std::to_string(i)).c_str()), boxes[i]);
+    for (int i = 0; i < 3000; i++)
+        EXPECT_EQ(jpatcher_getnamedbox(p.obj, gensym(("v" + std::to_string(i)).c_str())),
+                  i % 2 ? boxes[i] : nullptr)
+            << i;
+    long count = 0;
+    t_symbol** names = nullptr;
+    ASSERT_EQ(jpatcher_getboxnames(p.obj, &count, &names), 0);
+    EXPECT_EQ(count, 1500);
+    sysmem_freeptr(names);
+    for (int i = 1; i < 3000; i += 2)
+        jpatcher_namedbox_remove(p.operator->(), gensym(("v" + std::to_string(i)).c_str()), boxes[i]);
+    for (t_object* b : boxes)
+        object_free(b);
 }
 
 TEST(PatcherNaming, GlobalNamesAreUniqueAndFreedByRenaming)
@@ -770,6 +843,33 @@ TEST(PatcherDictionary, PlaceholderTakesItsRectFromThePositionAndKeepsItsKeys)
     EXPECT_EQ(dictionary_getlong(saved, gensym("steps"), &steps), 0);
     EXPECT_EQ(steps, 12);
     object_free(saved);
+}
+
+// An object class without the box base, named as a box's class, is not made
+// with the box's arguments (it would stand nowhere in the patcher and outlive
+// it): the box is a placeholder that keeps the entry, in the patcher's list.
+TEST(PatcherDictionary, AnObjectClassNamedAsABoxClassBecomesAPlaceholder)
+{
+    for (const char* cls : {"t", "print", "+", "loadbang"}) {
+        std::string text = std::string(R"({ "box" : { "kivclass" : ")") + cls +
+                           R"(", "id" : "obj-2", "patching_rect" : [ 20.0, 100.0, 25.0, 25.0 ] } })";
+        t_dictionary* entry = parse(text.c_str());
+        ASSERT_NE(entry, nullptr);
+        Patcher p;
+        PostCapture posts;
+        t_atom a, rv;
+        atom_setobj(&a, entry);
+        atom_setobj(&rv, nullptr);
+        EXPECT_EQ(jpatcher_newobject(p.obj, ps_newobject, 1, &a, &rv), 0) << cls;
+        object_free(entry);
+        auto* b = static_cast<t_jbox*>(atom_getobj(&rv));
+        ASSERT_NE(b, nullptr) << cls;
+        EXPECT_EQ(object_classname(b), gensym("juibogus")) << cls;
+        EXPECT_TRUE(b->bogus) << cls;
+        EXPECT_EQ(posts.texts(), std::vector<std::string>{std::string(cls) + ": no such object"});
+        EXPECT_EQ(linklist_getsize(p->boxlist), 1) << cls;
+        EXPECT_EQ(linklist_getindex(p->boxlist, 0), b) << cls;
+    }
 }
 
 TEST(PatcherDictionary, ABoxGivenOnlyItsPositionStandsThere)

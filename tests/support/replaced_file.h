@@ -44,6 +44,20 @@ private:
     int fd_;
 };
 
+// The bytes of the file (a link's target), or "<missing>" when there is none.
+inline std::string file_content(const std::string& path)
+{
+    std::string out;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return "<missing>";
+    char buf[4096];
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;)
+        out.append(buf, (size_t)n);
+    close(fd);
+    return out;
+}
+
 // The permission bits of a file (a link's target), or 0 when it is not there.
 inline mode_t permissions_of(const std::string& path)
 {

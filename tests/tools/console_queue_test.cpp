@@ -19,6 +19,7 @@
 #include "kernel/msg_stack_internal.h"
 #include "kernel/qelem_internal.h"
 #include "kiv/classes.h"
+#include "kiv/jdataview.h"
 #include "kiv/objects.h"
 #include "kiv/post.h"
 #include "kiv/symbols.h"
@@ -300,4 +301,34 @@ TEST_F(ConsoleTest, PostingThreadsLoseNoLineUnreported)
         kept++;
     }
     EXPECT_EQ(kept + dropped, (long)kThreads * kLines);
+}
+
+// A console left open while lines come without end keeps its newest rows up
+// to the row limit: the oldest go as new ones come, and the table lets go
+// of the same rows. The orders go on from the rows that went, and start
+// again at 0 once the console is cleared.
+TEST_F(ConsoleTest, TheTableKeepsItsNewestRowsUpToTheRowLimit)
+{
+    constexpr long kPast = 300;
+    for (long i = 0; i < kConsoleRowLimit + kPast; i++) {
+        object_poststring(nullptr, 0, 7, std::to_string(i).c_str());
+        // Paced, as a metro posts: the ring is taken before it fills.
+        if (i % 9000 == 8999) {
+            ASSERT_TRUE(console_settle());
+        }
+    }
+    ASSERT_TRUE(console_settle());
+    const std::vector<ConsoleRow> rows = console_rows();
+    ASSERT_EQ((long)rows.size(), kConsoleRowLimit);
+    EXPECT_EQ(jdataview_getnumrows(((t_kivviewer*)jkivwindow_getviewer())->dv), kConsoleRowLimit);
+    EXPECT_EQ(rows.front().text, std::to_string(kPast));
+    EXPECT_EQ(rows.front().order, kPast);
+    EXPECT_EQ(rows.back().text, std::to_string(kConsoleRowLimit + kPast - 1));
+    EXPECT_EQ(rows.back().order, kConsoleRowLimit + kPast - 1);
+
+    command("kivclearall");
+    object_poststring(nullptr, 0, 7, "again");
+    ASSERT_TRUE(console_settle());
+    ASSERT_EQ(console_rows().size(), 1u);
+    EXPECT_EQ(console_rows()[0].order, 0);
 }

@@ -428,3 +428,46 @@ TEST_F(PanelTest, LooksUnlockedShowTheEditingOutline)
     EXPECT_TRUE(checker(240, 20)) << "rounded with a border: checker outline";
     EXPECT_TRUE(near(image.getPixelAt(60, 50), 153, 204, 153));
 }
+
+// The bevel's image covers only what a paint reaches, its corner at the
+// corner of that part of the box: painted a part at a time, raised and
+// sunken bevels give the pixels they give painted whole.
+TEST_F(PanelTest, ABevelPaintedInPartsMatchesItPaintedWhole)
+{
+    // Unbuffered, so that each paint draws the panel within its own clip.
+    ASSERT_NE(panel("up", 10, 10, 180, 130,
+                    "@rounded 6 @bgcolor 0.5 0.5 0.5 1. @shadow 4 @useimagebuffer 0"),
+              nullptr);
+    ASSERT_NE(panel("down", 200, 150, 180, 130,
+                    "@rounded 0 @border 2 @bgcolor 0.3 0.6 0.3 1. @shadow -6 @useimagebuffer 0"),
+              nullptr);
+    openView(false);
+    const juce::Image whole = render(view).createCopy();
+    // Parts of the canvas: the near corner of each panel, the far side of
+    // one where light meets dark at its corner, the far corner of the
+    // other, a band across both, one pixel on a bevel. The toolkit blends a
+    // fill's last column in a clip by a level or so, so colours are
+    // compared within 3 levels.
+    const juce::Rectangle<int> parts[] = {{0, 0, 40, 30},    {195, 145, 40, 40},
+                                          {150, 0, 50, 150}, {340, 250, 60, 50},
+                                          {0, 100, 400, 80}, {90, 138, 1, 1}};
+    PatcherComponent* c = canvas();
+    for (const auto& part : parts) {
+        juce::Image image(juce::Image::ARGB, c->getWidth(), c->getHeight(), true);
+        {
+            juce::Graphics g(image);
+            g.reduceClipRegion(part);
+            c->paintEntireComponent(g, false);
+        }
+        int differ = 0;
+        for (int y = part.getY(); y < part.getBottom(); y++)
+            for (int x = part.getX(); x < part.getRight(); x++) {
+                const juce::Colour a = image.getPixelAt(x, y), b = whole.getPixelAt(x, y);
+                differ += std::abs(a.getRed() - b.getRed()) > 3 ||
+                          std::abs(a.getGreen() - b.getGreen()) > 3 ||
+                          std::abs(a.getBlue() - b.getBlue()) > 3 ||
+                          std::abs(a.getAlpha() - b.getAlpha()) > 3;
+            }
+        EXPECT_EQ(differ, 0) << part.toString().toStdString();
+    }
+}

@@ -22,6 +22,7 @@
 #include "view/textfield_component.h"
 #include "view/textfield_editor.h"
 #include "view/view_fixture.h"
+#include "windows/window_fixture.h"
 
 namespace {
 
@@ -92,6 +93,10 @@ TEST_F(BoxComponents, ABoxWhoseTextIsBeingEditedIsTheEditBoxAndCannotBeSelected)
     EXPECT_EQ(object_attr_getobj(v, S("fonttarget")), p.obj);
     juce::Rectangle<int> text(30, 24, 45, 10);
     EXPECT_GT(dark_pixels(render(v), text), 10);
+    // The first paint fitted the box to its text; its component takes that
+    // size from the message loop, as between two paints of a window, which
+    // paints it anew.
+    ASSERT_TRUE(pump_until([&] { return !bc->boundsPending(); }));
 
     textfield_seteditview((t_textfield*)tf, v);
     EXPECT_FALSE(bc->canSelect());

@@ -458,6 +458,36 @@ TEST_F(Frame, ClickingTheMessageTingesItsObjectInThisView)
     jpatcher_clearall_obtrusiveerrors(p.obj);
 }
 
+// A double click on an inlet box inside a subpatcher shows the patcher that
+// holds it and tinges the holding box in that patcher's first view, as the
+// view's "tinge" takes it: one box, no actions, a passing tinge that fades
+// by itself.
+TEST_F(Frame, DoubleClickingAnInletBoxTingesTheBoxThatHoldsItsPatcher)
+{
+    t_object* sub = make_box_text(p.obj, "sub", "p sub", 200, 20);
+    ASSERT_NE(sub, nullptr);
+    t_object* inner = jbox_get_object(sub);
+    ASSERT_NE(inner, nullptr);
+    t_object* in = make_box_text(inner, "in", "inlet", 20, 20);
+    ASSERT_NE(in, nullptr);
+    show();
+    object_method(in, S("mousedoubleclick"));
+    TingeComponent* t = canvas()->transientTinge;
+    ASSERT_NE(t, nullptr);
+    double x = 0, y = 0, w = 0, h = 0;
+    t->getBoundsCanvasRelative(&x, &y, &w, &h);
+    t_rect r{0, 0, 0, 0};
+    jbox_get_patching_rect(sub, &r);
+    EXPECT_LE(x, r.x);
+    EXPECT_LE(y, r.y);
+    EXPECT_GE(x + w, r.x + r.width);
+    EXPECT_GE(y + h, r.y + r.height);
+    juce::Component::SafePointer<TingeComponent> passing(t);
+    viewclock_test_step(5000);
+    EXPECT_EQ(canvas()->transientTinge, nullptr);
+    EXPECT_EQ(passing.getComponent(), nullptr) << "the tinge was kept";
+}
+
 TEST_F(Frame, TabEntriesReplaceTheCanvasByATabBarAndTheLastOneBringsItBack)
 {
     ViewPatcher sub1, sub2;

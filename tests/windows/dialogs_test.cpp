@@ -711,6 +711,61 @@ TEST_F(FileDialogWindows, AStartFolderWithoutForceNeedsTheApplicationsSwitch)
     EXPECT_EQ(root, folder_);
 }
 
+// A save dialog with a key starts in the folder the key remembers (the last
+// one saved into, kept in "kivdialogpaths.txt") unless a folder is pending;
+// with neither it starts at home. It once started at home always.
+TEST_F(FileDialogWindows, ASaveStartsWhereItsKeyLastSavedUnlessAFolderIsPending)
+{
+    const t_fourcc msav = KIV_FOURCC('m', 's', 'a', 'v');
+    const t_fourcc text = KIV_FOURCC('T', 'E', 'X', 'T');
+    t_fourcc types[1] = {text};
+    const std::string sub = tree_.path("docs/sub");
+    short subid = 0;
+    char leaf[PATH_NAME_SIZE];
+    ASSERT_EQ(path_frompathname(sub.c_str(), &subid, leaf), 0);
+    struct Case {
+        bool keyed;
+        short remembered;  // 0: none remembered
+        short pending;     // 0: none pending
+        std::string root;
+    };
+    const std::string home = juce::File::getSpecialLocation(juce::File::userHomeDirectory)
+                                 .getFullPathName().toStdString();
+    const Case cases[] = {
+        {true, folderid_, 0, folder_},
+        {true, folderid_, subid, sub},
+        {false, folderid_, 0, home},
+        {true, 0, 0, home},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.root);
+        fileutils_init();
+        if (c.remembered)
+            fileutils_savedialogpath(msav, c.remembered, 0);
+        if (c.keyed)
+            dialog_setkey(msav);
+        if (c.pending)
+            saveasdialog_pathset(c.pending, 1);
+        std::string root;
+        Script script({[] { return dynamic_cast<juce::FileChooserDialogBox*>(modal()) != nullptr; },
+                       [&root] {
+                           auto* browser = find_child<juce::FileBrowserComponent>(
+                               modal(), [](juce::FileBrowserComponent*) { return true; });
+                           if (!browser)
+                               return false;
+                           root = browser->getRoot().getFullPathName().toStdString();
+                           modal()->exitModalState(0);
+                           return true;
+                       }});
+        char name[512] = "a.txt";
+        short path = 0;
+        t_fourcc type = text;
+        EXPECT_EQ(saveasdialog_extended(name, &path, &type, types, 1), 1);
+        EXPECT_TRUE(script.finishes());
+        EXPECT_EQ(root, c.root);
+    }
+}
+
 // ---- the automatic extension and the question before replacing ----
 
 namespace {
