@@ -214,19 +214,22 @@ void type_text(const std::string& text)
 // Names the file in the save panel that shows and confirms it: the name
 // box has the keys; Return is pressed again while the panel stays, as the
 // panel may take the first one before it has read what was typed.
-bool save_as(const std::string& path, const std::function<std::vector<unsigned long>()>& panels)
+::testing::AssertionResult save_as(const std::string& path,
+                                   const std::function<std::vector<unsigned long>()>& panels)
 {
     if (panels().empty())
-        return false;
-    if (run("xdotool key --clearmodifiers ctrl+a") != 0 ||
-        run("xdotool type --delay 30 '" + path + "'") != 0)
-        return false;
+        return ::testing::AssertionFailure() << "no save panel shows";
+    if (run("xdotool key --clearmodifiers ctrl+a") != 0)
+        return ::testing::AssertionFailure() << "xdotool could not press Ctrl+A";
+    if (run("xdotool type --delay 30 '" + path + "'") != 0)
+        return ::testing::AssertionFailure() << "xdotool could not type the name";
     for (int attempt = 0; attempt < 10; attempt++) {
         run("xdotool key --clearmodifiers Return");
         if (wait_until([&] { return panels().empty(); }, 5))
-            return true;
+            return ::testing::AssertionSuccess();
     }
-    return false;
+    keep_screen("save-panel-stays.png");
+    return ::testing::AssertionFailure() << "the save panel stays after Return";
 }
 
 bool has_ended(pid_t pid)
