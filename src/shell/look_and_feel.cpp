@@ -267,6 +267,75 @@ int KivLookAndFeel::getMenuWindowFlags()
     return juce::ComponentPeer::windowHasDropShadow | (int)0x80000000;
 }
 
+namespace {
+
+// The height of the toolkit's scroll arrows at a menu's top and bottom
+// (its PopupMenuSettings::scrollZone): a row under them is hidden.
+constexpr int kMenuScrollZone = 24;
+
+// The row the menu window highlights: it holds the accessibility focus,
+// which the toolkit moves with its highlight.
+juce::Component* highlighted_row(juce::Component& window)
+{
+    for (juce::Component* row : window.getChildren())
+        if (auto* h = row->getAccessibilityHandler())
+            if (h->hasFocus(false))
+                return row;
+    return nullptr;
+}
+
+// The toolkit's menus move their highlight with the arrow keys without
+// scrolling to it: in a menu taller than the screen the highlight left the
+// rows shown, and Return chose an item the user never saw. After the
+// toolkit's own step the menu scrolls as its mouse wheel scrolls it (which
+// stops at the ends), until the row stands clear of the scroll arrows.
+struct HighlightInView : juce::KeyListener {
+    bool keyPressed(const juce::KeyPress& key, juce::Component* window) override
+    {
+        if (!window ||
+            (!key.isKeyCode(juce::KeyPress::upKey) && !key.isKeyCode(juce::KeyPress::downKey)))
+            return false;
+        juce::Component::SafePointer<juce::Component> menu(window);
+        window->keyPressed(key);
+        if (menu)
+            scroll_to_highlight(*menu);
+        // The step is taken: the toolkit must not take it a second time.
+        return true;
+    }
+
+    static void scroll_to_highlight(juce::Component& window)
+    {
+        juce::Component* row = highlighted_row(window);
+        if (!row)
+            return;
+        const int low = kMenuScrollZone, high = window.getHeight() - kMenuScrollZone;
+        int by = 0;
+        if (row->getBottom() > high)
+            by = row->getBottom() - high;
+        else if (row->getY() < low)
+            by = row->getY() - low;
+        if (by == 0)
+            return;
+        // The wheel scrolls the rows by 240 pixels a unit, upward for a
+        // negative one.
+        juce::MouseWheelDetails wheel{};
+        wheel.deltaY = -(float)by / (10.f * (float)kMenuScrollZone);
+        const juce::Time now = juce::Time::getCurrentTime();
+        const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.f,
+                                 0.f, 0.f, 0.f, 0.f, &window, &window, now, {}, now, 1, false);
+        window.mouseWheelMove(e, wheel);
+    }
+};
+
+}  // namespace
+
+void KivLookAndFeel::preparePopupMenuWindow(juce::Component& window)
+{
+    static HighlightInView keeper;
+    window.removeKeyListener(&keeper);
+    window.addKeyListener(&keeper);
+}
+
 // The toolkit's own pop-up font until a caller sets one.
 JPopupMenuLookAndFeel::JPopupMenuLookAndFeel() : font(17.f) {}
 

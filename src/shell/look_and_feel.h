@@ -38,6 +38,8 @@ public:
                                    int standardMenuItemHeight, int& idealWidth,
                                    int& idealHeight) override;
     int getMenuWindowFlags() override;
+    // Every menu window keeps the row the arrow keys highlight in view.
+    void preparePopupMenuWindow(juce::Component& window) override;
     // A bar too narrow for its menus shows its last item as "»".
     void drawMenuBarItem(juce::Graphics& g, int width, int height, int itemIndex,
                          const juce::String& itemText, bool isMouseOverItem, bool isMenuOpen,

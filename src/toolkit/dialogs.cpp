@@ -226,8 +226,15 @@ bool run_chooser(const juce::String& title, juce::FileBrowserComponent& browser,
                 if (browser.currentFileIsValid())
                     box.exitModalState(1);
             };
-        if (!name->isReadOnly())
+        if (!name->isReadOnly()) {
+            // First in the focus order at every level, so the toolkit gives
+            // it the keys the moment the window has them: a name typed as
+            // the box appears goes into the name box, not the folder's
+            // path box or the list.
+            for (juce::Component* c = name; c->getParentComponent(); c = c->getParentComponent())
+                c->setExplicitFocusOrder(1);
             cocoa_utils_focuswhenshown(name);
+        }
     }
     return box.show(600, 440);
 }

@@ -395,46 +395,34 @@ TEST_F(JedWindow, EditClearFromTheMenuBarDeletesTheSelection)
     ASSERT_GE(edit, 0);
     const std::vector<std::string> rows = {"Undo", "Redo", "Cut", "Copy", "Paste", "Clear",
                                            "Select All"};
-    // The toolkit puts a menu away unchosen when the application loses the
-    // focus, and a click can reach a menu before it takes clicks: the menu is
-    // opened again then, each time once the window is active, at most three
-    // times. A Clear that does nothing fails every time.
-    std::string missed;
-    for (int attempt = 1; attempt <= 3 && text(x) != "keep this"; attempt++) {
-        SCOPED_TRACE("attempt " + std::to_string(attempt));
-        // The menus are brought up to date for the active window.
-        ASSERT_TRUE(pump_until([&] {
-            return ed(x).hasKeyboardFocus(true) && server_focus_on(&ed(x)) &&
-                   interface_gettopwindow() == x->wind && !menu_window_showing(rows);
-        }));
-        ed(x).selectRegion(juce::CodeDocument::Position(x->editor->getDocument(), 9),
-                           juce::CodeDocument::Position(x->editor->getDocument(), 20));
-        ASSERT_TRUE(pointer_to(bar->getChildComponent(edit), true));
-        juce::Component* menu = nullptr;
-        ASSERT_TRUE(pump_until([&] { return (menu = menu_window_showing(rows)) != nullptr; }));
-        juce::Component* clear = menu_window_row(menu, "Clear");
-        ASSERT_NE(clear, nullptr);
-        // The menu the bar was given for it, as it shows.
-        ASSERT_GT(model->cache.size(), (size_t)edit);
-        bool enabled = false;
-        for (juce::PopupMenu::MenuItemIterator it(*model->cache[(size_t)edit], false); it.next();)
-            if (it.getItem().text == "Clear")
-                enabled = it.getItem().isEnabled;
-        EXPECT_TRUE(enabled);
-        settle();
-        if (attempt == 1)
-            viewtest_save_picture(
-                screen_image().getClippedImage(((t_jwind*)x->wind)->window->getScreenBounds()),
-                "jed-edit-clear.png");
-        ASSERT_TRUE(pointer_to(clear, true));
-        if (!pump_until([&] { return text(x) == "keep this"; }, 5000)) {
-            // A menu still open took no click: it is put away for the next.
-            const bool open = menu_window_showing(rows) != nullptr;
-            missed += open ? " the click was not taken;" : " the menu went unchosen;";
-            if (open)
-                juce::PopupMenu::dismissAllActiveMenus();
-        }
-    }
-    EXPECT_EQ(text(x), "keep this") << missed;
+    // The menus are brought up to date for the active window, and the menu
+    // stays up only while the application has the focus.
+    ASSERT_TRUE(pump_until([&] {
+        return ed(x).hasKeyboardFocus(true) && server_focus_on(&ed(x)) &&
+               interface_gettopwindow() == x->wind;
+    }));
+    ed(x).selectRegion(juce::CodeDocument::Position(x->editor->getDocument(), 9),
+                       juce::CodeDocument::Position(x->editor->getDocument(), 20));
+    ASSERT_TRUE(pointer_to(bar->getChildComponent(edit), true));
+    juce::Component* menu = nullptr;
+    ASSERT_TRUE(pump_until([&] { return (menu = menu_window_showing(rows)) != nullptr; }));
+    juce::Component* clear = menu_window_row(menu, "Clear");
+    ASSERT_NE(clear, nullptr);
+    // The menu the bar was given for it, as it shows.
+    ASSERT_GT(model->cache.size(), (size_t)edit);
+    bool enabled = false;
+    for (juce::PopupMenu::MenuItemIterator it(*model->cache[(size_t)edit], false); it.next();)
+        if (it.getItem().text == "Clear")
+            enabled = it.getItem().isEnabled;
+    EXPECT_TRUE(enabled);
+    settle();
+    viewtest_save_picture(
+        screen_image().getClippedImage(((t_jwind*)x->wind)->window->getScreenBounds()),
+        "jed-edit-clear.png");
+    // The click waits until the menu takes it (the fixture's pointer_to).
+    ASSERT_TRUE(pointer_to(clear, true));
+    pump_until([&] { return text(x) == "keep this"; });
+    EXPECT_EQ(text(x), "keep this")
+        << (menu_window_showing(rows) ? "the menu took no click" : "the menu went unchosen");
     sysmenu_clearbar();
 }

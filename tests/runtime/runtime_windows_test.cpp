@@ -13,6 +13,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <regex.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -102,15 +103,19 @@ public:
 
     // The client windows the manager shows whose name holds the text, with
     // where they are on the screen.
+    // Looked up here rather than with `xdotool search`, which gives up
+    // with nothing found when a window it is reading goes meanwhile, as
+    // the runtime's menus and alerts do all the time. The text is an
+    // extended regular expression matched without case, as xdotool's.
     std::vector<Place> named(const std::string& text)
     {
         std::vector<Place> out;
-        std::istringstream ids(command_output("xdotool search --onlyvisible --name '" + text + "'"));
-        for (unsigned long id; ids >> id;) {
-            Place p = place((Window)id);
-            if (p.id)
-                out.push_back(p);
-        }
+        regex_t pattern;
+        if (regcomp(&pattern, text.c_str(), REG_EXTENDED | REG_ICASE | REG_NOSUB) != 0)
+            return out;
+        XSync(d_, False);
+        collect(DefaultRootWindow(d_), pattern, out);
+        regfree(&pattern);
         return out;
     }
 
@@ -169,6 +174,55 @@ public:
     }
 
 private:
+    // The window's title as the manager shows it: its UTF-8 name, else its
+    // older one.
+    std::string title(Window w)
+    {
+        std::string name;
+        Atom type;
+        int format;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(d_, w, XInternAtom(d_, "_NET_WM_NAME", False), 0, 1024, False,
+                               XInternAtom(d_, "UTF8_STRING", False), &type, &format, &n, &after,
+                               &data) == Success &&
+            data && format == 8)
+            name.assign(reinterpret_cast<char*>(data), n);
+        if (data)
+            XFree(data);
+        if (name.empty()) {
+            XTextProperty p{};
+            if (XGetWMName(d_, w, &p) && p.value && p.format == 8)
+                name.assign(reinterpret_cast<char*>(p.value), p.nitems);
+            if (p.value)
+                XFree(p.value);
+        }
+        return name;
+    }
+    // Every shown window below w whose title matches, w's own first; a
+    // window gone meanwhile lists no children and is skipped, and so is one
+    // mapped wholly off the screen (the manager's own, named for it).
+    void collect(Window w, const regex_t& pattern, std::vector<Place>& out)
+    {
+        const std::string name = title(w);
+        if (!name.empty() && regexec(&pattern, name.c_str(), 0, nullptr, 0) == 0) {
+            Place p = place(w);
+            const int screen_w = DisplayWidth(d_, DefaultScreen(d_));
+            const int screen_h = DisplayHeight(d_, DefaultScreen(d_));
+            if (p.id && p.x + p.width > 0 && p.y + p.height > 0 && p.x < screen_w && p.y < screen_h)
+                out.push_back(p);
+        }
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(d_, w, &root, &parent, &children, &count))
+            return;
+        for (unsigned int i = 0; i < count; i++)
+            collect(children[i], pattern, out);
+        if (children)
+            XFree(children);
+    }
+
     Display* d_;
 };
 
@@ -214,19 +268,22 @@ void type_text(const std::string& text)
 // Names the file in the save panel that shows and confirms it: the name
 // box has the keys; Return is pressed again while the panel stays, as the
 // panel may take the first one before it has read what was typed.
-bool save_as(const std::string& path, const std::function<std::vector<unsigned long>()>& panels)
+::testing::AssertionResult save_as(const std::string& path,
+                                   const std::function<std::vector<unsigned long>()>& panels)
 {
     if (panels().empty())
-        return false;
-    if (run("xdotool key --clearmodifiers ctrl+a") != 0 ||
-        run("xdotool type --delay 30 '" + path + "'") != 0)
-        return false;
+        return ::testing::AssertionFailure() << "no save panel shows";
+    if (run("xdotool key --clearmodifiers ctrl+a") != 0)
+        return ::testing::AssertionFailure() << "xdotool could not press Ctrl+A";
+    if (run("xdotool type --delay 30 '" + path + "'") != 0)
+        return ::testing::AssertionFailure() << "xdotool could not type the name";
     for (int attempt = 0; attempt < 10; attempt++) {
         run("xdotool key --clearmodifiers Return");
         if (wait_until([&] { return panels().empty(); }, 5))
-            return true;
+            return ::testing::AssertionSuccess();
     }
-    return false;
+    keep_screen("save-panel-stays.png");
+    return ::testing::AssertionFailure() << "the save panel stays after Return";
 }
 
 bool has_ended(pid_t pid)
@@ -533,12 +590,16 @@ bool menu_showing(Server& s)
 // from the left (the application's menu is 0, File 1, Help 6), once the bar
 // shows at least `words` names dark: a window just made active paints its
 // bar's names from grey to dark, and a look in between counts fewer.
+// The window is looked up again at each look, as its bar can come after
+// it first shows and move its top.
 void open_bar_menu(App& app, const Server::Place& w, int word, size_t words = 3)
 {
     int y = 0;
     std::vector<int> names;
-    ASSERT_TRUE(wait_until([&] { return (names = menu_bar_words(app.server, w, &y)).size() >= words; }))
-        << "no menu bar drawn";
+    ASSERT_TRUE(wait_until([&] {
+        const Server::Place now = app.server.place(w.id);
+        return now.id && (names = menu_bar_words(app.server, now, &y)).size() >= words;
+    })) << "no menu bar drawn";
     ASSERT_LT((size_t)word, names.size());
     click(names[(size_t)word], y);
 }
@@ -657,8 +718,10 @@ TEST(RuntimeMenus, TheFirstMenuInAFreshWindowStaysOpen)
         ASSERT_NE(w.id, 0u);
         int y = 0;
         std::vector<int> names;
-        ASSERT_TRUE(wait_until([&] { return (names = menu_bar_words(app.server, w, &y)).size() >= 7; }))
-            << "no menu bar drawn";
+        ASSERT_TRUE(wait_until([&] {
+            w = app.server.place(w.id);
+            return w.id && (names = menu_bar_words(app.server, w, &y)).size() >= 7;
+        })) << "no menu bar drawn";
         click(names[1], y);
         if (!wait_until([&] { return menu_showing(app.server); })) {
             keep_screen("no-first-menu-" + std::to_string(start) + ".png");
@@ -968,18 +1031,23 @@ TEST(RuntimeLockedPatcher, AClickedCommentKeepsItsTextAndClosingAsksNothing)
     ASSERT_GT(app.process.pid, 0);
     Server::Place w = app.window("^controls$");
     ASSERT_NE(w.id, 0u);
+    // The window is looked at once its menu bar shows: the bar comes after
+    // the window is first shown, and the canvas is painted again then.
+    int bar_y = 0;
+    ASSERT_TRUE(wait_until([&] {
+        w = app.server.place(w.id);
+        return w.id && menu_bar_words(app.server, w, &bar_y).size() >= 3;
+    })) << "the window's menu bar never showed";
     // The file's canvas, 760 by 360, below the window's menu bar; its
     // bottom comment at 20, 320, 620 by 22, and its toggle at 20, 90.
     const int top = w.y + w.height - 360;
-    auto comment = [&] {
-        std::vector<std::vector<unsigned long>> rows;
-        for (int y = top + 320; y < top + 342; y++)
-            rows.push_back(app.server.row(w.x + 20, y, 620));
-        return rows;
-    };
+    // The comment's words as its middle row shows them: typing that took
+    // would leave "abc", an empty box or a word more. Compared as words, not
+    // pixels, since a later paint of the same text can shade its edge rows
+    // a little differently.
+    auto comment = [&] { return words(app.server.row(w.x + 20, top + 331, 620), 7); };
     auto toggle = [&] { return app.server.row(w.x + 20, top + 102, 24); };
-    ASSERT_TRUE(wait_until([&] { return words(app.server.row(w.x + 20, top + 331, 620), 7).size() >= 5; }))
-        << "the comment never showed";
+    ASSERT_TRUE(wait_until([&] { return comment().size() >= 5; })) << "the comment never showed";
     const auto before = comment();
     const auto off = toggle();
     click(w.x + 100, top + 331);

@@ -35,9 +35,10 @@ juce::Button* button_of(juce::AlertWindow* alert, const std::string& label)
     return nullptr;
 }
 
-// A person in front of the screen: once an alert is up and has the focus,
-// presses keys (xdotool names) or clicks a button by its label, through the
-// X server. `during` runs first, while the alert shows.
+// A person in front of the screen: once an alert is up and takes what the
+// person gives it, presses keys (xdotool names) or clicks a button by its
+// label, through the X server, once. `during` runs first, while the alert
+// shows.
 class Person : private juce::Timer {
 public:
     Person(std::string keys, std::string click = {}, std::function<void()> during = {})
@@ -49,11 +50,9 @@ public:
     const std::vector<std::string>& seen() const { return seen_; }
 
 private:
-    // The toolkit can count a window focused before the window manager has
-    // handed it the keys, and then the keys go elsewhere: while the alert
-    // stays up the person tries again, and past the limit dismisses it, so
-    // the test fails instead of waiting for good.
-    static constexpr juce::uint32 kRetryMs = 1500;
+    // An alert that never takes the keys or the click would leave its modal
+    // loop running for good: past the limit the person dismisses it, so the
+    // test fails instead of waiting for good.
     static constexpr juce::uint32 kLimitMs = 30000;
 
     void timerCallback() override
@@ -61,31 +60,43 @@ private:
         juce::AlertWindow* alert = current_alert();
         if (!alert)
             return;
-        juce::uint32 now = juce::Time::getMillisecondCounter();
-        if (now - started_ > kLimitMs) {
+        if (juce::Time::getMillisecondCounter() - started_ > kLimitMs) {
             stopTimer();
             ADD_FAILURE() << "the alert was still up after " << kLimitMs << " ms";
             alert->exitModalState(0);
             return;
         }
-        if (acted_ && (alert != acted_on_ || now - acted_at_ < kRetryMs))
+        if (acted_)
             return;
+        // The toolkit can count a window focused before the window manager
+        // has handed it the keys, which would then go elsewhere; a click
+        // goes where the server has the button.
+        juce::Button* b = click_.empty() ? nullptr : button_of(alert, click_);
         auto* peer = alert->getPeer();
-        if (!alert->isShowing() || !peer || !peer->isFocused()) {
-            alert->toFront(true);
+        if (!click_.empty() && !b) {
+            stopTimer();
+            ADD_FAILURE() << "no button " << click_;
+            alert->exitModalState(0);
             return;
         }
-        if (!acted_) {
+        if (!alert->isShowing())
+            return;
+        if (!saw_) {
+            saw_ = true;
             seen_.push_back(alert->getName().toStdString());
             if (during_)
                 during_();
+            return;
+        }
+        const bool ready = peer && peer->isFocused() &&
+                           (b ? takes_clicks(b) : server_focus_on(alert));
+        if (!ready) {
+            if (!peer || !peer->isFocused())
+                alert->toFront(true);
+            return;
         }
         acted_ = true;
-        acted_on_ = alert;
-        acted_at_ = juce::Time::getMillisecondCounter();
-        if (!click_.empty()) {
-            juce::Button* b = button_of(alert, click_);
-            ASSERT_NE(b, nullptr) << click_;
+        if (b) {
             auto p = b->getScreenBounds().getCentre();
             run_command("xdotool mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) +
                         " click 1");
@@ -96,9 +107,7 @@ private:
 
     std::string keys_, click_;
     std::function<void()> during_;
-    bool acted_ = false;
-    juce::AlertWindow* acted_on_ = nullptr;
-    juce::uint32 acted_at_ = 0;
+    bool saw_ = false, acted_ = false;
     juce::uint32 started_ = juce::Time::getMillisecondCounter();
     std::vector<std::string> seen_;
 };

@@ -156,29 +156,27 @@ std::function<bool()> keys(const std::string& args)
     };
 }
 
-// Keys that must be seen to arrive before the script goes on: sent again
-// while they have not, a second later. Right after another dialog closes, the
-// window manager may hand the focus to some other window for a moment and
-// back, and a key sent then is lost; the step is for keys whose effect is
-// the same when they arrive twice.
+// Keys that must be seen to arrive before the script goes on: sent once the
+// dialog's window has the server's focus and the window manager has
+// finished with the windows before (right after another dialog closes it
+// may still be moving the focus), then waited for.
 std::function<bool()> keys_until(const std::string& args, std::function<bool()> arrived)
 {
-    auto sent = std::make_shared<juce::uint32>(0);
+    auto sent = std::make_shared<bool>(false);
     return [args, arrived, sent] {
-        if (arrived())
-            return true;
-        const juce::uint32 now = juce::Time::getMillisecondCounter();
-        if (*sent == 0 || now - *sent > 1000) {
+        if (!*sent) {
+            juce::Component* m = modal();
+            if (!m || !server_focus_on(m) || !window_manager_caught_up())
+                return false;
             run_command("xdotool " + args);
-            *sent = now;
+            *sent = true;
         }
         return arrived();
     };
 }
 
 
-// The key that ends the dialog, sent again while the dialog stays: a key
-// the window manager's focus moves took elsewhere is sent once more.
+// The key that ends the dialog, waited for until the dialog has gone.
 std::function<bool()> closing_keys(const std::string& args)
 {
     return keys_until(args, [] { return modal() == nullptr; });
