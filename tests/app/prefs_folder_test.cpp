@@ -22,55 +22,23 @@
 #include "kiv/attr_access.h"
 #include "kiv/preferences.h"
 #include "kiv/symbols.h"
+#include "support/folder_layouts.h"
 #include "support/post_capture.h"
 #include "support/unprivileged.h"
 #include "support/replaced_file.h"
 
-namespace {
-
-constexpr uid_t kOther = 65534;
-constexpr gid_t kOtherGroup = 65534;
-
-}  // namespace
-
 TEST(SettingsFolder, OnlyTheUsersOwnFolderIsReadOrWritten)
 {
-    struct Row {
-        const char* what;
-        bool needs_root;
-        // Lays the settings folder out in the config folder; false where it could not.
-        std::function<bool(const std::string& kiv, const std::string& mine)> lay;
-        const char* fault;  // null: the folder is used
-    };
-    const Row rows[] = {
-        {"missing, made the user's own", false, [](const std::string&, const std::string&) { return true; },
-         nullptr},
-        {"the user's own, open to read", false,
-         [](const std::string& kiv, const std::string&) { return mkdir(kiv.c_str(), 0755) == 0; }, nullptr},
-        {"the user's own, writable by its group", false,
-         [](const std::string& kiv, const std::string&) {
-             return mkdir(kiv.c_str(), 0700) == 0 && chmod(kiv.c_str(), 0770) == 0;
-         },
-         " has mode 0770, which lets other users write it"},
-        {"the user's own, writable by all", false,
-         [](const std::string& kiv, const std::string&) {
-             return mkdir(kiv.c_str(), 0700) == 0 && chmod(kiv.c_str(), 0777) == 0;
-         },
-         " has mode 0777, which lets other users write it"},
-        {"a link to a folder of the user's", false,
-         [](const std::string& kiv, const std::string& mine) {
-             const std::string real = mine + "/real";
-             return mkdir(real.c_str(), 0700) == 0 && symlink(real.c_str(), kiv.c_str()) == 0;
-         },
-         " is a link"},
+    std::vector<FolderLayout> rows = own_folder_layouts();
+    const FolderLayout own[] = {
         {"another user's, made first, with links named like the settings files", true,
          [](const std::string& kiv, const std::string& mine) {
              return mkdir(kiv.c_str(), 0700) == 0 && chmod(kiv.c_str(), 0777) == 0 &&
                     symlink((mine + "/a.json").c_str(), (kiv + "/kivpreferences.kivpref").c_str()) == 0 &&
                     symlink((mine + "/b.txt").c_str(), (kiv + "/kivdialogpaths.txt").c_str()) == 0 &&
-                    lchown((kiv + "/kivpreferences.kivpref").c_str(), kOther, kOtherGroup) == 0 &&
-                    lchown((kiv + "/kivdialogpaths.txt").c_str(), kOther, kOtherGroup) == 0 &&
-                    chown(kiv.c_str(), kOther, kOtherGroup) == 0;
+                    lchown((kiv + "/kivpreferences.kivpref").c_str(), kOtherUser, kOtherGroup) == 0 &&
+                    lchown((kiv + "/kivdialogpaths.txt").c_str(), kOtherUser, kOtherGroup) == 0 &&
+                    chown(kiv.c_str(), kOtherUser, kOtherGroup) == 0;
          },
          " belongs to another user"},
         {"another user's, made first, with settings of their own", true,
@@ -78,17 +46,18 @@ TEST(SettingsFolder, OnlyTheUsersOwnFolderIsReadOrWritten)
              if (mkdir(kiv.c_str(), 0755) != 0)
                  return false;
              std::ofstream(kiv + "/kivpreferences.kivpref") << R"({"preferences":{"export_dpi":150}})";
-             return chown((kiv + "/kivpreferences.kivpref").c_str(), kOther, kOtherGroup) == 0 &&
-                    chown(kiv.c_str(), kOther, kOtherGroup) == 0;
+             return chown((kiv + "/kivpreferences.kivpref").c_str(), kOtherUser, kOtherGroup) == 0 &&
+                    chown(kiv.c_str(), kOtherUser, kOtherGroup) == 0;
          },
          " belongs to another user"},
     };
+    rows.insert(rows.end(), std::begin(own), std::end(own));
     m_obj_init();
     translation_initpreferences();
     t_object* kiv_object = gensym("kiv")->thing;
     ASSERT_NE(kiv_object, nullptr);
     for (size_t i = 0; i < std::size(rows); i++) {
-        const Row& r = rows[i];
+        const FolderLayout& r = rows[i];
         SCOPED_TRACE(r.what);
         if (skipped_without_root(r.needs_root, r.what))
             continue;

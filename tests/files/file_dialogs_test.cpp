@@ -27,6 +27,7 @@
 #include "shell/alerts_testing.h"
 #include "shell/menus_internal.h"
 #include "shell/jdialog.h"
+#include "support/folder_layouts.h"
 #include "support/post_capture.h"
 #include "support/unprivileged.h"
 
@@ -349,34 +350,10 @@ TEST(PlatformFacts, ApplicationSupportIsKivUnderTheDataHome)
 // under the names the user saves to.
 TEST(PlatformFacts, ApplicationSupportIsUsedOnlyWhileItIsTheUsersOwn)
 {
-    struct Row {
-        const char* what;
-        bool needs_root;
-        std::function<bool(const std::string& kiv, const std::string& mine)> lay;
-        const char* fault;  // null: the folder is used
-    };
-    const Row rows[] = {
-        {"missing: made private", false, [](const std::string&, const std::string&) { return true; },
-         nullptr},
-        {"the user's own", false,
-         [](const std::string& kiv, const std::string&) { return mkdir(kiv.c_str(), 0755) == 0; }, nullptr},
-        {"writable by all", false,
-         [](const std::string& kiv, const std::string&) {
-             return mkdir(kiv.c_str(), 0700) == 0 && chmod(kiv.c_str(), 0777) == 0;
-         },
-         " has mode 0777, which lets other users write it"},
-        {"a link", false,
-         [](const std::string& kiv, const std::string& mine) { return symlink(mine.c_str(), kiv.c_str()) == 0; },
-         " is a link"},
-        {"another user's", true,
-         [](const std::string& kiv, const std::string&) {
-             return mkdir(kiv.c_str(), 0700) == 0 && chown(kiv.c_str(), 65534, 65534) == 0;
-         },
-         " belongs to another user"},
-    };
+    const std::vector<FolderLayout> rows = own_folder_layouts();
     const char* old = getenv("XDG_DATA_HOME");
     const std::string saved = old ? old : "";
-    for (const Row& r : rows) {
+    for (const FolderLayout& r : rows) {
         SCOPED_TRACE(r.what);
         if (skipped_without_root(r.needs_root, r.what))
             continue;
