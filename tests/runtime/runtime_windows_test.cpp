@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -147,6 +148,23 @@ public:
         if (data)
             XFree(data);
         return w;
+    }
+
+    // Asks the manager to make the window the active one, as a task bar
+    // does: `xdotool windowactivate` also switches to the desktop it reads
+    // for the window, and a read that fails meanwhile showed an empty one.
+    void activate(Window w)
+    {
+        XEvent ev{};
+        ev.xclient.type = ClientMessage;
+        ev.xclient.window = w;
+        ev.xclient.message_type = XInternAtom(d_, "_NET_ACTIVE_WINDOW", False);
+        ev.xclient.format = 32;
+        ev.xclient.data.l[0] = 2;  // from a pager or task bar
+        ev.xclient.data.l[1] = CurrentTime;
+        XSendEvent(d_, DefaultRootWindow(d_), False, SubstructureRedirectMask | SubstructureNotifyMask,
+                   &ev);
+        XSync(d_, False);
     }
 
     // The window with the keyboard focus, as the server has it.
@@ -596,10 +614,13 @@ void open_bar_menu(App& app, const Server::Place& w, int word, size_t words = 3)
 {
     int y = 0;
     std::vector<int> names;
-    ASSERT_TRUE(wait_until([&] {
+    const bool drawn = wait_until([&] {
         const Server::Place now = app.server.place(w.id);
         return now.id && (names = menu_bar_words(app.server, now, &y)).size() >= words;
-    })) << "no menu bar drawn";
+    });
+    if (!drawn)
+        keep_screen("no-menu-bar.png");
+    ASSERT_TRUE(drawn) << "no menu bar drawn";
     ASSERT_LT((size_t)word, names.size());
     click(names[(size_t)word], y);
 }
@@ -607,23 +628,60 @@ void open_bar_menu(App& app, const Server::Place& w, int word, size_t words = 3)
 // Opens the File menu of the window with a click on its name.
 void open_file_menu(App& app, const Server::Place& w) { open_bar_menu(app, w, 1); }
 
+// How the menu window that shows looks, every other row; empty when none
+// shows.
+std::vector<std::vector<unsigned long>> menu_look(Server& s)
+{
+    std::vector<std::vector<unsigned long>> rows;
+    for (auto& p : s.named("^menu$"))
+        if (p.height > 40 && p.width > 60) {
+            for (int y = p.y; y < p.y + p.height; y += 2)
+                rows.push_back(s.row(p.x, y, p.width));
+            break;
+        }
+    return rows;
+}
+
 // Chooses an item of a bar menu with the keys, as a user at the keyboard
-// does: the menu is opened (again, should it not show), then the keys are
-// pressed once it shows.
+// does: the menu is opened (again, should it not show), its first key
+// pressed once it shows, and the rest once the menu has taken that one (its
+// highlight moved). A menu that closed instead, or took no key, is opened
+// again.
 void choose_from_bar_menu(App& app, const std::string& window, int word, const std::string& names)
 {
+    const size_t space = names.find(' ');
+    const std::string first = names.substr(0, space);
+    const std::string rest = space == std::string::npos ? "" : names.substr(space + 1);
     for (int attempt = 0; attempt < 3; attempt++) {
         Server::Place w = app.window(window);
         ASSERT_NE(w.id, 0u);
         // The seven names of a window's full bar.
         ASSERT_NO_FATAL_FAILURE(open_bar_menu(app, w, word, 7));
-        if (wait_until([&] { return menu_showing(app.server); }, 10)) {
-            keys(names);
+        // Painted: its rows show their names.
+        std::vector<std::vector<unsigned long>> before;
+        if (!wait_until([&] {
+                before = menu_look(app.server);
+                return std::any_of(before.begin(), before.end(),
+                                   [](const std::vector<unsigned long>& r) { return !words(r, 7).empty(); });
+            }, 10))
+            continue;
+        keys(first);
+        bool taken = false;
+        const bool changed = wait_until([&] {
+            const auto now = menu_look(app.server);
+            taken = !now.empty();
+            return now != before;
+        }, 10);
+        if (changed && taken) {
+            if (!rest.empty())
+                keys(rest);
             return;
         }
+        if (taken)
+            keys("Escape");
     }
     keep_screen("no-bar-menu.png");
-    FAIL() << "the menu never showed";
+    FAIL() << "the menu never showed or never took a key";
 }
 
 }  // namespace
@@ -838,7 +896,7 @@ TEST(RuntimeNoWindowLeft, TheLastWindowAsksItsSaveQuestionBeforeTheRunEnds)
     Server::Place console = app.window("^Kiv$");
     ASSERT_NE(console.id, 0u);
     ASSERT_NO_FATAL_FAILURE(new_text(app, "unsaved words"));
-    ASSERT_EQ(run("xdotool windowactivate " + std::to_string(console.id)), 0);
+    app.server.activate(console.id);
     ASSERT_NE(app.window("^Kiv$").id, 0u);
     ASSERT_TRUE(close_until_gone(app, console, "^Kiv$", "ctrl+w")) << "the console stayed";
     EXPECT_FALSE(has_ended(app.process.pid)) << "closing one of two windows ended the run";
@@ -1155,7 +1213,7 @@ TEST(RuntimeFailingDocuments, HelpWithNothingToShowShowsTheConsole)
     ASSERT_NE(w.id, 0u);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.document);
-        ASSERT_EQ(run("xdotool windowactivate " + std::to_string(w.id)), 0);
+        app.server.activate(w.id);
         ASSERT_NO_FATAL_FAILURE(choose_from_bar_menu(app, "^still$", 6, c.keys));
         if (app.window("^Kiv$").id == 0) {
             keep_screen(std::string("no-console-for-") + c.document + ".png");
