@@ -191,9 +191,26 @@ size_t heap_in_use()
     return m.uordblks + m.hblkhd;
 }
 
+// The heap one outermost load holds per box while it is open. The
+// small-block cache is off for it, so every block is the allocator's and
+// shows, and a slab kept from an earlier load hides nothing.
+double held_per_box(const std::string& text, long count)
+{
+    long was = sysmem_cache_use(0);
+    sysmem_release_idle_memory();
+    size_t before = heap_in_use();
+    t_object* p = lowload_jpatcher_frombuffer(text.c_str(), (long)text.size());
+    sysmem_release_idle_memory();
+    double held = p ? (double)(heap_in_use() - before) / (double)count : -1;
+    if (p)
+        object_free(p);
+    sysmem_cache_use(was);
+    return held;
+}
+
 // The outermost load of that many number boxes, as the runtime opens a
 // file (with its load bang, at which the parameters register), then its
-// freeing; the time and the heap held per box while it is open.
+// freeing; the time per box, and the heap held per box while it is open.
 void load_number_boxes(benchmark::State& state, bool parameters)
 {
     if (!number_box_setup()) {
@@ -202,24 +219,17 @@ void load_number_boxes(benchmark::State& state, bool parameters)
     }
     const long count = state.range(0);
     const std::string text = number_boxes_json(count, parameters);
-    double held = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        sysmem_release_idle_memory();
-        size_t before = heap_in_use();
-        state.ResumeTiming();
         t_object* p = lowload_jpatcher_frombuffer(text.c_str(), (long)text.size());
         state.PauseTiming();
         if (!p) {
             state.SkipWithError("the patcher did not load");
             return;
         }
-        sysmem_release_idle_memory();
-        held = (double)(heap_in_use() - before);
         state.ResumeTiming();
         object_free(p);
     }
-    state.counters["bytes_per_box"] = held / (double)count;
+    state.counters["bytes_per_box"] = held_per_box(text, count);
     state.counters["us_per_box"] = benchmark::Counter((double)count, benchmark::Counter::kIsIterationInvariantRate |
                                                                          benchmark::Counter::kInvert);
     state.SetComplexityN(count);
