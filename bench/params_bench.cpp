@@ -151,6 +151,25 @@ BENCHMARK(BM_ParameterValueSetAgainstSetvalueof)
 // attr-attrs changes (the inspector and type settings change a few), which
 // the attribute code does for class attributes but not for the attributes
 // of an instance's own attribute; that is more than this change took on.
+//
+// Now (attr_sets.cpp): the value attribute's sub-attributes with their
+// attr-attrs, and the owner's mirrors with theirs, are made once for each
+// kind of parameter and shared; an object moves to the set that holds a
+// change it makes (its type's disabled states and modulation modes), and
+// boxes that change alike come to the same set. A value attribute's buffer
+// is guarded by a striped lock instead of a mutex of its own. Measured here
+// with the small-block cache off (bytes_per_box): a parameter number box
+// holds 14.8 KB at 500, 2,000 and 8,000 boxes alike, a plain one 6.4 to
+// 6.9 KB, down from 170 KB. The runtime on gen/params.py number 8000:
+// 245 MB peak against 1.54 GB, a plain 8,000 187 MB. What the 8 KB a
+// parameter adds is (heaptrack, 2,000 boxes, shares of the parameter's own
+// part): the companion object with its clocks and queue elements 35%,
+// registering the value attribute and attaching the companion to the
+// owner, the value attribute and the hub 44%, the owner's own "valueof"
+// and "annotation_name" attributes with their tables and the value
+// attribute's "parameter_owner" 19%. Each is a few hundred bytes of its
+// own record and its table entries; no one of them is worth a change of
+// its own.
 
 // The number box's bundle found by its class name, as a patcher's box finds it.
 bool number_box_setup()

@@ -260,6 +260,24 @@ t_hashtab* own_table_make(void* x)
     return table;
 }
 
+// A copy of the attribute to change, or null when no more sets may be made
+// (or memory ran out): the object then takes its own copy instead.
+t_object* copy_if_room(t_object* attr) { return full() ? nullptr : object_clone(attr); }
+
+// x in the set with name's attribute replaced by the changed copy (or an
+// equal one kept before). The change is remembered from set when key is
+// given: the next object making it moves there at once. Caller holds the
+// lock.
+t_object* move_with(void* x, t_attrset* set, t_symbol* name, t_object* copy, std::string* key)
+{
+    t_object* kept = keep_attr(copy);
+    t_attrset* next = keep_set(with(set, name, kept));
+    if (key)
+        remember(set, std::move(*key), next);
+    put_set(x, next);
+    return kept;
+}
+
 }  // namespace
 
 // ---- building ----
@@ -366,20 +384,14 @@ attrset_move attrset_setvalue(void* x, t_symbol* name, long ac, t_atom* av, t_ki
             *now = attrset_lookup(next, name);
         return attrset_move::done;
     }
-    if (full())
-        return attrset_move::own;
-    t_object* copy = object_clone(attr);
+    t_object* copy = copy_if_room(attr);
     if (!copy)
         return attrset_move::own;
     method setter = attr_answers_directly(copy)
                         ? attr_getmethod((t_attr*)copy, gensym("set"))
                         : (method)object_method(copy, gensym("getmethod"), gensym("set"));
     *err = setter ? ((t_kiv_err(*)(void*, t_object*, long, t_atom*))setter)(x, copy, ac, av) : -1;
-    t_object* kept = keep_attr(copy);
-    t_attrset* next = keep_set(with(set, name, kept));
-    if (plain && !*err)
-        remember(set, std::move(key), next);
-    put_set(x, next);
+    t_object* kept = move_with(x, set, name, copy, plain && !*err ? &key : nullptr);
     if (now)
         *now = kept;
     return attrset_move::done;
@@ -406,16 +418,11 @@ attrset_move attrset_setattrattr(void* x, t_symbol* name, t_symbol* attrattr, lo
         *err = 0;
         return attrset_move::done;
     }
-    if (full())
-        return attrset_move::own;
-    t_object* copy = object_clone(attr);
+    t_object* copy = copy_if_room(attr);
     if (!copy)
         return attrset_move::own;
     *err = object_attr_setvalueof(copy, attrattr, ac, av);
-    t_attrset* next = keep_set(with(set, name, keep_attr(copy)));
-    if (plain && !*err)
-        remember(set, std::move(key), next);
-    put_set(x, next);
+    move_with(x, set, name, copy, plain && !*err ? &key : nullptr);
     return attrset_move::done;
 }
 
@@ -435,19 +442,14 @@ attrset_move attrset_addattrattr(void* x, t_symbol* name, t_object* attrattr)
         put_set(x, next);
         return attrset_move::done;
     }
-    if (full())
-        return attrset_move::own;
-    t_object* copy = object_clone(attr);
+    t_object* copy = copy_if_room(attr);
     if (!copy)
         return attrset_move::own;
     if (object_addattr(copy, attrattr)) {
         object_free(copy);
         return attrset_move::own;
     }
-    t_attrset* next = keep_set(with(set, name, keep_attr(copy)));
-    if (known)
-        remember(set, std::move(key), next);
-    put_set(x, next);
+    move_with(x, set, name, copy, known ? &key : nullptr);
     return attrset_move::done;
 }
 

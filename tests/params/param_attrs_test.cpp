@@ -189,15 +189,22 @@ const Set kSaved[] = {
     {"parameter_mapping_index", "6"},
 };
 
+// Every type may be chosen, and every saved setting is given its value
+// above.
+void set_every_saved_setting(t_object* va)
+{
+    attr_set(va, "parameter_type_enable", "2");
+    for (const Set& s : kSaved)
+        attr_set(va, s.attr, s.value);
+}
+
 TEST_F(ParamAttrs, ABoxSavedAndLoadedReadsEverySettingBack)
 {
     t_object* p = load("saved.kivpat", {box_entry("obj-1", "param_tester", kGainSettings)});
     ASSERT_NE(p, nullptr);
     t_object* va = param_value_attribute(owner(p, "obj-1"));
     ASSERT_NE(va, nullptr);
-    attr_set(va, "parameter_type_enable", "2");
-    for (const Set& s : kSaved)
-        attr_set(va, s.attr, s.value);
+    set_every_saved_setting(va);
     drain_queue();
     std::vector<std::string> before;
     for (const Set& s : kSaved)
@@ -244,9 +251,7 @@ TEST_F(ParamAttrs, EachBoxSavesOnlyItsOwnSettingsAndSavesTheSameAgain)
     ASSERT_NE(p, nullptr);
     t_object* va = param_value_attribute(owner(p, "obj-1"));
     ASSERT_NE(va, nullptr);
-    attr_set(va, "parameter_type_enable", "2");
-    for (const Set& s : kSaved)
-        attr_set(va, s.attr, s.value);
+    set_every_saved_setting(va);
     t_atom label;
     atom_setsym(&label, gensym("Loudness"));
     object_attr_attr_setvalueof(va, gensym("parameter_longname"), gensym("label"), 1, &label);
