@@ -170,6 +170,18 @@ BENCHMARK(BM_ParameterValueSetAgainstSetvalueof)
 // attribute's "parameter_owner" 19%. Each is a few hundred bytes of its
 // own record and its table entries; no one of them is worth a change of
 // its own.
+//
+// The runtime as a user opens gen/params.py files (/usr/bin/time -v, load
+// and quit), before and after the sharing: number 2000 2.45 s / 453 MB to
+// 0.97 s / 127 MB; 4000 4.75 s / 846 MB to 2.35 s / 168 MB; 8000 6.77 s /
+// 1.54 GB to 6.57 s / 245 MB; 16000 named 17.0 s / 3.08 GB to 10.1 s /
+// 474 MB; 16000 samename 17.9 s / 3.07 GB to 11.6 s / 492 MB. The time
+// left that grows faster than the count is the hub's walks above: at 8,000
+// boxes (perf, this benchmark) the copies of the member list made to walk
+// it (linklist_makearray, 16%), taking a member out of it (11%), looking
+// for one in it (linklist_objptr2index, 6%), param_hub_notify (5%) and
+// param_hub_getnamesforboxpath (5%): over two fifths of the load and its
+// freeing.
 
 // The number box's bundle found by its class name, as a patcher's box finds it.
 bool number_box_setup()
