@@ -32,6 +32,8 @@ struct ParamMemberIndex {
     std::unordered_map<void*, std::vector<t_llelem*>> elems;
     std::unordered_map<void*, t_symbol*> filed;
     std::unordered_map<t_symbol*, std::unordered_set<void*>> named;
+    // Members whose owner went, among which a new box looks for its path.
+    std::unordered_set<void*> left;
 };
 
 namespace {
@@ -132,10 +134,14 @@ void index_name(ParamMemberIndex* ix, t_param_object* m)
     ix->named[m->parameter_longname].insert(m);
 }
 
+bool owner_went(t_param_object* m) { return m->parameter_bogus.load() >= PARAM_OWNER_FREED; }
+
 void index_file(ParamMemberIndex* ix, t_param_object* m, t_llelem* e)
 {
     ix->elems[m].push_back(e);
     index_name(ix, m);
+    if (owner_went(m))
+        ix->left.insert(m);
 }
 
 // Files every member again from the list itself, once it was made or
@@ -178,6 +184,18 @@ void index_take_out(t_param_collection* c, void* m)
         linklist_chuckptr(c->parameters, e);
     ix->elems.erase(it);
     index_unname(ix, m);
+    ix->left.erase(m);
+}
+
+// Of a few members, the one the list holds first.
+void* first_in_list(t_param_collection* c, const std::vector<void*>& few)
+{
+    if (few.size() <= 1)
+        return few.empty() ? nullptr : few.front();
+    for (t_llelem* e = c->parameters->head; e; e = e->next)
+        if (std::find(few.begin(), few.end(), e->thing) != few.end())
+            return e->thing;
+    return nullptr;
 }
 
 // The first member in the list's order that goes by the name. A member
@@ -190,19 +208,33 @@ t_param_object* index_named(t_param_collection* c, t_symbol* name)
     auto n = ix->named.find(name);
     if (n == ix->named.end())
         return nullptr;
-    std::vector<t_param_object*> found, renamed;
+    std::vector<void*> found;
+    std::vector<t_param_object*> renamed;
     for (void* item : n->second) {
         auto* m = (t_param_object*)item;
-        (m->parameter_longname == name ? found : renamed).push_back(m);
+        if (m->parameter_longname == name)
+            found.push_back(m);
+        else
+            renamed.push_back(m);
     }
     for (t_param_object* m : renamed)
         index_name(ix, m);
-    if (found.size() <= 1)
-        return found.empty() ? nullptr : found.front();
-    for (t_llelem* e = c->parameters->head; e; e = e->next)
-        if (std::find(found.begin(), found.end(), e->thing) != found.end())
-            return (t_param_object*)e->thing;
-    return nullptr;
+    return (t_param_object*)first_in_list(c, found);
+}
+
+// The first member in the list's order whose box at the path went away.
+t_param_object* index_left_at(t_param_collection* c, t_symbol* path)
+{
+    ParamMemberIndex* ix = index_of(c);
+    if (!ix)
+        return nullptr;
+    std::vector<void*> found;
+    for (void* item : ix->left) {
+        auto* m = (t_param_object*)item;
+        if (m->last_boxpath == path && owner_went(m))
+            found.push_back(m);
+    }
+    return (t_param_object*)first_in_list(c, found);
 }
 
 struct OrderAtLeast {
@@ -688,10 +720,13 @@ void modified(t_param_hub* hub, t_param_object* x, t_object* attr)
         return;
     if (name == gensym("parameter_order") && hub->current && hub->current->parameters)
         linklist_sort(hub->current->parameters, parameter_before);
-    if (name == gensym("parameter_longname"))
+    if (name == gensym("parameter_longname") || name == gensym("parameter_bogus"))
         for (t_param_collection* c : {&hub->collection_a, &hub->collection_b})
-            if (index_holds(c, x))
+            if (index_holds(c, x)) {
                 index_name(c->index, x);
+                if (owner_went(x))
+                    c->index->left.insert(x);
+            }
     if (name == gensym("parameter_lval") && x->setting_count.load() == 0)
         param_hub_create_param_automation(hub, x);
     if (param_is_stored_value(x) && (name == gensym("parameter_lval") || name == S().valueof) &&
@@ -722,12 +757,6 @@ t_atomarray* names_array(long ac, t_atom* av)
     return a;
 }
 
-// A member whose box at the path went away.
-long left_box(void* item, void* path)
-{
-    auto* m = (t_param_object*)item;
-    return m->last_boxpath == path && m->parameter_bogus.load() >= PARAM_OWNER_FREED;
-}
 
 t_atomarray* param_hub_getnamesforboxpath(t_param_hub* hub, t_symbol* path)
 {
@@ -752,10 +781,7 @@ t_atomarray* param_hub_getnamesforboxpath(t_param_hub* hub, t_symbol* path)
             return out;
     }
     t_param_collection* c = hub->current;
-    void* found = nullptr;
-    if (c && c->parameters)
-        linklist_findfirst(c->parameters, &found, left_box, path);
-    if (auto* m = (t_param_object*)found) {
+    if (t_param_object* m = c ? index_left_at(c, path) : nullptr) {
         t_atom a[3];
         atom_setsym(a, m->parameter_longname);
         atom_setsym(a + 1, m->parameter_shortname);
