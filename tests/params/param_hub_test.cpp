@@ -175,6 +175,20 @@ TEST_F(ParamHub, AFreedMemberLeavesTheCollection)
     }
 }
 
+// What the hub answers a box at the path asking for its names, as text.
+std::string names_for(t_param_hub* hub, t_symbol* path)
+{
+    auto* a = (t_atomarray*)object_method((t_object*)hub, gensym("getnamesforboxpath"), path);
+    if (!a)
+        return "<none>";
+    long ac = 0;
+    t_atom* av = nullptr;
+    atomarray_getatoms(a, &ac, &av);
+    std::string answer = typed_text(ac, av);
+    object_free(a);
+    return answer;
+}
+
 // The hub keeps a removed box's member until it is pruned; a box made again
 // at that path asks for its names, and only that path's member answers.
 TEST_F(ParamHub, ARemovedBoxLeavesItsNamesForItsPath)
@@ -201,17 +215,7 @@ TEST_F(ParamHub, ARemovedBoxLeavesItsNamesForItsPath)
                  {gensym("obj-3"), "<none>"}};
     for (const auto& c : cases) {
         ASSERT_NE(c.path, nullptr);
-        auto* a = (t_atomarray*)object_method((t_object*)hub, gensym("getnamesforboxpath"),
-                                              c.path);
-        std::string answer = "<none>";
-        if (a) {
-            long ac = 0;
-            t_atom* av = nullptr;
-            atomarray_getatoms(a, &ac, &av);
-            answer = typed_text(ac, av);
-            object_free(a);
-        }
-        EXPECT_EQ(answer, c.answer) << c.path->name;
+        EXPECT_EQ(names_for(hub, c.path), c.answer) << c.path->name;
     }
 }
 
@@ -232,17 +236,7 @@ TEST_F(ParamHub, SavedNamesAnswerOnceForTheirBoxPath)
     } cases[] = {{"obj-1", "Slevel Slvl L4"}, {"obj-1", "<none>"}, {"obj-2", "Ssolo"},
                  {"obj-2", "<none>"}, {"obj-3", "<none>"}};
     for (const auto& c : cases) {
-        auto* a = (t_atomarray*)object_method((t_object*)hub, gensym("getnamesforboxpath"),
-                                              gensym(c.path));
-        std::string answer = "<none>";
-        if (a) {
-            long ac = 0;
-            t_atom* av = nullptr;
-            atomarray_getatoms(a, &ac, &av);
-            answer = typed_text(ac, av);
-            object_free(a);
-        }
-        EXPECT_EQ(answer, c.answer) << c.path;
+        EXPECT_EQ(names_for(hub, gensym(c.path)), c.answer) << c.path;
     }
 }
 
