@@ -4,7 +4,8 @@
 // same text twice. "safeclear" empties it without telling anyone, and the
 // "emptytext" shows, greyed, while it is empty. It takes the keyboard focus
 // in a locked patcher, as a field the user types into must, and shows a
-// caret while it has it.
+// caret while it has it. Ctrl+A selects the whole text, which the next key
+// typed or Backspace then replaces.
 
 #include "kiv/kernel.h"
 #include "kiv/attr_attrs.h"
@@ -23,6 +24,7 @@ constexpr long kReturn = 13;
 constexpr long kEnter = 3;
 constexpr long kBackspace = 8;
 constexpr long kDelete = 127;
+constexpr long kCommand = 1;  // the modifier bit of the Ctrl key
 
 typedef struct _searchentry {
     t_jbox b;
@@ -35,6 +37,7 @@ typedef struct _searchentry {
     t_atom_long indent;
     t_atom_long has_history_popup;
     char focused;
+    char selected;  // the whole text, until it is edited or the field loses the keys
 } t_searchentry;
 
 t_class* s_class = nullptr;
@@ -57,14 +60,30 @@ void tell(t_searchentry* x)
     object_notify(x, S("searchtext"), text);
 }
 
-long searchentry_key(t_searchentry* x, t_object*, long keycode, long, long character)
+long searchentry_key(t_searchentry* x, t_object*, long keycode, long modifiers, long character)
 {
     if (keycode == kReturn || keycode == kEnter || character == kReturn) {
         tell(x);
         return 1;
     }
-    if (keycode == kBackspace || keycode == kDelete || character == kBackspace ||
-        character == kDelete) {
+    if ((modifiers & kCommand) && (keycode == 'a' || keycode == 'A')) {
+        x->selected = !x->text->empty();
+        jbox_redraw(&x->b);
+        return 1;
+    }
+    const bool deleting = keycode == kBackspace || keycode == kDelete ||
+                          character == kBackspace || character == kDelete;
+    if (x->selected && (deleting || character >= 32)) {
+        x->text->clear();
+        x->selected = 0;
+        if (deleting) {
+            jbox_redraw(&x->b);
+            if (x->output_on_keypress)
+                tell(x);
+            return 1;
+        }
+    }
+    if (deleting) {
         if (!x->text->empty()) {
             // One character, not one byte: continuation bytes go with it.
             size_t n = x->text->size() - 1;
@@ -109,12 +128,14 @@ void searchentry_focusgained(t_searchentry* x, t_object*)
 void searchentry_focuslost(t_searchentry* x, t_object*)
 {
     x->focused = 0;
+    x->selected = 0;
     jbox_redraw(&x->b);
 }
 
 void searchentry_safeclear(t_searchentry* x)
 {
     x->text->clear();
+    x->selected = 0;
     x->told = nullptr;
     jbox_redraw(&x->b);
 }
@@ -123,6 +144,7 @@ void searchentry_safeclear(t_searchentry* x)
 void searchentry_set(t_searchentry* x, t_symbol* s)
 {
     *x->text = s ? s->name : "";
+    x->selected = 0;
     jbox_redraw(&x->b);
 }
 
@@ -168,6 +190,15 @@ void searchentry_paint(t_searchentry* x, t_object* view)
         return;
     if (t_jtextlayout* t = jtextlayout_withbgcolor(g, &white)) {
         const double inset = radius + (double)x->indent;
+        if (x->selected && !empty) {
+            const t_jrgba selection{.7, .82, 1, 1};
+            double w = 0, h = 0;
+            jfont_text_measure(font, x->text->c_str(), &w, &h);
+            jgraphics_rectangle(g, inset, r.height * 0.15,
+                                std::min(w + 1, r.width - radius - inset), r.height * 0.7);
+            jgraphics_set_source_jrgba(g, &selection);
+            jgraphics_fill(g);
+        }
         jtextlayout_settextcolor(t, empty ? &grey : &ink);
         jtextlayout_set(t, shown, font, inset, 0, r.width - 2 * inset, r.height,
                         JGRAPHICS_TEXT_JUSTIFICATION_LEFT | JGRAPHICS_TEXT_JUSTIFICATION_VCENTERED,

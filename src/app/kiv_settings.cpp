@@ -110,11 +110,12 @@ extern "C" void kiv_setoverdrive(t_object* x, long on)
 
 extern "C" void kiv_overdrive_apply(long on)
 {
-    const char was = g_kiv_overdrive.load();
+    // Stored before the scheduler hears of the change: the timer task it
+    // wakes reads it.
+    const char was = g_kiv_overdrive.exchange(on ? 1 : 0);
     const char now = on ? 1 : 0;
     if (was != now)
         sched_preempt(was, now);
-    g_kiv_overdrive.store(now);
     g_kiv_wantpreempt = now;
 }
 

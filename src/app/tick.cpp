@@ -55,4 +55,9 @@ extern "C" void kiv_tick(void)
 
 extern "C" KIV_API void tobra_idle(void) { kiv_tick(); }
 
-extern "C" KIV_API long serialno(void) { return g_kiv_serialno.load(std::memory_order_relaxed); }
+// A tick the application timer slept through still counts: objects that do
+// a thing once per tick do it once per period, as when every tick ran.
+extern "C" KIV_API long serialno(void)
+{
+    return g_kiv_serialno.load(std::memory_order_relaxed) + sched_main_ticksskipped();
+}

@@ -5,7 +5,9 @@
 
 #include "dataview/inspector_windows.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
 
 #include "graphics/font_panel.h"
@@ -13,6 +15,8 @@
 #include "kiv/attr_attrs.h"
 #include "kiv/dictionary.h"
 #include "kiv/jpatcher_accessors.h"
+#include "kiv/memory.h"
+#include "kiv/preferences.h"
 #include "kiv/registry.h"
 #include "kiv/translation.h"
 #include "object/attributes_internal.h"
@@ -49,6 +53,39 @@ void save_rect(t_singleinspector* x)
 void layout(t_singleinspector* x)
 {
     inspector_resized(x->patcher, x->inspector, x->tabbox, x->searchbox, x->headerheight);
+}
+
+// Beside the tabs the Filter box needs more than 324 units, and the columns
+// their widths (the value column its narrowest) beside a classic scroll bar.
+// Narrower, the Filter box went out of sight while it still took the keys,
+// and the value column went with no scroll bar to reach it.
+constexpr double kFilterBoxWidth = 325, kScrollBarWidth = 15;
+
+void keep_minimum_size(t_singleinspector* x)
+{
+    t_jinspector* insp = x->inspector;
+    if (!x->patcher || !insp)
+        return;
+    double columns = insp->name_width + insp->value_minwidth + kScrollBarWidth;
+    if (insp->attrvisible)
+        columns += insp->attrname_width;
+    const double width = std::ceil(std::max(kFilterBoxWidth, columns));
+    // The tab row and the column names over a few rows.
+    const double height = std::ceil(x->headerheight + 4 * insp->rowheight);
+    t_atom a[5];
+    atom_setsym(a, S("constraincontent"));
+    atom_setlong(a + 1, (t_atom_long)width);
+    atom_setlong(a + 2, (t_atom_long)height);
+    atom_setlong(a + 3, 32768);
+    atom_setlong(a + 4, 32768);
+    typedmess(x->patcher, S("window"), 5, a);
+    // A place kept from a narrower window (or written so in the file) grows.
+    t_rect r{0, 0, 0, 0};
+    if (x->view && patcherview_get_rect(x->view, &r) == 0 && (r.width < width || r.height < height)) {
+        r.width = std::max(r.width, width);
+        r.height = std::max(r.height, height);
+        patcherview_set_rect(x->view, &r);
+    }
 }
 
 // The view asks its owner about its place while it goes: it must not be
@@ -375,12 +412,44 @@ long single_showattrs(t_singleinspector* x, t_symbol*, long, t_atom*, t_atom*)
         return 0;
     x->inspector->attrvisible = x->inspector->attrvisible ? 0 : 1;
     jcolumn_setvisible(c, x->inspector->attrvisible);
+    keep_minimum_size(x);
     return 1;
 }
 
 long single_showattrs_enable(t_singleinspector* x, t_symbol*)
 {
     return x->inspector && x->canshowattrs;
+}
+
+// The Preferences window (the application object's) keeps its place from
+// one run to the next, as the console does; other objects' windows keep
+// theirs for the run.
+t_kiv_err prefsrect_get(t_object*, t_object*, long* ac, t_atom** av)
+{
+    if (!*ac || !*av) {
+        *av = (t_atom*)sysmem_newptr(4 * sizeof(t_atom));
+        if (!*av)
+            return -1;
+    }
+    *ac = 4;
+    auto it = s_rects.find(S("kiv")->thing);
+    for (int i = 0; i < 4; i++)
+        atom_setfloat(*av + i, it != s_rects.end() ? it->second[(size_t)i] : 0.);
+    return 0;
+}
+
+t_kiv_err prefsrect_set(t_object*, t_object*, long ac, t_atom* av)
+{
+    t_object* kiv = S("kiv")->thing;
+    if (!kiv || ac < 4 || !av)
+        return 0;
+    std::array<double, 4> r{};
+    for (size_t i = 0; i < 4; i++)
+        r[i] = atom_getfloat(av + i);
+    // Nothing kept yet is written as zeros; that places nothing.
+    if (r[2] > 0 && r[3] > 0)
+        s_rects[kiv] = r;
+    return 0;
 }
 
 }  // namespace
@@ -499,6 +568,7 @@ extern "C" t_singleinspector* singleinspector_new(t_object* object)
             object_attr_setlong(x->view, S("statusbarvisible"), 1);
         }
     }
+    keep_minimum_size(x);
     layout(x);
     singleinspector_fontupdate(x, nullptr);
     s_windows[object] = x;
@@ -598,4 +668,10 @@ extern "C" void singleinspector_initclass(void)
     if (class_register(S("nobox"), c) != 0)
         return;
     s_single_class = c;
+    // Without the application object (headless start-ups) there are no
+    // preferences to define.
+    if (S("kiv")->thing)
+        preferences_define("preferenceswindow_rect", "atom", "Preferences Window Location",
+                           "rect", "Inspector", 0, (method)prefsrect_get, (method)prefsrect_set,
+                           PREFERENCES_FLAGS_INVISIBLE);
 }

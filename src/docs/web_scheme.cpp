@@ -11,7 +11,7 @@
 
 #include "browser/relative_path.h"
 #include "docs/jweb.h"
-#include "docs/percent_escapes.h"
+#include "files/percent_escapes.h"
 #include "files/filedb_internal.h"
 #include "kernel/atoms_internal.h"
 #include "kiv/atoms.h"

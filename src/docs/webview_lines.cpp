@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "docs/percent_escapes.h"
+#include "files/percent_escapes.h"
 
 namespace {
 

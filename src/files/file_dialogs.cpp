@@ -224,9 +224,13 @@ extern "C" KIV_API short saveasdialog_extended(char* name, short* path, t_fourcc
         return 1;
     DialogState& s = state();
     CancelIgnored quiet;
-    // A save starts in the pending folder, never the key's remembered one.
+    // A save starts in the pending folder; without one, in the folder its
+    // key remembers, as the desktop's own save panels start where the last
+    // save went (the toolkit's panel keeps no such memory of its own).
     short start = s.savefolder;
     s.savefolder = 0;
+    if (!start && s.key)
+        fileutils_getdialogpath(s.key, &start);
     if (s.selectedtype) {
         if (type)
             *type = s.selectedtype;

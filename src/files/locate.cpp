@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "files/file_platform.h"
+#include "files/percent_escapes.h"
 #include "files/lookup_hooks.h"
 #include "files/path_cache_internal.h"
 #include "files/pathlists_internal.h"
@@ -70,32 +71,6 @@ short search_list(t_pathlink* list, char* name, short* outpath, t_fourcc* outtyp
     if (path_searchfilelist(list, name, outpath, outtype, typelist, 0, numtypes, 1) == 0)
         return 0;
     return numtypes > 0 ? path_pathlistextendedsearch(list, name, outpath, outtype, typelist, numtypes) : 1;
-}
-
-// Spaces become %20 and every byte RFC 3986 does not allow in a path is
-// escaped too, so that a name with '%', '#' or non-ASCII bytes still makes a
-// URL that reads back to the same file.
-void add_percent_escapes(const char* in, char* out, long size)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    long n = 0;
-    for (const unsigned char* p = (const unsigned char*)in; *p; p++) {
-        unsigned char c = *p;
-        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                     strchr("-._~/!$&'()*+,;=:@", c) != nullptr;
-        if (plain) {
-            if (n + 1 >= size)
-                break;
-            out[n++] = (char)c;
-        } else {
-            if (n + 3 >= size)
-                break;
-            out[n++] = '%';
-            out[n++] = hex[c >> 4];
-            out[n++] = hex[c & 15];
-        }
-    }
-    out[n] = 0;
 }
 
 }  // namespace
@@ -550,9 +525,11 @@ extern "C" KIV_API short path_tourl(const char* name, char* url)
     char native[PATH_NAME_SIZE];
     if (path_topathname(path, buf, pathname) || path_nameconform(pathname, native, 0, 3))
         return -1;
-    char escaped[PATH_NAME_SIZE];
-    add_percent_escapes(native, escaped, sizeof escaped);
-    if (snprintf(url, PATH_NAME_SIZE, "file://%s%s", escaped, tail) >= PATH_NAME_SIZE) {
+    // Every byte RFC 3986 does not allow in a path is escaped (a space too), so
+    // a name with '%', '#' or non-ASCII bytes still makes a URL that reads
+    // back to the same file.
+    const std::string escaped = percent_escape(native, kPercentPathPlain);
+    if (snprintf(url, PATH_NAME_SIZE, "file://%s%s", escaped.c_str(), tail) >= PATH_NAME_SIZE) {
         url[0] = 0;
         return -1;
     }

@@ -405,6 +405,8 @@ extern "C" void recent_openentry(t_recententry* e)
         error("%s: no longer there, taken off the recent items", (shown ? shown : e->name)->name);
         linklist_deleteobject(recent_list(kind), e);
         recent_changed(kind);
+        // Chosen from a menu: the user looks for the file, not the console.
+        post_shownew();
         return;
     }
     // Copied out: opening uses the file again, which moves the entry.

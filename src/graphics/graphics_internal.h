@@ -16,12 +16,14 @@
 int round_int(double d);
 
 // ---- surfaces ----
-// A file's identity, size and change time (nanoseconds); all 0 when unknown.
+// A file's identity, size and status change time (nanoseconds); all 0 when
+// unknown. The change time, not the modification time: a copy that keeps
+// its source's times (cp -p, an archive) sets the one but never the other.
 struct t_filestamp {
-    long long device = 0, inode = 0, size = 0, modified = 0;
+    long long device = 0, inode = 0, size = 0, changed = 0;
     bool operator==(const t_filestamp& o) const
     {
-        return device == o.device && inode == o.inode && size == o.size && modified == o.modified;
+        return device == o.device && inode == o.inode && size == o.size && changed == o.changed;
     }
 };
 

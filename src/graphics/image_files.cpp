@@ -116,7 +116,7 @@ t_filestamp file_stamp(const char* name, short path)
         stamp.device = (long long)st.st_dev;
         stamp.inode = (long long)st.st_ino;
         stamp.size = (long long)st.st_size;
-        stamp.modified = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+        stamp.changed = (long long)st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec;
     }
     return stamp;
 }

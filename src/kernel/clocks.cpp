@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "kernel/old_classes_internal.h"
+#include "kernel/sched_internal.h"
 #include "kernel/scheduler_internal.h"
 #include "object/object_internal.h"
 
@@ -180,6 +181,7 @@ extern "C" void clock_insert2(t_clock* c, double time, double offset)
     c->c_time = time;
     c->c_keytime = key;
     clock_unlock(r);
+    sched_clockset(s);
 }
 
 extern "C" void clock_insert(t_clock* c, double time) { clock_insert2(c, time, 0.0); }
@@ -223,6 +225,7 @@ extern "C" KIV_API void clock_everytime_set(void* x)
     s->s_everytime = c;
     c->c_list = &s->s_everytime;
     clock_unlock(r);
+    sched_clockset(s);
 }
 
 extern "C" void clock_execute(t_clock* c)

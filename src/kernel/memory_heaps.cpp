@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -14,6 +15,7 @@
 
 #include "kernel/app_hooks.h"
 #include "kernel/memory_internal.h"
+#include "kernel/sched_internal.h"
 #include "kiv/post.h"
 #include "kiv/symbols.h"
 #include "kiv/systhread.h"
@@ -273,6 +275,7 @@ namespace {
 // window's first paints, or a run of closes, gives back once, after the last
 // of them, and a burst of frees costs no trim each.
 std::atomic<unsigned long> s_release_asked{0};
+std::atomic<double> s_release_asked_at{0.0};  // the same on the host clock, for the tick's sleep
 std::atomic<bool> s_release_pending{false};
 constexpr unsigned long kReleaseQuietMs = 1000;
 
@@ -289,7 +292,25 @@ extern "C" void sysmem_release_idle_memory(void)
 extern "C" void sysmem_release_when_quiet(void)
 {
     s_release_asked.store(app_hooks::systime_ms());
+    s_release_asked_at.store(systimer_gettime());
     s_release_pending.store(true);
+    sched_wakemain();
+}
+
+extern "C" double utils_nextdue(double now)
+{
+    for (t_memoryheap* heap : {s_util_heap_kiv_mem, s_util_heap_kiv_16mem}) {
+        if (!heap)
+            continue;
+        heap_lock();
+        bool spare = heap->spare != nullptr;
+        heap_unlock();
+        if (!spare)
+            return now;
+    }
+    if (!s_release_pending.load())
+        return INFINITY;
+    return std::fmax(now, s_release_asked_at.load() + (double)kReleaseQuietMs);
 }
 
 extern "C" void utils_poll(void)

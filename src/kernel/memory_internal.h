@@ -35,6 +35,10 @@ long freelist_total(void);
 
 void utils_init(void);
 void utils_poll(void);
+// The host time (ms) at which utils_poll next has work, given the time now:
+// now while a heap lacks its spare region, the release's time while one is
+// asked for, else +infinity.
+double utils_nextdue(double now);
 void utils_report(void);
 void utils_resetcount(void);
 void utils_free(void);

@@ -57,6 +57,9 @@ void sysqelem_set(t_sysqelem* x);
 void sysqelem_unset(t_sysqelem* x);
 // The main tick's service of the system queue.
 void sysqelem_dequeue(void);
+// The host time (ms) after which the service next runs an element, or
+// +infinity while none is set.
+double sysqelem_nextdue(void);
 // Stores the throttle through old (when given), then sets it unless n is -1.
 void sysqelem_setthrottle(t_atom_long n, t_atom_long* old);
 

@@ -120,6 +120,7 @@ KIV_API void qelem_set(void* x)
         queue_append(q);
     }
     qelem_critical_exit();
+    sched_wakemain();
 }
 
 KIV_API void qelem_unset(void* x)
@@ -143,6 +144,7 @@ KIV_API void qelem_front(void* x)
     q->q_set.store(1, std::memory_order_relaxed);
     queue_push_front(q);
     qelem_critical_exit();
+    sched_wakemain();
 }
 
 KIV_API void qelem_free(void* x)

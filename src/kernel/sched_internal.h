@@ -85,6 +85,58 @@ void systimer_takeaction(void);
 void systimer_notifystartiovector(void);
 void systimer_dosynctakeovertime(double threshold);
 
+// ---- sleeping while nothing is due (timer_task.cpp, sched_sleep.cpp) ----
+// The host time (ms) of the timer task's firing that takes the timer time to
+// t: now when it is there already, +infinity when it never gets there.
+double systimer_hostfortime(double t);
+// A clock was set in the global scheduler: with overdrive on, a sleeping
+// timer thread looks at its clocks again.
+void systimer_clockset(void);
+// Whether the timer thread sleeps past its next firing, its time counted by
+// whoever reads it.
+long systimer_sleeping(void);
+// Registered by the application timer: called, on any thread, when work
+// arrives for the main thread's tick while it sleeps past its period.
+void sched_setmainwake(void (*wake)(void));
+// Work has arrived for the main thread's tick (a queued element, a system
+// element, memory to give back): wakes it when it sleeps.
+void sched_wakemain(void);
+// A clock was set in the scheduler: wakes whichever thread runs it.
+void sched_clockset(struct _scheduler* s);
+// A MIDI packet is waiting in the input ring: the poller wakes and polls.
+void sched_midiarrived(void);
+// The poll's marks: it begins (its time is set, nothing more is waiting),
+// it met its throttle (more may wait).
+void sched_pollbegins(void);
+void sched_pollfull(void);
+// Whether a poll must follow at once (packets or clocks left waiting).
+long sched_polling_continues(void);
+// The timer thread polling with overdrive on sleeps past its next firing.
+void sched_pollersleeps(void);
+// The global time was set outside a poll, or its sleeping poller stopped:
+// the time it holds is the time.
+void sched_globaltimeset(void);
+// The global scheduler's time as a poll would set it now: its own while
+// polls run, else the timer time.
+double sched_globaltime(struct _scheduler* g);
+// The main tick ran the main-thread scheduler; whether it has not since the
+// main thread went to sleep.
+void sched_mainticked(void);
+long sched_mainsched_unticked(void);
+// The host time (ms) at which the main tick next has work, given the tick's
+// period: now or earlier when it has work now or at every tick, +infinity
+// when nothing is due.
+double sched_main_nextdue(double period);
+// The application timer is set to wake at `until` (host ms, +infinity for
+// never) and goes to sleep: 1, or 0 when work arrived meanwhile and the
+// timer must keep its period (unless a wake has set it so already).
+long sched_main_sleep(double until, double period);
+// The application timer woke by itself; whether it sleeps.
+void sched_main_woke(void);
+long sched_main_asleep(void);
+// The ticks that did not run while the timer slept, one a period, so far.
+long sched_main_ticksskipped(void);
+
 // ---- diagnostics of the application object ----
 void sched_takedump(void);
 void sched_printthreads(void);

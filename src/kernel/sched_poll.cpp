@@ -150,6 +150,7 @@ extern "C" void sched_takepoll(short flag, double* now)
 
     double polltime = *now;
     global_settime(g, polltime);
+    sched_pollbegins();
     evnum_incr();
     s_inpoll.store(1);
     bool midi = midi_hooks::sysmidi_usingdriver() != 0;
@@ -162,8 +163,9 @@ extern "C" void sched_takepoll(short flag, double* now)
         c = next;
     }
 
+    bool found = false;
     for (t_atom_long pass = 0; pass < throttle; pass++) {
-        bool found = false;
+        found = false;
         global_settime(g, polltime);
         if (midi) {
             t_midiport* port = nullptr;
@@ -185,6 +187,9 @@ extern "C" void sched_takepoll(short flag, double* now)
         if (!found)
             break;
     }
+    // The throttle left packets or clocks waiting: the next tick polls again.
+    if (found)
+        sched_pollfull();
 
     global_settime(g, polltime);
     s_inpoll.store(0);

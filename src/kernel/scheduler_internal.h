@@ -86,6 +86,8 @@ t_critical scheduler_get_timer_critical(t_object* sched);
 // The object the scheduler serves; null for anything that is not a scheduler.
 t_object* scheduler_getowner(t_object* sched);
 void scheduler_tickmainthread(void);
+// The main-thread scheduler when it has been made, else null.
+t_scheduler* scheduler_mainthread(void);
 // Bit 0: skip the thread's stack-limit set-up; bit 1: take neither region.
 void scheduler_run_flags(t_object* sched, long flags, double until);
 void scheduler_purgeclocks(t_object* sched, t_object* owner);

@@ -272,8 +272,14 @@ extern "C" KIV_API void scheduler_gettime(t_object* sched, double* time)
         return;
     t_scheduler* s = scheduler_valid(sched);
     t_scheduler* g = g_global_scheduler;
-    double global = g ? g->s_time.load() : 0.0;
+    double global = g ? sched_globaltime(g) : 0.0;
     if (!s || s == g || s->s_chained.load()) {
+        *time = global;
+        return;
+    }
+    // Unticked while the main thread slept: the tick that would have run
+    // copies the global time.
+    if (s == s_mainthread_scheduler.load() && sched_mainsched_unticked()) {
         *time = global;
         return;
     }
@@ -291,6 +297,7 @@ extern "C" KIV_API void scheduler_settime(t_object* sched, double time)
     if (!sched) {
         if (g_global_scheduler)
             g_global_scheduler->s_time.store(time);
+        sched_globaltimeset();
         if (t_takeover* tk = sched_gettakeover())
             tk->time.store(time);
         return;
@@ -404,12 +411,15 @@ extern "C" void scheduler_tickmainthread(void)
     critical_enter(m->s_clock_critical);
     bool pending = m->s_clocks != nullptr;
     critical_exit(m->s_clock_critical);
-    double now = g->s_time.load();
+    double now = sched_globaltime(g);
     if (pending)
         scheduler_run_flags((t_object*)m, 1, now);
     else
         m->s_time.store(now);
+    sched_mainticked();
 }
+
+extern "C" t_scheduler* scheduler_mainthread(void) { return s_mainthread_scheduler.load(); }
 
 extern "C" void scheduler_purgeclocks(t_object* sched, t_object* owner)
 {

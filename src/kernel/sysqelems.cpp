@@ -3,9 +3,11 @@
 
 #include "kernel/qelem_internal.h"
 
+#include <cmath>
 #include <mutex>
 
 #include "kernel/app_hooks.h"
+#include "kernel/sched_internal.h"
 #include "kiv/sched.h"
 
 namespace {
@@ -66,6 +68,7 @@ void sysqelem_set(t_sysqelem* x)
         linklist_append(s_queue, x);
     }
     critical_exit(s_region);
+    sched_wakemain();
 }
 
 void sysqelem_unset(t_sysqelem* x)
@@ -105,6 +108,23 @@ void sysqelem_dequeue(void)
             fn(x->s_arg, x);
     }
     s_lastservice.store(systimer_gettime(), std::memory_order_relaxed);
+}
+
+double sysqelem_nextdue(void)
+{
+    if (!s_queue)
+        return INFINITY;
+    critical_enter(s_region);
+    bool set = linklist_getsize(s_queue) > 0;
+    critical_exit(s_region);
+    if (!set)
+        return INFINITY;
+    // As the service reads it: a last service more than an interval ahead
+    // (the time was set back) lets it run at once.
+    const double last = s_lastservice.load(std::memory_order_relaxed);
+    const double interval = app_hooks::kiv_getrefreshinterval();
+    const double now = systimer_gettime();
+    return last - now > interval ? now : last + interval;
 }
 
 void sysqelem_setthrottle(t_atom_long n, t_atom_long* old)

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "builtins/through_internal.h"
+#include "kernel/sched_internal.h"
 #include "kiv/atoms.h"
 #include "kiv/clocks.h"
 #include "kiv/memory.h"
@@ -107,6 +108,7 @@ extern "C" KIV_API void sysmidi_enqbigpacket(t_midiport* port, const unsigned ch
     w += size;
     x->qwrite = w >= x->qwrap ? 0 : w;
     sysmidi_critical_exit();
+    sched_midiarrived();
 }
 
 extern "C" void sysmidi_enqpacket(t_midiport* port, const unsigned char* bytes, t_atom_long count,

@@ -5,6 +5,8 @@
 
 #include "object/dictionary_internal.h"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <cstring>
 
@@ -17,6 +19,12 @@
 
 t_class* g_dictionary_class = nullptr;
 t_class* g_dictionary_entry_class = nullptr;
+
+// A key table replaced while another thread may have been looking in it.
+struct dictionary_retired {
+    t_hashtab* table;
+    dictionary_retired* next;
+};
 
 namespace {
 
@@ -51,10 +59,51 @@ bool owns_object(const t_dictionary_entry* e)
     return e->de_value.type == A_OBJ && !(e->de_flags & (OBJ_FLAG_REF | OBJ_FLAG_DATA));
 }
 
-// The key table, made at most once while others may look: read atomically.
+// ---- the key table and the threads that use it ----
+
+constexpr uintptr_t kSharedUse = 1;
+
+uintptr_t this_thread() { return (uintptr_t)pthread_self(); }
+
+// The first use from a thread other than the maker marks the dictionary
+// shared before that thread looks at the table, and a table made again
+// reads the mark after it has published the new one: either the grower sees
+// the mark and keeps the old table, or the newcomer only ever sees the new.
+void mark_use(const t_dictionary* d)
+{
+    auto* word = const_cast<uintptr_t*>(&d->d_user);
+    uintptr_t user = __atomic_load_n(word, __ATOMIC_RELAXED);
+    if (user != kSharedUse && user != this_thread())
+        __atomic_store_n(word, kSharedUse, __ATOMIC_SEQ_CST);
+}
+
+bool used_by_others(const t_dictionary* d)
+{
+    return __atomic_load_n(&d->d_user, __ATOMIC_SEQ_CST) == kSharedUse;
+}
+
+// The key table, made once and made again as it grows while others may
+// look: read atomically, after the use is marked.
 t_hashtab* table_of(const t_dictionary* d)
 {
-    return __atomic_load_n(&d->d_entries, __ATOMIC_ACQUIRE);
+    mark_use(d);
+    return __atomic_load_n(&d->d_entries, __ATOMIC_SEQ_CST);
+}
+
+void table_publish(t_dictionary* d, t_hashtab* table)
+{
+    __atomic_store_n(&d->d_entries, table, __ATOMIC_SEQ_CST);
+}
+
+void retired_free(t_dictionary* d)
+{
+    for (dictionary_retired* r = d->d_retired; r;) {
+        dictionary_retired* next = r->next;
+        hashtab_chuck(r->table);
+        sysmem_freeptr(r);
+        r = next;
+    }
+    d->d_retired = nullptr;
 }
 
 // Without a key table the dictionary is either a read-only one of the
@@ -81,21 +130,17 @@ t_dictionary_entry* find_entry(const t_dictionary* d, t_symbol* key)
     return (t_dictionary_entry*)found;
 }
 
-// Makes the key table of a dictionary that has none yet, storing the entries
-// in their order, so that each slot lists its entries exactly as a table
-// kept from the start would: walks and key lists come out the same.
-t_hashtab* entries_table(t_dictionary* d)
+// A table of the entries in their order, so that each slot lists its
+// entries exactly as a table kept from the start would: walks and key lists
+// come out the same. The caller holds the order list's lock.
+t_hashtab* table_from_order(t_dictionary* d, long slots, long flags, t_atom_long readonly)
 {
-    if (t_hashtab* made = table_of(d))
-        return made;
-    if (!d->d_order)
-        return nullptr;
-    t_hashtab* table = hashtab_new(kEntrySlots);
+    t_hashtab* table = hashtab_new(slots);
     if (!table)
         return nullptr;
-    hashtab_flags(table, OBJ_FLAG_SILENT);
+    hashtab_flags(table, flags);
     // Still unseen by anyone, so the word is set directly.
-    table->readonly = d->d_order->readonly;
+    table->readonly = readonly;
     for (t_llelem* el = d->d_order->head; el; el = el->next) {
         auto* e = (t_dictionary_entry*)el->thing;
         if (e && hashtab_store(table, e->de_key, (t_object*)e)) {
@@ -103,38 +148,64 @@ t_hashtab* entries_table(t_dictionary* d)
             return nullptr;
         }
     }
-    // Two first keys stored at once on other threads make one table.
-    t_hashtab* expected = nullptr;
-    if (!__atomic_compare_exchange_n(&d->d_entries, &expected, table, false, __ATOMIC_ACQ_REL,
-                                     __ATOMIC_ACQUIRE)) {
-        hashtab_chuck(table);
-        return expected;
+    return table;
+}
+
+// Makes the key table of a dictionary that has none yet. Two first keys
+// stored at once on two threads make it once: under the order list's lock,
+// which also keeps the list still while it is read.
+t_hashtab* entries_table(t_dictionary* d)
+{
+    if (t_hashtab* made = table_of(d))
+        return made;
+    if (!d->d_order)
+        return nullptr;
+    long locked = linklist_lock_enter(d->d_order);
+    t_hashtab* table = table_of(d);
+    if (!table) {
+        table = table_from_order(d, kEntrySlots, OBJ_FLAG_SILENT, d->d_order->readonly);
+        if (table)
+            table_publish(d, table);
     }
+    linklist_lock_exit(d->d_order, locked);
     return table;
 }
 
 // A large dictionary (a project's contents, a table read from JSON) would
 // search ever longer slot lists for every key it adds or finds: its key table
-// is made again with more slots each time it holds eight entries a slot.
-void entries_grow(t_dictionary* d)
+// is made again with more slots each time it holds eight entries a slot. The
+// new table is read from the order list under its lock, so every key that
+// joined the list before is in it; a key stored meanwhile in the old table
+// is stored again by its writer (dictionary_appendatom_absent).
+void entries_grow(t_dictionary* d, t_atom_long count)
 {
-    t_hashtab* old = d->d_entries;
-    if (!old || !d->d_order || d->d_order->count <= old->slotcount * 8)
+    t_hashtab* old = table_of(d);
+    if (!old || count <= old->slotcount * 8)
         return;
-    t_hashtab* table = hashtab_new((long)(d->d_order->count * 2 + 1));
-    if (!table)
+    // Taken first: a table made again must never leave the old one unheld.
+    auto* note = (dictionary_retired*)sysmem_newptr(sizeof(dictionary_retired));
+    if (!note)
         return;
-    hashtab_flags(table, (long)hashtab_getflags(old));
-    for (t_llelem* el = d->d_order->head; el; el = el->next) {
-        auto* e = (t_dictionary_entry*)el->thing;
-        if (e && hashtab_store(table, e->de_key, (t_object*)e)) {
-            hashtab_chuck(table);
-            return;
-        }
+    long locked = linklist_lock_enter(d->d_order);
+    old = table_of(d);
+    t_hashtab* table = nullptr;
+    if (old && d->d_order->count > old->slotcount * 8) {
+        table = table_from_order(d, (long)(d->d_order->count * 2 + 1),
+                                 (long)hashtab_getflags(old), old->readonly);
+        if (table)
+            table_publish(d, table);
     }
-    table->readonly = old->readonly;
-    d->d_entries = table;
-    hashtab_chuck(old);
+    if (table && used_by_others(d)) {
+        note->table = old;
+        note->next = d->d_retired;
+        d->d_retired = note;
+        note = nullptr;
+        old = nullptr;
+    }
+    linklist_lock_exit(d->d_order, locked);
+    sysmem_freeptr(note);
+    if (table && old)
+        hashtab_chuck(old);
 }
 
 // The getters read string values as symbols, converting the stored value.
@@ -174,14 +245,17 @@ bool containers_ready(t_dictionary* d, bool readonly = false)
     return d->d_order != nullptr;
 }
 
-void containers_free(t_hashtab* entries, t_linklist* order)
+void containers_free(t_dictionary* d)
 {
-    // The list frees the entries (and their owned values); the table only
-    // lets go of them.
-    if (order)
-        container_free_child((t_object*)order);
-    if (entries)
-        hashtab_chuck(entries);
+    // The list frees the entries (and their owned values); the tables only
+    // let go of them.
+    if (d->d_order)
+        container_free_child((t_object*)d->d_order);
+    if (d->d_entries)
+        hashtab_chuck(d->d_entries);
+    retired_free(d);
+    d->d_entries = nullptr;
+    d->d_order = nullptr;
 }
 
 t_kiv_err append_new_atomarray(t_dictionary* d, t_symbol* key, long ac, t_atom* av,
@@ -409,10 +483,10 @@ t_dictionary* dictionary_make(bool readonly)
     t_dictionary* d = dictionary_alloc();
     if (!d)
         return nullptr;
+    d->d_user = this_thread();
+    d->d_retired = nullptr;
     if (!containers_ready(d, readonly)) {
-        containers_free(d->d_entries, d->d_order);
-        d->d_entries = nullptr;
-        d->d_order = nullptr;
+        containers_free(d);
         object_free(d);  // counted down by the free method
         return nullptr;
     }
@@ -431,9 +505,7 @@ extern "C" void dictionary_free(t_dictionary* d)
     if (!d)
         return;
     bool counted = d->d_order != nullptr;
-    containers_free(d->d_entries, d->d_order);
-    d->d_entries = nullptr;
-    d->d_order = nullptr;
+    containers_free(d);
     if (counted)
         report_instances(--g_dictionary_instances);
 }
@@ -442,7 +514,7 @@ extern "C" KIV_API t_kiv_err dictionary_clear(t_dictionary* d)
 {
     if (!d)
         return -1;
-    containers_free(d->d_entries, d->d_order);
+    containers_free(d);
     // Fresh containers lock again, even when the old ones were read-only;
     // a dictionary emptied to be filled again has its table at once.
     if (!containers_ready(d) || !entries_table(d))
@@ -458,7 +530,7 @@ extern "C" void dictionary_readonly(t_dictionary* d, long readonly)
     // the walk of the order list in find_entry takes no lock.
     if (!readonly)
         entries_table(d);
-    hashtab_readonly(d->d_entries, readonly);
+    hashtab_readonly(table_of(d), readonly);
     linklist_readonly(d->d_order, readonly);
 }
 
@@ -550,28 +622,34 @@ extern "C" t_kiv_err dictionary_appendatom_absent(t_dictionary* d, t_symbol* key
         return -1;
     e->de_flags = flags;
     const bool locking = !d->d_order->readonly;
-    if (!d->d_entries && (locking || d->d_order->count >= kDeferredIndexLimit) &&
-        !entries_table(d) && locking) {
-        // A locking dictionary is never walked: without its table it stays empty.
-        e->de_value.type = A_NOTHING;  // the caller keeps its object
-        object_free(e);
-        return -1;
+    t_hashtab* table = table_of(d);
+    if (!table && (locking || d->d_order->count >= kDeferredIndexLimit)) {
+        table = entries_table(d);
+        if (!table && locking) {
+            // A locking dictionary is never walked: without its table it stays empty.
+            e->de_value.type = A_NOTHING;  // the caller keeps its object
+            object_free(e);
+            return -1;
+        }
     }
-    if (d->d_entries) {
-        if (t_kiv_err err = hashtab_store(d->d_entries, key, (t_object*)e)) {
+    if (table) {
+        if (t_kiv_err err = hashtab_store(table, key, (t_object*)e)) {
             e->de_value.type = A_NOTHING;  // the caller keeps its object
             object_free(e);
             return err;
         }
     }
-    if (!linklist_appendnode(d->d_order, &e->de_elem)) {
-        if (d->d_entries)
-            hashtab_chuckkey(d->d_entries, key);
-        e->de_value.type = A_NOTHING;
-        object_free(e);
-        return -1;
+    long locked = linklist_lock_enter(d->d_order);
+    linklist_link_tail(d->d_order, &e->de_elem);
+    const t_atom_long count = d->d_order->count;
+    linklist_lock_exit(d->d_order, locked);
+    // A table made again on another thread before the entry joined the list
+    // lacks it; one made after has it.
+    for (t_hashtab* now = table_of(d); table && now != table; now = table_of(d)) {
+        hashtab_store(now, key, (t_object*)e);
+        table = now;
     }
-    entries_grow(d);
+    entries_grow(d, count);
     return 0;
 }
 
@@ -1008,16 +1086,33 @@ extern "C" KIV_API void dictionary_freekeys(t_dictionary*, long, t_symbol** keys
         sysmem_freeptr(keys);
 }
 
+namespace {
+
+// Takes the entry out of the key table and the order list. A table made
+// again on another thread before the entry left the list still holds it,
+// so that one loses the key too before the caller frees the entry.
+bool entry_remove(t_dictionary* d, t_dictionary_entry* e)
+{
+    t_hashtab* table = table_of(d);
+    if (table)
+        hashtab_chuckkey(table, e->de_key);
+    bool listed = linklist_chuckobject(d->d_order, e) == 0;
+    for (t_hashtab* now = table_of(d); table && now != table; now = table_of(d)) {
+        hashtab_chuckkey(now, e->de_key);
+        table = now;
+    }
+    return listed;
+}
+
+}  // namespace
+
 extern "C" KIV_API t_kiv_err dictionary_deleteentry(t_dictionary* d, t_symbol* key)
 {
     t_dictionary_entry* e = find_entry(d, key);
     if (!e)
         return -1;
-    if (d->d_entries)
-        hashtab_chuckkey(d->d_entries, key);
-    t_atom_long index = linklist_objptr2index(d->d_order, e);
-    if (index >= 0)
-        linklist_deleteindex(d->d_order, (long)index);
+    if (entry_remove(d, e))
+        container_free_child((t_object*)e);
     return 0;
 }
 
@@ -1026,9 +1121,7 @@ extern "C" KIV_API t_kiv_err dictionary_chuckentry(t_dictionary* d, t_symbol* ke
     t_dictionary_entry* e = find_entry(d, key);
     if (!e)
         return -1;
-    if (d->d_entries)
-        hashtab_chuckkey(d->d_entries, key);
-    linklist_chuckobject(d->d_order, e);
+    entry_remove(d, e);
     atom_setlong(&e->de_value, 0);
     object_free(e);
     return 0;

@@ -11,6 +11,12 @@ struct _dictionary {
     t_object d_obj;
     t_hashtab* d_entries;  // key -> entry, 59 slots; never frees its values
     t_linklist* d_order;   // the entries in the order first set; owns them
+    // Past the published fields. The thread that made the dictionary, or 1
+    // once another thread has used it: a key table made again then is kept
+    // (in d_retired) until the dictionary goes, as another may still look in
+    // the old one.
+    uintptr_t d_user;
+    struct dictionary_retired* d_retired;
 };
 
 struct _dictionary_entry {

@@ -62,6 +62,9 @@ void* jcomment_new(t_symbol*, long argc, t_atom* argv)
         object_attr_setchar(tf, sym("editwhenunlocked"), 1);
         object_attr_setchar(tf, sym("autofixwidth"), 1);
         object_attr_setchar(tf, sym("wantsreturn"), 1);
+        // Its text belongs to the patcher: a click in a locked view does not
+        // open it for typing.
+        object_attr_setchar(tf, sym("editonclick"), 0);
     }
     attr_dictionary_process(x, d);
     jbox_ready(&x->b);

@@ -118,17 +118,19 @@ extern "C" short cocoa_utils_advise(void* view, const char* message, const char*
     juce::AlertWindow alert(utf8_string(message), utf8_string(explanation),
                             juce::MessageBoxIconType::QuestionIcon, component_of_native(view));
     const short escape = escape_answer(first, second, third);
-    auto add = [&](const char* label, int answer, bool isdefault) {
-        juce::KeyPress key1 = isdefault ? juce::KeyPress(juce::KeyPress::returnKey) : juce::KeyPress();
-        juce::KeyPress key2 = escape == answer ? juce::KeyPress(juce::KeyPress::escapeKey)
-                                               : juce::KeyPress();
-        alert.addButton(utf8_string(label), answer, key1, key2);
+    // Return presses the button that has the keys, the first one until Tab
+    // moves them. Were Return also the first button's shortcut, both would
+    // take the one key, and which answered hung on how long it was held.
+    auto add = [&](const char* label, int answer) {
+        juce::KeyPress key = escape == answer ? juce::KeyPress(juce::KeyPress::escapeKey)
+                                              : juce::KeyPress();
+        alert.addButton(utf8_string(label), answer, key);
     };
-    add(given(first) ? first : str_tr("OK"), 1, true);
+    add(given(first) ? first : str_tr("OK"), 1);
     if (given(second))
-        add(second, 3, false);
+        add(second, 3);
     if (given(third))
-        add(third, 2, false);
+        add(third, 2);
     alert.setEscapeKeyCancels(true);
     int r = alert.runModalLoop();
     // 0: the loop ended without a button (closed, or Escape) and counts as

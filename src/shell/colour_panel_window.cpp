@@ -9,6 +9,7 @@
 #include "kiv/objects.h"
 #include "kiv/symbols.h"
 #include "kiv/translation.h"
+#include "shell/panel_window.h"
 #include "shell/windows_quit.h"
 #include "toolkit/utf8_text.h"
 
@@ -24,12 +25,12 @@ class ColourPanelWindow;
 ColourPanelWindow* s_window = nullptr;
 
 // Goes with the toolkit's own shutdown, before the toolkit does.
-class ColourPanelWindow : public juce::DocumentWindow,
+class ColourPanelWindow : public KivPanelWindow,
                           public juce::DeletedAtShutdown,
                           private juce::ChangeListener {
 public:
     ColourPanelWindow()
-        : juce::DocumentWindow(utf8_string(str_tr("Colors")),
+        : KivPanelWindow(utf8_string(str_tr("Colors")),
                                juce::Colour::greyLevel(0.9f), juce::DocumentWindow::closeButton)
     {
         setUsingNativeTitleBar(true);

@@ -20,6 +20,7 @@
 #include "kiv/qelem.h"
 #include "kiv/symbols.h"
 #include "kiv/translation.h"
+#include "shell/panel_window.h"
 #include "shell/windows_quit.h"
 #include "toolkit/utf8_text.h"
 
@@ -51,12 +52,12 @@ void refresh_later(t_object*, t_symbol*, short, t_atom*) { fontpanel_refresh(); 
 class FontPanelWindow;
 FontPanelWindow* s_window = nullptr;
 
-class FontPanelWindow : public juce::DocumentWindow,
+class FontPanelWindow : public KivPanelWindow,
                         public juce::DeletedAtShutdown,
                         private juce::ListBoxModel {
 public:
     FontPanelWindow()
-        : juce::DocumentWindow(utf8_string(str_tr("Fonts")),
+        : KivPanelWindow(utf8_string(str_tr("Fonts")),
                                juce::Colour::greyLevel(0.9f), juce::DocumentWindow::closeButton)
     {
         setUsingNativeTitleBar(true);

@@ -9,14 +9,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 
 #include "app/prefs_internal.h"
 #include "app/startup.h"
 #include "app/sysinfo.h"
 #include "files/file_platform.h"
+#include "kernel/sched_internal.h"
 #include "kiv/fileinfo.h"
 #include "kiv/juce_interop.h"
 #include "kiv/kernel.h"
@@ -337,17 +340,38 @@ KivApplication::CommandLineResult KivApplication::processCommandLine(const juce:
 
 KivApplicationTimer::~KivApplicationTimer() { stopTimer(); }
 
+namespace {
+
+// The one running timer, for the kernel's wake, and what guards it and its
+// file's setting: the wake comes on any thread, and must find the timer
+// either running or gone.
+std::mutex s_set;
+KivApplicationTimer* s_running_timer = nullptr;
+
+// The timer file's clock; libkiv's own clock_gettime is another function.
+int64_t monotonic_now()
+{
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
 void KivApplicationTimer::startTimer(int milliseconds)
 {
     if (milliseconds < 1)
         milliseconds = 1;
     if (fd_ < 0) {
-        fd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-        if (fd_ < 0) {
+        int fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+        if (fd < 0) {
             error("Kiv: no application timer: %s", strerror(errno));
             return;
         }
-        juce::LinuxEventLoop::registerFdCallback(fd_, [this](int fd) {
+        {
+            std::lock_guard<std::mutex> lock(s_set);
+            fd_ = fd;
+        }
+        juce::LinuxEventLoop::registerFdCallback(fd, [this](int fd) {
             // Firings missed while the thread was busy make one tick, as a
             // toolkit timer's would.
             uint64_t fired = 0;
@@ -355,30 +379,106 @@ void KivApplicationTimer::startTimer(int milliseconds)
                 timerCallback();
         });
     }
-    const long ns = (long)milliseconds * 1000000L;
-    struct itimerspec spec;
-    spec.it_interval.tv_sec = ns / 1000000000L;
-    spec.it_interval.tv_nsec = ns % 1000000000L;
-    spec.it_value = spec.it_interval;
-    if (timerfd_settime(fd_, 0, &spec, nullptr) != 0) {
+    {
+        std::lock_guard<std::mutex> lock(s_set);
+        period_ = milliseconds;
+        phase_ = monotonic_now() + (int64_t)milliseconds * 1000000;
+        setLocked(phase_, true);
+        s_running_timer = this;
+    }
+    sched_setmainwake(&KivApplicationTimer::wake);
+}
+
+void KivApplicationTimer::setLocked(int64_t from, bool every)
+{
+    if (fd_ < 0 || period_ <= 0)
+        return;
+    const int64_t period = (int64_t)period_ * 1000000;
+    struct itimerspec spec {};
+    if (from != INT64_MAX) {
+        int64_t at = phase_;
+        if (from > at)
+            at += (from - at + period - 1) / period * period;
+        spec.it_value.tv_sec = at / 1000000000;
+        spec.it_value.tv_nsec = at % 1000000000;
+    }
+    if (every) {
+        spec.it_interval.tv_sec = period / 1000000000;
+        spec.it_interval.tv_nsec = period % 1000000000;
+    }
+    // A time of nothing (no value) stops the file until it is set again.
+    if (timerfd_settime(fd_, TFD_TIMER_ABSTIME, &spec, nullptr) != 0) {
         error("Kiv: the application timer cannot be set: %s", strerror(errno));
         return;
     }
-    period_ = milliseconds;
+    every_ = every;
 }
 
 void KivApplicationTimer::stopTimer()
 {
-    if (fd_ >= 0) {
-        juce::LinuxEventLoop::unregisterFdCallback(fd_);
-        close(fd_);
+    int fd;
+    {
+        std::lock_guard<std::mutex> lock(s_set);
+        if (s_running_timer == this)
+            s_running_timer = nullptr;
+        fd = fd_;
         fd_ = -1;
+        period_ = 0;
+        every_ = false;
     }
-    period_ = 0;
+    if (fd >= 0) {
+        juce::LinuxEventLoop::unregisterFdCallback(fd);
+        close(fd);
+    }
+}
+
+bool KivApplicationTimer::isSleeping() const
+{
+    std::lock_guard<std::mutex> lock(s_set);
+    return fd_ >= 0 && !every_;
+}
+
+void KivApplicationTimer::wake()
+{
+    std::lock_guard<std::mutex> lock(s_set);
+    if (s_running_timer)
+        s_running_timer->setLocked(monotonic_now(), true);
+}
+
+void KivApplicationTimer::sleepUntilDue()
+{
+    // The toolkit's own modal loops (menus, alerts) poll the display without
+    // the queued events the tick hands on: they keep the period.
+    if (juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
+        return;
+    const double now = systimer_gettime();
+    const double due = sched_main_nextdue(period_);
+    if (due < now + period_)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(s_set);
+        // Further than some thirty years is never.
+        const int64_t from = due - now < 1e12 ? monotonic_now() + (int64_t)((due - now) * 1e6)
+                                              : INT64_MAX;
+        setLocked(from, false);
+    }
+    if (!sched_main_sleep(due, period_)) {
+        std::lock_guard<std::mutex> lock(s_set);
+        setLocked(monotonic_now(), true);
+    }
 }
 
 void KivApplicationTimer::timerCallback()
 {
+    sched_main_woke();
+    {
+        std::lock_guard<std::mutex> lock(s_set);
+        // Woken at the time it slept for: every period again until it
+        // finds nothing to do.
+        if (!every_)
+            setLocked(monotonic_now(), true);
+    }
     kivtk::dispatchQueuedEvents();
     kiv_tick();
+    sleepUntilDue();
 }

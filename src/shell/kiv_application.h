@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
+
 #include "kiv/kernel.h"
 #include "shell/kiv_application_state.h"
 
@@ -14,6 +16,12 @@ class KivApplication;
 // toolkit's timers reach the message thread through a thread of theirs and
 // a posted message at each firing; at 500 firings a second those two hops
 // were most of what an idle run cost.
+//
+// While the tick has nothing to do before a later time (no queued element,
+// no clock near, no pending redraw), the file is set to that time alone, or
+// to nothing, and the kernel's wake (sched_wakemain) sets it back to every
+// period when work arrives on any thread. The periods keep the phase the
+// timer started with, so work waits for a tick as long as it always did.
 class KivApplicationTimer {
 public:
     KivApplicationTimer() = default;
@@ -26,11 +34,21 @@ public:
     void stopTimer();
     bool isTimerRunning() const { return period_ > 0; }
     int getTimerInterval() const { return period_; }
+    // Whether the timer is set past its next period until work comes.
+    bool isSleeping() const;
     void timerCallback();
 
 private:
+    // Sets the file to fire at the first period's time at or after `from`
+    // (monotonic ns), then every period (`every`) or never again.
+    void setLocked(int64_t from, bool every);
+    void sleepUntilDue();
+    static void wake();
+
     int fd_ = -1;
     int period_ = 0;
+    int64_t phase_ = 0;     // a time of firing (monotonic ns) the periods count from
+    bool every_ = false;    // set to fire at every period
 };
 
 class KivApplication : public juce::JUCEApplication, public juce::FocusChangeListener {

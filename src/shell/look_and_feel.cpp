@@ -29,6 +29,51 @@ juce::Font mapped_font(const char* family, float size, bool bold)
     return font;
 }
 
+// The button Return presses: the one with the keys, or while no button of
+// its window has them, the one Return is the shortcut of.
+bool presses_on_return(const juce::Button& button)
+{
+    if (button.hasKeyboardFocus(false))
+        return true;
+    juce::Component* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (dynamic_cast<juce::Button*>(focused) &&
+        focused->getTopLevelComponent() == button.getTopLevelComponent())
+        return false;
+    return button.isRegisteredForShortcut(juce::KeyPress(juce::KeyPress::returnKey));
+}
+
+void repaint_return_buttons(juce::Component& c)
+{
+    for (juce::Component* child : c.getChildren()) {
+        if (auto* b = dynamic_cast<juce::Button*>(child))
+            if (b->isRegisteredForShortcut(juce::KeyPress(juce::KeyPress::returnKey)))
+                b->repaint();
+        repaint_return_buttons(*child);
+    }
+}
+
+// The toolkit repaints only the buttons that gain or lose the keys; the
+// Return button of a window whose keys went to a field draws itself as
+// Return's again.
+struct ReturnButtonFollower : juce::FocusChangeListener {
+    void globalFocusChanged(juce::Component* now) override
+    {
+        if (now)
+            repaint_return_buttons(*now->getTopLevelComponent());
+    }
+};
+
+void follow_focus()
+{
+    static ReturnButtonFollower follower;
+    static juce::Desktop* following = nullptr;
+    juce::Desktop& desktop = juce::Desktop::getInstance();
+    if (following != &desktop) {
+        desktop.addFocusChangeListener(&follower);
+        following = &desktop;
+    }
+}
+
 const juce::Identifier kClassicBar("kivClassicScrollbar");
 const juce::Identifier kMenuInToolbar("kivMenuInToolbar");
 
@@ -222,6 +267,75 @@ int KivLookAndFeel::getMenuWindowFlags()
     return juce::ComponentPeer::windowHasDropShadow | (int)0x80000000;
 }
 
+namespace {
+
+// The height of the toolkit's scroll arrows at a menu's top and bottom
+// (its PopupMenuSettings::scrollZone): a row under them is hidden.
+constexpr int kMenuScrollZone = 24;
+
+// The row the menu window highlights: it holds the accessibility focus,
+// which the toolkit moves with its highlight.
+juce::Component* highlighted_row(juce::Component& window)
+{
+    for (juce::Component* row : window.getChildren())
+        if (auto* h = row->getAccessibilityHandler())
+            if (h->hasFocus(false))
+                return row;
+    return nullptr;
+}
+
+// The toolkit's menus move their highlight with the arrow keys without
+// scrolling to it: in a menu taller than the screen the highlight left the
+// rows shown, and Return chose an item the user never saw. After the
+// toolkit's own step the menu scrolls as its mouse wheel scrolls it (which
+// stops at the ends), until the row stands clear of the scroll arrows.
+struct HighlightInView : juce::KeyListener {
+    bool keyPressed(const juce::KeyPress& key, juce::Component* window) override
+    {
+        if (!window ||
+            (!key.isKeyCode(juce::KeyPress::upKey) && !key.isKeyCode(juce::KeyPress::downKey)))
+            return false;
+        juce::Component::SafePointer<juce::Component> menu(window);
+        window->keyPressed(key);
+        if (menu)
+            scroll_to_highlight(*menu);
+        // The step is taken: the toolkit must not take it a second time.
+        return true;
+    }
+
+    static void scroll_to_highlight(juce::Component& window)
+    {
+        juce::Component* row = highlighted_row(window);
+        if (!row)
+            return;
+        const int low = kMenuScrollZone, high = window.getHeight() - kMenuScrollZone;
+        int by = 0;
+        if (row->getBottom() > high)
+            by = row->getBottom() - high;
+        else if (row->getY() < low)
+            by = row->getY() - low;
+        if (by == 0)
+            return;
+        // The wheel scrolls the rows by 240 pixels a unit, upward for a
+        // negative one.
+        juce::MouseWheelDetails wheel{};
+        wheel.deltaY = -(float)by / (10.f * (float)kMenuScrollZone);
+        const juce::Time now = juce::Time::getCurrentTime();
+        const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.f,
+                                 0.f, 0.f, 0.f, 0.f, &window, &window, now, {}, now, 1, false);
+        window.mouseWheelMove(e, wheel);
+    }
+};
+
+}  // namespace
+
+void KivLookAndFeel::preparePopupMenuWindow(juce::Component& window)
+{
+    static HighlightInView keeper;
+    window.removeKeyListener(&keeper);
+    window.addKeyListener(&keeper);
+}
+
 // The toolkit's own pop-up font until a caller sets one.
 JPopupMenuLookAndFeel::JPopupMenuLookAndFeel() : font(17.f) {}
 
@@ -253,7 +367,12 @@ void KivLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& butto
     juce::Path outline;
     createRoundedPath(outline, 0.5f, 2.5f, right ? w : w - 1.f, h - 5.f, 3.f, !left, !right,
                       !left, !right);
-    juce::Colour top = button.getToggleState() ? grey(250) : grey(202).brighter(0.5f);
+    // What Return presses is blue, and the button with the keys has a
+    // ring, so a user sees which answer the keys give.
+    follow_focus();
+    juce::Colour top = presses_on_return(button) ? juce::Colour(150, 195, 245)
+                       : button.getToggleState() ? grey(250)
+                                                 : grey(202).brighter(0.5f);
     juce::Colour bottom = top.darker(0.3f);
     if (isButtonDown)
         std::swap(top, bottom);
@@ -263,9 +382,16 @@ void KivLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& butto
     }
     g.setGradientFill(juce::ColourGradient(top, 0.f, 0.f, bottom, 0.f, h - 6.f, false));
     g.fillPath(outline);
-    g.setColour(juce::Colour(0x4C000000));
-    g.strokePath(outline, juce::PathStrokeType(1.f));
+    if (button.hasKeyboardFocus(false)) {
+        g.setColour(kivlnf_focus_colour());
+        g.strokePath(outline, juce::PathStrokeType(2.f));
+    } else {
+        g.setColour(juce::Colour(0x4C000000));
+        g.strokePath(outline, juce::PathStrokeType(1.f));
+    }
 }
+
+juce::Colour kivlnf_focus_colour() { return juce::Colour(30, 100, 210); }
 
 // ---- scroll bars ----
 

@@ -38,6 +38,8 @@ public:
                                    int standardMenuItemHeight, int& idealWidth,
                                    int& idealHeight) override;
     int getMenuWindowFlags() override;
+    // Every menu window keeps the row the arrow keys highlight in view.
+    void preparePopupMenuWindow(juce::Component& window) override;
     // A bar too narrow for its menus shows its last item as "»".
     void drawMenuBarItem(juce::Graphics& g, int width, int height, int itemIndex,
                          const juce::String& itemText, bool isMouseOverItem, bool isMenuOpen,
@@ -123,6 +125,8 @@ juce::Font kivlnf_system_font(float size, bool bold);
 
 // Whether the window holding a component is active (false with none).
 bool kivlnf_window_active(const juce::Component* c);
+// The ring around the button that has the keyboard focus.
+juce::Colour kivlnf_focus_colour();
 
 // A scroll bar drawn classic whatever the scroll-bar mode: a property of
 // the bar, as JUCE 7's bars have no such flag. The code editor sets it on

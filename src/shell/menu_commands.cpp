@@ -310,11 +310,15 @@ void open_doc(const char* name, t_symbol* style, bool inwindow)
 {
     if (!allowed_address(name)) {
         error("kiv: %s: only web pages and bundled documents can be opened", name);
+        post_shownew();
         return;
     }
     if (!class_findbyname(S("nobox"), S("docwindow")))
         return;
-    object_new(S("nobox"), S("docwindow"), gensym(name), style, (t_atom_long)inwindow);
+    // With nothing to show, the window says why on the console, which
+    // comes forward: the user asked for a window and would see none.
+    if (!object_new(S("nobox"), S("docwindow"), gensym(name), style, (t_atom_long)inwindow))
+        post_shownew();
 }
 
 void kiv_showdoc(t_kiv*, t_symbol* s, long ac, t_atom* av)
@@ -754,10 +758,11 @@ extern "C" long kiv_cancelwelcome_count(void) { return s_cancelwelcome_count; }
 
 extern "C" void kiv_overdrive(long on)
 {
-    long old = g_kiv_overdrive.load();
+    // Stored before the scheduler hears of the change: the timer task it
+    // wakes reads it.
+    long old = g_kiv_overdrive.exchange(on ? 1 : 0);
     if (old != on)
         sched_preempt(old, on);
-    g_kiv_overdrive.store(on ? 1 : 0);
     g_kiv_wantpreempt = on != 0;
     jmenu_command_setstate(S("overdrive"), on);
     jmenu_command_enable(S("overdrive"), g_kiv_lockpreempt == 0);

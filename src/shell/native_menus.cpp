@@ -309,10 +309,12 @@ void KivMenuModel::addItemsWithCommands(t_jm* menu)
     }
 }
 
-void KivMenuModel::defineKeyPress(t_atom_long id, long kind, long key, long modifiers, long fkey)
+namespace {
+
+// A shortcut of the interface (kind 1 a character, 2 a function key) as a
+// toolkit key press; the control bit (4) is left to the caller.
+juce::KeyPress shortcut_press(long kind, long key, long modifiers, long fkey)
 {
-    if (keyPresses.count(id) || controlKeyPresses.count(id))
-        return;
     int code = (int)key;
     if (kind == 1 && key >= 'A' && key <= 'Z')
         code = (int)(key - 'A' + 'a');
@@ -329,7 +331,16 @@ void KivMenuModel::defineKeyPress(t_atom_long id, long kind, long key, long modi
     if (kind == 1)
         mods |= juce::ModifierKeys::commandModifier;
     // Text character 0: JUCE compares it, and Ctrl+S arrives as 0x13.
-    juce::KeyPress press(code, juce::ModifierKeys(mods), 0);
+    return juce::KeyPress(code, juce::ModifierKeys(mods), 0);
+}
+
+}  // namespace
+
+void KivMenuModel::defineKeyPress(t_atom_long id, long kind, long key, long modifiers, long fkey)
+{
+    if (keyPresses.count(id) || controlKeyPresses.count(id))
+        return;
+    const juce::KeyPress press = shortcut_press(kind, key, modifiers, fkey);
     if (modifiers & 4)
         controlKeyPresses[id] = press;
     else
@@ -353,6 +364,18 @@ const juce::KeyPress* KivMenuModel::keyPressFor(t_atom_long id) const
 {
     auto it = keyPresses.find(id);
     return it == keyPresses.end() ? nullptr : &it->second;
+}
+
+bool jm_iscommandkey(const juce::KeyPress& key, const char* message)
+{
+    auto* cmd = (t_jcommand*)jcommand_lookup(gensym(message));
+    if (!cmd)
+        return false;
+    const t_jmenu_shortcut& s = cmd->shortcut;
+    // Control (the Super key) is one JUCE key presses cannot carry.
+    if ((s.kind != 1 && s.kind != 2) || (s.modifiers & 4))
+        return false;
+    return key == shortcut_press(s.kind, s.key, s.modifiers, s.fkey);
 }
 
 // ---- building toolkit menus ----

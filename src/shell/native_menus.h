@@ -51,6 +51,11 @@ private:
     std::unique_ptr<juce::ApplicationCommandManager> manager_;
 };
 
+// Whether the key is the shortcut the interface gives the command with that
+// message ("close" is Ctrl+W): for windows that show no menu bar, whose keys
+// no menu hears.
+bool jm_iscommandkey(const juce::KeyPress& key, const char* message);
+
 extern "C" {
 void jm_init(void);
 void jm_initclass(void);

@@ -21,8 +21,10 @@
 
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 
+#include "kernel/sched_internal.h"
 #include "kiv/symbols.h"
 #include "shell/native_windows.h"
+#include "toolkit/event_loop.h"
 #include "toolkit/utf8_text.h"
 #include "view/jdrag_internal.h"
 
@@ -187,6 +189,9 @@ int tap_next(::Display* d, XEvent* e)
     bool loop_read = s_pending_frame == frame;
     s_pending_frame = nullptr;
     int r = s_real_next(d, e);
+    // The tick that follows an event (Command-period, the serial number
+    // that tells one event's tick from the next) comes as it always did.
+    sched_wakemain();
     note_key(*e);
     noteWindowEvent(e->type, e->xany.window,
                     e->type == ReparentNotify   ? e->xreparent.parent
@@ -339,25 +344,34 @@ void installEventTap()
     s_root_width = root.width;
     s_root_height = root.height;
     XSelectInput(d, DefaultRootWindow(d), root.your_event_mask | StructureNotifyMask);
+    // The tick hands such events on (dispatchQueuedEvents): one sleeping
+    // while they wait is woken.
+    toolkit_set_before_wait([] {
+        if (hasQueuedEvents())
+            sched_wakemain();
+    });
     if (!s_last_under_mouse) {
         s_last_under_mouse = new LastUnderMouse;
         juce::Desktop::getInstance().addGlobalMouseListener(s_last_under_mouse);
     }
 }
 
-void dispatchQueuedEvents()
+bool hasQueuedEvents()
 {
     auto* xws = juce::XWindowSystem::getInstanceWithoutCreating();
     ::Display* d = xws ? xws->getDisplay() : nullptr;
     if (!d)
-        return;
-    int queued = 0;
-    {
-        juce::XWindowSystemUtilities::ScopedXLock lock;
-        queued = XEventsQueued(d, QueuedAlready);
-    }
-    if (queued > 0)
+        return false;
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    return XEventsQueued(d, QueuedAlready) > 0;
+}
+
+void dispatchQueuedEvents()
+{
+    if (hasQueuedEvents()) {
+        ::Display* d = juce::XWindowSystem::getInstanceWithoutCreating()->getDisplay();
         juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(ConnectionNumber(d));
+    }
 }
 
 void screenSizeChanged()

@@ -51,6 +51,8 @@ bool eventTapInstalled();
 // the socket alone, so those events, a window manager's close among them,
 // would wait for the next one to arrive. Main thread; called each tick.
 void dispatchQueuedEvents();
+// Whether such events wait in Xlib's queue.
+bool hasQueuedEvents();
 
 // Sets the forgiving X error handler (see toolkit_events.cpp) unless JUCE
 // runs its own application, which sets its own. Needs no display: called

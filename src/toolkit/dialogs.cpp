@@ -5,6 +5,9 @@
 
 #include "toolkit/dialogs.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -15,7 +18,10 @@
 #include "kiv/strings.h"
 #include "kiv/symbols.h"
 #include "kiv/translation.h"
+#include "kiv/post.h"
 #include "platform/cfbundle.h"
+#include "platform/own_folder.h"
+#include "platform/printable.h"
 #include "toolkit/toolkit_hooks.h"
 #include "platform/plist.h"
 #include "toolkit/save_name.h"
@@ -220,8 +226,15 @@ bool run_chooser(const juce::String& title, juce::FileBrowserComponent& browser,
                 if (browser.currentFileIsValid())
                     box.exitModalState(1);
             };
-        if (!name->isReadOnly())
+        if (!name->isReadOnly()) {
+            // First in the focus order at every level, so the toolkit gives
+            // it the keys the moment the window has them: a name typed as
+            // the box appears goes into the name box, not the folder's
+            // path box or the list.
+            for (juce::Component* c = name; c->getParentComponent(); c = c->getParentComponent())
+                c->setExplicitFocusOrder(1);
             cocoa_utils_focuswhenshown(name);
+        }
     }
     return box.show(600, 440);
 }
@@ -583,8 +596,19 @@ extern "C" short cocoa_utils_appsupportfolderpath(short* path)
     juce::File base = data && data[0] == '/' ? juce::File(utf8_string(data))
                                              : home_folder().getChildFile(".local/share");
     juce::File kiv = base.getChildFile("Kiv");
-    if (!kiv.isDirectory() && !kiv.createDirectory())
+    // Kept to the user's own folder, as the settings are: another user who
+    // made it first in a shared data home could plant links there under
+    // the names the user saves to.
+    const std::string where = kiv.getFullPathName().toStdString();
+    if (!base.isDirectory() && !base.createDirectory())
         return -1;
+    if (mkdir(where.c_str(), 0700) != 0 && errno != EEXIST)
+        return -1;
+    const std::string fault = own_folder_fault(where);
+    if (!fault.empty()) {
+        error("%s: nothing is kept there", printable_text(fault.c_str()).c_str());
+        return -1;
+    }
     short folder = folder_topath(kiv);
     if (!folder)
         return -1;

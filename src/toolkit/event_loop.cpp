@@ -6,6 +6,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <vector>
 
@@ -14,9 +15,15 @@
 
 namespace {
 
+std::atomic<void (*)(void)> s_before_wait{nullptr};
+
 // Waits at most ms for a descriptor, then calls each one that is ready.
 void pass(int ms)
 {
+    if (ms > 0) {
+        if (void (*fn)(void) = s_before_wait.load())
+            fn();
+    }
     const std::vector<int> fds = juce::LinuxEventLoopInternal::getRegisteredFds();
     std::vector<pollfd> polled;
     polled.reserve(fds.size());
@@ -60,3 +67,5 @@ bool toolkit_dispatch_until(int ms)
             return true;
     }
 }
+
+void toolkit_set_before_wait(void (*fn)(void)) { s_before_wait.store(fn); }

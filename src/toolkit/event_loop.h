@@ -12,3 +12,8 @@
 // been delivered when ms is negative; false once it has been delivered
 // (what the toolkit's runDispatchLoopUntil answers).
 bool toolkit_dispatch_until(int ms);
+
+// Called before each wait of the loop for its descriptors: events that a
+// call outside the display's callback read off its socket wait in the
+// display's queue, where no wait would see them.
+void toolkit_set_before_wait(void (*fn)(void));

@@ -93,15 +93,23 @@ bool JedCodeEditorComponent::keyPressed(const juce::KeyPress& key)
             l->evaluate();
         return true;
     }
-    int line = getCaretPos().getLineNumber();
+    // The toolkit deletes a selection and then the word after (or before)
+    // it; with a selection the key deletes the selection only, as Edit >
+    // Clear does.
+    const int code = key.getKeyCode();
+    if ((code == juce::KeyPress::deleteKey || code == juce::KeyPress::backspaceKey) &&
+        mods.isCtrlDown() != mods.isAltDown() && isHighlightActive() && !isReadOnly())
+        return code == juce::KeyPress::deleteKey ? deleteForwards(false) : deleteBackwards(false);
     bool handled = juce::CodeEditorComponent::keyPressed(key);
     if (key.getKeyCode() == juce::KeyPress::escapeKey && owner_ &&
         zgetfn(owner_, S("finddoneclicked")))
         object_method(owner_, S("finddoneclicked"));
-    if (getCaretPos().getLineNumber() != line)
-        sendChangeMessage();
     return handled;
 }
+
+// Whatever moved the caret (a key, a paste, a click, an undo), the status
+// line hears of it.
+void JedCodeEditorComponent::caretPositionMoved() { sendChangeMessage(); }
 
 void JedCodeEditorComponent::handleReturnKey()
 {

@@ -50,6 +50,7 @@ public:
     bool keyPressed(const juce::KeyPress& key) override;
     void handleReturnKey() override;
     void editorViewportPositionChanged() override;
+    void caretPositionMoved() override;
     void mouseDoubleClick(const juce::MouseEvent& e) override;
     void paint(juce::Graphics& g) override;
 

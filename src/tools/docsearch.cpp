@@ -18,7 +18,7 @@
 #include <cstring>
 #include <vector>
 
-#include "docs/percent_escapes.h"
+#include "files/percent_escapes.h"
 #include "files/filedb_internal.h"
 #include "kiv/db.h"
 #include "kiv/fileops.h"

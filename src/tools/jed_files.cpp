@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "files/file_platform.h"
 #include "files/fileref_internal.h"
 #include "kernel/binbuf_internal.h"
 #include "kiv/atoms.h"
@@ -35,6 +36,16 @@ t_symbol* S(const char* s) { return gensym(s); }
 
 const t_fourcc kText = KIV_FOURCC('T', 'E', 'X', 'T');
 const t_fourcc kBinaryPatcher = KIV_FOURCC('k', 'i', 'v', 'b');
+
+// A file the user asked to open as text did not open: the cause in words on
+// a line of its own after the line that gives the code, and the console
+// brought forward, or the user would not see why nothing opened.
+void open_failed(const char* filename, const char* cause)
+{
+    if (cause)
+        error("%s: %s", filename, cause);
+    post_shownew();
+}
 
 bool valid_utf8(const char* text, long length)
 {
@@ -238,6 +249,7 @@ extern "C" void jed_openfile(const char* filename, short path)
             return;
         if (short err = binbuf_read(b, filename, path, 1)) {
             error("%s: read failed error %d", filename, (int)err);
+            open_failed(filename, file_platform_errtext(err));
             object_free(b);
             return;
         }
@@ -260,18 +272,25 @@ extern "C" void jed_openfile(const char* filename, short path)
         long length = 0;
         if (!err && sysfile_geteof(fh, &length) == 0 && length > JED_MAXFILESIZE) {
             error("%s: too large to open as text (over 64 MiB)", filename);
+            open_failed(filename, nullptr);
             sysfile_close(fh);
             return;
         }
         h = err ? nullptr : sysmem_newhandle(0);
-        if (!err && (!h || sysfile_readtextfile(fh, h, 0, SYSFILE_TEXT_LF)))
+        // The text reader fails with -1 on bytes that are text in no
+        // encoding it knows.
+        const char* cause = err ? file_platform_errtext(err) : nullptr;
+        if (!err && (!h || sysfile_readtextfile(fh, h, 0, SYSFILE_TEXT_LF))) {
             err = -1;
+            cause = h ? "the file is not text" : "out of memory";
+        }
         if (fh)
             sysfile_close(fh);
         if (err) {
             if (h)
                 sysmem_freehandle(h);
             error("%s: can't open, error %d", filename, (int)err);
+            open_failed(filename, cause);
             return;
         }
         size = sysmem_handlesize(h);

@@ -89,10 +89,9 @@ t_object* toolpanel_addviewer(t_object* patcher, const char* cls, double fontsiz
 
 void toolpanel_attach(t_object* client, t_object* to)
 {
-    if (object_attach_byptr(client, to) != 0) {
-        object_register(S("nobox"), symbol_unique(), to);
-        object_attach_byptr(client, to);
-    }
+    // Registered first when it has no name yet: attaching to an object
+    // without one posts an error, false where the name is given next.
+    object_attach_byptr_register(client, to, S("nobox"));
 }
 
 void toolpanel_forgetowner(t_object* patcher, t_object* owner)

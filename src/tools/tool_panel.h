@@ -14,8 +14,8 @@ t_object* toolpanel_newpatcher(const char* title, const double rect[4],
 // A box of the class filling the patcher, in the system font at that size
 // with rows 21 high; null, with an error posted, when it could not be made.
 t_object* toolpanel_addviewer(t_object* patcher, const char* cls, double fontsize);
-// Attaches the client to the object, naming the object first when it has
-// no name to attach by.
+// Attaches the client to the object, registering the object in "nobox"
+// first when it has no name to attach by.
 void toolpanel_attach(t_object* client, t_object* to);
 // Makes the patcher's views forget the owner, which goes before they do:
 // a view asks its owner for its place as it goes.

@@ -188,8 +188,12 @@ void patcherview_okclose(t_patcherview* x, char* prompt, short* result)
             return;
         }
     }
+    // This edition writes no patcher file: a window whose Save would reach
+    // only its patcher has no save to offer, so it asks nothing.
+    t_jpatcher* p = jp(x);
+    const bool saves = (x->owner && has_method(x->owner, "saveto")) || (p && p->saver);
     if (result)
-        *result = jpatcher_getnumwindowviews(x->patcher) >= 2 ? 3 : 0;
+        *result = jpatcher_getnumwindowviews(x->patcher) >= 2 || !saves ? 3 : 0;
 }
 
 void* patcherview_forbidclose(t_patcherview* x)

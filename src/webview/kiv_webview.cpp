@@ -33,7 +33,7 @@
 #include <string>
 #include <vector>
 
-#include "docs/percent_escapes.h"
+#include "files/percent_escapes.h"
 #include "docs/webview_lines.h"
 
 namespace {
@@ -118,7 +118,7 @@ std::string cut_text(const char* text)
 // As path_tourl escapes a path: what RFC 3986 allows in one stays.
 std::string url_escaped(const std::string& path)
 {
-    return percent_escape(path, "-._~/!$&'()*+,;=:@");
+    return percent_escape(path, kPercentPathPlain);
 }
 
 // The absolute path without empty, "." and ".." segments, read as written:

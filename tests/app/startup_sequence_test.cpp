@@ -200,10 +200,11 @@ TEST_F(StartupSequence, AFirstRunLeavesAPrivatePreferencesFolderAndFile)
     for (size_t at = text.find("\n\t\t\""); at != std::string::npos;
          at = text.find("\n\t\t\"", at + 1))
         keys++;
-    // The inspector windows' three ("inspector_showattrs", "inspector_tab",
-    // "inspectorwindow_rect") among them.
+    // The inspector windows' four ("inspector_showattrs", "inspector_tab",
+    // "inspectorwindow_rect", and the Preferences window's
+    // "preferenceswindow_rect") among them.
     for (const char* key : {"\"inspector_showattrs\"", "\"inspector_tab\"",
-                            "\"inspectorwindow_rect\""})
+                            "\"inspectorwindow_rect\"", "\"preferenceswindow_rect\""})
         EXPECT_NE(text.find(key), std::string::npos) << key;
     // The tool windows' nine: the console's rectangle and font, the clue
     // window's rectangle, start-up flag and three colours, the watchpoints
@@ -233,7 +234,7 @@ TEST_F(StartupSequence, AFirstRunLeavesAPrivatePreferencesFolderAndFile)
                             "\"docwindow_tutrect\"", "\"docwindow_refrect\"",
                             "\"docwindow_searchrect\"", "\"docwindow_onlinebase\" : \"\""})
         EXPECT_NE(text.find(key), std::string::npos) << key;
-    EXPECT_EQ(keys, 87u) << text;
+    EXPECT_EQ(keys, 88u) << text;
 }
 
 namespace {

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/kiv_internal.h"
@@ -155,6 +157,51 @@ TEST_F(Tick, ATickInsideATickDoesNothing)
     kiv_tick();
     EXPECT_EQ(serialno(), before + 2);
     EXPECT_EQ(g_ran, std::vector<std::string>{"later"});
+}
+
+// Waits, at most five seconds, for the host clock to move on by ms.
+bool host_time_passes(double ms)
+{
+    const double from = systimer_gettime();
+    for (int i = 0; i < 5000 && systimer_gettime() < from + ms; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return systimer_gettime() >= from + ms;
+}
+
+// The ticks the application timer sleeps through count, one a period, as
+// if they ran: something done once per tick is still done once a period.
+// Awake again, the count stands until the next real tick.
+TEST_F(Tick, TheSerialNumberCountsTheTicksSleptThrough)
+{
+    const double period = 2.0;
+    // Work that another thread of the process brings meanwhile wakes the
+    // tick, which then counts its own ticks again: that sleep is tried anew,
+    // five times at most.
+    bool slept_through = false;
+    long during = 0;
+    for (int attempt = 0; attempt < 5 && !slept_through; attempt++) {
+        const long before = serialno();
+        const double slept = systimer_gettime();
+        ASSERT_EQ(sched_main_sleep(sched_main_nextdue(period), period), 1);
+        ASSERT_TRUE(host_time_passes(20.0));
+        const double from = systimer_gettime();
+        during = serialno();
+        const double to = systimer_gettime();
+        if (!sched_main_asleep())
+            continue;
+        slept_through = true;
+        EXPECT_GE(during - before, (long)((from - slept) / period) - 1);
+        EXPECT_LE(during - before, (long)((to - slept) / period) + 1);
+        EXPECT_GE(during - before, 9);
+    }
+    ASSERT_TRUE(slept_through);
+    sched_main_woke();
+    const long awake = serialno();
+    EXPECT_GE(awake, during);
+    ASSERT_TRUE(host_time_passes(10.0));
+    EXPECT_EQ(serialno(), awake);
+    kiv_tick();
+    EXPECT_EQ(serialno(), awake + 1);
 }
 
 TEST_F(Tick, OnlyTheFirstTickInstallsTheMenuBar)

@@ -124,6 +124,7 @@ TEST_F(NativeView, SetrectTruncatesAndARightClickInTheChildWindowReachesTheBox)
     EXPECT_EQ(attrs.width, 60);
     EXPECT_EQ(attrs.height, 40);
     EXPECT_EQ(attrs.map_state, IsViewable);
+    ASSERT_TRUE(pump_until([&] { return takes_clicks(c); }));
     const juce::Point<int> p = c->getScreenBounds().getCentre();
     ASSERT_EQ(run_command("xdotool mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) +
                           " click 3"),

@@ -49,8 +49,8 @@ struct Palette : ::testing::Test {
     void open()
     {
         object_method(holder, S("vis"));
-        ASSERT_TRUE(pump_until([&] { return window()->isShowing() && window()->getPeer(); }));
-        settle(300);
+        // Shown on the server where the toolkit has it, so a click there reaches it.
+        ASSERT_TRUE(pump_until([&] { return takes_clicks(window()); }));
     }
     juce::Point<int> centreOf(size_t box) { return view.boxComponent(box)->getScreenBounds().getCentre(); }
     juce::Component* screen() { return view.v->component->getChildren().getLast(); }

@@ -66,8 +66,8 @@ struct Popup : ::testing::Test {
     void show()
     {
         object_method(holder, S("vis"));
-        ASSERT_TRUE(pump_until([&] { return top()->isShowing() && top()->getPeer(); }));
-        settle(200);
+        // Shown on the server where the toolkit has it, so a click there reaches it.
+        ASSERT_TRUE(pump_until([&] { return takes_clicks(top()); }));
     }
 };
 
@@ -164,6 +164,7 @@ TEST_F(Popup, AutodismissClosesOnAClickOutsideAndOnlyThen)
         view.v->visible = 1;
         make({{"autodismiss", long_atom(dismiss)}});
         show();
+        ASSERT_TRUE(pump_until([&] { return takes_clicks(&owner.window); }));
         ASSERT_EQ(run_command(click_at(owner.window.getScreenBounds().getCentre())), 0);
         settle(300);
         if (dismiss) {
@@ -190,6 +191,7 @@ TEST_F(Popup, ClippedToTheEllipseACornerClickFallsThrough)
     EXPECT_FALSE(top()->hitTest(6, 6));
     EXPECT_TRUE(top()->hitTest(100, 50));
     const juce::Point<int> corner = top()->getScreenPosition() + juce::Point<int>(6, 6);
+    ASSERT_TRUE(pump_until([&] { return takes_clicks(under); }));
     ASSERT_EQ(run_command(click_at(corner)), 0);
     EXPECT_TRUE(pump_until([&] { return heard(log, "box mousedown"); }));
     delete under;

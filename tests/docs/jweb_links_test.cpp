@@ -85,7 +85,10 @@ TEST_F(JwebLinks, LinksBeyondTheRateAreDroppedUninternedAndToldInOneLine)
 TEST_F(JwebLinks, LinksTheBoxRefusesAreToldInTheSameLine)
 {
     open(fixture_url("untrusted.html"));
+    // The page's URL comes in a line of its own, after or before its title:
+    // both are in before the lines are counted.
     ASSERT_TRUE(wait_printed("title Untrusted"));
+    ASSERT_TRUE(wait_printed("url " + fixture_url("untrusted.html")));
     // Each link as the script that makes it.
     struct Case { std::string name, link, why; };
     const Case cases[] = {

@@ -117,9 +117,11 @@ TEST_F(JedFiles, FilesPastTheLimitOrGoneAreRefusedWithTheirMessage)
     PostCapture posts;
     EXPECT_EQ(open("big.txt"), nullptr);
     EXPECT_EQ(open("gone.txt"), nullptr);
-    ASSERT_EQ(posts.texts().size(), 2u);
+    // The code of a file that cannot be opened comes with its cause in words.
+    ASSERT_EQ(posts.texts().size(), 3u);
     EXPECT_EQ(posts.texts()[0], "big.txt: too large to open as text (over 64 MiB)");
     EXPECT_EQ(posts.texts()[1].rfind("gone.txt: can't open, error ", 0), 0u) << posts.texts()[1];
+    EXPECT_EQ(posts.texts()[2], "gone.txt: no such file or folder");
 }
 
 TEST_F(JedFiles, SavingWritesUtf8WithLineFeedsAndNoMark)

@@ -13,6 +13,7 @@
 #include "kiv/symbols.h"
 #include "shell/menus_internal.h"
 #include "shell/native_menus.h"
+#include "toolkit/systemclip.h"
 #include "tools/syntax_tokenisers.h"
 #include "view/view_fixture.h"
 #include "windows/window_fixture.h"
@@ -298,6 +299,84 @@ TEST_F(JedWindow, AShownEditorWithItsFindBar)
     viewtest_save_picture(screen_image(), "jed-screen.png");
 }
 
+namespace {
+
+// A shown text window holding the text, once its editor has the keys from
+// the server.
+t_jed* shown_with(EditorTest& t, const char* text)
+{
+    auto* x = (t_jed*)jed_new(nullptr, 0);
+    if (!x)
+        return nullptr;
+    t.made.push_back(x);
+    t.settext(x, text);
+    JedCodeEditorComponent& e = t.ed(x);
+    if (!pump_until([&] { return e.isShowing() && e.hasKeyboardFocus(true) && server_focus_on(&e); }))
+        return nullptr;
+    return x;
+}
+
+}  // namespace
+
+// Ctrl (or Alt) with Delete or Backspace deletes a selection and no more,
+// as Edit > Clear does; without a selection it still deletes a word. The
+// toolkit deleted the selection and then the next word: "one four", saved
+// so.
+TEST_F(JedWindow, WordDeleteKeysWithASelectionDeleteTheSelectionOnly)
+{
+    struct Case {
+        const char* keys;
+        int from, to;  // the selection; none when equal
+        const char* after;
+    };
+    const Case cases[] = {
+        {"ctrl+Delete", 4, 8, "one three four"},
+        {"ctrl+BackSpace", 4, 8, "one three four"},
+        {"alt+Delete", 4, 8, "one three four"},
+        {"ctrl+Delete", 8, 4, "one three four"},
+        {"ctrl+BackSpace", 14, 4, "one four"},
+        {"ctrl+Delete", 4, 4, "one three four"},
+        {"ctrl+BackSpace", 8, 8, "one three four"},
+    };
+    t_jed* x = shown_with(*this, "");
+    ASSERT_NE(x, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.keys << " " << c.from << "-" << c.to);
+        settext(x, "one two three four");
+        juce::CodeDocument& doc = x->editor->getDocument();
+        ed(x).selectRegion(juce::CodeDocument::Position(doc, c.from),
+                           juce::CodeDocument::Position(doc, c.to));
+        ASSERT_EQ(run_command(std::string("xdotool key --clearmodifiers ") + c.keys), 0);
+        EXPECT_TRUE(pump_until([&] { return text(x) != "one two three four"; }, 5000));
+        // Words and their spaces: the toolkit keeps a space on one side.
+        EXPECT_EQ(text(x).removeCharacters(" "), juce::String(c.after).removeCharacters(" "))
+            << text(x);
+        EXPECT_TRUE(text(x).startsWith("one ")) << text(x);
+    }
+}
+
+// The status line's "Insertion Point Line" follows the caret however it
+// moves: after a paste of 49 lines it reads 50. A paste once left it at 1.
+TEST_F(JedWindow, TheInsertionPointLineFollowsAPaste)
+{
+    t_jed* x = shown_with(*this, "");
+    ASSERT_NE(x, nullptr);
+    JedLineComponent* status = x->frame->getStatusLine();
+    ASSERT_TRUE(pump_until([&] { return status->getCaretLine() == 0; }));
+    std::string lines;
+    for (int i = 1; i <= 49; i++)
+        lines += "line " + std::to_string(i) + "\n";
+    ASSERT_EQ(systemclip_puttext(lines.c_str(), (long)lines.size()), 0);
+    ASSERT_EQ(run_command("xdotool key --clearmodifiers ctrl+v"), 0);
+    ASSERT_TRUE(pump_until([&] { return x->editor->getDocument().getNumLines() == 50; }));
+    EXPECT_EQ(ed(x).getCaretPos().getLineNumber(), 49);
+    EXPECT_TRUE(pump_until([&] { return status->getCaretLine() == 49; }))
+        << "the status line shows line " << status->getCaretLine() + 1;
+    settle();
+    viewtest_save_picture(screen_image().getClippedImage(x->frame->getScreenBounds()),
+                          "jed-pasted-status.png");
+}
+
 // Edit > Clear of the application's menu bar, clicked in a text window
 // with a selection, deletes the selection: the menu's command is the one
 // the window answers.
@@ -316,46 +395,34 @@ TEST_F(JedWindow, EditClearFromTheMenuBarDeletesTheSelection)
     ASSERT_GE(edit, 0);
     const std::vector<std::string> rows = {"Undo", "Redo", "Cut", "Copy", "Paste", "Clear",
                                            "Select All"};
-    // The toolkit puts a menu away unchosen when the application loses the
-    // focus, and a click can reach a menu before it takes clicks: the menu is
-    // opened again then, each time once the window is active, at most three
-    // times. A Clear that does nothing fails every time.
-    std::string missed;
-    for (int attempt = 1; attempt <= 3 && text(x) != "keep this"; attempt++) {
-        SCOPED_TRACE("attempt " + std::to_string(attempt));
-        // The menus are brought up to date for the active window.
-        ASSERT_TRUE(pump_until([&] {
-            return ed(x).hasKeyboardFocus(true) && server_focus_on(&ed(x)) &&
-                   interface_gettopwindow() == x->wind && !menu_window_showing(rows);
-        }));
-        ed(x).selectRegion(juce::CodeDocument::Position(x->editor->getDocument(), 9),
-                           juce::CodeDocument::Position(x->editor->getDocument(), 20));
-        ASSERT_TRUE(pointer_to(bar->getChildComponent(edit), true));
-        juce::Component* menu = nullptr;
-        ASSERT_TRUE(pump_until([&] { return (menu = menu_window_showing(rows)) != nullptr; }));
-        juce::Component* clear = menu_window_row(menu, "Clear");
-        ASSERT_NE(clear, nullptr);
-        // The menu the bar was given for it, as it shows.
-        ASSERT_GT(model->cache.size(), (size_t)edit);
-        bool enabled = false;
-        for (juce::PopupMenu::MenuItemIterator it(*model->cache[(size_t)edit], false); it.next();)
-            if (it.getItem().text == "Clear")
-                enabled = it.getItem().isEnabled;
-        EXPECT_TRUE(enabled);
-        settle();
-        if (attempt == 1)
-            viewtest_save_picture(
-                screen_image().getClippedImage(((t_jwind*)x->wind)->window->getScreenBounds()),
-                "jed-edit-clear.png");
-        ASSERT_TRUE(pointer_to(clear, true));
-        if (!pump_until([&] { return text(x) == "keep this"; }, 5000)) {
-            // A menu still open took no click: it is put away for the next.
-            const bool open = menu_window_showing(rows) != nullptr;
-            missed += open ? " the click was not taken;" : " the menu went unchosen;";
-            if (open)
-                juce::PopupMenu::dismissAllActiveMenus();
-        }
-    }
-    EXPECT_EQ(text(x), "keep this") << missed;
+    // The menus are brought up to date for the active window, and the menu
+    // stays up only while the application has the focus.
+    ASSERT_TRUE(pump_until([&] {
+        return ed(x).hasKeyboardFocus(true) && server_focus_on(&ed(x)) &&
+               interface_gettopwindow() == x->wind;
+    }));
+    ed(x).selectRegion(juce::CodeDocument::Position(x->editor->getDocument(), 9),
+                       juce::CodeDocument::Position(x->editor->getDocument(), 20));
+    ASSERT_TRUE(pointer_to(bar->getChildComponent(edit), true));
+    juce::Component* menu = nullptr;
+    ASSERT_TRUE(pump_until([&] { return (menu = menu_window_showing(rows)) != nullptr; }));
+    juce::Component* clear = menu_window_row(menu, "Clear");
+    ASSERT_NE(clear, nullptr);
+    // The menu the bar was given for it, as it shows.
+    ASSERT_GT(model->cache.size(), (size_t)edit);
+    bool enabled = false;
+    for (juce::PopupMenu::MenuItemIterator it(*model->cache[(size_t)edit], false); it.next();)
+        if (it.getItem().text == "Clear")
+            enabled = it.getItem().isEnabled;
+    EXPECT_TRUE(enabled);
+    settle();
+    viewtest_save_picture(
+        screen_image().getClippedImage(((t_jwind*)x->wind)->window->getScreenBounds()),
+        "jed-edit-clear.png");
+    // The click waits until the menu takes it (the fixture's pointer_to).
+    ASSERT_TRUE(pointer_to(clear, true));
+    pump_until([&] { return text(x) == "keep this"; });
+    EXPECT_EQ(text(x), "keep this")
+        << (menu_window_showing(rows) ? "the menu took no click" : "the menu went unchosen");
     sysmenu_clearbar();
 }

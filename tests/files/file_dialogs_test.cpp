@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +28,7 @@
 #include "shell/menus_internal.h"
 #include "shell/jdialog.h"
 #include "support/post_capture.h"
+#include "support/unprivileged.h"
 
 namespace {
 
@@ -337,6 +342,69 @@ TEST(PlatformFacts, ApplicationSupportIsKivUnderTheDataHome)
     else
         unsetenv("XDG_DATA_HOME");
     EXPECT_EQ(cocoa_utils_getscrollbarpreference(), 0);
+}
+
+// The folder is the user's own, made private, or nothing is kept there: a
+// folder another user made first in a shared data home could hold links
+// under the names the user saves to.
+TEST(PlatformFacts, ApplicationSupportIsUsedOnlyWhileItIsTheUsersOwn)
+{
+    struct Row {
+        const char* what;
+        bool needs_root;
+        std::function<bool(const std::string& kiv, const std::string& mine)> lay;
+        const char* fault;  // null: the folder is used
+    };
+    const Row rows[] = {
+        {"missing: made private", false, [](const std::string&, const std::string&) { return true; },
+         nullptr},
+        {"the user's own", false,
+         [](const std::string& kiv, const std::string&) { return mkdir(kiv.c_str(), 0755) == 0; }, nullptr},
+        {"writable by all", false,
+         [](const std::string& kiv, const std::string&) {
+             return mkdir(kiv.c_str(), 0700) == 0 && chmod(kiv.c_str(), 0777) == 0;
+         },
+         " has mode 0777, which lets other users write it"},
+        {"a link", false,
+         [](const std::string& kiv, const std::string& mine) { return symlink(mine.c_str(), kiv.c_str()) == 0; },
+         " is a link"},
+        {"another user's", true,
+         [](const std::string& kiv, const std::string&) {
+             return mkdir(kiv.c_str(), 0700) == 0 && chown(kiv.c_str(), 65534, 65534) == 0;
+         },
+         " belongs to another user"},
+    };
+    const char* old = getenv("XDG_DATA_HOME");
+    const std::string saved = old ? old : "";
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        if (skipped_without_root(r.needs_root, r.what))
+            continue;
+        TempTree tree;
+        const std::string data = tree.folder("data"), mine = tree.folder("mine");
+        chmod(data.c_str(), 01777);
+        const std::string kiv = data + "/Kiv";
+        ASSERT_TRUE(r.lay(kiv, mine));
+        setenv("XDG_DATA_HOME", data.c_str(), 1);
+        PostCapture posts;
+        short path = 0;
+        const short err = cocoa_utils_appsupportfolderpath(&path);
+        if (!r.fault) {
+            EXPECT_EQ(err, 0);
+            EXPECT_EQ(path, posix_folder_id(kiv));
+            EXPECT_TRUE(posts.texts().empty());
+            struct stat st;
+            ASSERT_EQ(lstat(kiv.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0022, 0u);
+        } else {
+            EXPECT_NE(err, 0);
+            EXPECT_EQ(posts.texts(), std::vector<std::string>{kiv + r.fault + ": nothing is kept there"});
+        }
+    }
+    if (old)
+        setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
 }
 
 // A home whose name is not UTF-8 is read through the checked conversion:

@@ -8,12 +8,14 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "files/temp_tree.h"
@@ -367,11 +369,39 @@ double red_of(t_jsurface* s)
     return c.red;
 }
 
+// Writes the bytes over the file in place and puts its access and
+// modification times back, as `cp -p` does, so that only its change time
+// moves. A write within one tick of the file system's clock after the last
+// change leaves that too: the times are put back again until it has moved,
+// for at most five seconds. False when it never did or a call failed.
+bool rewrite_keeping_times(const std::string& path, const Bytes& b)
+{
+    struct stat before;
+    if (stat(path.c_str(), &before) != 0)
+        return false;
+    write_bytes(path, b);
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    do {
+        struct stat after;
+        if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0 || stat(path.c_str(), &after) != 0)
+            return false;
+        if (after.st_ctim.tv_sec != before.st_ctim.tv_sec ||
+            after.st_ctim.tv_nsec != before.st_ctim.tv_nsec)
+            return after.st_size == before.st_size && after.st_ino == before.st_ino &&
+                   after.st_mtim.tv_sec == before.st_mtim.tv_sec &&
+                   after.st_mtim.tv_nsec == before.st_mtim.tv_nsec;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } while (std::chrono::steady_clock::now() < until);
+    return false;
+}
+
 }  // namespace
 
 // A file changed after its picture was shared is read again for the next
-// request, rewritten later or replaced; those holding the old picture keep it,
-// and letting it go leaves the new one shared.
+// request, rewritten later, rewritten with its old times kept or replaced;
+// those holding the old picture keep it, and letting it go leaves the new one
+// shared.
 TEST(ImageFiles, AChangedFileIsReadAgainAndTheOldPictureStaysWithItsHolders)
 {
     const t_jrgba red{1, 0, 0, 1}, blue{0, 0, 1, 1};
@@ -383,6 +413,10 @@ TEST(ImageFiles, AChangedFileIsReadAgainAndTheOldPictureStaysWithItsHolders)
          [](const std::string& path, const Bytes& blue8) {
              write_bytes(path, blue8);
              touch_later(path);
+         }},
+        {"written at its size in place, its times kept",
+         [](const std::string& path, const Bytes& blue8) {
+             EXPECT_TRUE(rewrite_keeping_times(path, blue8));
          }},
         {"replaced by a rename",
          [](const std::string& path, const Bytes& blue8) {
@@ -397,6 +431,8 @@ TEST(ImageFiles, AChangedFileIsReadAgainAndTheOldPictureStaysWithItsHolders)
         const short folder = posix_folder_id(tree.root());
         t_jsurface* old = jgraphics_image_surface_create_referenced("picture.png", folder);
         ASSERT_NE(old, nullptr) << c.what;
+        // One size for both, so that only the time tells them apart.
+        ASSERT_EQ(plain_png(8, 8, blue).size(), plain_png(8, 8, red).size());
         c.change(path, plain_png(8, 8, blue));
         t_jsurface* changed = jgraphics_image_surface_create_referenced("picture.png", folder);
         ASSERT_NE(changed, nullptr) << c.what;

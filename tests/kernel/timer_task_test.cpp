@@ -140,6 +140,61 @@ TEST_F(TimerTask, OverdriveOnTheTimerThreadPolls)
     EXPECT_EQ(ran_.on_timer.load(), 1);
 }
 
+// With overdrive off the main thread polls, so the timer thread sleeps; the
+// time it keeps still moves with the host's, by whole intervals, counted by
+// whoever reads it.
+TEST_F(TimerTask, WithOverdriveOffTheTaskSleepsAndItsTimeKeepsStep)
+{
+    sched_start();
+    ASSERT_TRUE(wait_for([] { return systimer_sleeping() == 1; }));
+    const double before = systimer_gettimertime();
+    const double from = systimer_gettime();
+    ASSERT_TRUE(wait_for([&] { return systimer_gettime() >= from + 20.0; }));
+    const double after = systimer_gettimertime();
+    const double host = systimer_gettime();
+    EXPECT_GE(after - before, 19.0);
+    EXPECT_NEAR(after - before, std::round(after - before), 1e-6);
+    // A firing leaves the time at most one interval ahead of the host's.
+    EXPECT_GT(after, host - 1e-6);
+    EXPECT_LE(after, host + 1.0 + 1e-6);
+    EXPECT_EQ(systimer_sleeping(), 1);
+}
+
+// With overdrive on it sleeps until its head clock is near; a clock set
+// meanwhile for sooner wakes it, and runs on it at its time.
+TEST_F(TimerTask, WithOverdriveOnTheTaskSleepsUntilAClockIsNear)
+{
+    g_kiv_overdrive.store(1);
+    sched_start();
+    static std::atomic<int> far_runs{0};
+    far_runs.store(0);
+    void* later = clock_new(nullptr, (method) + [](void*) { far_runs.fetch_add(1); });
+    set_clock_at_timer_time(0.0);
+    clock_fset(later, systimer_gettimertime() + 600000.0);
+    ASSERT_TRUE(wait_for([&] { return ran_.count.load() == 1 && systimer_sleeping() == 1; }));
+    const double at = systimer_gettimertime() + 5.0;
+    clock_fset(clock_, at);
+    EXPECT_TRUE(wait_for([&] { return ran_.count.load() == 2; }));
+    EXPECT_EQ(ran_.on_timer.load(), 1);
+    EXPECT_GE(systimer_gettime(), at - 1.0);
+    EXPECT_EQ(far_runs.load(), 0);
+    EXPECT_TRUE(wait_for([] { return systimer_sleeping() == 1; }));
+    clock_free(later);
+}
+
+// Overdrive switched on wakes the sleeping task, which then polls the clocks
+// already set, on its own thread.
+TEST_F(TimerTask, OverdriveSwitchedOnWakesTheSleepingTaskToPoll)
+{
+    sched_start();
+    ASSERT_TRUE(wait_for([] { return systimer_sleeping() == 1; }));
+    set_clock_at_timer_time(5.0);
+    kiv_overdrive_apply(1);
+    EXPECT_TRUE(wait_for([&] { return ran_.count.load() == 1; }));
+    EXPECT_EQ(ran_.on_timer.load(), 1);
+    kiv_overdrive_apply(0);
+}
+
 // What the engine thread of the tests sees.
 struct engine_result {
     short stopped_timer = 0;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -362,6 +363,35 @@ TEST_F(Loop, APacketLongerThanTheSlackIsDroppedAndCounted)
     double stamp = 0;
     long length = 0;
     EXPECT_EQ(sysmidi_rcvpacket(&port, &bytes, &stamp, &length), -1);
+}
+
+std::atomic<int> g_tick_wakes{0};
+
+void count_tick_wake() { g_tick_wakes.fetch_add(1); }
+
+// A packet a driver thread puts in the ring while the main thread's tick
+// sleeps wakes it, with a poll to make at once; the poll that takes the
+// packets leaves nothing more of them to poll for.
+TEST_F(Loop, APacketWakesTheSleepingTickToPoll)
+{
+    const double period = 2.0;
+    sched_setmainwake(count_tick_wake);
+    g_tick_wakes.store(0);
+    ASSERT_EQ(sched_main_sleep(sched_main_nextdue(period), period), 1);
+    t_midiport* in = sysmidi_indextoport(0, 1);
+    std::thread driver([in] {
+        const unsigned char note[3] = {0x90, 60, 100};
+        sysmidi_enqbigpacket(in, note, 3, 1, 0.0);
+    });
+    driver.join();
+    EXPECT_EQ(g_tick_wakes.load(), 1);
+    EXPECT_EQ(sched_main_asleep(), 0);
+    EXPECT_EQ(sched_polling_continues(), 1);
+    sched_poll(1);
+    EXPECT_EQ(sched_polling_continues(), 0);
+    sched_setmainwake(nullptr);
+    sched_mainticked();
+    drain();
 }
 
 TEST_F(Loop, ADriverThreadFillsTheRingWhileTheSchedulerDrains)

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kiv/atomarray.h"
@@ -1379,6 +1381,79 @@ TEST_F(Dictionary, AnEmptyDictionaryHoldsNoKeyTableUntilItsFirstKey)
         object_free(d);
     object_free(cloned);
     object_free(read);
+}
+
+// Threads that store, delete and look up keys of one new dictionary at once:
+// its key table is made at the first key and made again as it grows, while
+// the others may be looking. Every key stored must be found after, every
+// key deleted gone, and the thread sanitizer must see no race.
+TEST(DictionaryThreads, KeysStoredAtOnceOnTwoThreadsAreAllKept)
+{
+    const struct {
+        const char* what;
+        int rounds;
+        int each;      // keys each of the two writers stores
+        int deleted;   // keys stored first, then deleted by a third thread
+    } cases[] = {
+        {"the first keys", 200, 1, 0},
+        {"keys past the table's growth", 4, 400, 0},
+        {"keys deleted while the table grows", 4, 300, 470},
+    };
+    auto key = [](const char* prefix, int i) {
+        return gensym((prefix + std::to_string(i)).c_str());
+    };
+    for (const auto& c : cases) {
+        for (int round = 0; round < c.rounds; round++) {
+            t_dictionary* d = dictionary_new();
+            ASSERT_NE(d, nullptr);
+            for (int i = 0; i < c.deleted; i++)
+                dictionary_appendlong(d, key("old", i), i);
+            std::atomic<bool> go{false};
+            auto wait_for_go = [&] {
+                while (!go.load())
+                    std::this_thread::yield();
+            };
+            auto writer = [&](const char* prefix) {
+                wait_for_go();
+                for (int i = 0; i < c.each; i++)
+                    dictionary_appendlong(d, key(prefix, i), i);
+            };
+            std::thread a(writer, "a"), b(writer, "b");
+            std::thread reader([&] {
+                wait_for_go();
+                for (int i = 0; i < c.each; i++) {
+                    t_atom_long v = 0;
+                    dictionary_getlong(d, key("a", i), &v);
+                }
+            });
+            std::thread deleter([&] {
+                wait_for_go();
+                for (int i = 0; i < c.deleted; i++)
+                    dictionary_deleteentry(d, key("old", i));
+            });
+            go = true;
+            a.join();
+            b.join();
+            reader.join();
+            deleter.join();
+            ASSERT_EQ(dictionary_getentrycount(d), 2 * c.each) << c.what << " " << round;
+            for (const char* prefix : {"a", "b"}) {
+                for (int i = 0; i < c.each; i++) {
+                    t_atom_long v = -1;
+                    ASSERT_EQ(dictionary_getlong(d, key(prefix, i), &v), 0) << c.what << prefix << i;
+                    EXPECT_EQ(v, i) << c.what;
+                }
+            }
+            for (int i = 0; i < c.deleted; i++)
+                ASSERT_FALSE(dictionary_hasentry(d, key("old", i))) << c.what << i;
+            long count = 0;
+            t_symbol** keys = nullptr;
+            ASSERT_EQ(dictionary_getkeys(d, &count, &keys), 0);
+            EXPECT_EQ(count, 2 * c.each) << c.what;
+            dictionary_freekeys(d, count, keys);
+            object_free(d);
+        }
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <regex.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -102,15 +103,19 @@ public:
 
     // The client windows the manager shows whose name holds the text, with
     // where they are on the screen.
+    // Looked up here rather than with `xdotool search`, which gives up
+    // with nothing found when a window it is reading goes meanwhile, as
+    // the runtime's menus and alerts do all the time. The text is an
+    // extended regular expression matched without case, as xdotool's.
     std::vector<Place> named(const std::string& text)
     {
         std::vector<Place> out;
-        std::istringstream ids(command_output("xdotool search --onlyvisible --name '" + text + "'"));
-        for (unsigned long id; ids >> id;) {
-            Place p = place((Window)id);
-            if (p.id)
-                out.push_back(p);
-        }
+        regex_t pattern;
+        if (regcomp(&pattern, text.c_str(), REG_EXTENDED | REG_ICASE | REG_NOSUB) != 0)
+            return out;
+        XSync(d_, False);
+        collect(DefaultRootWindow(d_), pattern, out);
+        regfree(&pattern);
         return out;
     }
 
@@ -169,6 +174,55 @@ public:
     }
 
 private:
+    // The window's title as the manager shows it: its UTF-8 name, else its
+    // older one.
+    std::string title(Window w)
+    {
+        std::string name;
+        Atom type;
+        int format;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(d_, w, XInternAtom(d_, "_NET_WM_NAME", False), 0, 1024, False,
+                               XInternAtom(d_, "UTF8_STRING", False), &type, &format, &n, &after,
+                               &data) == Success &&
+            data && format == 8)
+            name.assign(reinterpret_cast<char*>(data), n);
+        if (data)
+            XFree(data);
+        if (name.empty()) {
+            XTextProperty p{};
+            if (XGetWMName(d_, w, &p) && p.value && p.format == 8)
+                name.assign(reinterpret_cast<char*>(p.value), p.nitems);
+            if (p.value)
+                XFree(p.value);
+        }
+        return name;
+    }
+    // Every shown window below w whose title matches, w's own first; a
+    // window gone meanwhile lists no children and is skipped, and so is one
+    // mapped wholly off the screen (the manager's own, named for it).
+    void collect(Window w, const regex_t& pattern, std::vector<Place>& out)
+    {
+        const std::string name = title(w);
+        if (!name.empty() && regexec(&pattern, name.c_str(), 0, nullptr, 0) == 0) {
+            Place p = place(w);
+            const int screen_w = DisplayWidth(d_, DefaultScreen(d_));
+            const int screen_h = DisplayHeight(d_, DefaultScreen(d_));
+            if (p.id && p.x + p.width > 0 && p.y + p.height > 0 && p.x < screen_w && p.y < screen_h)
+                out.push_back(p);
+        }
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(d_, w, &root, &parent, &children, &count))
+            return;
+        for (unsigned int i = 0; i < count; i++)
+            collect(children[i], pattern, out);
+        if (children)
+            XFree(children);
+    }
+
     Display* d_;
 };
 
@@ -214,19 +268,22 @@ void type_text(const std::string& text)
 // Names the file in the save panel that shows and confirms it: the name
 // box has the keys; Return is pressed again while the panel stays, as the
 // panel may take the first one before it has read what was typed.
-bool save_as(const std::string& path, const std::function<std::vector<unsigned long>()>& panels)
+::testing::AssertionResult save_as(const std::string& path,
+                                   const std::function<std::vector<unsigned long>()>& panels)
 {
     if (panels().empty())
-        return false;
-    if (run("xdotool key --clearmodifiers ctrl+a") != 0 ||
-        run("xdotool type --delay 30 '" + path + "'") != 0)
-        return false;
+        return ::testing::AssertionFailure() << "no save panel shows";
+    if (run("xdotool key --clearmodifiers ctrl+a") != 0)
+        return ::testing::AssertionFailure() << "xdotool could not press Ctrl+A";
+    if (run("xdotool type --delay 30 '" + path + "'") != 0)
+        return ::testing::AssertionFailure() << "xdotool could not type the name";
     for (int attempt = 0; attempt < 10; attempt++) {
         run("xdotool key --clearmodifiers Return");
         if (wait_until([&] { return panels().empty(); }, 5))
-            return true;
+            return ::testing::AssertionSuccess();
     }
-    return false;
+    keep_screen("save-panel-stays.png");
+    return ::testing::AssertionFailure() << "the save panel stays after Return";
 }
 
 bool has_ended(pid_t pid)
@@ -242,12 +299,15 @@ bool has_ended(pid_t pid)
 struct App {
     RuntimeProcess process;
     Server server;
-    std::string root = runtime_make_root();
+    std::string root;
+    bool own_root;
 
     // A launcher that runs the runtime as another user gets a home open to
-    // every user.
+    // every user. A root given is a home an earlier run used, and is the
+    // caller's to remove.
     explicit App(const std::vector<std::string>& args = {},
-                 const std::vector<std::string>& launcher = {})
+                 const std::vector<std::string>& launcher = {}, const std::string& kept = {})
+        : root(kept.empty() ? runtime_make_root() : kept), own_root(kept.empty())
     {
         RuntimeOptions options;
         options.root = root;
@@ -266,7 +326,8 @@ struct App {
         if (process.pid > 0 && !has_ended(process.pid))
             kill(-process.pid, SIGKILL);
         runtime_finish(process, kLimitSeconds);
-        runtime_remove_root(root);
+        if (own_root)
+            runtime_remove_root(root);
     }
     std::string home() const { return root + "/home"; }
 
@@ -525,15 +586,44 @@ bool menu_showing(Server& s)
     return false;
 }
 
-// Opens the File menu of the window with a click on its name.
-void open_file_menu(App& app, const Server::Place& w)
+// Opens a menu of the window's bar with a click on its name, the word-th
+// from the left (the application's menu is 0, File 1, Help 6), once the bar
+// shows at least `words` names dark: a window just made active paints its
+// bar's names from grey to dark, and a look in between counts fewer.
+// The window is looked up again at each look, as its bar can come after
+// it first shows and move its top.
+void open_bar_menu(App& app, const Server::Place& w, int word, size_t words = 3)
 {
     int y = 0;
     std::vector<int> names;
-    ASSERT_TRUE(wait_until([&] { return (names = menu_bar_words(app.server, w, &y)).size() >= 3; }))
-        << "no menu bar drawn";
-    // The application's menu comes first, then File.
-    click(names[1], y);
+    ASSERT_TRUE(wait_until([&] {
+        const Server::Place now = app.server.place(w.id);
+        return now.id && (names = menu_bar_words(app.server, now, &y)).size() >= words;
+    })) << "no menu bar drawn";
+    ASSERT_LT((size_t)word, names.size());
+    click(names[(size_t)word], y);
+}
+
+// Opens the File menu of the window with a click on its name.
+void open_file_menu(App& app, const Server::Place& w) { open_bar_menu(app, w, 1); }
+
+// Chooses an item of a bar menu with the keys, as a user at the keyboard
+// does: the menu is opened (again, should it not show), then the keys are
+// pressed once it shows.
+void choose_from_bar_menu(App& app, const std::string& window, int word, const std::string& names)
+{
+    for (int attempt = 0; attempt < 3; attempt++) {
+        Server::Place w = app.window(window);
+        ASSERT_NE(w.id, 0u);
+        // The seven names of a window's full bar.
+        ASSERT_NO_FATAL_FAILURE(open_bar_menu(app, w, word, 7));
+        if (wait_until([&] { return menu_showing(app.server); }, 10)) {
+            keys(names);
+            return;
+        }
+    }
+    keep_screen("no-bar-menu.png");
+    FAIL() << "the menu never showed";
 }
 
 }  // namespace
@@ -628,8 +718,10 @@ TEST(RuntimeMenus, TheFirstMenuInAFreshWindowStaysOpen)
         ASSERT_NE(w.id, 0u);
         int y = 0;
         std::vector<int> names;
-        ASSERT_TRUE(wait_until([&] { return (names = menu_bar_words(app.server, w, &y)).size() >= 7; }))
-            << "no menu bar drawn";
+        ASSERT_TRUE(wait_until([&] {
+            w = app.server.place(w.id);
+            return w.id && (names = menu_bar_words(app.server, w, &y)).size() >= 7;
+        })) << "no menu bar drawn";
         click(names[1], y);
         if (!wait_until([&] { return menu_showing(app.server); })) {
             keep_screen("no-first-menu-" + std::to_string(start) + ".png");
@@ -833,6 +925,26 @@ TEST(RuntimeFailingDocuments, TheConsoleShowsWhyADocumentDidNotOpen)
     }
 }
 
+namespace {
+
+// Names the file in the open panel that shows and confirms it; Return is
+// pressed again while the panel stays, as the panel may take the first one
+// to go into the folder typed.
+void open_in_panel(App& app, const std::string& path)
+{
+    ASSERT_NE(app.window("^Open").id, 0u);
+    ASSERT_EQ(run("xdotool key --clearmodifiers ctrl+a"), 0);
+    type_text(path);
+    bool closed = false;
+    for (int attempt = 0; attempt < 10 && !closed; attempt++) {
+        keys("Return");
+        closed = wait_until([&] { return app.server.named("^Open").empty(); }, 5);
+    }
+    ASSERT_TRUE(closed) << "the open panel stayed";
+}
+
+}  // namespace
+
 // File > Open of a file that cannot be opened shows the console with its
 // reason, beside the window the user opened it from.
 TEST(RuntimeFailingDocuments, OpenFromTheMenuShowsTheConsoleWithTheReason)
@@ -843,15 +955,7 @@ TEST(RuntimeFailingDocuments, OpenFromTheMenuShowsTheConsoleWithTheReason)
     const std::string path = app.home() + "/cut.kivpat";
     write_bytes(path, text_of(kExample).substr(0, 300));
     ASSERT_TRUE(keys_for_window(app, "ctrl+o", "^Open"));
-    ASSERT_NE(app.window("^Open").id, 0u);
-    ASSERT_EQ(run("xdotool key --clearmodifiers ctrl+a"), 0);
-    type_text(path);
-    bool closed = false;
-    for (int attempt = 0; attempt < 10 && !closed; attempt++) {
-        keys("Return");
-        closed = wait_until([&] { return app.server.named("^Open").empty(); }, 5);
-    }
-    ASSERT_TRUE(closed) << "the open panel stayed";
+    ASSERT_NO_FATAL_FAILURE(open_in_panel(app, path));
     ASSERT_NE(app.window("^Kiv$").id, 0u) << "no console for the failed open";
     const std::string shown = console_text("cut.kivpat: the JSON text ends early, at byte 300");
     EXPECT_NE(shown.find("cut.kivpat: the JSON text ends early, at byte 300"), std::string::npos)
@@ -887,6 +991,276 @@ TEST(RuntimeConsole, SaveAndSaveAsWriteTheRowsAsText)
     ASSERT_TRUE(wait_until([&] { return text_of(second) == text_of(first); }))
         << "Save As wrote: " << text_of(second);
     runtime_remove_root(folder);
+}
+
+namespace {
+
+const std::string kControls = std::string(KIV_EXAMPLES_DIR) + "/controls.kivpat";
+
+// The menus showing: the toolkit names each pop-up window "menu".
+int menus_showing(Server& s)
+{
+    int n = 0;
+    for (auto& p : s.named("^menu$"))
+        if (p.height > 15 && p.width > 60)
+            n++;
+    return n;
+}
+
+// Waits until the process has ended; true when it did without the save
+// question showing first.
+bool ended_asking_nothing(App& app, bool* asked)
+{
+    *asked = false;
+    wait_until([&] {
+        *asked = *asked || !app.server.named(kQuestion).empty();
+        return *asked || has_ended(app.process.pid);
+    });
+    return !*asked && has_ended(app.process.pid);
+}
+
+}  // namespace
+
+// The comment of a locked patcher keeps its text under a click and the keys
+// after it, and closing the window then asks nothing: the run ends, as the
+// example's closebang asks. The comment took the keys, and Ctrl+W asked a
+// save question whose Save could only fail.
+TEST(RuntimeLockedPatcher, AClickedCommentKeepsItsTextAndClosingAsksNothing)
+{
+    App app({kControls});
+    ASSERT_GT(app.process.pid, 0);
+    Server::Place w = app.window("^controls$");
+    ASSERT_NE(w.id, 0u);
+    // The window is looked at once its menu bar shows: the bar comes after
+    // the window is first shown, and the canvas is painted again then.
+    int bar_y = 0;
+    ASSERT_TRUE(wait_until([&] {
+        w = app.server.place(w.id);
+        return w.id && menu_bar_words(app.server, w, &bar_y).size() >= 3;
+    })) << "the window's menu bar never showed";
+    // The file's canvas, 760 by 360, below the window's menu bar; its
+    // bottom comment at 20, 320, 620 by 22, and its toggle at 20, 90.
+    const int top = w.y + w.height - 360;
+    // The comment's words as its middle row shows them: typing that took
+    // would leave "abc", an empty box or a word more. Compared as words, not
+    // pixels, since a later paint of the same text can shade its edge rows
+    // a little differently.
+    auto comment = [&] { return words(app.server.row(w.x + 20, top + 331, 620), 7); };
+    auto toggle = [&] { return app.server.row(w.x + 20, top + 102, 24); };
+    ASSERT_TRUE(wait_until([&] { return comment().size() >= 5; })) << "the comment never showed";
+    const auto before = comment();
+    const auto off = toggle();
+    click(w.x + 100, top + 331);
+    type_text("abc");
+    keys("Delete Return");
+    // The toggle clicked after the keys shows its cross once they are taken.
+    click(w.x + 32, top + 102);
+    ASSERT_TRUE(wait_until([&] { return toggle() != off; })) << "the toggle took no click";
+    keep_screen("locked-comment-after-typing.png");
+    EXPECT_TRUE(comment() == before) << "the comment's text changed";
+    keys("ctrl+w");
+    bool asked = false;
+    EXPECT_TRUE(ended_asking_nothing(app, &asked)) << (asked ? "a save question showed" : "the run went on");
+    if (asked)
+        keep_screen("locked-comment-question.png");
+}
+
+// File > Open as Text of a file that cannot be read as text shows the
+// console with the reason in words beside the code: it once said only
+// "can't open, error -1" on a console left behind.
+TEST(RuntimeFailingDocuments, OpenAsTextShowsTheConsoleWithTheReason)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool unreadable;  // root reads every file: this one needs another user
+        const char* code;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"notext.txt", std::string("\xff\xfe\0\xd8\x41\0", 6), false, "-1", "the file is not text"},
+        {"unreadable.txt", "words", true, "-5000", "permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = runtime_make_root();
+        fs::permissions(folder, fs::perms::all);
+        const std::string path = folder + "/" + c.name;
+        write_bytes(path, c.bytes);
+        if (c.unreadable)
+            fs::permissions(path, fs::perms::none);
+        {
+            std::vector<std::string> launcher;
+            if (c.unreadable)
+                launcher = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+            App app({kStill}, launcher);
+            ASSERT_GT(app.process.pid, 0);
+            ASSERT_NE(app.window("^still$").id, 0u);
+            // New Text, Open..., Open as Text...
+            ASSERT_NO_FATAL_FAILURE(choose_from_bar_menu(app, "^still$", 1, "Down Down Down Return"));
+            ASSERT_NO_FATAL_FAILURE(open_in_panel(app, path));
+            ASSERT_NE(app.window("^Kiv$").id, 0u) << "the console did not come forward";
+            const std::string code = std::string(c.name) + ": can't open, error " + c.code;
+            const std::string cause = std::string(c.name) + ": " + c.cause;
+            const std::string shown = console_text(cause);
+            if (!c.unreadable)
+                keep_screen("open-as-text-console.png");
+            EXPECT_NE(shown.find(code), std::string::npos) << shown;
+            EXPECT_NE(shown.find(cause), std::string::npos) << shown;
+        }
+        fs::permissions(folder, fs::perms::all);
+        runtime_remove_root(folder);
+    }
+}
+
+// File > Open Recent of a file deleted since shows the console with why
+// nothing opened; its line went to a console left behind.
+TEST(RuntimeFailingDocuments, OpenRecentOfAFileGoneSinceShowsTheConsole)
+{
+    const std::string folder = runtime_make_root();
+    const std::string path = folder + "/gone.kivpat";
+    write_bytes(path, text_of(kStill));
+    {
+        App app({path});
+        ASSERT_GT(app.process.pid, 0);
+        ASSERT_NE(app.window("^gone$").id, 0u);
+        fs::remove(path);
+        // New Text, Open..., Open as Text..., Open Recent, and into it.
+        ASSERT_NO_FATAL_FAILURE(
+            choose_from_bar_menu(app, "^gone$", 1, "Down Down Down Down Right"));
+        ASSERT_TRUE(wait_until([&] { return menus_showing(app.server) >= 2; }))
+            << "Open Recent showed no list";
+        keys("Return");
+        ASSERT_NE(app.window("^Kiv$").id, 0u) << "the console did not come forward";
+        const std::string line = "gone.kivpat: no longer there, taken off the recent items";
+        EXPECT_NE(console_text(line).find(line), std::string::npos);
+        keep_screen("open-recent-gone-console.png");
+    }
+    runtime_remove_root(folder);
+}
+
+// Help > Documentation and Help > Shortcuts, with no documents to show in
+// this build, show the console saying so.
+TEST(RuntimeFailingDocuments, HelpWithNothingToShowShowsTheConsole)
+{
+    struct Case {
+        const char* keys;
+        const char* document;
+    };
+    const Case cases[] = {{"Down Return", "docintro.kivvig.xml"},
+                          {"Down Down Return", "shortcuts.kivvig.xml"}};
+    App app({kStill});
+    ASSERT_GT(app.process.pid, 0);
+    const Server::Place w = app.window("^still$");
+    ASSERT_NE(w.id, 0u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.document);
+        ASSERT_EQ(run("xdotool windowactivate " + std::to_string(w.id)), 0);
+        ASSERT_NO_FATAL_FAILURE(choose_from_bar_menu(app, "^still$", 6, c.keys));
+        if (app.window("^Kiv$").id == 0) {
+            keep_screen(std::string("no-console-for-") + c.document + ".png");
+            // A runtime that has gone shows no console either: what it said then.
+            const bool ended = has_ended(app.process.pid);
+            const RuntimeRun r = runtime_finish(app.process, 5);
+            FAIL() << "the console did not come forward"
+                   << (ended ? "; the runtime had ended:\n" + r.output + r.syslog : "");
+        }
+        const std::string line = std::string("docwindow: ") + c.document + ": can't find the document";
+        EXPECT_NE(console_text(line).find(line), std::string::npos);
+    }
+    keep_screen("help-documents-console.png");
+}
+
+// Save As starts in the folder the last save went to, an earlier run's
+// included, while Save Dialog Shows File Location is off: a name typed
+// alone is saved there. It started at home.
+TEST(RuntimeDialogs, ASaveStartsInTheFolderTheLastSaveWentTo)
+{
+    const std::string root = runtime_make_root();
+    const std::string folder = root + "/documents";
+    fs::create_directories(folder);
+    // A new text window with the words, and its Save panel showing.
+    auto save_new_text = [](App& app, const std::string& words) {
+        ASSERT_GT(app.process.pid, 0);
+        ASSERT_NE(app.window("^Kiv$").id, 0u);
+        ASSERT_NO_FATAL_FAILURE(new_text(app, words));
+        keys("ctrl+s");
+        ASSERT_NE(app.window("^Save$").id, 0u);
+    };
+    {
+        App app({}, {}, root);
+        ASSERT_NO_FATAL_FAILURE(save_new_text(app, "first words"));
+        ASSERT_TRUE(save_as(folder + "/first.txt", [&] { return app.save_panels(); }));
+        ASSERT_TRUE(wait_until([&] { return text_of(folder + "/first.txt") == "first words"; }));
+        ASSERT_NE(app.window("first.txt").id, 0u);
+        keys("ctrl+q");
+        ASSERT_TRUE(app.ended()) << "the first run did not end";
+    }
+    {
+        App app({}, {}, root);
+        ASSERT_NO_FATAL_FAILURE(save_new_text(app, "second words"));
+        keep_screen("save-panel-remembered-folder.png");
+        ASSERT_TRUE(save_as("second.txt", [&] { return app.save_panels(); }));
+        EXPECT_TRUE(wait_until([&] {
+            return text_of(folder + "/second.txt") == "second words" ||
+                   text_of(app.home() + "/second.txt") == "second words";
+        }));
+        EXPECT_EQ(text_of(folder + "/second.txt"), "second words")
+            << "saved at home: " << fs::exists(app.home() + "/second.txt");
+    }
+    runtime_remove_root(root);
+}
+
+// The Preferences window comes back after a restart where it was, at its
+// size: it came back at its first place, as its preference kept nothing.
+TEST(RuntimePreferences, TheWindowComesBackWhereItWasAfterARestart)
+{
+    const std::string root = runtime_make_root();
+    Server::Place moved;
+    // The Preferences window of a run, opened by its key.
+    auto open_preferences = [](App& app, Server::Place* p) {
+        ASSERT_GT(app.process.pid, 0);
+        ASSERT_NE(app.window("^still$").id, 0u);
+        ASSERT_TRUE(keys_for_window(app, "ctrl+comma", "^Preferences$")) << "no Preferences";
+        *p = app.window("^Preferences$");
+        ASSERT_NE(p->id, 0u);
+    };
+    {
+        App app({kStill}, {}, root);
+        Server::Place p;
+        ASSERT_NO_FATAL_FAILURE(open_preferences(app, &p));
+        // The window grows by its status bar as it shows: moved before that
+        // ends, the growing would undo the move. Its first size is the 640
+        // by 360 canvas it asks for, its menu bar (24) and status bar (20).
+        ASSERT_TRUE(wait_until([&] {
+            p = app.server.place(p.id);
+            return p.width == 640 && p.height == 404;
+        })) << p.width << "x" << p.height;
+        ASSERT_EQ(run("wmctrl -i -r " + std::to_string(p.id) + " -e 0,330,180,560,420"), 0);
+        // Moved once the server has it at the size asked.
+        ASSERT_TRUE(wait_until([&] {
+            moved = app.server.place(p.id);
+            return moved.width == 560 && moved.height == 420 && moved.x != p.x;
+        })) << moved.x << "," << moved.y << " " << moved.width << "x" << moved.height;
+        keys("ctrl+q");
+        ASSERT_TRUE(app.ended()) << "the first run did not end";
+    }
+    {
+        App app({kStill}, {}, root);
+        Server::Place p;
+        ASSERT_NO_FATAL_FAILURE(open_preferences(app, &p));
+        // Once it has grown by its status bar.
+        wait_until([&] {
+            p = app.server.place(p.id);
+            return p.width == moved.width && p.height == moved.height;
+        });
+        keep_screen("preferences-after-restart.png");
+        EXPECT_EQ(p.x, moved.x);
+        EXPECT_EQ(p.y, moved.y);
+        EXPECT_EQ(p.width, moved.width);
+        EXPECT_EQ(p.height, moved.height);
+    }
+    runtime_remove_root(root);
 }
 
 int main(int argc, char** argv)

@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+#include <thread>
 #include <vector>
 
 #include "fake_kiv.h"
 #include "shell/kiv_application.h"
 #include "shell/kiv_application_state.h"
+#include "toolkit/event_loop.h"
 
 namespace {
 
@@ -100,6 +104,42 @@ TEST_F(KivApplicationObject, TimerFollowsEventInterval)
     // Other attributes leave the timer alone.
     object_attr_setchar(kiv_->object(), gensym("quitting"), 1);
     EXPECT_EQ(x_->timer->getTimerInterval(), 10);
+}
+
+namespace {
+
+std::atomic<int> g_deferred_runs{0};
+std::atomic<bool> g_deferred_on_main{false};
+
+void note_deferred(t_object*, t_symbol*, short, t_atom*)
+{
+    g_deferred_on_main.store(juce::MessageManager::getInstance()->isThisTheMessageThread());
+    g_deferred_runs.fetch_add(1);
+}
+
+// Runs the message loop until the condition holds, for five seconds at most.
+bool dispatch_until(const std::function<bool()>& done)
+{
+    for (int i = 0; i < 500 && !done(); i++)
+        toolkit_dispatch_until(10);
+    return done();
+}
+
+}  // namespace
+
+// With nothing to do the timer stops firing; work queued on another thread
+// sets it going at once, the work runs on the message thread, and the timer
+// stops again after.
+TEST_F(KivApplicationObject, TheTimerSleepsUntilWorkArrives)
+{
+    ASSERT_TRUE(dispatch_until([&] { return x_->timer->isSleeping(); }));
+    g_deferred_runs.store(0);
+    std::thread([] { defer_low(nullptr, note_deferred, nullptr, 0, nullptr); }).join();
+    EXPECT_FALSE(x_->timer->isSleeping());
+    EXPECT_EQ(x_->timer->getTimerInterval(), 5);
+    ASSERT_TRUE(dispatch_until([] { return g_deferred_runs.load() == 1; }));
+    EXPECT_TRUE(g_deferred_on_main.load());
+    EXPECT_TRUE(dispatch_until([&] { return x_->timer->isSleeping(); }));
 }
 
 TEST_F(KivApplicationObject, IntervalWithoutASettingIsTheDefault)

@@ -342,6 +342,39 @@ TEST_F(ParamWindow, FloatToBlobSwitchesOffTheCellsABlobLacks)
 
 namespace {
 
+// A first opening posts nothing: the window, its viewer and the hub each
+// register what they attach to before they attach, and the window works.
+TEST_F(ParamWindow, OpeningAWindowPostsNothing)
+{
+    t_object* other = load("fresh.kivpat",
+                           {box_entry("obj-1", "param_tester", "\"parameter_longname\" : \"f\"")});
+    ASSERT_NE(other, nullptr);
+    auto* hub = (t_param_hub*)parameter_get_hub_for_patcher(other, 0);
+    ASSERT_NE(hub, nullptr);
+    object_method(hub, S("gather"), nullptr);
+    object_method(hub, S("swap"));
+    PostCapture posts;
+    param_hub_summon(jbox_get_object(box(other, "obj-1")));
+    ASSERT_NE(hub->window, nullptr);
+    auto* viewer = (t_object*)object_method(hub->window, S("getviewer"), nullptr);
+    ASSERT_NE(viewer, nullptr);
+    t_object* patcher = jbox_get_patcher(viewer);
+    ASSERT_TRUE(pump_until([&] {
+        t_object* view = jpatcher_get_firstview(patcher);
+        return view && window_settled(rec(view)->canvas);
+    }));
+    EXPECT_EQ(posts.texts(), std::vector<std::string>{});
+    auto* dv = (t_jdataview*)object_attr_getobj(viewer, S("dv"));
+    void** all = jdataview_getallrows(dv);
+    ASSERT_NE(all, nullptr);
+    EXPECT_NE(all[0], nullptr);
+    EXPECT_EQ(all[1], nullptr);
+    sysmem_freeptr(all);
+    settle();
+    viewtest_save_picture(screen_image(), "param-window-first-opened.png");
+    unload(other);
+}
+
 TEST_F(ParamWindow, SummoningWithoutAHubSaysSoAndOpensNothing)
 {
     t_object* other = load("other.kivpat", {box_entry("obj-1", "newobj", "", false)});

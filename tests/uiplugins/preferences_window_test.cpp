@@ -447,3 +447,85 @@ TEST_F(PreferencesWindow, AFolderShowsWithoutQuotesAndItsDialogStartsInIt)
     EXPECT_EQ(seen->root, folder);
     object_attr_setsym(kiv, S("defaultkfndevicesfolder"), before);
 }
+
+// Made as narrow as the window manager will make it, the window keeps the
+// Filter box beside the tabs and the whole Value column in sight: at 320
+// wide both went, with no scroll bar to reach the column, while Tab still
+// typed into the Filter box no one could see.
+TEST_F(PreferencesWindow, AtItsNarrowestTheFilterBoxAndTheValueColumnShow)
+{
+    t_singleinspector* w = open();
+    ASSERT_NE(w, nullptr);
+    KivTopLevelWindow* top = window_of(w);
+    ASSERT_NE(top, nullptr);
+    const std::string id = std::to_string((unsigned long)(juce::pointer_sized_uint)top->getPeer()->getNativeHandle());
+    const int before = canvas_of(w)->getWidth();
+    ASSERT_EQ(run_command("wmctrl -i -r " + id + " -e 0,-1,-1,320,-1"), 0);
+    // Resized as far as the window lets the manager go.
+    ASSERT_TRUE(pump_until([&] { return canvas_of(w)->getWidth() < before && window_settled(top); }))
+        << canvas_of(w)->getWidth();
+    drain_queue();
+    const juce::Rectangle<int> shown = canvas_of(w)->getScreenBounds();
+    juce::Component* field = box_component(w, w->searchbox);
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(pump_until([&] {
+        drain_queue();
+        // A box component reaches a few pixels past its box on each side.
+        return shown.expanded(4).contains(field->getScreenBounds()) && field->getWidth() > 50;
+    })) << "the Filter box stands at " << field->getScreenBounds().toString() << " in "
+        << shown.toString();
+    HierarchicalTableListBox* list = table(w)->getTable();
+    juce::TableHeaderComponent& header = list->getHeader();
+    const int value = (int)jdataview_colname2id(w->inspector->dataview, S("value"));
+    const juce::Rectangle<int> column =
+        header.getColumnPosition(header.getIndexOfColumnId(value, true));
+    EXPECT_LE(column.getRight(), list->getVisibleContentWidth()) << column.toString();
+    EXPECT_GE(header.getColumnWidth(value), (int)w->inspector->value_minwidth);
+    settle();
+    viewtest_save_picture(screen_image().getClippedImage(top->getScreenBounds().expanded(4)),
+                          "preferences-narrowest.png");
+}
+
+// Ctrl+A in the Filter box selects its text, which the next key typed or
+// Backspace replaces. It selected nothing, and typing went on after it.
+TEST_F(PreferencesWindow, CtrlAInTheFilterBoxSelectsItsText)
+{
+    struct Case {
+        const char* keys;
+        const char* after;
+    };
+    const Case cases[] = {{"type sched", "sched"}, {"key BackSpace", ""}};
+    t_singleinspector* w = open();
+    ASSERT_NE(w, nullptr);
+    juce::Component* field = box_component(w, w->searchbox);
+    ASSERT_NE(field, nullptr);
+    click(field->getScreenBounds().getCentre());
+    ASSERT_TRUE(pump_until([&] { return field->hasKeyboardFocus(true); }));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        keys("type --delay 30 font");
+        ASSERT_TRUE(pump_until([&] { return text_attr(w->searchbox, "text") == "font"; }))
+            << text_attr(w->searchbox, "text");
+        keys("key ctrl+a");
+        // Shown selected: the text stands on the selection's blue.
+        const juce::Rectangle<int> box = field->getScreenBounds();
+        EXPECT_TRUE(pump_until([&] {
+            drain_queue();
+            const juce::Image shot = screen_image().getClippedImage(box);
+            for (int x = 0; x < shot.getWidth(); x++) {
+                const juce::Colour p = shot.getPixelAt(x, shot.getHeight() / 2);
+                if (p.getBlue() > 240 && p.getRed() > 160 && p.getRed() < 200)
+                    return true;
+            }
+            return false;
+        })) << "no selection shows";
+        if (c.after[0])
+            viewtest_save_picture(screen_image().getClippedImage(box.expanded(8)),
+                                  "preferences-filter-selected.png");
+        keys(c.keys);
+        EXPECT_TRUE(pump_until([&] { return text_attr(w->searchbox, "text") == c.after; }))
+            << text_attr(w->searchbox, "text");
+        keys("key --delay 30 BackSpace BackSpace BackSpace BackSpace BackSpace");
+        ASSERT_TRUE(pump_until([&] { return text_attr(w->searchbox, "text").empty(); }));
+    }
+}

@@ -151,6 +151,93 @@ TEST_F(UmenuLookTest, ThePopUpShowsSeparatorsAndAKeyChoiceOutputsTheTrueIndex)
     EXPECT_EQ(attr(m, "activeindex"), "2");
 }
 
+// A pop-up of a thousand items, far taller than the screen, walked with the
+// arrow keys as the window's peer hands them over: after each step the
+// highlighted item is in view, drawn highlighted where no scroll arrow
+// covers it, and Return chooses it.
+TEST_F(UmenuLookTest, TheArrowKeysKeepTheHighlightedItemInView)
+{
+    t_object* m = menu("@hltcolor 0.2 0.4 0.9 1. @bgcolor2 1. 1. 1. 1.", "menu", 40, 40, 120, 20);
+    ASSERT_NE(m, nullptr);
+    const int count = 1000;
+    for (int i = 0; i < count; i++)
+        send(m, "append item" + std::to_string(i));
+    openView(false);
+    pointer_away();
+    PostCapture capture;
+    const juce::Colour highlight = juce::Colour::fromFloatRGBA(0.2f, 0.4f, 0.9f, 1.f);
+    // Each step presses its key until the item is highlighted; `past` is the
+    // tenth item after the first one out of view at the start.
+    constexpr int past = -1;
+    struct Step {
+        const char* what;
+        int key;
+        int item;
+    };
+    const Step steps[] = {
+        {"down past the items shown", juce::KeyPress::downKey, past},
+        {"up back to the first", juce::KeyPress::upKey, 0},
+        {"up from the first wraps to the last", juce::KeyPress::upKey, count - 1},
+        {"down from the last wraps to the first", juce::KeyPress::downKey, 0},
+        {"up again to the last", juce::KeyPress::upKey, count - 1},
+    };
+    int hidden = -1;
+    auto watch = on_menu([&](juce::Component* menu) {
+        juce::Component::SafePointer<juce::Component> open(menu);
+        // The first item below the rows shown at the start.
+        for (int i = 0; i < count && hidden < 0; i++)
+            if (juce::Component* row = menu_window_row(menu, "item" + std::to_string(i)))
+                if (row->getBottom() > menu->getHeight())
+                    hidden = i;
+        // A failure puts the pop-up away, so the click that opened it returns.
+        if (hidden <= 0) {
+            ADD_FAILURE() << "the pop-up shows every item";
+            juce::PopupMenu::dismissAllActiveMenus();
+            return;
+        }
+        // Down from no highlight goes to the first item.
+        int at = -1;
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            const int item = step.item == past ? hidden + 10 : step.item;
+            const bool down = step.key == juce::KeyPress::downKey;
+            const int presses = at < 0 ? item + 1 : ((down ? item - at : at - item) + count) % count;
+            for (int i = 0; i < presses && open; i++)
+                peer()->handleKeyPress(juce::KeyPress(step.key));
+            at = item;
+            juce::Component* row = open ? menu_window_row(menu, "item" + std::to_string(item)) : nullptr;
+            if (!row) {
+                ADD_FAILURE() << "no item" << item << " in a shown pop-up";
+                juce::PopupMenu::dismissAllActiveMenus();
+                return;
+            }
+            EXPECT_GE(row->getY(), 0) << "item" << item;
+            EXPECT_LE(row->getBottom(), menu->getHeight()) << "item" << item;
+            // Drawn highlighted at the left of its row, where it has no text.
+            const juce::Image shot = menu->createComponentSnapshot(menu->getLocalBounds());
+            const juce::Point<int> spot(row->getX() + 4, row->getBounds().getCentreY());
+            if (shot.getBounds().contains(spot)) {
+                EXPECT_TRUE(near(shot.getPixelAt(spot.x, spot.y), highlight, 60))
+                    << "item" << item << " shows " << shot.getPixelAt(spot.x, spot.y).toString();
+            }
+            if (&step == &steps[0])
+                viewtest_save_picture(shot, "umenu_popup_thousand_down.png");
+        }
+        if (open) {
+            if (auto* p = menu->getPeer())
+                p->performAnyPendingRepaintsNow();
+            viewtest_save_picture(screen_image().getClippedImage(menu->getScreenBounds()),
+                                  "umenu_popup_thousand_screen.png");
+            peer()->handleKeyPress(juce::KeyPress(juce::KeyPress::returnKey));
+        }
+    });
+    click(60, 50);
+    watch->done = true;
+    ASSERT_TRUE(watch->ran);
+    const std::string last = std::to_string(count - 1);
+    EXPECT_EQ(outputs(capture), (Lines{"msg: item" + last, "idx: " + last}));
+}
+
 TEST_F(UmenuLookTest, ABoxFreedWhileItsPopUpShowsOutputsNothing)
 {
     t_object* m = menu("@items a , b", "menu", 40, 40, 120, 20);

@@ -15,6 +15,7 @@
 #include "kiv/jbox.h"
 #include "kiv/jpatcher.h"
 #include "kiv/jpatcher_accessors.h"
+#include "kiv/jpatcher_traverse.h"
 #include "kiv/objects.h"
 #include "kiv/symbols.h"
 #include "kiv/textfield.h"
@@ -322,6 +323,47 @@ TEST_F(BoxTextEditing, AClickElsewhereEndsTheEditing)
     mouse(empty, 0);
     EXPECT_EQ(field()->getEditor(), nullptr);
     EXPECT_EQ(heard_of("enter").size(), 1u);
+}
+
+// The text of a comment, a message and an object box belongs to the
+// patcher: in a locked view a click and the keys after it leave it as it
+// was, no editor opens and the patcher does not count as changed. A comment
+// once opened on the click and took the keys.
+TEST_F(BoxTextEditing, ALockedViewsBoxTextsKeepTheirTextUnderClicksAndKeys)
+{
+    struct Case {
+        const char* kivclass;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"comment", "a comment"}, {"message", "a message"}, {"newobj", "t b"}};
+    std::vector<t_object*> boxes;
+    double y = 100;
+    for (const Case& c : cases) {
+        t_dictionary* d = viewtest_boxdict(c.kivclass, c.kivclass, 40, y, 160, 22);
+        dictionary_appendstring(d, S("text"), c.text);
+        boxes.push_back(viewtest_makebox(p.obj, d));
+        ASSERT_NE(boxes.back(), nullptr) << c.kivclass;
+        y += 40;
+    }
+    ASSERT_NO_FATAL_FAILURE(open());
+    for (size_t i = 0; i < boxes.size(); i++) {
+        SCOPED_TRACE(cases[i].kivclass);
+        BoxComponent* bc = canvas()->boxComponentFromBox(boxes[i]);
+        ASSERT_NE(bc, nullptr);
+        auto centre = peer()->getComponent().getLocalPoint(bc, bc->getLocalBounds().getCentre());
+        mouse(centre.toFloat(), 0);
+        mouse(centre.toFloat(), juce::ModifierKeys::leftButtonModifier);
+        mouse(centre.toFloat(), 0);
+        time += 1000;
+        EXPECT_EQ(canvas()->getCurrentEditBox(), nullptr);
+        type("abc");
+        type(juce::KeyPress(juce::KeyPress::deleteKey));
+        type(juce::KeyPress(juce::KeyPress::returnKey));
+        EXPECT_STREQ(textfield_getptr((t_textfield*)jbox_get_textfield(boxes[i])), cases[i].text);
+        EXPECT_EQ(bc->getTextfieldComponent()->getEditor(), nullptr);
+    }
+    EXPECT_EQ(jpatcher_getdirty(p.obj), 0);
 }
 
 // While a box's text is edited the edit commands work on the text, not on

@@ -367,6 +367,39 @@ TEST_F(FileWindow, AnOpenSubpatcherIsSavedVisibleWithItsWindowsRect)
     object_free(top);
 }
 
+// An edit that can be undone makes the patcher dirty.
+void make_dirty(t_object* patcher)
+{
+    t_object* controller = jpatcher_get_controller(patcher);
+    ASSERT_EQ(jpatchercontroller_begintransaction(controller, "Edit"), 0);
+    jpatchercontroller_pushcommand(jpatchercontroller_toptransaction(controller), "Edit",
+                                   S("nothing"), 0, nullptr);
+    jpatchercontroller_endtransaction(controller);
+    ASSERT_EQ(object_attr_getlong(patcher, S("dirty")), 1);
+}
+
+// A changed patcher with nothing that could save it closes without the save
+// question: its Save wrote nothing and failed, and only Don't Save got out.
+TEST_F(FileWindow, AChangedPatcherThatCannotBeSavedClosesAskingNothing)
+{
+    ASSERT_NE(open("titled_640x400.kivpat"), nullptr);
+    ASSERT_TRUE(pump_until([&] { return placed(); }));
+    t_object* view = object_attr_getobj(patcher, S("firstview"));
+    ASSERT_NE(view, nullptr);
+    auto* wind = (t_jwind*)object_method(view, S("getwind"));
+    ASSERT_NE(wind, nullptr);
+    ASSERT_NO_FATAL_FAILURE(make_dirty(patcher));
+    long closed = -1;
+    {
+        AlertAnswers answers({"Don't Save"});
+        closed = jwind_close(wind);
+        EXPECT_TRUE(answers.questions().empty()) << answers.questions()[0];
+    }
+    EXPECT_EQ(closed, 0);
+    if (closed == 0)
+        patcher = nullptr;
+}
+
 // Save in "Save changes?" reads the view's answer to "saveto", which was
 // none at all: the patcher saves, and the window closes.
 TEST_F(FileWindow, SaveInSaveChangesWritesAndCloses)
@@ -384,13 +417,7 @@ TEST_F(FileWindow, SaveInSaveChangesWritesAndCloses)
     saver->saves = &saves;
     object_attr_setobj(patcher, S("saver"), &saver->ob);
     long closed = -1;
-    // An edit that can be undone makes it dirty.
-    t_object* controller = jpatcher_get_controller(patcher);
-    ASSERT_EQ(jpatchercontroller_begintransaction(controller, "Edit"), 0);
-    jpatchercontroller_pushcommand(jpatchercontroller_toptransaction(controller), "Edit",
-                                   S("nothing"), 0, nullptr);
-    jpatchercontroller_endtransaction(controller);
-    ASSERT_EQ(object_attr_getlong(patcher, S("dirty")), 1);
+    ASSERT_NO_FATAL_FAILURE(make_dirty(patcher));
     {
         // A save that fails goes on to the save dialog, answered cancelled.
         g_kiv_testing_dialogsuppress = 1;

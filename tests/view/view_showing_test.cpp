@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "kiv/atoms.h"
 #include "kiv/attr_access.h"
@@ -51,17 +52,63 @@ struct Showing : ::testing::Test {
     ViewPatcher p;
 };
 
-TEST_F(Showing, TwoWindowsCloseWithoutAskingAndOneAsks)
+// An owner of the view that saves documents of its own, as the console does.
+struct t_savingowner {
+    t_object ob;
+};
+
+long savingowner_saveto(t_savingowner*, const char*, long, long) { return 0; }
+
+t_object* savingowner_new()
 {
-    t_object* v1 = window_view();
-    short r = -1;
-    object_method(v1, S("okclose"), (void*)"", &r);
-    EXPECT_EQ(r, 0);
-    t_object* v2 = window_view();
-    object_method(v1, S("okclose"), (void*)"", &r);
-    EXPECT_EQ(r, 3);
-    object_free(v2);
-    object_free(v1);
+    static t_class* c = nullptr;
+    if (!c) {
+        c = class_new("showingsavingowner", nullptr, nullptr, (long)sizeof(t_savingowner),
+                      nullptr, 0);
+        class_addmethod(c, (method)savingowner_saveto, "saveto", A_CANT, 0);
+        class_register(S("nobox"), c);
+    }
+    return (t_object*)object_alloc(c);
+}
+
+// The window asks its save question (0) only when it is the patcher's one
+// window and a Save could be honoured: this edition writes no patcher file,
+// so it takes a saver of the patcher or an owner that saves its own
+// documents. Otherwise it closes without asking (3).
+TEST_F(Showing, OnlyTheOneWindowOfASavablePatcherAsks)
+{
+    struct Case {
+        int windows;
+        bool saver, savingowner;
+        short answer;
+    };
+    const Case cases[] = {
+        {1, true, false, 0}, {2, true, false, 3}, {1, false, false, 3},
+        {2, false, false, 3}, {1, false, true, 0},
+    };
+    t_object* saver = savingowner_new();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.windows << " windows, saver " << c.saver
+                                          << ", saving owner " << c.savingowner);
+        object_attr_setobj(p.obj, S("saver"), c.saver ? saver : nullptr);
+        t_object* owner = c.savingowner ? savingowner_new() : nullptr;
+        std::vector<t_object*> views;
+        for (int i = 0; i < c.windows; i++)
+            views.push_back(window_view());
+        if (owner)
+            object_attr_setobj(views[0], S("owner"), owner);
+        short r = -1;
+        object_method(views[0], S("okclose"), (void*)"", &r);
+        EXPECT_EQ(r, c.answer);
+        for (t_object* v : views) {
+            object_attr_setobj(v, S("owner"), nullptr);
+            object_free(v);
+        }
+        if (owner)
+            object_free(owner);
+    }
+    object_attr_setobj(p.obj, S("saver"), nullptr);
+    object_free(saver);
 }
 
 TEST_F(Showing, HidingTheOnlyWindowKeepsItsRectangleAndBangs)

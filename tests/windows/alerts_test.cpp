@@ -4,7 +4,10 @@
 
 #include "windows/window_fixture.h"
 
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
+
 #include <atomic>
+#include <sstream>
 #include <thread>
 
 #include "app/kiv_internal.h"
@@ -13,6 +16,7 @@
 #include "shell/alerts.h"
 #include "shell/alerts_testing.h"
 #include "shell/fake_kiv.h"
+#include "shell/kiv_application.h"
 #include "shell/windows_quit.h"
 
 namespace {
@@ -31,9 +35,10 @@ juce::Button* button_of(juce::AlertWindow* alert, const std::string& label)
     return nullptr;
 }
 
-// A person in front of the screen: once an alert is up and has the focus,
-// presses keys (xdotool names) or clicks a button by its label, through the
-// X server. `during` runs first, while the alert shows.
+// A person in front of the screen: once an alert is up and takes what the
+// person gives it, presses keys (xdotool names) or clicks a button by its
+// label, through the X server, once. `during` runs first, while the alert
+// shows.
 class Person : private juce::Timer {
 public:
     Person(std::string keys, std::string click = {}, std::function<void()> during = {})
@@ -45,11 +50,9 @@ public:
     const std::vector<std::string>& seen() const { return seen_; }
 
 private:
-    // The toolkit can count a window focused before the window manager has
-    // handed it the keys, and then the keys go elsewhere: while the alert
-    // stays up the person tries again, and past the limit dismisses it, so
-    // the test fails instead of waiting for good.
-    static constexpr juce::uint32 kRetryMs = 1500;
+    // An alert that never takes the keys or the click would leave its modal
+    // loop running for good: past the limit the person dismisses it, so the
+    // test fails instead of waiting for good.
     static constexpr juce::uint32 kLimitMs = 30000;
 
     void timerCallback() override
@@ -57,31 +60,43 @@ private:
         juce::AlertWindow* alert = current_alert();
         if (!alert)
             return;
-        juce::uint32 now = juce::Time::getMillisecondCounter();
-        if (now - started_ > kLimitMs) {
+        if (juce::Time::getMillisecondCounter() - started_ > kLimitMs) {
             stopTimer();
             ADD_FAILURE() << "the alert was still up after " << kLimitMs << " ms";
             alert->exitModalState(0);
             return;
         }
-        if (acted_ && (alert != acted_on_ || now - acted_at_ < kRetryMs))
+        if (acted_)
             return;
+        // The toolkit can count a window focused before the window manager
+        // has handed it the keys, which would then go elsewhere; a click
+        // goes where the server has the button.
+        juce::Button* b = click_.empty() ? nullptr : button_of(alert, click_);
         auto* peer = alert->getPeer();
-        if (!alert->isShowing() || !peer || !peer->isFocused()) {
-            alert->toFront(true);
+        if (!click_.empty() && !b) {
+            stopTimer();
+            ADD_FAILURE() << "no button " << click_;
+            alert->exitModalState(0);
             return;
         }
-        if (!acted_) {
+        if (!alert->isShowing())
+            return;
+        if (!saw_) {
+            saw_ = true;
             seen_.push_back(alert->getName().toStdString());
             if (during_)
                 during_();
+            return;
+        }
+        const bool ready = peer && peer->isFocused() &&
+                           (b ? takes_clicks(b) : server_focus_on(alert));
+        if (!ready) {
+            if (!peer || !peer->isFocused())
+                alert->toFront(true);
+            return;
         }
         acted_ = true;
-        acted_on_ = alert;
-        acted_at_ = juce::Time::getMillisecondCounter();
-        if (!click_.empty()) {
-            juce::Button* b = button_of(alert, click_);
-            ASSERT_NE(b, nullptr) << click_;
+        if (b) {
             auto p = b->getScreenBounds().getCentre();
             run_command("xdotool mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) +
                         " click 1");
@@ -92,9 +107,7 @@ private:
 
     std::string keys_, click_;
     std::function<void()> during_;
-    bool acted_ = false;
-    juce::AlertWindow* acted_on_ = nullptr;
-    juce::uint32 acted_at_ = 0;
+    bool saw_ = false, acted_ = false;
     juce::uint32 started_ = juce::Time::getMillisecondCounter();
     std::vector<std::string> seen_;
 };
@@ -113,6 +126,18 @@ struct QueuedAnswers {
     QueuedAnswers() { alerts_testing_clear(); }
     ~QueuedAnswers() { alerts_testing_clear(); }
 };
+
+// A picture kept for a person to look at.
+void save_picture(const juce::Image& image, const char* name)
+{
+    juce::File pictures(KIV_WINDOW_PICTURES);
+    pictures.createDirectory();
+    juce::File file = pictures.getChildFile(name);
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    ASSERT_TRUE(out.openedOk());
+    juce::PNGImageFormat().writeImageToStream(image, out);
+}
 
 // The main thread's queue, as the application's tick services it.
 bool shown(long count)
@@ -166,13 +191,115 @@ TEST(Alerts, AThreeButtonAlertAsItShows)
                              "Cancel", "Don't Save"),
               1);
     ASSERT_TRUE(shot.isValid());
-    juce::File pictures(KIV_WINDOW_PICTURES);
-    pictures.createDirectory();
-    juce::File file = pictures.getChildFile("alert-three-buttons.png");
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    ASSERT_TRUE(out.openedOk());
-    juce::PNGImageFormat().writeImageToStream(shot, out);
+    save_picture(shot, "alert-three-buttons.png");
+}
+
+namespace {
+
+// How a button of an alert is drawn on the screen: ringed in the focus
+// colour at its left edge, and filled blue beside it when it is the one
+// Return presses.
+struct ButtonLook {
+    bool ringed, blue;
+    bool operator==(const ButtonLook& o) const { return ringed == o.ringed && blue == o.blue; }
+};
+
+ButtonLook look_of(juce::Button* b)
+{
+    // Two pixels read from the server: a whole screen each time would keep
+    // the message loop from the keys on a busy machine.
+    const juce::Rectangle<int> r = b->getScreenBounds();
+    const juce::Colour edge = screen_pixel(r.getX() + 1, r.getCentreY());
+    const juce::Colour fill = screen_pixel(r.getX() + 5, r.getCentreY());
+    return {edge.getBlue() > edge.getRed() + 80, fill.getBlue() > fill.getRed() + 40};
+}
+
+// Drives the save question as a person at the keys: once the server hands
+// the alert the keys and its buttons look as expected, presses the step's
+// key, and so on; the last key answers. A busy machine can take a second or
+// more to deliver a key: each step waits for its own look, never for time.
+class KeyWalk : private juce::Timer {
+public:
+    struct Step {
+        const char* focused;            // the button that has the keys
+        std::vector<ButtonLook> looks;  // Save, Cancel, Don't Save
+        const char* key;                // pressed once they look so
+    };
+    explicit KeyWalk(std::vector<Step> steps) : steps_(std::move(steps)) { startTimer(50); }
+    ~KeyWalk() override { stopTimer(); }
+    std::string failure;
+    juce::Image picture;
+
+private:
+    static constexpr juce::uint32 kLimitMs = 30000;
+    void timerCallback() override
+    {
+        if (juce::AlertWindow* alert = current_alert())
+            look_and_press(alert);
+        // Asking the server reads the events that came before its answers
+        // into Xlib's queue, where the toolkit would look only once the
+        // socket next turns readable: a key among them would wait for good.
+        ::Display* d = juce::XWindowSystem::getInstance()->getDisplay();
+        if (XEventsQueued(d, QueuedAlready) > 0)
+            juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(ConnectionNumber(d));
+    }
+    void look_and_press(juce::AlertWindow* alert)
+    {
+        const bool keys = alert->isShowing() && server_focus_on(alert);
+        std::vector<ButtonLook> looks;
+        juce::Button* focused =
+            next_ < steps_.size() ? button_of(alert, steps_[next_].focused) : nullptr;
+        if (keys && focused && focused->hasKeyboardFocus(false)) {
+            for (const char* label : {"Save", "Cancel", "Don't Save"})
+                if (juce::Button* b = button_of(alert, label))
+                    looks.push_back(look_of(b));
+            if (looks == steps_[next_].looks) {
+                if (next_ == 0)
+                    picture = screen_image().getClippedImage(alert->getScreenBounds().expanded(4));
+                run_command(std::string("xdotool key --clearmodifiers ") + steps_[next_].key);
+                next_++;
+                return;
+            }
+        }
+        if (juce::Time::getMillisecondCounter() - started_ > kLimitMs) {
+            auto* holder = dynamic_cast<juce::Button*>(juce::Component::getCurrentlyFocusedComponent());
+            std::ostringstream why;
+            why << "at step " << next_ << " the keys are "
+                << (holder ? "on " + holder->getButtonText().toStdString() : std::string("on no button"))
+                << (keys ? "" : ", not with the alert") << "; looks (ringed, blue):";
+            for (const ButtonLook& l : looks)
+                why << " " << l.ringed << l.blue;
+            failure = why.str();
+            stopTimer();
+            alert->exitModalState(0);
+        }
+    }
+    std::vector<Step> steps_;
+    size_t next_ = 0;
+    juce::uint32 started_ = juce::Time::getMillisecondCounter();
+};
+
+}  // namespace
+
+// The save question shows which button has the keys (a ring) and which one
+// Return presses (blue): at first Save, then, a Tab on, Cancel, and so on.
+// Tab, Tab, Return answered Don't Save with nothing on the screen to tell.
+TEST(Alerts, TheSaveQuestionShowsWhereTheKeysAreAndWhatReturnPresses)
+{
+    // The look the application makes the default once it has started.
+    struct ApplicationLook {
+        ApplicationLook() { juce::LookAndFeel::setDefaultLookAndFeel(&KivApplication::lookAndFeel()); }
+        ~ApplicationLook() { juce::LookAndFeel::setDefaultLookAndFeel(nullptr); }
+    } look;
+    const ButtonLook on{true, true}, plain{false, false};
+    KeyWalk walk({{"Save", {on, plain, plain}, "Tab"},
+                  {"Cancel", {plain, on, plain}, "Tab"},
+                  {"Don't Save", {plain, plain, on}, "Return"}});
+    EXPECT_EQ(wind_advise(nullptr, "Save changes to %s before closing?", "notes.txt"), 2)
+        << walk.failure;
+    EXPECT_EQ(walk.failure, "");
+    if (walk.picture.isValid())
+        save_picture(walk.picture, "save-question-focus.png");
 }
 
 TEST(Alerts, QueuedAnswersAnswerWithoutShowingAndKeepTheTexts)

@@ -156,29 +156,27 @@ std::function<bool()> keys(const std::string& args)
     };
 }
 
-// Keys that must be seen to arrive before the script goes on: sent again
-// while they have not, a second later. Right after another dialog closes, the
-// window manager may hand the focus to some other window for a moment and
-// back, and a key sent then is lost; the step is for keys whose effect is
-// the same when they arrive twice.
+// Keys that must be seen to arrive before the script goes on: sent once the
+// dialog's window has the server's focus and the window manager has
+// finished with the windows before (right after another dialog closes it
+// may still be moving the focus), then waited for.
 std::function<bool()> keys_until(const std::string& args, std::function<bool()> arrived)
 {
-    auto sent = std::make_shared<juce::uint32>(0);
+    auto sent = std::make_shared<bool>(false);
     return [args, arrived, sent] {
-        if (arrived())
-            return true;
-        const juce::uint32 now = juce::Time::getMillisecondCounter();
-        if (*sent == 0 || now - *sent > 1000) {
+        if (!*sent) {
+            juce::Component* m = modal();
+            if (!m || !server_focus_on(m) || !window_manager_caught_up())
+                return false;
             run_command("xdotool " + args);
-            *sent = now;
+            *sent = true;
         }
         return arrived();
     };
 }
 
 
-// The key that ends the dialog, sent again while the dialog stays: a key
-// the window manager's focus moves took elsewhere is sent once more.
+// The key that ends the dialog, waited for until the dialog has gone.
 std::function<bool()> closing_keys(const std::string& args)
 {
     return keys_until(args, [] { return modal() == nullptr; });
@@ -711,6 +709,61 @@ TEST_F(FileDialogWindows, AStartFolderWithoutForceNeedsTheApplicationsSwitch)
     }
     g_kiv_setdlgtofilepath = false;
     EXPECT_EQ(root, folder_);
+}
+
+// A save dialog with a key starts in the folder the key remembers (the last
+// one saved into, kept in "kivdialogpaths.txt") unless a folder is pending;
+// with neither it starts at home. It once started at home always.
+TEST_F(FileDialogWindows, ASaveStartsWhereItsKeyLastSavedUnlessAFolderIsPending)
+{
+    const t_fourcc msav = KIV_FOURCC('m', 's', 'a', 'v');
+    const t_fourcc text = KIV_FOURCC('T', 'E', 'X', 'T');
+    t_fourcc types[1] = {text};
+    const std::string sub = tree_.path("docs/sub");
+    short subid = 0;
+    char leaf[PATH_NAME_SIZE];
+    ASSERT_EQ(path_frompathname(sub.c_str(), &subid, leaf), 0);
+    struct Case {
+        bool keyed;
+        short remembered;  // 0: none remembered
+        short pending;     // 0: none pending
+        std::string root;
+    };
+    const std::string home = juce::File::getSpecialLocation(juce::File::userHomeDirectory)
+                                 .getFullPathName().toStdString();
+    const Case cases[] = {
+        {true, folderid_, 0, folder_},
+        {true, folderid_, subid, sub},
+        {false, folderid_, 0, home},
+        {true, 0, 0, home},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.root);
+        fileutils_init();
+        if (c.remembered)
+            fileutils_savedialogpath(msav, c.remembered, 0);
+        if (c.keyed)
+            dialog_setkey(msav);
+        if (c.pending)
+            saveasdialog_pathset(c.pending, 1);
+        std::string root;
+        Script script({[] { return dynamic_cast<juce::FileChooserDialogBox*>(modal()) != nullptr; },
+                       [&root] {
+                           auto* browser = find_child<juce::FileBrowserComponent>(
+                               modal(), [](juce::FileBrowserComponent*) { return true; });
+                           if (!browser)
+                               return false;
+                           root = browser->getRoot().getFullPathName().toStdString();
+                           modal()->exitModalState(0);
+                           return true;
+                       }});
+        char name[512] = "a.txt";
+        short path = 0;
+        t_fourcc type = text;
+        EXPECT_EQ(saveasdialog_extended(name, &path, &type, types, 1), 1);
+        EXPECT_TRUE(script.finishes());
+        EXPECT_EQ(root, c.root);
+    }
 }
 
 // ---- the automatic extension and the question before replacing ----

@@ -151,6 +151,7 @@ TEST_F(Input, EveryEventContextThatBeginsEnds)
     kivtk::addEventContextListener(&counter);
     Eater eater;
     target_->addKeyListener(&eater);
+    ASSERT_TRUE(pump_until([&] { return takes_clicks(window()); }));
     auto centre = window()->getScreenBounds().getCentre();
     ASSERT_EQ(run_command("xdotool mousemove " + std::to_string(centre.x) + " " +
                           std::to_string(centre.y) + " click 1 mousemove_relative 5 5"),
@@ -185,6 +186,7 @@ TEST_F(Input, AModalLoopInsideAClickKeepsTheClicksContextOpen)
     target_->askOnClick = true;
     target_->counter = &counter;
     AlertAnswers answers({"OK"});
+    ASSERT_TRUE(pump_until([&] { return takes_clicks(window()); }));
     auto centre = window()->getScreenBounds().getCentre();
     ASSERT_EQ(run_command("xdotool mousemove " + std::to_string(centre.x) + " " +
                           std::to_string(centre.y) + " click 1"),

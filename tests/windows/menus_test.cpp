@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,27 @@ TEST_F(Menus, TheOpenFileMenuIsKeptAsAPicture)
     EXPECT_EQ(item->enabled, 0);
     juce::PopupMenu::dismissAllActiveMenus();
     EXPECT_TRUE(pump_until([] { return !any_menu_showing(); }));
+}
+
+// A row clicked through the fixture the moment its menu shows is chosen:
+// the click waits until the menu takes a release, which the toolkit ignores
+// for a while after making the menu's window.
+TEST_F(Menus, ARowClickedAsSoonAsItsMenuShowsIsChosen)
+{
+    juce::PopupMenu menu;
+    menu.addItem(1, "First");
+    menu.addItem(2, "Second");
+    // The answer may come after the test, from the menu TearDown puts away.
+    auto chosen = std::make_shared<int>(-1);
+    menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(owner_->component),
+                       [chosen](int result) { *chosen = result; });
+    juce::Component* shown = nullptr;
+    ASSERT_TRUE(pump_until([&] {
+        return (shown = menu_window_showing({"First", "Second"})) != nullptr;
+    }));
+    ASSERT_TRUE(pointer_to(menu_window_row(shown, "Second"), true));
+    EXPECT_TRUE(pump_until([&] { return *chosen >= 0; })) << "the click was not taken";
+    EXPECT_EQ(*chosen, 2);
 }
 
 TEST_F(Menus, AShortcutRunsItsCommandOnlyWhileEnabled)

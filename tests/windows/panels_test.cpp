@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,7 @@ TEST_F(Panels, ADragThroughTheColoursIsOneEditOfTheProxy)
     ASSERT_NE(sel, nullptr);
     // A point in the colour field, then a path through it.
     const juce::Point<int> origin = sel->getScreenPosition();
+    ASSERT_TRUE(pump_until([&] { return takes_clicks(sel); }));
     ASSERT_EQ(run_command("xdotool mousemove " + at(origin + juce::Point<int>(60, 70)) +
                           " mousedown 1"),
               0);
@@ -160,6 +162,55 @@ TEST_F(Panels, TheFontPanelListsFamiliesAndShowsTheSelection)
     keep_window(w, "font-panel-fixed-width");
     cocoa_utils_fontpanel_show(0);
     EXPECT_EQ(cocoa_utils_fontpanel_isvisible(), 0);
+}
+
+// Neither panel shows a menu bar, so no menu hears their keys: the Close
+// command's key closes each as its close button does.
+TEST_F(Panels, TheCloseKeyClosesEitherPanel)
+{
+    // The interface gives Close its key.
+    application_menu_bar();
+    struct Case {
+        const char* name;
+        std::function<void()> show;
+        std::function<juce::Component*()> window;
+        std::function<long()> visible;
+    };
+    const t_jrgba start{0.2, 0.4, 0.8, 1};
+    const Case cases[] = {
+        {"Colors", [&] { colorproxy_enable(proxy(&phases_), &start); },
+         [] { return cocoa_utils_colorpanel_window(); },
+         [] { return cocoa_utils_colorpanel_isvisible(); }},
+        {"Fonts",
+         [&] {
+             cocoa_utils_fontpanel_setselection("Arial", &start, 0, 0, 18);
+             cocoa_utils_fontpanel_show(1);
+         },
+         [] { return cocoa_utils_fontpanel_window(); },
+         [] { return cocoa_utils_fontpanel_isvisible(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.show();
+        juce::Component* w = c.window();
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->getName(), c.name);
+        // The keys go where the server and the toolkit both have the focus.
+        w->toFront(true);
+        ASSERT_TRUE(pump_until([&] {
+            return window_settled(w) && server_focus_on(w) && w->hasKeyboardFocus(true);
+        }));
+        // Painted on the screen for its picture.
+        w->getPeer()->performAnyPendingRepaintsNow();
+        settle();
+        keep_window(w, (std::string("panel-before-close-key-") + c.name).c_str());
+        ASSERT_EQ(run_command("xdotool key --clearmodifiers ctrl+w"), 0);
+        EXPECT_TRUE(pump_until([&] { return c.visible() == 0; }));
+        EXPECT_FALSE(w->isVisible());
+    }
+    // The colour panel told its receiver it closed, which let the proxy go.
+    ASSERT_FALSE(phases_.seen.empty());
+    EXPECT_EQ(phases_.seen.back(), 4);
 }
 
 }  // namespace

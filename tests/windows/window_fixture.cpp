@@ -211,6 +211,65 @@ void drain_stranded_events(::Display* d)
     juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(connection);
 }
 
+// The toolkit's menu windows the fixture has seen, each with the time it
+// was first seen. A window goes from the list once deleted: another made
+// later at its address is a new one.
+struct MenuSighting {
+    juce::Component::SafePointer<juce::Component> window;
+    juce::uint32 seen;
+};
+
+std::vector<MenuSighting>& menu_sightings()
+{
+    static std::vector<MenuSighting> list;
+    return list;
+}
+
+bool is_menu_window(juce::Component* c)
+{
+    return c && c->isOnDesktop() && c->getName() == "menu" &&
+           !dynamic_cast<juce::TopLevelWindow*>(c);
+}
+
+// Notes the menu windows on the desktop not seen before. Looked at every
+// slice of the loop, so the time noted follows the window's making closely.
+void note_menu_windows()
+{
+    auto& list = menu_sightings();
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [](const MenuSighting& m) { return m.window == nullptr; }),
+               list.end());
+    if (!juce::MessageManager::getInstanceWithoutCreating())
+        return;
+    auto& desktop = juce::Desktop::getInstance();
+    const juce::uint32 now = juce::Time::getMillisecondCounter();
+    for (int i = 0; i < desktop.getNumComponents(); ++i) {
+        juce::Component* c = desktop.getComponent(i);
+        if (!is_menu_window(c))
+            continue;
+        const bool known = std::any_of(list.begin(), list.end(), [c](const MenuSighting& m) {
+            return m.window.getComponent() == c;
+        });
+        if (!known)
+            list.push_back({c, now});
+    }
+}
+
+}  // namespace
+
+void hand_over_queued_events()
+{
+    // A wake, never the toolkit's handler: called from a timer, the handler
+    // would run what the events start (a menu's loop) inside the timer's
+    // callback, while the toolkit's timers wait for that callback to end.
+    // A wake read into the queue with them is sent again at the next look.
+    auto* xws = juce::XWindowSystem::getInstanceWithoutCreating();
+    if (::Display* d = xws ? xws->getDisplay() : nullptr)
+        wake_for_queued_events(d);
+}
+
+namespace {
+
 // The message loop for ms, in slices that each look at the queue first.
 void dispatch_for(int ms)
 {
@@ -226,6 +285,7 @@ void dispatch_for(int ms)
         toolkit_dispatch_until((int)std::min<long long>(left, 10));
         if (woke)
             drain_stranded_events(d);
+        note_menu_windows();
     }
 }
 
@@ -348,28 +408,36 @@ juce::Point<int> position_on_server(juce::Component* c)
     return {x, y};
 }
 
+namespace {
+
+// The client windows the manager manages now (its _NET_CLIENT_LIST).
+std::vector<unsigned long> managed_windows(::Display* d)
+{
+    std::vector<unsigned long> managed;
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_CLIENT_LIST", False), 0,
+                           4096, False, XA_WINDOW, &type, &format, &count, &after,
+                           &data) == Success &&
+        data && format == 32)
+        managed.assign((unsigned long*)data, (unsigned long*)data + count);
+    if (data)
+        XFree(data);
+    return managed;
+}
+
+}  // namespace
+
 bool window_manager_caught_up()
 {
     auto* xws = juce::XWindowSystem::getInstanceWithoutCreating();
     ::Display* d = xws ? xws->getDisplay() : nullptr;
     if (!d)
         return true;
-    std::vector<unsigned long> managed;
-    {
-        juce::XWindowSystemUtilities::ScopedXLock lock;
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_CLIENT_LIST", False),
-                               0, 4096, False, XA_WINDOW, &type, &format, &count, &after,
-                               &data) == Success &&
-            data && format == 32)
-            managed.assign((unsigned long*)data, (unsigned long*)data + count);
-        if (data)
-            XFree(data);
-    }
-    for (unsigned long w : managed) {
+    for (unsigned long w : managed_windows(d)) {
         bool shown = false;
         for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0 && !shown;) {
             auto* peer = juce::ComponentPeer::getPeer(i);
@@ -534,6 +602,7 @@ std::vector<std::string> row_texts(juce::Component* menu)
 
 juce::Component* menu_window_showing(const std::vector<std::string>& rows)
 {
+    note_menu_windows();
     auto& desktop = juce::Desktop::getInstance();
     for (int i = 0; i < desktop.getNumComponents(); ++i) {
         juce::Component* w = desktop.getComponent(i);
@@ -552,9 +621,53 @@ juce::Component* menu_window_row(juce::Component* menu, const std::string& text)
     return nullptr;
 }
 
+juce::Component* menu_window_of(juce::Component* c)
+{
+    juce::Component* top = c ? c->getTopLevelComponent() : nullptr;
+    return is_menu_window(top) ? top : nullptr;
+}
+
+juce::uint32 menu_window_age(juce::Component* menu)
+{
+    note_menu_windows();
+    for (const MenuSighting& m : menu_sightings())
+        if (m.window.getComponent() == menu)
+            return juce::Time::getMillisecondCounter() - m.seen;
+    return 0;
+}
+
+bool takes_clicks(juce::Component* c)
+{
+    juce::Component* top = c ? c->getTopLevelComponent() : nullptr;
+    juce::ComponentPeer* peer = top ? top->getPeer() : nullptr;
+    if (!peer || !c->isShowing() || !kivtk::isShown(peer))
+        return false;
+    // A window the manager leaves alone stands where the toolkit put it once
+    // the server shows it; one it manages, once it has taken the window in
+    // (a window without a frame knows its frame from the start, before the
+    // manager has placed it), framed it and been caught up with.
+    const bool unmanaged = (peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) != 0;
+    if (unmanaged) {
+        if (position_on_server(top) != peer->getBounds().getPosition())
+            return false;
+    } else {
+        const auto managed = managed_windows(juce::XWindowSystem::getInstance()->getDisplay());
+        const auto id = (unsigned long)(juce::pointer_sized_uint)peer->getNativeHandle();
+        if (std::find(managed.begin(), managed.end(), id) == managed.end() || !window_settled(top))
+            return false;
+    }
+    // The toolkit compares with ">": a release at the guard's very end is
+    // dropped too.
+    juce::Component* menu = menu_window_of(c);
+    return !menu || menu_window_age(menu) > kMenuReleaseGuardMs;
+}
+
 bool pointer_to(juce::Component* c, bool click)
 {
-    auto p = c->getScreenBounds().getCentre();
+    juce::Component::SafePointer<juce::Component> target(c);
+    if (!pump_until([&] { return target == nullptr || takes_clicks(target); }) || !target)
+        return false;
+    auto p = target->getScreenBounds().getCentre();
     return run_command("xdotool mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) +
                        (click ? " click 1" : "")) == 0;
 }

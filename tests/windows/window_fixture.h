@@ -103,6 +103,13 @@ bool window_manager_caught_up();
 // with it released.
 void release_stale_mouse_buttons();
 
+// Hands the events a round trip read into Xlib's queue to the toolkit, in
+// a modal loop the fixture does not run (an alert's, a menu's): the toolkit
+// reads the queue only when the connection's socket turns readable, and a
+// key or click left there waits for the next event to come. The window
+// tests' main calls it on a timer of its own, which runs inside every loop;
+// the fixture's own loop does the same at every slice.
+void hand_over_queued_events();
 // Runs the message loop until the condition holds; the limit is generous
 // because a loaded machine maps windows slowly, and is reached only on failure.
 bool pump_until(const std::function<bool()>& condition, int limit_ms = 20000);
@@ -142,8 +149,28 @@ void* application_menu_bar();
 juce::Component* menu_window_showing(const std::vector<std::string>& rows);
 // The row of a shown menu window with that text, or null.
 juce::Component* menu_window_row(juce::Component* menu, const std::string& text);
-// Moves the X pointer to the middle of the component, and clicks there
-// when asked; false when xdotool failed.
+
+// A toolkit menu window lets a button's release choose a row only once it
+// is older than this (`checkButtonState` in juce_PopupMenu.cpp compares the
+// release's time with the window's creation time plus 250 ms): a click
+// sooner is dropped, and the menu stays open unchosen. A user's click comes
+// later; a test's must too.
+constexpr juce::uint32 kMenuReleaseGuardMs = 250;
+// The toolkit's menu window the component stands in (the component itself
+// when it is one), or null.
+juce::Component* menu_window_of(juce::Component* c);
+// How long ago the fixture first saw the menu window on the desktop, on the
+// toolkit's millisecond counter. The window was made no later than that, so
+// an age past the guard is past the toolkit's own.
+juce::uint32 menu_window_age(juce::Component* menu);
+// Whether a click sent through the server now reaches the component as the
+// toolkit shows it: its window is shown on the server where the toolkit has
+// it (a window the manager frames framed, and the manager done with every
+// window before), and a menu window is older than its release guard.
+bool takes_clicks(juce::Component* c);
+// Moves the X pointer to the middle of the component, and clicks there when
+// asked, once the component takes clicks (`takes_clicks`, waited for with
+// the message loop running); false when it never did or xdotool failed.
 bool pointer_to(juce::Component* c, bool click = false);
 
 // Modal alerts answered from the message loop: each alert that shows up is

@@ -28,6 +28,17 @@ struct ReleaseStaleButtons : ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override { release_stale_mouse_buttons(); }
 };
 
+// Modal loops the fixture does not run (an alert's, a menu's, a dialog's)
+// read the server's events only when the connection's socket turns
+// readable: a key or click that a round trip read into Xlib's queue would
+// wait there for the next event, and a watch acting inside such a loop
+// would wait for good. The toolkit's timers run inside every loop.
+struct QueuedEventsHandOver : juce::Timer {
+    QueuedEventsHandOver() { startTimer(10); }
+    ~QueuedEventsHandOver() override { stopTimer(); }
+    void timerCallback() override { hand_over_queued_events(); }
+};
+
 }  // namespace
 
 void window_manager_hold(bool hold)
@@ -75,7 +86,10 @@ int main(int argc, char** argv)
     {
         juce::ScopedJuceInitialiser_GUI gui;
         ::testing::UnitTest::GetInstance()->listeners().Append(new ReleaseStaleButtons);
-        r = RUN_ALL_TESTS();
+        {
+            QueuedEventsHandOver handover;
+            r = RUN_ALL_TESTS();
+        }
         timer_looks_drain();
     }
     own_display_stop();

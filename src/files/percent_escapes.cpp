@@ -1,6 +1,6 @@
 // percent_escapes.cpp: hex digits and percent escapes.
 
-#include "docs/percent_escapes.h"
+#include "files/percent_escapes.h"
 
 #include <cstring>
 
