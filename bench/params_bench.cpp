@@ -151,6 +151,59 @@ BENCHMARK(BM_ParameterValueSetAgainstSetvalueof)
 // attr-attrs changes (the inspector and type settings change a few), which
 // the attribute code does for class attributes but not for the attributes
 // of an instance's own attribute; that is more than this change took on.
+//
+// Now (attr_sets.cpp): the value attribute's sub-attributes with their
+// attr-attrs, and the owner's mirrors with theirs, are made once for each
+// kind of parameter and shared; an object moves to the set that holds a
+// change it makes (its type's disabled states and modulation modes), and
+// boxes that change alike come to the same set. A value attribute's buffer
+// is guarded by a striped lock instead of a mutex of its own. Measured here
+// with the small-block cache off (bytes_per_box): a parameter number box
+// holds 14.8 KB at 500, 2,000 and 8,000 boxes alike, a plain one 6.4 to
+// 6.9 KB, down from 170 KB. The runtime on gen/params.py number 8000:
+// 245 MB peak against 1.54 GB, a plain 8,000 187 MB. What the 8 KB a
+// parameter adds is (heaptrack, 2,000 boxes, shares of the parameter's own
+// part): the companion object with its clocks and queue elements 35%,
+// registering the value attribute and attaching the companion to the
+// owner, the value attribute and the hub 44%, the owner's own "valueof"
+// and "annotation_name" attributes with their tables and the value
+// attribute's "parameter_owner" 19%. Each is a few hundred bytes of its
+// own record and its table entries; no one of them is worth a change of
+// its own.
+//
+// The runtime as a user opens gen/params.py files (/usr/bin/time -v, load
+// and quit), before and after the sharing: number 2000 2.45 s / 453 MB to
+// 0.97 s / 127 MB; 4000 4.75 s / 846 MB to 2.35 s / 168 MB; 8000 6.77 s /
+// 1.54 GB to 6.57 s / 245 MB; 16000 named 17.0 s / 3.08 GB to 10.1 s /
+// 474 MB; 16000 samename 17.9 s / 3.07 GB to 11.6 s / 492 MB. The time
+// left that grows faster than the count is the hub's walks above: at 8,000
+// boxes (perf, this benchmark) the copies of the member list made to walk
+// it (linklist_makearray, 16%), taking a member out of it (11%), looking
+// for one in it (linklist_objptr2index, 6%), param_hub_notify (5%) and
+// param_hub_getnamesforboxpath (5%): over two fifths of the load and its
+// freeing.
+//
+// Now each collection of the hub keeps, beside its list, each member's
+// element, the members by name and the members whose box went
+// (param_hub.cpp), in step with every change the hub makes to the list: a
+// member joins, is found by name and leaves without a walk, and a new box
+// looks for its path among the removed boxes' members only. A client's
+// server is looked for from both ends of its list (registry.cpp), so the
+// hub letting go of its members as they are freed stops at once. Here, per
+// box, before and after (a machine loaded by other builds, load ~20):
+// parameter boxes 500 / 2,000 / 8,000: 201 / 274 / 418 us to 200 / 208 /
+// 229 us; named boxes 2,000 / 8,000: 262 / 490 us to 261 / 266 us. At
+// 8,000 boxes (perf) no hub walk is left: linklist_makearray 0.06%,
+// linklist_chuckobject and param_hub_getnamesforboxpath below 0.05%,
+// console_forgetobject 0.2%. What is left is each box's own making and
+// freeing: hashtab_lookup 13% (attribute and name lookups spread over
+// object_parameter_enable_set and the box's attribute dictionary), mutex
+// locking 7%, the hashtabs' bucket_find, find, store and remove_key 11%,
+// allocation 8%, notify_client 2%; none of it grows with the count.
+// The runtime on the same files (/usr/bin/time -v, load and quit): number
+// 2000 0.97 s to 0.69 s, 4000 2.35 s to 1.17 s, 8000 6.57 s to 2.21 s
+// (252 MB peak), 16000 named 10.1 s to 4.19 s (406 MB); a plain 8,000
+// 0.75 s (192 MB).
 
 // The number box's bundle found by its class name, as a patcher's box finds it.
 bool number_box_setup()
@@ -165,18 +218,20 @@ bool number_box_setup()
 }
 
 // Count number boxes in a closed subpatcher, each with parameter_enable 1
-// and no name of its own (each is given one), or plain.
-std::string number_boxes_json(long count, bool parameters)
+// and no name of its own (each is given one) or a box name each, or plain.
+std::string number_boxes_json(long count, bool parameters, bool named = false)
 {
     std::string boxes;
-    char box[256];
+    char box[320];
+    char name[32];
     for (long i = 0; i < count; i++) {
+        snprintf(name, sizeof name, ", \"varname\" : \"v%ld\"", i);
         snprintf(box, sizeof box,
                  "%s{ \"box\" : { \"id\" : \"obj-%ld\", \"kivclass\" : \"number\", "
                  "\"numinlets\" : 1, \"numoutlets\" : 2, "
-                 "\"patching_rect\" : [ %ld.0, %ld.0, 50.0, 22.0 ]%s } }",
+                 "\"patching_rect\" : [ %ld.0, %ld.0, 50.0, 22.0 ]%s%s } }",
                  i ? ", " : "", i + 1, 10 + (i % 50) * 20, 10 + (i / 50) * 25,
-                 parameters ? ", \"parameter_enable\" : 1" : "");
+                 parameters ? ", \"parameter_enable\" : 1" : "", named ? name : "");
         boxes += box;
     }
     return "{ \"patcher\" : { \"fileversion\" : 1, \"boxes\" : [ { \"box\" : { \"id\" : "
@@ -191,35 +246,45 @@ size_t heap_in_use()
     return m.uordblks + m.hblkhd;
 }
 
+// The heap one outermost load holds per box while it is open. The
+// small-block cache is off for it, so every block is the allocator's and
+// shows, and a slab kept from an earlier load hides nothing.
+double held_per_box(const std::string& text, long count)
+{
+    long was = sysmem_cache_use(0);
+    sysmem_release_idle_memory();
+    size_t before = heap_in_use();
+    t_object* p = lowload_jpatcher_frombuffer(text.c_str(), (long)text.size());
+    sysmem_release_idle_memory();
+    double held = p ? (double)(heap_in_use() - before) / (double)count : -1;
+    if (p)
+        object_free(p);
+    sysmem_cache_use(was);
+    return held;
+}
+
 // The outermost load of that many number boxes, as the runtime opens a
 // file (with its load bang, at which the parameters register), then its
-// freeing; the time and the heap held per box while it is open.
-void load_number_boxes(benchmark::State& state, bool parameters)
+// freeing; the time per box, and the heap held per box while it is open.
+void load_number_boxes(benchmark::State& state, bool parameters, bool named = false)
 {
     if (!number_box_setup()) {
         state.SkipWithError("no number box bundle");
         return;
     }
     const long count = state.range(0);
-    const std::string text = number_boxes_json(count, parameters);
-    double held = 0;
+    const std::string text = number_boxes_json(count, parameters, named);
     for (auto _ : state) {
-        state.PauseTiming();
-        sysmem_release_idle_memory();
-        size_t before = heap_in_use();
-        state.ResumeTiming();
         t_object* p = lowload_jpatcher_frombuffer(text.c_str(), (long)text.size());
         state.PauseTiming();
         if (!p) {
             state.SkipWithError("the patcher did not load");
             return;
         }
-        sysmem_release_idle_memory();
-        held = (double)(heap_in_use() - before);
         state.ResumeTiming();
         object_free(p);
     }
-    state.counters["bytes_per_box"] = held / (double)count;
+    state.counters["bytes_per_box"] = held_per_box(text, count);
     state.counters["us_per_box"] = benchmark::Counter((double)count, benchmark::Counter::kIsIterationInvariantRate |
                                                                          benchmark::Counter::kInvert);
     state.SetComplexityN(count);
@@ -228,6 +293,14 @@ void load_number_boxes(benchmark::State& state, bool parameters)
 void BM_ParameterNumberBoxesLoad(benchmark::State& state) { load_number_boxes(state, true); }
 BENCHMARK(BM_ParameterNumberBoxesLoad)
     ->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// Each box named: the parameters take their boxes' names.
+void BM_ParameterNamedNumberBoxesLoad(benchmark::State& state)
+{
+    load_number_boxes(state, true, true);
+}
+BENCHMARK(BM_ParameterNamedNumberBoxesLoad)
+    ->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 void BM_PlainNumberBoxesLoad(benchmark::State& state) { load_number_boxes(state, false); }
 BENCHMARK(BM_PlainNumberBoxesLoad)

@@ -10,6 +10,7 @@
 #include "kiv/attr_attrs.h"
 #include "object/atom_format_internal.h"
 #include "object/attr_attrs_internal.h"
+#include "object/attr_sets_internal.h"
 
 namespace {
 
@@ -249,6 +250,9 @@ extern "C" KIV_API t_kiv_err object_attr_addattr(t_object* x, t_symbol* attrname
 {
     if (!x || !attrname || !attr)
         return -1;
+    // An attribute of a shared set: the object moves to the set with it.
+    if (attrset_addattrattr(x, attrname, attr) == attrset_move::done)
+        return 0;
     // The class's attribute is shared by every instance: the attr-attr goes
     // on this object's own copy.
     if (object_attr_enforcelocal(x, attrname))
@@ -348,6 +352,19 @@ extern "C" KIV_API t_kiv_err object_attr_attr_setvalueof(t_object* x, t_symbol* 
                                                          t_symbol* attrattrname, long argc,
                                                          t_atom* argv)
 {
+    // An attribute of a shared set is never changed in place: the object
+    // moves to the set with the change, or takes its own copy first.
+    t_kiv_err err = 0;
+    switch (attrset_setattrattr(x, attrname, attrattrname, argc, argv, &err)) {
+    case attrset_move::done:
+        return err;
+    case attrset_move::own:
+        if (object_attr_enforcelocal(x, attrname))
+            return -1;
+        break;
+    case attrset_move::absent:
+        break;
+    }
     t_object* attr = object_attr_get(x, attrname);
     return attr ? object_attr_setvalueof(attr, attrattrname, argc, argv) : -1;
 }

@@ -10,6 +10,7 @@
 #include "kiv/atom_format.h"
 #include "kiv/kernel.h"
 #include "object/attr_internal.h"
+#include "object/attr_sets_internal.h"
 #include "object/attributes_internal.h"
 #include "object/containers_internal.h"
 #include "object/dictionary_internal.h"
@@ -183,6 +184,30 @@ t_kiv_err attr_read(void* x, t_symbol* name, long* ac, t_atom** av)
     return err;
 }
 
+// The setter object_attr_method hands out for a shared attribute that keeps
+// its value: the object moves to the set with the new value, or takes its
+// own copy first when the sets are full.
+t_kiv_err shared_value_set(void* x, t_attr* a, long argc, t_atom* argv)
+{
+    t_symbol* name = attr_name((t_object*)a);
+    if (!x || !name)
+        return -1;
+    t_kiv_err err = 0;
+    switch (attrset_setvalue(x, name, argc, argv, &err, nullptr)) {
+    case attrset_move::done:
+        return err;
+    case attrset_move::own:
+        if (object_attr_enforcelocal((t_object*)x, name))
+            return -1;
+        a = (t_attr*)object_attr_get(x, name);
+        break;
+    case attrset_move::absent:
+        break;
+    }
+    method setter = a ? attr_accessor((t_object*)a, syms().set) : nullptr;
+    return setter ? ((t_setter)setter)(x, (t_object*)a, argc, argv) : -1;
+}
+
 }  // namespace
 
 extern "C" void class_prototype_register_all(t_class* c)
@@ -286,6 +311,8 @@ extern "C" KIV_API t_object* object_attr_get(void* x, t_symbol* attrname)
         return nullptr;
     if (t_object* attr = table_get(local_table(x), attrname))
         return attr;
+    if (t_object* attr = attrset_lookup(object_attrset_get(x), attrname))
+        return attr;
     if (t_object* attr = table_get(c->c_attributes, attrname))
         return attr;
     if (method hook = class_hook(c, &t_class::c_attr_get, x, syms().attr_get))
@@ -327,33 +354,44 @@ t_kiv_err attr_names(void* x, long* argc, t_symbol*** argv,
     if (c->c_attributes)
         keys(c->c_attributes, &class_count, &class_names);
     t_hashtab* local = local_table(x);
-    if (!local) {
+    t_attrset* set = object_attrset_get(x);
+    if (!local && !set) {
         *argc = class_count;
         *argv = class_names;
         return 0;
     }
+    // The class's names, then those of the shared set, then the object's
+    // own, each once.
+    long shared_count = 0;
+    t_symbol** shared_names = nullptr;
+    attrset_names(set, &shared_count, &shared_names);
     long local_count = 0;
     t_symbol** local_names = nullptr;
-    keys(local, &local_count, &local_names);
+    if (local)
+        keys(local, &local_count, &local_names);
 
-    long total = class_count;
-    for (long i = 0; i < local_count; i++)
-        if (!table_get(c->c_attributes, local_names[i]))
-            total++;
+    auto in_class = [&](t_symbol* name) { return table_get(c->c_attributes, name) != nullptr; };
+    auto in_set = [&](t_symbol* name) { return attrset_lookup(set, name) != nullptr; };
+    long total = class_count + shared_count + local_count;
     t_symbol** names =
         total ? (t_symbol**)sysmem_newptr((unsigned long)total * sizeof(t_symbol*)) : nullptr;
     if (names) {
         long n = 0;
         for (long i = 0; i < class_count; i++)
             names[n++] = class_names[i];
-        for (long i = 0; i < local_count && n < total; i++)
-            if (!table_get(c->c_attributes, local_names[i]))
+        for (long i = 0; i < shared_count; i++)
+            if (!in_class(shared_names[i]))
+                names[n++] = shared_names[i];
+        for (long i = 0; i < local_count; i++)
+            if (!in_class(local_names[i]) && !in_set(local_names[i]))
                 names[n++] = local_names[i];
         *argc = n;
         *argv = names;
     }
     if (class_names)
         sysmem_freeptr(class_names);
+    if (shared_names)
+        sysmem_freeptr(shared_names);
     if (local_names)
         sysmem_freeptr(local_names);
     return 0;
@@ -382,9 +420,19 @@ extern "C" KIV_API method object_attr_method(t_object* x, t_symbol* methodname, 
     // A local attribute hides the class's one of the same name for messages
     // too, or a message would set another attribute than the one read by name.
     t_object* found = table_get(local_table(x), sel.name);
+    bool shared = false;
+    if (!found && (found = attrset_lookup(object_attrset_get(x), sel.name)))
+        shared = true;
     if (!found)
         found = table_get(c->c_attributes, sel.name);
-    return found ? found_accessor(found, sel, attr, get) : nullptr;
+    if (!found)
+        return nullptr;
+    method m = found_accessor(found, sel, attr, get);
+    // A shared attribute that keeps its value is set by moving the object to
+    // the set with the new value, never in place.
+    if (m && shared && !sel.get && attr_holds_value(found))
+        return (method)shared_value_set;
+    return m;
 }
 
 extern "C" KIV_API long object_attr_usercanget(void* x, t_symbol* attrname)
@@ -427,6 +475,22 @@ namespace {
 t_kiv_err attr_set_found(void* obj, void* box, t_object* attr, t_symbol* attrname, long argc,
                          t_atom* argv)
 {
+    if (object_attrset_get(obj) && object_attr_isshared(obj, attr) && attr_holds_value(attr)) {
+        t_kiv_err err = 0;
+        t_object* now = nullptr;
+        switch (attrset_setvalue(obj, attrname, argc, argv, &err, &now)) {
+        case attrset_move::done:
+            object_notify(box ? box : obj, syms().attr_modified, now);
+            return err;
+        case attrset_move::own:
+            if (object_attr_enforcelocal((t_object*)obj, attrname))
+                return -1;
+            attr = object_attr_get(obj, attrname);
+            break;
+        case attrset_move::absent:
+            break;
+        }
+    }
     void* target = object_attr_gettarget(obj, attrname);
     method setter = attr_accessor(attr, syms().set);
     if (!setter)
@@ -576,12 +640,18 @@ extern "C" KIV_API t_kiv_err object_deleteattr(void* x, t_symbol* attrname)
     if (!x || !attrname)
         return -2;
     t_hashtab* table = local_table(x);
-    if (!table)
+    t_object* own = table_get(table, attrname);
+    t_object* shared = attrset_lookup(object_attrset_get(x), attrname);
+    if (!table && !shared)
         return -1;
     // Clients hear of it while the attribute still exists.
-    if (t_object* attr = table_get(table, attrname))
-        object_notify(x, syms().attr_deleted, attr);
-    return hashtab_delete(table, attrname);
+    if (own || shared)
+        object_notify(x, syms().attr_deleted, own ? own : shared);
+    t_kiv_err err = table ? hashtab_delete(table, attrname) : -1;
+    // A shared one behind the object's own would show once that went.
+    if (shared && attrset_delete(x, attrname) == attrset_move::done)
+        err = 0;
+    return err;
 }
 
 extern "C" KIV_API t_kiv_err object_chuckattr(void* x, t_symbol* attrname)
@@ -589,9 +659,13 @@ extern "C" KIV_API t_kiv_err object_chuckattr(void* x, t_symbol* attrname)
     if (!x || !attrname)
         return -2;
     t_hashtab* table = local_table(x);
-    if (!table)
+    t_object* shared = attrset_lookup(object_attrset_get(x), attrname);
+    if (!table && !shared)
         return -1;
-    return hashtab_chuckkey(table, attrname);
+    t_kiv_err err = table ? hashtab_chuckkey(table, attrname) : -1;
+    if (shared && attrset_delete(x, attrname) == attrset_move::done)
+        err = 0;
+    return err;
 }
 
 extern "C" KIV_API t_kiv_err object_attrhash_apply(t_object* x, t_hashtab* attrs)

@@ -22,9 +22,8 @@ typedef struct _attr_offset_array {
 
 typedef struct _attribute {
     t_attr attr;
-    char* data;
+    char* data; // with count, guarded by the lock of the attribute's stripe
     long count;
-    t_systhread_mutex mutex; // guards data and count
 } t_attribute;
 
 typedef struct _attribute_threadspecific {
@@ -151,3 +150,16 @@ t_kiv_err attr_filter_proc_setproc(t_attr_filter_proc* f, method proc);
 method attr_filter_proc_getproc(t_attr_filter_proc* f);
 
 }  // extern "C"
+
+#include <string>
+
+// Appends the bytes that tell the attribute's own record apart: its class,
+// name, type, flags, accessors and value. False for one whose value cannot
+// be told by its bytes (a thread's own, a filtered one, another class's).
+bool attr_describe_record(t_object* attr, std::string& out);
+// Whether the attribute keeps its value itself, so that setting it through
+// an object changes the attribute rather than the object.
+bool attr_holds_value(t_object* attr);
+// Whether it is a value-holding attribute of ours with the plain setter and
+// no filter: setting it does nothing but keep the value.
+bool attr_is_plain_value(t_object* attr);

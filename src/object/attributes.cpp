@@ -128,12 +128,23 @@ long size_of(vtype t)
 // paint or a notification on one thread may read while another thread sets
 // them. Every load and store of such a value through the attribute holds
 // the lock of its object's stripe, as a value of its own holds its
-// attribute's mutex, so a value of several words (a colour) is never read
+// attribute's, so a value of several words (a colour) is never read
 // half old and half new. Nothing else is called while it is held but the
 // allocator, which takes no attribute lock.
 constexpr size_t kOffsetLockStripes = 64;
 
 std::mutex& offset_lock(const void* x)
+{
+    static std::mutex locks[kOffsetLockStripes];
+    uintptr_t k = reinterpret_cast<uintptr_t>(x);
+    return locks[((k >> 4) ^ (k >> 12)) % kOffsetLockStripes];
+}
+
+// A value-holding attribute's buffer and count are guarded by the lock of
+// its stripe: a mutex of its own for each of the thousands of attributes a
+// patcher makes cost more than the value itself. Nothing else is taken
+// while one is held but the allocator.
+std::mutex& value_lock(const t_attribute* x)
 {
     static std::mutex locks[kOffsetLockStripes];
     uintptr_t k = reinterpret_cast<uintptr_t>(x);
@@ -331,9 +342,6 @@ void attribute_free(t_attribute* x)
         sysmem_freeptr(x->data);
     x->data = nullptr;
     x->count = 0;
-    if (x->mutex)
-        systhread_mutex_free(x->mutex);
-    x->mutex = nullptr;
 }
 
 void attribute_threadspecific_free(t_attribute_threadspecific* x)
@@ -451,11 +459,8 @@ extern "C" KIV_API t_object* attribute_new(const char* name, t_symbol* type, lon
         return nullptr;
     x->data = nullptr;
     x->count = 1;
-    x->mutex = nullptr;
     long bytes = attribute_sizeof(x->attr.type);
-    if ((bytes && !(x->data = sysmem_newptrclear((unsigned long)bytes))) ||
-        systhread_mutex_new(&x->mutex, SYSTHREAD_MUTEX_NORMAL) != 0) {
-        x->mutex = nullptr;
+    if (bytes && !(x->data = sysmem_newptrclear((unsigned long)bytes))) {
         object_free(x);
         return nullptr;
     }
@@ -556,13 +561,11 @@ extern "C" t_kiv_err attribute_method_get(void*, t_attr* a, long* ac, t_atom** a
     if (!a || !ac || !av)
         return -2;
     auto* x = (t_attribute*)a;
-    systhread_mutex_lock(x->mutex);
+    std::lock_guard<std::mutex> hold(value_lock(x));
     vtype t = type_of(a->type);
     if (x->count && !size_of(t))
         attribute_sizeof(a->type);
-    t_kiv_err err = read_elements(t, x->data, x->count, ac, av);
-    systhread_mutex_unlock(x->mutex);
-    return err;
+    return read_elements(t, x->data, x->count, ac, av);
 }
 
 extern "C" t_kiv_err attribute_method_set(void*, t_attr* a, long ac, t_atom* av)
@@ -570,13 +573,12 @@ extern "C" t_kiv_err attribute_method_set(void*, t_attr* a, long ac, t_atom* av)
     if (!a || ac < 0)
         return -2;
     auto* x = (t_attribute*)a;
-    systhread_mutex_lock(x->mutex);
+    std::lock_guard<std::mutex> hold(value_lock(x));
     if (ac == 0 || !av) {
         if (x->data)
             sysmem_freeptr(x->data);
         x->data = nullptr;
         x->count = 0;
-        systhread_mutex_unlock(x->mutex);
         return 0;
     }
     vtype t = type_of(a->type);
@@ -587,15 +589,12 @@ extern "C" t_kiv_err attribute_method_set(void*, t_attr* a, long ac, t_atom* av)
         x->data = nullptr;
         x->count = 0;
         long bytes = buffer_bytes(ac, size);
-        if (bytes < 0 || (bytes && !(x->data = sysmem_newptr((unsigned long)bytes)))) {
-            systhread_mutex_unlock(x->mutex);
+        if (bytes < 0 || (bytes && !(x->data = sysmem_newptr((unsigned long)bytes))))
             return -4;
-        }
         x->count = ac;
     }
     for (long i = 0; i < ac; i++)
         element_write(t, x->data + i * size, av + i, false);
-    systhread_mutex_unlock(x->mutex);
     return 0;
 }
 
@@ -823,7 +822,7 @@ extern "C" t_kiv_err attr_settype(t_attr* a, t_symbol* type)
     // The value buffer holds elements of the old type's size: one of another
     // size would be read and written past its end, so it starts over at zero.
     auto* x = (t_attribute*)a;
-    systhread_mutex_lock(x->mutex);
+    std::lock_guard<std::mutex> hold(value_lock(x));
     long oldsize = size_of(type_of(a->type));
     long newsize = size_of(type_of(type));
     t_kiv_err err = 0;
@@ -840,7 +839,6 @@ extern "C" t_kiv_err attr_settype(t_attr* a, t_symbol* type)
     }
     if (!err)
         a->type = type;
-    systhread_mutex_unlock(x->mutex);
     return err;
 }
 
@@ -923,25 +921,23 @@ extern "C" t_object* attribute_clone(t_attr* a)
     auto* y = (t_attribute*)object_clone_generic((t_object*)a);
     if (!y)
         return nullptr;
-    // The byte copy shares the source's buffer, mutex and filters; none of
-    // them may be freed through the clone.
+    // The byte copy shares the source's buffer and filters; neither may be
+    // freed through the clone.
     y->data = nullptr;
-    y->mutex = nullptr;
     y->attr.filterget = nullptr;
     y->attr.filterset = nullptr;
-    bool ok = systhread_mutex_new(&y->mutex, SYSTHREAD_MUTEX_NORMAL) == 0;
-    if (!ok)
-        y->mutex = nullptr;
-    systhread_mutex_lock(x->mutex);
-    long bytes = buffer_bytes(x->count, size_of(type_of(a->type)));
-    y->count = x->count;
-    if (ok && bytes > 0 && x->data) {
-        if ((y->data = sysmem_newptr((unsigned long)bytes)))
-            memcpy(y->data, x->data, (size_t)bytes);
-        else
-            ok = false;
+    bool ok = true;
+    {
+        std::lock_guard<std::mutex> hold(value_lock(x));
+        long bytes = buffer_bytes(x->count, size_of(type_of(a->type)));
+        y->count = x->count;
+        if (bytes > 0 && x->data) {
+            if ((y->data = sysmem_newptr((unsigned long)bytes)))
+                memcpy(y->data, x->data, (size_t)bytes);
+            else
+                ok = false;
+        }
     }
-    systhread_mutex_unlock(x->mutex);
     if (ok)
         ok = clone_filters(a, &y->attr);
     if (!ok) {
@@ -1014,10 +1010,8 @@ extern "C" long attribute_getsize(t_attr* a)
     if (!a)
         return 0;
     auto* x = (t_attribute*)a;
-    systhread_mutex_lock(x->mutex);
-    long count = x->count;
-    systhread_mutex_unlock(x->mutex);
-    return count;
+    std::lock_guard<std::mutex> hold(value_lock(x));
+    return x->count;
 }
 
 extern "C" t_kiv_err attribute_setsize(t_attr* a, long count)
@@ -1027,7 +1021,7 @@ extern "C" t_kiv_err attribute_setsize(t_attr* a, long count)
     if (count < 0)
         return -2;
     auto* x = (t_attribute*)a;
-    systhread_mutex_lock(x->mutex);
+    std::lock_guard<std::mutex> hold(value_lock(x));
     t_kiv_err err = 0;
     if (count != x->count) {
         long size = attribute_sizeof(a->type);
@@ -1046,7 +1040,6 @@ extern "C" t_kiv_err attribute_setsize(t_attr* a, long count)
             x->count = count;
         }
     }
-    systhread_mutex_unlock(x->mutex);
     return err;
 }
 
@@ -1178,6 +1171,89 @@ extern "C" void attr_init(void)
         started = true;
         s_attr_classes_own.store(true, std::memory_order_release);
     }
+}
+
+namespace {
+
+template <typename T>
+void append_word(std::string& out, T v)
+{
+    out.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+}  // namespace
+
+namespace {
+
+// One of the four attribute classes, whatever their methods are now.
+bool attr_is_ours(t_object* o)
+{
+    if (!o || o->magic != KIV_OBJECT_MAGIC || !o->messlist)
+        return false;
+    t_class* c = object_class_of(o);
+    return c && (c == s_attr_offset_class || c == s_attr_offset_array_class ||
+                 c == s_attribute_class || c == s_attribute_threadspecific_class);
+}
+
+}  // namespace
+
+bool attr_describe_record(t_object* o, std::string& out)
+{
+    if (!attr_is_ours(o))
+        return false;
+    t_class* c = object_class_of(o);
+    auto* a = (t_attr*)o;
+    if (a->filterget || a->filterset || c == s_attribute_threadspecific_class)
+        return false;
+    append_word(out, c);
+    append_word(out, a->name);
+    append_word(out, a->type);
+    append_word(out, a->flags);
+    append_word(out, a->get);
+    append_word(out, a->set);
+    if (c == s_attr_offset_class) {
+        append_word(out, ((t_attr_offset*)a)->off);
+    } else if (c == s_attr_offset_array_class) {
+        auto* arr = (t_attr_offset_array*)a;
+        append_word(out, arr->off);
+        append_word(out, arr->size);
+        append_word(out, arr->offsetcount);
+    } else {
+        auto* x = (t_attribute*)a;
+        std::lock_guard<std::mutex> hold(value_lock(x));
+        vtype t = type_of(a->type);
+        append_word(out, x->count);
+        if (!x->data || x->count <= 0)
+            return true;
+        if (t == vtype::atom) {
+            // An atom's padding keeps whatever it held: only its type and
+            // word are its value.
+            for (long i = 0; i < x->count; i++) {
+                t_atom e = load<t_atom>(x->data + i * (long)sizeof(t_atom));
+                append_word(out, e.type);
+                append_word(out, e.value.w_long);
+            }
+        } else {
+            out.append(x->data, (size_t)(x->count * size_of(t)));
+        }
+    }
+    return true;
+}
+
+bool attr_holds_value(t_object* o)
+{
+    if (!attr_is_ours(o))
+        return true;
+    t_class* c = object_class_of(o);
+    if (c == s_attribute_class)
+        return ((t_attr*)o)->set == (method)attribute_method_set;
+    return c == s_attribute_threadspecific_class;
+}
+
+bool attr_is_plain_value(t_object* o)
+{
+    return attr_is_ours(o) && object_class_of(o) == s_attribute_class &&
+           ((t_attr*)o)->set == (method)attribute_method_set && !((t_attr*)o)->filterset;
 }
 
 extern "C" long attr_answers_directly(t_object* attr)

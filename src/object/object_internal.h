@@ -107,6 +107,9 @@ typedef struct obex_fast {
     // Names this object waits for as a subscriber, so that freeing it knows
     // to take its subscriptions away.
     t_atom_long subscriptions;
+    // The shared attribute set this object's attributes fall back on
+    // (attr_sets.cpp); read and written atomically.
+    void* attrset;
 } t_obex_fast;
 
 extern std::atomic<bool> _obex_init;

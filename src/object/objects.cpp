@@ -21,6 +21,7 @@
 #include "object/attr_attrs_internal.h"
 #include "object/dictionary_internal.h"
 #include "object/object_hooks.h"
+#include "object/attr_sets_internal.h"
 #include "object/object_internal.h"
 #include "object/registry_internal.h"
 
@@ -470,6 +471,8 @@ extern "C" KIV_API t_object* object_clone_generic(t_object* x)
         object_obex_enforce(y);
         object_attrhash_apply(y, (t_hashtab*)attributes);
     }
+    if (t_attrset* shared = object_attrset_get(x))
+        object_attrset_use(y, shared);
     return y;
 }
 

@@ -296,6 +296,23 @@ void retired_free(reg_retired** retired)
     }
 }
 
+// A client lists each server once, so the one to take out is looked for
+// from both ends at once: clients let go of their servers in the order they
+// took them or the reverse, and either way the look stops at once, where a
+// walk from the head crossed a hub's thousands of members for each.
+t_llelem* server_elem(t_linklist* list, void* server)
+{
+    for (t_llelem *a = list->head, *b = list->tail; a && b; a = a->next, b = b->prev) {
+        if (a->thing == server)
+            return a;
+        if (b->thing == server)
+            return b;
+        if (a == b || a->next == b)
+            break;
+    }
+    return nullptr;
+}
+
 // The server list of a client: none, the server itself, or from two on a
 // linklist that does not own them.
 bool server_add(void* client, void* server)
@@ -770,7 +787,8 @@ extern "C" long object_detach_removeserver(void* client, void* server)
         return 0;
     }
     auto* list = (t_linklist*)fast->servers;
-    if (linklist_chuckobject(list, server) != 0)
+    t_llelem* e = server_elem(list, server);
+    if (!e || linklist_chuckptr(list, e) < 0)
         return -1;
     if (fast->servercount == 2) {
         fast->servers = linklist_getindex(list, 0);

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -22,6 +23,18 @@
 #include "kiv/jpatcher.h"
 #include "kiv/jpatcher_traverse.h"
 #include "params/params_internal.h"
+
+// Beside a collection's list: each member's elements in it (one, unless a
+// name table handed the member over twice) and the name each member is
+// filed under. Every change the hub makes to the list goes through here too,
+// so that adding, finding and taking out a member walks nothing.
+struct ParamMemberIndex {
+    std::unordered_map<void*, std::vector<t_llelem*>> elems;
+    std::unordered_map<void*, t_symbol*> filed;
+    std::unordered_map<t_symbol*, std::unordered_set<void*>> named;
+    // Members whose owner went, among which a new box looks for its path.
+    std::unordered_set<void*> left;
+};
 
 namespace {
 
@@ -85,6 +98,7 @@ void collection_release(t_param_hub* hub, t_param_collection* c)
         hashtab_chuck(c->filerefs);
     if (c->fileref_list)
         object_free(c->fileref_list);
+    delete c->index;
     collection_init(c);
 }
 
@@ -96,14 +110,147 @@ t_linklist* reference_list()
     return l;
 }
 
+void index_unname(ParamMemberIndex* ix, void* m)
+{
+    auto f = ix->filed.find(m);
+    if (f == ix->filed.end())
+        return;
+    auto n = ix->named.find(f->second);
+    if (n != ix->named.end()) {
+        n->second.erase(m);
+        if (n->second.empty())
+            ix->named.erase(n);
+    }
+    ix->filed.erase(f);
+}
+
+void index_name(ParamMemberIndex* ix, t_param_object* m)
+{
+    auto f = ix->filed.find(m);
+    if (f != ix->filed.end() && f->second == m->parameter_longname)
+        return;
+    index_unname(ix, m);
+    ix->filed.emplace(m, m->parameter_longname);
+    ix->named[m->parameter_longname].insert(m);
+}
+
+bool owner_went(t_param_object* m) { return m->parameter_bogus.load() >= PARAM_OWNER_FREED; }
+
+void index_file(ParamMemberIndex* ix, t_param_object* m, t_llelem* e)
+{
+    ix->elems[m].push_back(e);
+    index_name(ix, m);
+    if (owner_went(m))
+        ix->left.insert(m);
+}
+
+// Files every member again from the list itself, once it was made or
+// replaced whole.
+void index_rebuild(t_param_collection* c)
+{
+    delete c->index;
+    c->index = nullptr;
+    if (!c->parameters)
+        return;
+    c->index = new ParamMemberIndex;
+    for (t_llelem* e = c->parameters->head; e; e = e->next)
+        if (e->thing)
+            index_file(c->index, (t_param_object*)e->thing, e);
+}
+
+ParamMemberIndex* index_of(t_param_collection* c)
+{
+    if (!c->index && c->parameters)
+        index_rebuild(c);
+    return c->index;
+}
+
+bool index_holds(t_param_collection* c, void* m)
+{
+    ParamMemberIndex* ix = index_of(c);
+    return ix && ix->elems.count(m);
+}
+
+// Takes each of the member's elements out of the list.
+void index_take_out(t_param_collection* c, void* m)
+{
+    ParamMemberIndex* ix = index_of(c);
+    if (!ix)
+        return;
+    auto it = ix->elems.find(m);
+    if (it == ix->elems.end())
+        return;
+    for (t_llelem* e : it->second)
+        linklist_chuckptr(c->parameters, e);
+    ix->elems.erase(it);
+    index_unname(ix, m);
+    ix->left.erase(m);
+}
+
+// Of a few members, the one the list holds first.
+void* first_in_list(t_param_collection* c, const std::vector<void*>& few)
+{
+    if (few.size() <= 1)
+        return few.empty() ? nullptr : few.front();
+    for (t_llelem* e = c->parameters->head; e; e = e->next)
+        if (std::find(few.begin(), few.end(), e->thing) != few.end())
+            return e->thing;
+    return nullptr;
+}
+
+// The first member in the list's order that goes by the name. A member
+// renamed since it was filed is filed again when it is met.
+t_param_object* index_named(t_param_collection* c, t_symbol* name)
+{
+    ParamMemberIndex* ix = index_of(c);
+    if (!ix)
+        return nullptr;
+    auto n = ix->named.find(name);
+    if (n == ix->named.end())
+        return nullptr;
+    std::vector<void*> found;
+    std::vector<t_param_object*> renamed;
+    for (void* item : n->second) {
+        auto* m = (t_param_object*)item;
+        if (m->parameter_longname == name)
+            found.push_back(m);
+        else
+            renamed.push_back(m);
+    }
+    for (t_param_object* m : renamed)
+        index_name(ix, m);
+    return (t_param_object*)first_in_list(c, found);
+}
+
+// The first member in the list's order whose box at the path went away.
+t_param_object* index_left_at(t_param_collection* c, t_symbol* path)
+{
+    ParamMemberIndex* ix = index_of(c);
+    if (!ix)
+        return nullptr;
+    std::vector<void*> found;
+    for (void* item : ix->left) {
+        auto* m = (t_param_object*)item;
+        if (m->last_boxpath == path && owner_went(m))
+            found.push_back(m);
+    }
+    return (t_param_object*)first_in_list(c, found);
+}
+
+struct OrderAtLeast {
+    t_atom_long order;
+    static long match(void* item, void* arg)
+    {
+        return ((t_param_object*)item)->parameter_order >= ((OrderAtLeast*)arg)->order;
+    }
+};
+
 // A member that goes takes its places in the collections with it.
 void forget_member(t_param_hub* hub, t_param_object* x)
 {
     for (t_param_collection* c : {&hub->collection_a, &hub->collection_b}) {
         // The list answers 0 for each one taken out and -1 when none is left.
-        if (c->parameters)
-            while (linklist_chuckobject(c->parameters, x) == 0) {
-            }
+        index_take_out(c, x);
         for (t_atom_long i = 0; c->automatable && i < c->automatable_count; i++)
             if (c->automatable[i] == x)
                 c->automatable[i] = nullptr;
@@ -151,23 +298,20 @@ void add_parameter(t_param_hub* hub, t_param_object* x)
         return;
     // Its members are attached as they come.
     c->attached = 1;
-    if (linklist_objptr2index(c->parameters, x) >= 0) {
+    ParamMemberIndex* ix = index_of(c);
+    if (ix->elems.count(x)) {
+        // Registering again comes with a new name.
+        index_name(ix, x);
         object_attach_byptr(hub, x);
         return;
     }
-    t_param_object* old = nullptr;
-    for (void* item : param_list_items(c->parameters)) {
-        auto* m = (t_param_object*)item;
-        if (m && m->parameter_longname == x->parameter_longname) {
-            old = m;
-            break;
-        }
-    }
-    if (old) {
+    if (t_param_object* old = index_named(c, x->parameter_longname)) {
         if (old->parameter_bogus.load() < PARAM_OWNER_FREED)
             object_error((t_object*)old,
                          "attempting to replace a non-bogus object in param_hub_add_parameter!");
         linklist_substitute(c->parameters, old, x);
+        // The element may have been swapped for a fresh one.
+        index_rebuild(c);
         object_attach_byptr(hub, x);
         for (t_atom_long i = 0; c->automatable && i < c->automatable_count; i++)
             if (c->automatable[i] == old) {
@@ -176,19 +320,18 @@ void add_parameter(t_param_hub* hub, t_param_object* x)
             }
         return;
     }
-    long at = -1, i = 0;
-    for (void* item : param_list_items(c->parameters)) {
-        auto* m = (t_param_object*)item;
-        if (m && m->parameter_order >= x->parameter_order) {
-            at = i;
-            break;
-        }
-        i++;
-    }
-    if (at >= 0)
-        linklist_insertindex(c->parameters, x, at);
-    else
-        linklist_append(c->parameters, x);
+    // Before the first member not ordered before it: members alike in order
+    // come first, so the walk usually stops at once.
+    OrderAtLeast at{x->parameter_order};
+    void* before = nullptr;
+    linklist_findfirst(c->parameters, &before, OrderAtLeast::match, &at);
+    t_llelem* e = nullptr;
+    if (before)
+        e = linklist_insertbeforeobjptr(c->parameters, x, before);
+    else if (linklist_append(c->parameters, x) >= 0)
+        e = c->parameters->tail;
+    if (e)
+        index_file(ix, x, e);
     object_attach_byptr(hub, x);
 }
 
@@ -273,6 +416,7 @@ void gather(t_param_hub* hub, long flag)
         if ((n->parameters = reference_list())) {
             object_method(htab, gensym("tolinklist"), n->parameters);
             linklist_sort(n->parameters, parameter_before);
+            index_rebuild(n);
         }
     // Attached from the start, so that a member freed before the swap leaves
     // this collection too.
@@ -576,6 +720,13 @@ void modified(t_param_hub* hub, t_param_object* x, t_object* attr)
         return;
     if (name == gensym("parameter_order") && hub->current && hub->current->parameters)
         linklist_sort(hub->current->parameters, parameter_before);
+    if (name == gensym("parameter_longname") || name == gensym("parameter_bogus"))
+        for (t_param_collection* c : {&hub->collection_a, &hub->collection_b})
+            if (index_holds(c, x)) {
+                index_name(c->index, x);
+                if (owner_went(x))
+                    c->index->left.insert(x);
+            }
     if (name == gensym("parameter_lval") && x->setting_count.load() == 0)
         param_hub_create_param_automation(hub, x);
     if (param_is_stored_value(x) && (name == gensym("parameter_lval") || name == S().valueof) &&
@@ -606,6 +757,7 @@ t_atomarray* names_array(long ac, t_atom* av)
     return a;
 }
 
+
 t_atomarray* param_hub_getnamesforboxpath(t_param_hub* hub, t_symbol* path)
 {
     ParamHubLock lock(hub);
@@ -629,15 +781,12 @@ t_atomarray* param_hub_getnamesforboxpath(t_param_hub* hub, t_symbol* path)
             return out;
     }
     t_param_collection* c = hub->current;
-    for (void* item : param_list_items(c ? c->parameters : nullptr)) {
-        auto* m = (t_param_object*)item;
-        if (m && m->last_boxpath == path && m->parameter_bogus.load() >= PARAM_OWNER_FREED) {
-            t_atom a[3];
-            atom_setsym(a, m->parameter_longname);
-            atom_setsym(a + 1, m->parameter_shortname);
-            atom_setlong(a + 2, m->parameter_order);
-            return names_array(3, a);
-        }
+    if (t_param_object* m = c ? index_left_at(c, path) : nullptr) {
+        t_atom a[3];
+        atom_setsym(a, m->parameter_longname);
+        atom_setsym(a + 1, m->parameter_shortname);
+        atom_setlong(a + 2, m->parameter_order);
+        return names_array(3, a);
     }
     return nullptr;
 }
@@ -656,6 +805,7 @@ void param_hub_substitute_curdata(t_param_hub* hub, t_param_object* old, t_param
             if (c->parameters)
                 object_free(c->parameters);
             c->parameters = list;
+            index_rebuild(c);
         }
     }
     for (t_atom_long i = 0; c->automatable && i < c->automatable_count; i++)
@@ -1248,7 +1398,7 @@ extern "C" bool param_is_stored_value(t_param_object* x)
 extern "C" bool param_hub_holds(t_param_hub* hub, t_param_object* x)
 {
     t_param_collection* c = hub ? hub->current : nullptr;
-    return x && c && c->parameters && linklist_objptr2index(c->parameters, x) >= 0;
+    return x && c && index_holds(c, x);
 }
 
 extern "C" t_param_object* param_hub_lookup(t_param_hub* hub, t_atom_long index)

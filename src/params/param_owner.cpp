@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "kiv/jpatcher.h"
 #include "kiv/jpatcher_accessors.h"
 #include "kiv/translation.h"
+#include "object/attr_sets_internal.h"
 #include "object/attributes_internal.h"
 #include "params/params_internal.h"
 
@@ -429,8 +431,9 @@ t_kiv_err mirror_set(t_object* owner, t_object* attr, long ac, t_atom* av)
     return err;
 }
 
-void copy_attrattr(t_object* owner, t_symbol* mirror, t_object* va, t_symbol* sub,
-                   const char* name)
+// The sub-attribute's attr-attr, when it has one, as an attr-attr of the
+// mirror.
+void copy_attrattr(t_object* mirror, t_object* va, t_symbol* sub, const char* name)
 {
     t_symbol* aa = gensym(name);
     if (!object_attr_attr_get(va, sub, aa))
@@ -438,7 +441,7 @@ void copy_attrattr(t_object* owner, t_symbol* mirror, t_object* va, t_symbol* su
     long ac = 0;
     t_atom* av = nullptr;
     if (!object_attr_attr_getvalueof(va, sub, aa, &ac, &av) && ac > 0)
-        object_attr_addattr_atoms(owner, mirror->name, name, "atom", 0, ac, av);
+        object_addattr_atoms(mirror, name, "atom", 0, ac, av);
     if (av)
         sysmem_freeptr(av);
 }
@@ -460,25 +463,27 @@ void add_mirror(t_object* owner, t_object* va, t_symbol* name)
                                    (method)mirror_set);
     if (!attr)
         return;
-    if (object_addattr(owner, attr)) {
-        object_free(attr);
-        return;
-    }
+    // Made whole before it joins the owner: every owner of the same kind then
+    // shares it.
     if (object_attr_attr_get(va, name, gensym("order"))) {
         char text[32];
         snprintf_zero(text, sizeof text, "%ld", aa_get(va, name, gensym("order"), 0));
-        object_attr_addattr_parse(owner, mname.c_str(), "order", "long", 0, text);
+        object_addattr_parse(attr, "order", "long", 0, text);
+    }
+    for (const char* aa : {"label", "style", "default", "enumvals", "enumenabled"})
+        copy_attrattr(attr, va, name, aa);
+    t_atom cat;
+    atom_setsym(&cat, sym_tr("Parameter"));
+    object_addattr_atoms(attr, "category", "symbol", 0, 1, &cat);
+    object_addattr_parse(attr, "hidefromquickref", "long", 0, "1");
+    object_addattr_parse(attr, "nofreeze", "long", 0, "1");
+    object_addattr_parse(attr, "dragdisabled", "long", 0, "1");
+    if (object_addattr_shared(owner, attr)) {
+        object_free(attr);
+        return;
     }
     if (aa_get(va, name, S().disabled, 0))
         object_attr_setdisabled(owner, mirror, 1);
-    for (const char* aa : {"label", "style", "default", "enumvals", "enumenabled"})
-        copy_attrattr(owner, mirror, va, name, aa);
-    t_atom cat;
-    atom_setsym(&cat, sym_tr("Parameter"));
-    object_attr_addattr_atoms(owner, mname.c_str(), "category", "symbol", 0, 1, &cat);
-    object_attr_addattr_parse(owner, mname.c_str(), "hidefromquickref", "long", 0, "1");
-    object_attr_addattr_parse(owner, mname.c_str(), "nofreeze", "long", 0, "1");
-    object_attr_addattr_parse(owner, mname.c_str(), "dragdisabled", "long", 0, "1");
 }
 
 // ---- annotation_name on the owner ----
@@ -676,37 +681,23 @@ extern "C" t_kiv_err object_parameter_enable_set(t_object* owner, t_object*, lon
     return 0;
 }
 
-extern "C" t_kiv_err object_parameter_enable(t_object* owner, t_param_object* x)
-{
-    if (!owner || !x)
-        return -1;
-    t_object* va = attribute_new("valueof", gensym("float64"), 0, (method)object_valueof_get,
-                                 (method)object_valueof_set);
-    if (!va)
-        return -1;
-    if (object_addattr(owner, va)) {
-        object_free(va);
-        return -1;
-    }
-    object_attach_byptr_register(owner, va, S().nobox);
-    x->value_attribute = va;
+namespace {
 
-    object_attr_addattr_parse(owner, "valueof", "invisible", "long", 0, "1");
+// What every value attribute holds alike: its attr-attrs, the sub-attributes
+// (ro: the flags of those from parameter_index on) with theirs, and the
+// defaults.
+void value_attribute_describe(t_object* va, long ro)
+{
+    object_addattr_parse(va, "invisible", "long", 0, "1");
     t_atom a;
     atom_setsym(&a, sym_tr("Parameter Value"));
-    object_attr_addattr_atoms(owner, "valueof", "label", "symbol", 0, 1, &a);
-    object_attr_addattr_parse(owner, "valueof", "save", "long", 0, "0");
-    object_attr_addattr_parse(owner, "valueof", "default", "float64", 0, "0");
+    object_addattr_atoms(va, "label", "symbol", 0, 1, &a);
+    object_addattr_parse(va, "save", "long", 0, "0");
+    object_addattr_parse(va, "default", "float64", 0, "0");
     atom_setsym(&a, sym_tr("Parameter"));
-    object_attr_addattr_atoms(owner, "valueof", "category", "symbol", 0, 1, &a);
-    object_attr_addattr_parse(owner, "valueof", "attr_attr_save", "long", 0, "1");
+    object_addattr_atoms(va, "category", "symbol", 0, 1, &a);
+    object_addattr_parse(va, "attr_attr_save", "long", 0, "1");
 
-    atom_setobj(&a, owner);
-    if (t_object* po = attribute_new_atoms("parameter_owner", gensym("object"), 0x300, 1, &a))
-        if (object_addattr(va, po))
-            object_free(po);
-
-    long ro = param_object_determine_readonly(x) ? 0x200 : 0;
     const SubAttr subs[] = {
         {"parameter_order", "long", (method)fwd_long_get, (method)fwd_long_set},
         {"parameter_linknames", "char", (method)linknames_get, (method)linknames_set},
@@ -787,9 +778,6 @@ extern "C" t_kiv_err object_parameter_enable(t_object* owner, t_param_object* x)
     aa_long(va, "parameter_type", "blobenable", 0);
 
     aa_long(va, "parameter_type_enable", "invisible", 1);
-    t_atom te;
-    atom_setlong(&te, x->type_enable);
-    object_attr_setvalueof(va, gensym("parameter_type_enable"), 1, &te);
 
     aa_long(va, "parameter_mmin", "save", 1);
     aa_sym(va, "parameter_mmin", "label", gensym("Min"));
@@ -850,9 +838,6 @@ extern "C" t_kiv_err object_parameter_enable(t_object* owner, t_param_object* x)
 
     aa_long(va, "parameter_initial_editable", "invisible", 1);
     aa_long(va, "parameter_initial_editable", "inspector", 0);
-    t_atom one;
-    atom_setlong(&one, 1);
-    object_attr_setvalueof(va, gensym("parameter_initial_editable"), 1, &one);
 
     aa_long(va, "parameter_unitstyle", "save", 1);
     aa_sym(va, "parameter_unitstyle", "label", sym_tr("Unit Style"));
@@ -928,18 +913,81 @@ extern "C" t_kiv_err object_parameter_enable(t_object* owner, t_param_object* x)
     };
     for (const auto& d : defaults)
         aa_parse(va, d.name, "default", d.type, d.value);
+}
+
+// That description made once for each kind and shared by every value
+// attribute of the kind: nearly all of a parameter's attributes. A new
+// language makes the sets again, as its labels differ. Null when the shared
+// sets are full.
+t_attrset* value_attribute_set(long ro)
+{
+    static std::mutex lock;
+    static t_symbol* language = nullptr;
+    static t_attrset* sets[2] = {nullptr, nullptr};
+    std::lock_guard<std::mutex> hold(lock);
+    t_symbol* now = sym_tr("Parameter Value");
+    if (language != now) {
+        language = now;
+        sets[0] = sets[1] = nullptr;
+    }
+    t_attrset*& set = sets[ro ? 1 : 0];
+    if (!set) {
+        t_object* model = attribute_new("valueof", gensym("float64"), 0,
+                                        (method)object_valueof_get, (method)object_valueof_set);
+        if (!model)
+            return nullptr;
+        value_attribute_describe(model, ro);
+        if (!(set = attrset_take(model)))
+            object_free(model);
+    }
+    return set;
+}
+
+}  // namespace
+
+extern "C" t_kiv_err object_parameter_enable(t_object* owner, t_param_object* x)
+{
+    if (!owner || !x)
+        return -1;
+    t_object* va = attribute_new("valueof", gensym("float64"), 0, (method)object_valueof_get,
+                                 (method)object_valueof_set);
+    if (!va)
+        return -1;
+    if (object_addattr(owner, va)) {
+        object_free(va);
+        return -1;
+    }
+    object_attach_byptr_register(owner, va, S().nobox);
+    x->value_attribute = va;
+
+    long ro = param_object_determine_readonly(x) ? 0x200 : 0;
+    if (t_attrset* shared = value_attribute_set(ro))
+        object_attrset_use(va, shared);
+    else
+        value_attribute_describe(va, ro);
+
+    t_atom a;
+    atom_setobj(&a, owner);
+    if (t_object* po = attribute_new_atoms("parameter_owner", gensym("object"), 0x300, 1, &a))
+        if (object_addattr(va, po))
+            object_free(po);
+
+    atom_setlong(&a, x->type_enable);
+    object_attr_setvalueof(va, gensym("parameter_type_enable"), 1, &a);
+    atom_setlong(&a, 1);
+    object_attr_setvalueof(va, gensym("parameter_initial_editable"), 1, &a);
 
     if (!object_attr_get(owner, gensym("annotation_name"))) {
         t_object* an = attribute_new("annotation_name", gensym("symbol"), ro,
                                      (method)annotation_get, (method)annotation_set);
-        if (an && object_addattr(owner, an))
-            object_free(an);
-        else if (an) {
+        if (an) {
             atom_setsym(&a, sym_tr("Annotation Name"));
-            object_attr_addattr_atoms(owner, "annotation_name", "label", "symbol", 0, 1, &a);
+            object_addattr_atoms(an, "label", "symbol", 0, 1, &a);
             atom_setsym(&a, sym_tr("Description"));
-            object_attr_addattr_atoms(owner, "annotation_name", "category", "symbol", 0, 1, &a);
-            object_attr_addattr_parse(owner, "annotation_name", "save", "long", 0, "1");
+            object_addattr_atoms(an, "category", "symbol", 0, 1, &a);
+            object_addattr_parse(an, "save", "long", 0, "1");
+            if (object_addattr_shared(owner, an))
+                object_free(an);
         }
     }
     return 0;

@@ -153,6 +153,10 @@ typedef struct _param_collection {
     // them without an index too, rather than give them the places counted
     // for others.
     char left_out_new;
+    // Where each member's element sits and the names members are filed
+    // under (param_hub.cpp), kept in step with the list so that a member
+    // coming or going costs no walk of it.
+    struct ParamMemberIndex* index;
 } t_param_collection;
 
 typedef struct _param_hub {

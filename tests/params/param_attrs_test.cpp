@@ -189,15 +189,22 @@ const Set kSaved[] = {
     {"parameter_mapping_index", "6"},
 };
 
+// Every type may be chosen, and every saved setting is given its value
+// above.
+void set_every_saved_setting(t_object* va)
+{
+    attr_set(va, "parameter_type_enable", "2");
+    for (const Set& s : kSaved)
+        attr_set(va, s.attr, s.value);
+}
+
 TEST_F(ParamAttrs, ABoxSavedAndLoadedReadsEverySettingBack)
 {
     t_object* p = load("saved.kivpat", {box_entry("obj-1", "param_tester", kGainSettings)});
     ASSERT_NE(p, nullptr);
     t_object* va = param_value_attribute(owner(p, "obj-1"));
     ASSERT_NE(va, nullptr);
-    attr_set(va, "parameter_type_enable", "2");
-    for (const Set& s : kSaved)
-        attr_set(va, s.attr, s.value);
+    set_every_saved_setting(va);
     drain_queue();
     std::vector<std::string> before;
     for (const Set& s : kSaved)
@@ -213,6 +220,51 @@ TEST_F(ParamAttrs, ABoxSavedAndLoadedReadsEverySettingBack)
     EXPECT_EQ(after, before);
     // The other patcher's name table: the same name there.
     EXPECT_EQ(longname(again, "obj-1"), "level");
+}
+
+// A box's entry as the file holds it.
+std::string saved_text(t_object* b)
+{
+    t_dictionary* entry = dictionary_new();
+    object_method(b, gensym("appendtodictionary"), entry);
+    t_jsonwriter* w = jsonwriter_new();
+    jsonwriter_writedictionary(w, (t_object*)entry);
+    t_handle h = nullptr;
+    std::string text = !jsonwriter_getoutput(w, &h) && h && *h ? *h : "<none>";
+    object_free(w);
+    object_free(entry);
+    return text;
+}
+
+TEST_F(ParamAttrs, EachBoxSavesOnlyItsOwnSettingsAndSavesTheSameAgain)
+{
+    // Boxes built alike share their settings' attributes until one changes:
+    // what one box changed is saved with it alone, and the other saves as it
+    // does where the first is left as it was.
+    const std::vector<std::string> boxes = {
+        box_entry("obj-1", "param_tester", "\"parameter_longname\" : \"o\""),
+        box_entry("obj-2", "param_tester", kGainSettings)};
+    t_object* kept = load("kept.kivpat", boxes);
+    ASSERT_NE(kept, nullptr);
+    const std::string untouched = saved_text(box(kept, "obj-2"));
+    t_object* p = load("pair.kivpat", boxes);
+    ASSERT_NE(p, nullptr);
+    t_object* va = param_value_attribute(owner(p, "obj-1"));
+    ASSERT_NE(va, nullptr);
+    set_every_saved_setting(va);
+    t_atom label;
+    atom_setsym(&label, gensym("Loudness"));
+    object_attr_attr_setvalueof(va, gensym("parameter_longname"), gensym("label"), 1, &label);
+    drain_queue();
+    const std::string changed = saved_text(box(p, "obj-1"));
+    EXPECT_EQ(saved_text(box(p, "obj-2")), untouched);
+    EXPECT_NE(changed, untouched);
+    EXPECT_NE(changed.find("\"parameter_unitstyle\""), std::string::npos) << changed;
+
+    t_object* again = resave(p, "pair_again.kivpat");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(saved_text(box(again, "obj-1")), changed);
+    EXPECT_EQ(saved_text(box(again, "obj-2")), untouched);
 }
 
 TEST_F(ParamAttrs, ParameterModeOffSavesNoParameterSettings)

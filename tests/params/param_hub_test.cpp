@@ -175,6 +175,50 @@ TEST_F(ParamHub, AFreedMemberLeavesTheCollection)
     }
 }
 
+// What the hub answers a box at the path asking for its names, as text.
+std::string names_for(t_param_hub* hub, t_symbol* path)
+{
+    auto* a = (t_atomarray*)object_method((t_object*)hub, gensym("getnamesforboxpath"), path);
+    if (!a)
+        return "<none>";
+    long ac = 0;
+    t_atom* av = nullptr;
+    atomarray_getatoms(a, &ac, &av);
+    std::string answer = typed_text(ac, av);
+    object_free(a);
+    return answer;
+}
+
+// The hub keeps a removed box's member until it is pruned; a box made again
+// at that path asks for its names, and only that path's member answers.
+TEST_F(ParamHub, ARemovedBoxLeavesItsNamesForItsPath)
+{
+    t_object* p = load("left.kivpat",
+                       {box_entry("obj-1", "param_tester",
+                                  "\"parameter_longname\" : \"a\", \"parameter_order\" : 3"),
+                        box_entry("obj-2", "param_tester",
+                                  "\"parameter_longname\" : \"b\", \"parameter_order\" : 5")});
+    ASSERT_NE(p, nullptr);
+    t_param_hub* hub = hub_of(p);
+    t_param_object* gone[] = {companion(p, "obj-1"), companion(p, "obj-2")};
+    for (const char* id : {"obj-1", "obj-2"}) {
+        t_atom b;
+        atom_setobj(&b, box(p, id));
+        jpatchercontroller_removeobjects(jpatcher_get_controller(p), 1, &b);
+    }
+    drain_queue();
+    const struct {
+        t_symbol* path;
+        const char* answer;
+    } cases[] = {{gone[0]->last_boxpath, "Sa Sa L3"},
+                 {gone[1]->last_boxpath, "Sb Sb L5"},
+                 {gensym("obj-3"), "<none>"}};
+    for (const auto& c : cases) {
+        ASSERT_NE(c.path, nullptr);
+        EXPECT_EQ(names_for(hub, c.path), c.answer) << c.path->name;
+    }
+}
+
 TEST_F(ParamHub, SavedNamesAnswerOnceForTheirBoxPath)
 {
     TestPatcher p;
@@ -192,17 +236,7 @@ TEST_F(ParamHub, SavedNamesAnswerOnceForTheirBoxPath)
     } cases[] = {{"obj-1", "Slevel Slvl L4"}, {"obj-1", "<none>"}, {"obj-2", "Ssolo"},
                  {"obj-2", "<none>"}, {"obj-3", "<none>"}};
     for (const auto& c : cases) {
-        auto* a = (t_atomarray*)object_method((t_object*)hub, gensym("getnamesforboxpath"),
-                                              gensym(c.path));
-        std::string answer = "<none>";
-        if (a) {
-            long ac = 0;
-            t_atom* av = nullptr;
-            atomarray_getatoms(a, &ac, &av);
-            answer = typed_text(ac, av);
-            object_free(a);
-        }
-        EXPECT_EQ(answer, c.answer) << c.path;
+        EXPECT_EQ(names_for(hub, gensym(c.path)), c.answer) << c.path;
     }
 }
 

@@ -186,6 +186,69 @@ TEST_F(ParamOwner, EachTypeShowsItsOwnMirrors)
     }
 }
 
+// The attr-attr's value of an attribute of x, as typed text.
+std::string attrattr_text(t_object* x, const char* attr, const char* attrattr)
+{
+    t_object* a = object_attr_get(x, gensym(attr));
+    return a ? attr_text(a, attrattr) : "<none>";
+}
+
+TEST_F(ParamOwner, AlikeParametersShareTheirSettingsAttributesAndEachKeepsItsOwnChanges)
+{
+    t_object* p = load("alike.kivpat",
+                       {box_entry("obj-1", "param_tester", "\"parameter_longname\" : \"a\""),
+                        box_entry("obj-2", "param_tester", "\"parameter_longname\" : \"b\""),
+                        box_entry("obj-3", "param_tester", "\"parameter_longname\" : \"c\"")});
+    ASSERT_NE(p, nullptr);
+    t_object* o1 = owner(p, "obj-1");
+    t_object* o2 = owner(p, "obj-2");
+    t_object* va1 = param_value_attribute(o1);
+    t_object* va2 = param_value_attribute(o2);
+    ASSERT_NE(va1, nullptr);
+    ASSERT_NE(va2, nullptr);
+    // Every setting and mirror of two parameters built alike is one object:
+    // a parameter costs a few of its own, not hundreds.
+    long n = 0;
+    t_symbol** names = nullptr;
+    ASSERT_EQ(object_attr_getnames(va1, &n, &names), 0);
+    long shared = 0;
+    for (long i = 0; i < n; i++) {
+        if (names[i] == gensym("parameter_owner"))
+            continue;
+        EXPECT_EQ(object_attr_get(va1, names[i]), object_attr_get(va2, names[i]))
+            << names[i]->name;
+        shared++;
+    }
+    sysmem_freeptr(names);
+    EXPECT_GT(shared, 30);
+    for (const std::string& m : mirrors(o1))
+        EXPECT_EQ(object_attr_get(o1, gensym(m.c_str())), object_attr_get(o2, gensym(m.c_str())))
+            << m;
+
+    // What one changes the others do not see: an attr-attr set by hand, and a
+    // type (Int, once types may be chosen) that offers fewer modulation
+    // modes, on the value attribute and on the owner's mirror.
+    t_atom first;
+    atom_setsym(&first, gensym("First"));
+    object_attr_attr_setvalueof(va1, gensym("parameter_order"), gensym("label"), 1, &first);
+    attr_set(va2, "parameter_type_enable", "1");
+    attr_set(va2, "parameter_type", "1");
+    EXPECT_EQ(attr_text(companion(p, "obj-2"), "parameter_type"), "L1");
+    const char* all = "L1 L1 L1 L1 L1";
+    const char* ints = "L1 L0 L0 L0 L1";
+    EXPECT_EQ(attrattr_text(va1, "parameter_order", "label"), "SFirst");
+    EXPECT_EQ(attrattr_text(va2, "parameter_order", "label"), "SOrder");
+    EXPECT_EQ(attrattr_text(va1, "parameter_modmode", "enumenabled"), all);
+    EXPECT_EQ(attrattr_text(va2, "parameter_modmode", "enumenabled"), ints);
+    EXPECT_EQ(attrattr_text(o1, "_parameter_modmode", "enumenabled"), all);
+    EXPECT_EQ(attrattr_text(o2, "_parameter_modmode", "enumenabled"), ints);
+    t_object* o3 = owner(p, "obj-3");
+    t_object* va3 = param_value_attribute(o3);
+    EXPECT_EQ(attrattr_text(va3, "parameter_order", "label"), "SOrder");
+    EXPECT_EQ(attrattr_text(va3, "parameter_modmode", "enumenabled"), all);
+    EXPECT_EQ(attrattr_text(o3, "_parameter_modmode", "enumenabled"), all);
+}
+
 TEST_F(ParamOwner, TheAutomappingMirrorNeedsTheHostEdition)
 {
     ParamHost::bind_navo9(true);
