@@ -187,6 +187,41 @@ TEST(Cascade, AWindowHiddenAndShownAgainComesBackWhereItWas)
     stub_owner_free(o);
 }
 
+// The toolkit writes a window's size limits into its hints at every
+// configure event it reads, and a manager busy elsewhere reads the hints of
+// a window shown again only later (held here meanwhile): it must still find
+// the place the window stated, or it places the window itself.
+TEST(Cascade, AWindowShownAgainKeepsItsPlaceThroughTheToolkitsLimitWrites)
+{
+    stub_owner* o = stub_owner_new(200, 150, 300, 200);
+    auto* w = window_of(o);
+    ASSERT_NE(w, nullptr);
+    const juce::Point<int> place(200, 150);
+    auto there = [&] {
+        return kivtk::isShown(w->getPeer()) && window_placed(w->getPeer()) &&
+               w->getScreenPosition() == place;
+    };
+    // Hidden once the toolkit has heard that the manager framed it, so that
+    // it is framed again where it was let go.
+    object_method(o->wind, gensym("vis"));
+    ASSERT_TRUE(pump_until([&] { return there() && !kivtk::isPlacedByClientArea(w->getPeer()); }))
+        << w->getScreenPosition().toString();
+    object_method(o->wind, gensym("invis"), (void*)0);
+    ASSERT_TRUE(pump_until([&] { return !kivtk::isShown(w->getPeer()) &&
+                                        window_manager_caught_up(); }));
+    window_manager_hold(true);
+    object_method(o->wind, gensym("vis"));
+    {
+        auto* xws = juce::XWindowSystem::getInstance();
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        xws->updateConstraints((::Window)w->getPeer()->getNativeHandle());
+        XSync(xws->getDisplay(), False);
+    }
+    window_manager_hold(false);
+    EXPECT_TRUE(pump_until(there)) << w->getScreenPosition().toString();
+    stub_owner_free(o);
+}
+
 TEST(Cascade, AMovedWindowGivesUpItsPlace)
 {
     stub_owner* a = stub_owner_new(0, 0, 300, 200);
