@@ -165,26 +165,45 @@ TEST(Cascade, AWindowPaintsAsItIsShownBeforeTheManagerFramesIt)
     stub_owner_free(o);
 }
 
+namespace {
+
+// A window put at 200,150 by its owner, shown and hidden again.
+struct PlacedWindow {
+    stub_owner* owner = stub_owner_new(200, 150, 300, 200);
+    KivTopLevelWindow* window = window_of(owner);
+    const juce::Point<int> place{200, 150};
+
+    ~PlacedWindow() { stub_owner_free(owner); }
+    void show() { object_method(owner->wind, gensym("vis")); }
+    // Shown there, framed, and the toolkit told where it stands.
+    bool there() const
+    {
+        return kivtk::isShown(window->getPeer()) && window_placed(window->getPeer()) &&
+               window->getScreenPosition() == place;
+    }
+    // Hidden, and the manager done with it.
+    bool hide()
+    {
+        object_method(owner->wind, gensym("invis"), (void*)0);
+        return pump_until([&] { return !kivtk::isShown(window->getPeer()) &&
+                                       window_manager_caught_up(); });
+    }
+};
+
+}  // namespace
+
 // Hidden, the manager lets a window go at its frame's corner; shown again,
 // the window is framed there, so its content comes back where it was.
 TEST(Cascade, AWindowHiddenAndShownAgainComesBackWhereItWas)
 {
-    stub_owner* o = stub_owner_new(200, 150, 300, 200);
-    auto* w = window_of(o);
-    ASSERT_NE(w, nullptr);
-    const juce::Point<int> place(200, 150);
-    auto there = [&] {
-        return kivtk::isShown(w->getPeer()) && window_placed(w->getPeer()) &&
-               w->getScreenPosition() == place;
-    };
+    PlacedWindow p;
+    ASSERT_NE(p.window, nullptr);
     for (int showing = 0; showing < 3; ++showing) {
-        object_method(o->wind, gensym("vis"));
-        EXPECT_TRUE(pump_until(there)) << showing << ": " << w->getScreenPosition().toString();
-        object_method(o->wind, gensym("invis"), (void*)0);
-        ASSERT_TRUE(pump_until([&] { return !kivtk::isShown(w->getPeer()) &&
-                                            window_manager_caught_up(); }));
+        p.show();
+        EXPECT_TRUE(pump_until([&] { return p.there(); }))
+            << showing << ": " << p.window->getScreenPosition().toString();
+        ASSERT_TRUE(p.hide());
     }
-    stub_owner_free(o);
 }
 
 // The toolkit writes a window's size limits into its hints at every
@@ -193,33 +212,25 @@ TEST(Cascade, AWindowHiddenAndShownAgainComesBackWhereItWas)
 // the place the window stated, or it places the window itself.
 TEST(Cascade, AWindowShownAgainKeepsItsPlaceThroughTheToolkitsLimitWrites)
 {
-    stub_owner* o = stub_owner_new(200, 150, 300, 200);
-    auto* w = window_of(o);
-    ASSERT_NE(w, nullptr);
-    const juce::Point<int> place(200, 150);
-    auto there = [&] {
-        return kivtk::isShown(w->getPeer()) && window_placed(w->getPeer()) &&
-               w->getScreenPosition() == place;
-    };
+    PlacedWindow p;
+    ASSERT_NE(p.window, nullptr);
     // Hidden once the toolkit has heard that the manager framed it, so that
     // it is framed again where it was let go.
-    object_method(o->wind, gensym("vis"));
-    ASSERT_TRUE(pump_until([&] { return there() && !kivtk::isPlacedByClientArea(w->getPeer()); }))
-        << w->getScreenPosition().toString();
-    object_method(o->wind, gensym("invis"), (void*)0);
-    ASSERT_TRUE(pump_until([&] { return !kivtk::isShown(w->getPeer()) &&
-                                        window_manager_caught_up(); }));
+    p.show();
+    ASSERT_TRUE(pump_until([&] {
+        return p.there() && !kivtk::isPlacedByClientArea(p.window->getPeer());
+    })) << p.window->getScreenPosition().toString();
+    ASSERT_TRUE(p.hide());
     window_manager_hold(true);
-    object_method(o->wind, gensym("vis"));
+    p.show();
     {
         auto* xws = juce::XWindowSystem::getInstance();
         juce::XWindowSystemUtilities::ScopedXLock lock;
-        xws->updateConstraints((::Window)w->getPeer()->getNativeHandle());
+        xws->updateConstraints((::Window)p.window->getPeer()->getNativeHandle());
         XSync(xws->getDisplay(), False);
     }
     window_manager_hold(false);
-    EXPECT_TRUE(pump_until(there)) << w->getScreenPosition().toString();
-    stub_owner_free(o);
+    EXPECT_TRUE(pump_until([&] { return p.there(); })) << p.window->getScreenPosition().toString();
 }
 
 TEST(Cascade, AMovedWindowGivesUpItsPlace)
