@@ -206,6 +206,32 @@ TEST(Cascade, AWindowHiddenAndShownAgainComesBackWhereItWas)
     }
 }
 
+// A window the user moved (the manager moving it, not the program) and then
+// hid comes back where the user put it, not where the program first did.
+TEST(Cascade, AWindowMovedByTheUserComesBackWhereTheUserPutIt)
+{
+    PlacedWindow p;
+    ASSERT_NE(p.window, nullptr);
+    p.show();
+    ASSERT_TRUE(pump_until([&] {
+        return p.there() && !kivtk::isPlacedByClientArea(p.window->getPeer());
+    })) << p.window->getScreenPosition().toString();
+    const auto id = (unsigned long)p.window->getPeer()->getNativeHandle();
+    ASSERT_EQ(run_command("xdotool windowmove " + std::to_string(id) + " 420 260"), 0);
+    // Where the manager put it, once the toolkit has heard.
+    juce::Point<int> moved;
+    ASSERT_TRUE(pump_until([&] {
+        moved = p.window->getScreenPosition();
+        return moved != p.place && moved == position_on_server(p.window);
+    })) << moved.toString();
+    ASSERT_TRUE(p.hide());
+    p.show();
+    EXPECT_TRUE(pump_until([&] {
+        return kivtk::isShown(p.window->getPeer()) && window_placed(p.window->getPeer()) &&
+               p.window->getScreenPosition() == moved;
+    })) << p.window->getScreenPosition().toString();
+}
+
 // The toolkit writes a window's size limits into its hints at every
 // configure event it reads, and a manager busy elsewhere reads the hints of
 // a window shown again only later (held here meanwhile): it must still find
