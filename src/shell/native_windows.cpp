@@ -6,6 +6,7 @@
 #include <X11/extensions/shape.h>
 
 #include <cmath>
+#include <map>
 #include <set>
 
 namespace kivtk {
@@ -120,6 +121,30 @@ namespace {
 // the position asked, until it has framed them.
 std::set<unsigned long> s_placed_by_client;
 
+// The place each window last stated in its hints (its flags and x, y).
+struct StatedPlace {
+    long flags;
+    int x, y;
+};
+std::map<unsigned long, StatedPlace> s_stated_place;
+
+// The toolkit writes a window's size limits alone at every configure event it
+// reads, which drops the place it stated. A manager reads the place when it
+// takes the window on, which for a window shown again may be long after the
+// map (openbox still letting it go, or busy): reading none, it places the
+// window by its own rules. So a write without a place restates the last one.
+void keep_stated_place(::Window w, XSizeHints& hints)
+{
+    const long place = USPosition | PPosition;
+    if (hints.flags & place) {
+        s_stated_place[w] = {hints.flags & place, hints.x, hints.y};
+    } else if (auto it = s_stated_place.find(w); it != s_stated_place.end()) {
+        hints.flags |= it->second.flags;
+        hints.x = it->second.x;
+        hints.y = it->second.y;
+    }
+}
+
 // The gravity the manager reads the window's position by: static puts the
 // client area there, north-west the frame's corner (what the toolkit
 // assumes of every move once it knows the frame). A manager that reads the
@@ -127,6 +152,7 @@ std::set<unsigned long> s_placed_by_client;
 // does), so every write states one.
 void add_gravity(::Window w, XSizeHints& hints)
 {
+    keep_stated_place(w, hints);
     hints.flags |= PWinGravity;
     if (s_placed_by_client.count(w)) {
         // And the place, which the toolkit's writes of the size limits drop.
@@ -295,6 +321,8 @@ bool isPlacedByClientArea(juce::ComponentPeer* peer)
 
 void noteWindowEvent(int type, unsigned long window, unsigned long detail)
 {
+    if (type == DestroyNotify)
+        s_stated_place.erase(window);
     if (s_placed_by_client.empty() || !s_placed_by_client.count(window))
         return;
     ::Display* d = display();

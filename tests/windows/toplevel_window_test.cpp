@@ -165,26 +165,98 @@ TEST(Cascade, AWindowPaintsAsItIsShownBeforeTheManagerFramesIt)
     stub_owner_free(o);
 }
 
+namespace {
+
+// A window put at 200,150 by its owner, shown and hidden again.
+struct PlacedWindow {
+    stub_owner* owner = stub_owner_new(200, 150, 300, 200);
+    KivTopLevelWindow* window = window_of(owner);
+    const juce::Point<int> place{200, 150};
+
+    ~PlacedWindow() { stub_owner_free(owner); }
+    void show() { object_method(owner->wind, gensym("vis")); }
+    // Shown there, framed, and the toolkit told where it stands.
+    bool there() const
+    {
+        return kivtk::isShown(window->getPeer()) && window_placed(window->getPeer()) &&
+               window->getScreenPosition() == place;
+    }
+    // Hidden, and the manager done with it.
+    bool hide()
+    {
+        object_method(owner->wind, gensym("invis"), (void*)0);
+        return pump_until([&] { return !kivtk::isShown(window->getPeer()) &&
+                                       window_manager_caught_up(); });
+    }
+};
+
+}  // namespace
+
 // Hidden, the manager lets a window go at its frame's corner; shown again,
 // the window is framed there, so its content comes back where it was.
 TEST(Cascade, AWindowHiddenAndShownAgainComesBackWhereItWas)
 {
-    stub_owner* o = stub_owner_new(200, 150, 300, 200);
-    auto* w = window_of(o);
-    ASSERT_NE(w, nullptr);
-    const juce::Point<int> place(200, 150);
-    auto there = [&] {
-        return kivtk::isShown(w->getPeer()) && window_placed(w->getPeer()) &&
-               w->getScreenPosition() == place;
-    };
+    PlacedWindow p;
+    ASSERT_NE(p.window, nullptr);
     for (int showing = 0; showing < 3; ++showing) {
-        object_method(o->wind, gensym("vis"));
-        EXPECT_TRUE(pump_until(there)) << showing << ": " << w->getScreenPosition().toString();
-        object_method(o->wind, gensym("invis"), (void*)0);
-        ASSERT_TRUE(pump_until([&] { return !kivtk::isShown(w->getPeer()) &&
-                                            window_manager_caught_up(); }));
+        p.show();
+        EXPECT_TRUE(pump_until([&] { return p.there(); }))
+            << showing << ": " << p.window->getScreenPosition().toString();
+        ASSERT_TRUE(p.hide());
     }
-    stub_owner_free(o);
+}
+
+// A window the user moved (the manager moving it, not the program) and then
+// hid comes back where the user put it, not where the program first did.
+TEST(Cascade, AWindowMovedByTheUserComesBackWhereTheUserPutIt)
+{
+    PlacedWindow p;
+    ASSERT_NE(p.window, nullptr);
+    p.show();
+    ASSERT_TRUE(pump_until([&] {
+        return p.there() && !kivtk::isPlacedByClientArea(p.window->getPeer());
+    })) << p.window->getScreenPosition().toString();
+    const auto id = (unsigned long)p.window->getPeer()->getNativeHandle();
+    ASSERT_EQ(run_command("xdotool windowmove " + std::to_string(id) + " 420 260"), 0);
+    // Where the manager put it, once the toolkit has heard.
+    juce::Point<int> moved;
+    ASSERT_TRUE(pump_until([&] {
+        moved = p.window->getScreenPosition();
+        return moved != p.place && moved == position_on_server(p.window);
+    })) << moved.toString();
+    ASSERT_TRUE(p.hide());
+    p.show();
+    EXPECT_TRUE(pump_until([&] {
+        return kivtk::isShown(p.window->getPeer()) && window_placed(p.window->getPeer()) &&
+               p.window->getScreenPosition() == moved;
+    })) << p.window->getScreenPosition().toString();
+}
+
+// The toolkit writes a window's size limits into its hints at every
+// configure event it reads, and a manager busy elsewhere reads the hints of
+// a window shown again only later (held here meanwhile): it must still find
+// the place the window stated, or it places the window itself.
+TEST(Cascade, AWindowShownAgainKeepsItsPlaceThroughTheToolkitsLimitWrites)
+{
+    PlacedWindow p;
+    ASSERT_NE(p.window, nullptr);
+    // Hidden once the toolkit has heard that the manager framed it, so that
+    // it is framed again where it was let go.
+    p.show();
+    ASSERT_TRUE(pump_until([&] {
+        return p.there() && !kivtk::isPlacedByClientArea(p.window->getPeer());
+    })) << p.window->getScreenPosition().toString();
+    ASSERT_TRUE(p.hide());
+    window_manager_hold(true);
+    p.show();
+    {
+        auto* xws = juce::XWindowSystem::getInstance();
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        xws->updateConstraints((::Window)p.window->getPeer()->getNativeHandle());
+        XSync(xws->getDisplay(), False);
+    }
+    window_manager_hold(false);
+    EXPECT_TRUE(pump_until([&] { return p.there(); })) << p.window->getScreenPosition().toString();
 }
 
 TEST(Cascade, AMovedWindowGivesUpItsPlace)
