@@ -364,7 +364,11 @@ struct App {
                     found = p;
             return found.id == server.active() && server.focused() == found.id;
         });
-        EXPECT_TRUE(seen) << "no active window named \"" << text << "\"";
+        if (!seen)
+            keep_screen("no-active-window.png");
+        EXPECT_TRUE(seen) << "no active window named \"" << text << "\" (" << server.named(text).size()
+                          << " shown so named; active " << server.active() << ", focused "
+                          << server.focused() << ")";
         return seen ? found : Server::Place{};
     }
     // The save question: a window of the toolkit's own, which the manager
