@@ -6,6 +6,17 @@
 // Entries were found by walking the collective's list: a collective of
 // 16,000 abstractions took 13.4 s to open in the runtime, most of it in the
 // walk. They are now found through an index by lookup name.
+//
+// What is left is memory, not time: the runtime opens the 16,000-entry file
+// in 8.0 s at a peak of 1.03 GB, about 60 KB for each abstraction loaded.
+// Measured with heaptrack on 2,000 entries (heap peak 146 MB): 118 MB is
+// held in the small-block cache's slabs, 56 MB of it in slabs the JSON
+// reader first took for its stack entries while parsing each abstraction.
+// The parse's own blocks are freed, but the patcher built meanwhile keeps
+// blocks of the same slabs alive, so each slab stays. Next come the
+// patchers' box images (12 MB, within the image budget), the patchers
+// themselves (2.5 MB) and their box-id tables (2.1 MB). Giving the reader's
+// short-lived blocks slabs of their own is the next step.
 
 #include <benchmark/benchmark.h>
 
