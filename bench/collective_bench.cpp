@@ -12,8 +12,8 @@
 // Measured with heaptrack on 2,000 entries (heap peak 146 MB): 118 MB is
 // held in the small-block cache's slabs, 56 MB of it in slabs the JSON
 // reader first took for its stack entries while parsing each abstraction.
-// The parse's own blocks are freed, but the patcher built meanwhile keeps
-// blocks of the same slabs alive, so each slab stays. Next come the
+// The parse frees its own blocks; the slabs stay, most likely because the
+// patcher built meanwhile holds blocks in the same slabs (not yet proven). Next come the
 // patchers' box images (12 MB, within the image budget), the patchers
 // themselves (2.5 MB) and their box-id tables (2.1 MB). Giving the reader's
 // short-lived blocks slabs of their own is the next step.
