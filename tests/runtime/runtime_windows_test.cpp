@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -646,42 +647,80 @@ std::vector<std::vector<unsigned long>> menu_look(Server& s)
     return rows;
 }
 
+// The sampled row where the menu's highlighted item begins, or -1: the first
+// of four sampled rows running (eight pixels) that are mostly not the menu's
+// own background, which a line of names or a separator never is.
+int highlighted_row(const std::vector<std::vector<unsigned long>>& look)
+{
+    std::map<unsigned long, size_t> counts;
+    for (const auto& r : look)
+        for (unsigned long c : r)
+            counts[c]++;
+    if (counts.empty())
+        return -1;
+    const unsigned long background =
+        std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+            return a.second < b.second;
+        })->first;
+    int run = 0;
+    for (size_t i = 0; i < look.size(); i++) {
+        const auto& r = look[i];
+        size_t other = 0;
+        for (size_t x = 4; x + 4 < r.size(); x++)
+            other += r[x] != background;
+        const bool band = r.size() > 8 && other * 10 >= (r.size() - 8) * 7;
+        run = band ? run + 1 : 0;
+        if (run == 4)
+            return (int)i - 3;
+    }
+    return -1;
+}
+
 // Chooses an item of a bar menu with the keys, as a user at the keyboard
-// does: the menu is opened (again, should it not show), its first key
-// pressed once it shows, and the rest once the menu has taken that one (its
-// highlight moved). A menu that closed instead, or took no key, is opened
+// does: the menu is opened (again, should it not show), and each key pressed
+// once the menu has taken the one before: an arrow key once the highlight
+// has moved. A menu that closed at its first key, or took none, is opened
 // again.
 void choose_from_bar_menu(App& app, const std::string& window, int word, const std::string& names)
 {
-    const size_t space = names.find(' ');
-    const std::string first = names.substr(0, space);
-    const std::string rest = space == std::string::npos ? "" : names.substr(space + 1);
+    std::vector<std::string> presses;
+    std::istringstream split(names);
+    for (std::string k; split >> k;)
+        presses.push_back(k);
+    auto arrow = [](const std::string& k) { return k == "Down" || k == "Up"; };
     for (int attempt = 0; attempt < 3; attempt++) {
         Server::Place w = app.window(window);
         ASSERT_NE(w.id, 0u);
         // The seven names of a window's full bar.
         ASSERT_NO_FATAL_FAILURE(open_bar_menu(app, w, word, 7));
         // Painted: its rows show their names.
-        std::vector<std::vector<unsigned long>> before;
         if (!wait_until([&] {
-                before = menu_look(app.server);
-                return std::any_of(before.begin(), before.end(),
+                const auto look = menu_look(app.server);
+                return std::any_of(look.begin(), look.end(),
                                    [](const std::vector<unsigned long>& r) { return !words(r, 7).empty(); });
             }, 10))
             continue;
-        keys(first);
-        bool taken = false;
-        const bool changed = wait_until([&] {
-            const auto now = menu_look(app.server);
-            taken = !now.empty();
-            return now != before;
-        }, 10);
-        if (changed && taken) {
-            if (!rest.empty())
-                keys(rest);
-            return;
+        bool taken = true;
+        for (size_t i = 0; i < presses.size() && taken; i++) {
+            const int was = highlighted_row(menu_look(app.server));
+            keys(presses[i]);
+            if (!arrow(presses[i]))
+                continue;
+            bool open = true;
+            taken = wait_until([&] {
+                const auto look = menu_look(app.server);
+                open = !look.empty();
+                const int now = highlighted_row(look);
+                return !open || (now >= 0 && now != was);
+            }, 10) && open;
+            if (!taken && i > 0) {
+                keep_screen("menu-took-no-key.png");
+                FAIL() << "the menu took " << presses[i - 1] << " but not the " << presses[i] << " after it";
+            }
         }
         if (taken)
+            return;
+        if (!menu_look(app.server).empty())
             keys("Escape");
     }
     keep_screen("no-bar-menu.png");
