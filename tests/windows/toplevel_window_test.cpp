@@ -181,6 +181,13 @@ struct PlacedWindow {
         return kivtk::isShown(window->getPeer()) && window_placed(window->getPeer()) &&
                window->getScreenPosition() == place;
     }
+    // Shown, and once the toolkit has heard that the manager framed it
+    // there, so that a hide lets it go framed.
+    bool show_framed()
+    {
+        show();
+        return pump_until([&] { return there() && !kivtk::isPlacedByClientArea(window->getPeer()); });
+    }
     // Hidden, and the manager done with it.
     bool hide()
     {
@@ -212,10 +219,7 @@ TEST(Cascade, AWindowMovedByTheUserComesBackWhereTheUserPutIt)
 {
     PlacedWindow p;
     ASSERT_NE(p.window, nullptr);
-    p.show();
-    ASSERT_TRUE(pump_until([&] {
-        return p.there() && !kivtk::isPlacedByClientArea(p.window->getPeer());
-    })) << p.window->getScreenPosition().toString();
+    ASSERT_TRUE(p.show_framed()) << p.window->getScreenPosition().toString();
     const auto id = (unsigned long)p.window->getPeer()->getNativeHandle();
     ASSERT_EQ(run_command("xdotool windowmove " + std::to_string(id) + " 420 260"), 0);
     // Where the manager put it, once the toolkit has heard.
@@ -240,12 +244,9 @@ TEST(Cascade, AWindowShownAgainKeepsItsPlaceThroughTheToolkitsLimitWrites)
 {
     PlacedWindow p;
     ASSERT_NE(p.window, nullptr);
-    // Hidden once the toolkit has heard that the manager framed it, so that
-    // it is framed again where it was let go.
-    p.show();
-    ASSERT_TRUE(pump_until([&] {
-        return p.there() && !kivtk::isPlacedByClientArea(p.window->getPeer());
-    })) << p.window->getScreenPosition().toString();
+    // Framed before it is hidden, so that it is framed again where it was
+    // let go.
+    ASSERT_TRUE(p.show_framed()) << p.window->getScreenPosition().toString();
     ASSERT_TRUE(p.hide());
     window_manager_hold(true);
     p.show();
