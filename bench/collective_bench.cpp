@@ -7,16 +7,29 @@
 // 16,000 abstractions took 13.4 s to open in the runtime, most of it in the
 // walk. They are now found through an index by lookup name.
 //
-// What is left is memory, not time: the runtime opens the 16,000-entry file
-// in 8.0 s at a peak of 1.03 GB, about 60 KB for each abstraction loaded.
-// Measured with heaptrack on 2,000 entries (heap peak 146 MB): 118 MB is
-// held in the small-block cache's slabs, 56 MB of it in slabs the JSON
-// reader first took for its stack entries while parsing each abstraction.
-// The parse frees its own blocks; the slabs stay, most likely because the
-// patcher built meanwhile holds blocks in the same slabs (not yet proven). Next come the
-// patchers' box images (12 MB, within the image budget), the patchers
-// themselves (2.5 MB) and their box-id tables (2.1 MB). Giving the reader's
-// short-lived blocks slabs of their own is the next step.
+// Memory, measured in the runtime on the generated collective (openbox,
+// /usr/bin/time -v, peak resident): 8,000 entries 579 MB, 16,000 1.03 GB.
+// Two causes, both mended:
+// - the load kept the parse of every file it read until the outermost load
+//   ended, so that later uses of a file see the same text: some 13 KB a
+//   file once the defaults were copied into it. A file met once now keeps
+//   its text only; its parse is kept from its second use on;
+// - each small abstraction's parse was cut from a 32 KB arena chunk of its
+//   own, and what was kept of it held the whole chunk. Texts under 32 KB
+//   now take the ordinary blocks.
+// After: 8,000 entries 410 MB in 3.6 s, 16,000 688 MB in 6.0-6.3 s (before
+// 6.3-6.7 s): about 37 KB for each abstraction, three boxes and two cords.
+// Where it goes, heaptrack on 2,000 entries with the small-block cache off
+// (24 KB an abstraction after the load): the hash tables of the objects'
+// attributes and registrations some 10 KB (entries 3.5 KB, the slots' lists
+// 3 KB, the tables 2.3 KB, the lists' locks 1.5 KB), atom arrays 1.8 KB, the
+// patcher 1.3 KB, dictionary entries 1.2 KB, obex 1.2 KB, the box-id index
+// 1.1 KB, attributes 1.1 KB, the cords 1 KB; the rest under 0.7 KB each.
+// The small-block cache adds about an eighth on top (750 MB against 852 MB
+// at 16,000 before the mends). Time, perf on 8,000: loading the boxes 55%,
+// spread over object creation (no function over 9% by itself: hash lookups,
+// symbol lookups, locks), the window's first paint 14%, freeing it all at
+// quit 13%.
 
 #include <benchmark/benchmark.h>
 

@@ -53,6 +53,8 @@ void* memload_type(t_handle text, long size, const char* name, t_fourcc type, sh
 void* memload(t_handle image, long size, short ac, t_atom* av);
 // How many patcher texts have been parsed as JSON since start-up.
 unsigned long loader_parsecount(void);
+// How many parsed patcher files the load under way holds for later uses.
+unsigned long loader_keptparses(void);
 // Called before every evaluation of patcher text; nothing to reset here.
 void newobject_reset(void);
 // Starts (or, when one runs, ends) the check for patchers that load themselves.

@@ -84,11 +84,18 @@ char g_kiv_no_unlock = 0;
 long s_loader_suspendcount = 0;
 t_linklist* s_loader_recurselist = nullptr;
 long s_loader_disablesetoldreadatom = 0;
-// The files parsed during the outermost load, by name and path, with the
-// dictionaries they gave (the cache's own). A table that grows: a patcher of
+// The files read during the outermost load, by name and path, so that every
+// use of one file in a load sees the same text. A file met once keeps only
+// its text: sixteen thousand distinct abstractions held every parse until the
+// load ended, some 13 KB each. A file met again keeps its parse as well, for
+// the uses after (the cache's own). A table that grows: a patcher of
 // thousands of distinct abstractions looked each one up in 59 slots.
+struct LoaderJsonFile {
+    std::string text;
+    t_dictionary* parsed = nullptr;
+};
 struct LoaderJsonCache {
-    std::unordered_map<t_symbol*, t_dictionary*> files;
+    std::unordered_map<t_symbol*, LoaderJsonFile> files;
 };
 LoaderJsonCache* s_loader_jsoncache = nullptr;
 t_atom s_loader_placeholders[LOADER_ARGPAD_COUNT];
@@ -111,6 +118,35 @@ t_symbol* loader_cachekey(const char* filename, short path)
     key += '+';
     key += std::to_string((int)path);
     return gensym(key.c_str());
+}
+
+// Remembers a file parsed during an outermost load: its text the first time,
+// its parse d the second. True when the cache now owns d.
+bool loader_keepparse(const char* filename, short path, const char* text, long length,
+                      t_dictionary* d)
+{
+    if (!s_loader_jsoncache || !filename)
+        return false;
+    LoaderJsonFile* file = nullptr;
+    try {
+        auto [it, fresh] = s_loader_jsoncache->files.try_emplace(loader_cachekey(filename, path));
+        file = &it->second;
+        if (fresh) {
+            file->text.assign(text, (size_t)length);
+            return false;
+        }
+    } catch (const std::bad_alloc&) {
+        // Unremembered, a later use reads the file again.
+        if (file)
+            s_loader_jsoncache->files.erase(loader_cachekey(filename, path));
+        return false;
+    }
+    if (file->parsed && file->parsed != d)
+        object_free(file->parsed);
+    file->parsed = d;
+    file->text.clear();
+    file->text.shrink_to_fit();
+    return true;
 }
 
 // Accepts the file and pushes its name, or refuses one whose load is already
@@ -352,17 +388,22 @@ extern "C" KIV_API t_object* jpatcher_load_namespace(const char* filename, short
     g_jpatcher_loaddepth++;
     t_object* result = nullptr;
     bool owncache = false;
-    t_dictionary* cached = nullptr;
+    LoaderJsonFile* cached = nullptr;
     if (s_loader_jsoncache) {
         auto it = s_loader_jsoncache->files.find(loader_cachekey(filename, path));
         if (it != s_loader_jsoncache->files.end())
-            cached = it->second;
+            cached = &it->second;
     } else {
         s_loader_jsoncache = new (std::nothrow) LoaderJsonCache;
         owncache = s_loader_jsoncache != nullptr;
     }
-    if (cached) {
-        result = jpatcher_load_fromdictionary_namespace(filename, path, cached, ac, av, name_space);
+    if (cached && cached->parsed) {
+        result = jpatcher_load_fromdictionary_namespace(filename, path, cached->parsed, ac, av,
+                                                        name_space);
+    } else if (cached) {
+        // The second use: parsed from the text the first one read, and kept.
+        result = jpatcher_load_frombuffer_namespace(filename, path, cached->text.data(),
+                                                    (long)cached->text.size(), ac, av, name_space);
     } else {
         t_filehandle fh = nullptr;
         if (short err = path_opensysfile(filename, path, &fh, READ_PERM)) {
@@ -399,7 +440,8 @@ extern "C" KIV_API t_object* jpatcher_load_namespace(const char* filename, short
     }
     if (owncache) {
         for (auto& file : s_loader_jsoncache->files)
-            object_free(file.second);
+            if (file.second.parsed)
+                object_free(file.second.parsed);
         delete s_loader_jsoncache;
         s_loader_jsoncache = nullptr;
     }
@@ -446,14 +488,8 @@ extern "C" KIV_API t_object* jpatcher_load_frombuffer_namespace(const char* file
             dictionary_readdefaults_begin();
             result = jpatcher_load_fromdictionary_namespace(filename, path, d, ac, av, name_space);
             dictionary_readdefaults_end();
-            if (s_loader_jsoncache && filename) {
-                t_dictionary*& kept = s_loader_jsoncache->files[loader_cachekey(filename, path)];
-                if (kept && kept != d)
-                    object_free(kept);
-                kept = d;
-            } else {
+            if (!loader_keepparse(filename, path, text, length, d))
                 object_free(d);
-            }
         } else {
             // A top-level array holds no patcher; it is reported as one
             // without a "patcher" entry instead of being taken for a dictionary.
@@ -540,6 +576,15 @@ extern "C" KIV_API void loadbang_resume(void)
 extern "C" unsigned long loader_parsecount(void)
 {
     return s_loader_parsecount;
+}
+
+extern "C" unsigned long loader_keptparses(void)
+{
+    unsigned long n = 0;
+    if (s_loader_jsoncache)
+        for (const auto& file : s_loader_jsoncache->files)
+            n += file.second.parsed != nullptr;
+    return n;
 }
 
 extern "C" long loader_setdisablesetoldreadatom(long value)

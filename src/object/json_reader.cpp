@@ -42,6 +42,10 @@ std::once_flag g_reader_once;
 // writers of what was read stay far from the end of a thread's stack.
 constexpr int64_t kMaxDepth = 1024;
 constexpr int64_t kBufferStart = 8192;
+// Below this a text builds less than one of the arena's chunks holds, and
+// what the caller keeps of it would hold the whole chunk: a thousand small
+// abstractions held a thousand mostly empty chunks.
+constexpr int64_t kArenaLeastText = 32 << 10;
 static_assert(kBufferStart >= 8, "key_symbol reads the first word");
 
 // ---- character classes ----
@@ -1099,10 +1103,12 @@ extern "C" long jsonreader_parse_len(t_jsonreader* x, const char* text, t_atom_l
     x->bufferlength = 0;
     x->buffercapacity = kBufferStart;
     long rc = 0;
-    // What the text builds comes from an arena: thousands of entries,
+    // What a long text builds comes from an arena: thousands of entries,
     // elements and strings cut one after the other, each still freed alone.
     kiv_arena arena;
-    sysmem_arena_enter(&arena);
+    const bool in_arena = length >= kArenaLeastText;
+    if (in_arena)
+        sysmem_arena_enter(&arena);
     if (!x->stack || !x->buffer || !push(x, JSON_MODE_DONE)) {
         rc = -1;
     } else {
@@ -1231,7 +1237,8 @@ extern "C" long jsonreader_parse_len(t_jsonreader* x, const char* text, t_atom_l
             }
         }
     }
-    sysmem_arena_leave(&arena);
+    if (in_arena)
+        sysmem_arena_leave(&arena);
     x->result = rc;
     t_jsonreader_stack_entry* top = stack_top(x);
     x->finalmode = top ? top->mode : -1;

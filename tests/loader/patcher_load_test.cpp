@@ -75,6 +75,46 @@ TEST_F(PatcherLoad, AbstractionUsedManyTimesIsParsedOncePerOutermostLoad)
     EXPECT_EQ(probes_made().size(), 50u);
 }
 
+// What the load held when a "kivkept" box was made.
+unsigned long& kept_when_made()
+{
+    static unsigned long kept = 0;
+    return kept;
+}
+
+void* kept_new(t_symbol*, long, t_atom*)
+{
+    kept_when_made() = loader_keptparses();
+    static t_class* c = class_findbyname(gensym("box"), gensym("kivkept"));
+    return object_alloc(c);
+}
+
+TEST_F(PatcherLoad, AFileUsedOnceInALoadIsNotHeldUntilTheLoadEnds)
+{
+    // Sixteen thousand distinct abstractions held every parse to the end.
+    probe_detail::register_box("kivkept", (method)kept_new);
+    write("once.kivpat", patcher_text({"kivprobe"}));
+    write("twice.kivpat", patcher_text({"kivprobe"}));
+    struct Case {
+        std::vector<std::string> boxes;
+        unsigned long kept;
+    };
+    const Case cases[] = {
+        {{"once", "kivkept"}, 0},
+        {{"once", "twice", "twice", "kivkept"}, 1},
+        {{"twice", "twice", "twice", "once", "kivkept"}, 1},
+    };
+    for (const auto& c : cases) {
+        write("outer.kivpat", patcher_text(c.boxes));
+        probes_made().clear();
+        kept_when_made() = 99;
+        ASSERT_NE(keep(fileload("outer.kivpat", path_)), nullptr);
+        EXPECT_EQ(kept_when_made(), c.kept) << c.boxes.size() << " boxes";
+        EXPECT_EQ(probes_made().size(), c.boxes.size() - 1);
+        EXPECT_EQ(loader_keptparses(), 0u);
+    }
+}
+
 TEST_F(PatcherLoad, TopLevelPatcherKeepsPlaceholdersAndAnAbstractionGetsItsArguments)
 {
     fixture("probeargs.kivpat");

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "kernel/memory_internal.h"
 #include "object/json_test_support.h"
@@ -411,14 +412,32 @@ TEST(JsonReader, KeysAreTheSymbolsOfTheirText)
     EXPECT_EQ(out, "{---x:L1}");
 }
 
-// What a read builds comes from chunks of its own; each piece is freed once,
+// A short text's tree is cut from the ordinary blocks: kept, it would hold a
+// mostly empty chunk, one for each small abstraction a patcher loads.
+TEST(JsonReader, AShortTextsTreeKeptHoldsNoChunk)
+{
+    const long before = sysmem_arena_chunks();
+    t_jsonreader* r = jsonreader_new();
+    std::vector<t_object*> kept;
+    for (int i = 0; i < 50; i++) {
+        t_atom a;
+        ASSERT_EQ(jsonreader_parse(r, R"({"patcher":{"boxes":[{"box":{"text":"+ 1"}}]}})", &a), 0);
+        kept.push_back(a.value.w_obj);
+    }
+    EXPECT_EQ(sysmem_arena_chunks(), before);
+    for (t_object* o : kept)
+        object_free(o);
+    object_free(r);
+}
+
+// What a long read builds comes from chunks of its own; each piece is freed once,
 // in any order, and the chunks go back when the last piece does, also when a
 // piece is taken out of the tree and kept past the rest, or the read fails.
 TEST(JsonReader, WhatItBuildsGivesItsMemoryBackWhenFreed)
 {
     const long before = sysmem_arena_chunks();
     std::string text = "{\"keep\":{\"a\":[\"x\",1]},\"rest\":[";
-    for (int i = 0; i < 2000; i++)
+    for (int i = 0; i < 4000; i++)
         text += (i ? "," : "") + std::string("{\"s\":\"text ") + std::to_string(i) + "\"}";
     text += "]}";
     t_jsonreader* r = jsonreader_new();
