@@ -52,6 +52,10 @@ set(KIV_JUCE_AUDIO_DEFINITIONS JUCE_MODULE_AVAILABLE_juce_audio_basics=1
     JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_VST=0 JUCE_PLUGINHOST_LADSPA=0 JUCE_PLUGINHOST_LV2=0
     JUCE_PLUGINHOST_AU=0)
 target_compile_definitions(kivjuce PRIVATE ${KIV_JUCE_AUDIO_DEFINITIONS})
+# The toolkit's shared window images are the user's own and go with the
+# process that made them (src/kivjuce/shared_images.cpp).
+target_sources(kivjuce PRIVATE ${CMAKE_SOURCE_DIR}/src/kivjuce/shared_images.cpp)
+target_link_options(kivjuce PRIVATE -Wl,--wrap=shmget -Wl,--wrap=shmat)
 set_target_properties(kivjuce PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY ${KIV_BIN_DIR}
     CXX_VISIBILITY_PRESET default)

@@ -15,6 +15,7 @@
 #include <X11/Xutil.h>
 #include <regex.h>
 #include <signal.h>
+#include <sys/shm.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -928,6 +929,64 @@ TEST(RuntimeNoWindowLeft, ClosingTheOnlyPatcherWindowEndsTheRun)
         ASSERT_TRUE(close_until_gone(app, w, "^still$", how));
         EXPECT_EQ(exit_status(app), 0);
     }
+}
+
+namespace {
+
+// The shared memory segments a process made, each with its mode bits, as the
+// system lists them.
+std::vector<unsigned> segments_made_by(pid_t pid)
+{
+    std::ifstream table("/proc/sysvipc/shm");
+    std::vector<unsigned> modes;
+    std::string line;
+    std::getline(table, line);  // the heading
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        long long key = 0, id = 0, size = 0;
+        std::string perms;
+        long cpid = 0;
+        if (fields >> key >> id >> perms >> size >> cpid && cpid == pid)
+            modes.push_back((unsigned)std::stoul(perms, nullptr, 8));
+    }
+    return modes;
+}
+
+}  // namespace
+
+// The images a window is painted through in shared memory are the user's
+// alone, and go with the run even when it is killed: they stayed in the
+// system, readable by everyone, until the next boot.
+TEST(RuntimeWindowImages, AKilledRunLeavesNoSharedImageBehind)
+{
+    pid_t pid = 0;
+    {
+        App app({kStill});
+        ASSERT_GT(app.process.pid, 0);
+        pid = runtime_pid(app.process);
+        ASSERT_GT(pid, 0);
+        Server::Place w = app.window("^still$");
+        ASSERT_NE(w.id, 0u);
+        // A window idle for a while lets its image go; a new size paints it
+        // again through a new one.
+        std::vector<unsigned> modes;
+        int width = 500;
+        ASSERT_TRUE(wait_until([&] {
+            modes = segments_made_by(pid);
+            if (modes.empty()) {
+                width = width == 500 ? 520 : 500;
+                run("xdotool windowsize " + std::to_string(w.id) + " " + std::to_string(width) +
+                    " 400");
+            }
+            return !modes.empty();
+        })) << "the window was painted through no shared image";
+        for (unsigned mode : modes) {
+            EXPECT_EQ(mode & 0077, 0u) << "others may read or write the image";
+            EXPECT_NE(mode & SHM_DEST, 0u) << "the image stays once the run is gone";
+        }
+    }  // the fixture kills the run
+    EXPECT_TRUE(wait_until([&] { return segments_made_by(pid).empty(); }))
+        << segments_made_by(pid).size() << " images left behind";
 }
 
 // Closing one of two windows leaves the run going; the last one, unsaved,
