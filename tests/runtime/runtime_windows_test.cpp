@@ -978,12 +978,14 @@ TEST(RuntimeWindowImages, AKilledRunLeavesNoSharedImageBehind)
                 run("xdotool windowsize " + std::to_string(w.id) + " " + std::to_string(width) +
                     " 400");
             }
-            return !modes.empty();
-        })) << "the window was painted through no shared image";
-        for (unsigned mode : modes) {
+            // A segment is seen between its making and its attaching now and
+            // then; it is marked for removal just after.
+            return !modes.empty() && std::all_of(modes.begin(), modes.end(), [](unsigned m) {
+                return (m & SHM_DEST) != 0;
+            });
+        })) << "no shared image, or one that stays once the run is gone";
+        for (unsigned mode : modes)
             EXPECT_EQ(mode & 0077, 0u) << "others may read or write the image";
-            EXPECT_NE(mode & SHM_DEST, 0u) << "the image stays once the run is gone";
-        }
     }  // the fixture kills the run
     EXPECT_TRUE(wait_until([&] { return segments_made_by(pid).empty(); }))
         << segments_made_by(pid).size() << " images left behind";
