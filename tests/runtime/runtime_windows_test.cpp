@@ -350,6 +350,15 @@ struct App {
             runtime_remove_root(root);
     }
     std::string home() const { return root + "/home"; }
+    // What a runtime that has ended said, to tell a crash from a quit.
+    std::string ended_saying()
+    {
+        if (process.pid <= 0 || !has_ended(process.pid))
+            return {};
+        const RuntimeRun r = runtime_finish(process, 5);
+        return "; exit " + std::to_string(r.exit_code) + ", signal " + std::to_string(r.signal) + ":\n" +
+               r.output + r.syslog;
+    }
 
     // Waits for a window of the manager whose name holds the text, and for
     // it to be the active one, so the keys sent next reach it.
@@ -370,7 +379,9 @@ struct App {
             keep_screen("no-active-window.png");
         EXPECT_TRUE(seen) << "no active window named \"" << text << "\" (" << server.named(text).size()
                           << " shown so named; active " << server.active() << ", focused "
-                          << server.focused() << ")";
+                          << server.focused() << "; a menu " << (server.named("^menu$").empty() ? "not " : "")
+                          << "shown; the runtime " << (has_ended(process.pid) ? "ended" : "runs") << ")"
+                          << ended_saying();
         return seen ? found : Server::Place{};
     }
     // The save question: a window of the toolkit's own, which the manager
@@ -584,51 +595,84 @@ INSTANTIATE_TEST_SUITE_P(OneAndTwoWindows, RuntimeQuit,
 
 namespace {
 
-// The words of the menu bar of a window: the first row below its top with
-// at least three, each word's middle and the row.
-std::vector<int> menu_bar_words(Server& s, const Server::Place& w, int* row_y)
+// The names of the menu bar of a window, as [start, end) on the screen, and
+// the row to click them at: the first row below the window's top with at
+// least three words, where the names' tallest letters begin. The names are
+// read from the dark columns of the ten rows from there: one row alone cuts
+// a name wherever the tops of its letters stand apart, and a name cut so
+// moves every name after it along the list.
+std::vector<std::pair<int, int>> menu_bar_spans(Server& s, const Server::Place& w, int* row_y)
 {
     for (int y = w.y + 2; y < w.y + 40; y++) {
-        auto found = words(s.row(w.x, y, w.width), 7);
-        if (found.size() >= 3) {
-            std::vector<int> middles;
-            for (auto& p : found)
-                middles.push_back(w.x + (p.first + p.second) / 2);
-            *row_y = y;
-            return middles;
+        if (words(s.row(w.x, y, w.width), 7).size() < 3)
+            continue;
+        std::vector<unsigned long> band((size_t)w.width, 0xffffff);
+        for (int dy = 0; dy < 10; dy++) {
+            const auto r = s.row(w.x, y + dy, w.width);
+            for (size_t i = 0; i < r.size() && i < band.size(); i++)
+                if (dark(r[i]))
+                    band[i] = 0;
         }
+        auto found = words(band, 7);
+        for (auto& p : found) {
+            p.first += w.x;
+            p.second += w.x;
+        }
+        *row_y = y;
+        return found;
     }
     return {};
 }
 
-// A menu that shows: the toolkit names its pop-up window "menu".
-bool menu_showing(Server& s)
+// The middle of each name of the window's menu bar, and the row.
+std::vector<int> menu_bar_words(Server& s, const Server::Place& w, int* row_y)
+{
+    std::vector<int> middles;
+    for (const auto& p : menu_bar_spans(s, w, row_y))
+        middles.push_back((p.first + p.second) / 2);
+    return middles;
+}
+
+// Where the menu window that shows begins on the screen, or -1: the
+// toolkit names its pop-up window "menu".
+int menu_left(Server& s)
 {
     for (auto& p : s.named("^menu$"))
         if (p.height > 40 && p.width > 60)
-            return true;
-    return false;
+            return p.x;
+    return -1;
 }
+
+// A menu that shows.
+bool menu_showing(Server& s) { return menu_left(s) >= 0; }
 
 // Opens a menu of the window's bar with a click on its name, the word-th
 // from the left (the application's menu is 0, File 1, Help 6), once the bar
-// shows at least `words` names dark: a window just made active paints its
-// bar's names from grey to dark, and a look in between counts fewer.
-// The window is looked up again at each look, as its bar can come after
-// it first shows and move its top.
-void open_bar_menu(App& app, const Server::Place& w, int word, size_t words = 3)
+// shows at least `words` names dark, alike in two looks running: a window
+// just made active paints its bar's names from grey to dark, and a look in
+// between counts fewer. The window is looked up again at each look, as its
+// bar can come after it first shows and move its top. The names read are
+// given back in `names`, when asked for.
+void open_bar_menu(App& app, const Server::Place& w, int word, size_t words = 3,
+                   std::vector<std::pair<int, int>>* names = nullptr)
 {
     int y = 0;
-    std::vector<int> names;
+    std::vector<std::pair<int, int>> spans, before;
     const bool drawn = wait_until([&] {
         const Server::Place now = app.server.place(w.id);
-        return now.id && (names = menu_bar_words(app.server, now, &y)).size() >= words;
+        if (!now.id)
+            return false;
+        before = spans;
+        spans = menu_bar_spans(app.server, now, &y);
+        return spans.size() >= words && spans == before;
     });
     if (!drawn)
         keep_screen("no-menu-bar.png");
     ASSERT_TRUE(drawn) << "no menu bar drawn";
-    ASSERT_LT((size_t)word, names.size());
-    click(names[(size_t)word], y);
+    ASSERT_LT((size_t)word, spans.size());
+    if (names)
+        *names = spans;
+    click((spans[(size_t)word].first + spans[(size_t)word].second) / 2, y);
 }
 
 // Opens the File menu of the window with a click on its name.
@@ -680,8 +724,10 @@ int highlighted_row(const std::vector<std::vector<unsigned long>>& look)
 // Chooses an item of a bar menu with the keys, as a user at the keyboard
 // does: the menu is opened (again, should it not show), and each key pressed
 // once the menu has taken the one before: an arrow key once the highlight
-// has moved. A menu that closed at its first key, or took none, is opened
-// again.
+// has moved, Return once the menu has gone with its item. The toolkit takes
+// a menu's keys through the window the menu belongs to, so each is sent only
+// while that window has the keyboard focus. A menu that closed at its first
+// key, or took none, is opened again.
 void choose_from_bar_menu(App& app, const std::string& window, int word, const std::string& names)
 {
     std::vector<std::string> presses;
@@ -693,7 +739,8 @@ void choose_from_bar_menu(App& app, const std::string& window, int word, const s
         Server::Place w = app.window(window);
         ASSERT_NE(w.id, 0u);
         // The seven names of a window's full bar.
-        ASSERT_NO_FATAL_FAILURE(open_bar_menu(app, w, word, 7));
+        std::vector<std::pair<int, int>> names_read;
+        ASSERT_NO_FATAL_FAILURE(open_bar_menu(app, w, word, 7, &names_read));
         // Painted: its rows show their names.
         if (!wait_until([&] {
                 const auto look = menu_look(app.server);
@@ -701,10 +748,37 @@ void choose_from_bar_menu(App& app, const std::string& window, int word, const s
                                    [](const std::vector<unsigned long>& r) { return !words(r, 7).empty(); });
             }, 10))
             continue;
+        // The menu of the name clicked: it opens under that name, its left
+        // edge between the name before and this one. Keys for another menu
+        // would choose another item (Down Down Down Return in the first one
+        // quits).
+        const int left = menu_left(app.server);
+        const bool under = left <= names_read[(size_t)word].first &&
+                           (word == 0 || left >= names_read[(size_t)word - 1].second);
+        if (!under) {
+            keep_screen("another-bar-menu.png");
+            std::fprintf(stderr, "a menu opened at x %d, not under the name at %d: opened again\n", left,
+                         names_read[(size_t)word].first);
+            if (wait_until([&] { return app.server.focused() == w.id; }, 10))
+                keys("Escape");
+            wait_until([&] { return menu_look(app.server).empty(); }, 10);
+            continue;
+        }
         bool taken = true;
         for (size_t i = 0; i < presses.size() && taken; i++) {
             const int was = highlighted_row(menu_look(app.server));
+            if (!wait_until([&] { return app.server.focused() == w.id; }, 10)) {
+                // The manager moved the focus off the window: bring it back
+                // and start over, as the keys would reach nobody.
+                app.server.activate(w.id);
+                taken = false;
+                break;
+            }
             keys(presses[i]);
+            if (presses[i] == "Return") {
+                taken = wait_until([&] { return menu_look(app.server).empty(); }, 30);
+                continue;
+            }
             if (!arrow(presses[i]))
                 continue;
             bool open = true;
@@ -721,7 +795,7 @@ void choose_from_bar_menu(App& app, const std::string& window, int word, const s
         }
         if (taken)
             return;
-        if (!menu_look(app.server).empty())
+        if (!menu_look(app.server).empty() && wait_until([&] { return app.server.focused() == w.id; }, 10))
             keys("Escape");
     }
     keep_screen("no-bar-menu.png");
