@@ -577,6 +577,7 @@ TEST_F(DocWindow, TheRelatedMenuListsThePagesSetAndOpensTheChosenOne)
     t_docwindow* x = request(docs_url("tutorials/kiv-tut/lesson1.kivtut.xml"));
     ASSERT_NE(x, nullptr);
     EXPECT_EQ(enabled(x, "browser_related"), 1);
+    ASSERT_TRUE(pump_until([] { return viewtest_has_focus(); })) << "the window never had the focus";
     Listening listening;
     auto chooser = std::make_shared<RelatedChooser>();
     chooser->post();

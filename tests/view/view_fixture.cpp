@@ -242,6 +242,16 @@ void viewtest_save_picture(const juce::Image& image, const char* name)
     juce::PNGImageFormat().writeImageToStream(image, out);
 }
 
+bool viewtest_has_focus()
+{
+    if (!juce::Process::isForegroundProcess())
+        return false;
+    for (int i = 0; i < juce::ComponentPeer::getNumPeers(); i++)
+        if (juce::ComponentPeer::getPeer(i)->isFocused())
+            return true;
+    return false;
+}
+
 void viewtest_on_menu(std::function<void(juce::Component*)> act, std::function<bool()> stopped)
 {
     timer_look(5, [act, stopped] {
@@ -374,6 +384,7 @@ void ShownViewTest::openView(bool unlocked, const std::function<void(t_object*)>
     ASSERT_TRUE(pump_until([&] { return window_placed(peer()); }));
     peer()->getComponent().toFront(true);
     ASSERT_TRUE(pump_until([&] { return window_placed(peer()); }));
+    ASSERT_TRUE(pump_until([&] { return peer()->isFocused() && viewtest_has_focus(); }));
     settle();
     // The toolkit sends no move to a point where the last event was, and
     // the last test's window stood where this one does: start from outside.

@@ -97,6 +97,11 @@ void viewtest_tags_setup();
 // person to look at.
 void viewtest_save_picture(const juce::Image& image, const char* name);
 
+// True once one of the process's windows has the keyboard focus: until
+// then the toolkit takes a pop-up menu for one left behind by a switch to
+// another application and closes it at once, so a menu is shown only after.
+bool viewtest_has_focus();
+
 // Pop-up menus run modally inside the call that shows them: `act` runs on
 // the toolkit's menu window once one shows, from inside that loop; until
 // then the watch looks again a few milliseconds on, unless `stopped` says
